@@ -1,0 +1,50 @@
+# fenno_library(<target> [DEPS <targets>...])
+# One library per folder: every .cpp beside the CMakeLists.txt is compiled into
+# <target>; the repository root is the include root ("platform/Text.h").
+# Tests in tests/*.cpp become <target>_tests, run through CTest.
+function(fenno_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  if(FENNO_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(test_sources)
+      add_executable(${target}_tests ${test_sources})
+      target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
+                            fenno_test_support GTest::gtest GTest::gtest_main Threads::Threads)
+      fenno_register_tests(${target}_tests)
+    endif()
+  endif()
+endfunction()
+
+# Every test runs headless, in a pinned time zone, with the source and
+# program folders known.
+function(fenno_register_tests target)
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;TZ=Europe/Rome;FENNO_SOURCE_DIR=${PROJECT_SOURCE_DIR};FENNO_BUILD_PROGRAM_DIR=${FENNO_PROGRAM_DIR}")
+endfunction()
+
+# fenno_program(<target> SOURCES ... DEPS ...): an executable placed in the program folder.
+function(fenno_program target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FENNO_PROGRAM_DIR})
+endfunction()
+
+# fenno_database(<name> OUTPUT <path in program folder> SOURCES <sql files>)
+# Builds a SQLite file from reviewable SQL text; no database binary is committed.
+function(fenno_database name)
+  cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES" ${ARGN})
+  set(out ${FENNO_PROGRAM_DIR}/${ARG_OUTPUT})
+  add_custom_command(OUTPUT ${out}
+    COMMAND fenno_sqlbuild ${out} ${ARG_SOURCES}
+    DEPENDS fenno_sqlbuild ${ARG_SOURCES}
+    COMMENT "Building ${ARG_OUTPUT} from SQL"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${out})
+endfunction()

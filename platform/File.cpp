@@ -1,0 +1,529 @@
+#include "platform/File.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+#include "platform/Folders.h"
+
+// ---------------------------------------------------------------------------
+// CFileException
+
+int CFileException::OsErrorToCause(int err) {
+    switch (err) {
+    case 0:
+        return none;
+    case ENOENT:
+        return fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return badPath;
+    case EMFILE:
+    case ENFILE:
+        return tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case EEXIST:
+    case ENOTEMPTY:
+        return accessDenied;
+    case EBADF:
+        return invalidFile;
+    case ESPIPE:
+    case EOVERFLOW:
+        return badSeek;
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+        return hardIO;
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN:
+        return sharingViolation;
+    case EDEADLK:
+    case ENOLCK:
+        return lockViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return diskFull;
+    default:
+        return genericException;
+    }
+}
+
+const char* CFileException::CauseText(int cause) {
+    static const char* const kTexts[] = {
+        "No error occurred.",
+        "An unspecified error occurred.",
+        "The file could not be located.",
+        "All or part of the path is invalid.",
+        "The permitted number of open files was exceeded.",
+        "The file could not be accessed.",
+        "There was an attempt to use an invalid file handle.",
+        "The current working directory cannot be removed.",
+        "There are no more directory entries.",
+        "There was an error trying to set the file pointer.",
+        "There was a hardware error.",
+        "SHARE.EXE was not loaded, or a shared region was locked.",
+        "There was an attempt to lock a region that was already locked.",
+        "The disk is full.",
+        "The end of file was reached.",
+    };
+    if (cause < 0 || cause >= static_cast<int>(sizeof kTexts / sizeof kTexts[0])) return "";
+    return kTexts[cause];
+}
+
+std::string CFileException::GetErrorMessage() const {
+    const char* text = CauseText(m_cause);
+    return *text ? text : CauseText(genericException);
+}
+
+// ---------------------------------------------------------------------------
+// CFile
+
+namespace {
+
+// A missing file is "not found"; a missing folder on the way to it is a bad path.
+int OpenErrorCause(const std::string& path, int err) {
+    if (err != ENOENT) return CFileException::OsErrorToCause(err);
+    platform::PathParts parts = platform::SplitPath(path);
+    if (!parts.dir.empty() && !platform::PathIsFolder(parts.dir)) return CFileException::badPath;
+    return CFileException::fileNotFound;
+}
+
+void Report(CFileException* error, int cause, int err, const std::string& path) {
+    if (error) *error = CFileException(cause, err, path);
+}
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size, int& err) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        if (n == 0) {
+            err = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+CFile::CFile(const std::string& path, unsigned flags) {
+    CFileException e;
+    if (!Open(path, flags, &e)) throw e;
+}
+
+CFile::~CFile() {
+    Abort();
+}
+
+bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
+    if (IsOpen()) Abort();
+    if (error) *error = CFileException();
+    if (path.empty()) {
+        Report(error, CFileException::badPath, ENOENT, path);
+        return false;
+    }
+    int oflags = O_CLOEXEC;
+    switch (flags & 3u) {
+    case modeWrite:
+        oflags |= O_WRONLY;
+        break;
+    case modeReadWrite:
+        oflags |= O_RDWR;
+        break;
+    default:
+        oflags |= O_RDONLY;
+        break;
+    }
+    if (flags & modeCreate) {
+        oflags |= O_CREAT;
+        if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
+    }
+    // Share modes are not enforced: the programs coordinate their shared files
+    // through the database and named locks, not through file sharing.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), oflags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        int err = errno;
+        Report(error, OpenErrorCause(path, err), err, path);
+        return false;
+    }
+    // A folder opens for reading here; as a file it cannot be accessed.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        Report(error, CFileException::accessDenied, EISDIR, path);
+        return false;
+    }
+    m_fd = fd;
+    m_path = path;
+    return true;
+}
+
+void CFile::Close() {
+    if (!IsOpen()) return;
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
+}
+
+void CFile::Abort() {
+    if (!IsOpen()) return;
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+void CFile::ThrowErrno(int err) const {
+    throw CFileException(CFileException::OsErrorToCause(err), err, m_path);
+}
+
+UINT CFile::Read(void* buffer, UINT count) {
+    if (!IsOpen()) ThrowErrno(EBADF);
+    if (count == 0) return 0;
+    if (!buffer) ThrowErrno(EINVAL);
+    auto* p = static_cast<unsigned char*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        ssize_t n = ::read(m_fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno(errno);
+        }
+        if (n == 0) break; // end of file
+        done += static_cast<UINT>(n);
+    }
+    return done;
+}
+
+void CFile::Write(const void* buffer, UINT count) {
+    if (!IsOpen()) ThrowErrno(EBADF);
+    if (count == 0) return;
+    if (!buffer) ThrowErrno(EINVAL);
+    int err = 0;
+    if (!WriteAll(m_fd, static_cast<const unsigned char*>(buffer), count, err)) ThrowErrno(err);
+}
+
+std::uint64_t CFile::Seek(std::int64_t offset, UINT from) {
+    if (!IsOpen()) ThrowErrno(EBADF);
+    if (from > end) throw CFileException(CFileException::badSeek, EINVAL, m_path);
+    int whence = from == current ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET;
+    off_t pos = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    // A position before the start of the file is a bad seek, whatever errno says.
+    if (pos < 0) throw CFileException(CFileException::badSeek, errno, m_path);
+    return static_cast<std::uint64_t>(pos);
+}
+
+std::uint64_t CFile::GetPosition() const {
+    if (!IsOpen()) ThrowErrno(EBADF);
+    off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
+    if (pos < 0) throw CFileException(CFileException::badSeek, errno, m_path);
+    return static_cast<std::uint64_t>(pos);
+}
+
+std::uint64_t CFile::GetLength() const {
+    if (!IsOpen()) ThrowErrno(EBADF);
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0) ThrowErrno(errno);
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+void CFile::SetLength(std::uint64_t length) {
+    if (!IsOpen()) ThrowErrno(EBADF);
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) ThrowErrno(EFBIG);
+    if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0) ThrowErrno(errno);
+}
+
+void CFile::Flush() {
+    if (!IsOpen()) ThrowErrno(EBADF);
+    // Nothing is buffered in the process; flushing means reaching the disk.
+    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+}
+
+std::string CFile::GetFileName() const {
+    platform::PathParts parts = platform::SplitPath(m_path);
+    return parts.fname + parts.ext;
+}
+
+// ---------------------------------------------------------------------------
+// File operations
+
+namespace platform {
+
+namespace {
+
+// The folder a file lives in, for temporaries beside it.
+std::string FolderOf(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return NormalizeSeparators(path.substr(0, slash));
+}
+
+std::string NameOf(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Creates a new, uniquely named hidden file beside target; the mode follows the
+// umask like any new file. Gives the descriptor, or -1 with errno set.
+int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
+    static std::atomic<unsigned> counter{0};
+    std::string folder = FolderOf(target);
+    std::string name = NameOf(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned n = counter.fetch_add(1);
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%lx", static_cast<long>(::getpid()), n,
+                      static_cast<unsigned long>(std::time(nullptr)));
+        tempPath = JoinPath(folder, "." + name + suffix);
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void SyncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd); // best effort: the rename is durable once the folder is
+    ::close(fd);
+}
+
+bool IsReadOnlyMode(mode_t mode) {
+    return (mode & S_IWUSR) == 0;
+}
+
+// Copies an open descriptor to another, fsyncing the target.
+bool CopyContents(int in, int out, int& err) {
+    unsigned char buf[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        if (n == 0) break;
+        if (!WriteAll(out, buf, static_cast<std::size_t>(n), err)) return false;
+    }
+    if (::fsync(out) != 0 && errno != EINVAL && errno != EROFS) {
+        err = errno;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, CFileException* error) {
+    out.clear();
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary, error)) return false;
+    try {
+        std::uint64_t length = file.GetLength();
+        if (length > static_cast<std::uint64_t>(std::numeric_limits<UINT>::max()) ||
+            length > out.max_size()) {
+            Report(error, CFileException::genericException, EFBIG, path);
+            return false;
+        }
+        out.resize(static_cast<std::size_t>(length));
+        std::size_t done = length ? file.Read(out.data(), static_cast<UINT>(length)) : 0;
+        out.resize(done);
+        // The file may have grown since its length was taken: read on to the end.
+        unsigned char buf[16 * 1024];
+        while (UINT n = file.Read(buf, sizeof buf))
+            out.insert(out.end(), buf, buf + n);
+    } catch (const CFileException& e) {
+        if (error) *error = e;
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat src;
+    if (::fstat(in, &src) != 0 || S_ISDIR(src.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    struct stat dst;
+    bool targetExists = ::stat(to.c_str(), &dst) == 0;
+    if (targetExists) {
+        // An existing target must be replaceable: not a folder, not read-only
+        // (the read-only attribute holds even for a user the system lets write).
+        if (failIfExists || S_ISDIR(dst.st_mode) || IsReadOnlyMode(dst.st_mode) ||
+            (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)) {
+            ::close(in);
+            return false;
+        }
+    }
+
+    int err = 0;
+    bool ok = false;
+    if (failIfExists) {
+        // O_EXCL keeps a file that appeared meanwhile from being overwritten.
+        int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, src.st_mode & 07777);
+        if (out >= 0) {
+            ok = CopyContents(in, out, err);
+            if (ok) {
+                struct timespec times[2] = {src.st_atim, src.st_mtim};
+                ::futimens(out, times); // the copy keeps the source's dates
+            }
+            if (::close(out) != 0) ok = false;
+            if (!ok) ::unlink(to.c_str());
+        }
+    } else {
+        // Overwriting goes through a temporary so a failed copy never leaves a
+        // half-written target behind.
+        std::string temp;
+        int out = CreateTemporaryBeside(to, temp);
+        if (out >= 0) {
+            ok = CopyContents(in, out, err);
+            if (ok) {
+                ::fchmod(out, src.st_mode & 07777);
+                struct timespec times[2] = {src.st_atim, src.st_mtim};
+                ::futimens(out, times);
+            }
+            if (::close(out) != 0) ok = false;
+            if (ok && ::rename(temp.c_str(), to.c_str()) != 0) ok = false;
+            if (!ok)
+                ::unlink(temp.c_str());
+            else
+                SyncFolder(FolderOf(to));
+        }
+    }
+    ::close(in);
+    return ok;
+}
+
+bool DeleteFile(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    // A read-only file is not deleted, as the attribute promises.
+    if (!S_ISLNK(st.st_mode) && IsReadOnlyMode(st.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool MoveFileReplace(const std::string& from, const std::string& to) {
+    struct stat src;
+    if (::lstat(from.c_str(), &src) != 0) return false;
+    struct stat dst;
+    if (::lstat(to.c_str(), &dst) == 0) {
+        if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return true; // same file
+        if (S_ISDIR(dst.st_mode) || (!S_ISLNK(dst.st_mode) && IsReadOnlyMode(dst.st_mode))) return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool IsReadOnly(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && IsReadOnlyMode(st.st_mode);
+}
+
+bool SetReadOnly(const std::string& path, bool readOnly) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    mode_t mode = st.st_mode & 07777;
+    // Read-only takes every write bit away; writable gives the owner's back.
+    mode = readOnly ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+bool AtomicRewrite(const std::string& path, const void* data, std::size_t size, CFileException* error) {
+    if (error) *error = CFileException();
+    if (path.empty()) {
+        Report(error, CFileException::badPath, ENOENT, path);
+        return false;
+    }
+    if (size > 0 && !data) {
+        Report(error, CFileException::genericException, EINVAL, path);
+        return false;
+    }
+    // Through a symbolic link the file it names is rewritten, not the link.
+    std::string target = path;
+    struct stat lst;
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    struct stat old;
+    // A folder in the way is left to the rename to refuse.
+    bool existed = ::stat(target.c_str(), &old) == 0 && !S_ISDIR(old.st_mode);
+    if (existed && IsReadOnlyMode(old.st_mode)) {
+        Report(error, CFileException::accessDenied, EACCES, path);
+        return false;
+    }
+
+    std::string temp;
+    int fd = CreateTemporaryBeside(target, temp);
+    if (fd < 0) {
+        int err = errno;
+        Report(error, OpenErrorCause(target, err), err, path);
+        return false;
+    }
+    int err = 0;
+    bool ok = WriteAll(fd, static_cast<const unsigned char*>(data), size, err);
+    if (ok && existed) {
+        // The new file takes the old one's place with its permissions and,
+        // where allowed, its owner.
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+            err = errno;
+            ok = false;
+        } else if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            (void)::fchown(fd, old.st_uid, old.st_gid);
+        }
+    }
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        Report(error, CFileException::OsErrorToCause(err), err, path);
+        return false;
+    }
+    SyncFolder(FolderOf(target));
+    return true;
+}
+
+std::int64_t FileSize(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+} // namespace platform

@@ -1,0 +1,123 @@
+#pragma once
+// CFile / CFileException stand-ins and the file operations the suite calls on:
+// copy with fail-if-exists or overwrite, delete, rename, the read-only
+// attribute, and the atomic rewrite used for every file the suite rewrites.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+class CFileException {
+public:
+    // Causes 0..14, in the order the callers turn them into texts.
+    enum Cause {
+        none = 0,
+        genericException,
+        fileNotFound,
+        badPath,
+        tooManyOpenFiles,
+        accessDenied,
+        invalidFile,
+        removeCurrentDir,
+        directoryFull,
+        badSeek,
+        hardIO,
+        sharingViolation,
+        lockViolation,
+        diskFull,
+        endOfFile
+    };
+
+    CFileException() = default;
+    CFileException(int cause, long osError, std::string fileName)
+        : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {}
+
+    // The cause for an errno value.
+    static int OsErrorToCause(int err);
+    // "No error occurred." ... "The end of file was reached."; empty for other values.
+    static const char* CauseText(int cause);
+    std::string GetErrorMessage() const;
+
+    int m_cause = none;
+    long m_lOsError = 0;
+    std::string m_strFileName;
+};
+
+class CFile {
+public:
+    enum OpenFlags : unsigned {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareCompat = 0x0000,
+        shareExclusive = 0x0010,
+        shareDenyWrite = 0x0020,
+        shareDenyRead = 0x0030,
+        shareDenyNone = 0x0040,
+        modeNoInherit = 0x0080,
+        modeCreate = 0x1000,
+        modeNoTruncate = 0x2000,
+        typeText = 0x4000,
+        typeBinary = 0x8000
+    };
+    enum SeekPosition { begin = 0, current = 1, end = 2 };
+
+    CFile() = default;
+    // Opens or throws CFileException.
+    CFile(const std::string& path, unsigned flags);
+    ~CFile();
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // false with the cause in *error (when given) on failure; never throws.
+    bool Open(const std::string& path, unsigned flags, CFileException* error = nullptr);
+    void Close();    // throws CFileException on a failed flush
+    void Abort();    // closes, ignoring errors
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // Read gives the number of bytes read (fewer at the end of the file).
+    UINT Read(void* buffer, UINT count);            // throws on I/O errors
+    void Write(const void* buffer, UINT count);     // throws on I/O errors (diskFull, ...)
+    std::uint64_t Seek(std::int64_t offset, UINT from);  // throws badSeek
+    std::uint64_t SeekToBegin() { return Seek(0, begin); }
+    std::uint64_t SeekToEnd() { return Seek(0, end); }
+    std::uint64_t GetPosition() const;
+    std::uint64_t GetLength() const;
+    void SetLength(std::uint64_t length);
+    void Flush();
+
+    const std::string& GetFilePath() const { return m_path; }
+    std::string GetFileName() const;  // name with extension, no folder
+
+private:
+    [[noreturn]] void ThrowErrno(int err) const;
+    int m_fd = -1;
+    std::string m_path;
+};
+
+namespace platform {
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, CFileException* error = nullptr);
+// CopyFile semantics: with failIfExists an existing target is an error.
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+bool DeleteFile(const std::string& path);
+// Renames, replacing an existing target.
+bool MoveFileReplace(const std::string& from, const std::string& to);
+bool IsReadOnly(const std::string& path);  // no write permission for the owner
+bool SetReadOnly(const std::string& path, bool readOnly);
+// Writes the bytes to a temporary file in the same folder, flushes it to disk
+// and renames it over path, so a reader sees either the old or the new file.
+// The target's permissions are kept when it existed.
+bool AtomicRewrite(const std::string& path, const void* data, std::size_t size, CFileException* error = nullptr);
+inline bool AtomicRewrite(const std::string& path, const std::vector<unsigned char>& data,
+                          CFileException* error = nullptr) {
+    return AtomicRewrite(path, data.data(), data.size(), error);
+}
+// Size of a file in bytes, or -1.
+std::int64_t FileSize(const std::string& path);
+
+}  // namespace platform

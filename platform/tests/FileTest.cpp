@@ -1,0 +1,347 @@
+#include "platform/File.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/support/TempDir.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<unsigned char> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+std::size_t EntryCount(const std::string& folder) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(FileException, CausesAndTexts) {
+    EXPECT_STREQ(CFileException::CauseText(CFileException::none), "No error occurred.");
+    EXPECT_STREQ(CFileException::CauseText(CFileException::badPath), "All or part of the path is invalid.");
+    EXPECT_STREQ(CFileException::CauseText(CFileException::sharingViolation),
+                 "SHARE.EXE was not loaded, or a shared region was locked.");
+    EXPECT_STREQ(CFileException::CauseText(CFileException::endOfFile), "The end of file was reached.");
+    EXPECT_EQ(CFileException::endOfFile, 14);
+    EXPECT_STREQ(CFileException::CauseText(15), "");
+    EXPECT_STREQ(CFileException::CauseText(-1), "");
+    EXPECT_EQ(CFileException(99, 0, "x").GetErrorMessage(), "An unspecified error occurred.");
+    EXPECT_EQ(CFileException(CFileException::diskFull, ENOSPC, "x").GetErrorMessage(), "The disk is full.");
+
+    struct Case {
+        int err;
+        int cause;
+    };
+    const Case cases[] = {
+        {0, CFileException::none},
+        {ENOENT, CFileException::fileNotFound},
+        {ENOTDIR, CFileException::badPath},
+        {EMFILE, CFileException::tooManyOpenFiles},
+        {EACCES, CFileException::accessDenied},
+        {EISDIR, CFileException::accessDenied},
+        {EBADF, CFileException::invalidFile},
+        {ESPIPE, CFileException::badSeek},
+        {EIO, CFileException::hardIO},
+        {ENOSPC, CFileException::diskFull},
+        {EDEADLK, CFileException::lockViolation},
+        {EPROTO, CFileException::genericException},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CFileException::OsErrorToCause(c.err), c.cause) << "errno " << c.err;
+}
+
+TEST(File, OpenFailuresGiveTheirCauses) {
+    testsupport::TempDir dir;
+    std::string file = dir.Write("a.zoz", "RD");
+    struct Case {
+        std::string path;
+        unsigned flags;
+        int cause;
+    };
+    const Case cases[] = {
+        {dir.File("missing.zoz"), CFile::modeRead, CFileException::fileNotFound},
+        {dir.File("missing.zoz"), CFile::modeWrite, CFileException::fileNotFound},
+        {dir.File("nofolder/a.zoz"), CFile::modeRead, CFileException::badPath},
+        {dir.File("nofolder/a.zoz"), CFile::modeCreate | CFile::modeWrite, CFileException::badPath},
+        {file + "/x", CFile::modeRead, CFileException::badPath}, // a file used as a folder
+        // A folder is not a file, for writing or reading, whoever asks.
+        {dir.Path(), CFile::modeWrite, CFileException::accessDenied},
+        {dir.Path(), CFile::modeRead, CFileException::accessDenied},
+        {"", CFile::modeRead, CFileException::badPath},
+    };
+    for (const Case& c : cases) {
+        CFile f;
+        CFileException e;
+        EXPECT_FALSE(f.Open(c.path, c.flags, &e)) << c.path;
+        EXPECT_EQ(e.m_cause, c.cause) << c.path;
+        EXPECT_EQ(e.m_strFileName, c.path);
+        EXPECT_FALSE(f.IsOpen());
+    }
+    try {
+        CFile f(dir.File("missing.zoz"), CFile::modeRead);
+        ADD_FAILURE() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+        EXPECT_EQ(e.m_lOsError, ENOENT);
+    }
+}
+
+TEST(File, PermissionDeniedIsAccessDenied) {
+    if (geteuid() == 0) GTEST_SKIP() << "root is not stopped by file permissions";
+    testsupport::TempDir dir;
+    std::string file = dir.Write("locked.ini", "x");
+    chmod(file.c_str(), 0);
+    CFile f;
+    CFileException e;
+    EXPECT_FALSE(f.Open(file, CFile::modeRead, &e));
+    EXPECT_EQ(e.m_cause, CFileException::accessDenied);
+}
+
+TEST(File, CreateTruncatesUnlessNoTruncate) {
+    testsupport::TempDir dir;
+    std::string path = dir.Write("a.bin", "0123456789");
+    {
+        CFile f(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite);
+        EXPECT_EQ(f.GetLength(), 10u);
+        f.SeekToEnd();
+        f.Write("AB", 2);
+    }
+    EXPECT_EQ(testsupport::TempDir::Read(path), "0123456789AB");
+    {
+        CFile f(path, CFile::modeCreate | CFile::modeWrite);
+        EXPECT_EQ(f.GetLength(), 0u);
+        f.Write("xy", 2);
+        f.Close();
+        EXPECT_FALSE(f.IsOpen());
+    }
+    EXPECT_EQ(testsupport::TempDir::Read(path), "xy");
+    {
+        // Plain modeWrite opens an existing file without truncating it.
+        CFile f(path, CFile::modeWrite);
+        f.Write("Z", 1);
+    }
+    EXPECT_EQ(testsupport::TempDir::Read(path), "Zy");
+}
+
+TEST(File, ReadSeekAndLength) {
+    testsupport::TempDir dir;
+    std::string path = dir.Write("a.bin", "0123456789");
+    CFile f(path, CFile::modeReadWrite);
+    EXPECT_EQ(f.GetFileName(), "a.bin");
+    EXPECT_EQ(f.GetFilePath(), path);
+
+    char buf[16] = {};
+    EXPECT_EQ(f.Read(buf, 4), 4u);
+    EXPECT_EQ(std::string(buf, 4), "0123");
+    EXPECT_EQ(f.GetPosition(), 4u);
+    EXPECT_EQ(f.Seek(-2, CFile::end), 8u);
+    EXPECT_EQ(f.Read(buf, 16), 2u); // fewer at the end of the file
+    EXPECT_EQ(f.Read(buf, 16), 0u);
+    EXPECT_EQ(f.Seek(-3, CFile::current), 7u);
+    EXPECT_EQ(f.SeekToBegin(), 0u);
+
+    // Before the start of the file: badSeek, position unchanged.
+    try {
+        f.Seek(-1, CFile::begin);
+        ADD_FAILURE() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::badSeek);
+    }
+    EXPECT_EQ(f.GetPosition(), 0u);
+
+    f.SetLength(3);
+    EXPECT_EQ(f.GetLength(), 3u);
+    f.SetLength(6);
+    EXPECT_EQ(f.GetLength(), 6u);
+    f.Flush();
+    f.Close();
+    EXPECT_EQ(testsupport::TempDir::Read(path), std::string("012\0\0\0", 6));
+}
+
+TEST(File, ErrorsDuringUseThrowTheirCauses) {
+    CFile closed;
+    char buf[4];
+    try {
+        closed.Read(buf, 4);
+        ADD_FAILURE() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::invalidFile);
+    }
+    EXPECT_THROW(closed.GetLength(), CFileException);
+    closed.Close(); // closing a closed file is harmless
+
+    // /dev/full accepts the open and refuses every byte: a full disk.
+    CFile full;
+    ASSERT_TRUE(full.Open("/dev/full", CFile::modeWrite));
+    try {
+        full.Write("x", 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::diskFull);
+        EXPECT_EQ(e.m_strFileName, "/dev/full");
+    }
+}
+
+TEST(File, ReadWholeFile) {
+    testsupport::TempDir dir;
+    std::vector<unsigned char> content(100000);
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<unsigned char>(i * 7);
+    std::string path = dir.Write("big.zoz", content);
+    std::vector<unsigned char> out{1, 2, 3};
+    EXPECT_TRUE(ReadWholeFile(path, out));
+    EXPECT_EQ(out, content);
+
+    EXPECT_TRUE(ReadWholeFile(dir.Write("empty", ""), out));
+    EXPECT_TRUE(out.empty());
+
+    CFileException e;
+    out = {1};
+    EXPECT_FALSE(ReadWholeFile(dir.File("none.zoz"), out, &e));
+    EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(ReadWholeFile(dir.Path(), out, &e));
+    EXPECT_EQ(e.m_cause, CFileException::accessDenied);
+}
+
+TEST(File, CopyFile) {
+    testsupport::TempDir dir;
+    std::string src = dir.Write("src.zoz", "new");
+    chmod(src.c_str(), 0640);
+    std::string dst = dir.Write("dst.zoz", "old");
+
+    EXPECT_FALSE(CopyFile(src, dst, true)); // fail-if-exists keeps the target
+    EXPECT_EQ(testsupport::TempDir::Read(dst), "old");
+
+    EXPECT_TRUE(CopyFile(src, dst, false));
+    EXPECT_EQ(testsupport::TempDir::Read(dst), "new");
+
+    std::string fresh = dir.File("fresh.zoz");
+    EXPECT_TRUE(CopyFile(src, fresh, true));
+    EXPECT_EQ(testsupport::TempDir::Read(fresh), "new");
+    EXPECT_EQ(ModeOf(fresh), 0640u);
+
+    EXPECT_FALSE(CopyFile(dir.File("none"), dir.File("x"), false));
+    EXPECT_FALSE(fs::exists(dir.File("x")));
+    EXPECT_FALSE(CopyFile(src, src, false));
+    EXPECT_EQ(testsupport::TempDir::Read(src), "new");
+    EXPECT_FALSE(CopyFile(dir.Path(), dir.File("y"), false)); // a folder is not copied
+
+    // A read-only target stays as it is, even for root.
+    std::string ro = dir.Write("ro.zoz", "keep");
+    ASSERT_TRUE(SetReadOnly(ro, true));
+    EXPECT_FALSE(CopyFile(src, ro, false));
+    EXPECT_EQ(testsupport::TempDir::Read(ro), "keep");
+
+    EXPECT_EQ(EntryCount(dir.Path()), 4u); // src, dst, fresh, ro: no temporaries left
+}
+
+TEST(File, DeleteMoveAndReadOnly) {
+    testsupport::TempDir dir;
+    std::string a = dir.Write("a.ini", "a");
+    std::string b = dir.Write("b.ini", "b");
+
+    EXPECT_FALSE(IsReadOnly(a));
+    EXPECT_TRUE(SetReadOnly(a, true));
+    EXPECT_TRUE(IsReadOnly(a));
+    EXPECT_EQ(ModeOf(a) & 0222, 0u);
+    EXPECT_FALSE(DeleteFile(a));         // the attribute protects it
+    EXPECT_FALSE(MoveFileReplace(b, a)); // also from being replaced
+    EXPECT_EQ(testsupport::TempDir::Read(a), "a");
+    EXPECT_TRUE(SetReadOnly(a, false));
+    EXPECT_FALSE(IsReadOnly(a));
+    EXPECT_FALSE(IsReadOnly(dir.File("none")));
+    EXPECT_FALSE(SetReadOnly(dir.File("none"), true));
+
+    EXPECT_TRUE(MoveFileReplace(b, a));
+    EXPECT_EQ(testsupport::TempDir::Read(a), "b");
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_FALSE(MoveFileReplace(b, a)); // the source is gone
+    EXPECT_FALSE(MoveFileReplace(a, dir.Path()));
+    EXPECT_TRUE(fs::exists(a));
+
+    EXPECT_FALSE(DeleteFile(dir.Path()));
+    EXPECT_TRUE(DeleteFile(a));
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(DeleteFile(a));
+
+    EXPECT_EQ(FileSize(dir.Write("five", "12345")), 5);
+    EXPECT_EQ(FileSize(dir.File("none")), -1);
+    EXPECT_EQ(FileSize(dir.Path()), -1);
+}
+
+TEST(File, AtomicRewriteReplacesAndKeepsPermissions) {
+    testsupport::TempDir dir;
+    std::string path = dir.Write("run.zoz", "old contents");
+    chmod(path.c_str(), 0604);
+    CFileException e;
+    EXPECT_TRUE(AtomicRewrite(path, Bytes("new"), &e));
+    EXPECT_EQ(e.m_cause, CFileException::none);
+    EXPECT_EQ(testsupport::TempDir::Read(path), "new");
+    EXPECT_EQ(ModeOf(path), 0604u);
+
+    // A new file gets the usual mode for new files.
+    mode_t mask = umask(0);
+    umask(mask);
+    std::string fresh = dir.File("Fenno.ini");
+    EXPECT_TRUE(AtomicRewrite(fresh, Bytes("[Main]\n")));
+    EXPECT_EQ(testsupport::TempDir::Read(fresh), "[Main]\n");
+    EXPECT_EQ(ModeOf(fresh), 0666u & ~mask);
+
+    EXPECT_TRUE(AtomicRewrite(fresh, nullptr, 0));
+    EXPECT_EQ(FileSize(fresh), 0);
+
+    // Through a symbolic link the file it names is rewritten; the link stays.
+    std::string link = dir.File("link.zoz");
+    fs::create_symlink(path, link);
+    EXPECT_TRUE(AtomicRewrite(link, Bytes("via link")));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(testsupport::TempDir::Read(path), "via link");
+
+    EXPECT_EQ(EntryCount(dir.Path()), 3u); // no temporaries left
+}
+
+TEST(File, AtomicRewriteFailureLeavesEverythingAsItWas) {
+    testsupport::TempDir dir;
+    // The target is a folder with something in it: the rename cannot happen,
+    // and the temporary written beside it must go.
+    std::string folder = dir.File("run.zoz");
+    dir.Write("run.zoz/inside.txt", "keep");
+    CFileException e;
+    EXPECT_FALSE(AtomicRewrite(folder, Bytes("data"), &e));
+    EXPECT_EQ(e.m_cause, CFileException::accessDenied);
+    EXPECT_EQ(e.m_strFileName, folder);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(testsupport::TempDir::Read(folder + "/inside.txt"), "keep");
+
+    // A read-only target is not rewritten.
+    std::string ro = dir.Write("ro.zoz", "original");
+    ASSERT_TRUE(SetReadOnly(ro, true));
+    EXPECT_FALSE(AtomicRewrite(ro, Bytes("changed"), &e));
+    EXPECT_EQ(e.m_cause, CFileException::accessDenied);
+    EXPECT_EQ(testsupport::TempDir::Read(ro), "original");
+
+    // No folder to put it in.
+    EXPECT_FALSE(AtomicRewrite(dir.File("nofolder/x.zoz"), Bytes("x"), &e));
+    EXPECT_EQ(e.m_cause, CFileException::badPath);
+
+    EXPECT_EQ(EntryCount(dir.Path()), 2u); // the folder and ro.zoz: no temporaries left
+}

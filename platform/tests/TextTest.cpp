@@ -1,0 +1,175 @@
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+TEST(Text, FormatHandlesShortAndLongResults) {
+    EXPECT_EQ(Format("%02ld.%02ld.%03ld", 1L, 2L, 3L), "01.02.003");
+    EXPECT_EQ(Format("%s|%5.2f|%-3d|", "ab", 3.14159, 7), "ab| 3.14|7  |");
+    EXPECT_EQ(Format("%s", ""), "");
+    // Longer than the internal first-try buffer.
+    std::string longText(1000, 'x');
+    EXPECT_EQ(Format("<%s>", longText.c_str()), "<" + longText + ">");
+}
+
+TEST(Text, CaseInsensitiveComparison) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"DATA", "data", 0},
+        {"abc", "ABD", -1},
+        {"abd", "ABC", 1},
+        {"ab", "ABC", -1},
+        {"abc", "AB", 1},
+        {"", "", 0},
+        // Letters fold to lower case, so '_' and '[' sort before every letter.
+        {"_", "A", -1},
+        {"[", "a", -1},
+    };
+    for (const Case& c : cases) {
+        int r = CompareNoCase(c.a, c.b);
+        int sign = (r > 0) - (r < 0);
+        EXPECT_EQ(sign, c.sign) << c.a << " vs " << c.b;
+        EXPECT_EQ(EqualsNoCase(c.a, c.b), c.sign == 0) << c.a << " vs " << c.b;
+    }
+    // Bytes past ASCII are compared as they are.
+    EXPECT_FALSE(EqualsNoCase("\xC3\xA9", "\xC3\x89"));
+    EXPECT_TRUE(StartsWithNoCase("-LINGUA 3", "-lingua"));
+    EXPECT_FALSE(StartsWithNoCase("-LI", "-lingua"));
+    EXPECT_EQ(ToUpperAscii("run.zoz \xC3\xA9"), "RUN.ZOZ \xC3\xA9");
+    EXPECT_EQ(ToLowerAscii("RUN.QMC"), "run.qmc");
+}
+
+TEST(Text, TruncationNeverSplitsASequence) {
+    // "a" + é (2 bytes) + € (3 bytes) + 𝄞 (4 bytes) + "z": bytes 0 | 1-2 | 3-5 | 6-9 | 10.
+    const std::string s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9Ez";
+    struct Case {
+        std::size_t limit;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {0, 0}, {1, 1}, {2, 1}, {3, 3},   {4, 3},   {5, 3},   {6, 6},
+        {7, 6}, {8, 6}, {9, 6}, {10, 10}, {11, 11}, {50, 11},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TruncateUtf8(s, c.limit), s.substr(0, c.kept)) << "limit " << c.limit;
+}
+
+TEST(Text, TruncationOfMalformedTextStaysWithinTheLimit) {
+    // Stray continuation bytes and a lone lead byte: no sequence to protect,
+    // the cut still never goes past the limit.
+    const std::string stray = "ab\x80\x80\x80\x80\x80";
+    EXPECT_EQ(TruncateUtf8(stray, 4), stray.substr(0, 4));
+    const std::string lone = "ab\xE2z";
+    EXPECT_EQ(TruncateUtf8(lone, 3), "ab\xE2");
+}
+
+TEST(Text, Cp1252RoundTrip) {
+    struct Case {
+        std::string cp1252;
+        std::string utf8;
+    };
+    const std::vector<Case> cases = {
+        {"\x80", "\xE2\x82\xAC"}, // €
+        {"\xE9", "\xC3\xA9"},     // é
+        {"\x99", "\xE2\x84\xA2"}, // ™
+        {"\x9F", "\xC5\xB8"},     // Ÿ
+        {"\x8A", "\xC5\xA0"},     // Š
+        {"\xA0", "\xC2\xA0"},     // no-break space
+        {"\xFF", "\xC3\xBF"},     // ÿ
+        {"\x81", "\xC2\x81"},     // undefined: kept as the C1 control
+        {"\x8D\x8F\x90\x9D", "\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+        {"Pista 1", "Pista 1"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Cp1252ToUtf8(c.cp1252), c.utf8);
+        EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252);
+    }
+    // Every byte value survives the round trip.
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+}
+
+TEST(Text, Utf8ToCp1252ReplacesWhatItCannotHold) {
+    struct Case {
+        std::string utf8;
+        std::string cp1252;
+    };
+    const std::vector<Case> cases = {
+        {"\xE6\x97\xA5", "?"},         // a CJK character
+        {"x\xF0\x9F\x98\x80y", "x?y"}, // one emoji, one '?'
+        {"\xC2\x80", "?"},             // U+0080: its byte is taken by €
+        {"\xC3", "?"},                 // truncated sequence
+        {"\xC0\xAF", "??"},            // overlong '/'
+        {"\xED\xA0\x80", "???"},       // surrogate
+        {"\xF4\x90\x80\x80", "????"},  // past U+10FFFF
+        {"\xFF"
+         "a",
+         "?a"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
+}
+
+TEST(Text, FixedFields) {
+    unsigned char field[8];
+    std::fill(std::begin(field), std::end(field), 0xAA);
+    WriteFixedField(field, sizeof field, "Caf\xC3\xA9");
+    const unsigned char expected[8] = {'C', 'a', 'f', 0xE9, 0, 0, 0, 0};
+    EXPECT_TRUE(std::equal(std::begin(field), std::end(field), expected));
+    EXPECT_EQ(ReadFixedField(field, sizeof field), "Caf\xC3\xA9");
+
+    // Too long: fieldSize-1 bytes of text and the terminator.
+    WriteFixedField(field, sizeof field,
+                    "\xE2\x82\xAC"
+                    "0123456789");
+    const unsigned char cut[8] = {0x80, '0', '1', '2', '3', '4', '5', 0};
+    EXPECT_TRUE(std::equal(std::begin(field), std::end(field), cut));
+
+    // A field without terminator is read to its end, and not beyond.
+    const unsigned char full[4] = {'A', 'B', 'C', 'D'};
+    EXPECT_EQ(ReadFixedField(full, sizeof full), "ABCD");
+    EXPECT_EQ(ReadFixedField(full, 0), "");
+
+    unsigned char one[1] = {'x'};
+    WriteFixedField(one, 1, "abc");
+    EXPECT_EQ(one[0], 0);
+}
+
+TEST(Text, FixedFieldSurvivesArbitraryBytes) {
+    // Fields come from files: any bytes must read back as valid text that
+    // writes back into the same bytes.
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 500; ++round) {
+        unsigned char field[16];
+        for (auto& b : field)
+            b = static_cast<unsigned char>(rng() % 256);
+        std::string text = ReadFixedField(field, sizeof field);
+        ASSERT_LE(text.size(), sizeof field * 3);
+        unsigned char again[16];
+        WriteFixedField(again, sizeof again, text);
+        std::size_t len = 0;
+        while (len < sizeof field && field[len] != 0)
+            ++len;
+        std::size_t kept = len < sizeof field ? len : sizeof field - 1;
+        ASSERT_TRUE(std::equal(field, field + kept, again)) << "round " << round;
+    }
+}
+
+TEST(Text, TrimSpaces) {
+    EXPECT_EQ(TrimSpaces(" \t Pista \t"), "Pista");
+    EXPECT_EQ(TrimSpaces("a b"), "a b");
+    EXPECT_EQ(TrimSpaces(" \t "), "");
+    EXPECT_EQ(TrimSpaces("\nx\n"), "\nx\n");
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds every library, program and test with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then runs every test headless through CTest.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/deps.sh"
+
+build="$root/build/asan"
+jobs="$(nproc)"
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DFENNO_SANITIZE=ON -DFENNO_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
+cd "$build"
+ctest --output-on-failure --timeout 300 -j "$jobs"
