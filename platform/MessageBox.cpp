@@ -1,0 +1,130 @@
+#include "platform/MessageBox.h"
+
+#include <cstdio>
+#include <shared_mutex>
+
+namespace platform {
+
+namespace {
+
+// Writes the box to stderr and answers its default button.
+class StderrMessageBoxes : public IMessageBoxHandler {
+public:
+    int Show(const MessageBoxRequest& box) override {
+        int answer = DefaultMessageBoxAnswer(box.type);
+        std::fprintf(stderr, "[%s] %s (answered %d)\n", box.caption.c_str(), box.text.c_str(), answer);
+        return answer;
+    }
+};
+
+struct BoxState {
+    // Shared while boxes are shown (several threads may show at once),
+    // exclusive while the handler is changed.
+    std::shared_mutex handlerMutex;
+    IMessageBoxHandler* handler = nullptr;
+    std::mutex captionMutex;
+    std::string caption;
+};
+
+BoxState& State() {
+    static BoxState state;
+    return state;
+}
+
+StderrMessageBoxes& StderrHandler() {
+    static StderrMessageBoxes handler;
+    return handler;
+}
+
+std::string DefaultCaption() {
+    BoxState& s = State();
+    std::lock_guard<std::mutex> lock(s.captionMutex);
+    return s.caption;
+}
+
+} // namespace
+
+void SetMessageBoxHandler(IMessageBoxHandler* handler) {
+    BoxState& s = State();
+    std::unique_lock<std::shared_mutex> lock(s.handlerMutex);
+    s.handler = handler;
+}
+
+void SetMessageBoxCaption(std::string caption) {
+    BoxState& s = State();
+    std::lock_guard<std::mutex> lock(s.captionMutex);
+    s.caption = std::move(caption);
+}
+
+std::vector<int> MessageBoxButtons(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
+    default:
+        return {IDOK};
+    }
+}
+
+int DefaultMessageBoxAnswer(UINT type) {
+    std::vector<int> buttons = MessageBoxButtons(type);
+    std::size_t index = (type & MB_DEFMASK) >> 8;
+    return index < buttons.size() ? buttons[index] : buttons.front();
+}
+
+int ShowMessageBox(MessageBoxRequest box) {
+    if (box.caption.empty()) box.caption = DefaultCaption();
+    BoxState& s = State();
+    std::shared_lock<std::shared_mutex> lock(s.handlerMutex);
+    IMessageBoxHandler& handler = s.handler ? *s.handler : StderrHandler();
+    return handler.Show(box);
+}
+
+void ScriptedMessageBoxes::Answer(int id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers.push_back(id);
+}
+
+std::vector<ScriptedMessageBoxes::Box> ScriptedMessageBoxes::Boxes() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_boxes;
+}
+
+int ScriptedMessageBoxes::Show(const MessageBoxRequest& box) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_boxes.push_back({box.text, box.caption, box.type});
+    if (m_answers.empty()) return DefaultMessageBoxAnswer(box.type);
+    int id = m_answers.front();
+    m_answers.pop_front();
+    return id;
+}
+
+} // namespace platform
+
+int AfxMessageBox(std::string_view text, UINT type, UINT helpId) {
+    platform::MessageBoxRequest box;
+    box.text = std::string(text);
+    box.type = type;
+    box.helpId = helpId;
+    return platform::ShowMessageBox(std::move(box));
+}
+
+int MessageBox(const void* owner, std::string_view text, std::string_view caption, UINT type) {
+    platform::MessageBoxRequest box;
+    box.owner = owner;
+    box.text = std::string(text);
+    box.caption = std::string(caption);
+    box.type = type;
+    return platform::ShowMessageBox(std::move(box));
+}
+
+int MessageBox(const void* owner, std::string_view text, const char* caption, UINT type) {
+    return MessageBox(owner, text, std::string_view(caption ? caption : ""), type);
+}

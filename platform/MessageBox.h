@@ -1,0 +1,117 @@
+#pragma once
+// Message-box seam. Every box of the suite goes through one process-wide
+// handler: the user-interface layer installs a window-backed one, tests install
+// ScriptedMessageBoxes, and until then boxes are written to stderr and answered
+// with their default button. Callable from any thread.
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+// Buttons.
+constexpr UINT MB_OK = 0x00000000;
+constexpr UINT MB_OKCANCEL = 0x00000001;
+constexpr UINT MB_ABORTRETRYIGNORE = 0x00000002;
+constexpr UINT MB_YESNOCANCEL = 0x00000003;
+constexpr UINT MB_YESNO = 0x00000004;
+constexpr UINT MB_RETRYCANCEL = 0x00000005;
+constexpr UINT MB_TYPEMASK = 0x0000000F;
+// Icons.
+constexpr UINT MB_ICONHAND = 0x00000010;
+constexpr UINT MB_ICONERROR = MB_ICONHAND;
+constexpr UINT MB_ICONSTOP = MB_ICONHAND;
+constexpr UINT MB_ICONQUESTION = 0x00000020;
+constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
+constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
+constexpr UINT MB_ICONASTERISK = 0x00000040;
+constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
+constexpr UINT MB_ICONMASK = 0x000000F0;
+// Default button.
+constexpr UINT MB_DEFBUTTON1 = 0x00000000;
+constexpr UINT MB_DEFBUTTON2 = 0x00000100;
+constexpr UINT MB_DEFBUTTON3 = 0x00000200;
+constexpr UINT MB_DEFMASK = 0x00000F00;
+// Modality and placement.
+constexpr UINT MB_APPLMODAL = 0x00000000;
+constexpr UINT MB_SYSTEMMODAL = 0x00001000;
+constexpr UINT MB_TASKMODAL = 0x00002000;
+constexpr UINT MB_SETFOREGROUND = 0x00010000;
+constexpr UINT MB_TOPMOST = 0x00040000;
+
+// Answers.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+namespace platform {
+
+struct MessageBoxRequest {
+    const void* owner = nullptr; // the owner window, or none
+    std::string text;
+    std::string caption;
+    UINT type = MB_OK;
+    UINT helpId = 0;
+};
+
+class IMessageBoxHandler {
+public:
+    virtual ~IMessageBoxHandler() = default;
+    // Shows the box and gives the id of the button chosen.
+    virtual int Show(const MessageBoxRequest& box) = 0;
+};
+
+// Installs a handler (not owned); nullptr restores the stderr handler. Waits
+// until boxes being shown by the previous handler have been answered.
+void SetMessageBoxHandler(IMessageBoxHandler* handler);
+// The caption of boxes shown without one (the program's title).
+void SetMessageBoxCaption(std::string caption);
+
+class ScopedMessageBoxHandler {
+public:
+    explicit ScopedMessageBoxHandler(IMessageBoxHandler& handler) { SetMessageBoxHandler(&handler); }
+    ~ScopedMessageBoxHandler() { SetMessageBoxHandler(nullptr); }
+    ScopedMessageBoxHandler(const ScopedMessageBoxHandler&) = delete;
+    ScopedMessageBoxHandler& operator=(const ScopedMessageBoxHandler&) = delete;
+};
+
+// The buttons of a box type, in order (an unknown type has OK only).
+std::vector<int> MessageBoxButtons(UINT type);
+// The answer of the box's default button (MB_DEFBUTTONn; the first when there is no such button).
+int DefaultMessageBoxAnswer(UINT type);
+// Shows a box through the installed handler.
+int ShowMessageBox(MessageBoxRequest box);
+
+// A fake for tests: records every box and answers from a queue; with the queue
+// empty it answers the default button.
+class ScriptedMessageBoxes : public IMessageBoxHandler {
+public:
+    struct Box {
+        std::string text;
+        std::string caption;
+        UINT type;
+    };
+    void Answer(int id);
+    std::vector<Box> Boxes() const;
+    int Show(const MessageBoxRequest& box) override;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Box> m_boxes;
+    std::deque<int> m_answers;
+};
+
+} // namespace platform
+
+// The program's box: the caption is the program's title.
+int AfxMessageBox(std::string_view text, UINT type = MB_OK, UINT helpId = 0);
+// A box with its own caption (an empty caption gives the program's title).
+int MessageBox(const void* owner, std::string_view text, std::string_view caption, UINT type = MB_OK);
+// The same with a C caption, which may be null.
+int MessageBox(const void* owner, std::string_view text, const char* caption, UINT type = MB_OK);

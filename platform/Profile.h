@@ -1,0 +1,71 @@
+#pragma once
+// Profile functions: our own reader and writer of .ini files with the lookup
+// and write rules the suite's settings code relies on.
+//
+// Reads: sections and keys are compared without regard to ASCII case; values
+// lose the blanks around them and one pair of enclosing double quotes; lines
+// whose first non-blank character is ';' are comments. A missing file, section
+// or key gives the default (its trailing blanks removed).
+//
+// Writes go straight to the file: each call reads it, changes the lines
+// concerned and rewrites it atomically, so every other byte stays as it was.
+// A missing file or section is created. Every call holds one process-wide lock.
+//
+// Paths are used exactly as given.
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+// Copies the value of key into buffer (at most size-1 characters, then a NUL)
+// and gives the number of characters copied.
+// A null or empty section lists the section names, a null or empty key the key
+// names of the section: each name NUL-terminated, one more NUL at the end; a
+// list that does not fit is cut and closed with two NULs, giving size-2.
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                              DWORD size, const char* file);
+// The same read through a buffer of size characters (the cut is the same).
+// Lists come back with their NUL separators, without the final extra NUL.
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const std::string& file,
+                                    DWORD size = 256);
+
+// The value as a decimal number: an optional sign, then digits up to the first
+// other character; a value without digits gives 0. A missing key, or one whose
+// value is empty, gives defaultValue.
+UINT GetPrivateProfileInt(const char* section, const char* key, INT defaultValue, const char* file);
+UINT GetPrivateProfileInt(const std::string& section, const std::string& key, INT defaultValue,
+                          const std::string& file);
+
+// Writes key=value into section. A null key deletes the whole section, a null
+// value deletes the key. FALSE when the file cannot be read or written, or when
+// the names cannot be written as a profile line (empty, a section with ']', a
+// key with '=' or starting with '[' or ';', line breaks). Line breaks inside a
+// value become blanks: a value never adds lines to the file.
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
+BOOL WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                               const std::string& file);
+
+// The section names, as GetPrivateProfileString with a null section gives them.
+DWORD GetPrivateProfileSectionNames(char* buffer, DWORD size, const char* file);
+
+inline DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
+                                      char* buffer, DWORD size, const char* file) {
+    return GetPrivateProfileString(section, key, defaultValue, buffer, size, file);
+}
+inline UINT GetPrivateProfileIntA(const char* section, const char* key, INT defaultValue, const char* file) {
+    return GetPrivateProfileInt(section, key, defaultValue, file);
+}
+inline BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                       const char* file) {
+    return WritePrivateProfileString(section, key, value, file);
+}
+
+namespace platform {
+
+// Section names and key names of a section as lists, in file order, each name
+// once (its first spelling).
+std::vector<std::string> ProfileSectionNames(const std::string& file);
+std::vector<std::string> ProfileKeyNames(const std::string& file, const std::string& section);
+
+} // namespace platform

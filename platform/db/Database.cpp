@@ -1,0 +1,322 @@
+#include "platform/db/Database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+#include "platform/Folders.h"
+#include "platform/Text.h"
+#include "platform/db/ConnectString.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/SqlText.h"
+#include "platform/db/SqliteError.h"
+#include "platform/db/Statement.h"
+
+CDatabase::~CDatabase() {
+    Close();
+}
+
+sqlite3* CDatabase::Handle() const {
+    if (!m_db) throw CDBException::Make("08003", "The database connection is not open.");
+    return m_db;
+}
+
+BOOL CDatabase::OpenEx(const std::string& connect, DWORD options) {
+    Close();
+    std::string body = connect;
+    if (platform::StartsWithNoCase(body, "ODBC;")) body.erase(0, 5);
+    std::string path = platform::ResolveDatabasePath(body);
+    if (!path.empty()) path = std::filesystem::path(path).lexically_normal().string();
+    if (path.empty())
+        throw CDBException::Make("IM002",
+                                 "Data source name not found: the connect string names no database file.");
+    if (!platform::PathIsFile(path))
+        throw CDBException::Make(
+            "08001", platform::Format("Could not open the database file '%s': the file does not exist.",
+                                      path.c_str()));
+
+    const bool readOnly = (options & openReadOnly) != 0;
+    sqlite3* db = nullptr;
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        CDBException e = platform::SqliteException(
+            db, rc, platform::Format("Could not open the database file '%s'", path.c_str()));
+        sqlite3_close_v2(db);
+        throw e;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Reading the schema proves the file is a database.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        CDBException e = platform::SqliteException(
+            db, rc, platform::Format("Could not open the database file '%s'", path.c_str()));
+        e.m_strStateNativeOrigin = platform::MakeStateText("08001", rc);
+        sqlite3_close_v2(db);
+        throw e;
+    }
+    // Two programs write the tests database at once: WAL lets readers and one
+    // writer work side by side. A write-protected file keeps its journal mode.
+    if (!sqlite3_db_readonly(db, "main"))
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+
+    m_db = db;
+    m_path = path;
+    m_connect = body;
+    return TRUE;
+}
+
+BOOL CDatabase::Open(const char* dsn, BOOL /*exclusive*/, BOOL readOnly, const char* connect,
+                     BOOL /*useCursorLib*/) {
+    std::string text = connect ? connect : "";
+    if (platform::StartsWithNoCase(text, "ODBC;")) text.erase(0, 5);
+    if (dsn && *dsn && platform::FindConnectValue(platform::ParseConnectString(text), "DSN").empty())
+        text = std::string("DSN=") + dsn + (text.empty() ? "" : ";" + text);
+    return OpenEx(text, readOnly ? static_cast<DWORD>(openReadOnly) : 0u);
+}
+
+void CDatabase::Close() {
+    if (!m_db) return;
+    // Record sets hold statements of this connection: close them first.
+    while (!m_recordsets.empty())
+        (*m_recordsets.begin())->CRecordset::Close();
+    if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_path.clear();
+    m_connect.clear();
+}
+
+std::string CDatabase::GetDatabaseName() const {
+    if (m_path.empty()) return {};
+    return platform::SplitPath(m_path).fname;
+}
+
+std::string CDatabase::GetConnect() const {
+    return m_db ? "ODBC;" + m_connect : std::string();
+}
+
+BOOL CDatabase::CanUpdate() const {
+    return m_db && !sqlite3_db_readonly(m_db, "main");
+}
+
+void CDatabase::Exec(const char* sql) {
+    int rc = sqlite3_exec(Handle(), sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) platform::ThrowSqlite(m_db, rc);
+}
+
+void CDatabase::ExecuteSQL(const std::string& sql) {
+    sqlite3* db = Handle();
+    const char* tail = sql.c_str();
+    while (tail && *tail) {
+        const char* start = tail;
+        platform::Statement stmt(db, start, &tail);
+        if (!stmt) { // blanks, ';' or comments only
+            if (tail == start) break;
+            continue;
+        }
+        while (stmt.Step()) {
+        }
+    }
+}
+
+int CDatabase::ExecuteSQL(const std::string& sql, const std::vector<CDBVariant>& params) {
+    platform::Statement stmt(Handle(), sql);
+    stmt.Bind(params);
+    while (stmt.Step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+std::vector<std::vector<CDBVariant>> CDatabase::Query(const std::string& sql,
+                                                      const std::vector<CDBVariant>& params) {
+    platform::Statement stmt(Handle(), sql);
+    stmt.Bind(params);
+    std::vector<std::vector<CDBVariant>> rows;
+    while (stmt.Step())
+        rows.push_back(stmt.Row());
+    return rows;
+}
+
+BOOL CDatabase::InTransaction() const {
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+BOOL CDatabase::BeginTrans() {
+    if (InTransaction()) return FALSE;
+    Exec(CanUpdate() ? "BEGIN IMMEDIATE" : "BEGIN");
+    return TRUE;
+}
+
+BOOL CDatabase::CommitTrans() {
+    if (!InTransaction()) return FALSE;
+    Exec("COMMIT");
+    return TRUE;
+}
+
+BOOL CDatabase::Rollback() {
+    if (!InTransaction()) return FALSE;
+    Exec("ROLLBACK");
+    return TRUE;
+}
+
+LONG CDatabase::InsertWithNextCode(const std::string& table, const std::string& codeColumn,
+                                   const std::function<void(LONG)>& insert) {
+    const bool nested = InTransaction();
+    Exec(nested ? "SAVEPOINT next_code" : "BEGIN IMMEDIATE");
+    try {
+        auto rows = Query("SELECT MAX(" + platform::QuoteIdentifier(codeColumn) + ") FROM " +
+                          platform::QuoteIdentifier(table));
+        std::int64_t largest = 0;
+        if (!rows.empty() && !rows[0].empty() && rows[0][0].GetType() == CDBVariant::DBVT_LONG)
+            largest = std::max<std::int64_t>(0, rows[0][0].GetInt64());
+        else if (!rows.empty() && !rows[0].empty() && rows[0][0].GetType() == CDBVariant::DBVT_DOUBLE)
+            largest = std::max<std::int64_t>(0, static_cast<std::int64_t>(rows[0][0].GetDouble()));
+        if (largest >= std::numeric_limits<LONG>::max())
+            throw CDBException::Make("22003",
+                                     platform::Format("No code is left in table %s: the largest is %lld.",
+                                                      table.c_str(), static_cast<long long>(largest)));
+        const LONG code = static_cast<LONG>(largest + 1);
+        insert(code);
+        Exec(nested ? "RELEASE next_code" : "COMMIT");
+        return code;
+    } catch (...) {
+        if (m_db) {
+            if (nested) {
+                sqlite3_exec(m_db, "ROLLBACK TO next_code", nullptr, nullptr, nullptr);
+                sqlite3_exec(m_db, "RELEASE next_code", nullptr, nullptr, nullptr);
+            } else if (!sqlite3_get_autocommit(m_db)) {
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+        }
+        throw;
+    }
+}
+
+namespace {
+
+struct TypeInfo {
+    short dataType;
+    LONG precision;
+    LONG length;
+    short scale;
+    short radix;
+};
+
+// The SQL type of a declared column type: known names first, then SQLite's
+// own affinity rules.
+TypeInfo TypeForDeclared(const std::string& declared) {
+    std::string upper = platform::ToUpperAscii(platform::TrimSpaces(declared));
+    std::string base = upper;
+    LONG size = 0;
+    std::size_t paren = upper.find('(');
+    if (paren != std::string::npos) {
+        base = platform::TrimSpaces(upper.substr(0, paren));
+        size = static_cast<LONG>(std::strtol(upper.c_str() + paren + 1, nullptr, 10));
+        if (size < 0) size = 0;
+    }
+    auto is = [&](std::initializer_list<const char*> names) {
+        return std::any_of(names.begin(), names.end(), [&](const char* n) { return base == n; });
+    };
+    if (is({"INTEGER", "INT", "LONG", "MEDIUMINT", "INT4"})) return {SQL_INTEGER, 10, 4, 0, 10};
+    if (is({"SMALLINT", "INT2", "SHORT"})) return {SQL_SMALLINT, 5, 2, 0, 10};
+    if (is({"TINYINT", "BYTE"})) return {SQL_TINYINT, 3, 1, 0, 10};
+    if (is({"BIGINT", "INT8"})) return {SQL_BIGINT, 19, 8, 0, 10};
+    if (is({"REAL", "SINGLE", "FLOAT4"})) return {SQL_REAL, 7, 4, 0, 10};
+    if (is({"DOUBLE", "DOUBLE PRECISION", "FLOAT", "FLOAT8"})) return {SQL_DOUBLE, 15, 8, 0, 10};
+    if (is({"BIT", "BOOLEAN", "BOOL", "YESNO"})) return {SQL_BIT, 1, 1, 0, 0};
+    if (is({"DATETIME", "TIMESTAMP"})) return {SQL_TYPE_TIMESTAMP, 19, 16, 0, 0};
+    if (is({"DATE"})) return {SQL_TYPE_DATE, 10, 6, 0, 0};
+    if (is({"NUMERIC", "DECIMAL"}))
+        return {base == "NUMERIC" ? SQL_NUMERIC : SQL_DECIMAL, size ? size : 15, size ? size : 15, 0, 10};
+    if (is({"CHAR", "CHARACTER", "NCHAR"})) return {SQL_CHAR, size ? size : 255, size ? size : 255, 0, 0};
+    if (is({"MEMO", "CLOB", "LONGTEXT", "LONGCHAR"})) return {SQL_LONGVARCHAR, 1073741823, 1073741823, 0, 0};
+    if (is({"BINARY"})) return {SQL_BINARY, size ? size : 255, size ? size : 255, 0, 0};
+    if (is({"VARBINARY"})) return {SQL_VARBINARY, size ? size : 255, size ? size : 255, 0, 0};
+    if (upper.find("INT") != std::string::npos) return {SQL_INTEGER, 10, 4, 0, 10};
+    if (upper.find("CHAR") != std::string::npos || upper.find("CLOB") != std::string::npos ||
+        upper.find("TEXT") != std::string::npos)
+        return {SQL_VARCHAR, size ? size : 255, size ? size : 255, 0, 0};
+    if (upper.empty() || upper.find("BLOB") != std::string::npos)
+        return {SQL_LONGVARBINARY, 1073741823, 1073741823, 0, 0};
+    if (upper.find("REAL") != std::string::npos || upper.find("FLOA") != std::string::npos ||
+        upper.find("DOUB") != std::string::npos)
+        return {SQL_DOUBLE, 15, 8, 0, 10};
+    return {SQL_NUMERIC, 15, 15, 0, 10};
+}
+
+std::string QualifierOf(const std::string& path) {
+    platform::PathParts parts = platform::SplitPath(path);
+    return parts.dir + parts.fname;
+}
+
+} // namespace
+
+std::vector<platform::TableCatalogRow> CDatabase::GetTableCatalog() const {
+    auto rows = const_cast<CDatabase*>(this)->Query(
+        "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view')");
+    std::vector<platform::TableCatalogRow> out;
+    const std::string qualifier = QualifierOf(m_path);
+    for (const auto& row : rows) {
+        platform::TableCatalogRow t;
+        t.qualifier = qualifier;
+        t.name = row[0].GetString();
+        if (row[1].GetString() == "view")
+            t.type = "VIEW";
+        else
+            t.type = platform::StartsWithNoCase(t.name, "sqlite_") ? "SYSTEM TABLE" : "TABLE";
+        out.push_back(std::move(t));
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        if (a.type != b.type) return a.type < b.type;
+        int c = platform::CompareNoCase(a.name, b.name);
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
+    return out;
+}
+
+std::vector<platform::ColumnCatalogRow> CDatabase::GetColumnCatalog(const std::string& table) const {
+    CDatabase* self = const_cast<CDatabase*>(this);
+    auto names = self->Query(
+        "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE",
+        {platform::UnquoteIdentifier(table)});
+    std::vector<platform::ColumnCatalogRow> out;
+    if (names.empty()) return out;
+    const std::string realName = names[0][0].GetString();
+    auto columns =
+        self->Query("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid", {realName});
+    int pkCount = 0;
+    for (const auto& c : columns)
+        if (c[3].GetType() == CDBVariant::DBVT_LONG && c[3].GetInt64() > 0) ++pkCount;
+    const std::string qualifier = QualifierOf(m_path);
+    for (const auto& c : columns) {
+        platform::ColumnCatalogRow r;
+        r.qualifier = qualifier;
+        r.tableName = realName;
+        r.columnName = c[0].GetString();
+        r.typeName =
+            platform::ToUpperAscii(c[1].GetType() == CDBVariant::DBVT_STRING ? c[1].GetString() : "");
+        TypeInfo info = TypeForDeclared(r.typeName);
+        r.dataType = info.dataType;
+        r.precision = info.precision;
+        r.length = info.length;
+        r.scale = info.scale;
+        r.radix = info.radix;
+        const bool notNull = c[2].GetType() == CDBVariant::DBVT_LONG && c[2].GetInt64() != 0;
+        const bool rowidAlias = pkCount == 1 && c[3].GetType() == CDBVariant::DBVT_LONG &&
+                                c[3].GetInt64() == 1 && r.typeName == "INTEGER";
+        r.nullable = notNull || rowidAlias ? SQL_NO_NULLS : SQL_NULLABLE;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<std::string> CDatabase::GetTableColumns(const std::string& table) const {
+    std::vector<std::string> names;
+    for (const auto& c : GetColumnCatalog(table))
+        names.push_back(c.columnName);
+    return names;
+}

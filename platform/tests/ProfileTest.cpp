@@ -1,0 +1,273 @@
+#include "platform/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+// A settings file as other programs and hand editors leave them: comments,
+// blanks around names and values, quotes, a repeated section in another case,
+// keys that differ only in case, a line without '='.
+const char* const kFixture = "; written by hand\r\n"
+                             "[General]\r\n"
+                             "Name =  Alpha  \r\n"
+                             "Path=\"  C:\\x\\  \"\r\n"
+                             "Empty=\r\n"
+                             "NoEquals\r\n"
+                             "Count=42\r\n"
+                             "Negative=-17abc\r\n"
+                             "Letters=abc\r\n"
+                             "Plus= +8 \r\n"
+                             "Half=\"abc\r\n"
+                             "\r\n"
+                             "[ Other ]\r\n"
+                             ";Hidden=1\r\n"
+                             "KEY=upper\r\n"
+                             "key=lower\r\n"
+                             "Long=0123456789ABCDEF\r\n"
+                             "[general]\r\n"
+                             "Extra=1\r\n";
+
+struct ReadCase {
+    const char* what;
+    const char* section; // null: section list
+    const char* key;     // null: key list
+    const char* def;
+    DWORD size;
+    std::string expected; // the value; for lists the buffer through its closing double NUL
+    DWORD count;
+    bool list;
+};
+
+TEST(Profile, ReadsFollowTheProfileRules) {
+    using namespace std::string_literals;
+    const ReadCase cases[] = {
+        {"value loses surrounding blanks", "General", "Name", "d", 64, "Alpha", 5, false},
+        {"enclosing quotes removed, inner blanks kept", "General", "Path", "d", 64, "  C:\\x\\  ", 9, false},
+        {"one quote alone stays", "General", "Half", "d", 64, "\"abc", 4, false},
+        {"section and key without regard to case", "GENERAL", "nAmE", "d", 64, "Alpha", 5, false},
+        {"blanks inside the brackets do not count", "other", "Long", "d", 64, "0123456789ABCDEF", 16, false},
+        {"keys differing only in case: the first wins", "Other", "key", "d", 64, "upper", 5, false},
+        {"a present empty value is not the default", "General", "Empty", "d", 64, "", 0, false},
+        {"a repeated section adds its keys", "General", "Extra", "d", 64, "1", 1, false},
+        {"a comment is no key", "Other", ";Hidden", "dflt", 64, "dflt", 4, false},
+        {"missing key: default without trailing blanks", "General", "Nope", "  dflt  ", 64, "  dflt", 6,
+         false},
+        {"missing section: default", "Nope", "Name", "dflt", 64, "dflt", 4, false},
+        {"null default reads as empty", "Nope", "Name", nullptr, 64, "", 0, false},
+        {"value longer than the buffer: size-1 characters", "Other", "Long", "d", 8, "0123456", 7, false},
+        {"default longer than the buffer is cut too", "General", "Nope", "abcdefgh", 4, "abc", 3, false},
+        {"buffer of one holds only the terminator", "General", "Name", "d", 1, "", 0, false},
+        {"section list", nullptr, "ignored", "d", 64, "General\0Other\0\0"s, 14, true},
+        {"empty section lists too", "", nullptr, "d", 64, "General\0Other\0\0"s, 14, true},
+        {"section list cut: size-2", nullptr, nullptr, "d", 11, "General\0O\0\0"s, 9, true},
+        {"section list that just fits", nullptr, nullptr, "d", 15, "General\0Other\0\0"s, 14, true},
+        {"key list, comments left out", "OTHER", nullptr, "d", 64, "KEY\0Long\0\0"s, 9, true},
+        {"key list of a repeated section", "general", "", "d", 128,
+         "Name\0Path\0Empty\0NoEquals\0Count\0Negative\0Letters\0Plus\0Half\0Extra\0\0"s, 64, true},
+        {"key list cut: size-2", "Other", nullptr, "d", 8, "KEY\0Lo\0\0"s, 6, true},
+        {"key list of a missing section is empty", "Nope", nullptr, "d", 8, "\0\0"s, 0, true},
+    };
+    TempDir dir;
+    std::string file = dir.Write("a.ini", kFixture);
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> buffer(c.size + 8, '\x7f');
+        DWORD n = GetPrivateProfileString(c.section, c.key, c.def, buffer.data(), c.size, file.c_str());
+        EXPECT_EQ(n, c.count);
+        if (c.list) {
+            // The list as a caller walks it: names up to the first double NUL.
+            std::size_t end = 0;
+            while (end + 1 < c.size && !(buffer[end] == '\0' && buffer[end + 1] == '\0'))
+                ++end;
+            ASSERT_LT(end + 1, c.size) << "no double NUL";
+            EXPECT_EQ(std::string(buffer.data(), end + 2), c.expected);
+        } else {
+            EXPECT_EQ(std::string(buffer.data(), n), c.expected);
+            EXPECT_EQ(buffer[n], '\0');
+        }
+        for (std::size_t i = c.size; i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], '\x7f') << "written past the buffer";
+    }
+}
+
+TEST(Profile, MissingFileGivesDefaultsAndEmptyLists) {
+    TempDir dir;
+    std::string file = dir.File("none.ini");
+    char buffer[16];
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "def ", buffer, sizeof buffer, file.c_str()), 3u);
+    EXPECT_STREQ(buffer, "def");
+    EXPECT_EQ(GetPrivateProfileSectionNames(buffer, sizeof buffer, file.c_str()), 0u);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("S", "K", -5, file.c_str())), -5);
+}
+
+TEST(Profile, StringOverloadCutsLikeItsBuffer) {
+    TempDir dir;
+    std::string file = dir.Write("a.ini", kFixture);
+    EXPECT_EQ(GetPrivateProfileString("General", "Name", "d", file), "Alpha");
+    EXPECT_EQ(GetPrivateProfileString("Other", "Long", "d", file, 5), "0123");
+    EXPECT_EQ(GetPrivateProfileString("", "", "", file), std::string("General\0Other\0", 14));
+    EXPECT_EQ(platform::ProfileSectionNames(file), (std::vector<std::string>{"General", "Other"}));
+    EXPECT_EQ(platform::ProfileKeyNames(file, "other"), (std::vector<std::string>{"KEY", "Long"}));
+
+    // A 300-character value written whole comes back as 254 through a 255 buffer.
+    std::string longText(300, 'x');
+    ASSERT_TRUE(WritePrivateProfileString("T", "Text", longText, file));
+    EXPECT_EQ(GetPrivateProfileString("T", "Text", "", file, 255), std::string(254, 'x'));
+}
+
+TEST(Profile, IntegerReads) {
+    struct Case {
+        const char* key;
+        int def;
+        int expected;
+    } cases[] = {
+        {"Count", 7, 42},                       // plain
+        {"Negative", 7, -17},                   // sign, then parsing stops at the first non-digit
+        {"Letters", 7, 0},                      // present without digits
+        {"Plus", 7, 8},                         // blanks gone, plus sign
+        {"Empty", 7, 7},                        // empty value reads as missing
+        {"NoEquals", 7, 7},   {"Nope", -1, -1}, // missing key
+    };
+    TempDir dir;
+    std::string file = dir.Write("a.ini", kFixture);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("general", c.key, c.def, file.c_str())), c.expected);
+    }
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileInt(std::string("Other"), std::string("Long"), 3, file)),
+              123456789);
+}
+
+struct WriteCase {
+    const char* what;
+    const char* before; // null: no file
+    const char* section;
+    const char* key;
+    const char* value;
+    BOOL result;
+    const char* after; // null: no file afterwards
+};
+
+TEST(Profile, WritesChangeOnlyTheirLines) {
+    const WriteCase cases[] = {
+        {"create on write", nullptr, "Sec", "Key", "Val", TRUE, "[Sec]\r\nKey=Val\r\n"},
+        {"new key into a new section of a file without final line end", "[A]\nx=1", "B", "k", "v", TRUE,
+         "[A]\nx=1\n[B]\nk=v\n"},
+        {"rewritten key keeps its place, spelling and line end", "; c\r\n[A]\r\n;note\r\n  x = 1\r\ny=2\r\n",
+         "a", "X", "9", TRUE, "; c\r\n[A]\r\n;note\r\nx=9\r\ny=2\r\n"},
+        {"new key goes after the section's last key", "[A]\nx=1\n\n;next\n[B]\nz=3\n", "A", "new", "5", TRUE,
+         "[A]\nx=1\nnew=5\n\n;next\n[B]\nz=3\n"},
+        {"new key into an empty section", "[A]\n[B]\n", "a", "k", "v", TRUE, "[A]\nk=v\n[B]\n"},
+        {"new key of a repeated section goes into its last part", "[A]\nx=1\n[B]\n[a]\ny=2\n", "A", "z", "3",
+         TRUE, "[A]\nx=1\n[B]\n[a]\ny=2\nz=3\n"},
+        {"null value deletes the key", "[A]\nx=1\ny=2\n[B]\nx=3\n", "A", "X", nullptr, TRUE,
+         "[A]\ny=2\n[B]\nx=3\n"},
+        {"null key deletes the section, every part of it", "[A]\nx=1\n[B]\ny=2\n[a]\nz=1\n", "a", nullptr,
+         nullptr, TRUE, "[B]\ny=2\n"},
+        {"deleting a missing key leaves the file alone", "[A]\nx=1", "A", "q", nullptr, TRUE, "[A]\nx=1"},
+        {"deleting from a missing file creates nothing", nullptr, "A", nullptr, nullptr, TRUE, nullptr},
+        {"line breaks in a value add no lines", "[A]\n", "A", "x", "1\r\n[Evil]\nk=v", TRUE,
+         "[A]\nx=1 [Evil] k=v\n"},
+        {"empty value", "[A]\nx=1\n", "A", "x", "", TRUE, "[A]\nx=\n"},
+        {"section name with ']' refused", "[A]\n", "a]b", "k", "v", FALSE, "[A]\n"},
+        {"key with '=' refused", "[A]\n", "A", "k=v", "v", FALSE, "[A]\n"},
+        {"key that would read as a section refused", "[A]\n", "A", "[k", "v", FALSE, "[A]\n"},
+        {"key that would read as a comment refused", "[A]\n", "A", ";k", "v", FALSE, "[A]\n"},
+        {"empty key refused (only null deletes)", "[A]\nx=1\n", "A", "", "v", FALSE, "[A]\nx=1\n"},
+        {"null section refused", "[A]\n", nullptr, "k", "v", FALSE, "[A]\n"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string file = c.before ? dir.Write("w.ini", c.before) : dir.File("w.ini");
+        EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, file.c_str()), c.result);
+        if (c.after)
+            EXPECT_EQ(TempDir::Read(file), c.after);
+        else
+            EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
+TEST(Profile, WriteThenReadBack) {
+    TempDir dir;
+    std::string file = dir.Write("w.ini", kFixture);
+    ASSERT_TRUE(WritePrivateProfileString("General", "Name", "Beta", file));
+    ASSERT_TRUE(WritePrivateProfileString("New", "Quoted", "\" spaced \"", file));
+    EXPECT_EQ(GetPrivateProfileString("general", "NAME", "", file), "Beta");
+    EXPECT_EQ(GetPrivateProfileString("new", "quoted", "", file), " spaced ");
+    EXPECT_EQ(platform::ProfileSectionNames(file), (std::vector<std::string>{"General", "Other", "New"}));
+}
+
+TEST(Profile, WriteFailures) {
+    TempDir dir;
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "v", dir.File("missing/folder/x.ini").c_str()));
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "v", dir.Path().c_str())); // a folder, not a file
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "v", ""));
+}
+
+TEST(Profile, ConcurrentWritersLoseNothing) {
+    TempDir dir;
+    std::string file = dir.File("c.ini");
+    constexpr int kThreads = 4, kKeys = 15;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kKeys; ++k)
+                WritePrivateProfileString("S" + std::to_string(t % 2),
+                                          "K" + std::to_string(t) + "_" + std::to_string(k),
+                                          std::to_string(k), file);
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int k = 0; k < kKeys; ++k)
+            EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("S" + std::to_string(t % 2),
+                                                            "K" + std::to_string(t) + "_" + std::to_string(k),
+                                                            -1, file)),
+                      k);
+}
+
+// Damaged files read without overrunning buffers, and a write on any content
+// reads back what was written.
+TEST(Profile, DamagedFilesStayUsable) {
+    TempDir dir;
+    std::string base = kFixture;
+    std::mt19937 rng(20240331);
+    const char specials[] = {'[', ']', '=', ';', '"', '\r', '\n', '\0', ' ', '\t'};
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = base;
+        int damage = 1 + static_cast<int>(rng() % 8);
+        for (int d = 0; d < damage; ++d) {
+            std::size_t at = rng() % bytes.size();
+            bytes[at] = (rng() % 2) ? specials[rng() % sizeof specials] : static_cast<char>(rng() % 256);
+        }
+        std::string file = dir.Write("d.ini", bytes);
+        for (DWORD size : {2u, 7u, 64u}) {
+            std::vector<char> buffer(size + 4, '\x7f');
+            DWORD n = GetPrivateProfileString(nullptr, nullptr, "", buffer.data(), size, file.c_str());
+            ASSERT_LE(n, size - 1);
+            n = GetPrivateProfileString("General", nullptr, "", buffer.data(), size, file.c_str());
+            ASSERT_LE(n, size - 1);
+            n = GetPrivateProfileString("Other", "Long", "x", buffer.data(), size, file.c_str());
+            ASSERT_LE(n, size - 1);
+            for (std::size_t i = size; i < buffer.size(); ++i)
+                ASSERT_EQ(buffer[i], '\x7f');
+        }
+        GetPrivateProfileInt("General", "Count", 0, file.c_str());
+        ASSERT_TRUE(WritePrivateProfileString("General", "Probe", "value " + std::to_string(round), file));
+        ASSERT_EQ(GetPrivateProfileString("General", "Probe", "", file), "value " + std::to_string(round));
+    }
+}
+
+} // namespace
