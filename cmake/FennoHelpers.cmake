@@ -20,12 +20,12 @@ function(fenno_library target)
 endfunction()
 
 # Every test runs headless, in a pinned time zone, with the source and
-# program folders known.
+# program folders known. The environment is set by running each test through
+# env, since a list of ENVIRONMENT values does not survive test discovery.
 function(fenno_register_tests target)
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;TZ=Europe/Rome;FENNO_SOURCE_DIR=${PROJECT_SOURCE_DIR};FENNO_BUILD_PROGRAM_DIR=${FENNO_PROGRAM_DIR}")
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/usr/bin/env;QT_QPA_PLATFORM=offscreen;TZ=Europe/Rome;FENNO_SOURCE_DIR=${PROJECT_SOURCE_DIR};FENNO_BUILD_PROGRAM_DIR=${FENNO_PROGRAM_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # fenno_program(<target> SOURCES ... DEPS ...): an executable placed in the program folder.
