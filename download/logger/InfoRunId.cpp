@@ -1,0 +1,67 @@
+#include "download/logger/InfoRunId.h"
+
+#include "download/logger/InfoRun.h"
+
+namespace scarvon {
+
+namespace {
+
+void Put32(BYTE* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+std::int32_t Get32(const BYTE* p) {
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
+bool ReadExactly(CFile& file, BYTE* buffer, UINT count) {
+    try {
+        UINT total = 0;
+        while (total < count) {
+            UINT n = file.Read(buffer + total, count - total);
+            if (n == 0) return false;
+            total += n;
+        }
+        return true;
+    } catch (const CFileException&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::vector<BYTE> CInfoRunId::ToBuffer() const {
+    std::vector<BYTE> b(4);
+    Put32(b.data(), static_cast<std::uint32_t>(m_key));
+    return b;
+}
+
+BOOL CInfoRunId::WriteTo(CFile& file) const {
+    BYTE r[kInfoRunIdRecordSize] = {};
+    r[0] = 'R';
+    r[1] = 'I';
+    Put32(r + 2, kRunListFormatVersion);
+    for (int i = 0; i < 5; ++i)
+        Put32(r + 6 + 4 * i, static_cast<std::uint32_t>(m_values[i]));
+    try {
+        file.Write(r, sizeof r);
+    } catch (const CFileException&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CInfoRunId::ReadFrom(CFile& file) {
+    BYTE r[kInfoRunIdRecordSize] = {};
+    if (!ReadExactly(file, r, 2) || r[0] != 'R' || r[1] != 'I') return FALSE;
+    if (!ReadExactly(file, r + 2, 4)) return FALSE;
+    if (static_cast<std::uint32_t>(Get32(r + 2)) <= kRunListOldestUnreadVersion) return TRUE;
+    if (!ReadExactly(file, r + 6, kInfoRunIdRecordSize - 6)) return FALSE;
+    for (int i = 0; i < 5; ++i)
+        m_values[i] = Get32(r + 6 + 4 * i);
+    return TRUE;
+}
+
+} // namespace scarvon

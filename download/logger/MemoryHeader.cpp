@@ -1,0 +1,56 @@
+#include "download/logger/MemoryHeader.h"
+
+#include <cstring>
+
+#include "download/logger/LoggerProtocol.h"
+#include "download/logger/UsbTransport.h"
+#include "platform/Clock.h"
+
+namespace scarvon {
+
+namespace {
+
+DWORD U16(const BYTE* p) {
+    return p[0] | (p[1] << 8);
+}
+DWORD U32(const BYTE* p) {
+    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
+           (static_cast<DWORD>(p[3]) << 24);
+}
+
+} // namespace
+
+int SplitMemoryHeader(const BYTE header[256], BYTE block[32], BYTE ringPointers[26],
+                      MemoryRingGeometry& geometry, MemoryAreaSizes& sizes) {
+    std::memcpy(block, header, 32);
+    std::memcpy(ringPointers, header + 64, 26);
+    geometry.recordRingLength = U32(header + 128);
+    geometry.sampleRingLength = U32(header + 132);
+    geometry.namesEntryCount = U32(header + 136);
+    geometry.namesEntrySize = U32(header + 140);
+
+    // Ring distances in 64-bit arithmetic so that no logger value wraps them.
+    const std::uint64_t first = U16(header + 64), last = U16(header + 66);
+    const std::uint64_t records = last >= first ? last - first : last + geometry.recordRingLength - first;
+    const std::uint64_t start = U32(header + 72), end = U32(header + 76);
+    const std::uint64_t samples = end >= start ? end - start : end + geometry.sampleRingLength - start;
+    sizes = MemoryAreaSizes{};
+    sizes.value[0] = RoundUpToWholeBlocks(records * 64);
+    sizes.value[1] = RoundUpToWholeBlocks(samples);
+    sizes.value[2] =
+        RoundUpToWholeBlocks(static_cast<std::uint64_t>(geometry.namesEntryCount) * geometry.namesEntrySize);
+    sizes.value[3] = sizes.value[0] + sizes.value[1] + sizes.value[2];
+    return sizes.value[0] == 0 && sizes.value[1] == 0 ? 5 : 0;
+}
+
+int ReadMemoryHeaderParts(BYTE block[32], BYTE ringPointers[26], MemoryRingGeometry& geometry,
+                          MemoryAreaSizes& sizes) {
+    if (!SendLoggerCommand(14, kSubMemoryHeader, 0, 0, 0, 0, 0, 0)) return 11;
+    if (!SendLoggerCommand(12, 1, 0, 256, 0, 0, 0, 0)) return 7;
+    Sleep(500);
+    BYTE header[256];
+    if (ReadPipe81(header, sizeof header) == -1) return 12;
+    return SplitMemoryHeader(header, block, ringPointers, geometry, sizes);
+}
+
+} // namespace scarvon

@@ -1,0 +1,59 @@
+#pragma once
+// Static tables keyed by the logger's model code (download method, dialog
+// kind, converter type, channel flag; run-file capacities), the sample-rate
+// table and the memory-layout family tables.
+#include <cstddef>
+
+#include "platform/WinTypes.h"
+
+namespace scarvon {
+
+struct ModelDispatchRow {
+    LONG model;
+    LONG downloadMethod;
+    LONG dialogKind;
+    LONG converterType;
+    LONG channelFlag;
+};
+
+struct ModelZozParamRow {
+    LONG model;
+    LONG measures;
+    LONG laps;
+    LONG runs;
+    LONG ccRecords;
+    LONG sampleBytes;
+};
+
+struct SampleRateRow {
+    WORD code;
+    WORD rateHz;
+    WORD periodMs;
+    const char* label;
+    WORD order;
+    const char* longLabel;
+};
+
+constexpr std::size_t kModelTableRows = 59;
+constexpr std::size_t kSampleRateRows = 15;
+
+extern const ModelDispatchRow ModelDispatchTable[kModelTableRows];
+extern const ModelZozParamRow ModelZozParamTable[kModelTableRows];
+extern const SampleRateRow SampleRateTable[kSampleRateRows];
+
+// Columns of ModelDispatchTable; 0 for a model not in the table.
+LONG GetModelDownloadMethod(LONG model);
+LONG GetModelDialogKind(LONG model);
+LONG GetModelConverterType(LONG model);
+LONG GetModelFlag(LONG model);
+// The row, or null.
+const ModelZozParamRow* GetModelZozParams(LONG model);
+// The row whose code equals code as a 16-bit value, or null.
+const SampleRateRow* FindSampleRate(LONG code);
+
+// Family of a logger: with memoryKind 0 by the family key, else by the memory
+// kind. family is set to -1 first. Result 1 found, 42 or 216 at the end mark
+// of the first or second table, 11 at the search limit.
+int FindLoggerFamily(SHORT familyKey, SHORT memoryKind, SHORT* family);
+
+} // namespace scarvon

@@ -1,0 +1,72 @@
+#pragma once
+// File handles on device interfaces in the shape of CreateFile / DeviceIoControl /
+// CloseHandle, with the thread's last error. Only USB interface paths from
+// SetupDiGetDeviceInterfaceDetailA can be opened here.
+#include <cstdint>
+
+#include "platform/WinTypes.h"
+
+using HANDLE = void*;
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
+
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+constexpr DWORD OPEN_EXISTING = 3;
+
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+constexpr DWORD ERROR_NOACCESS = 998; // the device is held by another program
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
+
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
+// Opens a device interface path. A device held by another program fails with
+// ERROR_NOACCESS; a path that names no present device with ERROR_FILE_NOT_FOUND.
+HANDLE CreateFileA(const char* path, DWORD access, DWORD shareMode, void* securityAttributes,
+                   DWORD creationDisposition, DWORD flags, HANDLE templateFile);
+
+// The three requests of the logger driver (control codes in platform/usb/UsbDriverRequest.h).
+BOOL DeviceIoControl(HANDLE device, DWORD controlCode, void* inBuffer, DWORD inSize, void* outBuffer,
+                     DWORD outSize, DWORD* bytesReturned, void* overlapped);
+
+BOOL CloseHandle(HANDLE handle);
+
+// The system information the transport asks for to choose its request layout.
+struct OSVERSIONINFOEXA {
+    DWORD dwOSVersionInfoSize; // 156 (or 148 for the short form)
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    char szCSDVersion[128];
+    WORD wServicePackMajor;
+    WORD wServicePackMinor;
+    WORD wSuiteMask;
+    BYTE wProductType;
+    BYTE wReserved;
+};
+// Fills the version of the running kernel; FALSE when the size field is neither 148 nor 156.
+BOOL GetVersionExA(OSVERSIONINFOEXA* info);
+
+constexpr WORD PROCESSOR_ARCHITECTURE_INTEL = 0;
+constexpr WORD PROCESSOR_ARCHITECTURE_ARM = 5;
+constexpr WORD PROCESSOR_ARCHITECTURE_AMD64 = 9;
+constexpr WORD PROCESSOR_ARCHITECTURE_ARM64 = 12;
+constexpr WORD PROCESSOR_ARCHITECTURE_UNKNOWN = 0xFFFF;
+
+struct SYSTEM_INFO {
+    WORD wProcessorArchitecture;
+    WORD wReserved;
+    DWORD dwPageSize;
+    DWORD dwNumberOfProcessors;
+};
+void GetNativeSystemInfo(SYSTEM_INFO* info);

@@ -1,0 +1,54 @@
+#pragma once
+// The simulated USB bus used when FENNO_SIMULATED_LOGGER is set: devices that
+// answer in software are attached to it, and the device-I/O functions find and
+// open them exactly like real ones. The platform knows nothing of what a device
+// answers; the simulated logger (tools/simlogger) implements the interface and
+// registers a factory that builds one from the variable's value.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/usb/UsbDevice.h"
+
+namespace platform {
+
+class ISimulatedUsbDevice {
+public:
+    virtual ~ISimulatedUsbDevice() = default;
+    virtual std::uint16_t VendorId() const = 0;
+    virtual std::uint16_t ProductId() const = 0;
+    // Plugged in: an absent device is not listed and its transfers fail.
+    virtual bool IsPresent() const = 0;
+    // Held by another program: opening it fails with ERROR_NOACCESS.
+    virtual bool IsHeldByAnotherProgram() const = 0;
+    virtual std::vector<std::uint8_t> Descriptors() = 0;
+    virtual UsbResult ControlOut(const std::uint8_t setup[8], const std::uint8_t* data, std::uint32_t length,
+                                 std::uint32_t* transferred, std::uint32_t timeoutMs) = 0;
+    virtual UsbResult BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length,
+                             std::uint32_t* transferred, std::uint32_t timeoutMs) = 0;
+};
+
+using SimulatedDeviceFactory = std::function<std::shared_ptr<ISimulatedUsbDevice>(const std::string& value)>;
+
+// Process-wide bus; every call is thread-safe.
+class SimulatedUsbBus {
+public:
+    // Attaches a device at a location such as "sim-1"; a device already attached
+    // at that location is replaced.
+    static void Attach(std::shared_ptr<ISimulatedUsbDevice> device, const std::string& location = "sim-1");
+    static void DetachAll();
+    // The devices attached now (present or not), in location order.
+    static std::vector<std::pair<std::string, std::shared_ptr<ISimulatedUsbDevice>>> Devices();
+
+    // A factory that builds a device from the value of FENNO_SIMULATED_LOGGER.
+    // When the bus is empty at a discovery and the variable is set, the factory
+    // is asked once per distinct value and its device attached at "sim-1".
+    static void SetFactory(SimulatedDeviceFactory factory);
+    static void ClearFactory();
+
+    static IUsbBackend& Backend();
+};
+
+} // namespace platform

@@ -1,0 +1,291 @@
+#include "tools/simlogger/SimulatedLogger.h"
+
+#include <algorithm>
+
+#include "platform/Clock.h"
+
+namespace simlogger {
+
+namespace {
+
+std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes, std::size_t offset,
+                                std::size_t length) {
+    std::vector<std::uint8_t> out(length, 0xFF);
+    for (std::size_t i = 0; i < length && offset + i < bytes.size(); ++i)
+        out[i] = bytes[offset + i];
+    return out;
+}
+
+} // namespace
+
+SimulatedLogger::SimulatedLogger(imagegen::LoggerMemory memory, std::uint16_t vendorId,
+                                 std::uint16_t productId)
+    : m_memory(std::move(memory)), m_vendorId(vendorId), m_productId(productId) {}
+
+bool SimulatedLogger::IsPresent() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_present;
+}
+
+bool SimulatedLogger::IsHeldByAnotherProgram() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_faults.busy;
+}
+
+void SimulatedLogger::Plug(bool present) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_present = present;
+    m_pending.clear();
+}
+
+int SimulatedLogger::CommandCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_commands;
+}
+
+int SimulatedLogger::ReadCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_reads;
+}
+
+int SimulatedLogger::EraseCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_erases;
+}
+
+void SimulatedLogger::Reset() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_commands = m_reads = 0;
+    m_source = Source::None;
+    m_area = Area::None;
+    m_pending.clear();
+}
+
+std::vector<std::uint8_t> SimulatedLogger::Descriptors() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The older generation's interface has 8 endpoints and class 0; the newer
+    // one two endpoints and the vendor class.
+    const bool older = m_memory.generation == 0;
+    const std::uint8_t endpoints = older ? 8 : 2;
+    std::vector<std::uint8_t> d = {18,
+                                   1,
+                                   0x00,
+                                   0x02,
+                                   0,
+                                   0,
+                                   0,
+                                   64,
+                                   static_cast<std::uint8_t>(m_vendorId),
+                                   static_cast<std::uint8_t>(m_vendorId >> 8),
+                                   static_cast<std::uint8_t>(m_productId),
+                                   static_cast<std::uint8_t>(m_productId >> 8),
+                                   0x00,
+                                   0x01,
+                                   0,
+                                   0,
+                                   0,
+                                   1};
+    const std::uint16_t total = static_cast<std::uint16_t>(9 + 9 + 7 * endpoints);
+    d.insert(d.end(), {9, 2, static_cast<std::uint8_t>(total), static_cast<std::uint8_t>(total >> 8), 1, 1, 0,
+                       0x80, 50});
+    d.insert(d.end(), {9, 4, 0, 0, endpoints, static_cast<std::uint8_t>(older ? 0 : 0xFF), 0, 0, 0});
+    for (std::uint8_t i = 0; i < endpoints; ++i) {
+        const std::uint8_t address =
+            static_cast<std::uint8_t>((i % 2 == 0 ? 0x80 : 0x00) | (i / 2 + (older ? 1 : 2)));
+        d.insert(d.end(), {7, 5, address, 2, 64, 0, 0});
+    }
+    return d;
+}
+
+const std::vector<std::uint8_t>& SimulatedLogger::AreaBytes() const {
+    static const std::vector<std::uint8_t> none;
+    switch (m_area) {
+    case Area::Sample:
+        return m_memory.memory.empty() ? m_memory.sampleArea : m_memory.memory;
+    case Area::Record:
+        return m_memory.recordArea;
+    case Area::Names:
+        return m_memory.namesArea;
+    default:
+        return none;
+    }
+}
+
+void SimulatedLogger::Prepare(std::uint32_t addressWord, std::uint32_t length) {
+    if (addressWord & 0x800000) {
+        // Block k of the area being read: its bytes from (k - 1) * 256 on.
+        const std::uint32_t k = (addressWord & 0x7FFFFF) / 256;
+        m_pending = k == 0 || m_area == Area::None ? std::vector<std::uint8_t>()
+                                                   : Slice(AreaBytes(), (k - 1) * 256, length);
+        return;
+    }
+    switch (m_source) {
+    case Source::Identification:
+        m_pending = Slice(m_memory.identification, 0, length);
+        break;
+    case Source::Status:
+        m_pending = Slice(m_memory.memory, 0, length);
+        break;
+    case Source::MemoryHeader:
+        m_pending = Slice(m_memory.memoryHeader, 0, length);
+        break;
+    case Source::Chunk:
+        m_pending = m_memory.ReadRegion(m_address, length);
+        break;
+    case Source::DataBlock:
+        m_pending = Slice(m_memory.pages, m_address, length);
+        break;
+    case Source::ConfigBlock:
+        m_pending = Slice(m_memory.configMemory, m_address, length);
+        break;
+    default:
+        m_pending.clear();
+        break;
+    }
+}
+
+void SimulatedLogger::Erase() {
+    ++m_erases;
+    if (!m_memory.pages.empty()) {
+        std::fill(m_memory.pages.begin(), m_memory.pages.end(), 0xFF);
+    } else if (!m_memory.memoryHeader.empty()) {
+        // Empty rings: the last record index meets the first, the sample end the start.
+        auto& h = m_memory.memoryHeader;
+        h[66] = h[64];
+        h[67] = h[65];
+        std::copy(h.begin() + 72, h.begin() + 76, h.begin() + 76);
+    } else {
+        std::fill(m_memory.memory.begin(), m_memory.memory.end(), 0xFF);
+    }
+}
+
+void SimulatedLogger::HandleType14(const std::uint8_t* d, std::uint32_t index) {
+    const std::uint32_t b = d[1] | (d[2] << 8) | (index << 16);
+    switch (d[0]) {
+    case 1:
+        m_source = Source::Chunk;
+        m_address = b & 0xFFFFFF;
+        break;
+    case 7:
+        m_source = Source::Identification;
+        break;
+    case 16:
+        m_source = Source::Status;
+        break;
+    case 17:
+        m_area = Area::Sample;
+        break;
+    case 18:
+        Erase();
+        break;
+    case 19:
+        m_source = Source::MemoryHeader;
+        break;
+    case 21:
+        m_area = Area::None;
+        break;
+    case 24:
+        m_area = Area::Record;
+        break;
+    case 25:
+        m_area = Area::Names;
+        break;
+    default:
+        break;
+    }
+}
+
+void SimulatedLogger::HandleType13(const std::uint8_t* d) {
+    const std::uint32_t dd = d[1] | (d[2] << 8), e = d[3] | (d[4] << 8), g = d[7] | (d[8] << 8);
+    if (d[0] == 7) {
+        Erase();
+        return;
+    }
+    if (d[0] != 13) return;
+    switch (g) {
+    case 0:
+        m_source = Source::DataBlock;
+        m_address = e * 256;
+        break;
+    case 1:
+        m_source = Source::None;
+        m_pending = Slice(m_memory.pages, static_cast<std::size_t>(e) * 0x10000, 0x10000);
+        break;
+    case 2:
+    case 3:
+    case 16:
+    case 48:
+        m_source = Source::ConfigBlock;
+        m_address = dd;
+        break;
+    default:
+        m_source = Source::None;
+        break;
+    }
+}
+
+platform::UsbResult SimulatedLogger::ControlOut(const std::uint8_t setup[8], const std::uint8_t* data,
+                                                std::uint32_t length, std::uint32_t* transferred,
+                                                std::uint32_t timeoutMs) {
+    (void)timeoutMs;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *transferred = 0;
+    if (!m_present) return platform::UsbResult::NoDevice;
+    if (m_faults.unplugAfterCommands >= 0 && m_commands >= m_faults.unplugAfterCommands) {
+        m_present = false;
+        m_pending.clear();
+        return platform::UsbResult::NoDevice;
+    }
+    ++m_commands;
+    if (Hits(m_faults.failCommand, m_commands)) return platform::UsbResult::Failed;
+    const std::uint32_t wLength = setup[6] | (setup[7] << 8);
+    if (setup[0] != 0x40 || wLength != length || !data) return platform::UsbResult::Failed;
+    if (Hits(m_faults.slowCommand, m_commands)) platform::Clock().SleepMs(m_faults.slowCommandMs);
+    const std::uint32_t index = setup[4] | (setup[5] << 8);
+    switch (setup[1]) {
+    case 12:
+        if (length < 6) return platform::UsbResult::Failed;
+        Prepare(data[0] | (data[1] << 8) | (data[2] << 16), data[3] | (data[4] << 8));
+        break;
+    case 13:
+        if (length < 9) return platform::UsbResult::Failed;
+        HandleType13(data);
+        break;
+    case 14:
+        if (length < 6) return platform::UsbResult::Failed;
+        HandleType14(data, index);
+        break;
+    case 15:
+        break; // understood, nothing to do
+    default:
+        return platform::UsbResult::Failed; // the logger stalls unknown requests
+    }
+    *transferred = length;
+    return platform::UsbResult::Ok;
+}
+
+platform::UsbResult SimulatedLogger::BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length,
+                                            std::uint32_t* transferred, std::uint32_t timeoutMs) {
+    (void)timeoutMs;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *transferred = 0;
+    if (!m_present) return platform::UsbResult::NoDevice;
+    ++m_reads;
+    if (Hits(m_faults.failRead, m_reads)) {
+        m_pending.clear();
+        return platform::UsbResult::Failed;
+    }
+    if (endpoint != Pipe() || m_pending.empty()) return platform::UsbResult::Timeout;
+    if (Hits(m_faults.emptyRead, m_reads)) {
+        m_pending.clear();
+        return platform::UsbResult::Ok;
+    }
+    std::uint32_t n = std::min<std::uint32_t>(length, static_cast<std::uint32_t>(m_pending.size()));
+    if (Hits(m_faults.shortRead, m_reads)) n /= 2;
+    std::copy(m_pending.begin(), m_pending.begin() + n, data);
+    m_pending.clear();
+    *transferred = n;
+    return platform::UsbResult::Ok;
+}
+
+} // namespace simlogger

@@ -1,0 +1,80 @@
+#pragma once
+// A logger that answers the command protocol from a memory (tools/imagegen):
+// descriptors of its protocol generation, identification, the status block,
+// chunked memory reads, block and area reads, the memory header, configuration
+// blocks, data pages and erasing. Fault switches make it fail the way real
+// loggers and cables do.
+#include <cstdint>
+#include <mutex>
+
+#include "platform/usb/SimulatedUsbBus.h"
+#include "tools/imagegen/LoggerMemory.h"
+
+namespace simlogger {
+
+// Each switch names the transfer it hits: -1 never, 0 every one, n the n-th
+// (counted from 1 since the logger was made or Reset).
+struct FaultSwitches {
+    int failCommand = -1; // the vendor command stalls
+    int slowCommand = -1; // the vendor command takes slowCommandMs before it completes
+    std::uint32_t slowCommandMs = 5000;
+    int failRead = -1;            // the bulk read stalls
+    int shortRead = -1;           // the bulk read delivers half of what was asked
+    int emptyRead = -1;           // the bulk read completes with no data
+    int unplugAfterCommands = -1; // the logger is unplugged once it has served this many commands
+    bool busy = false;            // another program holds the logger
+};
+
+class SimulatedLogger : public platform::ISimulatedUsbDevice {
+public:
+    explicit SimulatedLogger(imagegen::LoggerMemory memory, std::uint16_t vendorId = 0x11CC,
+                             std::uint16_t productId = 0x0101);
+
+    // platform::ISimulatedUsbDevice
+    std::uint16_t VendorId() const override { return m_vendorId; }
+    std::uint16_t ProductId() const override { return m_productId; }
+    bool IsPresent() const override;
+    bool IsHeldByAnotherProgram() const override;
+    std::vector<std::uint8_t> Descriptors() override;
+    platform::UsbResult ControlOut(const std::uint8_t setup[8], const std::uint8_t* data,
+                                   std::uint32_t length, std::uint32_t* transferred,
+                                   std::uint32_t timeoutMs) override;
+    platform::UsbResult BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length,
+                               std::uint32_t* transferred, std::uint32_t timeoutMs) override;
+
+    FaultSwitches& Faults() { return m_faults; }
+    void Plug(bool present);
+    int CommandCount() const;
+    int ReadCount() const;
+    int EraseCount() const;
+    // Clears the counters and any half-done exchange.
+    void Reset();
+    const imagegen::LoggerMemory& Memory() const { return m_memory; }
+
+private:
+    enum class Source { None, Identification, Status, MemoryHeader, Chunk, DataBlock, ConfigBlock };
+    enum class Area { None, Sample, Record, Names };
+
+    void HandleType14(const std::uint8_t* d, std::uint32_t index);
+    void HandleType13(const std::uint8_t* d);
+    void Prepare(std::uint32_t addressWord, std::uint32_t length);
+    void Erase();
+    const std::vector<std::uint8_t>& AreaBytes() const;
+    std::uint8_t Pipe() const { return m_memory.generation == 0 ? 0x81 : 0x82; }
+    static bool Hits(int switchValue, int count) {
+        return switchValue == 0 || (switchValue > 0 && switchValue == count);
+    }
+
+    mutable std::mutex m_mutex;
+    imagegen::LoggerMemory m_memory;
+    std::uint16_t m_vendorId, m_productId;
+    FaultSwitches m_faults;
+    bool m_present = true;
+    int m_commands = 0, m_reads = 0, m_erases = 0;
+    Source m_source = Source::None;
+    Area m_area = Area::None;
+    std::uint32_t m_address = 0;
+    std::vector<std::uint8_t> m_pending; // what the next bulk read delivers
+};
+
+} // namespace simlogger
