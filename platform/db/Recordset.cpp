@@ -190,7 +190,9 @@ std::string CRecordset::WhereClause() const {
 }
 
 std::string CRecordset::OrderClause() const {
-    if (m_order.empty() && m_strSort.empty()) return {};
+    // Without a sort, rows come in the table's own order (the order they were
+    // added), not in whatever order an index the planner picks would give.
+    if (m_order.empty() && m_strSort.empty()) return " ORDER BY rowid";
     if (m_order.empty()) return " ORDER BY " + m_strSort;
     if (m_strSort.empty()) return " ORDER BY " + m_order;
     return " ORDER BY " + m_order + ", " + m_strSort;
