@@ -1,0 +1,152 @@
+#include "analysis/foundations/QirFileListKjs.h"
+
+#include <cstdlib>
+
+#include "analysis/foundations/TrelvoGlobals.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+#include "platform/Profile.h"
+#include "platform/Text.h"
+
+namespace trelvo {
+
+namespace {
+
+// Values are read wider than the limit so that an over-long one is seen as such.
+constexpr DWORD kProbeBuffer = 1024;
+
+std::string EntryKey(const char* stem, int i) {
+    return platform::Format("%s_%04d", stem, i);
+}
+
+// The entry number of a key "PATH_0012" / "NAME_0012", or 0.
+int EntryIndexOfKey(const std::string& key) {
+    for (const char* stem : {CTrelvoGlobals::kListPathStem, CTrelvoGlobals::kListNameStem}) {
+        const std::string prefix = std::string(stem) + "_";
+        if (!platform::StartsWithNoCase(key, prefix)) continue;
+        const std::string digits = key.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9) return 0;
+        for (char c : digits)
+            if (c < '0' || c > '9') return 0;
+        return std::atoi(digits.c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+void CQirFileListKjs::BuildPaths() {
+    const std::string folder = platform::GetProgramFolder();
+    m_strOpenList = platform::JoinPath(folder, kOpenListFile);
+    m_strAddList = platform::JoinPath(folder, kAddListFile);
+    m_strRunList = platform::JoinPath(platform::JoinPath(folder, "DATA"), CTrelvoGlobals::kRunListFile);
+}
+
+int CQirFileListKjs::ReadCount(const std::string& listFile) {
+    const int count = static_cast<int>(
+        GetPrivateProfileInt(CTrelvoGlobals::kListSection, CTrelvoGlobals::kListCountKey, 0, listFile));
+    if (count <= 0) return 0;
+    // Entries past the highest one written read as empty anyway; holding the
+    // count there keeps a damaged NFILES from making the readers walk billions
+    // of missing entries.
+    int highest = 0;
+    for (const std::string& key : platform::ProfileKeyNames(listFile, CTrelvoGlobals::kListSection)) {
+        const int index = EntryIndexOfKey(key);
+        if (index > highest) highest = index;
+    }
+    return count < highest ? count : highest;
+}
+
+BOOL CQirFileListKjs::ReadEntry(const std::string& listFile, int i, std::string& path) {
+    path.clear();
+    if (i < 1) return FALSE;
+    const std::string folder = GetPrivateProfileString(
+        CTrelvoGlobals::kListSection, EntryKey(CTrelvoGlobals::kListPathStem, i), "", listFile, kProbeBuffer);
+    const std::string name = GetPrivateProfileString(
+        CTrelvoGlobals::kListSection, EntryKey(CTrelvoGlobals::kListNameStem, i), "", listFile, kProbeBuffer);
+    // A value that does not fit is refused whole: cutting it would name another file.
+    if (folder.size() > kMaxValueLength || name.size() > kMaxValueLength) return FALSE;
+    path = folder + name;
+    return path.empty() ? FALSE : TRUE;
+}
+
+BOOL CQirFileListKjs::AppendEntry(const std::string& listFile, const std::string& folder,
+                                  const std::string& name) {
+    if (folder.size() > kMaxValueLength || name.size() > kMaxValueLength) return FALSE;
+    const long long count = static_cast<int>(
+        GetPrivateProfileInt(CTrelvoGlobals::kListSection, CTrelvoGlobals::kListCountKey, 0, listFile));
+    if (count < 0 || count >= 0x7FFFFFFF) return FALSE; // a damaged count: no entry number to give
+    const int n = static_cast<int>(count + 1);
+    const char* section = CTrelvoGlobals::kListSection;
+    return WritePrivateProfileString(section, CTrelvoGlobals::kListCountKey, platform::Format("%d", n),
+                                     listFile) &&
+                   WritePrivateProfileString(section, EntryKey(CTrelvoGlobals::kListPathStem, n), folder,
+                                             listFile) &&
+                   WritePrivateProfileString(section, EntryKey(CTrelvoGlobals::kListNameStem, n), name,
+                                             listFile)
+               ? TRUE
+               : FALSE;
+}
+
+int CQirFileListKjs::GetOpenListCount() {
+    BuildPaths();
+    return ReadCount(m_strOpenList);
+}
+int CQirFileListKjs::GetAddListCount() {
+    BuildPaths();
+    return ReadCount(m_strAddList);
+}
+int CQirFileListKjs::GetRunListCount() {
+    BuildPaths();
+    return ReadCount(m_strRunList);
+}
+
+BOOL CQirFileListKjs::GetOpenListEntry(int i, std::string& path) {
+    BuildPaths();
+    return ReadEntry(m_strOpenList, i, path);
+}
+BOOL CQirFileListKjs::GetAddListEntry(int i, std::string& path) {
+    BuildPaths();
+    return ReadEntry(m_strAddList, i, path);
+}
+BOOL CQirFileListKjs::GetRunListEntry(int i, std::string& path) {
+    BuildPaths();
+    return ReadEntry(m_strRunList, i, path);
+}
+
+void CQirFileListKjs::DeleteOpenList() {
+    // Works on the paths as they are: empty before the first BuildPaths.
+    if (!m_strOpenList.empty()) platform::DeleteFile(m_strOpenList);
+}
+void CQirFileListKjs::DeleteAddList() {
+    BuildPaths();
+    platform::DeleteFile(m_strAddList);
+}
+void CQirFileListKjs::DeleteRunList() {
+    BuildPaths();
+    platform::DeleteFile(m_strRunList);
+}
+
+BOOL CQirFileListKjs::AppendOpenListEntry(const std::string& folder, const std::string& name) {
+    BuildPaths();
+    return AppendEntry(m_strOpenList, folder, name);
+}
+
+BOOL CQirFileListKjs::AppendRunListEntry(const std::string& folder, const std::string& name) {
+    BuildPaths();
+    if (name.size() > kMaxValueLength) return FALSE;
+    const std::string target = platform::JoinPath(folder, CTrelvoGlobals::kRunListFile);
+    // The list in DATA itself is the working copy: append in place, or the
+    // final clean-up would delete it.
+    if (platform::NormalizeSeparators(target) == platform::NormalizeSeparators(m_strRunList))
+        return AppendEntry(m_strRunList, "", name);
+    // Work on a copy at the run-list path; a missing target starts a new list.
+    platform::DeleteFile(m_strRunList);
+    if (platform::PathIsFile(target) && !platform::CopyFile(target, m_strRunList, false)) return FALSE;
+    BOOL ok = AppendEntry(m_strRunList, "", name);
+    if (ok) ok = platform::CopyFile(m_strRunList, target, false) ? TRUE : FALSE;
+    platform::DeleteFile(m_strRunList);
+    return ok;
+}
+
+} // namespace trelvo

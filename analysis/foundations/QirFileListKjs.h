@@ -1,0 +1,62 @@
+#pragma once
+// The file-list hand-off files through which other software hands run files to
+// the program: "FileToOpen.kjs" (open at once) and "FileToAdd.kjs" (add to the
+// tests database) in the program folder, and the run list "DATA/FileRD.kjs".
+// Each is a profile file: [GENERAL] NFILES=n, then PATH_0001/NAME_0001 ... with
+// the folder (ending in a separator) and the file name of each entry.
+#include <string>
+
+#include "platform/WinTypes.h"
+
+namespace trelvo {
+
+class CQirFileListKjs {
+public:
+    static constexpr const char* kOpenListFile = "FileToOpen.kjs";
+    static constexpr const char* kAddListFile = "FileToAdd.kjs";
+    // Longest PATH or NAME value taken; a longer one makes the entry unusable.
+    static constexpr std::size_t kMaxValueLength = 254;
+
+    CQirFileListKjs() = default;
+
+    // Sets the three list paths from the program folder.
+    void BuildPaths();
+
+    // Number of entries (NFILES); 0 for a missing list or key. A count larger
+    // than the entries written is held to the highest entry present.
+    int GetOpenListCount();
+    int GetAddListCount();
+    int GetRunListCount();
+    // Entry i (from 1): PATH_i immediately followed by NAME_i. False with an
+    // empty path when the entry is empty or a value is longer than the limit.
+    BOOL GetOpenListEntry(int i, std::string& path);
+    BOOL GetAddListEntry(int i, std::string& path);
+    BOOL GetRunListEntry(int i, std::string& path);
+    // Deletes the list file; a missing list is fine.
+    void DeleteOpenList();
+    void DeleteAddList();
+    void DeleteRunList();
+
+    // Appends folder + name to the open list. False (nothing written) when a
+    // value is longer than the limit or the file cannot be written.
+    BOOL AppendOpenListEntry(const std::string& folder, const std::string& name);
+    // Appends an entry with an empty PATH and NAME = name to folder's "FileRD.kjs",
+    // working on a copy at the run-list path.
+    BOOL AppendRunListEntry(const std::string& folder, const std::string& name);
+
+    const std::string& GetOpenListPath() const { return m_strOpenList; }
+    const std::string& GetAddListPath() const { return m_strAddList; }
+    const std::string& GetRunListPath() const { return m_strRunList; }
+
+    // The list readers on any list file (shared by the three lists).
+    static int ReadCount(const std::string& listFile);
+    static BOOL ReadEntry(const std::string& listFile, int i, std::string& path);
+    static BOOL AppendEntry(const std::string& listFile, const std::string& folder, const std::string& name);
+
+private:
+    std::string m_strOpenList;
+    std::string m_strAddList;
+    std::string m_strRunList;
+};
+
+} // namespace trelvo

@@ -1,0 +1,604 @@
+#include "analysis/foundations/QirGestioneRunInfo.h"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <system_error>
+
+#include "analysis/foundations/QirGestioneDBProveTrelvo.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
+
+namespace trelvo {
+
+namespace {
+
+constexpr char kSection[] = "UTILITY_RUN_INFORMATION";
+constexpr int kSlotCount = 4;
+constexpr std::size_t kRunNameMax = 39;
+constexpr std::size_t kRunNotesMax = 249;
+constexpr std::size_t kWeatherNotesMax = 149;
+constexpr int kFirstEventYear = 2003;
+constexpr int kLastEventYear = 9999;
+
+struct SKeyText {
+    const char* key;
+    const char* text;
+};
+constexpr SKeyText kRunTypes[] = {{"MSG_QUALIFYING", "Qualifying"},
+                                  {"MSG_WARM_UP", "Warm-up"},
+                                  {"MSG_HEAT_RACE", "Heat race"},
+                                  {"MSG_RACE", "Race"},
+                                  {"MSG_GENERIC_TESTING", "Generic testing"}};
+constexpr SKeyText kSkyTypes[] = {{"MSG_SUNNY", "Sunny"},
+                                  {"MSG_PARTLY_CLOUDY", "Partly Cloudy"},
+                                  {"MSG_CLOUDY", "Cloudy"},
+                                  {"MSG_RAINY", "Rainy"}};
+constexpr const char* kSkyPictures[] = {"Sunny.jpg", "PartlyCloudy.jpg", "Cloudy.jpg", "Rainy.jpg"};
+
+// A bounded reader with the scanning rules of the C library's "%d", "%f",
+// "%s" and literal characters; every read stays inside the text.
+class CScanner {
+public:
+    explicit CScanner(std::string_view text) : m_text(text.substr(0, text.find('\0'))) {}
+
+    void SkipBlanks() {
+        while (m_pos < m_text.size() && IsBlank(m_text[m_pos]))
+            ++m_pos;
+    }
+    // "%d": an optional sign and at least one digit; false when there is no
+    // number or it does not fit an int.
+    bool Int(long long& value) {
+        SkipBlanks();
+        std::size_t p = m_pos;
+        bool negative = false;
+        if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) negative = m_text[p++] == '-';
+        if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) return false;
+        const char* first = m_text.data() + p;
+        const char* last = m_text.data() + m_text.size();
+        long long v = 0;
+        auto [end, ec] = std::from_chars(first, last, v);
+        if (end == first) return false;
+        m_pos = static_cast<std::size_t>(end - m_text.data());
+        if (ec == std::errc::result_out_of_range) {
+            m_overflow = true;
+            value = negative ? -(1LL << 62) : (1LL << 62);
+            return true;
+        }
+        value = negative ? -v : v;
+        return true;
+    }
+    // "%f": an optional sign and a number (also "inf" and "nan").
+    bool Float(float& value, bool& outOfRange) {
+        SkipBlanks();
+        std::size_t p = m_pos;
+        bool negative = false;
+        if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) negative = m_text[p++] == '-';
+        if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) return false;
+        const char* first = m_text.data() + p;
+        const char* last = m_text.data() + m_text.size();
+        float v = 0.0f;
+        auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
+        if (end == first) return false;
+        m_pos = static_cast<std::size_t>(end - m_text.data());
+        outOfRange = ec == std::errc::result_out_of_range;
+        value = negative ? -v : v;
+        return true;
+    }
+    // "%s": one or more characters up to the next blank.
+    bool Word(std::string_view* word = nullptr) {
+        SkipBlanks();
+        const std::size_t start = m_pos;
+        while (m_pos < m_text.size() && !IsBlank(m_text[m_pos]))
+            ++m_pos;
+        if (m_pos == start) return false;
+        if (word) *word = m_text.substr(start, m_pos - start);
+        return true;
+    }
+    // A literal character of the format matches itself only.
+    bool Literal(char c) {
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    bool Overflow() const { return m_overflow; }
+
+private:
+    static bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    bool m_overflow = false;
+};
+
+// One number by "%f" checked against a closed range.
+bool ParseFloatIn(const std::string& text, float& value, float lo, float hi, float noNumber,
+                  float outOfRange) {
+    CScanner scan(text);
+    float v = 0.0f;
+    bool overflow = false;
+    if (!scan.Float(v, overflow)) {
+        value = noNumber;
+        return false;
+    }
+    if (overflow || !(v >= lo && v <= hi)) {
+        value = outOfRange;
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+// One number by "%d": 1 in range, 0 out of range, -1 no number.
+int ScanIntIn(const std::string& text, long long& value, long long lo, long long hi) {
+    CScanner scan(text);
+    long long v = 0;
+    if (!scan.Int(v)) return -1;
+    if (scan.Overflow() || v < lo || v > hi) {
+        value = v;
+        return 0;
+    }
+    value = v;
+    return 1;
+}
+
+bool ParseLongIn(const std::string& text, LONG& value, long long lo, long long hi, LONG noNumber,
+                 LONG outOfRange) {
+    long long v = 0;
+    const int r = ScanIntIn(text, v, lo, hi);
+    value = r == 1 ? static_cast<LONG>(v) : r == 0 ? outOfRange : noNumber;
+    return r == 1;
+}
+
+bool ParseCodeByte(const std::string& text, BYTE& value, int top) {
+    long long v = 0;
+    const int r = ScanIntIn(text, v, 0, top);
+    if (r == 1) {
+        value = static_cast<BYTE>(v);
+        return true;
+    }
+    value = (r == 0 && v > top) ? static_cast<BYTE>(top) : 0;
+    return false;
+}
+
+bool IsLeapYear(long long year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(long long year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// The date formats, in the order they are tried; the first that reads all
+// its numbers decides.
+bool ScanDateNumbers(const std::string& text, long long n[3]) {
+    {
+        CScanner s(text);
+        if (s.Word() && s.Int(n[0]) && s.Int(n[1]) && s.Int(n[2])) return !s.Overflow();
+    }
+    {
+        CScanner s(text);
+        if (s.Int(n[0]) && s.Int(n[1]) && s.Int(n[2])) return !s.Overflow();
+    }
+    for (char sep : {'\\', '/'}) {
+        CScanner s(text);
+        if (s.Int(n[0]) && s.Literal(sep) && s.Int(n[1]) && s.Literal(sep) && s.Int(n[2]))
+            return !s.Overflow();
+    }
+    return false;
+}
+
+bool MonthFirst(int language) {
+    return language == 1 || language == 5 || language < 0 || language > 9;
+}
+
+// Little-endian fields of a run record.
+void PutU8(std::span<unsigned char> rec, std::size_t at, BYTE v) {
+    rec[at] = v;
+}
+void PutU16(std::span<unsigned char> rec, std::size_t at, std::uint16_t v) {
+    rec[at] = static_cast<unsigned char>(v & 0xFF);
+    rec[at + 1] = static_cast<unsigned char>(v >> 8);
+}
+void PutU32(std::span<unsigned char> rec, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        rec[at + i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+}
+void PutF32(std::span<unsigned char> rec, std::size_t at, float v) {
+    PutU32(rec, at, std::bit_cast<std::uint32_t>(v));
+}
+void PutI64(std::span<unsigned char> rec, std::size_t at, std::int64_t v) {
+    const auto u = static_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i)
+        rec[at + i] = static_cast<unsigned char>((u >> (8 * i)) & 0xFF);
+}
+std::int16_t GetI16(std::span<const unsigned char> rec, std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(rec[at] | (rec[at + 1] << 8)));
+}
+std::int64_t GetI64(std::span<const unsigned char> rec, std::size_t at) {
+    std::uint64_t u = 0;
+    for (int i = 0; i < 8; ++i)
+        u |= static_cast<std::uint64_t>(rec[at + i]) << (8 * i);
+    return static_cast<std::int64_t>(u);
+}
+
+// The date of dateFrom with the time of day of timeFrom, in local time;
+// dateFrom itself when either has no local form.
+std::int64_t CombineDateAndTime(std::int64_t dateFrom, std::int64_t timeFrom) {
+    std::tm d{}, t{};
+    if (!platform::ToLocalTm(dateFrom, d) || !platform::ToLocalTm(timeFrom, t)) return dateFrom;
+    const std::int64_t r =
+        platform::FromLocalFields(d.tm_year + 1900, d.tm_mon + 1, d.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return r == -1 ? dateFrom : r;
+}
+
+} // namespace
+
+CQirGestioneRunInfo::CQirGestioneRunInfo(CQirGestioneDBProveTrelvo* manager, IRunInfoTexts* texts)
+    : m_pManager(manager), m_pTexts(texts) {
+    for (const SKeyText& t : kRunTypes)
+        m_runTypeTexts.push_back(Texts().LookupText(t.text, kSection, t.key));
+}
+
+IRunInfoTexts& CQirGestioneRunInfo::Texts() {
+    return m_pTexts ? *m_pTexts : m_englishTexts;
+}
+
+std::string CQirGestioneRunInfo::GetRunTypeText(LONG code) const {
+    const int type = static_cast<int>(static_cast<std::uint32_t>(code) & 0xFF);
+    return type >= 1 && type <= 4 ? m_runTypeTexts[type - 1] : m_runTypeTexts[4];
+}
+
+std::string CQirGestioneRunInfo::GetSkyTypeText(BYTE sky) {
+    if (sky > 3) return {};
+    return Texts().LookupText(kSkyTypes[sky].text, kSection, kSkyTypes[sky].key);
+}
+
+BYTE CQirGestioneRunInfo::ParseSkyTypeText(const std::string& text) {
+    for (BYTE sky = 0; sky <= 3; ++sky)
+        if (GetSkyTypeText(sky) == text) return sky;
+    return 255;
+}
+
+std::string CQirGestioneRunInfo::GetSkyTypePicture(BYTE sky) {
+    return sky <= 3 ? kSkyPictures[sky] : "";
+}
+
+bool CQirGestioneRunInfo::ParseTemperature(const std::string& text, float& value) {
+    return ParseFloatIn(text, value, -459.688f, 4000.0f, 0.0f, 0.0f);
+}
+bool CQirGestioneRunInfo::ParseHumidity(const std::string& text, float& value) {
+    return ParseFloatIn(text, value, -1000.0f, 4000.0f, 0.0f, 0.0f);
+}
+bool CQirGestioneRunInfo::ParseBarometer(const std::string& text, float& value) {
+    return ParseFloatIn(text, value, 0.0f, 2000.0f, 0.0f, 0.0f);
+}
+bool CQirGestioneRunInfo::ParseWindSpeed(const std::string& text, float& value) {
+    return ParseFloatIn(text, value, -150.0f, 150.0f, 0.0f, 0.0f);
+}
+bool CQirGestioneRunInfo::ParseWindDirection(const std::string& text, SHORT& value) {
+    LONG v = 0;
+    const bool ok = ParseLongIn(text, v, -360, 360, 0, 0);
+    value = static_cast<SHORT>(v);
+    return ok;
+}
+bool CQirGestioneRunInfo::ParseCorrectedAirFactor(const std::string& text, float& value) {
+    return ParseFloatIn(text, value, -100000.0f, 100000.0f, 0.0f, 0.0f);
+}
+bool CQirGestioneRunInfo::ParseDensityAltitude(const std::string& text, float& value) {
+    return ParseFloatIn(text, value, -100000.0f, 100000.0f, 0.0f, 0.0f);
+}
+bool CQirGestioneRunInfo::ParseAirDensityRatio(const std::string& text, float& value) {
+    return ParseFloatIn(text, value, -100000.0f, 100000.0f, 0.0f, 0.0f);
+}
+bool CQirGestioneRunInfo::ParseDewPoint(const std::string& text, float& value) {
+    return ParseFloatIn(text, value, -100000.0f, 100000.0f, 0.0f, 0.0f);
+}
+bool CQirGestioneRunInfo::ParseWheelCircumference(const std::string& text, float& value, int inchesFlag) {
+    float typed = 0.0f;
+    if (!ParseFloatIn(text, typed, 0.0f, 10000.0f, 1524.0f, 0.0f)) {
+        value = typed;
+        return false;
+    }
+    value = inchesFlag == 1 ? typed * 25.4f : typed;
+    return true;
+}
+bool CQirGestioneRunInfo::ParseNonNegativeFloat(const std::string& text, float& value) {
+    CScanner scan(text);
+    float v = 0.0f;
+    bool overflow = false;
+    if (!scan.Float(v, overflow) || overflow || !(v >= 0.0f)) {
+        value = 0.0f;
+        return false;
+    }
+    value = v;
+    return true;
+}
+bool CQirGestioneRunInfo::ParseInt0To100(const std::string& text, LONG& value) {
+    return ParseLongIn(text, value, 0, 100, 0, 0);
+}
+bool CQirGestioneRunInfo::ParseInt0To400(const std::string& text, LONG& value) {
+    return ParseLongIn(text, value, 0, 400, 0, 0);
+}
+bool CQirGestioneRunInfo::ParseWheelPulseCount(const std::string& text, LONG& value) {
+    return ParseLongIn(text, value, 0, 100, 4, 0);
+}
+bool CQirGestioneRunInfo::ParseSkyTypeCode(const std::string& text, BYTE& value) {
+    return ParseCodeByte(text, value, 3);
+}
+bool CQirGestioneRunInfo::ParseRunTypeCode(const std::string& text, BYTE& value) {
+    return ParseCodeByte(text, value, 4);
+}
+
+std::string CQirGestioneRunInfo::FormatWindDirection(SHORT value) {
+    return platform::Format("%d", value);
+}
+std::string CQirGestioneRunInfo::FormatWindSpeed(float value) {
+    return platform::Format("%.2f", value);
+}
+std::string CQirGestioneRunInfo::FormatTemperature(float value) {
+    return platform::Format("%.1f", value);
+}
+std::string CQirGestioneRunInfo::FormatHumidity(float value) {
+    return platform::Format("%.2f", value);
+}
+std::string CQirGestioneRunInfo::FormatBarometer(float value) {
+    return platform::Format("%.2f", value);
+}
+std::string CQirGestioneRunInfo::FormatCorrectedAirFactor(float value) {
+    return platform::Format("%.3f", value);
+}
+std::string CQirGestioneRunInfo::FormatDensityAltitude(float value) {
+    return platform::Format("%.1f", value);
+}
+std::string CQirGestioneRunInfo::FormatAirDensityRatio(float value) {
+    return platform::Format("%.3f", value);
+}
+std::string CQirGestioneRunInfo::FormatDewPoint(float value) {
+    return platform::Format("%.3f", value);
+}
+std::string CQirGestioneRunInfo::FormatDriveGearTeeth(LONG value) {
+    return platform::Format("%d", value);
+}
+std::string CQirGestioneRunInfo::FormatDrivenGearTeeth(LONG value) {
+    return platform::Format("%d", value);
+}
+std::string CQirGestioneRunInfo::FormatWheelCircumference(float millimetres, int inchesFlag) {
+    if (inchesFlag == 1) return platform::Format("%.2f", millimetres / 25.4);
+    return platform::Format("%.f", millimetres);
+}
+std::string CQirGestioneRunInfo::FormatByte(BYTE value) {
+    return platform::Format("%d", value);
+}
+
+std::string CQirGestioneRunInfo::FormatEventDate(std::int64_t time) {
+    std::tm tm{};
+    if (!platform::ToLocalTm(time, tm)) return {};
+    return platform::FormatTm(MonthFirst(Texts().GetLanguage()) ? "%a %m %d %Y" : "%a %d %m %Y", tm);
+}
+
+std::string CQirGestioneRunInfo::FormatEventTime(std::int64_t time) {
+    std::tm tm{};
+    if (!platform::ToLocalTm(time, tm)) return {};
+    return platform::FormatTm("%I:%M %p", tm);
+}
+
+bool CQirGestioneRunInfo::TruncateRunName(const std::string& text, std::string& out) {
+    out = text.size() > kRunNameMax ? platform::TruncateUtf8(text, kRunNameMax) : text;
+    return true;
+}
+bool CQirGestioneRunInfo::TruncateRunNotes(const std::string& text, std::string& out) {
+    out = text.size() > kRunNotesMax ? platform::TruncateUtf8(text, kRunNotesMax) : text;
+    return true;
+}
+bool CQirGestioneRunInfo::TruncateWeatherNotes(const std::string& text, std::string& out) {
+    out = text.size() > kWeatherNotesMax ? platform::TruncateUtf8(text, kWeatherNotesMax) : text;
+    return true;
+}
+
+bool CQirGestioneRunInfo::ParseEventDate(const std::string& text, std::int64_t& time) {
+    std::tm previous{};
+    const bool havePrevious = platform::ToLocalTm(time, previous);
+    // A previous time without a local form keeps midnight.
+    const int hour = havePrevious ? previous.tm_hour : 0;
+    const int minute = havePrevious ? previous.tm_min : 0;
+    const int second = havePrevious ? previous.tm_sec : 0;
+
+    long long n[3] = {0, 0, 0};
+    if (!ScanDateNumbers(text, n)) return false;
+    const bool monthFirst = MonthFirst(Texts().GetLanguage());
+    const long long month = monthFirst ? n[0] : n[1];
+    const long long day = monthFirst ? n[1] : n[0];
+    const long long year = n[2];
+    // Years past kLastEventYear are typing slips, not event dates.
+    if (year < kFirstEventYear || year > kLastEventYear || month < 1 || month > 12) return false;
+    if (day < 1 || day > DaysInMonth(year, static_cast<int>(month))) return false;
+
+    // The same day keeps the same instant (no second guess at an hour that
+    // daylight saving makes ambiguous).
+    if (havePrevious && previous.tm_year + 1900 == year && previous.tm_mon + 1 == month &&
+        previous.tm_mday == day)
+        return true;
+    const std::int64_t t = platform::FromLocalFields(static_cast<int>(year), static_cast<int>(month),
+                                                     static_cast<int>(day), hour, minute, second);
+    if (t == -1) return false;
+    time = t;
+    return true;
+}
+
+bool CQirGestioneRunInfo::ParseEventTime(const std::string& text, std::int64_t& time) {
+    std::tm previous{};
+    if (!platform::ToLocalTm(time, previous)) return false;
+
+    long long hour = 0, minute = 0;
+    std::string_view suffix;
+    bool haveSuffix = false;
+    {
+        CScanner s(text);
+        if (s.Int(hour) && s.Literal(':') && s.Int(minute) && s.Word(&suffix)) haveSuffix = !s.Overflow();
+    }
+    if (!haveSuffix) {
+        CScanner s(text);
+        if (!(s.Int(hour) && s.Literal(':') && s.Int(minute)) || s.Overflow()) return false;
+    }
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return false;
+    if (haveSuffix) {
+        if (hour < 12 && (suffix == "PM" || suffix == "P" || suffix == "pm" || suffix == "p")) hour += 12;
+        // 12:xx AM is just after midnight.
+        if (hour == 12 && (suffix == "AM" || suffix == "A" || suffix == "am" || suffix == "a")) hour = 0;
+    }
+    const std::int64_t t =
+        platform::FromLocalFields(previous.tm_year + 1900, previous.tm_mon + 1, previous.tm_mday,
+                                  static_cast<int>(hour), static_cast<int>(minute), 0);
+    if (t == -1) return false;
+    time = t;
+    return true;
+}
+
+std::span<unsigned char> CQirGestioneRunInfo::RunRecord(int slot, int runIndex) {
+    if (!m_pDocument || slot < 0 || slot >= kSlotCount || !m_pDocument->HasRun(slot)) return {};
+    if (runIndex < 0 || runIndex >= m_pDocument->GetRunRecordCount(slot)) return {};
+    std::span<unsigned char> rec = m_pDocument->GetRunRecord(slot, runIndex);
+    if (rec.size() < kRunRecordSize) return {};
+    return rec;
+}
+
+bool CQirGestioneRunInfo::FindRunRow(int slot, int runIndex, tagRUN_DB& row) {
+    if (!m_pManager || !m_pManager->IsOpened() || !m_pManager->m_pDbProve || !m_pManager->m_pDbRun)
+        return false;
+    std::span<unsigned char> rec = RunRecord(slot, runIndex);
+    if (rec.empty()) return false;
+
+    tagPROVA_DB test;
+    test.CODICE_PROVA = -1;
+    test.NOME_FILE = m_pDocument->GetRunFileName(slot);
+    test.PATH_FILE = m_pDocument->GetRunFolder(slot);
+    if (m_pManager->m_pDbProve->FindRecord(&test, -5, nullptr) < 0) return false;
+
+    tagRUN_DB run;
+    run.CODICE_PROVA = test.CODICE_PROVA;
+    run.NUMERO_RUN = GetI16(rec, run_record::kRunId);
+    const tagRUN_DB fresh = run;
+    const int found = m_pManager->m_pDbRun->FindRecord(&run, -7, nullptr);
+    if (found < 0) return false;
+    row = found == 1 ? run : fresh;
+    return true;
+}
+
+template <class RowChange, class RecordChange>
+void CQirGestioneRunInfo::SetField(int slot, int runIndex, RowChange rowChange, RecordChange recordChange) {
+    tagRUN_DB row;
+    if (!FindRunRow(slot, runIndex, row)) return;
+    std::span<unsigned char> rec = RunRecord(slot, runIndex);
+    if (rec.empty()) return;
+    rowChange(row, rec);
+    // A run without a row (code 0) matches nothing and leaves the database as it is.
+    m_pManager->m_pDbRun->UpdateRecord(row, TRUE);
+    recordChange(rec);
+    m_pDocument->SetRunChanged(slot);
+}
+
+void CQirGestioneRunInfo::SetEventDate(int slot, int runIndex, std::int64_t value) {
+    std::int64_t combined = value;
+    SetField(
+        slot, runIndex,
+        [&](tagRUN_DB& row, std::span<unsigned char> rec) {
+            combined = CombineDateAndTime(value, GetI64(rec, run_record::kDateTime));
+            row.DATE_TIME = combined;
+        },
+        [&](std::span<unsigned char> rec) { PutI64(rec, run_record::kDateTime, combined); });
+}
+
+void CQirGestioneRunInfo::SetEventTime(int slot, int runIndex, std::int64_t value) {
+    std::int64_t combined = value;
+    SetField(
+        slot, runIndex,
+        [&](tagRUN_DB& row, std::span<unsigned char> rec) {
+            combined = CombineDateAndTime(GetI64(rec, run_record::kDateTime), value);
+            row.DATE_TIME = combined;
+        },
+        [&](std::span<unsigned char> rec) { PutI64(rec, run_record::kDateTime, combined); });
+}
+
+void CQirGestioneRunInfo::SetRunType(int slot, int runIndex, BYTE value) {
+    SetField(
+        slot, runIndex, [&](tagRUN_DB& row, auto) { row.CODICE_TIPO_RUN = value; },
+        [&](std::span<unsigned char> rec) { PutU8(rec, run_record::kRunType, value); });
+}
+
+void CQirGestioneRunInfo::SetRunName(int slot, int runIndex, const std::string& value) {
+    std::string name;
+    TruncateRunName(value, name);
+    SetField(
+        slot, runIndex, [&](tagRUN_DB& row, auto) { row.NOME_RUN = name; },
+        [&](std::span<unsigned char> rec) {
+            platform::WriteFixedField(rec.data() + run_record::kRunName, run_record::kRunNameSize, name);
+        });
+}
+
+void CQirGestioneRunInfo::SetWheelCircumference(int slot, int runIndex, float value) {
+    SetField(
+        slot, runIndex, [&](tagRUN_DB& row, auto) { row.WHEEL_CIRC = value; },
+        [&](std::span<unsigned char> rec) { PutF32(rec, run_record::kWheelCirc, value); });
+}
+
+void CQirGestioneRunInfo::SetDriveGearTeeth(int slot, int runIndex, LONG value) {
+    SetField(
+        slot, runIndex, [&](tagRUN_DB& row, auto) { row.DRIVE_NUMBER = value; },
+        [&](std::span<unsigned char> rec) {
+            PutU32(rec, run_record::kDriveTeeth, static_cast<std::uint32_t>(value));
+        });
+}
+
+void CQirGestioneRunInfo::SetDrivenGearTeeth(int slot, int runIndex, LONG value) {
+    SetField(
+        slot, runIndex, [&](tagRUN_DB& row, auto) { row.DRIVEN_NUMBER = value; },
+        [&](std::span<unsigned char> rec) {
+            PutU32(rec, run_record::kDrivenTeeth, static_cast<std::uint32_t>(value));
+        });
+}
+
+void CQirGestioneRunInfo::SetWheelPulseCount(int slot, int runIndex, BYTE value) {
+    SetField(
+        slot, runIndex, [&](tagRUN_DB& row, auto) { row.WHEEL_PULSE_NUMBER = value; },
+        [&](std::span<unsigned char> rec) { PutU8(rec, run_record::kWheelPulses, value); });
+}
+
+void CQirGestioneRunInfo::SetWindDirection(int slot, int runIndex, SHORT value) {
+    SetField(
+        slot, runIndex, [&](tagRUN_DB& row, auto) { row.WIND_DIRECTION = value; },
+        [&](std::span<unsigned char> rec) {
+            PutU16(rec, run_record::kWindDirection, static_cast<std::uint16_t>(value));
+        });
+}
+
+void CQirGestioneRunInfo::SetSkyType(int slot, int runIndex, BYTE value) {
+    SetField(
+        slot, runIndex, [&](tagRUN_DB& row, auto) { row.WEATHER_CONDITION = value; },
+        [&](std::span<unsigned char> rec) { PutU8(rec, run_record::kSkyType, value); });
+}
+
+#define TRELVO_RUNINFO_FLOAT_SETTER(Setter, Field, Offset)                                                   \
+    void CQirGestioneRunInfo::Setter(int slot, int runIndex, float value) {                                  \
+        SetField(                                                                                            \
+            slot, runIndex, [&](tagRUN_DB& row, auto) { row.Field = value; },                                \
+            [&](std::span<unsigned char> rec) { PutF32(rec, run_record::Offset, value); });                  \
+    }
+
+TRELVO_RUNINFO_FLOAT_SETTER(SetWindSpeed, WIND_SPEED, kWindSpeed)
+TRELVO_RUNINFO_FLOAT_SETTER(SetTemperature, TEMP_AIR, kTempAir)
+TRELVO_RUNINFO_FLOAT_SETTER(SetHumidity, HUMIDITY, kHumidity)
+TRELVO_RUNINFO_FLOAT_SETTER(SetBarometer, PRESSURE, kPressure)
+TRELVO_RUNINFO_FLOAT_SETTER(SetCorrectedAirFactor, CORRECTED_AIR, kCorrectedAir)
+TRELVO_RUNINFO_FLOAT_SETTER(SetDensityAltitude, CORRECTED_ALTITUDE, kCorrectedAltitude)
+TRELVO_RUNINFO_FLOAT_SETTER(SetAirDensityRatio, RATIO_AIR_DENSITY, kAirDensityRatio)
+TRELVO_RUNINFO_FLOAT_SETTER(SetDewPoint, DEW_POINT, kDewPoint)
+
+#undef TRELVO_RUNINFO_FLOAT_SETTER
+
+} // namespace trelvo

@@ -1,0 +1,39 @@
+#include "analysis/foundations/TrelvoGlobals.h"
+
+#include "analysis/foundations/LapTimeAnalysisSettings.h"
+#include "analysis/foundations/TypedIniFile.h"
+#include "platform/RegisteredMessages.h"
+
+namespace trelvo {
+
+void CTrelvoGlobals::RegisterMessages() {
+    // Instance messages and the Run manager's selection message.
+    WM_ALTRA_ISTANZA = RegisterWindowMessageA(kMsgAltraIstanza);
+    WM_ALTRA_ISTANZA_DOWNLOAD = RegisterWindowMessageA(kMsgAltraIstanzaDownload);
+    WM_CAMBIATA_SELEZIONE_CAMPCIRC = RegisterWindowMessageA(kMsgCambiataSelezioneCampCirc);
+    // Messages between the program's views and dialogs.
+    WM_XLISTCTRLGIRIRUN_LAPSHOWNCHANGED = RegisterWindowMessageA(kMsgXListCtrlGiriRunLapShownChanged);
+    WM_DLGENABDISABLAPS_APPLY = RegisterWindowMessageA(kMsgDlgEnabDisabLapsApply);
+    WM_RUNHISTORY_APRIPROVA = RegisterWindowMessageA(kMsgRunHistoryApriProva);
+    // List-control, tab, colour, logo and push-button messages.
+    WM_XCOMBOLIST_VK_RETURN = RegisterWindowMessageA(kMsgXComboListVkReturn);
+    WM_XCOMBOLIST_VK_ESCAPE = RegisterWindowMessageA(kMsgXComboListVkEscape);
+    WM_XCOMBOLIST_KEYDOWN = RegisterWindowMessageA(kMsgXComboListKeyDown);
+    WM_XCOMBOLIST_LBUTTONUP = RegisterWindowMessageA(kMsgXComboListLButtonUp);
+    WM_XLISTCTRL_COMBO_SELECTION = RegisterWindowMessageA(kMsgXListCtrlComboSelection);
+    WM_XLISTCTRL_CHECKBOX_CLICKED = RegisterWindowMessageA(kMsgXListCtrlCheckboxClicked);
+    WM_XLISTCTRL_BTN_LBUTTONDOWN = RegisterWindowMessageA(kMsgXListCtrlBtnLButtonDown);
+    WM_XLISTCTRL_CLICK_SELECTED = RegisterWindowMessageA(kMsgXListCtrlClickSelected);
+    WM_XTABCTRL_CLOSETAB = RegisterWindowMessageA(kMsgXTabCtrlCloseTab);
+    WM_XTABCTRL_CAMBIATOTAB = RegisterWindowMessageA(kMsgXTabCtrlCambiatoTab);
+    WM_WNDCHOOSECOLOR_COLORCHANGED = RegisterWindowMessageA(kMsgWndChooseColorColorChanged);
+    WM_ON_LOGO_CLICK = RegisterWindowMessageA(kMsgOnLogoClick);
+    WM_XBUTTON_CLICCATO = RegisterWindowMessageA(kMsgXButtonCliccato);
+}
+
+void CTrelvoGlobals::ReleaseAtExit() {
+    CLapTimeAnalysisSettings::ReleaseInstance();
+    CTypedIniFile::ReleaseInstance();
+}
+
+} // namespace trelvo

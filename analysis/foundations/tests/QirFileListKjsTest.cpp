@@ -1,0 +1,195 @@
+#include "analysis/foundations/QirFileListKjs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/File.h"
+#include "platform/Folders.h"
+#include "tests/support/TempDir.h"
+
+using trelvo::CQirFileListKjs;
+
+namespace {
+
+// The profile writer may end lines with CR LF; compare the lines only.
+std::string WithoutCr(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+// Writes a list file the way outside software does: plain profile text.
+std::string ListText(const std::string& count,
+                     const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string text = "[GENERAL]\r\nNFILES=" + count + "\r\n";
+    char key[32];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::snprintf(key, sizeof key, "PATH_%04zu", i + 1);
+        text += std::string(key) + "=" + entries[i].first + "\r\n";
+        std::snprintf(key, sizeof key, "NAME_%04zu", i + 1);
+        text += std::string(key) + "=" + entries[i].second + "\r\n";
+    }
+    return text;
+}
+
+class QirFileListKjsTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv env{"FENNO_PROGRAM_FOLDER", dir.Path().c_str()};
+    CQirFileListKjs lists;
+};
+
+} // namespace
+
+TEST_F(QirFileListKjsTest, PathsComeFromTheProgramFolder) {
+    EXPECT_TRUE(lists.GetOpenListPath().empty()); // nothing until first use
+    lists.BuildPaths();
+    EXPECT_EQ(lists.GetOpenListPath(), dir.File("FileToOpen.kjs"));
+    EXPECT_EQ(lists.GetAddListPath(), dir.File("FileToAdd.kjs"));
+    EXPECT_EQ(lists.GetRunListPath(), dir.File("DATA/FileRD.kjs"));
+}
+
+TEST_F(QirFileListKjsTest, MissingListsReadAsEmptyAndDeleteHarmlessly) {
+    EXPECT_EQ(lists.GetOpenListCount(), 0);
+    EXPECT_EQ(lists.GetAddListCount(), 0);
+    std::string path = "stale";
+    EXPECT_FALSE(lists.GetOpenListEntry(1, path));
+    EXPECT_EQ(path, "");
+    lists.DeleteOpenList();
+    lists.DeleteAddList();
+    EXPECT_FALSE(platform::PathIsFile(dir.File("FileToOpen.kjs")));
+}
+
+TEST_F(QirFileListKjsTest, ReadsEntriesAsFolderFollowedByName) {
+    dir.Write("FileToOpen.kjs", ListText("4", {{"/runs/a/", "one.zoz"},
+                                               {"C:\\Runs\\", "two.zoz"},
+                                               {"/runs/nosep", "three.zoz"},
+                                               {"", ""}}));
+    ASSERT_EQ(lists.GetOpenListCount(), 4);
+    const struct {
+        int i;
+        bool ok;
+        const char* path;
+    } expected[] = {
+        {1, true, "/runs/a/one.zoz"},
+        {2, true, "C:\\Runs\\two.zoz"},
+        {3, true, "/runs/nosepthree.zoz"}, // no separator added: that joined text is what is tried
+        {4, false, ""},
+        {5, false, ""},
+        {0, false, ""},
+        {-1, false, ""},
+    };
+    for (const auto& e : expected) {
+        std::string path;
+        EXPECT_EQ(lists.GetOpenListEntry(e.i, path) != FALSE, e.ok) << e.i;
+        EXPECT_EQ(path, e.path) << e.i;
+    }
+    // The add list is a separate file.
+    EXPECT_EQ(lists.GetAddListCount(), 0);
+}
+
+TEST_F(QirFileListKjsTest, CountIsHeldToTheEntriesWritten) {
+    // Entries 1 and 3 present, NFILES larger: the count stops at the highest entry.
+    dir.Write("FileToAdd.kjs",
+              "[GENERAL]\nNFILES=2000000000\nPATH_0001=/a/\nNAME_0001=x.zoz\nNAME_0003=y.zoz\n");
+    EXPECT_EQ(lists.GetAddListCount(), 3);
+    std::string path;
+    EXPECT_FALSE(lists.GetAddListEntry(2, path));
+    EXPECT_TRUE(lists.GetAddListEntry(3, path));
+    EXPECT_EQ(path, "y.zoz");
+
+    dir.Write("FileToAdd.kjs", "[GENERAL]\nNFILES=-4\nPATH_0001=/a/\nNAME_0001=x.zoz\n");
+    EXPECT_EQ(lists.GetAddListCount(), 0);
+    dir.Write("FileToAdd.kjs", "[GENERAL]\nNFILES=1\nPATH_0001=/a/\nNAME_0001=x.zoz\nNAME_0002=y.zoz\n");
+    EXPECT_EQ(lists.GetAddListCount(), 1);
+}
+
+TEST_F(QirFileListKjsTest, OverLongValuesAreRefusedNotCut) {
+    const std::string folder254 = "/" + std::string(252, 'f') + "/";
+    const std::string name255 = std::string(251, 'n') + ".zoz";
+    dir.Write("FileToOpen.kjs",
+              ListText("3", {{folder254, "ok.zoz"}, {"/a/", name255}, {folder254 + "x", "b"}}));
+    std::string path;
+    EXPECT_TRUE(lists.GetOpenListEntry(1, path));
+    EXPECT_EQ(path, folder254 + "ok.zoz");
+    EXPECT_FALSE(lists.GetOpenListEntry(2, path));
+    EXPECT_EQ(path, "");
+    EXPECT_FALSE(lists.GetOpenListEntry(3, path));
+    EXPECT_EQ(path, "");
+}
+
+TEST_F(QirFileListKjsTest, AppendWritesTheNextEntry) {
+    EXPECT_TRUE(lists.AppendOpenListEntry("/runs/", "a.zoz"));
+    EXPECT_TRUE(lists.AppendOpenListEntry("/other/", "b.zoz"));
+    EXPECT_EQ(WithoutCr(testsupport::TempDir::Read(dir.File("FileToOpen.kjs"))),
+              "[GENERAL]\nNFILES=2\nPATH_0001=/runs/\nNAME_0001=a.zoz\nPATH_0002=/other/\nNAME_0002=b.zoz\n");
+    EXPECT_FALSE(lists.AppendOpenListEntry("/runs/", std::string(255, 'n')));
+    EXPECT_EQ(lists.GetOpenListCount(), 2);
+
+    // The reader's delete: the open list is gone afterwards.
+    lists.DeleteOpenList();
+    EXPECT_FALSE(platform::PathIsFile(dir.File("FileToOpen.kjs")));
+}
+
+TEST_F(QirFileListKjsTest, DeleteOpenListUsesThePathsAlreadyBuilt) {
+    dir.Write("FileToOpen.kjs", ListText("1", {{"/a/", "b.zoz"}}));
+    CQirFileListKjs fresh;
+    fresh.DeleteOpenList(); // paths not built yet: nothing to delete
+    EXPECT_TRUE(platform::PathIsFile(dir.File("FileToOpen.kjs")));
+    EXPECT_EQ(fresh.GetOpenListCount(), 1);
+    fresh.DeleteOpenList();
+    EXPECT_FALSE(platform::PathIsFile(dir.File("FileToOpen.kjs")));
+}
+
+TEST_F(QirFileListKjsTest, RunListAppendWorksOnACopy) {
+    ASSERT_TRUE(platform::CreateFolder(dir.File("DATA")));
+    testsupport::TempDir other;
+    other.Write("FileRD.kjs", ListText("1", {{"", "first.zoz"}}));
+
+    EXPECT_TRUE(lists.AppendRunListEntry(other.Path() + "/", "second.zoz"));
+    EXPECT_FALSE(platform::PathIsFile(dir.File("DATA/FileRD.kjs"))); // working copy removed
+    EXPECT_EQ(CQirFileListKjs::ReadCount(other.File("FileRD.kjs")), 2);
+    std::string path;
+    EXPECT_TRUE(CQirFileListKjs::ReadEntry(other.File("FileRD.kjs"), 2, path));
+    EXPECT_EQ(path, "second.zoz");
+
+    // Appending to the run list in DATA itself keeps it.
+    EXPECT_TRUE(lists.AppendRunListEntry(dir.File("DATA"), "third.zoz"));
+    EXPECT_TRUE(lists.AppendRunListEntry(dir.File("DATA"), "fourth.zoz"));
+    EXPECT_EQ(lists.GetRunListCount(), 2);
+    EXPECT_TRUE(lists.GetRunListEntry(2, path));
+    EXPECT_EQ(path, "fourth.zoz");
+    lists.DeleteRunList();
+    EXPECT_EQ(lists.GetRunListCount(), 0);
+}
+
+// Damaged list files give a clean count and entries, never a crash or an over-long path.
+TEST_F(QirFileListKjsTest, SeededCorruption) {
+    const std::string fixtures[] = {
+        ListText("3", {{"/runs/a/", "one.zoz"}, {"/runs/b/", "two.zoz"}, {"/runs/c/", "three.zoz"}}),
+        ListText("1", {{"/" + std::string(250, 'p') + "/", std::string(240, 'q') + ".zoz"}}),
+    };
+    std::mt19937 rng(7);
+    for (const std::string& fixture : fixtures) {
+        for (int round = 0; round < 200; ++round) {
+            std::string damaged = fixture;
+            const std::size_t hits = 1 + damaged.size() / 50;
+            for (std::size_t h = 0; h < hits; ++h)
+                damaged[rng() % damaged.size()] = static_cast<char>(rng() % 256);
+            dir.Write("FileToOpen.kjs", damaged);
+            const int count = lists.GetOpenListCount();
+            ASSERT_GE(count, 0);
+            ASSERT_LE(count, 9999);
+            for (int i = 1; i <= count; ++i) {
+                std::string path;
+                const bool ok = lists.GetOpenListEntry(i, path) != FALSE;
+                EXPECT_EQ(ok, !path.empty());
+                EXPECT_LE(path.size(), 2 * CQirFileListKjs::kMaxValueLength);
+            }
+        }
+    }
+}
