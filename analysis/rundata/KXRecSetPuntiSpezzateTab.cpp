@@ -1,0 +1,69 @@
+#include "analysis/rundata/KXRecSetPuntiSpezzateTab.h"
+
+#include "analysis/rundata/ConfigQuery.h"
+#include "platform/Text.h"
+
+namespace trelvo {
+
+CKXRecSetPuntiSpezzateTab::CKXRecSetPuntiSpezzateTab(CDatabase* pDatabase)
+    : CKXNewRecSet(pDatabase),
+      m_strSelect(BuildConfigSelect(
+          {"CONTATORE", "CODE_SPEZZATA", "ORDINAMENTO_PUNTI", "ASCISSA_PUNTO", "ORDINATA_PUNTO"},
+          "[TAB_PUNTI_SPEZZATE]")) {
+    m_nFields = 5;
+}
+
+CKXRecSetPuntiSpezzateTab::~CKXRecSetPuntiSpezzateTab() = default;
+
+std::string CKXRecSetPuntiSpezzateTab::GetDefaultConnect() {
+    return kDefaultConnect;
+}
+
+// Never used to open: every query opens with the SELECT text.
+std::string CKXRecSetPuntiSpezzateTab::GetDefaultSQL() {
+    return "[PUNTI_SENSORI_PERSONALIZZATI]";
+}
+
+void CKXRecSetPuntiSpezzateTab::DoFieldExchange(CFieldExchange* pFX) {
+    pFX->SetFieldType(CFieldExchange::outputColumn);
+    RFX_Long(pFX, "[CONTATORE]", m_CONTATORE);
+    RFX_Byte(pFX, "[CODE_SPEZZATA]", m_CODE_SPEZZATA);
+    RFX_Byte(pFX, "[ORDINAMENTO_PUNTI]", m_ORDINAMENTO_PUNTI);
+    // Integer columns are bound 32 bits wide: the end mark 0xFFFF must survive.
+    RFX_Long(pFX, "[ASCISSA_PUNTO]", m_ASCISSA_PUNTO);
+    RFX_Long(pFX, "[ORDINATA_PUNTO]", m_ORDINATA_PUNTO);
+}
+
+int CKXRecSetPuntiSpezzateTab::QueryByCurve(BYTE curveCode) {
+    return RunConfigQuery(*this, m_strSelect,
+                          platform::Format("CODE_SPEZZATA = %u", static_cast<unsigned>(curveCode)),
+                          "ORDINAMENTO_PUNTI");
+}
+
+int CKXRecSetPuntiSpezzateTab::GetRow(tagPUNTO_SPEZZATA& row) const {
+    row.CONTATORE = m_CONTATORE;
+    row.CODE_SPEZZATA = m_CODE_SPEZZATA;
+    row.ORDINAMENTO_PUNTI = m_ORDINAMENTO_PUNTI;
+    row.ASCISSA_PUNTO = m_ASCISSA_PUNTO;
+    row.ORDINATA_PUNTO = m_ORDINATA_PUNTO;
+    return 1;
+}
+
+int CKXRecSetPuntiSpezzateTab::LoadCurvePoints(BYTE curveCode, tagCURVE_POINT* points) {
+    if (points == nullptr) return 0;
+    for (int i = 0; i < kCurvePointCount; ++i)
+        points[i] = tagCURVE_POINT{};
+    if (!QueryByCurve(curveCode) || IsEmpty()) return 0;
+    SafeMoveFirst();
+    if (IsEOF()) return 0;
+    int filled = 0;
+    while (!IsEOF() && filled < kCurvePointCount) {
+        points[filled].x = m_ASCISSA_PUNTO;
+        points[filled].y = m_ORDINATA_PUNTO;
+        ++filled;
+        if (!SafeMoveNext()) break;
+    }
+    return 1;
+}
+
+} // namespace trelvo

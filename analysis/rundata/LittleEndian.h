@@ -1,0 +1,70 @@
+#pragma once
+// Little-endian field access at explicit byte offsets, for the binary records
+// of run files and logger memory images. Callers check the bounds first.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace trelvo::le {
+
+inline std::uint8_t U8(const unsigned char* p, std::size_t off) {
+    return p[off];
+}
+inline std::uint16_t U16(const unsigned char* p, std::size_t off) {
+    return static_cast<std::uint16_t>(p[off] | (p[off + 1] << 8));
+}
+inline std::uint32_t U32(const unsigned char* p, std::size_t off) {
+    return static_cast<std::uint32_t>(p[off]) | (static_cast<std::uint32_t>(p[off + 1]) << 8) |
+           (static_cast<std::uint32_t>(p[off + 2]) << 16) | (static_cast<std::uint32_t>(p[off + 3]) << 24);
+}
+inline std::uint64_t U64(const unsigned char* p, std::size_t off) {
+    return static_cast<std::uint64_t>(U32(p, off)) | (static_cast<std::uint64_t>(U32(p, off + 4)) << 32);
+}
+inline std::int8_t I8(const unsigned char* p, std::size_t off) {
+    return static_cast<std::int8_t>(p[off]);
+}
+inline std::int16_t I16(const unsigned char* p, std::size_t off) {
+    return static_cast<std::int16_t>(U16(p, off));
+}
+inline std::int32_t I32(const unsigned char* p, std::size_t off) {
+    return static_cast<std::int32_t>(U32(p, off));
+}
+inline std::int64_t I64(const unsigned char* p, std::size_t off) {
+    return static_cast<std::int64_t>(U64(p, off));
+}
+inline float F32(const unsigned char* p, std::size_t off) {
+    return std::bit_cast<float>(U32(p, off));
+}
+
+inline void PutU8(unsigned char* p, std::size_t off, std::uint8_t v) {
+    p[off] = v;
+}
+inline void PutU16(unsigned char* p, std::size_t off, std::uint16_t v) {
+    p[off] = static_cast<unsigned char>(v);
+    p[off + 1] = static_cast<unsigned char>(v >> 8);
+}
+inline void PutU32(unsigned char* p, std::size_t off, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[off + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline void PutU64(unsigned char* p, std::size_t off, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        p[off + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline void PutI8(unsigned char* p, std::size_t off, std::int8_t v) {
+    p[off] = static_cast<unsigned char>(v);
+}
+inline void PutI16(unsigned char* p, std::size_t off, std::int16_t v) {
+    PutU16(p, off, static_cast<std::uint16_t>(v));
+}
+inline void PutI32(unsigned char* p, std::size_t off, std::int32_t v) {
+    PutU32(p, off, static_cast<std::uint32_t>(v));
+}
+inline void PutI64(unsigned char* p, std::size_t off, std::int64_t v) {
+    PutU64(p, off, static_cast<std::uint64_t>(v));
+}
+inline void PutF32(unsigned char* p, std::size_t off, float v) {
+    PutU32(p, off, std::bit_cast<std::uint32_t>(v));
+}
+
+} // namespace trelvo::le

@@ -1,0 +1,1002 @@
+#include "analysis/rundata/QirGestioneTestZOZ.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <new>
+
+#include "analysis/rundata/LittleEndian.h"
+#include "analysis/rundata/QirFWGestioneDBConf.h"
+#include "analysis/rundata/QirSensorConfigCache.h"
+#include "analysis/rundata/RawSampleConversion.h"
+#include "analysis/rundata/SensorHelpers.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+#include "platform/Text.h"
+
+namespace trelvo {
+
+namespace {
+
+struct ErrorEntry {
+    LONG code;
+    const char* key;
+    const char* text;
+};
+
+// The run-file error table; every entry lives in the language table "MSG_TABLE".
+constexpr ErrorEntry kErrors[] = {
+    {0, "MSG_ALL_OK", "All OK."},
+    {1, "MSGAPP_ERROR_OPENING_FILE", "Error opening file."},
+    {2, "MSGAPP_UNKNOWN_VERSION", "File has an unknown version."},
+    {3, "MSG_CHECKSUM_ERROR", "Checksum error while reading the zoz file. Impossible to open it."},
+    {4, "MSGAPP_UNKNOWN_SIGNATURE", "File has an unknown signature."},
+    {5, "MSGAPP_WRONG_LENGTH", "File has a wrong length stored."},
+    {6, "MSGAPP_READONLY",
+     "File has 'Read Only' attribute checked. Remove such attribute to be able to open it."},
+    {7, "MSGAPP_NAMETOOLONG",
+     "File name exceeds maximum length (40 characters). Please rename such a file to open it."},
+    {8, "MSGAPP_NOLAPSINCLUDED", "It's impossible to open test as it doesn't include any lap."},
+    {9, "MSGAPP_NOMEASUREINCLUDED", "It's impossible to open test as it doesn't include any measure."},
+    {10, "MSGAPP_NORUNINCLUDED", "It's impossible to open test as it doesn't include any run."},
+    {11, "MSGAPP_ERRORWRITING", "Error writing file."},
+    {12, "MSGAPP_MODIFYING_LAPS", "Error modifying laps."},
+    {13, "MSG_IMPOSSIBLE", "Test data make impossible to move beacon."},
+    {14, "MSG_ZERO_SHIFT", "Zero distance shift requested."},
+    {15, "MSG_TOO_FEW_LAPS", "Too few laps to be able to move beacon."},
+    {16, "MSG_WRONG_DISTCODE", "Reference speed is not selected."},
+    {17, "MSG_GENERIC_ERROR", "Generic error in ZOZ operation."},
+    {18, "MSG_BAD_PARAM", "Error opening file: missing param."},
+    {19, "MSG_IMPORT_GENERIC", "Generic error."},
+    {20, "MSGAPP_ERROR_OPENING_FILE", "Error opening file."},
+    {21, "MSG_IMPORT_VUOTO", "File is empty."},
+    {22, "MSG_IMPORT_POCHEMIS", "Measure number is lower than 2."},
+    {23, "MSG_IMPORT_POCHICAM", "Samples number is lower than 2."},
+    {24, "MSG_IMPORT_NO_TD", "Time or distance reference are missing."},
+    {25, "MSG_IMPORT_FREQ_NC", "Uncompatible sampling frequency."},
+};
+
+constexpr LONG kGenericErrorIndex = 17;
+
+bool IsMarkerLap(BYTE kind) {
+    return kind == 1 || kind == 0x81 || kind == 0x82;
+}
+
+bool IsSpeedType(SHORT type) {
+    return type == 1 || type == 2 || type == 38 || type == 93;
+}
+
+// Bytes of a fixed text field up to its first zero byte.
+std::size_t FieldTextLength(const BYTE* field, std::size_t size) {
+    const void* nul = std::memchr(field, 0, size);
+    return nul ? static_cast<std::size_t>(static_cast<const BYTE*>(nul) - field) : size;
+}
+
+} // namespace
+
+CQirGestioneTestZOZ::CQirGestioneTestZOZ() = default;
+
+CQirGestioneTestZOZ::~CQirGestioneTestZOZ() {
+    FreeDistanceBuffer();
+    FreeRunData();
+    FreeLapStatistics();
+    FreeGpsBuffers();
+}
+
+// ---------------------------------------------------------------------------
+// Errors and texts
+
+void CQirGestioneTestZOZ::GetErrorText(LONG code, std::string& key, std::string& defaultText,
+                                       std::string& table) {
+    table = "MSG_TABLE";
+    if (code > 1000) {
+        std::string importTable;
+        CQirGestioneZUV3::GetErrorText(code, defaultText, key, importTable);
+        table = importTable;
+        return;
+    }
+    // A code without its own entry gets the generic text, never another error's.
+    const ErrorEntry* entry = &kErrors[kGenericErrorIndex];
+    for (const ErrorEntry& e : kErrors)
+        if (e.code == code) {
+            entry = &e;
+            break;
+        }
+    key = entry->key;
+    defaultText = entry->text;
+}
+
+std::string CQirGestioneTestZOZ::GetTestName() const {
+    const BYTE* field = m_testInfo.testName.data();
+    std::size_t len = FieldTextLength(field, m_testInfo.testName.size());
+    if (len >= 40) len = 39;
+    return platform::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(field), len));
+}
+
+std::string CQirGestioneTestZOZ::FormatLapTime(int lapIndex) const {
+    if (lapIndex < 0 || static_cast<std::size_t>(lapIndex) >= m_laps.size()) return {};
+    long t = static_cast<long>(m_laps[static_cast<std::size_t>(lapIndex)].lapTime);
+    long ms = t % 1000;
+    long seconds = (t / 1000) % 60;
+    long minutes = (t / 60000) % 60;
+    long hours = t / 3600000;
+    if (hours > 0) return platform::Format("%02ld.%02ld.%02ld.%03ld", hours, minutes, seconds, ms);
+    return platform::Format("%02ld.%02ld.%03ld", minutes, seconds, ms);
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void CQirGestioneTestZOZ::ResetForOpen() {
+    m_gpsMeasure = -1;
+    m_tracePresent = 0;
+    FreeRunData();
+    FreeGpsBuffers();
+    FreeLapStatistics();
+    FreeDistanceBuffer();
+    m_header = tagZOZ_HEADER();
+    m_runHeader = tagZOZ_RUNHEADER();
+    m_loggerInfo = tagZOZ_LOGGERINFO();
+    m_testInfo = tagZOZ_TESTINFO();
+    m_testInfoExt = tagZOZ_TESTINFO_EXT();
+    m_processed = 0;
+    m_trailingDataLength = 0;
+    m_changed = 0;
+    m_runFlag = 0;
+    m_valuesNotEncoded = false;
+    m_openingSteps.clear();
+    m_openedPath.clear();
+}
+
+BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOOL preRead, BOOL rawMode,
+                                      LONG* error, const BYTE* settings) {
+    LONG scratch = 0;
+    if (!error) error = &scratch;
+    *error = kAllOk;
+    if (!settings) {
+        *error = kBadParam;
+        return FALSE;
+    }
+    m_settings = settings;
+    try {
+        ResetForOpen();
+
+        // The backup is made before any check and never replaces an earlier one.
+        std::string backup = path.size() >= 3 ? path.substr(0, path.size() - 3) + "bak" : path + ".bak";
+        platform::CopyFile(path, backup, true);
+
+        CFile file;
+        if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) {
+            *error = kErrorOpening;
+            return FALSE;
+        }
+        const std::uint64_t length = file.GetLength();
+        auto readExactly = [&file](BYTE* buffer, UINT count) { return file.Read(buffer, count) == count; };
+
+        BYTE headerBytes[tagZOZ_HEADER::kSize];
+        if (!readExactly(headerBytes, sizeof headerBytes)) {
+            *error = kErrorOpening;
+            return FALSE;
+        }
+        m_header.Read(headerBytes);
+        const int version = m_header.version;
+        switch (version) {
+        case 100:
+        case 200:
+        case 320:
+        case 400:
+        case 450:
+        case 451: {
+            BYTE info[tagZOZ_TESTINFO::kSize];
+            if (!readExactly(info, sizeof info)) {
+                *error = kErrorOpening;
+                return FALSE;
+            }
+            m_testInfo.Read(info);
+            break;
+        }
+        case 500:
+        case 550: {
+            std::vector<BYTE> part(tagZOZ_RUNHEADER::kSize + tagZOZ_TESTINFO::kSize +
+                                   tagZOZ_TESTINFO_EXT::kSize);
+            if (!readExactly(part.data(), static_cast<UINT>(part.size()))) {
+                *error = kErrorOpening;
+                return FALSE;
+            }
+            m_runHeader.Read(part.data());
+            m_testInfo.Read(part.data() + tagZOZ_RUNHEADER::kSize);
+            m_testInfoExt.Read(part.data() + tagZOZ_RUNHEADER::kSize + tagZOZ_TESTINFO::kSize);
+            break;
+        }
+        case 600: {
+            std::vector<BYTE> blocks(kZoz600MeasuresOffset);
+            file.SeekToBegin();
+            if (!readExactly(blocks.data(), static_cast<UINT>(blocks.size()))) {
+                *error = kErrorOpening;
+                return FALSE;
+            }
+            BOOL mismatch = FALSE;
+            CheckHeaderBlockSums(blocks, &mismatch);
+            const BYTE* rd = blocks.data() + tagZOZ_BLOCKHEADER::kSize;
+            const BYTE* pp = blocks.data() + kZoz600PPOffset + tagZOZ_BLOCKHEADER::kSize;
+            const BYTE* ii = blocks.data() + kZoz600IIOffset + tagZOZ_BLOCKHEADER::kSize;
+            m_header.Read(rd);
+            m_runHeader.Read(rd + tagZOZ_HEADER::kSize);
+            m_testInfo.Read(pp);
+            m_testInfoExt.Read(pp + tagZOZ_TESTINFO::kSize);
+            m_loggerInfo.Read(ii);
+            if (mismatch) {
+                *error = kChecksumError;
+                return FALSE;
+            }
+            break;
+        }
+        default:
+            *error = kUnknownVersion;
+            return FALSE;
+        }
+
+        if (m_header.signature != kZozSignature) {
+            *error = kUnknownSignature;
+            return FALSE;
+        }
+        if (version < 600 && m_header.fileLength != length) {
+            *error = kWrongLength;
+            return FALSE;
+        }
+        if (platform::IsReadOnly(path)) {
+            *error = kReadOnly;
+            return FALSE;
+        }
+        platform::PathParts parts = platform::SplitPath(path);
+        if (platform::Utf8ToCp1252(parts.fname + parts.ext).size() >= 40) {
+            *error = kNameTooLong;
+            return FALSE;
+        }
+        if (m_header.lapCount <= 0) {
+            *error = kNoLaps;
+            return FALSE;
+        }
+        if ((version < 600 && m_header.measureCount <= 0) || m_header.measureCount < 0) {
+            *error = kNoMeasures;
+            return FALSE;
+        }
+        if (version == 600 && m_runHeader.runCount == 0) {
+            *error = kNoRuns;
+            return FALSE;
+        }
+        if (m_header.measureCount > 0 &&
+            ((version > 320 && m_header.sampleDataLength == 0) || m_header.convertedLength == 0)) {
+            *error = kNoLaps;
+            return FALSE;
+        }
+
+        m_runFlag = (version >= 450 && (m_header.flags134 & 0x80)) ? 1 : 0;
+        m_folderPath = parts.dir;
+        std::string folder = parts.dir;
+        while (!folder.empty() && platform::IsSeparator(folder.back()))
+            folder.pop_back();
+        std::size_t cut = folder.find_last_of("/\\");
+        m_folderName = cut == std::string::npos ? folder : folder.substr(cut + 1);
+        m_openedPath = path;
+        file.Close();
+
+        if (preRead && version >= 400) {
+            LONG preError = 0;
+            PreReadRunFile(path, &preError);
+        }
+
+        m_processed = process ? 1 : 0;
+        if (!process) return TRUE;
+
+        LONG saveNeeded = 0;
+        BOOL result = FALSE;
+        switch (version) {
+        case 100:
+        case 200:
+        case 320:
+            result = ReadZoz320(path, &saveNeeded, FALSE, error);
+            break;
+        case 400:
+        case 450:
+        case 451:
+            result = ReadZoz451(path, &saveNeeded, FALSE, error);
+            break;
+        case 500:
+            result = ReadZoz500(path, &saveNeeded, FALSE, error);
+            break;
+        case 550:
+            result = ReadZoz550(path, &saveNeeded, FALSE, error);
+            break;
+        default:
+            result = ReadZoz600(path, &saveNeeded, FALSE, error);
+            break;
+        }
+        if (!result) {
+            m_loaded = 0;
+            return FALSE;
+        }
+
+        PickSpeedReference(TRUE);
+        const int measures = m_header.measureCount;
+        const int loggerMeasures = std::clamp<int>(m_header.loggerMeasureCount, 0, measures);
+        for (int i = 0; i < loggerMeasures; ++i)
+            ProcessMeasure(i, rawMode, FALSE);
+        PrepareMathDefinitions();
+        for (int i = loggerMeasures; i < measures; ++i)
+            ProcessMeasure(i, rawMode, FALSE);
+
+        m_loaded = 1;
+
+        if (saveNeeded > 0) {
+            // The correction must reach the file; a failed save fails the open.
+            LONG saveError = 0;
+            if (!SaveRunFile(&saveError, kSaveOwnVersion)) {
+                *error = saveError ? saveError : kErrorWriting;
+                m_loaded = 0;
+                return FALSE;
+            }
+        }
+
+        bool anySelected =
+            std::any_of(m_laps.begin(), m_laps.end(), [](const tagZOZ_LAP& l) { return l.selected; });
+        if (!anySelected && !m_laps.empty()) {
+            WORD best = FindBestLap();
+            if (best == 0xFFFF || !SetLapSelected(best, TRUE)) {
+                bool done = false;
+                for (std::size_t i = 0; i < m_laps.size() && !done; ++i)
+                    done = SetLapSelected(static_cast<int>(i), TRUE) != FALSE;
+                if (!done) m_laps[0].selected = 1;
+            }
+        }
+        FillDisplayedLapSlots();
+        LoadPositionTrace(path);
+        return result;
+    } catch (const CFileException&) {
+        *error = kErrorOpening;
+    } catch (const std::exception&) {
+        *error = kErrorOpening;
+    }
+    m_loaded = 0;
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Hooks of the later opening steps
+
+BOOL CQirGestioneTestZOZ::ProcessMeasure(int index, BOOL /*rawMode*/, BOOL /*perRun*/) {
+    NoteStep("ProcessMeasure " + std::to_string(index));
+    return FALSE;
+}
+
+void CQirGestioneTestZOZ::PrepareMathDefinitions() {
+    NoteStep("PrepareMathDefinitions");
+}
+
+void CQirGestioneTestZOZ::LoadPositionTrace(const std::string& /*path*/) {
+    NoteStep("LoadPositionTrace");
+}
+
+BOOL CQirGestioneTestZOZ::EncodeOldMeasures() {
+    NoteStep("EncodeOldMeasures");
+    const BYTE speed = m_settings ? m_settings[0] : 0;
+    const BYTE temperature = m_settings ? m_settings[1] : 0;
+    const BYTE pressure = m_settings ? m_settings[2] : 0;
+    const std::size_t loggers =
+        std::min<std::size_t>(std::max<int>(m_header.loggerMeasureCount, 0), m_measures.size());
+    // The records change only when every measure could be encoded, so a run
+    // never mixes encoded records with values that are still converted.
+    std::vector<tagZOZ_MEASURE> encoded(m_measures.begin(), m_measures.begin() + static_cast<long>(loggers));
+    for (std::size_t i = 0; i < loggers; ++i) {
+        tagZOZ_MEASURE& m = encoded[i];
+        const float* values = GetConvertedValues(static_cast<int>(i));
+        WORD* raw = GetRawSamples(static_cast<int>(i));
+        if (!values || !raw) return FALSE;
+        SHORT code = m.sensorType;
+        const tagSENSOR_KIND& row = FindSensorKind(code);
+        SHORT second = row.secondSensorCode;
+        SHORT kind = row.measureKind;
+        float params[kChannelParamCount];
+        std::copy(m.params.begin(), m.params.end(), params);
+        if (!ConvertScaledValues(code, second, kind, values, raw, params, static_cast<LONG>(m.sampleCount),
+                                 speed, temperature, pressure))
+            return FALSE;
+        m.sensorType = code;
+        m.secondSensorCode = second;
+        m.kind = kind;
+        std::copy(params, params + kChannelParamCount, m.params.begin());
+    }
+    std::copy(encoded.begin(), encoded.end(), m_measures.begin());
+    return TRUE;
+}
+
+BOOL CQirGestioneTestZOZ::LookupSecondSensorCode(SHORT sensorType, SHORT* secondCode) {
+    if (!m_sensorCache || !secondCode) return FALSE;
+    tagFW_SENSORE row;
+    if (m_sensorCache->FetchSensorRow(sensorType, row) != 1) return FALSE;
+    *secondCode = static_cast<SHORT>(row.TIPO_SENSORE);
+    return TRUE;
+}
+
+int CQirGestioneTestZOZ::AttachConfigDatabase(CQirFWGestioneDBConf* manager) {
+    m_configDatabase = manager;
+    if (!m_sensorCache && manager) {
+        try {
+            m_sensorCache = std::make_unique<CQirSensorConfigCache>(manager->GetDatabase());
+        } catch (...) {
+            m_sensorCache.reset(); // a failed creation leaves none
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Records and lookups
+
+void CQirGestioneTestZOZ::SetRunDefaults(tagZOZ_RUN& run) const {
+    run = tagZOZ_RUN();
+    run.dateTime = static_cast<std::int64_t>(std::time(nullptr));
+}
+
+BOOL CQirGestioneTestZOZ::AllocRunArrays(BOOL readData, BOOL readConverted) {
+    try {
+        const std::size_t measures =
+            m_header.measureCount > 0 ? static_cast<std::size_t>(m_header.measureCount) : 0;
+        const std::size_t laps = m_header.lapCount > 0 ? static_cast<std::size_t>(m_header.lapCount) : 0;
+        const bool current = m_header.version > 599;
+        const std::size_t runs = current ? m_runHeader.runCount : 0;
+        const std::size_t ccs = current ? m_runHeader.ccCount : 0;
+        const std::size_t loggers = std::clamp<std::size_t>(
+            m_header.loggerMeasureCount > 0 ? m_header.loggerMeasureCount : 0, 0, measures);
+
+        m_measures.assign(measures, tagZOZ_MEASURE());
+        m_measureExts.assign(measures, tagZOZ_MEASURE_EXT());
+        m_timing.assign(measures, tagMEASURE_TIMING());
+        m_laps.assign(laps, tagZOZ_LAP());
+        m_lapExts.assign(laps, tagZOZ_LAP_EXT());
+        m_runs.resize(runs);
+        for (tagZOZ_RUN& run : m_runs)
+            SetRunDefaults(run);
+        m_runSummaries.assign(runs, tagRUN_SUMMARY());
+        m_ccs.assign(ccs, tagZOZ_CC());
+        m_rawSamples.clear();
+        if (readData && m_header.sampleDataLength > 0)
+            m_rawSamples.assign((m_header.sampleDataLength & ~1u) / 2 + 12500, 0);
+        m_rawOffsets.assign(loggers, 0);
+        m_converted.clear();
+        if (readConverted && m_header.convertedLength > 0) {
+            std::uint64_t bytes = std::min<std::uint64_t>(m_header.convertedLength & ~3u, m_convertedLimit);
+            m_converted.assign(bytes / 4 + 12500, 0.0f);
+        }
+        m_convertedOffsets.assign(measures, 0);
+        return TRUE;
+    } catch (const std::exception&) {
+        FreeRunData();
+        return FALSE;
+    }
+}
+
+void CQirGestioneTestZOZ::FreeRunData() {
+    m_measures.clear();
+    m_measureExts.clear();
+    m_timing.clear();
+    m_laps.clear();
+    m_lapExts.clear();
+    m_runs.clear();
+    m_runSummaries.clear();
+    m_ccs.clear();
+    m_rawSamples = std::vector<WORD>();
+    m_rawOffsets.clear();
+    m_converted = std::vector<float>();
+    m_convertedOffsets.clear();
+    m_loaded = 0;
+}
+
+BOOL CQirGestioneTestZOZ::GetRunLapRange(SHORT key, BOOL byIndex, int* firstLap, int* lastLap) const {
+    if (m_runs.empty()) return FALSE;
+    SHORT id = key;
+    bool known = true;
+    if (byIndex) {
+        if (key < 0 || static_cast<std::size_t>(key) >= m_runs.size())
+            known = false;
+        else
+            id = m_runs[static_cast<std::size_t>(key)].runId;
+    }
+    std::size_t first = m_laps.size();
+    if (known)
+        for (std::size_t i = 0; i < m_laps.size(); ++i)
+            if (m_laps[i].runId == id) {
+                first = i;
+                break;
+            }
+    if (first == m_laps.size()) {
+        if (firstLap) *firstLap = 0;
+        if (lastLap) *lastLap = 0;
+        return FALSE;
+    }
+    std::size_t last = first;
+    while (last + 1 < m_laps.size() && m_laps[last + 1].runId == id)
+        ++last;
+    if (firstLap) *firstLap = static_cast<int>(first);
+    if (lastLap) *lastLap = static_cast<int>(last);
+    return TRUE;
+}
+
+int CQirGestioneTestZOZ::GetRunLapCount(SHORT key, BOOL byIndex) const {
+    int first = 0, last = 0;
+    if (!GetRunLapRange(key, byIndex, &first, &last)) return 0;
+    return last - first + 1;
+}
+
+int CQirGestioneTestZOZ::FindRunIndex(SHORT runId, int* index) const {
+    if (!m_loaded || m_runs.empty()) return -1;
+    for (std::size_t i = 0; i < m_runs.size(); ++i)
+        if (m_runs[i].runId == runId) {
+            if (index) *index = static_cast<int>(i);
+            return 1;
+        }
+    return -1;
+}
+
+BOOL CQirGestioneTestZOZ::SetLapSelected(int lapIndex, BOOL select) {
+    if (lapIndex < 0 || static_cast<std::size_t>(lapIndex) >= m_laps.size()) return FALSE;
+    tagZOZ_LAP& lap = m_laps[static_cast<std::size_t>(lapIndex)];
+    if (select) {
+        if (!lap.enabled) return FALSE;
+        long selected =
+            std::count_if(m_laps.begin(), m_laps.end(), [](const tagZOZ_LAP& l) { return l.selected; });
+        if (selected > 7) return FALSE;
+        lap.selected = 1;
+    } else {
+        lap.selected = 0;
+    }
+    m_changed = 1;
+    return TRUE;
+}
+
+int CQirGestioneTestZOZ::FillDisplayedLapSlots() {
+    for (tagDISPLAYED_LAP& slot : m_displayedLaps) {
+        slot.used = 0;
+        slot.lapIndex = -1;
+    }
+    std::size_t filled = 0;
+    for (std::size_t i = 0; i < m_laps.size() && filled < m_displayedLaps.size(); ++i)
+        if (m_laps[i].selected && m_laps[i].enabled) {
+            m_displayedLaps[filled].used = 1;
+            m_displayedLaps[filled].lapIndex = static_cast<SHORT>(i);
+            ++filled;
+        }
+    if (filled == 0)
+        for (std::size_t i = 0; i < m_laps.size(); ++i)
+            if (m_laps[i].enabled) {
+                m_laps[i].selected = 1;
+                m_displayedLaps[0].used = 1;
+                m_displayedLaps[0].lapIndex = static_cast<SHORT>(i);
+                filled = 1;
+                break;
+            }
+    return static_cast<int>(filled);
+}
+
+BOOL CQirGestioneTestZOZ::PickSpeedReference(BOOL keep) {
+    const int measures =
+        std::min<int>(std::max<int>(m_header.measureCount, 0), static_cast<int>(m_measures.size()));
+    auto isSpeed = [this](int i) {
+        const tagZOZ_MEASURE& m = m_measures[static_cast<std::size_t>(i)];
+        return IsSpeedType(m.sensorType) || m.kind == 3;
+    };
+    const int current = m_header.speedReference;
+    if (keep && current >= 0 && current < measures && isSpeed(current)) return TRUE;
+    m_header.speedReference = -1;
+    for (int i = 0; i < measures; ++i)
+        if (isSpeed(i)) {
+            m_header.speedReference = static_cast<SHORT>(i);
+            return TRUE;
+        }
+    return FALSE;
+}
+
+std::int64_t CQirGestioneTestZOZ::GetRunDateTime() const {
+    int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+    std::string text = ZozText(m_header.dateText);
+    std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &day, &month, &year, &hour, &minute, &second);
+    year = year < 90 ? 2000 + year : 1900 + year;
+    year = std::clamp(year, 1900, 2100);
+    month = std::clamp(month, 0, 12);
+    day = std::clamp(day, 0, 31);
+    hour = std::clamp(hour, 0, 24);
+    minute = std::clamp(minute, 0, 60);
+    second = std::clamp(second, 0, 60);
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+int CQirGestioneTestZOZ::RemoveMathChannels() {
+    const std::uint64_t converted = 2ull * m_header.sampleDataLength;
+    m_header.convertedLength = static_cast<DWORD>(std::min<std::uint64_t>(converted, 0xFFFFFFFFu));
+    m_header.measureCount = std::max<SHORT>(m_header.loggerMeasureCount, 0);
+    m_header.mathChannelCount = 0;
+    const std::size_t measures = static_cast<std::size_t>(m_header.measureCount);
+    if (m_measures.size() > measures) {
+        m_measures.resize(measures);
+        m_measureExts.resize(measures);
+        m_timing.resize(measures);
+        m_convertedOffsets.resize(measures);
+    }
+    if (m_header.speedReference >= m_header.loggerMeasureCount) PickSpeedReference(FALSE);
+    m_header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
+    m_changed = 1;
+    return 0;
+}
+
+std::uint64_t CQirGestioneTestZOZ::GetExpectedFileLength() const {
+    const bool current = m_header.version >= 600;
+    return ZozExpectedFileLength(m_header.version, m_header.measureCount, m_header.lapCount,
+                                 current ? m_runHeader.runCount : 0, current ? m_runHeader.ccCount : 0,
+                                 m_header.sampleDataLength);
+}
+
+std::uint64_t CQirGestioneTestZOZ::ComputeSampleBytes(bool gpsFull) const {
+    std::uint64_t bytes = 0;
+    const std::size_t loggers =
+        std::min<std::size_t>(std::max<int>(m_header.loggerMeasureCount, 0), m_measures.size());
+    for (std::size_t i = 0; i < loggers; ++i) {
+        const tagZOZ_MEASURE& m = m_measures[i];
+        bytes += static_cast<std::uint64_t>(m.sampleCount) *
+                 ((gpsFull && m.sensorType == kZozGpsSensorType) ? kZozGpsSampleSize : 2);
+    }
+    return bytes;
+}
+
+int CQirGestioneTestZOZ::CheckDerivedHeaderValues() {
+    int changes = 0;
+    const int measures =
+        std::min<int>(std::max<int>(m_header.measureCount, 0), static_cast<int>(m_measures.size()));
+    const int loggers = std::clamp<int>(m_header.loggerMeasureCount, 0, measures);
+    m_header.mathChannelCount =
+        static_cast<SHORT>(std::max(0, m_header.measureCount - m_header.loggerMeasureCount));
+
+    std::uint64_t gpsSamples = 0;
+    bool hasGps = false;
+    for (int i = 0; i < measures; ++i)
+        if (m_measures[static_cast<std::size_t>(i)].sensorType == kZozGpsSensorType) {
+            hasGps = true;
+            gpsSamples += m_measures[static_cast<std::size_t>(i)].sampleCount;
+        }
+    const bool gpsFile = m_header.version >= 600 && hasGps;
+
+    if (m_header.version < 500) {
+        std::int64_t s = static_cast<std::int64_t>(m_header.fileLength) - 134ll * m_header.lapCount -
+                         668ll * m_header.measureCount - 510;
+        if (s < 0) s = 0;
+        if (static_cast<std::uint64_t>(s) != m_header.sampleDataLength) {
+            m_header.sampleDataLength = static_cast<DWORD>(s);
+            ++changes;
+        }
+    } else if (gpsFile) {
+        // GPS samples are 32-byte records. A stored length that counts them with
+        // 2 bytes is raised once; one that already holds them stays, so the
+        // value does not grow with every open and save.
+        if (m_header.sampleDataLength < ComputeSampleBytes(true)) {
+            std::uint64_t s = m_header.sampleDataLength + 30 * gpsSamples;
+            m_header.sampleDataLength = static_cast<DWORD>(std::min<std::uint64_t>(s, 0xFFFFFFFFu));
+            ++changes;
+        }
+    }
+
+    if (loggers > 0) {
+        std::uint64_t r = 0, t = 0;
+        for (int i = 0; i < measures; ++i) {
+            SHORT rate = ZozSampleRate(m_measures[static_cast<std::size_t>(i)].frequencyCode);
+            (i < loggers ? r : t) += static_cast<std::uint64_t>(rate);
+        }
+        if (r > 0) {
+            const double time =
+                static_cast<double>(m_header.sampleDataLength) * 0.5 / static_cast<double>(r) * 1000.0;
+            const DWORD total = time >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(time);
+            if (total != m_header.totalTime) {
+                m_header.totalTime = total;
+                ++changes;
+            }
+            std::uint64_t need = ((r + t) * static_cast<std::uint64_t>(m_header.sampleDataLength)) / r * 2;
+            if (gpsFile) need += 60 * gpsSamples;
+            need = std::min<std::uint64_t>(need, 0xFFFFFFFFu);
+            if (m_header.convertedLength < need) {
+                m_header.convertedLength = static_cast<DWORD>(need);
+                ++changes;
+            }
+        }
+    }
+    return changes;
+}
+
+BOOL CQirGestioneTestZOZ::CheckHeaderBlockSums(const std::vector<BYTE>& image, BOOL* mismatch) const {
+    if (mismatch) *mismatch = FALSE;
+    if (m_header.version != 600 && le::U16(image.data(), 2) != 600) return TRUE;
+    struct BlockSpan {
+        std::size_t at;
+        std::size_t body;
+    };
+    const BlockSpan spans[] = {
+        {0, tagZOZ_HEADER::kSize + tagZOZ_RUNHEADER::kSize},
+        {kZoz600PPOffset, tagZOZ_TESTINFO::kSize + tagZOZ_TESTINFO_EXT::kSize},
+        {kZoz600IIOffset, tagZOZ_LOGGERINFO::kSize},
+    };
+    for (const BlockSpan& span : spans) {
+        if (image.size() < span.at + tagZOZ_BLOCKHEADER::kSize + span.body) {
+            if (mismatch) *mismatch = TRUE;
+            continue;
+        }
+        tagZOZ_BLOCKHEADER block;
+        block.Read(image.data() + span.at);
+        if (ZozByteSum(image.data() + span.at + tagZOZ_BLOCKHEADER::kSize, span.body) != block.checksum &&
+            mismatch)
+            *mismatch = TRUE;
+    }
+    return TRUE;
+}
+
+void CQirGestioneTestZOZ::SetMeasureDataPointers(BOOL raw, BOOL converted) {
+    std::size_t rawOffset = 0;
+    std::size_t convertedOffset = 0;
+    for (std::size_t i = 0; i < m_measures.size(); ++i) {
+        if (raw && i < m_rawOffsets.size()) m_rawOffsets[i] = rawOffset;
+        if (converted && i < m_convertedOffsets.size()) m_convertedOffsets[i] = convertedOffset;
+        const tagZOZ_MEASURE& m = m_measures[i];
+        if (m.sensorType == kZozGpsSensorType) {
+            rawOffset += static_cast<std::size_t>(m.sampleCount) * 16;
+        } else {
+            rawOffset += m.sampleCount;
+            convertedOffset += m.sampleCount;
+        }
+    }
+}
+
+int CQirGestioneTestZOZ::FindType45Or75Measure() const {
+    const std::size_t loggers =
+        std::min<std::size_t>(std::max<int>(m_header.loggerMeasureCount, 0), m_measures.size());
+    for (std::size_t i = 0; i < loggers; ++i)
+        if (m_measures[i].sensorType == 45 || m_measures[i].sensorType == 75) return static_cast<int>(i);
+    return -1;
+}
+
+BOOL CQirGestioneTestZOZ::AllocDistanceBuffer(std::size_t count) {
+    try {
+        m_distance.assign(count, 0.0f);
+        return TRUE;
+    } catch (const std::exception&) {
+        m_distance.clear();
+        return FALSE;
+    }
+}
+
+void CQirGestioneTestZOZ::FreeDistanceBuffer() {
+    m_distance = std::vector<float>();
+}
+
+BOOL CQirGestioneTestZOZ::AllocGpsBuffers(int measureIndex) {
+    FreeGpsBuffers();
+    if (measureIndex < 0 || static_cast<std::size_t>(measureIndex) >= m_measures.size()) return FALSE;
+    try {
+        std::size_t count = m_measures[static_cast<std::size_t>(measureIndex)].sampleCount;
+        m_gpsRaw.assign(count, tagGPS_RAW());
+        m_gpsDecoded.assign(count, tagGPS_DECODED());
+        return TRUE;
+    } catch (const std::exception&) {
+        FreeGpsBuffers();
+        return FALSE;
+    }
+}
+
+void CQirGestioneTestZOZ::FreeGpsBuffers() {
+    m_gpsRaw = std::vector<tagGPS_RAW>();
+    m_gpsDecoded = std::vector<tagGPS_DECODED>();
+}
+
+BOOL CQirGestioneTestZOZ::AllocOldReaderBuffers(tagOLD_READER_BUFFERS& work, std::size_t valueBytes) const {
+    try {
+        const std::size_t measures =
+            m_header.measureCount > 0 ? static_cast<std::size_t>(m_header.measureCount) : 0;
+        const std::size_t laps = m_header.lapCount > 0 ? static_cast<std::size_t>(m_header.lapCount) : 0;
+        work.descriptors.assign(measures, tagZOZ_OLDMEASURE());
+        work.laps.assign(laps, tagZOZ_LAP());
+        work.values.assign((valueBytes & ~std::size_t{3}) / 4 + 12500, 0.0f);
+        work.valueOffsets.assign(measures, 0);
+        return TRUE;
+    } catch (const std::exception&) {
+        FreeOldReaderBuffers(work);
+        return FALSE;
+    }
+}
+
+void CQirGestioneTestZOZ::FreeOldReaderBuffers(tagOLD_READER_BUFFERS& work) const {
+    work = tagOLD_READER_BUFFERS();
+}
+
+void CQirGestioneTestZOZ::FreeLapStatistics() {}
+
+const WORD* CQirGestioneTestZOZ::GetRawSamples(int measure) const {
+    if (measure < 0 || static_cast<std::size_t>(measure) >= m_rawOffsets.size() || m_rawSamples.empty())
+        return nullptr;
+    return m_rawSamples.data() + m_rawOffsets[static_cast<std::size_t>(measure)];
+}
+
+WORD* CQirGestioneTestZOZ::GetRawSamples(int measure) {
+    return const_cast<WORD*>(static_cast<const CQirGestioneTestZOZ*>(this)->GetRawSamples(measure));
+}
+
+const float* CQirGestioneTestZOZ::GetConvertedValues(int measure) const {
+    if (measure < 0 || static_cast<std::size_t>(measure) >= m_convertedOffsets.size() || m_converted.empty())
+        return nullptr;
+    return m_converted.data() + m_convertedOffsets[static_cast<std::size_t>(measure)];
+}
+
+float* CQirGestioneTestZOZ::GetConvertedValues(int measure) {
+    return const_cast<float*>(static_cast<const CQirGestioneTestZOZ*>(this)->GetConvertedValues(measure));
+}
+
+// ---------------------------------------------------------------------------
+// Best laps
+
+void CQirGestioneTestZOZ::ComputeRunBestLaps(WORD run, int mode, WORD firstLap, WORD lastLap) {
+    if (run >= m_runSummaries.size()) return;
+    tagRUN_SUMMARY& summary = m_runSummaries[run];
+    summary.shortestDuration = 0xFFFFFFFF;
+    summary.fastestLapTime = 0xFFFFFFFF;
+    int first = firstLap, last = lastLap;
+    if (firstLap == 0xFFFF || lastLap == 0xFFFF) {
+        // A run that no lap belongs to keeps no best laps.
+        if (!GetRunLapRange(static_cast<SHORT>(run), TRUE, &first, &last)) return;
+    }
+    if (m_laps.empty()) return;
+    last = std::min<int>(last, static_cast<int>(m_laps.size()) - 1);
+    for (int i = first; i <= last; ++i) {
+        const tagZOZ_LAP& lap = m_laps[static_cast<std::size_t>(i)];
+        if (!lap.enabled || (mode == 0 && !IsMarkerLap(lap.kind))) continue;
+        if (lap.duration != 0 && lap.duration < summary.shortestDuration) {
+            summary.shortestDuration = lap.duration;
+            summary.shortestLapIndex = static_cast<WORD>(i);
+        }
+        if (lap.lapTime < summary.fastestLapTime) {
+            summary.fastestLapTime = lap.lapTime;
+            summary.fastestLapIndex = static_cast<WORD>(i);
+        }
+    }
+    if (mode == 1 && first <= last) {
+        if (summary.shortestDuration == 0xFFFFFFFF) {
+            summary.shortestDuration = m_laps[static_cast<std::size_t>(first)].duration;
+            summary.shortestLapIndex = static_cast<WORD>(first);
+        }
+        if (summary.fastestLapTime == 0xFFFFFFFF) {
+            summary.fastestLapTime = m_laps[static_cast<std::size_t>(first)].lapTime;
+            summary.fastestLapIndex = static_cast<WORD>(first);
+        }
+    }
+}
+
+WORD CQirGestioneTestZOZ::FindBestLap() {
+    if (m_laps.empty()) return 0xFFFF;
+    SHORT bestNumber = m_laps[0].number;
+    SHORT bestRunId = m_laps[0].runId;
+    DWORD bestDuration = 0xFFFFFFFF;
+    SHORT fastNumber = m_laps[0].number;
+    SHORT fastRunId = m_laps[0].runId;
+    DWORD fastTime = 0xFFFFFFFF;
+    WORD result = 0xFFFF;
+
+    auto store = [&]() {
+        m_header.bestLapNumber = static_cast<WORD>(bestNumber);
+        m_header.bestLapDuration = bestDuration;
+        m_header.bestLapRunId = bestRunId;
+        m_runHeader.fastestLapNumber = static_cast<WORD>(fastNumber);
+        m_runHeader.fastestLapRunId = static_cast<WORD>(fastRunId);
+        m_runHeader.fastestLapTime = fastTime;
+    };
+
+    if (!m_runs.empty()) {
+        if (m_runSummaries.size() < m_runs.size()) m_runSummaries.resize(m_runs.size());
+        for (std::size_t r = 0; r < m_runs.size(); ++r) {
+            ComputeRunBestLaps(static_cast<WORD>(r), 0, 0xFFFF, 0xFFFF);
+            const tagRUN_SUMMARY& s = m_runSummaries[r];
+            if (s.shortestDuration < bestDuration && s.shortestLapIndex < m_laps.size()) {
+                bestDuration = s.shortestDuration;
+                bestNumber = m_laps[s.shortestLapIndex].number;
+                bestRunId = m_runs[r].runId;
+            }
+            if (s.fastestLapTime < fastTime && s.fastestLapIndex < m_laps.size()) {
+                fastTime = s.fastestLapTime;
+                fastNumber = m_laps[s.fastestLapIndex].number;
+                fastRunId = m_runs[r].runId;
+            }
+            if (s.shortestDuration == 0xFFFFFFFF || s.fastestLapTime == 0xFFFFFFFF)
+                ComputeRunBestLaps(static_cast<WORD>(r), 1, 0xFFFF, 0xFFFF);
+        }
+        if (bestDuration != 0xFFFFFFFF && fastTime != 0xFFFFFFFF) {
+            for (std::size_t i = 0; i < m_laps.size(); ++i)
+                if (m_laps[i].number == bestNumber && m_laps[i].runId == bestRunId) {
+                    result = static_cast<WORD>(i);
+                    break;
+                }
+            store();
+            return result;
+        }
+    }
+
+    // Without run records, or with a value still missing: scan the laps.
+    auto scanBest = [&](bool markersOnly) {
+        bool found = false;
+        for (std::size_t i = 0; i < m_laps.size(); ++i) {
+            const tagZOZ_LAP& lap = m_laps[i];
+            if (!lap.enabled || lap.duration == 0 || (markersOnly && !IsMarkerLap(lap.kind))) continue;
+            if (lap.duration < bestDuration) {
+                bestDuration = lap.duration;
+                bestNumber = lap.number;
+                bestRunId = lap.runId;
+                result = static_cast<WORD>(i);
+                found = true;
+            }
+        }
+        return found;
+    };
+    if (!scanBest(true)) scanBest(false);
+
+    auto scanFast = [&](bool markersOnly) {
+        bool found = false;
+        for (const tagZOZ_LAP& lap : m_laps) {
+            if (!lap.enabled || (markersOnly && !IsMarkerLap(lap.kind))) continue;
+            if (lap.lapTime < fastTime) {
+                fastTime = lap.lapTime;
+                fastNumber = lap.number;
+                fastRunId = lap.runId;
+                found = true;
+            }
+        }
+        return found;
+    };
+    if (!scanFast(true) && !scanFast(false)) {
+        fastTime = m_laps[0].lapTime;
+        fastNumber = m_laps[0].number;
+        fastRunId = m_laps[0].runId;
+        result = 0;
+    }
+    store();
+    return result;
+}
+
+BOOL CQirGestioneTestZOZ::EnableLap(int lapIndex, BOOL enable) {
+    if (lapIndex < 0 || static_cast<std::size_t>(lapIndex) >= m_laps.size()) return FALSE;
+    tagZOZ_LAP& lap = m_laps[static_cast<std::size_t>(lapIndex)];
+    if (enable) {
+        lap.enabled = 1;
+        m_changed = 1;
+        FillDisplayedLapSlots();
+        return TRUE;
+    }
+    long enabled = std::count_if(m_laps.begin(), m_laps.end(), [](const tagZOZ_LAP& l) { return l.enabled; });
+    if (enabled < 2) {
+        FillDisplayedLapSlots();
+        return FALSE;
+    }
+    lap.enabled = 0;
+    m_changed = 1;
+    if (static_cast<WORD>(lap.number) == m_header.bestLapNumber) FindBestLap();
+    long selected =
+        std::count_if(m_laps.begin(), m_laps.end(), [](const tagZOZ_LAP& l) { return l.selected; });
+    if (lap.selected && selected == 1) {
+        WORD best = FindBestLap();
+        if (best != 0xFFFF) SetLapSelected(best, TRUE);
+    }
+    FillDisplayedLapSlots();
+    return TRUE;
+}
+
+} // namespace trelvo

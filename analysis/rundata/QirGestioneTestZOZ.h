@@ -1,0 +1,289 @@
+#pragma once
+// One opened run file in memory: its records, raw samples and converted values,
+// the run-file error table, opening with every validation step, the version
+// readers, the record helpers and lookups, the best-lap search, and saving in
+// every version with the upgrade to version 600.
+//
+// The steps of opening that convert samples, compute math channels and build
+// the position trace are virtual: until their code exists they only record that
+// they ran (GetOpeningSteps), so a file opens with its raw samples and laps.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/rundata/QirGestioneZUV3.h"
+#include "analysis/rundata/RunFileRecords.h"
+#include "platform/WinTypes.h"
+
+namespace trelvo {
+
+class CQirFWGestioneDBConf;
+class CQirSensorConfigCache;
+
+// The sample period and rate of one measure's sampling-frequency code.
+struct tagMEASURE_TIMING {
+    SHORT periodMs = 0;
+    SHORT samplesPerSecond = 0;
+};
+
+// One of the eight laps shown together.
+struct tagDISPLAYED_LAP {
+    LONG used = 0;
+    SHORT lapIndex = -1;
+    LONG value1 = 0;
+    LONG value2 = 0;
+};
+
+// The parameter record of seventeen 32-bit fields and its defaults.
+struct tagZOZ_PARAMETERS {
+    LONG value0 = -1;
+    LONG measureIndex = 0;
+    LONG value2 = -1;
+    LONG value3 = -1;
+    float value4 = 10.0f;
+    float value5 = 90.0f;
+    float value6 = 0.83f;
+    float value7 = 150.0f;
+    float value8 = 1.0f;
+    float value9 = 0.6f;
+    LONG value10 = 0;
+    LONG value11 = 0;
+    LONG value12 = 0;
+    LONG value13 = 0;
+    float value14 = 25.0f;
+    float value15 = 1000.0f;
+    float value16 = 85.0f;
+};
+
+// GPS sample as stored (32 bytes) and decoded (eight doubles).
+struct tagGPS_RAW {
+    std::array<BYTE, 32> bytes{};
+};
+struct tagGPS_DECODED {
+    std::array<double, 8> values{};
+};
+
+// Work area of the reader of versions 100, 200 and 320.
+struct tagOLD_READER_BUFFERS {
+    std::vector<tagZOZ_OLDMEASURE> descriptors;
+    std::vector<tagZOZ_LAP> laps;
+    std::vector<float> values;
+    std::vector<std::size_t> valueOffsets; // first value of each measure, in floats
+};
+
+class CQirGestioneTestZOZ : public IZuv3SensorLookup {
+public:
+    using CQirGestioneZUV3 = trelvo::CQirGestioneZUV3;
+
+    // Error codes of the run-file operations.
+    enum ErrorCode : LONG {
+        kAllOk = 0,
+        kErrorOpening = 1,
+        kUnknownVersion = 2,
+        kChecksumError = 3,
+        kUnknownSignature = 4,
+        kWrongLength = 5,
+        kReadOnly = 6,
+        kNameTooLong = 7,
+        kNoLaps = 8,
+        kNoMeasures = 9,
+        kNoRuns = 10,
+        kErrorWriting = 11,
+        kModifyingLaps = 12,
+        kGenericError = 17,
+        kBadParam = 18,
+    };
+
+    // Save requests.
+    static constexpr int kSaveOwnVersion = -1;
+    static constexpr int kSaveUpgrade600 = 600;
+    static constexpr int kSaveUpgradeFrom450 = 400;
+
+    CQirGestioneTestZOZ();
+    ~CQirGestioneTestZOZ() override;
+    CQirGestioneTestZOZ(const CQirGestioneTestZOZ&) = delete;
+    CQirGestioneTestZOZ& operator=(const CQirGestioneTestZOZ&) = delete;
+
+    // --- Opening --------------------------------------------------------------
+    // Copies, checks and loads a run file. process 0: headers only. preRead:
+    // run the version reader once in record-only mode first. rawMode: handed to
+    // the channel conversion. settings: the three unit bytes, required.
+    BOOL OpenRunFile(const std::string& path, BOOL process, BOOL preRead, BOOL rawMode, LONG* error,
+                     const BYTE* settings);
+    // The language key, default English text and language table of a code.
+    static void GetErrorText(LONG code, std::string& key, std::string& defaultText, std::string& table);
+    // Test name, cut to 39 characters when it has 40 or more.
+    std::string GetTestName() const;
+    // Lap time as "%02ld.%02ld.%02ld.%03ld" (an hour or more) or "%02ld.%02ld.%03ld".
+    std::string FormatLapTime(int lapIndex) const;
+
+    // --- Version readers --------------------------------------------------------
+    BOOL ReadZoz320(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    BOOL ReadZoz451(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    BOOL ReadZoz500(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    BOOL ReadZoz550(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    BOOL ReadZoz600(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    BOOL PreReadRunFile(const std::string& path, LONG* error);
+
+    // Shared reader steps.
+    int NormaliseMeasures();
+    void NormaliseLaps();
+    int ReconcileRuns();
+
+    // --- Saving -----------------------------------------------------------------
+    // request: -1 own version, 600 upgrade, 400 set version 450 then upgrade.
+    BOOL SaveRunFile(LONG* error, int request);
+    BOOL UpgradeToVersion600();
+    BOOL SetVersion450();
+    BOOL WriteZoz600(const std::string& path, LONG* error);
+    BOOL WriteZoz550(const std::string& path, LONG* error);
+    BOOL WriteZoz500(const std::string& path, LONG* error);
+    BOOL WriteZoz451(const std::string& path, LONG* error);
+    BOOL RewriteHeaders(LONG* error);
+
+    // --- Records and lookups ----------------------------------------------------
+    BOOL AllocRunArrays(BOOL readData, BOOL readConverted);
+    void FreeRunData();
+    BOOL GetRunLapRange(SHORT key, BOOL byIndex, int* firstLap, int* lastLap) const;
+    int GetRunLapCount(SHORT key, BOOL byIndex) const;
+    int FindRunIndex(SHORT runId, int* index) const;
+    BOOL SetLapSelected(int lapIndex, BOOL select);
+    int FillDisplayedLapSlots();
+    BOOL PickSpeedReference(BOOL keep);
+    std::int64_t GetRunDateTime() const;
+    int RemoveMathChannels();
+    std::uint64_t GetExpectedFileLength() const;
+    int CheckDerivedHeaderValues();
+    // Version 600: checks the sums of the RD, PP and II blocks of a whole file image.
+    BOOL CheckHeaderBlockSums(const std::vector<BYTE>& image, BOOL* mismatch) const;
+    void SetMeasureDataPointers(BOOL raw, BOOL converted);
+    int FindType45Or75Measure() const;
+    BOOL AllocDistanceBuffer(std::size_t count);
+    void FreeDistanceBuffer();
+    BOOL AllocGpsBuffers(int measureIndex);
+    void FreeGpsBuffers();
+    BOOL AllocOldReaderBuffers(tagOLD_READER_BUFFERS& work, std::size_t valueBytes) const;
+    void FreeOldReaderBuffers(tagOLD_READER_BUFFERS& work) const;
+    void FreeLapStatistics();
+    // Remembers the configuration database; the first call creates the sensor
+    // configuration cache on its connection. Gives 0.
+    int AttachConfigDatabase(CQirFWGestioneDBConf* manager);
+    CQirSensorConfigCache* GetSensorCache() { return m_sensorCache.get(); }
+    CQirFWGestioneDBConf* GetConfigDatabase() { return m_configDatabase; }
+
+    // --- Best laps and lap enabling --------------------------------------------
+    WORD FindBestLap();
+    void ComputeRunBestLaps(WORD run, int mode, WORD firstLap, WORD lastLap);
+    BOOL EnableLap(int lapIndex, BOOL enable);
+
+    // --- Samples ----------------------------------------------------------------
+    // Raw samples of a logger measure (empty when none are loaded).
+    const WORD* GetRawSamples(int measure) const;
+    WORD* GetRawSamples(int measure);
+    // Converted values of a measure (null when none are allocated).
+    float* GetConvertedValues(int measure);
+    const float* GetConvertedValues(int measure) const;
+
+    // --- Steps that later parts of the run data supply -------------------------
+    // Converts a logger measure or computes a math channel and post-processes it.
+    virtual BOOL ProcessMeasure(int index, BOOL rawMode, BOOL perRun);
+    // Makes sure the math-channel definition files exist and loads them.
+    virtual void PrepareMathDefinitions();
+    // Builds the position trace for the opened file.
+    virtual void LoadPositionTrace(const std::string& path);
+    // Files of version 320 and older: takes each logger measure's second sensor
+    // code and kind from its sensor type and encodes its converted values back
+    // into raw samples. 1 when every measure was encoded; 0 otherwise, and then
+    // the records are left as they were, the values stay in the converted
+    // buffer and the file is not rewritten.
+    virtual BOOL EncodeOldMeasures();
+    // The second sensor code of a sensor type: the TIPO_SENSORE of its sensor
+    // row in the configuration database (FALSE without one).
+    BOOL LookupSecondSensorCode(SHORT sensorType, SHORT* secondCode) override;
+
+    // Names of the steps above that ran during the last open, in order.
+    const std::vector<std::string>& GetOpeningSteps() const { return m_openingSteps; }
+    // The path of the opened file: the only target of a save.
+    const std::string& GetOpenedPath() const { return m_openedPath; }
+    // Sample bytes a version-600 file of this run would carry, per layout.
+    std::uint64_t ComputeSampleBytes(bool gpsFull) const;
+
+    // --- Data -------------------------------------------------------------------
+    SHORT m_loaded = 0;
+    tagZOZ_HEADER m_header;
+    tagZOZ_RUNHEADER m_runHeader;
+    tagZOZ_LOGGERINFO m_loggerInfo;
+    tagZOZ_TESTINFO m_testInfo;
+    tagZOZ_TESTINFO_EXT m_testInfoExt;
+
+    std::vector<tagZOZ_MEASURE> m_measures;
+    std::vector<tagZOZ_MEASURE_EXT> m_measureExts;
+    std::vector<tagMEASURE_TIMING> m_timing;
+    std::vector<tagZOZ_LAP> m_laps;
+    std::vector<tagZOZ_LAP_EXT> m_lapExts;
+    std::vector<tagZOZ_RUN> m_runs;
+    std::vector<tagRUN_SUMMARY> m_runSummaries;
+    std::vector<tagZOZ_CC> m_ccs;
+    std::vector<WORD> m_rawSamples;              // the sample data as 16-bit words
+    std::vector<std::size_t> m_rawOffsets;       // per logger measure, in words
+    std::vector<float> m_converted;              // converted values
+    std::vector<std::size_t> m_convertedOffsets; // per measure, in floats
+
+    LONG m_processed = 0;
+    LONG m_trailingDataLength = 0;
+    std::vector<float> m_distance;
+    std::string m_folderName; // last component of the file's folder
+    std::string m_folderPath; // the file's folder with its trailing separator
+    LONG m_changed = 0;
+    LONG m_runFlag = 0; // bit 7 of header byte 134 (version 450 on)
+    std::array<tagDISPLAYED_LAP, 8> m_displayedLaps{};
+    tagZOZ_PARAMETERS m_parameters;
+    const BYTE* m_settings = nullptr; // speed, temperature and pressure flags; not owned
+    LONG m_gpsMeasure = -1;
+    LONG m_tracePresent = 0;
+    std::vector<tagGPS_RAW> m_gpsRaw;
+    std::vector<tagGPS_DECODED> m_gpsDecoded;
+
+protected:
+    void NoteStep(std::string step) { m_openingSteps.push_back(std::move(step)); }
+
+protected:
+    // Replaces the file at path with bytes: through a temporary file and a
+    // rename, so a failure leaves the old file whole. Overridable for tests.
+    virtual BOOL CommitFile(const std::string& path, const std::vector<BYTE>& bytes, LONG* error);
+
+private:
+    void ResetForOpen();
+    BOOL OpenCommon(const std::string& path, std::vector<BYTE>& image, std::size_t& measuresAt, LONG* error);
+    BOOL CountsFitFile(std::uint64_t fileLength, LONG* error) const;
+    BOOL ParseMeasures(const std::vector<BYTE>& image, std::size_t at, std::size_t count, LONG* error);
+    BOOL ReadMeasuresTwoPass(const std::vector<BYTE>& image, std::size_t at, BOOL recordOnly, LONG* error);
+    BOOL ParseLaps(const std::vector<BYTE>& image, std::size_t at, LONG* error);
+    BOOL EnsureDataBuffers(std::uint64_t dataBound, LONG* error);
+    int CheckStoredMathChannels(const std::vector<BYTE>& image);
+    std::uint64_t LoggerRawWordsNeeded() const;
+    std::uint64_t ConvertedFloatsNeeded() const;
+    BOOL MathCountsPlausible() const;
+    BOOL ReadOlderLoggerImage(const std::vector<BYTE>& image, LONG* error);
+    BOOL ReadKeptTail(std::uint64_t from, std::vector<BYTE>& tail) const;
+    void AppendRecords500(std::vector<BYTE>& out) const;
+    void SetRunDefaults(tagZOZ_RUN& run) const;
+    void PutActualFileName(const std::string& path);
+
+    std::vector<std::string> m_openingSteps;
+    std::string m_openedPath;
+    CQirFWGestioneDBConf* m_configDatabase = nullptr; // not owned
+    std::unique_ptr<CQirSensorConfigCache> m_sensorCache;
+    // Upper bound, in bytes, of the converted buffer that AllocRunArrays makes:
+    // never more than the measures can use, whatever the header says.
+    std::uint64_t m_convertedLimit = UINT64_MAX;
+    // Set while a run read from a file of version 320 or older holds values
+    // that could not be encoded into raw samples: a save would lose them, so it
+    // is refused.
+    bool m_valuesNotEncoded = false;
+};
+
+} // namespace trelvo

@@ -1,0 +1,302 @@
+// Saving of CQirGestioneTestZOZ: the upgrade to version 600 and one writer per
+// layout. Every writer lays the whole file out in memory and replaces the file
+// through a temporary file and a rename, so a failed save leaves the original
+// whole. The target is always the path that was opened.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "analysis/rundata/LittleEndian.h"
+#include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+
+namespace trelvo {
+
+namespace {
+
+constexpr const char* kSaveBackupName = "QIR_AnalysisZoz.bak";
+
+// The sample bytes of the raw words, low byte first; missing words are zero.
+std::vector<BYTE> SampleBytes(const std::vector<WORD>& words, std::size_t firstWord, std::size_t bytes) {
+    std::vector<BYTE> out(bytes, 0);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const std::size_t w = firstWord + i / 2;
+        if (w >= words.size()) break;
+        out[i] = static_cast<BYTE>((i & 1) ? words[w] >> 8 : words[w]);
+    }
+    return out;
+}
+
+void PadZeros(std::vector<BYTE>& out, std::uint64_t to) {
+    if (out.size() < to) out.resize(static_cast<std::size_t>(to), 0);
+}
+
+} // namespace
+
+BOOL CQirGestioneTestZOZ::CommitFile(const std::string& path, const std::vector<BYTE>& bytes, LONG* error) {
+    if (!platform::AtomicRewrite(path, bytes)) {
+        *error = kErrorWriting;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CQirGestioneTestZOZ::ReadKeptTail(std::uint64_t from, std::vector<BYTE>& tail) const {
+    std::vector<BYTE> original;
+    if (!platform::ReadWholeFile(m_openedPath, original) || from > original.size()) return FALSE;
+    tail.assign(original.begin() + static_cast<std::ptrdiff_t>(from), original.end());
+    return TRUE;
+}
+
+BOOL CQirGestioneTestZOZ::SaveRunFile(LONG* error, int request) {
+    LONG scratch = 0;
+    if (!error) error = &scratch;
+    *error = kAllOk;
+    try {
+        if (m_openedPath.empty()) {
+            *error = kErrorWriting;
+            return FALSE;
+        }
+        if (!m_processed) return RewriteHeaders(error);
+        if (m_valuesNotEncoded) {
+            *error = kErrorWriting;
+            return FALSE;
+        }
+        const std::string backup = platform::SplitPath(m_openedPath).dir + kSaveBackupName;
+        platform::CopyFile(m_openedPath, backup, false);
+
+        if (request == kSaveUpgradeFrom450) {
+            SetVersion450();
+            UpgradeToVersion600();
+        } else if (request == kSaveUpgrade600) {
+            UpgradeToVersion600();
+        }
+
+        BOOL result = FALSE;
+        const int version = m_header.version;
+        if (version < 500)
+            result = WriteZoz451(m_openedPath, error);
+        else if (version < 550)
+            result = WriteZoz500(m_openedPath, error);
+        else if (version < 600)
+            result = WriteZoz550(m_openedPath, error);
+        else
+            result = WriteZoz600(m_openedPath, error);
+        if (result) platform::DeleteFile(backup);
+        return result;
+    } catch (const std::exception&) {
+        *error = kErrorWriting;
+    } catch (const CFileException&) {
+        *error = kErrorWriting;
+    }
+    return FALSE;
+}
+
+BOOL CQirGestioneTestZOZ::SetVersion450() {
+    m_header.version = 450;
+    return TRUE;
+}
+
+BOOL CQirGestioneTestZOZ::UpgradeToVersion600() {
+    if (m_header.version == 600) return TRUE;
+    m_runHeader.previousVersion = m_header.version;
+    m_runHeader.ccCount = 0;
+    m_ccs.clear();
+    m_header.version = 600;
+    // A run without run records gets one per run id of its laps, so the
+    // upgraded file opens again.
+    if (m_runs.empty()) ReconcileRuns();
+    const std::size_t measures = static_cast<std::size_t>(std::max<SHORT>(m_header.measureCount, 0));
+    const std::size_t laps = static_cast<std::size_t>(std::max<SHORT>(m_header.lapCount, 0));
+    if (m_measureExts.size() < measures) m_measureExts.resize(measures);
+    if (m_lapExts.size() < laps) m_lapExts.resize(laps);
+    if (m_runSummaries.size() < m_runs.size()) m_runSummaries.resize(m_runs.size());
+    m_runHeader.runCount = static_cast<WORD>(m_runs.size());
+    m_header.fileLength =
+        static_cast<DWORD>(Zoz600SampleOffset(measures, laps, m_runs.size(), 0) + m_header.sampleDataLength);
+    return TRUE;
+}
+
+BOOL CQirGestioneTestZOZ::WriteZoz600(const std::string& path, LONG* error) {
+    LONG scratch = 0;
+    if (!error) error = &scratch;
+    FindBestLap();
+    tagZOZ_FILE600 file;
+    file.header = m_header;
+    file.runHeader = m_runHeader;
+    file.testInfo = m_testInfo;
+    file.testInfoExt = m_testInfoExt;
+    file.loggerInfo = m_loggerInfo;
+    file.measures = m_measures;
+    file.measureExts = m_measureExts;
+    file.laps = m_laps;
+    file.lapExts = m_lapExts;
+    file.runs = m_runs;
+    file.ccs = m_ccs;
+    file.header.measureCount = static_cast<SHORT>(file.measures.size());
+    file.header.lapCount = static_cast<SHORT>(file.laps.size());
+    file.runHeader.runCount = static_cast<WORD>(file.runs.size());
+    file.runHeader.ccCount = static_cast<WORD>(file.ccs.size());
+    const std::size_t sampleBytes = m_header.sampleDataLength;
+    file.header.fileLength = static_cast<DWORD>(
+        Zoz600SampleOffset(file.measures.size(), file.laps.size(), file.runs.size(), file.ccs.size()) +
+        sampleBytes);
+    std::vector<BYTE> samples = SampleBytes(m_rawSamples, 0, sampleBytes);
+    std::vector<BYTE> out = BuildZoz600(file, samples.data(), samples.size());
+    return CommitFile(path, out, error);
+}
+
+BOOL CQirGestioneTestZOZ::WriteZoz451(const std::string& path, LONG* error) {
+    LONG scratch = 0;
+    if (!error) error = &scratch;
+    FindBestLap();
+    const std::size_t sampleBytes = m_header.sampleDataLength;
+    std::vector<BYTE> out;
+    tagZOZ_HEADER header = m_header;
+    header.measureCount = static_cast<SHORT>(m_measures.size());
+    header.lapCount = static_cast<SHORT>(m_laps.size());
+    header.fileLength = static_cast<DWORD>(kZoz451MeasuresOffset + tagZOZ_MEASURE::kSize * m_measures.size() +
+                                           tagZOZ_LAP::kSize * m_laps.size() + sampleBytes);
+    AppendZozRecord(out, header);
+    AppendZozRecord(out, m_testInfo);
+    for (const tagZOZ_MEASURE& m : m_measures)
+        AppendZozRecord(out, m);
+    for (const tagZOZ_LAP& lap : m_laps)
+        AppendZozRecord(out, lap);
+    std::vector<BYTE> samples = SampleBytes(m_rawSamples, 0, sampleBytes);
+    out.insert(out.end(), samples.begin(), samples.end());
+    return CommitFile(path, out, error);
+}
+
+void CQirGestioneTestZOZ::AppendRecords500(std::vector<BYTE>& out) const {
+    AppendZozRecord(out, m_header);
+    AppendZozRecord(out, m_runHeader);
+    AppendZozRecord(out, m_testInfo);
+    AppendZozRecord(out, m_testInfoExt);
+    for (std::size_t i = 0; i < m_measures.size(); ++i) {
+        AppendZozRecord(out, m_measures[i]);
+        AppendZozRecord(out, i < m_measureExts.size() ? m_measureExts[i] : tagZOZ_MEASURE_EXT());
+    }
+    for (std::size_t i = 0; i < m_laps.size(); ++i) {
+        AppendZozRecord(out, m_laps[i]);
+        AppendZozRecord(out, i < m_lapExts.size() ? m_lapExts[i] : tagZOZ_LAP_EXT());
+    }
+}
+
+BOOL CQirGestioneTestZOZ::WriteZoz500(const std::string& path, LONG* error) {
+    LONG scratch = 0;
+    if (!error) error = &scratch;
+    FindBestLap();
+    std::vector<BYTE> kept;
+    if (!ReadKeptTail(m_runHeader.dataOffset, kept)) {
+        *error = kErrorWriting;
+        return FALSE;
+    }
+    m_header.measureCount = static_cast<SHORT>(m_measures.size());
+    m_header.lapCount = static_cast<SHORT>(m_laps.size());
+    std::vector<BYTE> out;
+    AppendRecords500(out);
+    const std::uint64_t dataAt = ZozNextPadBoundary(out.size());
+    PadZeros(out, dataAt);
+    m_runHeader.dataOffset = static_cast<DWORD>(dataAt);
+    m_header.fileLength = static_cast<DWORD>(dataAt + kept.size());
+    m_header.Write(out.data());
+    m_runHeader.Write(out.data() + kZoz500RunHeaderOffset);
+    out.insert(out.end(), kept.begin(), kept.end());
+    return CommitFile(path, out, error);
+}
+
+BOOL CQirGestioneTestZOZ::WriteZoz550(const std::string& path, LONG* error) {
+    LONG scratch = 0;
+    if (!error) error = &scratch;
+    if (m_measures.size() < 2) {
+        *error = kErrorWriting;
+        return FALSE;
+    }
+    FindBestLap();
+    std::vector<BYTE> kept;
+    if (!ReadKeptTail(m_runHeader.dataOffset, kept)) {
+        *error = kErrorWriting;
+        return FALSE;
+    }
+    m_header.measureCount = static_cast<SHORT>(m_measures.size());
+    m_header.lapCount = static_cast<SHORT>(m_laps.size());
+    std::vector<BYTE> out;
+    AppendRecords500(out);
+    // Measure 0 at the first boundary, measure 1 at the next boundary that
+    // measure 0 does not reach: the same places the reader uses.
+    const std::uint64_t first = ZozNextPadBoundary(out.size());
+    const std::size_t bytes0 = 2 * static_cast<std::size_t>(m_measures[0].sampleCount);
+    const std::size_t bytes1 = 2 * static_cast<std::size_t>(m_measures[1].sampleCount);
+    const std::uint64_t second =
+        first + std::max<std::uint64_t>(kZozPadding, (bytes0 + kZozPadding - 1) / kZozPadding * kZozPadding);
+    PadZeros(out, first);
+    std::vector<BYTE> samples0 = SampleBytes(m_rawSamples, 0, bytes0);
+    out.insert(out.end(), samples0.begin(), samples0.end());
+    PadZeros(out, second);
+    std::vector<BYTE> samples1 = SampleBytes(m_rawSamples, bytes0 / 2, bytes1);
+    out.insert(out.end(), samples1.begin(), samples1.end());
+    const std::uint64_t dataAt = ZozNextPadBoundary(out.size());
+    PadZeros(out, dataAt);
+    m_runHeader.dataOffset = static_cast<DWORD>(dataAt);
+    m_header.fileLength = static_cast<DWORD>(dataAt + kept.size());
+    m_header.Write(out.data());
+    m_runHeader.Write(out.data() + kZoz500RunHeaderOffset);
+    out.insert(out.end(), kept.begin(), kept.end());
+    return CommitFile(path, out, error);
+}
+
+BOOL CQirGestioneTestZOZ::RewriteHeaders(LONG* error) {
+    LONG scratch = 0;
+    if (!error) error = &scratch;
+    *error = kAllOk;
+    try {
+        const std::string backup = platform::SplitPath(m_openedPath).dir + kSaveBackupName;
+        platform::CopyFile(m_openedPath, backup, false);
+        std::vector<BYTE> original;
+        const int version = m_header.version;
+        const std::size_t part = version < 500   ? kZoz451MeasuresOffset
+                                 : version < 600 ? kZoz500MeasuresOffset
+                                                 : kZoz600MeasuresOffset;
+        if (!platform::ReadWholeFile(m_openedPath, original) || original.size() < part) {
+            *error = kErrorWriting;
+            return FALSE;
+        }
+        std::vector<BYTE> out;
+        if (version < 500) {
+            AppendZozRecord(out, m_header);
+            AppendZozRecord(out, m_testInfo);
+        } else if (version < 600) {
+            AppendZozRecord(out, m_header);
+            AppendZozRecord(out, m_runHeader);
+            AppendZozRecord(out, m_testInfo);
+            AppendZozRecord(out, m_testInfoExt);
+        } else {
+            std::vector<BYTE> body(tagZOZ_HEADER::kSize + tagZOZ_RUNHEADER::kSize);
+            m_header.Write(body.data());
+            m_runHeader.Write(body.data() + tagZOZ_HEADER::kSize);
+            AppendZozBlock(out, kZozTagRD, body.data(), tagZOZ_HEADER::kSize,
+                           body.data() + tagZOZ_HEADER::kSize, tagZOZ_RUNHEADER::kSize);
+            body.assign(tagZOZ_TESTINFO::kSize + tagZOZ_TESTINFO_EXT::kSize, 0);
+            m_testInfo.Write(body.data());
+            m_testInfoExt.Write(body.data() + tagZOZ_TESTINFO::kSize);
+            AppendZozBlock(out, kZozTagPP, body.data(), tagZOZ_TESTINFO::kSize,
+                           body.data() + tagZOZ_TESTINFO::kSize, tagZOZ_TESTINFO_EXT::kSize);
+            body.assign(tagZOZ_LOGGERINFO::kSize, 0);
+            m_loggerInfo.Write(body.data());
+            AppendZozBlock(out, kZozTagII, body.data(), body.size());
+        }
+        out.insert(out.end(), original.begin() + static_cast<std::ptrdiff_t>(part), original.end());
+        if (!CommitFile(m_openedPath, out, error)) return FALSE;
+        platform::DeleteFile(backup);
+        return TRUE;
+    } catch (const std::exception&) {
+        *error = kErrorWriting;
+    } catch (const CFileException&) {
+        *error = kErrorWriting;
+    }
+    return FALSE;
+}
+
+} // namespace trelvo

@@ -1,0 +1,552 @@
+#include "analysis/rundata/QirGestioneZUV3.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <ctime>
+#include <exception>
+#include <new>
+#include <set>
+
+#include "analysis/rundata/LittleEndian.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+
+namespace trelvo {
+
+namespace {
+
+struct ImportError {
+    LONG code;
+    const char* key;
+    const char* text;
+};
+
+constexpr ImportError kImportErrors[] = {
+    {0, "MSG_ERR_OK", "All OK."},
+    {1001, "MSGAPP_FILENOCHAN", "The file has no channels stored."},
+    {1002, "MSGAPP_INSUFF_TRY",
+     "Insufficient memory to perform the operation. Try to close other applications."},
+    {1003, "MSG_ERR_OPENING", "Error opening the file."},
+    {1004, "MSG_ENDTABLE", "Generic error in ZUV3 files management."},
+};
+
+// Where the header areas lie in the first page of the image.
+struct LayoutRow {
+    std::size_t settingsAt;
+    std::size_t cycleAt;
+    std::size_t cycleSize;
+    std::size_t descriptorsAt;
+    std::size_t extraDescriptorsAt;
+    std::size_t extraSettingsAt;
+};
+
+constexpr LayoutRow kStandardLayout = {0, 200, 5000, 6144, 0, 0};
+constexpr LayoutRow kExtendedLayout = {0, 200, 2000, 6144, 2208, 7696};
+
+constexpr std::size_t kLoggerInfoAt = 32768;
+constexpr std::size_t kDescriptorSize = 60;
+constexpr int kStandardChannels = 24;
+constexpr int kExtraChannels = 64;
+constexpr int kFirstExtraChannel = 32;
+
+// Bounded reads: bytes outside the image read as zero.
+struct ImageView {
+    const std::vector<BYTE>& bytes;
+    BYTE Byte(std::size_t at) const { return at < bytes.size() ? bytes[at] : 0; }
+    WORD Word(std::size_t at) const { return static_cast<WORD>(Byte(at) | (Byte(at + 1) << 8)); }
+    DWORD Dword(std::size_t at) const {
+        return static_cast<DWORD>(Word(at)) | (static_cast<DWORD>(Word(at + 2)) << 16);
+    }
+};
+
+} // namespace
+
+CQirGestioneZUV3::CQirGestioneZUV3() = default;
+CQirGestioneZUV3::~CQirGestioneZUV3() = default;
+
+void CQirGestioneZUV3::GetErrorText(LONG code, std::string& text, std::string& key, std::string& table) {
+    const ImportError* entry = &kImportErrors[0];
+    for (const ImportError& e : kImportErrors) {
+        entry = &e;
+        if (e.code == code || e.code == kGeneric) break;
+    }
+    text = entry->text;
+    key = entry->key;
+    table = "MSG_TABLE";
+}
+
+int CQirGestioneZUV3::FamilyOfModel(std::int64_t model) {
+    switch (model) {
+    case 21:
+    case 33:
+        return 4;
+    case 22:
+    case 23:
+    case 44:
+        return 9;
+    case 24:
+    case 25:
+    case 41:
+    case 43:
+    case 46:
+    case 10001:
+    case 10002:
+        return 10;
+    case 26:
+    case 30:
+    case 31:
+    case 32:
+    case 48:
+    case 81:
+    case 82:
+    case 83:
+    case 9999:
+        return -1;
+    case 27:
+    case 28:
+    case 29:
+    case 34:
+    case 35:
+    case 36:
+        return 6;
+    case 37:
+    case 38:
+    case 42:
+    case 49:
+    case 50:
+        return 7;
+    default:
+        return 3;
+    }
+}
+
+// The item stream decoder; pass 1 counts samples and builds the laps, pass 2
+// places the samples.
+struct CQirGestioneZUV3::Decoder {
+    const std::vector<BYTE>& image;
+    std::size_t dataStart = 0;
+    std::size_t dataEnd = 0;
+    std::vector<int> walk; // channel number of each walkable cycle entry
+    double entriesPerSecond = 0.0;
+    bool smallMemory = false;
+    std::vector<DWORD> lapTable;  // durations of small memories
+    std::vector<int> channelSlot; // channel number -> imported channel index or -1
+
+    // Pass 1 results.
+    std::vector<DWORD> channelSamples; // by channel number (0..255)
+    std::vector<tagZOZ_LAP> laps;
+    std::set<int> failedBlocks;
+    std::vector<int> failedList;
+    std::uint64_t totalSamples = 0;
+
+    // Pass 2 target.
+    std::vector<std::vector<WORD>>* placed = nullptr;
+
+    explicit Decoder(const std::vector<BYTE>& img) : image(img), channelSamples(256, 0) {}
+
+    void Run(bool secondPass) {
+        BYTE sum = 0;
+        std::size_t cycle = 0;
+        int block = 1;
+        bool blockFailed = secondPass && failedBlocks.count(block);
+        // Lap state (pass 1).
+        tagZOZ_LAP current;
+        DWORD lapSamples = 0;
+        bool sampleInLap = false;
+        bool endedOnLap = false;
+        SHORT lastNumber = 0;
+        SHORT lastRunId = 1;
+        std::uint64_t startMs = 0;
+        WORD lapFailed = 0;
+        std::vector<DWORD> written(256, 0);
+
+        auto endBlock = [&](bool sumOk) {
+            const bool failed = !sumOk || cycle != 0;
+            if (!secondPass && failed) {
+                if (failedList.size() < static_cast<std::size_t>(kMaxFailedBlocks)) {
+                    failedList.push_back(block);
+                    failedBlocks.insert(block);
+                }
+                if (lapFailed < kMaxLapFailedBlocks) ++lapFailed;
+            }
+            sum = 0;
+            cycle = 0;
+            ++block;
+            blockFailed = secondPass && failedBlocks.count(block);
+        };
+        auto closeLap = [&](BYTE kind, double durationMs, SHORT number, SHORT runId) {
+            const double fromSamples = (static_cast<double>(lapSamples) - 1.5) / entriesPerSecond * 1000.0;
+            if (std::fabs(durationMs - fromSamples) > 500.0) {
+                durationMs = fromSamples;
+                current.flags = static_cast<WORD>(current.flags | 0x8000);
+            }
+            if (durationMs < 0) durationMs = 0;
+            if (durationMs > 4294967295.0) durationMs = 4294967295.0;
+            if (laps.size() < static_cast<std::size_t>(kMaxLaps)) {
+                current.start = static_cast<DWORD>(std::min<std::uint64_t>(startMs, 0xFFFFFFFFu));
+                current.duration = static_cast<DWORD>(durationMs);
+                current.number = number;
+                current.sampleCount = lapSamples;
+                current.kind = kind;
+                current.runId = runId;
+                current.enabled = 1;
+                current.count41 = lapFailed;
+                laps.push_back(current);
+                startMs += current.duration;
+            }
+            current = tagZOZ_LAP();
+            lapSamples = 0;
+            sampleInLap = false;
+            lapFailed = 0;
+            lastNumber = number;
+            lastRunId = runId;
+            endedOnLap = true;
+        };
+        auto sample = [&](WORD value) {
+            const int channel = walk[cycle];
+            cycle = (cycle + 1) % walk.size();
+            if (secondPass) {
+                const int slot = channelSlot[static_cast<std::size_t>(channel)];
+                if (slot >= 0) {
+                    std::vector<WORD>& target = (*placed)[static_cast<std::size_t>(slot)];
+                    DWORD& at = written[static_cast<std::size_t>(channel)];
+                    if (at < target.size()) target[at] = blockFailed ? 0 : value;
+                    ++at;
+                }
+                return;
+            }
+            ++channelSamples[static_cast<std::size_t>(channel)];
+            ++totalSamples;
+            ++lapSamples;
+            sampleInLap = true;
+            endedOnLap = false;
+        };
+
+        std::size_t pos = dataStart;
+        auto item = [&](std::size_t k, BYTE& a, BYTE& b) {
+            a = image[pos + 2 * k];
+            b = image[pos + 2 * k + 1];
+        };
+        while (pos + 2 <= dataEnd) {
+            BYTE a = image[pos], b = image[pos + 1];
+            if (a == 0xFF && b == 0xFF) {
+                std::size_t run = 0;
+                while (run <= 255 && pos + 2 * run + 2 <= dataEnd && image[pos + 2 * run] == 0xFF &&
+                       image[pos + 2 * run + 1] == 0xFF)
+                    ++run;
+                if (run > 255) break; // erased memory: the data ends
+                sum = static_cast<BYTE>(sum + a + b);
+                sample(0);
+                pos += 2;
+                continue;
+            }
+            if (b == 0x90) {
+                if (a == 0) {
+                    endBlock(true);
+                } else {
+                    sum = static_cast<BYTE>(sum + a + b);
+                    if (!secondPass) {
+                        const std::size_t k = laps.size();
+                        const double d = smallMemory && k < lapTable.size() ? lapTable[k] : 0.0;
+                        const SHORT number =
+                            smallMemory ? static_cast<SHORT>(k + 1) : static_cast<SHORT>(lastNumber + 1);
+                        closeLap(a, d, number, lastRunId);
+                    }
+                }
+                pos += 2;
+                continue;
+            }
+            if (b == 0xD0) {
+                endBlock(a == sum);
+                pos += 2;
+                continue;
+            }
+            if (b == 0xD1) {
+                std::size_t items = std::min<std::size_t>(4, (dataEnd - pos) / 2);
+                for (std::size_t k = 0; k < items; ++k) {
+                    BYTE x, y;
+                    item(k, x, y);
+                    sum = static_cast<BYTE>(sum + x + y);
+                }
+                pos += 2 * items;
+                continue;
+            }
+            if (b == 0xD2) {
+                if (pos + 12 > dataEnd) break;
+                if (secondPass || !sampleInLap) {
+                    // Passed over: a block end at the record itself.
+                    endBlock(secondPass || a == sum);
+                    pos += 12;
+                    continue;
+                }
+                BYTE x[6], y[6];
+                for (std::size_t k = 0; k < 6; ++k)
+                    item(k, x[k], y[k]);
+                for (std::size_t k = 0; k < 5; ++k)
+                    sum = static_cast<BYTE>(sum + x[k] + y[k]);
+                const WORD n = static_cast<WORD>(x[1] | (y[1] << 8));
+                const DWORD time =
+                    static_cast<DWORD>(x[2] | (y[2] << 8)) | (static_cast<DWORD>(x[3] | (y[3] << 8)) << 16);
+                const WORD flags = static_cast<WORD>(x[4] | (y[4] << 8));
+                const bool sumOk = x[5] == sum;
+                const SHORT runId = y[5];
+                current.flags = static_cast<WORD>(current.flags | flags);
+                const BYTE kind = a;
+                if (kind == 14 || kind == 15) {
+                    const int split = n > 0xAFFF ? 0 : (n >> 12) - 1;
+                    if (split >= 0 && split < 10) {
+                        current.splitMarks[static_cast<std::size_t>(split)] = time;
+                        current.reserved85[static_cast<std::size_t>(split)] = kind;
+                    }
+                } else {
+                    closeLap(kind >= 16 ? BYTE{10} : kind, time, static_cast<SHORT>(n & 0xFFF), runId);
+                }
+                pos += 12;
+                endBlock(sumOk);
+                continue;
+            }
+            sum = static_cast<BYTE>(sum + a + b);
+            sample(static_cast<WORD>(a | (b << 8)));
+            pos += 2;
+        }
+        if (!secondPass && !endedOnLap && lapSamples > 0) {
+            const double d = (static_cast<double>(lapSamples) - 1.5) / entriesPerSecond * 1000.0;
+            closeLap(10, d, static_cast<SHORT>(lastNumber + 1), lastRunId);
+        }
+    }
+};
+
+BOOL CQirGestioneZUV3::Decode(const std::vector<BYTE>& image, int family, LONG* error,
+                              std::vector<BYTE>& output, IZuv3SensorLookup* sensors) {
+    const ImageView view{image};
+    const bool extended = family == 7;
+    const LayoutRow& layout =
+        FamilyOfModel(view.Dword(kLoggerInfoAt + 4)) == 7 || extended ? kExtendedLayout : kStandardLayout;
+
+    // Channels: the standard ones, then the extra ones of the extended family.
+    std::vector<Channel> channels;
+    int recorded = 0;
+    for (int j = 0; j < kStandardChannels; ++j) {
+        Channel c;
+        c.number = j;
+        c.kind = view.Byte(layout.settingsAt + j);
+        c.keptValue = view.Byte(layout.settingsAt + 24 + j);
+        c.frequencyCode = view.Byte(layout.settingsAt + 48 + j);
+        c.descriptorOffset = layout.descriptorsAt + kDescriptorSize * j;
+        if (c.kind == 0) continue;
+        ++recorded;
+        if (c.frequencyCode == 10) continue; // 0 samples per second: not imported
+        channels.push_back(c);
+    }
+    if (extended)
+        for (int e = 0; e < kExtraChannels; ++e) {
+            Channel c;
+            c.number = kFirstExtraChannel + e;
+            c.kind = view.Byte(kExtendedLayout.extraSettingsAt + e);
+            c.keptValue = view.Byte(kExtendedLayout.extraSettingsAt + 64 + e);
+            c.frequencyCode = view.Byte(kExtendedLayout.extraSettingsAt + 128 + e);
+            c.descriptorOffset = kExtendedLayout.extraDescriptorsAt + kDescriptorSize * e;
+            if (c.kind == 0) continue;
+            ++recorded;
+            channels.push_back(c);
+        }
+    if (recorded == 0) {
+        *error = kNoChannels;
+        return FALSE;
+    }
+
+    Decoder decoder(image);
+    decoder.channelSlot.assign(256, -1);
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        decoder.channelSlot[static_cast<std::size_t>(channels[i].number)] = static_cast<int>(i);
+
+    // The channel cycle: its length and which entries count as channels per second.
+    std::size_t cycleLength = 4000;
+    if (family == 5 || family == 9 || family == 10)
+        cycleLength = 500;
+    else if (extended)
+        cycleLength = 1000;
+    else
+        for (std::size_t i = 4000; i < layout.cycleSize; ++i)
+            if (view.Byte(layout.cycleAt + i) < 24) cycleLength = 5000;
+    cycleLength = std::min(cycleLength, layout.cycleSize);
+    std::uint64_t entries = 0;
+    for (std::size_t i = 0; i < cycleLength; ++i) {
+        const BYTE entry = view.Byte(layout.cycleAt + i);
+        const bool counts = extended ? !((entry >= 24 && entry <= 31) || entry >= 250) : entry < 24;
+        if (counts) ++entries;
+        if (!((entry >= 24 && entry <= 31) || entry >= 128)) decoder.walk.push_back(entry);
+    }
+    if (decoder.walk.empty() || entries == 0) {
+        *error = kGeneric;
+        return FALSE;
+    }
+    decoder.entriesPerSecond = static_cast<double>(entries);
+
+    const DWORD memorySize = (static_cast<DWORD>(view.Byte(193)) << 16) |
+                             (static_cast<DWORD>(view.Byte(194)) << 8) | view.Byte(195);
+    decoder.smallMemory = memorySize <= 66303;
+    decoder.dataStart = decoder.smallMemory ? 24576 : kPageSize;
+    if (decoder.smallMemory)
+        for (std::size_t k = 0; k < 255; ++k)
+            decoder.lapTable.push_back(view.Dword(8192 + 4 * k));
+    decoder.dataEnd = std::min(image.size(), kMaxPages * kPageSize);
+    if (decoder.dataStart > decoder.dataEnd) decoder.dataStart = decoder.dataEnd;
+
+    decoder.Run(false);
+    for (Channel& c : channels)
+        c.samples = decoder.channelSamples[static_cast<std::size_t>(c.number)];
+    m_failedBlocks = decoder.failedList;
+
+    std::vector<std::vector<WORD>> placed(channels.size());
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        placed[i].assign(channels[i].samples, 0);
+    decoder.placed = &placed;
+    decoder.Run(true);
+
+    // Headers, records, samples, padding and the image copy.
+    const std::size_t measures = channels.size();
+    const std::size_t laps = decoder.laps.size();
+    std::uint64_t sampleWords = 0;
+    for (const Channel& c : channels)
+        sampleWords += c.samples;
+    m_sampleOffset = (laps + 4 * measures + 8) * 256;
+    const std::uint64_t samplesEnd = m_sampleOffset + 2 * sampleWords;
+    const std::uint64_t imageAt = ZozNextPadBoundary(samplesEnd);
+    const std::uint64_t total = imageAt + image.size();
+
+    tagZOZ_HEADER header;
+    header.signature = kZozSignature;
+    header.version = 500;
+    char date[40] = {};
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(date, sizeof date, "%d-%m-%y %H:%M:%S", &local);
+    SetZozText(header.dateText, date);
+    header.fileLength = static_cast<DWORD>(total);
+    std::uint64_t lapTotal = 0;
+    BYTE kind3 = 0, kind4 = 0;
+    for (const tagZOZ_LAP& lap : decoder.laps) {
+        lapTotal += lap.duration;
+        if (lap.kind == 3 && kind3 < 255) ++kind3;
+        if (lap.kind == 4 && kind4 < 255) ++kind4;
+    }
+    header.totalTime = static_cast<DWORD>(std::min<std::uint64_t>(lapTotal, 0xFFFFFFFFu));
+    header.value108 = header.totalTime;
+    const double allTime = (static_cast<double>(sampleWords) - 1.5) / decoder.entriesPerSecond * 1000.0;
+    header.value104 = allTime > 0 ? static_cast<DWORD>(std::min(allTime, 4294967295.0)) : 0;
+    header.convertedLength = static_cast<DWORD>(std::min<std::uint64_t>(sampleWords * 4, 0xFFFFFFFFu));
+    header.measureCount = static_cast<SHORT>(measures);
+    header.lapCount = static_cast<SHORT>(laps);
+    header.loggerMeasureCount = static_cast<SHORT>(measures);
+    header.mathChannelCount = 0;
+    header.speedReference = static_cast<SHORT>(view.Word(layout.settingsAt + 76));
+    header.loggerModel = static_cast<BYTE>(family);
+    header.sampleDataLength = static_cast<DWORD>(std::min<std::uint64_t>(sampleWords * 2, 0xFFFFFFFFu));
+    // The best lap: the shortest of kind 1, else the shortest of all.
+    int best = -1;
+    for (int pass = 0; pass < 2 && best < 0; ++pass)
+        for (std::size_t i = 0; i < laps; ++i) {
+            const tagZOZ_LAP& lap = decoder.laps[i];
+            if (pass == 0 && lap.kind != 1) continue;
+            if (best < 0 || lap.duration < decoder.laps[static_cast<std::size_t>(best)].duration)
+                best = static_cast<int>(i);
+        }
+    if (best >= 0) {
+        header.bestLapNumber = static_cast<WORD>(best + 1);
+        header.bestLapDuration = decoder.laps[static_cast<std::size_t>(best)].duration;
+        header.bestLapRunId = decoder.laps[static_cast<std::size_t>(best)].runId;
+    }
+    header.bytes131[0] = kind3;
+    header.bytes131[1] = kind4;
+    header.bytes131[2] = view.Byte(layout.settingsAt + 78);
+    header.value135 = 0xFF;
+    header.loggerValue136 = view.Word(kLoggerInfoAt + 24);
+    header.loggerValue143 = view.Dword(kLoggerInfoAt + 16);
+    header.loggerNumber138 = 0x00215050;
+
+    tagZOZ_RUNHEADER runHeader;
+    runHeader.dataOffset = static_cast<DWORD>(imageAt);
+    const WORD word133 = view.Word(layout.settingsAt + 133);
+    runHeader.loggerValue12 = word133 ? word133 : view.Dword(kLoggerInfoAt + 4);
+    runHeader.loggerValue16 = view.Byte(layout.settingsAt + 138);
+    runHeader.value20 = view.Word(layout.settingsAt + 144);
+    runHeader.runCount = 1;
+
+    output.clear();
+    output.reserve(static_cast<std::size_t>(total));
+    AppendZozRecord(output, header);
+    AppendZozRecord(output, runHeader);
+    AppendZozRecord(output, tagZOZ_TESTINFO());
+    AppendZozRecord(output, tagZOZ_TESTINFO_EXT());
+    for (const Channel& c : channels) {
+        tagZOZ_MEASURE m;
+        for (std::size_t k = 0; k < m.name.size(); ++k)
+            m.name[k] = view.Byte(c.descriptorOffset + k);
+        for (std::size_t k = 0; k < m.unit.size(); ++k)
+            m.unit[k] = view.Byte(c.descriptorOffset + 20 + k);
+        m.sensorType = static_cast<SHORT>(view.Word(c.descriptorOffset + 30));
+        SHORT second = 0;
+        if (sensors && sensors->LookupSecondSensorCode(m.sensorType, &second)) m.secondSensorCode = second;
+        m.value76 = view.Dword(c.descriptorOffset + 32);
+        m.value80 = view.Dword(c.descriptorOffset + 36);
+        for (std::size_t k = 0; k < 5; ++k)
+            m.params[k] = std::bit_cast<float>(view.Dword(c.descriptorOffset + 40 + 4 * k));
+        m.value30 = c.kind ? 1 : 0;
+        m.kind = c.kind;
+        m.frequencyCode = c.frequencyCode;
+        m.mathClass = c.keptValue;
+        m.sampleCount = c.samples;
+        m.gain = 1.0f;
+        m.offset = 0.0f;
+        le::PutU16(m.reserved660.data(), 0, static_cast<WORD>(c.number));
+        AppendZozRecord(output, m);
+        AppendZozRecord(output, tagZOZ_MEASURE_EXT());
+    }
+    for (const tagZOZ_LAP& lap : decoder.laps) {
+        AppendZozRecord(output, lap);
+        AppendZozRecord(output, tagZOZ_LAP_EXT());
+    }
+    output.resize(static_cast<std::size_t>(m_sampleOffset), 0);
+    for (const std::vector<WORD>& samples : placed)
+        for (WORD w : samples) {
+            output.push_back(static_cast<BYTE>(w));
+            output.push_back(static_cast<BYTE>(w >> 8));
+        }
+    output.resize(static_cast<std::size_t>(imageAt), 0);
+    output.insert(output.end(), image.begin(), image.end());
+    return TRUE;
+}
+
+BOOL CQirGestioneZUV3::Import(const std::string& folder, IZuv3SensorLookup* sensors, int family,
+                              LONG* error) {
+    LONG scratch = 0;
+    if (!error) error = &scratch;
+    *error = kOk;
+    m_sampleOffset = 0;
+    m_failedBlocks.clear();
+    try {
+        std::vector<BYTE> image;
+        if (!platform::ReadWholeFile(platform::JoinPath(folder, kImageName), image)) {
+            *error = kErrorOpening;
+            return FALSE;
+        }
+        std::vector<BYTE> output;
+        if (!Decode(image, family, error, output, sensors)) return FALSE;
+        if (!platform::AtomicRewrite(platform::JoinPath(folder, kOutputName), output)) {
+            *error = kErrorOpening;
+            return FALSE;
+        }
+        return TRUE;
+    } catch (const std::bad_alloc&) {
+        *error = kNoMemory;
+        return FALSE;
+    } catch (const std::exception&) {
+        *error = kGeneric;
+        return FALSE;
+    }
+}
+
+} // namespace trelvo

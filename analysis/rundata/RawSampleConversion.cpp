@@ -1,0 +1,773 @@
+#include "analysis/rundata/RawSampleConversion.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace trelvo {
+
+namespace {
+
+// Fixed breakpoint tables of the table kernels. Along the index every table's
+// y rises, whichever way its x runs; the inverse relies on that.
+constexpr tagCURVE_POINT kT5[] = {{0, 0},      {132, 40},   {268, 80},    {403, 120},   {667, 200},
+                                  {1000, 300}, {1343, 400}, {1691, 500},  {2040, 600},  {2386, 700},
+                                  {2726, 800}, {3058, 900}, {3381, 1000}, {4001, 1200}, {4293, 1300}};
+constexpr tagCURVE_POINT kT81[] = {{2071, 12}, {1716, 21}, {1392, 31}, {1103, 41}, {848, 51}, {655, 61},
+                                   {511, 70},  {389, 80},  {338, 85},  {289, 91},  {263, 95}, {241, 100}};
+constexpr tagCURVE_POINT kT82[] = {{2200, 14}, {1952, 20}, {1730, 25}, {1513, 30}, {1147, 40},
+                                   {999, 45},  {856, 50},  {742, 55},  {634, 60},  {548, 65},
+                                   {471, 70},  {409, 75},  {353, 80},  {309, 85},  {268, 90}};
+constexpr tagCURVE_POINT kT83[] = {{2634, 0},  {2195, 10}, {1767, 20}, {1568, 25}, {1383, 30},
+                                   {1062, 40}, {806, 50},  {608, 60},  {460, 70},  {350, 80}};
+constexpr tagCURVE_POINT kT84[] = {{1148, 0}, {1673, 20}, {2122, 40}, {2572, 60}, {2959, 80}, {3321, 100}};
+constexpr tagCURVE_POINT kT85[] = {{3136, 0},  {2989, 10}, {2817, 20}, {2579, 30}, {2285, 40}, {1990, 50},
+                                   {1695, 60}, {1399, 70}, {1154, 80}, {927, 90},  {747, 100}, {675, 104}};
+constexpr tagCURVE_POINT kT87[] = {{1911, 544}, {4058, 1039}};
+constexpr tagCURVE_POINT kT88[] = {{1320, 14}, {1171, 20}, {1038, 25}, {908, 30}, {688, 40},
+                                   {599, 45},  {513, 50},  {445, 55},  {380, 60}, {329, 65},
+                                   {282, 70},  {245, 75},  {212, 80},  {185, 85}, {161, 90}};
+constexpr tagCURVE_POINT kT94[] = {{647, -70}, {3891, 70}};
+constexpr tagCURVE_POINT kT97[] = {{724, -70}, {3620, 70}};
+
+template <std::size_t N> constexpr bool RisesAlongIndex(const tagCURVE_POINT (&t)[N]) {
+    for (std::size_t i = 1; i < N; ++i)
+        if (t[i].y <= t[i - 1].y) return false;
+    return true;
+}
+static_assert(RisesAlongIndex(kT5) && RisesAlongIndex(kT81) && RisesAlongIndex(kT82) &&
+              RisesAlongIndex(kT83) && RisesAlongIndex(kT84) && RisesAlongIndex(kT85) &&
+              RisesAlongIndex(kT87) && RisesAlongIndex(kT88) && RisesAlongIndex(kT94) &&
+              RisesAlongIndex(kT97));
+
+struct Table {
+    const tagCURVE_POINT* points;
+    LONG last; // index of the last point
+    bool rising;
+};
+
+template <std::size_t N> constexpr Table MakeTable(const tagCURVE_POINT (&t)[N], bool rising) {
+    return Table{t, static_cast<LONG>(N - 1), rising};
+}
+
+constexpr Table kTable5 = MakeTable(kT5, true);
+constexpr Table kTable81 = MakeTable(kT81, false);
+constexpr Table kTable82 = MakeTable(kT82, false);
+constexpr Table kTable83 = MakeTable(kT83, false);
+constexpr Table kTable84 = MakeTable(kT84, true);
+constexpr Table kTable85 = MakeTable(kT85, false);
+constexpr Table kTable87 = MakeTable(kT87, true);
+constexpr Table kTable88 = MakeTable(kT88, false);
+constexpr Table kTable94 = MakeTable(kT94, true);
+constexpr Table kTable97 = MakeTable(kT97, true);
+
+// Range ratios indexed by the reference data of code 0.
+constexpr float kRangeRatio[7] = {1.0f, 2.0f, 3.0f, 4.0f, 6.0f, 0.5f, 5.0f};
+
+constexpr float kTableBias = 0.049f;
+constexpr float kAirSpeedFactor = 50.399998f;
+constexpr float kAirSpeedMinimum = 15.0f;
+
+inline int Signed16(WORD w) {
+    return static_cast<std::int16_t>(w);
+}
+
+float TableValue(const Table& t, LONG x) {
+    return t.rising ? InterpolateRisingTable(x, t.points, t.last)
+                    : InterpolateFallingTable(x, t.points, t.last);
+}
+
+float ToFahrenheit(float v) {
+    return v * 9.0f / 5.0f + 32.0f;
+}
+float FromFahrenheit(float v) {
+    return (v - 32.0f) * 5.0f / 9.0f;
+}
+
+// Frame of the kernels that test markers: a marker gives 0, any other word is
+// saturated and handed to the kernel, which gives the whole output.
+// The kernel runs on every word (it is a pure function) and the marker test
+// only selects its result, which keeps the loop free of branches.
+template <class Kernel> void MarkedLoop(const WORD* raw, float* out, LONG count, Kernel kernel) {
+    for (LONG i = 0; i < count; ++i) {
+        const WORD w = raw[i];
+        const float v = kernel(SaturateSample(w));
+        out[i] = IsMarkerSample(w) ? 0.0f : v;
+    }
+}
+
+// Frame of the kernels without markers: every word goes to the kernel as it is.
+template <class Kernel> void PlainLoop(const WORD* raw, float* out, LONG count, Kernel kernel) {
+    for (LONG i = 0; i < count; ++i)
+        out[i] = kernel(raw[i]);
+}
+
+void Fill(float* out, LONG count, float value) {
+    for (LONG i = 0; i < count; ++i)
+        out[i] = value;
+}
+
+// Line through (P0, P1) and (P2, P3) at the sample scaled by fullScale/4096.
+void LineKernel(const WORD* raw, float* out, const float* p, LONG count, float fullScale, float g, float o) {
+    if (p[2] == p[0]) return Fill(out, count, o);
+    MarkedLoop(raw, out, count, [=](WORD w) {
+        const float x = static_cast<float>(Signed16(w)) * fullScale / 4096.0f;
+        return o + g * InterpolateBetween(x, p[0], p[1], p[2], p[3]);
+    });
+}
+
+// Table kernels: v = T(s) / divisor, then the temperature or pressure flag.
+enum class Unit { none, temperature, pressure };
+
+void TableKernel(const WORD* raw, float* out, LONG count, const Table& t, float divisor, Unit unit, bool flag,
+                 float g, float o) {
+    MarkedLoop(raw, out, count, [=, &t](WORD w) {
+        float v = TableValue(t, Signed16(w));
+        if (divisor != 1.0f) v = v / divisor;
+        if (flag && unit == Unit::temperature) v = ToFahrenheit(v);
+        if (flag && unit == Unit::pressure) v = v * kPsiPerBar;
+        return o + g * v;
+    });
+}
+
+// Polynomial kernels of the volts x = s * 5 / 4096; the formula gets x, x^2, x^3, x^4.
+template <class Formula>
+void VoltsKernel(const WORD* raw, float* out, LONG count, Unit unit, bool flag, float g, float o, Formula f) {
+    MarkedLoop(raw, out, count, [=](WORD w) {
+        const float x = static_cast<float>(Signed16(w)) * 5.0f / 4096.0f;
+        const float x2 = x * x;
+        const float x3 = x2 * x;
+        const float x4 = x3 * x;
+        float v = f(x, x2, x3, x4);
+        if (flag && unit == Unit::temperature) v = ToFahrenheit(v);
+        if (flag && unit == Unit::pressure) v = v * kPsiPerBar;
+        return o + g * v;
+    });
+}
+
+// The ten gear values G0..G9 held in the memory of P0..P4, low half first.
+void ReadGears(const float* p, int gears[10]) {
+    for (int k = 0; k < kChannelParamCount; ++k) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(p[k]);
+        gears[2 * k] = static_cast<int>(bits & 0xFFFFu);
+        gears[2 * k + 1] = static_cast<int>(bits >> 16);
+    }
+}
+
+void GearKernel(const WORD* raw, float* out, const float* p, LONG count, int limit, float g, float o) {
+    int gears[10];
+    ReadGears(p, gears);
+    PlainLoop(raw, out, count, [&](WORD w) {
+        const int s = Signed16(w);
+        int gear = 0;
+        if (s == 0) {
+            gear = 0;
+        } else if (s > limit) {
+            gear = 10;
+        } else {
+            int best = std::abs(gears[0] - s);
+            if (best > 10000) best = 10000;
+            for (int k = 1; k < 10; ++k) {
+                const int d = std::abs(gears[k] - s);
+                if (d < best) {
+                    best = d;
+                    gear = k;
+                }
+            }
+        }
+        return o + g * static_cast<float>(gear);
+    });
+}
+
+// The gain factor of the reference data of codes 1 and 93, when the block carries it.
+bool SpeedReferenceFactor(const float* p, float& factor) {
+    if (p[2] != kReferenceMarker || !(p[3] > 0.0f) || !(p[4] > 0.0f)) return false;
+    if (p[0] == 0.0f) return false; // no reference pulse count: a factor would be infinite
+    factor = (p[1] / p[4]) * (p[3] / p[0]);
+    return true;
+}
+
+// The gain factor of the reference data of code 0, when the block carries it.
+bool RangeReferenceFactor(const float* p, float& factor) {
+    if (p[2] != kReferenceMarker) return false;
+    if (!(p[0] >= 0.0f && p[0] <= 6.0f && p[3] >= 0.0f && p[3] <= 6.0f)) return false;
+    factor = kRangeRatio[static_cast<int>(p[0])] / kRangeRatio[static_cast<int>(p[3])];
+    return true;
+}
+
+float SegmentValue(LONG x, const tagCURVE_POINT& a, const tagCURVE_POINT& b) {
+    if (a.x == b.x) return 0.0f;
+    return InterpolateBetween(static_cast<float>(x), static_cast<float>(a.x), static_cast<float>(a.y),
+                              static_cast<float>(b.x), static_cast<float>(b.y));
+}
+
+float InterpolateTable(LONG x, const tagCURVE_POINT* t, LONG n, bool rising) {
+    if (t == nullptr || n > 31 || n < 1) return 0.0f;
+    const bool beforeFirst = rising ? x < t[0].x : x > t[0].x;
+    const bool atOrAfterLast = rising ? x >= t[n].x : x <= t[n].x;
+    float v;
+    if (beforeFirst) {
+        v = SegmentValue(x, t[0], t[1]);
+    } else if (atOrAfterLast) {
+        v = SegmentValue(x, t[n - 1], t[n]);
+    } else {
+        LONG i = 1;
+        while (i < n && !(rising ? t[i].x > x : t[i].x < x))
+            ++i;
+        v = SegmentValue(x, t[i - 1], t[i]);
+    }
+    return v + kTableBias;
+}
+
+// ---- inverse ----
+
+// How the forward kernel reads the word it is given back.
+enum class Reading {
+    saturatedSigned,   // markers tested, overflow band saturated, read signed
+    saturatedUnsigned, // markers tested, overflow band saturated, read unsigned
+    plainSigned,       // every word read signed
+    plainUnsigned,     // every word read unsigned
+};
+
+float Clamp(float t, float lo, float hi) {
+    return t < lo ? lo : (t > hi ? hi : t);
+}
+
+// The integer part of an encoded value, held to the words the kernel reads
+// back as that number (a value beyond them takes the nearest end).
+WORD Encode(float value, Reading reading) {
+    if (std::isnan(value)) return 0;
+    float t = std::trunc(value);
+    switch (reading) {
+    case Reading::saturatedSigned:
+        // 0xD000..0xFFFF read as -12288..-1; lower words are markers or overflow.
+        t = Clamp(t, -12288.0f, 32767.0f);
+        return static_cast<WORD>(static_cast<std::int16_t>(static_cast<int>(t)));
+    case Reading::saturatedUnsigned:
+        t = Clamp(t, 0.0f, 65535.0f);
+        if (t > 32768.0f && t < 53248.0f) return kSaturatedSample; // overflow band and markers
+        return static_cast<WORD>(static_cast<int>(t));
+    case Reading::plainSigned:
+        t = Clamp(t, -32768.0f, 32767.0f);
+        return static_cast<WORD>(static_cast<std::int16_t>(static_cast<int>(t)));
+    case Reading::plainUnsigned:
+        t = Clamp(t, 0.0f, 65535.0f);
+        return static_cast<WORD>(static_cast<int>(t));
+    }
+    return 0;
+}
+
+template <class Formula>
+void EncodeAll(const float* values, WORD* raw, LONG count, Reading reading, Formula f) {
+    for (LONG i = 0; i < count; ++i)
+        raw[i] = Encode(f(values[i]), reading);
+}
+
+// x at which a table kernel gives the value y (y already without the unit
+// flag), on the segment that the forward interpolation uses for that x.
+float InvertTable(const Table& t, float y) {
+    const tagCURVE_POINT* p = t.points;
+    const LONG n = t.last;
+    const float target = y - kTableBias;
+    LONG i;
+    if (target < static_cast<float>(p[0].y)) {
+        i = 1;
+    } else if (target >= static_cast<float>(p[n].y)) {
+        i = n;
+    } else {
+        i = 1;
+        while (i < n && !(static_cast<float>(p[i].y) > target))
+            ++i;
+    }
+    return InterpolateBetween(target, static_cast<float>(p[i - 1].y), static_cast<float>(p[i - 1].x),
+                              static_cast<float>(p[i].y), static_cast<float>(p[i].x));
+}
+
+} // namespace
+
+float InterpolateBetween(float x, float x1, float y1, float x2, float y2) {
+    if (x2 == x1) return y1;
+    return y1 + (x - x1) / (x2 - x1) * (y2 - y1);
+}
+
+float InterpolateRisingTable(LONG x, const tagCURVE_POINT* table, LONG n) {
+    return InterpolateTable(x, table, n, true);
+}
+
+float InterpolateFallingTable(LONG x, const tagCURVE_POINT* table, LONG n) {
+    return InterpolateTable(x, table, n, false);
+}
+
+void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* params, LONG count,
+                       BYTE speedFlag, BYTE temperatureFlag, BYTE pressureFlag, BYTE* unknownCode, float gain,
+                       float offset) {
+    if (unknownCode) *unknownCode = 0;
+    static constexpr float kNoParams[kChannelParamCount] = {};
+    const float* p = params ? params : kNoParams;
+    if (raw == nullptr || out == nullptr || count <= 0) count = 0;
+
+    const bool speed = speedFlag == 1;
+    const bool temperature = temperatureFlag == 1;
+    const bool pressure = pressureFlag == 1;
+    float g = gain;
+    const float o = offset;
+
+    switch (code) {
+    case 0: {
+        float factor;
+        if (RangeReferenceFactor(p, factor)) g = g * factor;
+        MarkedLoop(raw, out, count, [=](WORD w) { return o + g * static_cast<float>(w); });
+        return;
+    }
+    case 1:
+    case 93: {
+        float factor;
+        if (SpeedReferenceFactor(p, factor)) g = g * factor;
+        if (speed) g = g * kMilesPerKm;
+        MarkedLoop(raw, out, count, [=](WORD w) { return o + g * (static_cast<float>(w) / 10.0f); });
+        return;
+    }
+    case 5:
+        MarkedLoop(raw, out, count, [=](WORD w) {
+            const int s = Signed16(w);
+            const float t = TableValue(kTable5, s < 0 ? -s : s);
+            float v = s < 0 ? -t : t;
+            if (temperature) v = ToFahrenheit(v);
+            return o + g * v;
+        });
+        return;
+    case 7: {
+        const float k = p[1] == 0.0f ? p[2] - p[0] : (p[2] - p[0]) / p[1];
+        if (k == 0.0f) return Fill(out, count, o);
+        MarkedLoop(raw, out, count,
+                   [=](WORD w) { return o + g * ((static_cast<float>(Signed16(w)) - p[0]) / k); });
+        return;
+    }
+    case 8:
+        MarkedLoop(raw, out, count, [=](WORD w) {
+            const float s = static_cast<float>(Signed16(w));
+            const bool towardP3 = (s < p[0] && p[3] <= p[0]) || (s >= p[0] && p[3] >= p[0]);
+            const float den = towardP3 ? p[3] - p[0] : p[1] - p[0];
+            if (den == 0.0f) return o;
+            const float v = (s - p[0]) / den * (towardP3 ? p[4] : p[2]);
+            return o + g * v;
+        });
+        return;
+    case 10:
+    case 78:
+    case 198:
+        MarkedLoop(raw, out, count,
+                   [=](WORD w) { return o + g * ((static_cast<float>(Signed16(w)) - p[0]) / 437.0f); });
+        return;
+    case 11:
+    case 79:
+        MarkedLoop(raw, out, count,
+                   [=](WORD w) { return o + g * (-(static_cast<float>(Signed16(w)) - p[0]) / 431.0f); });
+        return;
+    case 12:
+        MarkedLoop(raw, out, count, [=](WORD w) {
+            const float m = static_cast<float>(Signed16(w)) * 5000.0f / 4096.0f;
+            const float m2 = m * m;
+            float v;
+            if (m < 120.0f)
+                v = 1.39803f - 0.00850618f * m + 0.0000444224f * m2;
+            else if (m < 740.0f)
+                v = 0.990601f + 0.000150707f * m - 2.59702e-7f * m2;
+            else
+                v = 0.0124237f * m - 3.36867f - 8.88982e-6f * m2;
+            return o + g * v;
+        });
+        return;
+    case 17:
+    case 72:
+        return LineKernel(raw, out, p, count, 5.0f, g, o);
+    case 18:
+    case 73:
+        return LineKernel(raw, out, p, count, 50.0f, g, o);
+    case 46:
+    case 74:
+        return LineKernel(raw, out, p, count, 500.0f, g, o);
+    case 19:
+    case 20:
+    case 70:
+        PlainLoop(raw, out, count, [=](WORD w) { return o + g * (static_cast<float>(Signed16(w)) * p[0]); });
+        return;
+    case 30: {
+        if (p[2] == 0.0f) return Fill(out, count, o);
+        const float scaled = g * p[1] / p[2];
+        MarkedLoop(raw, out, count,
+                   [=](WORD w) { return o + scaled * (static_cast<float>(Signed16(w)) - p[0]); });
+        return;
+    }
+    case 38: {
+        if (p[2] == p[0]) return Fill(out, count, o);
+        const float slope = p[1] / (p[2] - p[0]);
+        float k = p[3] * kAirSpeedFactor * g;
+        float minimum = kAirSpeedMinimum * g;
+        if (speed) {
+            k = k * kMilesPerKm;
+            minimum = minimum * kMilesPerKm;
+        }
+        MarkedLoop(raw, out, count, [=](WORD w) {
+            float q = slope * (static_cast<float>(Signed16(w)) - p[0]);
+            if (q < 0.0f) q = 0.0f;
+            const float h = k * std::sqrt(q);
+            return h < minimum ? o : o + h;
+        });
+        return;
+    }
+    case 42:
+        MarkedLoop(raw, out, count, [=](WORD w) {
+            return o + g * ((static_cast<float>(Signed16(w)) - p[0]) * (5.0f / 4096.0f) / 0.028082998f);
+        });
+        return;
+    case 45:
+        MarkedLoop(raw, out, count, [=](WORD w) {
+            float v = static_cast<float>(Signed16(w) - 2173) * 0.125f - 10.0f;
+            if (temperature) v = ToFahrenheit(v);
+            return o + g * v;
+        });
+        return;
+    case 52:
+        return VoltsKernel(
+            raw, out, count, Unit::pressure, pressure, g, o, [](float x, float x2, float x3, float x4) {
+                return 1.4955662f * x - 0.3501648f - 0.3378383f * x2 + 0.1146052f * x3 - 0.0105788f * x4;
+            });
+    case 53:
+        return VoltsKernel(
+            raw, out, count, Unit::pressure, pressure, g, o, [](float x, float x2, float x3, float x4) {
+                return 1.46812f * x - 0.399594f + 0.544192f * x2 - 0.150724f * x3 + 0.020045f * x4;
+            });
+    case 55:
+        return VoltsKernel(raw, out, count, Unit::temperature, temperature, g, o,
+                           [](float x, float x2, float x3, float) {
+                               return 125.782f - 58.3649f * x + 8.83473f * x2 - 0.104499f * x3;
+                           });
+    case 58:
+        return VoltsKernel(raw, out, count, Unit::none, false, g, o, [](float x, float x2, float x3, float) {
+            if (x <= 3.0f) return 0.864796f * x3 + 14.9779f * x - 4.94241f - 5.41755f * x2;
+            return 1.48777f * x3 + 66.1258f - 29.3889f * x - 0.393661f * x2;
+        });
+    case 59:
+        return VoltsKernel(
+            raw, out, count, Unit::temperature, temperature, g, o, [](float x, float x2, float x3, float x4) {
+                return 154.0259f - 104.2671f * x + 46.17218f * x2 - 9.889624f * x3 + 0.7854f * x4;
+            });
+    case 60:
+        return VoltsKernel(
+            raw, out, count, Unit::temperature, temperature, g, o, [](float x, float x2, float x3, float x4) {
+                return 184.6464f - 139.0944f * x + 68.66177f * x2 - 15.35789f * x3 + 1.223773f * x4;
+            });
+    case 61:
+        return VoltsKernel(
+            raw, out, count, Unit::temperature, temperature, g, o, [](float x, float x2, float x3, float x4) {
+                return 217.5816f - 173.7124f * x + 100.0006f * x2 - 25.64879f * x3 + 2.284663f * x4;
+            });
+    case 67:
+        MarkedLoop(raw, out, count, [=](WORD w) { return o + g * static_cast<float>(w); });
+        return;
+    case 68:
+        MarkedLoop(raw, out, count,
+                   [=](WORD w) { return o + g * (static_cast<float>(Signed16(w)) * 22.5f / 4096.0f); });
+        return;
+    case 75:
+        MarkedLoop(raw, out, count, [=](WORD w) {
+            float v = static_cast<float>(1040 - Signed16(w)) / 4.9152f + 25.0f;
+            if (temperature) v = ToFahrenheit(v);
+            return o + g * v;
+        });
+        return;
+    case 76:
+        MarkedLoop(raw, out, count, [=](WORD w) {
+            return o + g * (static_cast<float>(Signed16(w)) * (1.0f / 4096.0f) * 12.25f);
+        });
+        return;
+    case 77:
+        if (p[2] == kReferenceMarker) g = p[4] == 0.0f ? 0.0f : g * p[1] / p[4];
+        MarkedLoop(raw, out, count, [=](WORD w) { return o + g * static_cast<float>(Signed16(w)); });
+        return;
+    case 81:
+        return TableKernel(raw, out, count, kTable81, 1.0f, Unit::temperature, temperature, g, o);
+    case 82:
+        return TableKernel(raw, out, count, kTable82, 1.0f, Unit::temperature, temperature, g, o);
+    case 83:
+        return TableKernel(raw, out, count, kTable83, 1.0f, Unit::temperature, temperature, g, o);
+    case 84:
+        return TableKernel(raw, out, count, kTable84, 10.0f, Unit::pressure, pressure, g, o);
+    case 85:
+        return TableKernel(raw, out, count, kTable85, 1.0f, Unit::temperature, temperature, g, o);
+    case 87:
+        return TableKernel(raw, out, count, kTable87, 1000.0f, Unit::none, false, g, o);
+    case 88:
+        return TableKernel(raw, out, count, kTable88, 1.0f, Unit::temperature, temperature, g, o);
+    case 86:
+    case 1000:
+        MarkedLoop(raw, out, count, [=](WORD w) {
+            const float m = static_cast<float>(Signed16(w)) * 5000.0f / 4096.0f;
+            const float m2 = m * m;
+            const float m3 = m2 * m;
+            const float m4 = m3 * m;
+            return o + g * (p[0] + p[1] * m + p[2] * m2 + p[3] * m3 + p[4] * m4);
+        });
+        return;
+    case 89:
+        return VoltsKernel(raw, out, count, Unit::pressure, pressure, g, o,
+                           [](float x, float x2, float x3, float) {
+                               return 0.48277232f * x - 0.1193169f - 0.0135828f * x2 + 0.00542116f * x3;
+                           });
+    case 90:
+        return GearKernel(raw, out, p, count, 4096, g, o);
+    case 99:
+    case 104:
+        return GearKernel(raw, out, p, count, 9000, g, o);
+    case 91:
+        MarkedLoop(raw, out, count, [=](WORD w) {
+            float v = static_cast<float>(Signed16(w));
+            if (temperature) v = ToFahrenheit(v);
+            return o + g * v;
+        });
+        return;
+    case 92:
+    case 95:
+    case 96:
+        MarkedLoop(raw, out, count, [=](WORD w) {
+            float v = static_cast<float>(Signed16(w)) / 10.0f;
+            if (temperature) v = ToFahrenheit(v);
+            return o + g * v;
+        });
+        return;
+    case 94:
+    case 97: {
+        float multiplier = g * 0.001f;
+        if (pressure) multiplier = multiplier * kPsiPerBar;
+        const Table& t = code == 94 ? kTable94 : kTable97;
+        MarkedLoop(raw, out, count, [=, &t](WORD w) { return o + multiplier * TableValue(t, Signed16(w)); });
+        return;
+    }
+    case 999:
+        PlainLoop(raw, out, count,
+                  [=](WORD w) { return o + g * (p[0] + static_cast<float>(w) * (p[1] - p[0]) / 65535.0f); });
+        return;
+    case -1:
+        PlainLoop(raw, out, count, [=](WORD w) { return o + g * static_cast<float>(w); });
+        return;
+    default:
+        if (unknownCode) *unknownCode = 1;
+        PlainLoop(raw, out, count, [=](WORD w) { return o + g * static_cast<float>(w); });
+        return;
+    }
+}
+
+int ConvertScaledValues(SHORT& code, SHORT& secondCode, SHORT& measureKind, const float* values, WORD* raw,
+                        float* params, LONG count, BYTE speedFlag, BYTE temperatureFlag, BYTE pressureFlag) {
+    if (params == nullptr) return 0;
+    if (count < 0) count = 0;
+    if (count > 0 && (values == nullptr || raw == nullptr)) return 0;
+
+    float* p = params;
+    const bool speed = speedFlag == 1;
+    const bool temperature = temperatureFlag == 1;
+    const bool pressure = pressureFlag == 1;
+    auto celsius = [temperature](float v) { return temperature ? FromFahrenheit(v) : v; };
+
+    // Rewrites the channel as code 70 (raw * scale, read signed without markers).
+    auto plainScaled = [&](float scale) {
+        code = 70;
+        secondCode = 15;
+        measureKind = 1;
+        p[0] = scale;
+        p[1] = p[2] = p[3] = p[4] = 0.0f;
+        EncodeAll(values, raw, count, Reading::plainSigned, [scale](float v) { return v / scale; });
+        return 1;
+    };
+    auto tableInverse = [&](const Table& t, auto toTableValue) {
+        EncodeAll(values, raw, count, Reading::saturatedSigned,
+                  [&](float v) { return InvertTable(t, toTableValue(v)); });
+        return 1;
+    };
+
+    switch (code) {
+    case 5:
+    case 14:
+    case 57:
+        return plainScaled(0.1f);
+    case 7:
+    case 30:
+    case 54:
+    case 55:
+    case 56:
+    case 59:
+    case 60:
+    case 61:
+        return plainScaled(0.01f);
+    case 12:
+    case 52:
+    case 53:
+    case 58:
+        return plainScaled(0.001f);
+    case 19:
+    case 20:
+    case 70:
+        // Already raw * P0: only the scale is fixed.
+        p[0] = 0.01f;
+        p[1] = p[2] = p[3] = p[4] = 0.0f;
+        EncodeAll(values, raw, count, Reading::plainSigned, [](float v) { return v / 0.01f; });
+        return 1;
+    case 0: {
+        float factor = 1.0f;
+        RangeReferenceFactor(p, factor);
+        EncodeAll(values, raw, count, Reading::saturatedUnsigned, [factor](float v) { return v / factor; });
+        return 1;
+    }
+    case 1:
+    case 93: {
+        float multiplier = 1.0f;
+        float factor;
+        if (SpeedReferenceFactor(p, factor)) multiplier = multiplier * factor;
+        if (speed) multiplier = multiplier * kMilesPerKm;
+        if (multiplier == 0.0f || !std::isfinite(multiplier)) return 0;
+        EncodeAll(values, raw, count, Reading::saturatedUnsigned,
+                  [multiplier](float v) { return v / multiplier * 10.0f; });
+        return 1;
+    }
+    case 8: {
+        const float p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3], p4 = p[4];
+        // The side of P0 that P3 lies on, and the other one; each side is a line through P0.
+        auto onP3Side = [=](float s) { return (s < p0 && p3 <= p0) || (s >= p0 && p3 >= p0); };
+        EncodeAll(values, raw, count, Reading::saturatedSigned, [=](float v) {
+            if (p4 != 0.0f && p3 != p0) {
+                const float s = p0 + v * (p3 - p0) / p4;
+                if (onP3Side(s)) return s;
+            }
+            if (p2 != 0.0f && p1 != p0) {
+                const float s = p0 + v * (p1 - p0) / p2;
+                if (!onP3Side(s)) return s;
+            }
+            return p0;
+        });
+        return 1;
+    }
+    case 10:
+    case 78:
+    case 198:
+        EncodeAll(values, raw, count, Reading::saturatedSigned, [p](float v) { return p[0] + v * 437.0f; });
+        return 1;
+    case 11:
+    case 79:
+        EncodeAll(values, raw, count, Reading::saturatedSigned, [p](float v) { return p[0] - v * 431.0f; });
+        return 1;
+    case 17:
+    case 72:
+    case 18:
+    case 73:
+    case 46:
+    case 74: {
+        if (p[2] == p[0] || p[3] == p[1]) return 0;
+        const float fullScale = (code == 17 || code == 72)   ? 5.0f
+                                : (code == 18 || code == 73) ? 50.0f
+                                                             : 500.0f;
+        EncodeAll(values, raw, count, Reading::saturatedSigned, [p, fullScale](float v) {
+            const float x = InterpolateBetween(v, p[1], p[0], p[3], p[2]);
+            return x * 4096.0f / fullScale;
+        });
+        return 1;
+    }
+    case 38: {
+        if (p[1] == 0.0f || p[3] == 0.0f || p[2] == p[0]) return 0;
+        EncodeAll(values, raw, count, Reading::saturatedSigned, [p, speed](float v) {
+            const float kmh = speed ? v / kMilesPerKm : v;
+            const float b = kmh / (p[3] * kAirSpeedFactor);
+            return p[0] + b * b * (p[2] - p[0]) / p[1];
+        });
+        return 1;
+    }
+    case 42:
+        EncodeAll(values, raw, count, Reading::saturatedSigned,
+                  [p](float v) { return p[0] + v * 0.028082998f / (5.0f / 4096.0f); });
+        return 1;
+    case 45:
+        EncodeAll(values, raw, count, Reading::saturatedSigned,
+                  [&](float v) { return (celsius(v) + 10.0f) / 0.125f + 2173.0f; });
+        return 1;
+    case 67:
+        EncodeAll(values, raw, count, Reading::saturatedUnsigned, [](float v) { return v; });
+        return 1;
+    case 68:
+        EncodeAll(values, raw, count, Reading::saturatedSigned, [](float v) { return v * 4096.0f / 22.5f; });
+        return 1;
+    case 75:
+        EncodeAll(values, raw, count, Reading::saturatedSigned,
+                  [&](float v) { return 1040.0f - (celsius(v) - 25.0f) * 4.9152f; });
+        return 1;
+    case 76:
+        EncodeAll(values, raw, count, Reading::saturatedSigned, [](float v) { return v / 12.25f * 4096.0f; });
+        return 1;
+    case 77: {
+        float multiplier = 1.0f;
+        if (p[2] == kReferenceMarker) multiplier = p[4] == 0.0f ? 0.0f : multiplier * p[1] / p[4];
+        if (multiplier == 0.0f || !std::isfinite(multiplier)) return 0;
+        EncodeAll(values, raw, count, Reading::saturatedSigned,
+                  [multiplier](float v) { return v / multiplier; });
+        return 1;
+    }
+    case 81:
+        return tableInverse(kTable81, celsius);
+    case 82:
+        return tableInverse(kTable82, celsius);
+    case 83:
+        return tableInverse(kTable83, celsius);
+    case 85:
+        return tableInverse(kTable85, celsius);
+    case 88:
+        return tableInverse(kTable88, celsius);
+    case 84:
+        return tableInverse(kTable84,
+                            [pressure](float v) { return (pressure ? v / kPsiPerBar : v) * 10.0f; });
+    case 87:
+        return tableInverse(kTable87, [](float v) { return v * 1000.0f; });
+    case 94:
+    case 97: {
+        float multiplier = 0.001f;
+        if (pressure) multiplier = multiplier * kPsiPerBar;
+        return tableInverse(code == 94 ? kTable94 : kTable97,
+                            [multiplier](float v) { return v / multiplier; });
+    }
+    case 91:
+        EncodeAll(values, raw, count, Reading::saturatedSigned, celsius);
+        return 1;
+    case 92:
+    case 95:
+    case 96:
+        EncodeAll(values, raw, count, Reading::saturatedSigned, [&](float v) { return celsius(v) * 10.0f; });
+        return 1;
+    case 86:
+    case 1000: {
+        // Only a straight line in millivolts can be solved for the sample.
+        if (p[2] != 0.0f || p[3] != 0.0f || p[4] != 0.0f || p[1] == 0.0f) return 0;
+        EncodeAll(values, raw, count, Reading::saturatedSigned,
+                  [p](float v) { return (v - p[0]) / p[1] * 4096.0f / 5000.0f; });
+        return 1;
+    }
+    case 999:
+        if (p[0] == p[1]) {
+            for (LONG i = 0; i < count; ++i)
+                raw[i] = 0;
+            return 1;
+        }
+        EncodeAll(values, raw, count, Reading::plainUnsigned,
+                  [p](float v) { return (v - p[0]) * 65535.0f / (p[1] - p[0]); });
+        return 1;
+    case 89: // a cubic of the volts without a unique solution
+    case 90: // gear positions: many samples give one gear
+    case 99:
+    case 104:
+        return 0;
+    default:
+        // Code -1 and codes without a kernel take the raw word as it is.
+        EncodeAll(values, raw, count, Reading::plainUnsigned, [](float v) { return v; });
+        return 1;
+    }
+}
+
+} // namespace trelvo

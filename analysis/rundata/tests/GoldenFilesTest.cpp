@@ -1,0 +1,50 @@
+// Tiny committed run files of versions 451 and 600: reading and writing them
+// back leaves them byte for byte, and the writer still produces them.
+#include <gtest/gtest.h>
+
+#include "analysis/rundata/tests/RunDataTestSupport.h"
+
+using namespace trelvo;
+using rundatatest::RunFolder;
+
+namespace {
+
+std::vector<std::uint8_t> Golden(int version) {
+    std::string source = __FILE__;
+    std::string folder = source.substr(0, source.find_last_of('/'));
+    std::string bytes =
+        testsupport::TempDir::Read(folder + "/data/smallrun_" + std::to_string(version) + ".zoz");
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+TEST(GoldenFiles, OpenAndSaveLeaveThemByteForByte) {
+    for (int version : {451, 600}) {
+        SCOPED_TRACE(version);
+        const std::vector<std::uint8_t> golden = Golden(version);
+        ASSERT_FALSE(golden.empty());
+        RunFolder f;
+        std::string path = f.Write("run.zoz", golden);
+        CQirGestioneTestZOZ run;
+        LONG error = -1;
+        ASSERT_TRUE(f.Open(run, path, &error));
+        EXPECT_EQ(run.m_changed, 0) << "nothing to correct";
+        EXPECT_EQ(run.m_header.version, version);
+        EXPECT_EQ(run.m_header.bestLapNumber, 2);
+        EXPECT_EQ(run.FormatLapTime(1), "00.00.980");
+        EXPECT_EQ(rundatatest::RawOf(run, 0).front(), 1000);
+        ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
+        EXPECT_TRUE(f.Read(path) == golden);
+
+        // The writer makes the golden file from the builder's file too.
+        testsupport::RunFileSpec spec = testsupport::SmallRun(version);
+        spec.laps[1].selected = 1;
+        std::string built = f.Write(spec, "built.zoz");
+        CQirGestioneTestZOZ fromBuilder;
+        ASSERT_TRUE(f.Open(fromBuilder, built, &error));
+        SetZozText(fromBuilder.m_header.fileName, "run.zoz"); // the name the golden file carries
+        ASSERT_TRUE(fromBuilder.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
+        EXPECT_TRUE(f.Read(built) == golden);
+    }
+}

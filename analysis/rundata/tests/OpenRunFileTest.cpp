@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "analysis/rundata/tests/RunDataTestSupport.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+
+using namespace trelvo;
+using rundatatest::RunFolder;
+using testsupport::RunFileSpec;
+using testsupport::SmallRun;
+
+namespace {
+
+std::vector<WORD> Words(const std::vector<std::uint16_t>& v) {
+    return std::vector<WORD>(v.begin(), v.end());
+}
+
+} // namespace
+
+// Every version opens with the values its layout gives.
+TEST(OpenRunFile, EveryVersionOpensWithTheLayoutsValues) {
+    for (int version : {100, 200, 320, 400, 450, 451, 500, 550, 600}) {
+        SCOPED_TRACE(version);
+        RunFolder f;
+        RunFileSpec spec = SmallRun(version);
+        std::string path = f.Write(spec);
+        CQirGestioneTestZOZ run;
+        LONG error = -1;
+        ASSERT_TRUE(f.Open(run, path, &error));
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(run.m_loaded, 1);
+        EXPECT_EQ(run.m_header.version, version <= 320 ? 451 : version);
+        ASSERT_EQ(run.m_header.measureCount, 2);
+        ASSERT_EQ(run.m_header.lapCount, 3);
+        EXPECT_EQ(ZozText(run.m_measures[0].name), "RPM");
+        EXPECT_EQ(ZozText(run.m_measures[1].unit), "km/h");
+        EXPECT_EQ(run.m_measures[0].sampleCount, 300u);
+        EXPECT_EQ(run.m_measures[1].sampleCount, 150u);
+        EXPECT_EQ(run.GetTestName(), "Test A");
+        EXPECT_EQ(ZozText(run.m_testInfo.track), "Track A");
+        EXPECT_EQ(ZozText(run.m_header.fileName), "run.zoz");
+        // Laps: starts rebuilt, lap time 0 replaced by the duration, run ids from 1.
+        const DWORD starts[3] = {0, 1000, 1980};
+        const DWORD times[3] = {1000, 980, 1020};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(run.m_laps[i].start, starts[i]);
+            EXPECT_EQ(run.m_laps[i].lapTime, times[i]);
+            EXPECT_EQ(run.m_laps[i].number, i + 1);
+            EXPECT_EQ(run.m_laps[i].runId, 1);
+        }
+        EXPECT_EQ(run.m_laps[1].splitMarks[0], 400u);
+        ASSERT_EQ(run.m_runs.size(), 1u);
+        EXPECT_EQ(run.m_runs[0].runId, 1);
+        EXPECT_EQ(run.m_runHeader.runCount, 1);
+        // Best lap: the shortest marker lap, lap 2 of run 1.
+        EXPECT_EQ(run.m_header.bestLapNumber, 2);
+        EXPECT_EQ(run.m_header.bestLapDuration, 980u);
+        EXPECT_EQ(run.m_header.speedReference, 1);
+        EXPECT_EQ(run.m_header.totalTime, 3000u);
+        // Versions up to 320 hold values, encoded back into the same raw samples.
+        EXPECT_EQ(rundatatest::RawOf(run, 0), Words(spec.measures[0].samples));
+        EXPECT_EQ(rundatatest::RawOf(run, 1), Words(spec.measures[1].samples));
+        if (version >= 600) {
+            EXPECT_EQ(ZozText(run.m_runs[0].name), "Run 1");
+            EXPECT_FLOAT_EQ(run.m_runs[0].tempAir, 21.5f);
+            EXPECT_EQ(run.m_ccs.size(), 1u);
+            EXPECT_EQ(run.m_lapExts[2].histogramShown, 1u);
+        }
+        if (version >= 450) {
+            EXPECT_EQ(run.m_runFlag, 1);
+        }
+        if (version == 550) {
+            EXPECT_EQ(run.m_trailingDataLength, 300);
+        }
+        EXPECT_EQ(run.m_changed, 1) << "no lap was selected: the best lap is selected";
+        EXPECT_EQ(run.m_laps[1].selected, 1u);
+        EXPECT_EQ(run.m_displayedLaps[0].used, 1);
+        EXPECT_EQ(run.m_displayedLaps[0].lapIndex, 1);
+    }
+}
+
+TEST(OpenRunFile, ValidationFailuresGiveTheirOwnCodes) {
+    struct Case {
+        const char* what;
+        LONG code;
+        std::function<void(RunFileSpec&)> change;
+        std::string name = "run.zoz";
+    };
+    std::vector<Case> cases = {
+        {"version 999", 2, [](RunFileSpec& s) { s.version = 999; }},
+        {"version 0", 2, [](RunFileSpec& s) { s.version = 0; }},
+        {"stored length off by one", 5,
+         [](RunFileSpec& s) { s.storedLength = 510 + 2 * 668 + 3 * 134 + 900 + 1; }},
+        {"no laps", 8, [](RunFileSpec& s) { s.laps.clear(); }},
+        {"no sample data", 8, [](RunFileSpec& s) { s.sampleDataLength = 0; }},
+        {"no converted length", 8, [](RunFileSpec& s) { s.convertedLength = 0; }},
+        {"no measures", 9,
+         [](RunFileSpec& s) {
+             s.measures.clear();
+             s.storedLength = -1;
+         }},
+        {"name of 40 characters", 7, [](RunFileSpec&) {}, std::string(36, 'n') + ".zoz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFolder f;
+        RunFileSpec spec = SmallRun(450);
+        c.change(spec);
+        CQirGestioneTestZOZ run;
+        LONG error = 0;
+        EXPECT_FALSE(f.Open(run, f.Write(spec, c.name), &error));
+        EXPECT_EQ(error, c.code);
+        EXPECT_EQ(run.m_loaded, 0);
+    }
+
+    RunFolder f;
+    CQirGestioneTestZOZ run;
+    LONG error = 0;
+    EXPECT_FALSE(run.OpenRunFile(f.Write(SmallRun(600)), TRUE, FALSE, FALSE, &error, nullptr));
+    EXPECT_EQ(error, 18);
+    EXPECT_FALSE(f.Open(run, f.dir.File("missing.zoz"), &error));
+    EXPECT_EQ(error, 1);
+    EXPECT_FALSE(
+        f.Open(run, f.Write("short.zoz", std::vector<std::uint8_t>{0x52, 0x44, 0xC3, 0x01}), &error));
+    EXPECT_EQ(error, 1);
+
+    // A name of 39 characters opens.
+    EXPECT_TRUE(f.Open(run, f.Write(SmallRun(600), std::string(35, 'n') + ".zoz"), &error));
+
+    // A wrong signature.
+    std::vector<std::uint8_t> bytes = testsupport::BuildRunFile(SmallRun(451));
+    bytes[0] = 'X';
+    EXPECT_FALSE(f.Open(run, f.Write("sig.zoz", bytes), &error));
+    EXPECT_EQ(error, 4);
+
+    // Read-only, otherwise valid.
+    std::string readOnly = f.Write(SmallRun(600), "ro.zoz");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    EXPECT_FALSE(f.Open(run, readOnly, &error));
+    EXPECT_EQ(error, 6);
+
+    // Version 600 without runs; with runs and no measures it reaches the reader.
+    RunFileSpec noRuns = SmallRun(600);
+    noRuns.runs.clear();
+    EXPECT_FALSE(f.Open(run, f.Write(noRuns, "noruns.zoz"), &error));
+    EXPECT_EQ(error, 10);
+    RunFileSpec noMeasures = SmallRun(600);
+    noMeasures.measures.clear();
+    EXPECT_TRUE(f.Open(run, f.Write(noMeasures, "nomeasures.zoz"), &error, FALSE));
+    EXPECT_EQ(error, 0);
+}
+
+TEST(OpenRunFile, DamagedBlocksAreChecksumErrorsBeforeTheSignature) {
+    RunFolder f;
+    RunFileSpec spec = SmallRun(600);
+    const std::vector<std::uint8_t> good = testsupport::BuildRunFile(spec);
+    struct Damage {
+        const char* what;
+        std::size_t at;
+        LONG code;
+    } damages[] = {
+        {"RD body, signature byte", 32, 3},
+        {"PP body", 1056 + 32 + 10, 3},
+        {"II body", 2112 + 32 + 5, 3},
+        {"third lap's second part", testsupport::Zoz600LapBlockOffset(spec, 2) + 32 + 134 + 50, 3},
+        {"a measure block", 2272 + 32 + 100, 3},
+        {"the run block", testsupport::Zoz600LapBlockOffset(spec, 3) + 32 + 64, 3},
+        {"reserved bytes of the third lap's block header", testsupport::Zoz600LapBlockOffset(spec, 2) + 12,
+         0},
+        {"tag letters of a lap block", testsupport::Zoz600LapBlockOffset(spec, 0), 0},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::vector<std::uint8_t> bytes = good;
+        bytes[d.at] ^= 0x41;
+        CQirGestioneTestZOZ run;
+        LONG error = -1;
+        EXPECT_EQ(f.Open(run, f.Write("d.zoz", bytes), &error), d.code == 0);
+        EXPECT_EQ(error, d.code);
+    }
+}
+
+TEST(OpenRunFile, DataThatTheFileDoesNotHoldIsRefused) {
+    RunFolder f;
+    struct Case {
+        const char* what;
+        int version;
+        std::function<void(std::vector<std::uint8_t>&)> change;
+    };
+    std::vector<Case> cases = {
+        {"truncated samples", 600, [](std::vector<std::uint8_t>& b) { b.resize(b.size() - 10); }},
+        {"sample count beyond the data", 451,
+         [](std::vector<std::uint8_t>& b) { b[510 + 72 + 2] = 0x40; }}, // measure 0 count 0x400000+
+        {"huge lap count", 451, [](std::vector<std::uint8_t>& b) { b[99] = 0x7F; }},
+        {"logger measures above measures", 451, [](std::vector<std::uint8_t>& b) { b[100] = 9; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = testsupport::BuildRunFile(SmallRun(c.version));
+        c.change(bytes);
+        if (c.version < 600) { // keep the stored length right, so the reader is reached
+            std::uint32_t n = static_cast<std::uint32_t>(bytes.size());
+            for (int i = 0; i < 4; ++i)
+                bytes[84 + i] = static_cast<std::uint8_t>(n >> (8 * i));
+        }
+        CQirGestioneTestZOZ run;
+        LONG error = 0;
+        EXPECT_FALSE(f.Open(run, f.Write("x.zoz", bytes), &error));
+        EXPECT_EQ(error, 1);
+    }
+}
+
+TEST(OpenRunFile, BackupIsMadeBeforeAnyCheckAndNeverReplaced) {
+    RunFolder f;
+    RunFileSpec bad = SmallRun(600);
+    bad.version = 999;
+    std::string path = f.Write(bad);
+    const std::string first = testsupport::TempDir::Read(path);
+    CQirGestioneTestZOZ run;
+    LONG error = 0;
+    EXPECT_FALSE(f.Open(run, path, &error));
+    EXPECT_EQ(testsupport::TempDir::Read(f.dir.File("run.bak")), first);
+
+    f.Write(SmallRun(600));
+    EXPECT_TRUE(f.Open(run, path, &error));
+    EXPECT_EQ(testsupport::TempDir::Read(f.dir.File("run.bak")), first) << "the first backup stays";
+}
+
+TEST(OpenRunFile, HeadersOnlyWithoutProcessing) {
+    RunFolder f;
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(run, f.Write(SmallRun(600)), &error, FALSE));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(run.m_loaded, 0);
+    EXPECT_TRUE(run.m_laps.empty());
+    EXPECT_TRUE(run.m_rawSamples.empty());
+    EXPECT_EQ(run.GetTestName(), "Test A");
+    EXPECT_TRUE(run.GetOpeningSteps().empty());
+}
+
+TEST(OpenRunFile, PreReadThenReadGivesTheSameRun) {
+    RunFolder f;
+    RunFileSpec spec = SmallRun(600);
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    ASSERT_TRUE(run.OpenRunFile(f.Write(spec), TRUE, TRUE, FALSE, &error, f.units));
+    EXPECT_EQ(rundatatest::RawOf(run, 1), Words(spec.measures[1].samples));
+    EXPECT_EQ(run.m_runs.size(), 1u);
+}
+
+TEST(OpenRunFile, LaterStepsRunInOrder) {
+    RunFolder f;
+    RunFileSpec spec = SmallRun(600);
+    testsupport::RunFileMeasure math;
+    math.name = "Math";
+    math.sensorType = 0;
+    math.frequencyCode = 5;
+    math.sampleCount = 300;
+    math.mathStoredFlag = 1;
+    spec.measures.push_back(math);
+    spec.loggerMeasures = 2;
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(run, f.Write(spec), &error));
+    const std::vector<std::string> expected = {"ProcessMeasure 0", "ProcessMeasure 1",
+                                               "PrepareMathDefinitions", "ProcessMeasure 2",
+                                               "LoadPositionTrace"};
+    EXPECT_EQ(run.GetOpeningSteps(), expected);
+    EXPECT_EQ(run.m_header.mathChannelCount, 1);
+    EXPECT_EQ(run.m_measures[2].kind, 4) << "a measure without sensor type";
+    ASSERT_NE(run.GetConvertedValues(2), nullptr);
+    EXPECT_EQ(run.GetConvertedValues(2) - run.GetConvertedValues(0), 450);
+}
+
+TEST(ErrorTexts, EveryCodeHasItsKeyAndText) {
+    struct Row {
+        LONG code;
+        const char* key;
+        const char* text;
+    } rows[] = {
+        {0, "MSG_ALL_OK", "All OK."},
+        {1, "MSGAPP_ERROR_OPENING_FILE", "Error opening file."},
+        {3, "MSG_CHECKSUM_ERROR", "Checksum error while reading the zoz file. Impossible to open it."},
+        {7, "MSGAPP_NAMETOOLONG",
+         "File name exceeds maximum length (40 characters). Please rename such a file to open it."},
+        {11, "MSGAPP_ERRORWRITING", "Error writing file."},
+        {18, "MSG_BAD_PARAM", "Error opening file: missing param."},
+        {25, "MSG_IMPORT_FREQ_NC", "Uncompatible sampling frequency."},
+        // Codes without an entry get the generic text, not another error's.
+        {26, "MSG_GENERIC_ERROR", "Generic error in ZOZ operation."},
+        {-1, "MSG_GENERIC_ERROR", "Generic error in ZOZ operation."},
+        {1000, "MSG_GENERIC_ERROR", "Generic error in ZOZ operation."},
+        // Codes above 1000 come from the older-logger import.
+        {1001, "MSGAPP_FILENOCHAN", "The file has no channels stored."},
+        {1003, "MSG_ERR_OPENING", "Error opening the file."},
+        {1005, "MSG_ENDTABLE", "Generic error in ZUV3 files management."},
+    };
+    for (const Row& r : rows) {
+        std::string key, text, table;
+        CQirGestioneTestZOZ::GetErrorText(r.code, key, text, table);
+        EXPECT_EQ(key, r.key) << r.code;
+        EXPECT_EQ(text, r.text) << r.code;
+        EXPECT_EQ(table, "MSG_TABLE") << r.code;
+    }
+}
+
+TEST(RunTexts, LapTimeAndTestName) {
+    CQirGestioneTestZOZ run;
+    run.m_laps.resize(4);
+    run.m_laps[0].lapTime = 3723004;
+    run.m_laps[1].lapTime = 59999;
+    run.m_laps[2].lapTime = 3600000;
+    run.m_laps[3].lapTime = 0;
+    EXPECT_EQ(run.FormatLapTime(0), "01.02.03.004");
+    EXPECT_EQ(run.FormatLapTime(1), "00.59.999");
+    EXPECT_EQ(run.FormatLapTime(2), "01.00.00.000");
+    EXPECT_EQ(run.FormatLapTime(3), "00.00.000");
+    EXPECT_EQ(run.FormatLapTime(4), "");
+
+    run.m_testInfo.testName.fill('t'); // 40 characters without terminator
+    EXPECT_EQ(run.GetTestName(), std::string(39, 't'));
+    SetZozText(run.m_testInfo.testName, "Short");
+    EXPECT_EQ(run.GetTestName(), "Short");
+}

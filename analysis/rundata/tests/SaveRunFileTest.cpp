@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cmath>
+
+#include "analysis/rundata/tests/RunDataTestSupport.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+
+using namespace trelvo;
+using rundatatest::RawOf;
+using rundatatest::RunFolder;
+using testsupport::RunFileSpec;
+using testsupport::SmallRun;
+
+namespace {
+
+// A run whose old-version values cannot be encoded into raw samples.
+class RunWithoutEncoder : public CQirGestioneTestZOZ {
+public:
+    BOOL EncodeOldMeasures() override { return FALSE; }
+};
+
+// A run whose file replacement fails, as on a full disk.
+class RunThatCannotWrite : public CQirGestioneTestZOZ {
+protected:
+    BOOL CommitFile(const std::string&, const std::vector<BYTE>&, LONG* error) override {
+        *error = kErrorWriting;
+        return FALSE;
+    }
+};
+
+// What must survive a save: the records and samples as the reader gives them.
+void ExpectSameRun(const CQirGestioneTestZOZ& a, const CQirGestioneTestZOZ& b) {
+    ASSERT_EQ(a.m_measures.size(), b.m_measures.size());
+    ASSERT_EQ(a.m_laps.size(), b.m_laps.size());
+    for (std::size_t i = 0; i < a.m_measures.size(); ++i) {
+        std::vector<BYTE> x(tagZOZ_MEASURE::kSize), y(tagZOZ_MEASURE::kSize);
+        a.m_measures[i].Write(x.data());
+        b.m_measures[i].Write(y.data());
+        EXPECT_EQ(x, y) << "measure " << i;
+        if (i < a.m_rawOffsets.size()) {
+            EXPECT_EQ(RawOf(a, static_cast<int>(i)), RawOf(b, static_cast<int>(i))) << "measure " << i;
+        }
+    }
+    for (std::size_t i = 0; i < a.m_laps.size(); ++i) {
+        std::vector<BYTE> x(tagZOZ_LAP::kSize), y(tagZOZ_LAP::kSize);
+        a.m_laps[i].Write(x.data());
+        b.m_laps[i].Write(y.data());
+        EXPECT_EQ(x, y) << "lap " << i;
+    }
+    EXPECT_EQ(a.GetTestName(), b.GetTestName());
+    EXPECT_EQ(ZozText(a.m_testInfo.comment), ZozText(b.m_testInfo.comment));
+}
+
+} // namespace
+
+TEST(SaveRunFile, OpenSaveOpenKeepsEveryVersion) {
+    for (int version : {320, 451, 500, 550, 600}) {
+        SCOPED_TRACE(version);
+        RunFolder f;
+        std::string path = f.Write(SmallRun(version));
+        CQirGestioneTestZOZ first;
+        LONG error = -1;
+        ASSERT_TRUE(f.Open(first, path, &error));
+        ASSERT_TRUE(first.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
+        EXPECT_EQ(error, 0);
+        EXPECT_FALSE(platform::PathIsFile(f.dir.File("QIR_AnalysisZoz.bak")));
+        CQirGestioneTestZOZ second;
+        ASSERT_TRUE(f.Open(second, path, &error)) << error;
+        EXPECT_EQ(second.m_header.version, version == 320 ? 451 : version);
+        ExpectSameRun(first, second);
+        EXPECT_EQ(second.m_header.fileLength, platform::FileSize(path));
+        // A second save writes the same bytes: nothing drifts.
+        const std::string once = testsupport::TempDir::Read(path);
+        ASSERT_TRUE(second.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
+        EXPECT_TRUE(testsupport::TempDir::Read(path) == once);
+    }
+}
+
+TEST(SaveRunFile, UpgradeTo600FromEveryOlderVersion) {
+    for (int version : {320, 400, 450, 451, 500, 550}) {
+        SCOPED_TRACE(version);
+        RunFolder f;
+        std::string path = f.Write(SmallRun(version));
+        CQirGestioneTestZOZ run;
+        LONG error = -1;
+        ASSERT_TRUE(f.Open(run, path, &error));
+        const int before = run.m_header.version;
+        ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgrade600));
+
+        CQirGestioneTestZOZ upgraded;
+        ASSERT_TRUE(f.Open(upgraded, path, &error)) << error;
+        EXPECT_EQ(upgraded.m_header.version, 600);
+        EXPECT_EQ(upgraded.m_runHeader.previousVersion, before);
+        EXPECT_EQ(upgraded.m_runHeader.ccCount, 0);
+        ASSERT_EQ(upgraded.m_runs.size(), 1u) << "the converted run keeps its run record";
+        EXPECT_EQ(upgraded.m_runs[0].runId, 1);
+        EXPECT_EQ(platform::FileSize(path),
+                  2272 + 1056 * 2 + 288 * 3 + 4128 * 1 +
+                      static_cast<std::int64_t>(upgraded.m_header.sampleDataLength));
+        EXPECT_EQ(upgraded.m_changed, 0) << "nothing to correct in a file written as 600";
+        ExpectSameRun(run, upgraded);
+    }
+}
+
+TEST(SaveRunFile, Request400WritesVersion600From450) {
+    RunFolder f;
+    std::string path = f.Write(SmallRun(550));
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(run, path, &error));
+    ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgradeFrom450));
+    CQirGestioneTestZOZ reopened;
+    ASSERT_TRUE(f.Open(reopened, path, &error));
+    EXPECT_EQ(reopened.m_header.version, 600);
+    EXPECT_EQ(reopened.m_runHeader.previousVersion, 450);
+}
+
+TEST(SaveRunFile, OlderLoggerImageIsKeptByteForByte) {
+    RunFolder f;
+    RunFileSpec spec = SmallRun(500);
+    std::string path = f.Write(spec);
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(run, path, &error));
+    SetZozText(run.m_testInfo.comment, "edited");
+    ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
+    std::vector<std::uint8_t> bytes = f.Read(path);
+    const std::size_t at = run.m_runHeader.dataOffset;
+    EXPECT_EQ(at, 65536u);
+    ASSERT_EQ(bytes.size(), at + spec.trailing.size());
+    EXPECT_TRUE(
+        std::equal(spec.trailing.begin(), spec.trailing.end(), bytes.begin() + static_cast<long>(at)));
+    CQirGestioneTestZOZ reopened;
+    ASSERT_TRUE(f.Open(reopened, path, &error));
+    EXPECT_EQ(ZozText(reopened.m_testInfo.comment), "edited");
+}
+
+TEST(SaveRunFile, HeadersOnlyRewriteLeavesTheSamples) {
+    for (int version : {320, 451, 550, 600}) {
+        SCOPED_TRACE(version);
+        RunFolder f;
+        std::string path = f.Write(SmallRun(version));
+        const std::vector<std::uint8_t> before = f.Read(path);
+        CQirGestioneTestZOZ run;
+        LONG error = -1;
+        ASSERT_TRUE(f.Open(run, path, &error, FALSE));
+        SetZozText(run.m_testInfo.testName, "Renamed");
+        ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgrade600));
+        EXPECT_EQ(run.m_header.version, version) << "no upgrade without samples";
+        const std::vector<std::uint8_t> after = f.Read(path);
+        const std::size_t part = version < 500 ? 510 : version < 600 ? 2048 : 2272;
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_TRUE(std::equal(before.begin() + part, before.end(), after.begin() + part));
+        EXPECT_FALSE(platform::PathIsFile(f.dir.File("QIR_AnalysisZoz.bak")));
+        CQirGestioneTestZOZ reopened;
+        ASSERT_TRUE(f.Open(reopened, path, &error, FALSE)) << error;
+        EXPECT_EQ(reopened.GetTestName(), "Renamed");
+    }
+}
+
+TEST(SaveRunFile, FailedSaveLeavesTheFileWholeAndTheBackup) {
+    RunFolder f;
+    std::string path = f.Write(SmallRun(600));
+    RunThatCannotWrite run;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(run, path, &error));
+    const std::string before = testsupport::TempDir::Read(path);
+    EXPECT_FALSE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgrade600));
+    EXPECT_EQ(error, 11);
+    EXPECT_EQ(testsupport::TempDir::Read(path), before);
+    EXPECT_EQ(testsupport::TempDir::Read(f.dir.File("QIR_AnalysisZoz.bak")), before);
+}
+
+TEST(SaveRunFile, WriteFailureOnDiskLeavesTheOriginalWhole) {
+    RunFolder f;
+    std::string path = f.Write(SmallRun(600));
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(run, path, &error));
+    const std::string before = testsupport::TempDir::Read(path);
+    // A file-size limit makes every write beyond 4 KiB fail, as a full disk would.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const BOOL saved = run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion);
+    setrlimit(RLIMIT_FSIZE, &old);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, 11);
+    EXPECT_EQ(testsupport::TempDir::Read(path), before);
+}
+
+TEST(SaveRunFile, TargetIsTheOpenedPathNotTheNameInTheFile) {
+    RunFolder f;
+    std::string path = f.Write(SmallRun(600));
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(run, path, &error));
+    SetZozText(run.m_header.fileName, "../elsewhere.zoz");
+    ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
+    EXPECT_FALSE(platform::PathIsFile(f.dir.File("../elsewhere.zoz")));
+    CQirGestioneTestZOZ reopened;
+    ASSERT_TRUE(f.Open(reopened, path, &error));
+    EXPECT_EQ(ZozText(reopened.m_header.fileName), "run.zoz");
+}
+
+TEST(SaveRunFile, OldFileIsRewrittenAs451AtOnceOnlyWhenEncoded) {
+    RunFolder f;
+    std::string path = f.Write(SmallRun(320));
+    const std::string original = testsupport::TempDir::Read(path);
+    {
+        RunWithoutEncoder noEncoder;
+        LONG error = -1;
+        ASSERT_TRUE(f.Open(noEncoder, path, &error));
+        EXPECT_EQ(testsupport::TempDir::Read(path), original) << "values not encoded: the file stays";
+        const float* values = noEncoder.GetConvertedValues(1);
+        ASSERT_NE(values, nullptr);
+        EXPECT_FLOAT_EQ(values[5], 25.0f) << "the values stay in the converted buffer";
+        EXPECT_FALSE(noEncoder.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgrade600));
+        EXPECT_EQ(error, 11);
+        EXPECT_EQ(testsupport::TempDir::Read(path), original) << "a save would lose the values";
+    }
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(run, path, &error));
+    EXPECT_EQ(run.GetOpeningSteps().front(), "EncodeOldMeasures");
+    std::vector<std::uint8_t> bytes = f.Read(path);
+    EXPECT_EQ(bytes[2] | (bytes[3] << 8), 451);
+    EXPECT_EQ(testsupport::TempDir::Read(f.dir.File("run.bak")), original);
+    const std::vector<std::uint16_t> expected = SmallRun(320).measures[0].samples;
+    EXPECT_EQ(RawOf(run, 0), std::vector<WORD>(expected.begin(), expected.end()));
+}
+
+TEST(SaveRunFile, SaveDuringOpeningIsChecked) {
+    // A version-451 file whose stored math channels are outdated is rewritten
+    // without them right after loading.
+    RunFolder f;
+    RunFileSpec spec = SmallRun(451);
+    testsupport::RunFileMeasure math;
+    math.name = "Old math";
+    math.sensorType = 0;
+    math.sampleCount = 300;
+    math.mathStoredFlag = 0;
+    spec.measures.push_back(math);
+    spec.loggerMeasures = 2;
+    std::string path = f.Write(spec);
+
+    RunThatCannotWrite failing;
+    LONG error = -1;
+    EXPECT_FALSE(f.Open(failing, path, &error));
+    EXPECT_EQ(error, 11);
+    EXPECT_EQ(failing.m_loaded, 0);
+
+    CQirGestioneTestZOZ run;
+    ASSERT_TRUE(f.Open(run, path, &error));
+    EXPECT_EQ(run.m_header.measureCount, 2);
+    EXPECT_EQ(run.m_header.mathChannelCount, 0);
+    CQirGestioneTestZOZ reopened;
+    ASSERT_TRUE(f.Open(reopened, path, &error));
+    EXPECT_EQ(reopened.m_header.measureCount, 2);
+    EXPECT_EQ(platform::FileSize(path), 510 + 2 * 668 + 3 * 134 + 900);
+}
+
+TEST(SaveRunFile, Version550MeasureOneStartsWhereBothSidesAgree) {
+    RunFolder f;
+    RunFileSpec spec = SmallRun(550);
+    spec.measures[0].samples.resize(40000); // more than one 64 KiB area
+    for (std::size_t i = 0; i < 40000; ++i)
+        spec.measures[0].samples[i] = static_cast<std::uint16_t>(i * 3);
+    spec.totalTime = 0;
+    std::string path = f.Write(spec);
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(run, path, &error)) << error;
+    EXPECT_EQ(RawOf(run, 1),
+              std::vector<WORD>(spec.measures[1].samples.begin(), spec.measures[1].samples.end()));
+    ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
+    CQirGestioneTestZOZ reopened;
+    ASSERT_TRUE(f.Open(reopened, path, &error));
+    EXPECT_EQ(RawOf(reopened, 0), RawOf(run, 0));
+    EXPECT_EQ(RawOf(reopened, 1), RawOf(run, 1));
+    // Measure 1 lies two areas after the first boundary.
+    std::vector<std::uint8_t> bytes = f.Read(path);
+    EXPECT_EQ(bytes[65536 + 131072] | (bytes[65536 + 131072 + 1] << 8), spec.measures[1].samples[0]);
+}
+
+TEST(SaveRunFile, Version550WithFewerThanTwoMeasuresIsRefused) {
+    RunFolder f;
+    std::vector<std::uint8_t> bytes = testsupport::BuildRunFile(SmallRun(550));
+    bytes[96] = 1;
+    bytes[100] = 1;
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    EXPECT_FALSE(f.Open(run, f.Write("one.zoz", bytes), &error));
+    EXPECT_EQ(error, 1);
+}
+
+TEST(SaveRunFile, GpsSampleLengthDoesNotGrowWithOpenAndSave) {
+    RunFolder f;
+    RunFileSpec spec = SmallRun(600);
+    testsupport::RunFileMeasure gps;
+    gps.name = "GPS";
+    gps.sensorType = 2000;
+    gps.frequencyCode = 2; // 10 per second
+    for (int k = 0; k < 30 * 16; ++k)
+        gps.samples.push_back(static_cast<std::uint16_t>(k));
+    spec.measures.push_back(gps);
+    // Stored as older writers did: every sample counted with 2 bytes.
+    spec.sampleDataLength = (300 + 150 + 30) * 2;
+    std::string path = f.Write(spec);
+
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(run, path, &error)) << error;
+    const DWORD length = run.m_header.sampleDataLength;
+    EXPECT_EQ(length, (300u + 150u) * 2 + 30u * 32);
+    EXPECT_EQ(RawOf(run, 1),
+              std::vector<WORD>(spec.measures[1].samples.begin(), spec.measures[1].samples.end()));
+    const WORD* g = run.GetRawSamples(2);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g[30 * 16 - 1], 30 * 16 - 1);
+    EXPECT_EQ(run.m_gpsMeasure, 2);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
+        CQirGestioneTestZOZ again;
+        ASSERT_TRUE(f.Open(again, path, &error));
+        EXPECT_EQ(again.m_header.sampleDataLength, length) << "round " << round;
+        EXPECT_EQ(again.m_header.convertedLength, run.m_header.convertedLength) << "round " << round;
+    }
+}
+
+TEST(SaveRunFile, OldMeasuresTakeTheirSensorKindsWhenEncoded) {
+    RunFolder f;
+    RunFileSpec spec = SmallRun(320);
+    spec.measures[0].sensorType = 12; // a scaled channel: rewritten as a plain one
+    for (std::size_t i = 0; i < spec.measures[0].values.size(); ++i)
+        spec.measures[0].values[i] = 0.5f + static_cast<float>(i % 4) * 0.25f;
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(run, f.Write(spec), &error));
+    const tagZOZ_MEASURE& lambda = run.m_measures[0];
+    EXPECT_EQ(lambda.sensorType, 70);
+    EXPECT_EQ(lambda.secondSensorCode, 15);
+    EXPECT_EQ(lambda.kind, 1);
+    EXPECT_FLOAT_EQ(lambda.params[0], 0.001f);
+    EXPECT_NEAR(RawOf(run, 0)[1], 750, 1);
+    EXPECT_EQ(run.m_measures[1].secondSensorCode, 14);
+    EXPECT_EQ(run.m_measures[1].kind, 3);
+    EXPECT_EQ(run.m_header.speedReference, 1);
+    // The rewritten file holds the encoded measures.
+    CQirGestioneTestZOZ reopened;
+    ASSERT_TRUE(f.Open(reopened, f.dir.File("run.zoz"), &error));
+    EXPECT_EQ(reopened.m_header.version, 451);
+    EXPECT_EQ(reopened.m_measures[0].sensorType, 70);
+    EXPECT_EQ(RawOf(reopened, 0), RawOf(run, 0));
+}

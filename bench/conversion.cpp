@@ -1,0 +1,187 @@
+// Converting the raw channels of a long run (2 hours, 100 samples per second,
+// 30 channels) through the sensor and unit cache, against one plain pass that
+// scales the same samples with a multiply-add.
+// Reported counters: ratio_to_multiply_add = conversion time / plain pass time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "analysis/rundata/QirFWGestioneDBConf.h"
+#include "analysis/rundata/QirSensorConfigCache.h"
+#include "platform/db/Database.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kChannels = 30;
+constexpr long kSamples = 2L * 3600L * 100L; // 2 hours at 100 per second
+constexpr int kStretches = 12;               // runs per channel for the stretch conversion
+
+struct Channel {
+    LONG sensor;
+    std::array<float, 5> params;
+    std::string unitText;
+    std::vector<WORD> raw;
+};
+
+// The shipped configuration database, built from its SQL into a private folder.
+class ConfigDatabase {
+public:
+    ConfigDatabase() {
+        const char* source = std::getenv("FENNO_SOURCE_DIR");
+        const fs::path root = source ? fs::path(source) : fs::path(__FILE__).parent_path().parent_path();
+        const fs::path sql = root / "resources/sql/DATABASE/Configs_20800QIR.mdb";
+        std::error_code ec;
+        m_folder = fs::temp_directory_path() / ("fenno-bench-conv-" + std::to_string(::getpid()));
+        fs::create_directories(m_folder, ec);
+        const fs::path file = m_folder / trelvo::CQirFWGestioneDBConf::kDatabaseFileName;
+        std::ofstream(file).close(); // an empty file is an empty database
+        std::vector<fs::path> scripts;
+        for (const auto& entry : fs::directory_iterator(sql, ec))
+            if (entry.path().extension() == ".sql") scripts.push_back(entry.path());
+        std::sort(scripts.begin(), scripts.end());
+        try {
+            CDatabase db;
+            db.OpenEx("DBQ={" + file.string() + "}");
+            for (const fs::path& script : scripts) {
+                std::ifstream in(script);
+                std::stringstream text;
+                text << in.rdbuf();
+                db.ExecuteSQL(text.str());
+            }
+            db.Close();
+            m_ok = !scripts.empty() && m_conf.OpenConfigDatabase(m_folder.string() + "/", &m_error) == 1;
+        } catch (const std::exception& e) {
+            m_error = e.what();
+        }
+    }
+    ~ConfigDatabase() {
+        m_conf.CloseConfigDatabase();
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+    }
+    bool Ok() const { return m_ok; }
+    CDatabase* Database() { return m_conf.GetDatabase(); }
+
+private:
+    fs::path m_folder;
+    trelvo::CQirFWGestioneDBConf m_conf;
+    std::string m_error;
+    bool m_ok = false;
+};
+
+ConfigDatabase& Config() {
+    static ConfigDatabase config;
+    return config;
+}
+
+// Thirty channels of the usual sensors: engine speed, wheel speeds,
+// temperatures, pressures, accelerations, lambda, gear, battery.
+std::vector<Channel>& Channels() {
+    static std::vector<Channel> channels = [] {
+        const Channel kinds[] = {
+            {0, {}, "rpm\t07010", {}},
+            {1, {}, "km/h\t02011", {}},
+            {5, {}, "°C\t01000", {}},
+            {81, {}, "°C\t01000", {}},
+            {52, {}, "bar\t03011", {}},
+            {2001, {}, "PSI\t03040", {}},
+            {10, {2048, 0, 0, 0, 0}, "g\t04012", {}},
+            {11, {2048, 0, 0, 0, 0}, "g\t04012", {}},
+            {12, {}, "lambda\t09013", {}},
+            {76, {}, "V\t06012", {}},
+        };
+        std::vector<Channel> out;
+        for (int c = 0; c < kChannels; ++c) {
+            Channel ch = kinds[c % 10];
+            ch.raw.resize(kSamples);
+            for (long i = 0; i < kSamples; ++i) {
+                const double phase = (i + 977.0 * c) * 0.0007;
+                ch.raw[i] = static_cast<WORD>(2048 + 1800 * std::sin(phase) + (i % 7));
+                if (i % 50000 == 49999) ch.raw[i] = 0xCFFE; // now and then a marker sample
+            }
+            out.push_back(std::move(ch));
+        }
+        return out;
+    }();
+    return channels;
+}
+
+double PlainPass(std::vector<float>& out) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const Channel& ch : Channels()) {
+        const float a = 0.0123f, b = -1.5f;
+        for (long i = 0; i < kSamples; ++i)
+            out[i] = static_cast<float>(ch.raw[i]) * a + b;
+        benchmark::DoNotOptimize(out.data());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+template <class Convert> void RunAgainstPlain(benchmark::State& state, Convert convert) {
+    if (!Config().Ok()) {
+        state.SkipWithError("cannot build the configuration database");
+        return;
+    }
+    trelvo::CQirSensorConfigCache cache(Config().Database());
+    std::vector<float> out(kSamples);
+    Channels(); // generate the input before anything is timed
+    double convertSeconds = 0.0, plainSeconds = 0.0;
+    for (auto _ : state) {
+        plainSeconds += PlainPass(out);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const Channel& ch : Channels()) {
+            convert(cache, ch, out);
+            benchmark::DoNotOptimize(out.data());
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        convertSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["ratio_to_multiply_add"] = plainSeconds > 0 ? convertSeconds / plainSeconds : 0.0;
+    state.counters["samples_M"] = kChannels * static_cast<double>(kSamples) / 1e6;
+}
+
+void BM_ConvertChannelsVersusMultiplyAdd(benchmark::State& state) {
+    const BYTE units[3] = {0, 0, 0};
+    RunAgainstPlain(state,
+                    [&](trelvo::CQirSensorConfigCache& cache, const Channel& ch, std::vector<float>& out) {
+                        cache.ConvertChannel(ch.sensor, ch.params.data(), ch.unitText, units, ch.raw.data(),
+                                             kSamples, out.data());
+                    });
+}
+
+void BM_ConvertStretchesVersusMultiplyAdd(benchmark::State& state) {
+    const BYTE units[3] = {0, 1, 0};
+    RunAgainstPlain(
+        state, [&](trelvo::CQirSensorConfigCache& cache, const Channel& ch, std::vector<float>& out) {
+            const long stretch = kSamples / kStretches;
+            for (int s = 0; s < kStretches; ++s) {
+                cache.ConvertChannelStretch(ch.sensor, ch.params.data(), ch.unitText, units,
+                                            ch.raw.data() + s * stretch, stretch, out.data() + s * stretch);
+            }
+        });
+}
+
+BENCHMARK(BM_ConvertChannelsVersusMultiplyAdd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ConvertStretchesVersusMultiplyAdd)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,21 @@
+// rungen <file> [hours] [channels] [rate code]: writes a long version-600 run file.
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/rungen/RunGenerator.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: rungen <file> [hours] [channels] [rate code]\n");
+        return 2;
+    }
+    rungen::LongRunSpec spec;
+    if (argc > 2) spec.hours = std::atof(argv[2]);
+    if (argc > 3) spec.channels = std::atoi(argv[3]);
+    if (argc > 4) spec.rateCode = std::atoi(argv[4]);
+    if (!rungen::GenerateLongRun600(argv[1], spec)) {
+        std::fprintf(stderr, "rungen: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
