@@ -1,0 +1,100 @@
+// Math channels: a typical formula (fourteen operators and functions over three
+// channels) computed by the math manager over a two-hour run at 100 and at 1000
+// samples per second, against the same formula written as a plain C++ loop on
+// the same data in the same run. The "ratio" counter is math / loop.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "analysis/rundata/QirGestioneMath.h"
+#include "analysis/rundata/QirMathRun.h"
+
+namespace {
+
+constexpr const char* kFormula =
+    "(Speed * KMH2MS * (1 + 0.01 * Temp) - RPM / 1000) * 2.5 + sqrt(abs(Speed - RPM / 100)) / (Temp + 1)";
+
+struct Run {
+    trelvo::CQirMathRunData data;
+    std::vector<float> plainOut;
+};
+
+// Two hours of samples at the given rate: speed, engine speed and a temperature.
+Run MakeRun(int samplesPerSecond) {
+    const std::size_t n = static_cast<std::size_t>(samplesPerSecond) * 7200;
+    const LONG period = 1000 / samplesPerSecond;
+    std::vector<float> speed(n), rpm(n), temp(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / samplesPerSecond;
+        speed[i] = static_cast<float>(120 + 80 * std::sin(t * 0.1));
+        rpm[i] = static_cast<float>(9000 + 4000 * std::sin(t * 0.37));
+        temp[i] = static_cast<float>(60 + 10 * std::sin(t * 0.01));
+    }
+    Run run;
+    run.data.AddChannel("Speed", period, std::move(speed));
+    run.data.AddChannel("RPM", period, std::move(rpm));
+    run.data.AddChannel("Temp", period, std::move(temp));
+    run.data.AddChannel("Out", period, std::vector<float>(n, 0.0f), kFormula);
+    run.data.laps.push_back({0, 7200u * 1000u});
+    run.plainOut.assign(n, 0.0f);
+    return run;
+}
+
+// The formula as a C++ loop, in single precision like the stack machine.
+void PlainLoop(Run& run, float kmh2ms) {
+    const float* s = run.data.channels[0].samples.data();
+    const float* r = run.data.channels[1].samples.data();
+    const float* t = run.data.channels[2].samples.data();
+    float* out = run.plainOut.data();
+    const std::size_t n = run.plainOut.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const float den = t[i] + 1.0f;
+        const float left = (s[i] * kmh2ms * (1.0f + 0.01f * t[i]) - r[i] / 1000.0f) * 2.5f;
+        const float right = std::sqrt(std::fabs(s[i] - r[i] / 100.0f));
+        out[i] = left + (den == 0.0f ? 0.0f : right / den);
+    }
+}
+
+Run& RunAt(int rate) {
+    static Run run100 = MakeRun(100);
+    static Run run1000 = MakeRun(1000);
+    return rate == 100 ? run100 : run1000;
+}
+
+void BM_MathChannel(benchmark::State& state) {
+    Run& run = RunAt(static_cast<int>(state.range(0)));
+    trelvo::CQirGestioneMath math;
+    math.BuildDefaultDefinitions(); // the constants (KMH2MS)
+    const float kmh2ms = math.GetConstants()[2].Value();
+    double mathSeconds = 0, loopSeconds = 0;
+    for (auto _ : state) {
+        const auto a = std::chrono::steady_clock::now();
+        if (math.ComputeChannel(run.data, 3) != 1) state.SkipWithError("formula did not compute");
+        const auto b = std::chrono::steady_clock::now();
+        PlainLoop(run, kmh2ms);
+        benchmark::DoNotOptimize(run.plainOut.data());
+        benchmark::ClobberMemory();
+        const auto c = std::chrono::steady_clock::now();
+        const double m = std::chrono::duration<double>(b - a).count();
+        mathSeconds += m;
+        loopSeconds += std::chrono::duration<double>(c - b).count();
+        state.SetIterationTime(m);
+    }
+    state.counters["samples"] = static_cast<double>(run.plainOut.size());
+    state.counters["ratio"] = loopSeconds > 0 ? mathSeconds / loopSeconds : 0.0;
+    // Both computations agree, so the loop is a fair baseline.
+    const std::vector<float>& got = run.data.channels[3].samples;
+    double worst = 0;
+    for (std::size_t i = 0; i < got.size(); i += 997)
+        worst = std::max(worst, std::fabs(static_cast<double>(got[i]) - run.plainOut[i]));
+    state.counters["max_difference"] = worst;
+}
+
+} // namespace
+
+BENCHMARK(BM_MathChannel)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
