@@ -1,0 +1,88 @@
+#include "download/foundations/DbGeneric.h"
+
+#include <exception>
+#include <new>
+
+#include "download/foundations/PathHelpers.h"
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+
+namespace scarvon {
+
+CDbGeneric::CDbGeneric(std::string folder, std::string fileName, BOOL keepOpen)
+    : m_strFolder(AddTrailingBackslash(folder)), m_strFileName(std::move(fileName)) {
+    m_bKeepOpen = keepOpen;
+}
+
+CDbGeneric::~CDbGeneric() {
+    Shutdown();
+}
+
+int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
+    m_bConnectFailed = false;
+    m_strFailure.clear();
+    const std::string head =
+        "ERROR opening QIR Database '" + m_strFileName + "'\nin folder '" + m_strFolder + "'.";
+    try {
+        if (!Connect(m_strFolder, m_strFileName, readTables, readColumns)) {
+            m_bConnectFailed = true;
+            m_strFailure = head + "\n\nThe file does not exist.";
+        }
+    } catch (const CDBException& e) {
+        m_bConnectFailed = true;
+        m_strFailure = head + platform::Format("\nReturn code: %d\n%s\n%s", static_cast<int>(e.m_nRetCode),
+                                               e.m_strError.c_str(), e.m_strStateNativeOrigin.c_str());
+    } catch (const std::exception& e) {
+        m_bConnectFailed = true;
+        m_strFailure = head + "\n\n" + platform::TruncateUtf8(e.what(), 255);
+    }
+    if (m_bConnectFailed) {
+        try {
+            Close();
+        } catch (...) {
+        }
+        AfxMessageBox(m_strFailure, MB_OK | MB_SYSTEMMODAL);
+    }
+    m_recordsets.clear();
+    m_maps.clear();
+    LoadTables();
+    // Nothing can be read from a file that is not there: the maps stay empty.
+    if (!m_bConnectFailed) LoadAll();
+    if (!m_bKeepOpen) {
+        FreeTables();
+        try {
+            Close();
+        } catch (...) {
+        }
+    }
+    return 1;
+}
+
+void CDbGeneric::AddTable(CRecGeneric* recordset, XMapStructRec* map) {
+    m_recordsets.emplace_back(recordset);
+    m_maps.push_back(map);
+}
+
+void CDbGeneric::LoadAll() {
+    for (std::size_t i = 0; i < m_recordsets.size() && i < m_maps.size(); ++i)
+        if (m_recordsets[i] && m_maps[i]) m_recordsets[i]->LoadInto(*m_maps[i]);
+}
+
+void CDbGeneric::FreeTables() {
+    m_recordsets.clear();
+}
+
+void CDbGeneric::Shutdown() {
+    for (XMapStructRec* map : m_maps)
+        if (map) map->DeleteAll();
+    // The maps are the concrete database's; once emptied they are forgotten,
+    // so a second Shutdown (the base's destructor) does not reach them.
+    m_maps.clear();
+    FreeTables();
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+} // namespace scarvon

@@ -1,0 +1,58 @@
+#pragma once
+// One database file turned into in-memory maps in one step: the concrete
+// database registers its tables (record set + map) in LoadTables, and Open
+// connects, reads the catalogue, registers and loads every table.
+//
+// A database file that is missing or cannot be opened is reported once, in
+// one message, and loads nothing: the maps are registered and stay empty.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "download/foundations/Database_Zkt.h"
+#include "download/foundations/RecGeneric.h"
+#include "download/foundations/XMapStructRec.h"
+
+namespace scarvon {
+
+class CDbGeneric : public NS_Db060203::CDatabase_Zkt {
+public:
+    // folder ends with a separator (one is added when missing).
+    CDbGeneric(std::string folder, std::string fileName, BOOL keepOpen);
+    ~CDbGeneric() override;
+
+    // Registers the tables (AddTable); the concrete database's own.
+    virtual void LoadTables() = 0;
+    // Destroys every registered record set.
+    virtual void FreeTables();
+
+    // Connects, registers and loads the tables; gives 1. With keep-open
+    // clear the record sets are freed and the connection closed afterwards.
+    int Open(BOOL readTables, BOOL readColumns);
+    // Registers a record set (taken) and the map it loads into (not taken).
+    void AddTable(CRecGeneric* recordset, XMapStructRec* map);
+    // Loads every registered table whose record set and map are both present.
+    void LoadAll();
+    // Destroys the records of every registered map and forgets the maps,
+    // frees the record sets and closes the connection.
+    void Shutdown();
+
+    const std::string& GetFolder() const { return m_strFolder; }
+    const std::string& GetFileName() const { return m_strFileName; }
+    // True when Open could not connect to the file (it was reported).
+    bool ConnectionFailed() const { return m_bConnectFailed; }
+    // The text of that report; empty when the connection was made.
+    const std::string& GetFailureText() const { return m_strFailure; }
+
+protected:
+    std::string m_strFolder;
+    std::string m_strFileName;
+    std::vector<std::unique_ptr<CRecGeneric>> m_recordsets;
+    std::vector<XMapStructRec*> m_maps;
+
+private:
+    bool m_bConnectFailed = false;
+    std::string m_strFailure;
+};
+
+} // namespace scarvon

@@ -1,0 +1,46 @@
+#pragma once
+// The configuration database "Configs_20800QIR.mdb" in the program's
+// DATABASE folder, read once, completely, into one map of value records per
+// table; nothing is read from the file afterwards and nothing is written.
+//
+// One process-wide instance, built by the first GetConfigDb. The first call
+// may come from any thread: the shared configuration objects are built under
+// one lock, so two threads asking first still get one object, built once.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "download/foundations/ConfigRecords.h"
+#include "download/foundations/DbGeneric.h"
+
+namespace scarvon {
+
+inline constexpr char kConfigDbFileName[] = "Configs_20800QIR.mdb";
+
+class CDbQir : public CDbGeneric {
+public:
+    // Opens folder/fileName (folder: the program's DATABASE folder) and loads
+    // every table. A missing or unreadable file is reported once and leaves
+    // every map empty.
+    explicit CDbQir(const std::string& fileName, const std::string& folder = std::string());
+    ~CDbQir() override;
+
+    // Registers the 24 tables in their loading order.
+    void LoadTables() override;
+
+#define FENNO_CFG_MAP_MEMBER(P_stem, P_table, P_key, P_find, P_findKind, P_shared)                           \
+    std::unique_ptr<XMapStructRec##P_stem> m_pMap##P_stem;
+    FENNO_CONFIG_TABLES(FENNO_CFG_MAP_MEMBER)
+#undef FENNO_CFG_MAP_MEMBER
+};
+
+// The lock under which the shared configuration objects are built and freed.
+std::recursive_mutex& ConfigBuildMutex();
+
+// The process-wide configuration database, built and loaded on the first
+// call; null only when there was no memory for it (the next call tries again).
+CDbQir* GetConfigDb();
+// Destroys it; a later GetConfigDb reads the file again. Harmless when absent.
+void FreeConfigDb();
+
+} // namespace scarvon

@@ -1,0 +1,98 @@
+#include "download/foundations/PathHelpers.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/File.h"
+#include "platform/Folders.h"
+#include "platform/Text.h"
+
+namespace scarvon {
+
+bool EndsWithBackslash(const std::string& path) {
+    return !path.empty() && platform::IsSeparator(path.back());
+}
+
+std::string RemoveTrailingBackslash(const std::string& path) {
+    return EndsWithBackslash(path) ? path.substr(0, path.size() - 1) : path;
+}
+
+std::string AddTrailingBackslash(const std::string& path) {
+    return EndsWithBackslash(path) ? path : path + "/";
+}
+
+void SplitPath(const std::string& path, std::string& drive, std::string& folder, std::string& name,
+               std::string& extension) {
+    platform::PathParts parts = platform::SplitPath(path);
+    drive = platform::TruncateUtf8(parts.drive, kPathPartMax);
+    folder = platform::TruncateUtf8(parts.dir, kPathPartMax);
+    name = platform::TruncateUtf8(parts.fname, kPathPartMax);
+    extension = platform::TruncateUtf8(parts.ext, kPathPartMax);
+}
+
+std::string GetPathFolder(const std::string& path) {
+    std::string drive, folder, name, extension;
+    SplitPath(path, drive, folder, name, extension);
+    return drive + folder;
+}
+
+std::string MakeNumberedFileName(const std::string& path, const std::string& separator, int digitCount) {
+    // A count beyond what an int can show would only make longer zero runs.
+    if (digitCount < 0) digitCount = 0;
+    if (digitCount > 10) digitCount = 10;
+    std::string drive, folder, name, extension;
+    SplitPath(path, drive, folder, name, extension);
+
+    const std::size_t digits = static_cast<std::size_t>(digitCount);
+    const std::size_t tailStart = name.size() > digits ? name.size() - digits : 0;
+    const std::string tail = name.substr(tailStart);
+    const bool numbered =
+        separator.empty() || (tailStart >= separator.size() &&
+                              name.compare(tailStart - separator.size(), separator.size(), separator) == 0);
+    // The tail read as "%d" reads: blanks, a sign, digits.
+    bool gaveNumber = false;
+    long number = 1;
+    if (!tail.empty()) {
+        errno = 0;
+        char* end = nullptr;
+        long n = std::strtol(tail.c_str(), &end, 10);
+        if (end != tail.c_str() && errno == 0 && n >= 0 && n < INT_MAX) {
+            gaveNumber = true;
+            number = n + 1;
+        }
+    }
+    std::string base = name;
+    if (numbered && gaveNumber) {
+        base = name.substr(0, tailStart - (separator.empty() ? 0 : separator.size()));
+    } else {
+        number = 1;
+    }
+    return drive + folder + base + separator + platform::Format("%0*ld", digitCount, number) + extension;
+}
+
+BOOL FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(platform::NormalizeSeparators(path).c_str(), &st) == 0 &&
+           !S_ISDIR(st.st_mode);
+}
+
+BOOL FolderExists(const std::string& path) {
+    if (path.empty()) return FALSE;
+    std::string folder = platform::NormalizeSeparators(path);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return platform::PathIsFolder(folder) ? TRUE : FALSE;
+}
+
+BOOL ClearFileAttributes(const std::string& path) {
+    if (!FileExists(path)) return FALSE;
+    const std::string file = platform::NormalizeSeparators(path);
+    if (!platform::SetReadOnly(file, false))
+        throw CFileException(CFileException::OsErrorToCause(errno), errno, file);
+    return TRUE;
+}
+
+} // namespace scarvon

@@ -1,0 +1,130 @@
+#include "download/foundations/RecordSetBase_Zkt.h"
+
+#include <exception>
+#include <new>
+
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+
+namespace scarvon {
+
+CRecordSetCommon_Zkt::CRecordSetCommon_Zkt(CDatabase* db) : CRecordset(db) {
+    m_nDefaultType = dynaset;
+}
+
+std::string CRecordSetCommon_Zkt::DatabaseName() const {
+    try {
+        return m_pDatabase && m_pDatabase->IsOpen() ? m_pDatabase->GetDatabaseName() : std::string();
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string CRecordSetCommon_Zkt::FailureText(const char* operation, const std::string& name,
+                                              const std::string& database,
+                                              const std::exception_ptr& failure) {
+    const std::string head = platform::Format("ERROR %s recordset %s in QIR Database '%s.mdb'.", operation,
+                                              name.c_str(), database.c_str());
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CDBException& e) {
+        return head + platform::Format("\nReturn code: %d\n%s\n%s", static_cast<int>(e.m_nRetCode),
+                                       e.m_strError.c_str(), e.m_strStateNativeOrigin.c_str());
+    } catch (const std::bad_alloc& e) {
+        return head + "\n\n" + platform::TruncateUtf8(e.what(), 255);
+    } catch (...) {
+        return head + "\n\n";
+    }
+}
+
+int CRecordSetCommon_Zkt::Report(const char* operation, BOOL showMessage, const std::exception_ptr& failure) {
+    if (showMessage)
+        AfxMessageBox(FailureText(operation, GetRecordsetName(), DatabaseName(), failure),
+                      MB_OK | MB_SYSTEMMODAL);
+    return 0;
+}
+
+int CRecordSetCommon_Zkt::OpenRecordset(BOOL showMessage) {
+    try {
+        const std::string statement = GetDefaultSQL();
+        return Open(dynaset, statement.c_str(), none) ? 1 : 0;
+    } catch (...) {
+        return Report("opening", showMessage, std::current_exception());
+    }
+}
+
+int CRecordSetCommon_Zkt::UpdateRecordset(BOOL showMessage, BOOL requery) {
+    try {
+        Update();
+        if (requery) {
+            m_strFilter.clear();
+            m_strSort.clear();
+            m_filterParams.clear();
+            if (Requery() && !IsEOF()) MoveLast();
+        }
+        return 1;
+    } catch (...) {
+        try {
+            CancelUpdate();
+        } catch (...) {
+        }
+        return Report("updating", showMessage, std::current_exception());
+    }
+}
+
+int CRecordSetCommon_Zkt::DeleteRecordset(BOOL showMessage) {
+    try {
+        Delete();
+        MoveNext();
+        return 1;
+    } catch (...) {
+        return Report("deleting", showMessage, std::current_exception());
+    }
+}
+
+int CRecordSetCommon_Zkt::CloseIfOpen() {
+    if (!IsOpen()) return 0;
+    Close();
+    return 1;
+}
+
+int CRecordSetCommon_Zkt::SafeMoveFirst() {
+    try {
+        if (!IsOpen() || IsBOF()) return 0;
+        MoveFirst();
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CRecordSetCommon_Zkt::SafeMoveNext() {
+    try {
+        if (!IsOpen() || IsEOF()) return 0;
+        MoveNext();
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CRecordSetCommon_Zkt::SafeMoveLast() {
+    try {
+        if (!IsOpen() || IsEOF()) return 0;
+        MoveLast();
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+namespace NS_OldRec020627 {
+
+int CRecordSetBase_Zkt::OpenRecordset(BOOL showMessage) {
+    SetName();
+    return CRecordSetCommon_Zkt::OpenRecordset(showMessage);
+}
+
+} // namespace NS_OldRec020627
+
+} // namespace scarvon

@@ -1,0 +1,158 @@
+#include "download/foundations/XQirWinApp_Zkt.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "download/foundations/ScarvonGlobals.h"
+#include "platform/InstanceChannel.h"
+#include "platform/MessageBox.h"
+#include "platform/NamedLock.h"
+#include "platform/Text.h"
+
+namespace scarvon {
+
+namespace {
+
+// "%d" of the text: blanks, a sign, digits; false when nothing converts (or
+// the number does not fit an int).
+bool ReadDecimal(const std::string& text, int& value) {
+    errno = 0;
+    char* end = nullptr;
+    long n = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno != 0 || n < INT_MIN || n > INT_MAX) return false;
+    value = static_cast<int>(n);
+    return true;
+}
+
+enum class Match { Whole, Prefix };
+
+struct SwitchRow {
+    const char* text;
+    Match match;
+    void (*apply)(XQirWinApp_Zkt& app, const std::string& rest);
+};
+
+// The switch table, in the order the tokens are tested against it.
+const SwitchRow kSwitches[] = {
+    {"CONTROL", Match::Whole, [](XQirWinApp_Zkt& a, const std::string&) { a.m_bControlMode = 1; }},
+    {"RECOVERDAT", Match::Whole, [](XQirWinApp_Zkt& a, const std::string&) { a.m_bNormalMode = 0; }},
+    {"RECOVERIMD", Match::Whole, [](XQirWinApp_Zkt& a, const std::string&) { a.m_bNormalMode = 0; }},
+    {"DO_NOT_ERASE", Match::Whole, [](XQirWinApp_Zkt& a, const std::string&) { a.m_bDoNotErase = 1; }},
+    {"-VER", Match::Prefix, [](XQirWinApp_Zkt& a, const std::string& rest) { a.m_strCallerVersion = rest; }},
+    {"DISNEWDRIVER", Match::Whole, [](XQirWinApp_Zkt& a, const std::string&) { a.m_bNewDriver = 0; }},
+    {"QIR1024", Match::Whole, [](XQirWinApp_Zkt& a, const std::string&) { a.m_nDisplayMode = 1024; }},
+    {"QIR800", Match::Whole, [](XQirWinApp_Zkt& a, const std::string&) { a.m_nDisplayMode = 800; }},
+    {"FROMKX", Match::Whole, [](XQirWinApp_Zkt& a, const std::string&) { a.m_bFromKx = 1; }},
+    {"-LINGUA", Match::Prefix,
+     [](XQirWinApp_Zkt& a, const std::string& rest) { ReadDecimal(rest, a.m_nLanguage); }},
+    {"-IDINST", Match::Prefix,
+     [](XQirWinApp_Zkt& a, const std::string& rest) { ReadDecimal(rest, a.m_nInstallationId); }},
+    {"DOWNLOAD", Match::Whole, [](XQirWinApp_Zkt& a, const std::string&) { a.m_bDownload = 1; }},
+};
+
+std::string UserName() {
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    const char* user = std::getenv("USER");
+    return user ? user : "";
+}
+
+} // namespace
+
+XQirWinApp_Zkt::XQirWinApp_Zkt() = default;
+
+XQirWinApp_Zkt::~XQirWinApp_Zkt() {
+    StopInstanceListener();
+}
+
+std::string XQirWinApp_Zkt::MakeInstanceName(const std::string& base, int scope) {
+    switch (scope) {
+    case kScopeDesktop: {
+        // The desktop session the program runs in; "-Win9x" when none is reported.
+        const char* desktop = std::getenv("XDG_SESSION_DESKTOP");
+        if (!desktop || !*desktop) desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        return base + "-" + (desktop && *desktop ? std::string(desktop) : std::string("Win9x"));
+    }
+    case kScopeLogon: {
+        // The logon session's identifier, high part first; none when unreadable.
+        std::ifstream in("/proc/self/sessionid");
+        unsigned long long id = 0;
+        if (!(in >> id)) return base;
+        return base + platform::Format("-%08x%08x", static_cast<unsigned>(id >> 32),
+                                       static_cast<unsigned>(id & 0xFFFFFFFFu));
+    }
+    case kScopeDomainUser: {
+        std::string user = platform::TruncateUtf8(UserName(), 64);
+        if (user.empty()) return base;
+        const char* domain = std::getenv("USERDOMAIN");
+        std::string domainText = platform::TruncateUtf8(domain ? domain : "%USERDOMAIN%", 64);
+        return base + "-" + domainText + "-" + user;
+    }
+    default:
+        return base;
+    }
+}
+
+bool XQirWinApp_Zkt::BringRunningInstanceToFront() {
+    return platform::SendInstanceMessage(kMsgOtherInstanceName, kInstanceTimeoutMs) != 0;
+}
+
+BOOL XQirWinApp_Zkt::InitInstance() {
+    InitScarvonGlobals();
+    if (m_bSingleInstance) {
+        m_instanceLock =
+            std::make_unique<platform::NamedLock>(MakeInstanceName(kSingleInstanceName, kScopeDomainUser));
+        // A lock that cannot be made at all does not stop the program; only
+        // another holder does.
+        if (m_instanceLock->Acquire() == platform::NamedLock::Result::AlreadyExists) {
+            AfxMessageBox("Sorry, another QIR-application is running.", MB_ICONINFORMATION | MB_SYSTEMMODAL);
+            BringRunningInstanceToFront();
+            m_instanceLock.reset();
+            return FALSE;
+        }
+    }
+    BOOL result = InitApplication(m_strSeparator);
+    ScanSwitches();
+    return result;
+}
+
+void XQirWinApp_Zkt::ScanSwitches() {
+    for (const std::string& token : m_astrTokens) {
+        if (token.empty()) break;
+        for (const SwitchRow& row : kSwitches) {
+            const std::string text = row.text;
+            if (row.match == Match::Whole) {
+                if (!platform::EqualsNoCase(token, text)) continue;
+                row.apply(*this, {});
+            } else {
+                if (token.size() < text.size() ||
+                    platform::ToUpperAscii(token.substr(0, text.size())) != text)
+                    continue;
+                row.apply(*this, token.substr(text.size()));
+            }
+            break;
+        }
+    }
+    if (m_bControlMode || m_bNormalMode == 0) m_bDoNotErase = 1;
+}
+
+bool XQirWinApp_Zkt::StartInstanceListener(std::function<void()> bringForward) {
+    if (!m_instanceListener) m_instanceListener = std::make_unique<platform::InstanceListener>();
+    if (g_uMsgOtherInstance == 0) InitScarvonGlobals();
+    return m_instanceListener->Start(kMsgOtherInstanceName, g_uMsgOtherInstance, std::move(bringForward));
+}
+
+void XQirWinApp_Zkt::StopInstanceListener() {
+    if (m_instanceListener) m_instanceListener->Stop();
+}
+
+} // namespace scarvon

@@ -1,0 +1,166 @@
+#include "platform/InstanceChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "platform/RegisteredMessages.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using platform::InstanceListener;
+using platform::SendInstanceMessage;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+
+constexpr char kName[] = "ALTRA_ISTANZA-{75E82CA0-002E-47bb-BAAB-EFC2373EC66D}";
+
+class InstanceChannelTest : public ::testing::Test {
+protected:
+    TempDir m_dir;
+    ScopedEnv m_runtime{"XDG_RUNTIME_DIR", m_dir.Path().c_str()};
+};
+
+// A raw client: sends bytes, gives what came back before the peer closed.
+std::string RawExchange(const std::string& path, const std::string& request) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_WR);
+        char buf[64];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+            reply.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return reply;
+}
+
+TEST_F(InstanceChannelTest, RunningCopyAnswersAndIsToldOnce) {
+    std::atomic<int> told{0};
+    InstanceListener listener;
+    ASSERT_TRUE(listener.Start(kName, 0xC123, [&] { ++told; }));
+    // The answer comes in this process's numbering, whatever id the copy uses.
+    EXPECT_EQ(SendInstanceMessage(kName, 200), RegisterWindowMessageA(kName));
+    // Registered names are compared without regard to case.
+    EXPECT_EQ(SendInstanceMessage("altra_istanza-{75e82ca0-002e-47bb-baab-efc2373ec66d}", 200),
+              RegisterWindowMessageA(kName));
+    EXPECT_EQ(SendInstanceMessage("WM_SCARICOPROCESS_RESULT", 200), 0u);
+    listener.Stop();
+    EXPECT_EQ(told.load(), 2);
+    EXPECT_FALSE(::access(platform::InstanceChannelPath(kName).c_str(), F_OK) == 0) << "socket removed";
+}
+
+TEST_F(InstanceChannelTest, NothingListeningGivesZeroAtOnce) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendInstanceMessage(kName, 2000), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(SendInstanceMessage("", 200), 0u);
+    EXPECT_EQ(SendInstanceMessage("two\nlines", 200), 0u);
+}
+
+TEST_F(InstanceChannelTest, SilentPeerTimesOut) {
+    // Something listens on the socket but never answers.
+    std::string path = platform::InstanceChannelPath(kName);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendInstanceMessage(kName, 150), 0u);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(140));
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    // A second listener refuses to take over a live socket.
+    InstanceListener listener;
+    EXPECT_FALSE(listener.Start(kName, 1, {}));
+    ::close(fd);
+    ::unlink(path.c_str());
+}
+
+TEST_F(InstanceChannelTest, StaleSocketIsReplacedButNotOtherFiles) {
+    std::string path = platform::InstanceChannelPath(kName);
+    {
+        // A socket file whose owner ended.
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);
+    }
+    InstanceListener listener;
+    ASSERT_TRUE(listener.Start(kName, 7, {}));
+    EXPECT_NE(SendInstanceMessage(kName, 200), 0u);
+    InstanceListener second;
+    EXPECT_FALSE(second.Start(kName, 7, {})) << "one listener per name";
+    listener.Stop();
+
+    // A plain file of that name is not ours to remove.
+    m_dir.Write(path.substr(path.find_last_of('/') + 1), "keep");
+    EXPECT_FALSE(listener.Start(kName, 7, {}));
+    EXPECT_EQ(TempDir::Read(path), "keep");
+}
+
+TEST_F(InstanceChannelTest, ListenerAnswersOnlyItsOwnName) {
+    InstanceListener listener;
+    ASSERT_TRUE(listener.Start(kName, 9, {}));
+    std::string path = platform::InstanceChannelPath(kName);
+    struct Case {
+        std::string request;
+        std::string reply;
+    } cases[] = {
+        {std::string("FENNOINST1 ") + kName + "\n", "OK 9\n"},
+        {std::string("FENNOINST1 ") + "ALTRA_ISTANZA-{75e82ca0-002e-47bb-baab-efc2373ec66d}\n", "OK 9\n"},
+        {"FENNOINST1 WM_SCARICOPROCESS_RESULT\n", "NO\n"},
+        {std::string("FENNOINST2 ") + kName + "\n", "NO\n"},
+        {std::string("FENNOINST1 ") + kName, "NO\n"}, // no line end
+        {"", "NO\n"},
+        {std::string(5000, 'x'), "NO\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 60));
+        EXPECT_EQ(RawExchange(path, c.request), c.reply);
+    }
+}
+
+TEST_F(InstanceChannelTest, DamagedRequestsGetACleanRefusal) {
+    std::atomic<int> told{0};
+    InstanceListener listener;
+    ASSERT_TRUE(listener.Start(kName, 11, [&] { ++told; }));
+    std::string path = platform::InstanceChannelPath(kName);
+    const std::string good = std::string("FENNOINST1 ") + kName + "\n";
+    std::mt19937 rng(20240607);
+    int recognised = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::string request = good;
+        for (std::size_t i = 0; i < request.size(); ++i)
+            if (rng() % 20 == 0) request[i] = static_cast<char>(rng() & 0xFF);
+        std::string reply = RawExchange(path, request);
+        ASSERT_TRUE(reply == "NO\n" || reply == "OK 11\n") << reply;
+        recognised += reply == "OK 11\n";
+    }
+    // The listener is still healthy afterwards.
+    EXPECT_NE(SendInstanceMessage(kName, 500), 0u);
+    listener.Stop();
+    EXPECT_EQ(told.load(), recognised + 1);
+}
+
+} // namespace
