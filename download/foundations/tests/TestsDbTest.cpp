@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -430,6 +431,30 @@ TEST_F(TestsDb, AlongsideTheAnalysisProgramsManager) {
                          {1, "From analysis/-1/" + std::to_string(theirs.CODICE_TIPOPROVA)},
                          {2, "From download/3/0"},
                          {3, "From analysis/-1/" + std::to_string(theirs.CODICE_TIPOPROVA)}}));
+    analysis.CloseTestDatabase();
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// The tests database and its data source as the build lays them out in the
+// program folder: both programs open the same copy.
+TEST_F(TestsDb, ShippedDatabaseOpensInBothPrograms) {
+    const char* program = std::getenv("FENNO_BUILD_PROGRAM_DIR");
+    ASSERT_NE(program, nullptr) << "run through CTest";
+    for (const char* name : {"ZozTest_DB_fenno.mdb", "ZozTest_DB_fenno.dsn"})
+        ASSERT_TRUE(platform::CopyFile(std::string(program) + "/DATABASE/" + name, File(name), false))
+            << name << " is missing from the built program folder";
+
+    CQirGestioneDBProveFenno download;
+    Open(download);
+    ASSERT_EQ(download.AddTest(Test("Shipped")), 1);
+    trelvo::CQirGestioneDBProveTrelvo analysis;
+    std::string error;
+    ASSERT_EQ(analysis.OpenTestDatabase(Folder(), error), 1) << error;
+    trelvo::tagPROVA_DB row;
+    row.NOME_FILE = "Shipped.zoz";
+    row.PATH_FILE = "/p/DATA/";
+    ASSERT_EQ(analysis.m_pDbProve->FindRecord(&row, -5, ""), 1);
+    EXPECT_EQ(row.CODICE_PROVA, 1);
     analysis.CloseTestDatabase();
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
