@@ -1,7 +1,10 @@
 // The download program: starts, reads its command line, keeps to one copy
 // per user, reads its settings and opens its language database, and ends
 // cleanly. Its windows come with the user-interface layer.
+// FENNO_SIMULATED_LOGGER puts a simulated logger on the USB bus in place of a
+// real one, for demonstrations.
 #include <clocale>
+#include <cstdlib>
 #include <string>
 
 #include "download/foundations/DbQir.h"
@@ -9,10 +12,16 @@
 #include "download/foundations/QirGestioneINI.h"
 #include "download/foundations/XMapQirLoggerData.h"
 #include "download/foundations/XQirWinApp_Zkt.h"
+#include "download/logger/SampleRateLookup.h"
+#include "tools/simlogger/SimulatedLoggerSetup.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
+
+    // The scan slots of the configuration read the logger layer's sample rates.
+    scarvon::InstallSampleRateLookup();
+    if (std::getenv("FENNO_SIMULATED_LOGGER")) simlogger::InstallSimulatedLoggerFactory();
 
     // The command line as one text: the arguments after the program's name.
     std::string commandLine;

@@ -63,6 +63,12 @@ bool TimeFieldsValid(std::int32_t h, std::int32_t m, std::int32_t s) {
     return h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59;
 }
 
+// The other object as a run record when it reports this type id (and is one).
+const CInfoRun* AsInfoRun(const BaseObj_Zkt& other) {
+    if (other.GetTypeId().GetValue() != CInfoRun::kTypeId) return nullptr;
+    return dynamic_cast<const CInfoRun*>(&other);
+}
+
 } // namespace
 
 bool LocalTimeOf(int year, int month, int day, int hour, int minute, int second, std::int64_t& out) {
@@ -84,10 +90,20 @@ bool LocalTimeOf(int year, int month, int day, int hour, int minute, int second,
 
 CInfoRun::CInfoRun() : m_id(++g_runRecordCounter) {}
 
-std::vector<BYTE> CInfoRun::ToBuffer() const {
-    std::vector<BYTE> b(4);
-    Put32(b.data(), static_cast<std::uint32_t>(m_id));
-    return b;
+BufferObj_Zkt CInfoRun::ToBuffer() const {
+    BYTE b[4];
+    Put32(b, static_cast<std::uint32_t>(m_id));
+    return BufferObj_Zkt(b, IntObj_Zkt(4));
+}
+
+BoolObj_Zkt CInfoRun::IsGreater(const BaseObj_Zkt& other) const {
+    const CInfoRun* o = AsInfoRun(other);
+    return BoolObj_Zkt::FromFlag(o && m_loggerId > o->m_loggerId);
+}
+
+BoolObj_Zkt CInfoRun::IsLess(const BaseObj_Zkt& other) const {
+    const CInfoRun* o = AsInfoRun(other);
+    return BoolObj_Zkt::FromFlag(o && m_loggerId < o->m_loggerId);
 }
 
 BOOL CInfoRun::SetDate(int year, int month, int day) {

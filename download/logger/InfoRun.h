@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "download/foundations/ValueObj_Zkt.h"
 #include "platform/File.h"
 #include "platform/WinTypes.h"
 
@@ -17,24 +17,28 @@ constexpr std::size_t kInfoRunRecordSize = 848;
 constexpr DWORD kRunListFormatVersion = 60221;
 constexpr DWORD kRunListOldestUnreadVersion = 60220; // records of this version or older carry no fields
 
-class CInfoRun {
+class CInfoRun : public BaseObj_Zkt {
 public:
+    static constexpr LONG kTypeId = 8;
+    static constexpr LONG kVersion = 0x51216;
+
     CInfoRun(); // takes the next program-wide record number
-    virtual ~CInfoRun() = default;
+    ~CInfoRun() override = default;
     CInfoRun(const CInfoRun&) = default;
     CInfoRun& operator=(const CInfoRun&) = default;
 
     // Value-object identity.
-    static constexpr int kTypeId = 8;
-    int GetTypeId() const { return kTypeId; }
-    int GetBaseTypeId() const { return 1; }
-    std::string GetClassName() const { return "CInfoRun"; }
-    int GetVersion() const { return 0x51216; }
-    std::vector<BYTE> ToBuffer() const; // the four bytes of the id
-    std::string ToString() const { return GetClassName(); }
-    // Ordered by logger id.
-    BOOL IsGreater(const CInfoRun& other) const { return m_loggerId > other.m_loggerId; }
-    BOOL IsLess(const CInfoRun& other) const { return m_loggerId < other.m_loggerId; }
+    IntObj_Zkt GetTypeId() const override { return IntObj_Zkt(kTypeId); }
+    IntObj_Zkt GetBaseTypeId() const override { return IntObj_Zkt(1); }
+    StringObj_Zkt GetClassName() const override { return StringObj_Zkt("CInfoRun"); }
+    IntObj_Zkt GetVersion() const override { return IntObj_Zkt(kVersion); }
+    BaseObj_Zkt* GetThis() override { return this; }
+    BufferObj_Zkt ToBuffer() const override; // the four bytes of the id
+    StringObj_Zkt ToString() const override { return GetClassName(); }
+    // Ordered by logger id; neither greater nor less than an object of another type.
+    BoolObj_Zkt IsGreater(const BaseObj_Zkt& other) const override;
+    BoolObj_Zkt IsLess(const BaseObj_Zkt& other) const override;
+    void Reset() override {}
 
     int GetId() const { return m_id; }
 

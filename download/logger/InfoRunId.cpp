@@ -30,12 +30,28 @@ bool ReadExactly(CFile& file, BYTE* buffer, UINT count) {
     }
 }
 
+// The other object as a run key when it reports this type id (and is one).
+const CInfoRunId* AsInfoRunId(const BaseObj_Zkt& other) {
+    if (other.GetTypeId().GetValue() != CInfoRunId::kTypeId) return nullptr;
+    return dynamic_cast<const CInfoRunId*>(&other);
+}
+
 } // namespace
 
-std::vector<BYTE> CInfoRunId::ToBuffer() const {
-    std::vector<BYTE> b(4);
-    Put32(b.data(), static_cast<std::uint32_t>(m_key));
-    return b;
+BufferObj_Zkt CInfoRunId::ToBuffer() const {
+    BYTE b[4];
+    Put32(b, static_cast<std::uint32_t>(m_key));
+    return BufferObj_Zkt(b, IntObj_Zkt(4));
+}
+
+BoolObj_Zkt CInfoRunId::IsGreater(const BaseObj_Zkt& other) const {
+    const CInfoRunId* o = AsInfoRunId(other);
+    return BoolObj_Zkt::FromFlag(o && m_key > o->m_key);
+}
+
+BoolObj_Zkt CInfoRunId::IsLess(const BaseObj_Zkt& other) const {
+    const CInfoRunId* o = AsInfoRunId(other);
+    return BoolObj_Zkt::FromFlag(o && m_key < o->m_key);
 }
 
 BOOL CInfoRunId::WriteTo(CFile& file) const {

@@ -1,14 +1,19 @@
-// Run records: dates and times, the run-list file records (round trip, old
-// versions, damaged files), the logger's run-table entry, identity.
+// Run records: identity and order as value objects, the run maps, dates and
+// times, the run-list file records (round trip, old versions, damaged files),
+// the logger's run-table entry.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <random>
 
+#include "download/foundations/VecPtrObj.h"
 #include "download/logger/InfoRun.h"
 #include "download/logger/InfoRunId.h"
 #include "download/logger/LoggerRun.h"
+#include "download/logger/XMapInfoRun.h"
+#include "download/logger/XMapInfoRunId.h"
 #include "tests/support/TempDir.h"
 
 using namespace scarvon;
@@ -69,24 +74,130 @@ TEST(InfoRunTest, NewRecordsTakeTheNextNumberAndTheirInitialValues) {
     EXPECT_EQ(a.m_loggerModel, -1);
     EXPECT_EQ(a.m_selected, 0);
     EXPECT_EQ(a.m_date, 0);
-    EXPECT_EQ(a.GetTypeId(), 8);
-    EXPECT_EQ(a.GetBaseTypeId(), 1);
-    EXPECT_EQ(a.GetClassName(), "CInfoRun");
-    EXPECT_EQ(a.GetVersion(), 0x51216);
-    const auto buffer = a.ToBuffer();
-    EXPECT_EQ(buffer.size(), 4u);
-    EXPECT_EQ(buffer[0] | (buffer[1] << 8), a.GetId() & 0xFFFF);
-    a.m_loggerId = 5;
-    b.m_loggerId = 9;
-    EXPECT_TRUE(b.IsGreater(a));
-    EXPECT_TRUE(a.IsLess(b));
-    EXPECT_FALSE(a.IsLess(a));
-
     CInfoRunId id;
     EXPECT_EQ(id.m_key, -1);
-    EXPECT_EQ(id.GetTypeId(), 9);
-    EXPECT_EQ(id.GetClassName(), "CInfoRunId");
-    EXPECT_EQ(id.GetVersion(), 0x60220);
+    EXPECT_EQ(id.m_saved, 0);
+    EXPECT_EQ(id.m_values[4], -1);
+}
+
+// The identity of both records as the framework sees it, through the root.
+TEST(InfoRunTest, IdentityAsValueObjects) {
+    CInfoRun run;
+    CInfoRunId id;
+    id.m_key = 0x01020304;
+    const std::uint32_t runId = static_cast<std::uint32_t>(run.GetId());
+    const struct {
+        BaseObj_Zkt* object;
+        LONG typeId;
+        const char* name;
+        LONG version;
+        std::vector<BYTE> buffer;
+    } cases[] = {
+        {&run, 8, "CInfoRun", 0x51216, {BYTE(runId), BYTE(runId >> 8), BYTE(runId >> 16), BYTE(runId >> 24)}},
+        {&id, 9, "CInfoRunId", 0x60220, {0x04, 0x03, 0x02, 0x01}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.object->GetTypeId().GetValue(), c.typeId);
+        EXPECT_EQ(c.object->GetBaseTypeId().GetValue(), 1);
+        EXPECT_EQ(c.object->GetClassName().GetText(), c.name);
+        EXPECT_EQ(c.object->GetVersion().GetValue(), c.version);
+        EXPECT_EQ(c.object->GetThis(), c.object);
+        EXPECT_EQ(c.object->ToString().GetText(), c.name);
+        const BufferObj_Zkt buffer = c.object->ToBuffer();
+        ASSERT_EQ(buffer.GetSize().GetValue(), 4);
+        EXPECT_EQ(std::vector<BYTE>(buffer.GetData(), buffer.GetData() + 4), c.buffer);
+    }
+}
+
+// An object that claims a run record's type id without being one.
+class Impostor : public IntObj_Zkt {
+public:
+    Impostor() : IntObj_Zkt(1000) {}
+    IntObj_Zkt GetTypeId() const override { return IntObj_Zkt(CInfoRun::kTypeId); }
+};
+
+TEST(InfoRunTest, OrderedByLoggerIdOrKeyAgainstTheirOwnTypeOnly) {
+    CInfoRun low, high;
+    low.m_loggerId = 5;
+    high.m_loggerId = 9;
+    CInfoRunId keyLow, keyHigh;
+    keyLow.m_key = 9;
+    keyHigh.m_key = 12;
+    IntObj_Zkt eight(8);
+    Impostor impostor;
+    const struct {
+        const char* what;
+        const BaseObj_Zkt& a;
+        const BaseObj_Zkt& b;
+        bool greater, less;
+    } cases[] = {
+        {"runs by logger id", high, low, true, false},
+        {"runs, reversed", low, high, false, true},
+        {"a run and itself", low, low, false, false},
+        {"keys by key", keyHigh, keyLow, true, false},
+        {"keys, reversed", keyLow, keyHigh, false, true},
+        // Other types are neither greater nor less, whatever their values.
+        {"a run and a key", high, keyLow, false, false},
+        {"a key and a run", keyHigh, low, false, false},
+        {"a run and an integer", high, eight, false, false},
+        {"a run and an object only claiming its type", high, impostor, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.a.IsGreater(c.b).GetValue(), c.greater ? 1 : 0);
+        EXPECT_EQ(c.a.IsLess(c.b).GetValue(), c.less ? 1 : 0);
+    }
+
+    // The grids' pointer vector sorts run records by logger id, stably.
+    CInfoRun r7, r3, r7b, r1;
+    r7.m_loggerId = 7;
+    r3.m_loggerId = 3;
+    r7b.m_loggerId = 7;
+    r1.m_loggerId = 1;
+    for (bool ascending : {true, false}) {
+        VecPtrObj rows;
+        rows.PushBack(&r7, 0);
+        rows.PushBack(&r3, 1);
+        rows.PushBack(&r7b, 2);
+        rows.PushBack(&r1, 3);
+        rows.Sort(ascending);
+        std::vector<LONG> order;
+        VecPtrItem item;
+        for (rows.First(item); item.pObj; rows.Next(item))
+            order.push_back(item.nData);
+        EXPECT_EQ(order, ascending ? std::vector<LONG>({3, 1, 0, 2}) : std::vector<LONG>({0, 2, 1, 3}));
+    }
+}
+
+// The run maps hold records they do not own: the records outlive the map.
+TEST(InfoRunTest, RunMapsLeaveTheirRecordsToTheOwner) {
+    std::vector<std::unique_ptr<CInfoRun>> runs;
+    std::vector<std::unique_ptr<CInfoRunId>> ids;
+    {
+        XMapInfoRun runMap;
+        XMapInfoRunId idMap;
+        for (LONG key : {30, 10, 20}) {
+            ids.push_back(std::make_unique<CInfoRunId>());
+            ids.back()->m_key = key;
+            idMap.Add(key, ids.back().get());
+            runs.push_back(std::make_unique<CInfoRun>());
+            runs.back()->m_runNumber = static_cast<std::int32_t>(key);
+            runMap.Add(key, runs.back().get());
+        }
+        // Walked in key order through the map's own slots.
+        XMap_Zkt& asMap = runMap;
+        asMap.m_bRestart = 1;
+        std::vector<std::int32_t> numbers;
+        for (XMapPair_Zkt* p = asMap.Next(); p->value; p = asMap.Next())
+            numbers.push_back(static_cast<CInfoRun*>(p->value)->m_runNumber);
+        EXPECT_EQ(numbers, std::vector<std::int32_t>({10, 20, 30}));
+        EXPECT_EQ(static_cast<CInfoRunId*>(idMap.Find(20)->value)->m_key, 20);
+        EXPECT_EQ(idMap.Find(25)->value, nullptr);
+    }
+    // Deleting a record twice or touching a freed one shows under the sanitizers.
+    EXPECT_EQ(runs[0]->m_runNumber, 30);
+    EXPECT_EQ(ids[2]->m_key, 20);
 }
 
 TEST(InfoRunTest, DatesAndTimes) {

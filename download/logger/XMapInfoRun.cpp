@@ -1,0 +1,7 @@
+#include "download/logger/XMapInfoRun.h"
+
+namespace scarvon {
+
+XMapInfoRun::~XMapInfoRun() = default;
+
+} // namespace scarvon

@@ -1,0 +1,7 @@
+#include "download/logger/XMapInfoRunId.h"
+
+namespace scarvon {
+
+XMapInfoRunId::~XMapInfoRunId() = default;
+
+} // namespace scarvon
