@@ -1,5 +1,7 @@
 #include "platform/Time.h"
 
+#include <cerrno>
+
 #include <locale.h>
 
 #include <vector>
@@ -34,6 +36,27 @@ std::int64_t FromLocalFields(int year, int month, int day, int hour, int minute,
     tm.tm_isdst = -1; // the system decides whether daylight saving applies
     std::time_t t = std::mktime(&tm);
     return static_cast<std::int64_t>(t);
+}
+
+bool FromLocalFieldsExact(int year, int month, int day, int hour, int minute, int second, std::int64_t& out) {
+    if (month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59)
+        return false;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    errno = 0;
+    std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1) && errno != 0) return false;
+    // mktime moves a day the month does not have into the next month.
+    if (tm.tm_year != year - 1900 || tm.tm_mon != month - 1 || tm.tm_mday != day) return false;
+    out = static_cast<std::int64_t>(t);
+    return true;
 }
 
 std::string FormatTm(const char* format, const std::tm& tm) {

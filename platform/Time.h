@@ -16,6 +16,9 @@ bool ToLocalTm(std::int64_t t, std::tm& out);
 // system for that date. Out-of-range fields are carried over (day 32 is the
 // next month's first). -1 when the date cannot be represented.
 std::int64_t FromLocalFields(int year, int month, int day, int hour, int minute, int second);
+// As FromLocalFields, but nothing is carried over: false when the fields name
+// no real day (31 February, month 13, day 0) or the date cannot be represented.
+bool FromLocalFieldsExact(int year, int month, int day, int hour, int minute, int second, std::int64_t& out);
 // strftime in the C locale; an empty text for an empty or unusable format.
 std::string FormatTm(const char* format, const std::tm& tm);
 // FormatTm of the local break-down of t.

@@ -6,6 +6,7 @@
 
 #include "download/logger/LoggerRun.h"
 #include "platform/Text.h"
+#include "platform/Time.h"
 
 namespace scarvon {
 
@@ -72,20 +73,7 @@ const CInfoRun* AsInfoRun(const BaseObj_Zkt& other) {
 } // namespace
 
 bool LocalTimeOf(int year, int month, int day, int hour, int minute, int second, std::int64_t& out) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    std::time_t t = std::mktime(&tm);
-    // mktime moves a day the month does not have into the next month.
-    if (tm.tm_year != year - 1900 || tm.tm_mon != month - 1 || tm.tm_mday != day) return false;
-    if (t == static_cast<std::time_t>(-1) && (tm.tm_hour != hour || tm.tm_min != minute)) return false;
-    out = static_cast<std::int64_t>(t);
-    return true;
+    return platform::FromLocalFieldsExact(year, month, day, hour, minute, second, out);
 }
 
 CInfoRun::CInfoRun() : m_id(++g_runRecordCounter) {}

@@ -58,6 +58,30 @@ TEST_F(TimeTest, DaylightSavingBoundaries) {
     EXPECT_EQ(CTime(1729990800).Format("%H:%M:%S %Z"), "02:00:00 CET");
 }
 
+TEST_F(TimeTest, ExactLocalFieldsRefuseDaysThatDoNotExist) {
+    struct Case {
+        int y, mo, d, h, mi, s;
+        bool real;
+    };
+    const Case cases[] = {
+        {2024, 2, 29, 12, 0, 0, true},   {2023, 2, 29, 12, 0, 0, false}, {2024, 4, 31, 0, 0, 0, false},
+        {2024, 13, 1, 0, 0, 0, false},   {2024, 0, 10, 0, 0, 0, false},  {2024, 1, 0, 0, 0, 0, false},
+        {2024, 1, 1, 24, 0, 0, false},   {2024, 1, 1, 23, 60, 0, false}, {2024, 12, 31, 23, 59, 59, true},
+        {2024, 3, 31, 2, 30, 0, true}, // inside the spring-forward gap: a real day, moved by the system
+    };
+    for (const Case& c : cases) {
+        std::int64_t t = 123;
+        EXPECT_EQ(platform::FromLocalFieldsExact(c.y, c.mo, c.d, c.h, c.mi, c.s, t), c.real)
+            << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi;
+        if (c.real && c.h < 2) {
+            EXPECT_EQ(t, platform::FromLocalFields(c.y, c.mo, c.d, c.h, c.mi, c.s));
+        }
+    }
+    std::int64_t t = 0;
+    ASSERT_TRUE(platform::FromLocalFieldsExact(2024, 7, 1, 12, 0, 0, t));
+    EXPECT_EQ(t, 1719828000); // 10:00 UTC in summer time
+}
+
 TEST_F(TimeTest, BreakDownFields) {
     CTime t(2024, 3, 31, 14, 5, 9); // a Sunday
     EXPECT_EQ(t.GetYear(), 2024);
