@@ -255,6 +255,40 @@ LoadResult Load(const char* file, IniDocument& doc) {
     return LoadResult::Loaded;
 }
 
+// Reads see the file as it is now, but a file read again unchanged is not
+// parsed again: the last few files are kept with their bytes and parsed form.
+// Callers hold the profile mutex; the reference is valid until the next read.
+const IniDocument& LoadForRead(const char* file) {
+    struct Cached {
+        std::string path;
+        std::vector<unsigned char> bytes;
+        IniDocument doc;
+    };
+    static std::vector<Cached> cache;
+    static IniDocument none;
+    none.Parse({});
+    if (!file || !*file) return none;
+    struct stat st {};
+    if (::stat(file, &st) != 0 || !S_ISREG(st.st_mode)) return none;
+    std::vector<unsigned char> bytes;
+    if (!platform::ReadWholeFile(file, bytes)) return none;
+    for (std::size_t i = 0; i < cache.size(); ++i) {
+        if (cache[i].path != file) continue;
+        if (cache[i].bytes != bytes) {
+            cache[i].bytes = std::move(bytes);
+            cache[i].doc.Parse(std::string_view(reinterpret_cast<const char*>(cache[i].bytes.data()),
+                                                cache[i].bytes.size()));
+        }
+        return cache[i].doc;
+    }
+    constexpr std::size_t kCachedFiles = 8;
+    if (cache.size() == kCachedFiles) cache.erase(cache.begin());
+    cache.push_back({file, std::move(bytes), {}});
+    Cached& c = cache.back();
+    c.doc.Parse(std::string_view(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()));
+    return c.doc;
+}
+
 // Copies text cut to size-1 characters and a NUL; gives the characters copied.
 DWORD CopyValue(std::string_view text, char* buffer, DWORD size) {
     std::size_t n = text.size() < size - 1u ? text.size() : size - 1u;
@@ -290,8 +324,7 @@ DWORD CopyList(const std::vector<std::string>& names, char* buffer, DWORD size) 
 DWORD ReadLocked(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size,
                  const char* file) {
     if (!buffer || size == 0) return 0;
-    IniDocument doc;
-    Load(file, doc);
+    const IniDocument& doc = LoadForRead(file);
     std::string_view sec = section ? Trim(section) : std::string_view();
     if (sec.empty()) return CopyList(doc.SectionNames(), buffer, size);
     std::string_view k = key ? Trim(key) : std::string_view();
@@ -342,8 +375,7 @@ UINT GetPrivateProfileInt(const char* section, const char* key, INT defaultValue
     std::string value;
     {
         std::lock_guard<std::mutex> lock(ProfileMutex());
-        IniDocument doc;
-        Load(file, doc);
+        const IniDocument& doc = LoadForRead(file);
         long at = doc.FindKey(Trim(section), Trim(key));
         if (at < 0) return static_cast<UINT>(defaultValue);
         value = doc.At(at).value;
@@ -402,16 +434,12 @@ namespace platform {
 
 std::vector<std::string> ProfileSectionNames(const std::string& file) {
     std::lock_guard<std::mutex> lock(ProfileMutex());
-    IniDocument doc;
-    Load(file.c_str(), doc);
-    return doc.SectionNames();
+    return LoadForRead(file.c_str()).SectionNames();
 }
 
 std::vector<std::string> ProfileKeyNames(const std::string& file, const std::string& section) {
     std::lock_guard<std::mutex> lock(ProfileMutex());
-    IniDocument doc;
-    Load(file.c_str(), doc);
-    return doc.KeyNames(Trim(section));
+    return LoadForRead(file.c_str()).KeyNames(Trim(section));
 }
 
 } // namespace platform

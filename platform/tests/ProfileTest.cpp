@@ -240,6 +240,26 @@ TEST(Profile, ConcurrentWritersLoseNothing) {
 
 // Damaged files read without overrunning buffers, and a write on any content
 // reads back what was written.
+// A file changed behind the profile functions' back (same size, same folder
+// entry, at once) is read as it is now, never as it was parsed before.
+TEST(Profile, ReadsSeeFilesChangedInPlace) {
+    TempDir dir;
+    const std::string path = dir.Write("a.ini", "[S]\nK=aaaa\n");
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "", path), "aaaa");
+    for (int i = 0; i < 12; ++i) dir.Write("f" + std::to_string(i) + ".ini", "[S]\nK=x\n");
+    for (int i = 0; i < 12; ++i) // more files than are kept parsed
+        EXPECT_EQ(GetPrivateProfileString("S", "K", "", dir.File("f" + std::to_string(i) + ".ini")), "x");
+    dir.Write("a.ini", "[S]\nK=bbbb\n");
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "", path), "bbbb");
+    dir.Write("a.ini", "[S]\nK=cccc\n");
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "", path), "cccc");
+    EXPECT_EQ(GetPrivateProfileInt("S", "N", 7, path), 7u);
+    dir.Write("a.ini", "[S]\nN=1234\n");
+    EXPECT_EQ(GetPrivateProfileInt("S", "N", 7, path), 1234u);
+    std::filesystem::remove(path);
+    EXPECT_EQ(GetPrivateProfileString("S", "N", "gone", path), "gone");
+}
+
 TEST(Profile, DamagedFilesStayUsable) {
     TempDir dir;
     std::string base = kFixture;
