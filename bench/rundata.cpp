@@ -1,47 +1,107 @@
-// Opening and validating a long run file (2 hours, 100 samples per second, 30
-// channels, version 600) against reading the same file and summing its bytes.
-// Reported counter: ratio_to_read_sum = open time / read-and-sum time.
+// The whole opening of a long run file (2 hours, 30 channels, version 600) at
+// 100 and at 1000 samples per second: validation, reading, conversion of every
+// channel through the configuration database (built from the shipped SQL),
+// calibration and filters, steps of the speed channel, math-channel files,
+// distance, best lap and track. Baseline: reading the same file and summing
+// its bytes.
+// Reported counters: ratio_to_read_sum = open time / read-and-sum time, and
+// ns_per_sample = open time per sample of all channels (about the same at both
+// rates when every pass is linear in the samples).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/rundata/QirFWGestioneDBConf.h"
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "platform/File.h"
+#include "platform/db/Database.h"
 #include "tools/rungen/RunGenerator.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-// The generated file lives in a private temporary folder for the whole run.
-class LongRunFile {
+// A private folder for the whole run: the program folder (the opening writes
+// the math-channel files there), the configuration database and the run files.
+class BenchFolder {
 public:
-    LongRunFile() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fenno-bench-XXXXXX").string();
+    BenchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "fenno-bench-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (!mkdtemp(buffer.data())) return;
         m_folder = buffer.data();
-        m_path = m_folder + "/longrun.zoz";
-        rungen::LongRunSpec spec; // 2 hours, 30 channels, 100 per second
-        if (!rungen::GenerateLongRun600(m_path, spec)) m_path.clear();
+        ::setenv("FENNO_PROGRAM_FOLDER", m_folder.c_str(), 1);
+        BuildConfigDatabase();
     }
-    ~LongRunFile() {
+    ~BenchFolder() {
+        m_conf.CloseConfigDatabase();
         std::error_code ec;
-        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
+        if (!m_folder.empty()) fs::remove_all(m_folder, ec);
     }
-    const std::string& Path() const { return m_path; }
+    const std::string& Folder() const { return m_folder; }
+    trelvo::CQirFWGestioneDBConf* Config() { return m_configOk ? &m_conf : nullptr; }
 
 private:
+    void BuildConfigDatabase() {
+        const char* source = std::getenv("FENNO_SOURCE_DIR");
+        const fs::path root = source ? fs::path(source) : fs::path(__FILE__).parent_path().parent_path();
+        const fs::path sql = root / "resources/sql/DATABASE/Configs_20800QIR.mdb";
+        const fs::path database = fs::path(m_folder) / "DATABASE";
+        std::error_code ec;
+        fs::create_directories(database, ec);
+        const fs::path file = database / trelvo::CQirFWGestioneDBConf::kDatabaseFileName;
+        std::ofstream(file).close(); // an empty file is an empty database
+        std::vector<fs::path> scripts;
+        for (const auto& entry : fs::directory_iterator(sql, ec))
+            if (entry.path().extension() == ".sql") scripts.push_back(entry.path());
+        std::sort(scripts.begin(), scripts.end());
+        try {
+            CDatabase db;
+            db.OpenEx("DBQ={" + file.string() + "}");
+            for (const fs::path& script : scripts) {
+                std::ifstream in(script);
+                std::stringstream text;
+                text << in.rdbuf();
+                db.ExecuteSQL(text.str());
+            }
+            db.Close();
+            std::string error;
+            m_configOk = !scripts.empty() && m_conf.OpenConfigDatabase(database.string() + "/", &error) == 1;
+        } catch (const std::exception&) {
+            m_configOk = false;
+        }
+    }
+
     std::string m_folder;
-    std::string m_path;
+    trelvo::CQirFWGestioneDBConf m_conf;
+    bool m_configOk = false;
 };
 
-LongRunFile& File() {
-    static LongRunFile file;
-    return file;
+BenchFolder& Folder() {
+    static BenchFolder folder;
+    return folder;
+}
+
+// A generated run file per sampling-frequency code, made on first use.
+const std::string& LongRun(int rateCode) {
+    static std::string paths[13];
+    std::string& path = paths[rateCode];
+    if (path.empty() && !Folder().Folder().empty()) {
+        path = Folder().Folder() + "/longrun" + std::to_string(rateCode) + ".zoz";
+        rungen::LongRunSpec spec; // 2 hours, 30 channels
+        spec.rateCode = rateCode;
+        if (!rungen::GenerateLongRun600(path, spec)) path = "-";
+    }
+    return path;
 }
 
 std::uint64_t ReadAndSum(const std::string& path) {
@@ -54,36 +114,51 @@ std::uint64_t ReadAndSum(const std::string& path) {
 }
 
 void BM_OpenRunFileVersusReadSum(benchmark::State& state) {
-    const std::string& path = File().Path();
-    if (path.empty()) {
+    const int rateCode = static_cast<int>(state.range(0));
+    trelvo::CQirFWGestioneDBConf* config = Folder().Config();
+    if (!config) {
+        state.SkipWithError("cannot build the configuration database");
+        return;
+    }
+    const std::string& path = LongRun(rateCode);
+    if (path.empty() || path == "-") {
         state.SkipWithError("cannot generate the run file");
         return;
     }
     const unsigned char units[3] = {0, 0, 0};
     double openSeconds = 0.0, readSeconds = 0.0;
+    double samples = 0.0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(ReadAndSum(path));
         auto t1 = std::chrono::steady_clock::now();
-        trelvo::CQirGestioneTestZOZ run;
+        auto run = std::make_unique<trelvo::CQirGestioneTestZOZ>();
+        run->AttachConfigDatabase(config);
         LONG error = 0;
-        const BOOL ok = run.OpenRunFile(path, TRUE, FALSE, FALSE, &error, units);
+        const BOOL ok = run->OpenRunFile(path, TRUE, FALSE, FALSE, &error, units);
         auto t2 = std::chrono::steady_clock::now();
-        if (!ok) {
-            state.SkipWithError("the run file does not open");
+        if (!ok || run->m_distance.empty()) {
+            state.SkipWithError("the run file does not open with its whole pipeline");
             return;
         }
-        benchmark::DoNotOptimize(run.m_rawSamples.data());
+        benchmark::DoNotOptimize(run->m_converted.data());
+        samples = 0.0;
+        for (const trelvo::tagZOZ_MEASURE& m : run->m_measures)
+            samples += static_cast<double>(m.sampleCount);
         const double open = std::chrono::duration<double>(t2 - t1).count();
         openSeconds += open;
         readSeconds += std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(open);
     }
+    const double iterations = static_cast<double>(state.iterations());
     state.counters["ratio_to_read_sum"] = readSeconds > 0 ? openSeconds / readSeconds : 0.0;
+    state.counters["ns_per_sample"] = samples > 0 ? openSeconds / iterations / samples * 1e9 : 0.0;
     state.counters["file_MB"] = static_cast<double>(platform::FileSize(path)) / 1e6;
 }
 
-BENCHMARK(BM_OpenRunFileVersusReadSum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// Codes 5 (100 per second) and 8 (1000 per second).
+BENCHMARK(BM_OpenRunFileVersusReadSum)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenRunFileVersusReadSum)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -131,7 +131,7 @@ std::string CQirGestioneTestZOZ::FormatLapTime(int lapIndex) const {
 
 void CQirGestioneTestZOZ::ResetForOpen() {
     m_gpsMeasure = -1;
-    m_tracePresent = 0;
+    ResetTrack();
     FreeRunData();
     FreeGpsBuffers();
     FreeLapStatistics();
@@ -160,6 +160,7 @@ BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOO
         return FALSE;
     }
     m_settings = settings;
+    m_math.SetUnitSystemFlag(settings);
     try {
         ResetForOpen();
 
@@ -364,20 +365,7 @@ BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOO
 }
 
 // ---------------------------------------------------------------------------
-// Hooks of the later opening steps
-
-BOOL CQirGestioneTestZOZ::ProcessMeasure(int index, BOOL /*rawMode*/, BOOL /*perRun*/) {
-    NoteStep("ProcessMeasure " + std::to_string(index));
-    return FALSE;
-}
-
-void CQirGestioneTestZOZ::PrepareMathDefinitions() {
-    NoteStep("PrepareMathDefinitions");
-}
-
-void CQirGestioneTestZOZ::LoadPositionTrace(const std::string& /*path*/) {
-    NoteStep("LoadPositionTrace");
-}
+// Older files
 
 BOOL CQirGestioneTestZOZ::EncodeOldMeasures() {
     NoteStep("EncodeOldMeasures");
@@ -491,6 +479,8 @@ void CQirGestioneTestZOZ::FreeRunData() {
     m_rawOffsets.clear();
     m_converted = std::vector<float>();
     m_convertedOffsets.clear();
+    m_track = std::vector<tagTRACK_POSITION>();
+    m_tracePresent = 0;
     m_loaded = 0;
 }
 
@@ -840,6 +830,26 @@ const float* CQirGestioneTestZOZ::GetConvertedValues(int measure) const {
     return m_converted.data() + m_convertedOffsets[static_cast<std::size_t>(measure)];
 }
 
+std::size_t CQirGestioneTestZOZ::GetConvertedCount(int measure) const {
+    if (measure < 0 || static_cast<std::size_t>(measure) >= m_measures.size()) return 0;
+    const std::size_t i = static_cast<std::size_t>(measure);
+    if (m_measures[i].sensorType == kZozGpsSensorType || i >= m_convertedOffsets.size() ||
+        m_convertedOffsets[i] >= m_converted.size())
+        return 0;
+    return std::min<std::size_t>(m_measures[i].sampleCount, m_converted.size() - m_convertedOffsets[i]);
+}
+
+std::size_t CQirGestioneTestZOZ::GetRawCount(int measure) const {
+    if (measure < 0 || static_cast<std::size_t>(measure) >= m_rawOffsets.size() ||
+        static_cast<std::size_t>(measure) >= m_measures.size() ||
+        m_rawOffsets[static_cast<std::size_t>(measure)] >= m_rawSamples.size())
+        return 0;
+    const std::size_t i = static_cast<std::size_t>(measure);
+    const std::size_t wordsPerSample = m_measures[i].sensorType == kZozGpsSensorType ? 16 : 1;
+    return std::min<std::size_t>(m_measures[i].sampleCount,
+                                 (m_rawSamples.size() - m_rawOffsets[i]) / wordsPerSample);
+}
+
 float* CQirGestioneTestZOZ::GetConvertedValues(int measure) {
     return const_cast<float*>(static_cast<const CQirGestioneTestZOZ*>(this)->GetConvertedValues(measure));
 }
@@ -931,9 +941,11 @@ WORD CQirGestioneTestZOZ::FindBestLap() {
         }
     }
 
-    // Without run records, or with a value still missing: scan the laps.
+    // Without run records, or with a value still missing: scan the laps,
+    // continuing from what the runs gave. Only a value still missing is taken
+    // from laps of any kind, and only a test without any enabled lap falls
+    // back to lap 0.
     auto scanBest = [&](bool markersOnly) {
-        bool found = false;
         for (std::size_t i = 0; i < m_laps.size(); ++i) {
             const tagZOZ_LAP& lap = m_laps[i];
             if (!lap.enabled || lap.duration == 0 || (markersOnly && !IsMarkerLap(lap.kind))) continue;
@@ -942,32 +954,37 @@ WORD CQirGestioneTestZOZ::FindBestLap() {
                 bestNumber = lap.number;
                 bestRunId = lap.runId;
                 result = static_cast<WORD>(i);
-                found = true;
             }
         }
-        return found;
     };
-    if (!scanBest(true)) scanBest(false);
+    scanBest(true);
+    if (bestDuration == 0xFFFFFFFF) scanBest(false);
 
     auto scanFast = [&](bool markersOnly) {
-        bool found = false;
         for (const tagZOZ_LAP& lap : m_laps) {
             if (!lap.enabled || (markersOnly && !IsMarkerLap(lap.kind))) continue;
             if (lap.lapTime < fastTime) {
                 fastTime = lap.lapTime;
                 fastNumber = lap.number;
                 fastRunId = lap.runId;
-                found = true;
             }
         }
-        return found;
     };
-    if (!scanFast(true) && !scanFast(false)) {
+    scanFast(true);
+    if (fastTime == 0xFFFFFFFF) scanFast(false);
+    if (fastTime == 0xFFFFFFFF) {
         fastTime = m_laps[0].lapTime;
         fastNumber = m_laps[0].number;
         fastRunId = m_laps[0].runId;
-        result = 0;
+        if (bestDuration == 0xFFFFFFFF) result = 0;
     }
+    // A best lap the runs gave and the scan did not better keeps its index.
+    if (result == 0xFFFF && bestDuration != 0xFFFFFFFF)
+        for (std::size_t i = 0; i < m_laps.size(); ++i)
+            if (m_laps[i].number == bestNumber && m_laps[i].runId == bestRunId) {
+                result = static_cast<WORD>(i);
+                break;
+            }
     store();
     return result;
 }

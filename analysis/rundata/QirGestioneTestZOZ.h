@@ -1,12 +1,12 @@
 #pragma once
 // One opened run file in memory: its records, raw samples and converted values,
 // the run-file error table, opening with every validation step, the version
-// readers, the record helpers and lookups, the best-lap search, and saving in
-// every version with the upgrade to version 600.
+// readers, the record helpers and lookups, the loading pipeline (conversion,
+// compensation, math channels, conditioning, distance), the best-lap search,
+// the track, and saving in every version with the upgrade to version 600.
 //
-// The steps of opening that convert samples, compute math channels and build
-// the position trace are virtual: until their code exists they only record that
-// they ran (GetOpeningSteps), so a file opens with its raw samples and laps.
+// The loading steps record that they ran (GetOpeningSteps), so their order
+// can be checked.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/rundata/QirGestioneMath.h"
 #include "analysis/rundata/QirGestioneZUV3.h"
 #include "analysis/rundata/RunFileRecords.h"
+#include "analysis/rundata/TrackPositions.h"
 #include "platform/WinTypes.h"
 
 namespace trelvo {
@@ -187,13 +189,62 @@ public:
     float* GetConvertedValues(int measure);
     const float* GetConvertedValues(int measure) const;
 
-    // --- Steps that later parts of the run data supply -------------------------
-    // Converts a logger measure or computes a math channel and post-processes it.
+    // Values really present for a measure: its sample count held within the
+    // buffers (0 for the GPS measure, whose samples are not converted values).
+    std::size_t GetConvertedCount(int measure) const;
+    std::size_t GetRawCount(int measure) const;
+
+    // --- Loading pipeline ---------------------------------------------------------
+    // Converts a logger measure (the GPS measure is decoded) or computes a math
+    // channel (all values 0 when its formula fails), then turns a speed
+    // measure's steps into ramps and calibrates and filters it. 1 done, 0 not.
     virtual BOOL ProcessMeasure(int index, BOOL rawMode, BOOL perRun);
+    // Converts a logger measure's raw samples: through the configuration cache
+    // (whole, or run by run with perRun; rawMode copies the raw numbers), or,
+    // without a cache, by the measure's kernel alone (then the result is 0).
+    // Afterwards (not in rawMode) the compensation is added and, for the
+    // speed reference, the distance buffer is rebuilt. 1 when the cache
+    // converted it or in rawMode, else 0.
+    BOOL ConvertMeasure(int index, BOOL rawMode, BOOL perRun);
+    // Adds the cold-junction measure (the first of sensor type 45 or 75) to a
+    // measure of the compensated sensor class; nothing without one.
+    void AddCompensation(int index);
+    // Computes a math channel (an index from the logger-measure count up to
+    // the measure count): the math object's result, 0 for any other index.
+    LONG ComputeMathChannel(int index);
     // Makes sure the math-channel definition files exist and loads them.
     virtual void PrepareMathDefinitions();
-    // Builds the position trace for the opened file.
+    CQirGestioneMath& GetMath() { return m_math; }
+
+    // --- Conditioning and distance --------------------------------------------------
+    // Decodes the GPS measure's 32-byte records into positions and speeds;
+    // 0 for an index outside the logger measures or not a GPS measure.
+    BOOL ConvertGpsChannel(int index);
+    // The measure's gain and offset, then its smoothing passes and those of
+    // its sensor type. Gives 0.
+    int CalibrateAndFilter(int index);
+    // The distance buffer (one entry per 100 ms, metres or feet) from the
+    // speed reference: 0 without a valid one or without memory, else 1.
+    BOOL BuildDistanceFromSpeed();
+    // The distance buffer from the track velocities: 0 without memory, else 1.
+    BOOL BuildDistanceFromTrack();
+    // The converted value of a measure at a lap's start plus offsetMs; null
+    // for a measure or lap out of range or a time past the samples.
+    float* GetChannelSamples(int measure, int lap, DWORD offsetMs);
+
+    // --- Track ------------------------------------------------------------------------
+    // Builds the track (one point every 100 ms) from the GPS measure or from
+    // the position log beside the file, and the distance buffer from it.
     virtual void LoadPositionTrace(const std::string& path);
+    // Turns a track in Earth-centred coordinates into a local horizontal
+    // frame (x east, y north).
+    void OrientTrack();
+    void ComputeTrackExtent();
+    void CentreTrack();
+    void RotateTrackAboutY(double angle);
+    void RotateTrackAboutZ(double angle);
+    static void CartesianToSpherical(double x, double y, double z, double* latitude, double* longitude,
+                                     double* radius);
     // Files of version 320 and older: takes each logger measure's second sensor
     // code and kind from its sensor type and encodes its converted values back
     // into raw samples. 1 when every measure was encoded; 0 otherwise, and then
@@ -246,6 +297,12 @@ public:
     LONG m_tracePresent = 0;
     std::vector<tagGPS_RAW> m_gpsRaw;
     std::vector<tagGPS_DECODED> m_gpsDecoded;
+    std::vector<tagTRACK_POSITION> m_track;
+    SHORT m_trackRate = 32000; // Hz
+    SHORT m_trackPeriod = 0;   // ms
+    // Minimum x, y, z then maximum x, y, z of the track.
+    std::array<double, 6> m_trackExtent{};
+    CQirGestioneMath m_math;
 
 protected:
     void NoteStep(std::string step) { m_openingSteps.push_back(std::move(step)); }
@@ -256,6 +313,8 @@ protected:
     virtual BOOL CommitFile(const std::string& path, const std::vector<BYTE>& bytes, LONG* error);
 
 private:
+    void ResetTrack();
+    void ZeroConvertedValues(int index);
     void ResetForOpen();
     BOOL OpenCommon(const std::string& path, std::vector<BYTE>& image, std::size_t& measuresAt, LONG* error);
     BOOL CountsFitFile(std::uint64_t fileLength, LONG* error) const;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "analysis/rundata/QirMathRun.h"
+#include "analysis/rundata/SignalConditioning.h"
 
 namespace trelvo {
 
@@ -121,22 +122,9 @@ void CQirMathEvaluator::Resample(const float* in, std::size_t inCount, LONG inPe
 }
 
 void CQirMathEvaluator::SmoothMovingAverage3(std::vector<float>& values) {
-    const std::size_t n = values.size();
-    if (n < 10) return;
-    // In place: each average reads the unsmoothed neighbours (the previous
-    // one is kept aside before it is overwritten).
-    float previous = values[0];
-    for (std::size_t i = 1; i + 1 < n; ++i) {
-        const float current = values[i];
-        if (current != 0.0f) {
-            float sum = 0.0f;
-            sum += previous;
-            sum += current;
-            sum += values[i + 1];
-            values[i] = sum / 3.0f;
-        }
-        previous = current;
-    }
+    // The channel conditioning's moving average, three samples wide.
+    const int window = 3;
+    SmoothChannel(values.data(), values.size(), kSmoothMovingAverage, &window);
 }
 
 int CQirMathEvaluator::PrepareInputs(const IQirMathRun& run, std::vector<tagMATH_INPUT>& inputs) {

@@ -395,7 +395,9 @@ TEST(OlderLoggerImport, Version500FileUsesAPrivateTemporaryFolder) {
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, f.Write(testsupport::SmallRun(500)), &error)) << error;
     EXPECT_TRUE(std::filesystem::is_empty(tmp.Path())) << "the temporary folder is removed";
-    EXPECT_TRUE(std::filesystem::is_empty(program.Path())) << "nothing in the program folder";
+    // Only the math-channel files that every opening writes.
+    for (const auto& entry : std::filesystem::directory_iterator(program.Path()))
+        EXPECT_EQ(entry.path().filename(), "MATHCHANNELS") << "nothing else in the program folder";
 
     // An image the import refuses gives its code.
     testsupport::RunFileSpec spec = testsupport::SmallRun(500);

@@ -270,6 +270,9 @@ TEST(OpenRunFile, LaterStepsRunInOrder) {
                                                "PrepareMathDefinitions", "ProcessMeasure 2",
                                                "LoadPositionTrace"};
     EXPECT_EQ(run.GetOpeningSteps(), expected);
+    // The steps did their work: samples converted, definition files made.
+    EXPECT_EQ(run.GetConvertedValues(0)[7], static_cast<float>(spec.measures[0].samples[7]));
+    EXPECT_TRUE(platform::PathIsFile(CQirGestioneMath::GetMathChannelPath("Qir_KXMATH_2.QMC")));
     EXPECT_EQ(run.m_header.mathChannelCount, 1);
     EXPECT_EQ(run.m_measures[2].kind, 4) << "a measure without sensor type";
     ASSERT_NE(run.GetConvertedValues(2), nullptr);

@@ -1,0 +1,133 @@
+#include "analysis/rundata/SignalConditioning.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace trelvo {
+
+namespace {
+
+// Quadratic Savitzky-Golay convolution integers of one side and the centre
+// (index 0 is the outermost point); the other side mirrors them (negated for
+// the first derivative). Rows: half-width code c = 1..5 (5 to 13 points).
+struct SavGolRow {
+    int half; // points on each side of the centre
+    int coefficients[7];
+    int normaliser;
+};
+
+constexpr SavGolRow kSmoothRows[5] = {
+    {2, {-3, 12, 17}, 35},
+    {3, {-2, 3, 6, 7}, 21},
+    {4, {-21, 14, 39, 54, 59}, 231},
+    {5, {-36, 9, 44, 69, 84, 89}, 429},
+    {6, {-11, 0, 9, 16, 21, 24, 25}, 143},
+};
+constexpr int kFirstDerivativeNormalisers[5] = {10, 28, 60, 110, 182};
+constexpr SavGolRow kSecondDerivativeRows[5] = {
+    {2, {2, -1, -2}, 7},
+    {3, {5, 0, -3, -4}, 42},
+    {4, {28, 7, -8, -17, -20}, 462},
+    {5, {15, 6, -1, -6, -9, -10}, 429},
+    {6, {22, 11, 2, -5, -10, -13, -14}, 1001},
+};
+
+// The full window of a row, outermost left point first.
+std::vector<float> FullWindow(int c, int kind, float& normaliser) {
+    const int half = c + 1;
+    std::vector<float> window(static_cast<std::size_t>(2 * half + 1), 0.0f);
+    if (kind == kSavGolFirstDerivative) {
+        for (int j = 0; j <= 2 * half; ++j)
+            window[static_cast<std::size_t>(j)] = static_cast<float>(j - half);
+        normaliser = static_cast<float>(kFirstDerivativeNormalisers[c - 1]);
+        return window;
+    }
+    const SavGolRow& row = kind == kSavGolSmooth ? kSmoothRows[c - 1] : kSecondDerivativeRows[c - 1];
+    for (int j = 0; j <= half; ++j) {
+        window[static_cast<std::size_t>(j)] = static_cast<float>(row.coefficients[j]);
+        window[static_cast<std::size_t>(2 * half - j)] = static_cast<float>(row.coefficients[j]);
+    }
+    normaliser = static_cast<float>(row.normaliser);
+    return window;
+}
+
+} // namespace
+
+void InterpolateSteps(float* values, std::size_t count, LONG periodMs) {
+    if (!values || periodMs <= 0) return;
+    const std::size_t w = static_cast<std::size_t>(2000 / periodMs);
+    if (count <= w) return;
+    const std::size_t limit = count - w;
+    // runEnd is the first index after the current flat stretch whose value
+    // differs; it is found once per stretch, so the pass stays linear however
+    // long the window. A ramp only rewrites samples the walk then skips.
+    std::size_t runEnd = 0;
+    std::size_t i = 0;
+    while (i < limit) {
+        const float v = values[i];
+        if (v == 0.0f) {
+            ++i;
+            continue;
+        }
+        if (runEnd <= i) {
+            runEnd = i + 1;
+            while (runEnd < count && values[runEnd] == v)
+                ++runEnd;
+        }
+        const std::size_t j = runEnd - i;
+        if (j >= w) { // no change within the window
+            ++i;
+            continue;
+        }
+        if (j > 1) {
+            const float step = values[i + j] - v;
+            for (std::size_t k = 1; k < j; ++k)
+                values[i + k] = v + static_cast<float>(k) * step / static_cast<float>(j);
+        }
+        i += j;
+    }
+}
+
+void SmoothChannel(float* values, std::size_t count, int method, const int* window) {
+    if (!values || count < 10) return;
+    if (method == kSmoothSavitzkyGolay) {
+        std::vector<float> scratch(values, values + count);
+        SavitzkyGolay(values, count, 3, kSavGolSmooth, scratch.data());
+        std::copy(scratch.begin(), scratch.end(), values);
+        return;
+    }
+    if (method != kSmoothMovingAverage) return;
+    const int c = std::clamp(window ? *window : 5, 3, 10);
+    const std::size_t before = static_cast<std::size_t>(c % 2 ? c / 2 : c / 2 - 1);
+    const std::size_t after = static_cast<std::size_t>(c / 2);
+    const float divisor = static_cast<float>(c);
+    std::vector<float> scratch(values, values + count);
+    for (std::size_t i = before; i + after < count; ++i) {
+        if (values[i] == 0.0f) continue;
+        float sum = 0.0f;
+        for (std::size_t k = i - before; k <= i + after; ++k)
+            sum += values[k];
+        scratch[i] = sum / divisor;
+    }
+    std::copy(scratch.begin(), scratch.end(), values);
+}
+
+void SavitzkyGolay(const float* in, std::size_t count, int c, int kind, float* out) {
+    if (!in || !out || c < 1 || c > 5 || kind < kSavGolSmooth || kind > kSavGolSecondDerivative) return;
+    const std::size_t h = static_cast<std::size_t>(c + 1);
+    float normaliser = 1.0f;
+    const std::vector<float> window = FullWindow(c, kind, normaliser);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i < h || i + h >= count) {
+            out[i] = in[i];
+            continue;
+        }
+        float sum = 0.0f;
+        const float* first = in + (i - h);
+        for (std::size_t j = 0; j < window.size(); ++j)
+            sum += window[j] * first[j];
+        out[i] = sum / normaliser;
+    }
+}
+
+} // namespace trelvo

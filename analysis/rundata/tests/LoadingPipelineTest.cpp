@@ -1,0 +1,270 @@
+// The loading pipeline of an opened run: conversion with and without a
+// configuration database, calibration applied once, the cold-junction
+// compensation, math channels, conversion run by run, and the two stages of
+// the best-lap search.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ConfigDatabaseFixture.h"
+#include "analysis/rundata/QirFWGestioneDBConf.h"
+#include "analysis/rundata/tests/RunDataTestSupport.h"
+
+using namespace trelvo;
+using configfixture::ConfigFolder;
+using rundatatest::RunFolder;
+using testsupport::RunFileLap;
+using testsupport::RunFileMeasure;
+using testsupport::RunFileSpec;
+
+namespace {
+
+constexpr std::size_t kSamples = 200; // two seconds at 100 per second
+
+// Speed (base 30), a polynomial oil-pressure sender in bar (base 40) shown in
+// psi (display unit 304, base 41), a thermocouple and its cold junction
+// (base 20).
+void FillDatabase(CDatabase& db) {
+    configfixture::AddSensor(db, 1, 30);
+    configfixture::AddSensor(db, 2001, 40, 1, -1.0, 0.01);
+    configfixture::AddSensor(db, 5, 20);
+    configfixture::AddSensor(db, 45, 20);
+    configfixture::AddDisplayUnit(db, 301, 40);
+    configfixture::AddDisplayUnit(db, 304, 41);
+    configfixture::AddConversion(db, 1, 40, 41, 14.5039, 0.0);
+}
+
+RunFileMeasure Measure(const std::string& name, SHORT type, const std::string& unit, WORD raw) {
+    RunFileMeasure m;
+    m.name = name;
+    m.unit = unit;
+    m.sensorType = type;
+    m.kind = type == 1 ? 3 : 1;
+    m.frequencyCode = 5;
+    m.samples.assign(kSamples, raw);
+    return m;
+}
+
+// Speed 36 km/h, oil 2 bar (gain 2, offset 1), cold junction 25 degrees, a
+// thermocouple at 300.049 degrees before compensation.
+RunFileSpec PipelineRun(bool withColdJunction = true, bool withThermocouple = true) {
+    RunFileSpec s;
+    s.measures.push_back(Measure("Speed", 1, "km/h\t2011", 360));
+    RunFileMeasure oil = Measure("Oil", 2001, "psi\t0304", 300);
+    oil.gain = 2.0f;
+    oil.offset = 1.0f;
+    s.measures.push_back(oil);
+    if (withColdJunction) s.measures.push_back(Measure("CJ", 45, "C", 2173 + 35 * 8));
+    if (withThermocouple) s.measures.push_back(Measure("TC", 5, "C\t1000", 1000));
+    RunFileLap lap;
+    lap.duration = 2000;
+    s.laps = {lap};
+    s.runs = {testsupport::RunFileRun{}};
+    return s;
+}
+
+std::vector<float> ValuesOf(const CQirGestioneTestZOZ& run, int measure) {
+    const float* v = run.GetConvertedValues(measure);
+    return v ? std::vector<float>(v, v + run.GetConvertedCount(measure)) : std::vector<float>();
+}
+
+class LoadingPipeline : public ::testing::Test {
+protected:
+    LoadingPipeline() : m_config(FillDatabase) {
+        std::string error;
+        EXPECT_EQ(m_conf.OpenConfigDatabase(m_config.Folder(), &error), 1) << error;
+    }
+    // Opens spec with or without the configuration database.
+    void Open(CQirGestioneTestZOZ& run, const RunFileSpec& spec, bool withDatabase, BOOL rawMode = FALSE) {
+        if (withDatabase) run.AttachConfigDatabase(&m_conf);
+        LONG error = -1;
+        ASSERT_TRUE(run.OpenRunFile(m_folder.Write(spec), TRUE, FALSE, rawMode, &error, m_folder.units))
+            << error;
+    }
+    ConfigFolder m_config;
+    CQirFWGestioneDBConf m_conf;
+    RunFolder m_folder;
+};
+
+} // namespace
+
+TEST_F(LoadingPipeline, ConvertsThroughTheDatabaseAndCalibratesOnce) {
+    struct Case {
+        bool withDatabase;
+        float speed, oil, coldJunction, thermocouple;
+    } cases[] = {
+        // Through the database the oil pressure is shown in psi.
+        {true, 36.0f, 1.0f + 2.0f * (14.5039f * (0.01f * 300 - 1)), 25.0f, 300.049f + 25.0f},
+        // Without one, the kernels alone: the sender's code has none, so its raw word.
+        {false, 36.0f, 1.0f + 2.0f * 300.0f, 25.0f, 300.049f + 25.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withDatabase);
+        CQirGestioneTestZOZ run;
+        Open(run, PipelineRun(), c.withDatabase);
+        const float expected[4] = {c.speed, c.oil, c.coldJunction, c.thermocouple};
+        for (int m = 0; m < 4; ++m) {
+            const std::vector<float> v = ValuesOf(run, m);
+            ASSERT_EQ(v.size(), kSamples);
+            for (std::size_t j = 0; j < v.size(); j += 37)
+                EXPECT_NEAR(v[j], expected[m], 1e-3f * std::fabs(expected[m])) << "measure " << m << " " << j;
+        }
+        EXPECT_EQ(run.ConvertMeasure(1, FALSE, FALSE), c.withDatabase ? TRUE : FALSE);
+        EXPECT_FALSE(run.ConvertMeasure(4, FALSE, FALSE)) << "no such logger measure";
+        EXPECT_FALSE(run.m_distance.empty()) << "the speed reference gives the distance";
+    }
+}
+
+TEST_F(LoadingPipeline, FahrenheitCompensationAndRawMode) {
+    m_folder.units[1] = 1; // degrees Fahrenheit
+    CQirGestioneTestZOZ fahrenheit;
+    Open(fahrenheit, PipelineRun(), true);
+    EXPECT_NEAR(ValuesOf(fahrenheit, 2)[10], 77.0f, 1e-3f);
+    EXPECT_NEAR(ValuesOf(fahrenheit, 3)[10], (300.049f + 25.0f) * 1.8f + 32.0f, 1e-2f)
+        << "the junction is added as a difference, without a second 32";
+
+    m_folder.units[1] = 0;
+    CQirGestioneTestZOZ raw;
+    Open(raw, PipelineRun(), true, TRUE);
+    EXPECT_FLOAT_EQ(ValuesOf(raw, 0)[5], 360.0f) << "raw numbers";
+    EXPECT_FLOAT_EQ(ValuesOf(raw, 1)[5], 601.0f) << "raw number, then the measure's calibration";
+    EXPECT_FLOAT_EQ(ValuesOf(raw, 3)[5], 1000.0f) << "no compensation";
+    EXPECT_TRUE(raw.m_distance.empty()) << "no distance from raw numbers";
+}
+
+TEST_F(LoadingPipeline, CompensationLeavesTheColdJunctionAndNeedsOne) {
+    CQirGestioneTestZOZ run;
+    Open(run, PipelineRun(), true);
+    // The junction gets a varying signal and smoothing; its conditioned values
+    // must survive the thermocouple's compensation.
+    WORD* cj = run.GetRawSamples(2);
+    for (std::size_t j = 0; j < kSamples; ++j)
+        cj[j] = static_cast<WORD>(2300 + (j * 37) % 50);
+    run.m_measures[2].smoothingPasses = 2;
+    ASSERT_TRUE(run.ProcessMeasure(2, FALSE, FALSE));
+    const std::vector<float> junction = ValuesOf(run, 2);
+    ASSERT_TRUE(run.ProcessMeasure(3, FALSE, FALSE));
+    EXPECT_EQ(ValuesOf(run, 2), junction);
+    const std::vector<float> thermocouple = ValuesOf(run, 3);
+    for (std::size_t j = 0; j < kSamples; j += 13) {
+        const float unsmoothed = (static_cast<float>(cj[j]) - 2173.0f) * 0.125f - 10.0f;
+        EXPECT_NEAR(thermocouple[j], 300.049f + unsmoothed, 1e-3f) << j;
+    }
+
+    CQirGestioneTestZOZ alone;
+    Open(alone, PipelineRun(false), true);
+    EXPECT_NEAR(ValuesOf(alone, 2)[7], 300.049f, 1e-3f) << "no junction: nothing added";
+}
+
+TEST_F(LoadingPipeline, MathChannelsAreComputedOrZeroed) {
+    RunFileSpec spec = PipelineRun(false, false);
+    RunFileMeasure math;
+    math.name = "Twice";
+    math.sensorType = 0;
+    math.frequencyCode = 5;
+    math.sampleCount = kSamples;
+    math.mathStoredFlag = 1;
+    spec.measures.push_back(math);
+    spec.loggerMeasures = 2;
+    CQirGestioneTestZOZ run;
+    Open(run, spec, true);
+    EXPECT_FALSE(run.GetMath().GetDefinitions().empty()) << "definitions loaded while opening";
+
+    SetZozText(run.m_measures[2].formula, "Speed * 2 + Oil / 4");
+    ASSERT_TRUE(run.ProcessMeasure(2, FALSE, FALSE));
+    const float oil = ValuesOf(run, 1)[3];
+    EXPECT_NEAR(ValuesOf(run, 2)[3], 72.0f + oil / 4.0f, 1e-3f);
+
+    SetZozText(run.m_measures[2].formula, "Speed *");
+    EXPECT_FALSE(run.ProcessMeasure(2, FALSE, FALSE));
+    EXPECT_EQ(ValuesOf(run, 2), std::vector<float>(kSamples, 0.0f)) << "a failing formula gives zeros";
+    EXPECT_EQ(run.ComputeMathChannel(1), 0) << "a logger measure is no math channel";
+}
+
+TEST_F(LoadingPipeline, RunByRunConversionCoversEachRunsLaps) {
+    RunFileSpec spec = PipelineRun(false, false);
+    spec.measures[0].samples[30] = 0xCFFE; // a marker inside the first run
+    RunFileLap lap;
+    lap.duration = 500;
+    spec.laps = {lap, lap, lap};
+    spec.laps[2].runId = 2;
+    spec.runs.resize(2);
+    spec.runs[1].id = 2;
+    CQirGestioneTestZOZ run;
+    Open(run, spec, true);
+    float* v = run.GetConvertedValues(0);
+    std::fill(v, v + kSamples, -7.0f);
+    EXPECT_TRUE(run.ConvertMeasure(0, FALSE, TRUE));
+    for (std::size_t j = 0; j < kSamples; ++j) {
+        const float expected = j == 30 ? 9000000.0f : j < 150 ? 36.0f : -7.0f;
+        ASSERT_FLOAT_EQ(v[j], expected) << j << ": runs cover 0..1500 ms, the rest is untouched";
+    }
+}
+
+TEST(BestLapSearch, TwoStagesOverRunsAndLaps) {
+    struct Lap {
+        SHORT runId, number;
+        BYTE kind;
+        DWORD duration, lapTime;
+        SHORT enabled;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SHORT> runs;
+        std::vector<Lap> laps;
+        WORD best;
+        WORD bestNumber;
+        SHORT bestRunId;
+        WORD fastestNumber;
+    } cases[] = {
+        {"best marker lap over two runs",
+         {1, 2},
+         {{1, 1, 1, 62000, 62000, 1},
+          {1, 2, 0x81, 60500, 60500, 1},
+          {2, 1, 0, 59000, 59000, 1},
+          {2, 2, 0x82, 60800, 60400, 1}},
+         1,
+         2,
+         1,
+         2},
+        {"a run without laps is skipped",
+         {7, 1},
+         {{1, 1, 1, 61000, 61000, 1}, {1, 2, 1, 60000, 60000, 1}},
+         1,
+         2,
+         1,
+         2},
+        {"marker laps of zero length: the best comes from the scan, the fastest stays",
+         {1},
+         {{1, 1, 1, 0, 58000, 1}, {1, 2, 0, 61000, 61000, 1}, {1, 3, 0, 60000, 60000, 1}},
+         2,
+         3,
+         1,
+         1},
+        {"no enabled lap: lap 0", {1}, {{1, 1, 1, 61000, 61000, 0}, {1, 2, 1, 60000, 60000, 0}}, 0, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CQirGestioneTestZOZ run;
+        for (const Lap& l : c.laps) {
+            tagZOZ_LAP lap;
+            lap.runId = l.runId;
+            lap.number = l.number;
+            lap.kind = l.kind;
+            lap.duration = l.duration;
+            lap.lapTime = l.lapTime;
+            lap.enabled = l.enabled;
+            run.m_laps.push_back(lap);
+        }
+        run.m_runs.assign(c.runs.size(), tagZOZ_RUN());
+        for (std::size_t r = 0; r < c.runs.size(); ++r)
+            run.m_runs[r].runId = c.runs[r];
+        run.m_runSummaries.assign(c.runs.size(), tagRUN_SUMMARY());
+        EXPECT_EQ(run.FindBestLap(), c.best);
+        EXPECT_EQ(run.m_header.bestLapNumber, c.bestNumber);
+        EXPECT_EQ(run.m_header.bestLapRunId, c.bestRunId);
+        EXPECT_EQ(run.m_runHeader.fastestLapNumber, c.fastestNumber);
+    }
+}
