@@ -21,6 +21,7 @@
 #include "analysis/rundata/QirFWGestioneDBConf.h"
 #include "analysis/rundata/QirSensorConfigCache.h"
 #include "platform/db/Database.h"
+#include "tests/support/ShippedSql.h"
 
 namespace fs = std::filesystem;
 
@@ -41,32 +42,12 @@ struct Channel {
 class ConfigDatabase {
 public:
     ConfigDatabase() {
-        const char* source = std::getenv("FENNO_SOURCE_DIR");
-        const fs::path root = source ? fs::path(source) : fs::path(__FILE__).parent_path().parent_path();
-        const fs::path sql = root / "resources/sql/DATABASE/Configs_20800QIR.mdb";
         std::error_code ec;
         m_folder = fs::temp_directory_path() / ("fenno-bench-conv-" + std::to_string(::getpid()));
         fs::create_directories(m_folder, ec);
         const fs::path file = m_folder / trelvo::CQirFWGestioneDBConf::kDatabaseFileName;
-        std::ofstream(file).close(); // an empty file is an empty database
-        std::vector<fs::path> scripts;
-        for (const auto& entry : fs::directory_iterator(sql, ec))
-            if (entry.path().extension() == ".sql") scripts.push_back(entry.path());
-        std::sort(scripts.begin(), scripts.end());
-        try {
-            CDatabase db;
-            db.OpenEx("DBQ={" + file.string() + "}");
-            for (const fs::path& script : scripts) {
-                std::ifstream in(script);
-                std::stringstream text;
-                text << in.rdbuf();
-                db.ExecuteSQL(text.str());
-            }
-            db.Close();
-            m_ok = !scripts.empty() && m_conf.OpenConfigDatabase(m_folder.string() + "/", &m_error) == 1;
-        } catch (const std::exception& e) {
-            m_error = e.what();
-        }
+        m_ok = testsupport::BuildShippedDatabase(file.string(), "DATABASE/Configs_20800QIR.mdb") &&
+               m_conf.OpenConfigDatabase(m_folder.string() + "/", &m_error) == 1;
     }
     ~ConfigDatabase() {
         m_conf.CloseConfigDatabase();

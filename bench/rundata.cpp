@@ -24,6 +24,7 @@
 #include "platform/File.h"
 #include "platform/db/Database.h"
 #include "tools/rungen/RunGenerator.h"
+#include "tests/support/ShippedSql.h"
 
 namespace fs = std::filesystem;
 
@@ -52,33 +53,11 @@ public:
 
 private:
     void BuildConfigDatabase() {
-        const char* source = std::getenv("FENNO_SOURCE_DIR");
-        const fs::path root = source ? fs::path(source) : fs::path(__FILE__).parent_path().parent_path();
-        const fs::path sql = root / "resources/sql/DATABASE/Configs_20800QIR.mdb";
         const fs::path database = fs::path(m_folder) / "DATABASE";
-        std::error_code ec;
-        fs::create_directories(database, ec);
         const fs::path file = database / trelvo::CQirFWGestioneDBConf::kDatabaseFileName;
-        std::ofstream(file).close(); // an empty file is an empty database
-        std::vector<fs::path> scripts;
-        for (const auto& entry : fs::directory_iterator(sql, ec))
-            if (entry.path().extension() == ".sql") scripts.push_back(entry.path());
-        std::sort(scripts.begin(), scripts.end());
-        try {
-            CDatabase db;
-            db.OpenEx("DBQ={" + file.string() + "}");
-            for (const fs::path& script : scripts) {
-                std::ifstream in(script);
-                std::stringstream text;
-                text << in.rdbuf();
-                db.ExecuteSQL(text.str());
-            }
-            db.Close();
-            std::string error;
-            m_configOk = !scripts.empty() && m_conf.OpenConfigDatabase(database.string() + "/", &error) == 1;
-        } catch (const std::exception&) {
-            m_configOk = false;
-        }
+        std::string error;
+        m_configOk = testsupport::BuildShippedDatabase(file.string(), "DATABASE/Configs_20800QIR.mdb") &&
+                     m_conf.OpenConfigDatabase(database.string() + "/", &error) == 1;
     }
 
     std::string m_folder;

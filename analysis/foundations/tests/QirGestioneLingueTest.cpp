@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 
 using trelvo::CQirGestioneLingue;
@@ -378,26 +379,11 @@ TEST_F(QirGestioneLingueTest, RowOperationsBindTheirValues) {
 
 // The shipped database: every section has the full layout and the foundations' texts are there.
 TEST_F(QirGestioneLingueTest, ShippedDatabaseFromSql) {
-    const char* source = std::getenv("FENNO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::filesystem::path sqlDir =
-        std::filesystem::path(source) / "resources/sql/LANGUAGES/LanguageFenno.mdb";
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(sqlDir))
-        if (entry.path().extension() == ".sql") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    ASSERT_FALSE(files.empty());
-
-    const std::string path = dir.Write("LANGUAGES/Shipped.mdb", "");
+    const std::string path = dir.File("LANGUAGES/Shipped.mdb");
+    ASSERT_TRUE(testsupport::BuildShippedDatabase(path, "LANGUAGES/LanguageFenno.mdb"));
     {
         CDatabase db;
         db.OpenEx("DBQ=" + path);
-        for (const auto& file : files) {
-            std::ifstream in(file);
-            std::stringstream sql;
-            sql << in.rdbuf();
-            db.ExecuteSQL(sql.str());
-        }
         for (const auto& table : db.GetTableCatalog()) {
             if (table.type != "TABLE") continue;
             const auto columns = db.GetTableColumns(table.name);

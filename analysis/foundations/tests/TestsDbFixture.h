@@ -15,40 +15,15 @@
 #include "analysis/foundations/TestsDatabaseSchema.h"
 #include "platform/MessageBox.h"
 #include "platform/db/Database.h"
+#include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 
 namespace testsdb {
 
-// The schema SQL of the shipped empty tests database.
-inline std::string SchemaSqlPath() {
-    std::string root;
-    if (const char* env = std::getenv("FENNO_SOURCE_DIR"); env && *env) {
-        root = env;
-    } else {
-        // Run outside CTest: the source tree holds this file.
-        root = __FILE__;
-        root = root.substr(0, root.rfind("/analysis/foundations/tests/"));
-    }
-    return root + "/resources/sql/DATABASE/ZozTest_DB_fenno.mdb/01-schema.sql";
-}
-
-inline std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Builds folder/ZozTest_DB_fenno.mdb from the schema SQL; gives its path.
+// Builds folder/ZozTest_DB_fenno.mdb from the shipped schema SQL; gives its path.
 inline std::string MakeTestsDb(const std::string& folder) {
-    const std::string sql = ReadText(SchemaSqlPath());
-    EXPECT_FALSE(sql.empty()) << "schema SQL not found at " << SchemaSqlPath();
     const std::string path = folder + "/" + trelvo::kTestsDbName + trelvo::kTestsDbExtension;
-    std::ofstream(path, std::ios::binary | std::ios::trunc).close();
-    CDatabase db;
-    db.OpenEx("DBQ=" + path);
-    db.ExecuteSQL(sql);
-    db.Close();
+    EXPECT_TRUE(testsupport::BuildShippedDatabase(path, "DATABASE/ZozTest_DB_fenno.mdb"));
     return path;
 }
 

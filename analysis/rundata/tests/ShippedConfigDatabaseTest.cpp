@@ -23,6 +23,7 @@
 #include "analysis/rundata/RawSampleConversion.h"
 #include "analysis/rundata/SensorHelpers.h"
 #include "platform/Text.h"
+#include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 
 using namespace trelvo;
@@ -30,28 +31,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SqlFolder() {
-    // CTest names the source tree; run by hand, the tree this file lies in.
-    const char* source = std::getenv("FENNO_SOURCE_DIR");
-    const fs::path root = source ? fs::path(source)
-                                 : fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-    return (root / "resources/sql/DATABASE/Configs_20800QIR.mdb").string();
-}
-
 class ShippedConfigDatabase : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = new testsupport::TempDir();
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(SqlFolder()))
-            if (entry.path().extension() == ".sql") files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        ASSERT_FALSE(files.empty()) << SqlFolder();
-        CDatabase db;
-        configfixture::CreateEmpty(db, s_dir->File(configfixture::kDatabaseName));
-        for (const fs::path& file : files)
-            db.ExecuteSQL(testsupport::TempDir::Read(file.string()));
-        db.Close();
+        ASSERT_TRUE(testsupport::BuildShippedDatabase(s_dir->File(configfixture::kDatabaseName),
+                                                      "DATABASE/Configs_20800QIR.mdb"));
     }
     static void TearDownTestSuite() {
         delete s_dir;

@@ -2,18 +2,13 @@
 // language database, so a translation can replace each of them.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "analysis/foundations/QirGestioneLingue.h"
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "analysis/rundata/QirMathCompiler.h"
 #include "platform/MessageBox.h"
-#include "platform/db/Database.h"
+#include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -23,22 +18,8 @@ using namespace trelvo;
 class ShippedTexts : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* source = std::getenv("FENNO_SOURCE_DIR");
-        ASSERT_NE(source, nullptr) << "run through CTest";
-        const auto sqlDir = std::filesystem::path(source) / "resources/sql/LANGUAGES/LanguageFenno.mdb";
-        std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(sqlDir))
-            if (entry.path().extension() == ".sql") files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        const std::string path = m_dir.Write("LANGUAGES/Texts.mdb", "");
-        CDatabase db;
-        db.OpenEx("DBQ=" + path);
-        for (const auto& file : files) {
-            std::ifstream in(file);
-            std::stringstream sql;
-            sql << in.rdbuf();
-            db.ExecuteSQL(sql.str());
-        }
+        ASSERT_TRUE(testsupport::BuildShippedDatabase(m_dir.File("LANGUAGES/Texts.mdb"),
+                                                      "LANGUAGES/LanguageFenno.mdb"));
         std::string error;
         ASSERT_EQ(m_lingue.OpenLanguageDatabase(m_dir.File("LANGUAGES/"), error, "Texts.dsn", "Texts.mdb", FALSE), 1)
             << error;

@@ -44,25 +44,6 @@ bool BuildDatabase(const std::string& path, const std::vector<std::string>& sqlT
     return ok;
 }
 
-std::vector<std::string> ShippedSqlFiles(const std::string& relativeFolder) {
-    std::vector<std::string> files;
-    const std::filesystem::path dir = std::filesystem::path(FENNO_RESOURCES_SQL_DIR) / relativeFolder;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        if (entry.path().extension() == ".sql") files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-bool BuildShippedDatabase(const std::string& path, const std::string& relativeFolder,
-                          const std::vector<std::string>& extraSql) {
-    std::vector<std::string> texts;
-    for (const std::string& file : ShippedSqlFiles(relativeFolder))
-        texts.push_back(ReadText(file));
-    texts.insert(texts.end(), extraSql.begin(), extraSql.end());
-    return BuildDatabase(path, texts);
-}
-
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
