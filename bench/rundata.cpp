@@ -76,9 +76,9 @@ const std::string& LongRun(int rateCode) {
     std::string& path = paths[rateCode];
     if (path.empty() && !Folder().Folder().empty()) {
         path = Folder().Folder() + "/longrun" + std::to_string(rateCode) + ".zoz";
-        rungen::LongRunSpec spec; // 2 hours, 30 channels
-        spec.rateCode = rateCode;
-        if (!rungen::GenerateLongRun600(path, spec)) path = "-";
+        rungen::LongRunPlan plan; // 2 hours, 30 channels
+        plan.rateCode = rateCode;
+        if (!rungen::GenerateLongRun600(path, plan)) path = "-";
     }
     return path;
 }

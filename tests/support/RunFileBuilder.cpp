@@ -65,11 +65,11 @@ std::uint32_t CountOf(const RunFileMeasure& m) {
     return static_cast<std::uint32_t>(m.sensorType == 2000 ? m.samples.size() / 16 : m.samples.size());
 }
 
-std::size_t LoggerCount(const RunFileSpec& s) {
+std::size_t LoggerCount(const RunFilePlan& s) {
     return s.loggerMeasures < 0 ? s.measures.size() : static_cast<std::size_t>(s.loggerMeasures);
 }
 
-Bytes Header(const RunFileSpec& s, std::uint32_t fileLength, std::uint32_t sampleBytes,
+Bytes Header(const RunFilePlan& s, std::uint32_t fileLength, std::uint32_t sampleBytes,
              std::uint32_t converted) {
     Bytes h(150, 0);
     const std::size_t loggers = LoggerCount(s);
@@ -98,7 +98,7 @@ Bytes Header(const RunFileSpec& s, std::uint32_t fileLength, std::uint32_t sampl
     return h;
 }
 
-Bytes RunHeader(const RunFileSpec& s, std::uint32_t dataOffset) {
+Bytes RunHeader(const RunFilePlan& s, std::uint32_t dataOffset) {
     Bytes r(874, 0);
     P32(r, 0, dataOffset);
     P16(r, 18, static_cast<std::uint16_t>(s.runs.size()));
@@ -108,7 +108,7 @@ Bytes RunHeader(const RunFileSpec& s, std::uint32_t dataOffset) {
     return r;
 }
 
-Bytes TestInfo(const RunFileSpec& s) {
+Bytes TestInfo(const RunFilePlan& s) {
     Bytes t(360, 0);
     PText(t, 0, 40, s.vehicle);
     PText(t, 40, 40, s.track);
@@ -118,7 +118,7 @@ Bytes TestInfo(const RunFileSpec& s) {
     return t;
 }
 
-Bytes TestInfoExt(const RunFileSpec& s) {
+Bytes TestInfoExt(const RunFilePlan& s) {
     Bytes t(664, 0);
     PText(t, 0, 40, s.championship);
     PText(t, 40, 256, "carried text");
@@ -200,21 +200,21 @@ Bytes SampleBytes(const std::vector<std::uint16_t>& words) {
     return b;
 }
 
-Bytes LoggerSamples(const RunFileSpec& s) {
+Bytes LoggerSamples(const RunFilePlan& s) {
     Bytes out;
     for (std::size_t i = 0; i < LoggerCount(s) && i < s.measures.size(); ++i)
         Append(out, SampleBytes(s.measures[i].samples));
     return out;
 }
 
-std::uint32_t ConvertedBytes(const RunFileSpec& s) {
+std::uint32_t ConvertedBytes(const RunFilePlan& s) {
     std::uint32_t total = 0;
     for (const RunFileMeasure& m : s.measures)
         if (m.sensorType != 2000) total += CountOf(m) * 4;
     return total;
 }
 
-std::vector<std::uint32_t> LapStarts(const RunFileSpec& s) {
+std::vector<std::uint32_t> LapStarts(const RunFilePlan& s) {
     std::vector<std::uint32_t> starts;
     std::uint32_t at = 0;
     for (const RunFileLap& l : s.laps) {
@@ -224,7 +224,7 @@ std::vector<std::uint32_t> LapStarts(const RunFileSpec& s) {
     return starts;
 }
 
-Bytes Build320(const RunFileSpec& s) {
+Bytes Build320(const RunFilePlan& s) {
     Bytes body;
     Bytes values;
     for (const RunFileMeasure& m : s.measures) {
@@ -246,7 +246,7 @@ Bytes Build320(const RunFileSpec& s) {
     return out;
 }
 
-Bytes Build451(const RunFileSpec& s) {
+Bytes Build451(const RunFilePlan& s) {
     Bytes body;
     for (const RunFileMeasure& m : s.measures)
         Append(body, Measure(m));
@@ -263,7 +263,7 @@ Bytes Build451(const RunFileSpec& s) {
     return out;
 }
 
-Bytes Records500(const RunFileSpec& s) {
+Bytes Records500(const RunFilePlan& s) {
     Bytes body;
     for (std::size_t i = 0; i < s.measures.size(); ++i) {
         Append(body, Measure(s.measures[i]));
@@ -277,7 +277,7 @@ Bytes Records500(const RunFileSpec& s) {
     return body;
 }
 
-Bytes Build500(const RunFileSpec& s) {
+Bytes Build500(const RunFilePlan& s) {
     Bytes body = Records500(s);
     const std::size_t recordsEnd = 2048 + body.size();
     const std::size_t dataAt = NextPad(recordsEnd);
@@ -292,7 +292,7 @@ Bytes Build500(const RunFileSpec& s) {
     return out;
 }
 
-Bytes Build550(const RunFileSpec& s) {
+Bytes Build550(const RunFilePlan& s) {
     if (s.measures.size() < 2) throw std::invalid_argument("a version-550 file needs two measures");
     Bytes body = Records500(s);
     const std::size_t first = NextPad(2048 + body.size());
@@ -316,7 +316,7 @@ Bytes Build550(const RunFileSpec& s) {
     return out;
 }
 
-Bytes Build600(const RunFileSpec& s) {
+Bytes Build600(const RunFilePlan& s) {
     Bytes samples = LoggerSamples(s);
     const std::size_t length = Zoz600SampleOffsetOf(s) + samples.size();
     Bytes rd = Header(s, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(samples.size()),
@@ -349,33 +349,33 @@ Bytes Build600(const RunFileSpec& s) {
 
 } // namespace
 
-std::size_t Zoz600LapBlockOffset(const RunFileSpec& spec, std::size_t lap) {
-    return 2272 + 1056 * spec.measures.size() + 288 * lap;
+std::size_t Zoz600LapBlockOffset(const RunFilePlan& plan, std::size_t lap) {
+    return 2272 + 1056 * plan.measures.size() + 288 * lap;
 }
 
-std::size_t Zoz600SampleOffsetOf(const RunFileSpec& spec) {
-    return 2272 + 1056 * spec.measures.size() + 288 * spec.laps.size() + 4128 * spec.runs.size() +
-           96 * static_cast<std::size_t>(spec.ccCount);
+std::size_t Zoz600SampleOffsetOf(const RunFilePlan& plan) {
+    return 2272 + 1056 * plan.measures.size() + 288 * plan.laps.size() + 4128 * plan.runs.size() +
+           96 * static_cast<std::size_t>(plan.ccCount);
 }
 
-std::vector<std::uint8_t> BuildRunFile(const RunFileSpec& spec) {
-    switch (spec.version) {
+std::vector<std::uint8_t> BuildRunFile(const RunFilePlan& plan) {
+    switch (plan.version) {
     case 100:
     case 200:
     case 320:
-        return Build320(spec);
+        return Build320(plan);
     case 400:
     case 450:
     case 451:
-        return Build451(spec);
+        return Build451(plan);
     case 500:
-        return Build500(spec);
+        return Build500(plan);
     case 550:
-        return Build550(spec);
+        return Build550(plan);
     case 600:
-        return Build600(spec);
+        return Build600(plan);
     default: // unknown versions: the layout without blocks
-        return Build451(spec);
+        return Build451(plan);
     }
 }
 
@@ -397,8 +397,8 @@ std::vector<std::uint16_t> SpeedSamples() {
 
 } // namespace
 
-RunFileSpec SmallRun(int version) {
-    RunFileSpec s;
+RunFilePlan SmallRun(int version) {
+    RunFilePlan s;
     s.version = version;
     s.totalTime = 3000;
     RunFileMeasure rpm;
@@ -446,7 +446,7 @@ RunFileSpec SmallRun(int version) {
     }
     if (version == 550) s.trailing = Pattern(300, 99);
     if (version == 500) {
-        OlderLoggerImageSpec image;
+        OlderLoggerImagePlan image;
         OlderLoggerChannel c0;
         c0.number = 0;
         c0.name = "RPM";
@@ -535,14 +535,14 @@ void OlderLoggerStream::Erased(std::size_t items) {
         Item(0xFF, 0xFF);
 }
 
-std::vector<std::uint8_t> BuildOlderLoggerImage(const OlderLoggerImageSpec& spec) {
-    const std::size_t dataStart = spec.smallMemory ? 24576 : 65536;
-    std::size_t size = dataStart + spec.stream.size();
-    if (!spec.smallMemory) size = std::max<std::size_t>(size, 66304);
-    if (spec.pages) size = std::max(size, spec.pages * 65536);
+std::vector<std::uint8_t> BuildOlderLoggerImage(const OlderLoggerImagePlan& plan) {
+    const std::size_t dataStart = plan.smallMemory ? 24576 : 65536;
+    std::size_t size = dataStart + plan.stream.size();
+    if (!plan.smallMemory) size = std::max<std::size_t>(size, 66304);
+    if (plan.pages) size = std::max(size, plan.pages * 65536);
     Bytes image(size, 0);
     // Channel settings and the channel cycle.
-    for (const OlderLoggerChannel& c : spec.channels) {
+    for (const OlderLoggerChannel& c : plan.channels) {
         if (c.number < 24) {
             P8(image, c.number, c.kind);
             P8(image, 24 + c.number, c.keptValue);
@@ -563,28 +563,28 @@ std::vector<std::uint8_t> BuildOlderLoggerImage(const OlderLoggerImageSpec& spec
         for (std::size_t k = 0; k < 5; ++k)
             PF(image, d + 40 + 4 * k, c.params[k]);
     }
-    P16(image, 76, spec.settingsWord76);
-    const std::size_t cycleSize = spec.extended ? 2000 : 5000;
+    P16(image, 76, plan.settingsWord76);
+    const std::size_t cycleSize = plan.extended ? 2000 : 5000;
     for (std::size_t i = 0; i < cycleSize; ++i)
-        P8(image, 200 + i, i < spec.cycle.size() ? spec.cycle[i] : 0xFF);
+        P8(image, 200 + i, i < plan.cycle.size() ? plan.cycle[i] : 0xFF);
     // Memory size, 24 bits big-endian at 193.
-    const std::uint32_t memory = spec.smallMemory ? 40000u : static_cast<std::uint32_t>(size);
+    const std::uint32_t memory = plan.smallMemory ? 40000u : static_cast<std::uint32_t>(size);
     P8(image, 193, static_cast<std::uint8_t>(memory >> 16));
     P8(image, 194, static_cast<std::uint8_t>(memory >> 8));
     P8(image, 195, static_cast<std::uint8_t>(memory));
-    for (std::size_t k = 0; k < spec.lapTable.size() && k < 255; ++k)
-        P32(image, 8192 + 4 * k, spec.lapTable[k]);
+    for (std::size_t k = 0; k < plan.lapTable.size() && k < 255; ++k)
+        P32(image, 8192 + 4 * k, plan.lapTable[k]);
     // The logger information record (large memories only: a small memory's data covers it).
-    if (image.size() >= 32768 + 128 && dataStart + spec.stream.size() <= 32768) {
-        P32(image, 32768 + 4, spec.modelCode);
-        P32(image, 32768 + 16, spec.loggerInfo16);
-        P16(image, 32768 + 24, spec.loggerInfo24);
-    } else if (!spec.smallMemory) {
-        P32(image, 32768 + 4, spec.modelCode);
-        P32(image, 32768 + 16, spec.loggerInfo16);
-        P16(image, 32768 + 24, spec.loggerInfo24);
+    if (image.size() >= 32768 + 128 && dataStart + plan.stream.size() <= 32768) {
+        P32(image, 32768 + 4, plan.modelCode);
+        P32(image, 32768 + 16, plan.loggerInfo16);
+        P16(image, 32768 + 24, plan.loggerInfo24);
+    } else if (!plan.smallMemory) {
+        P32(image, 32768 + 4, plan.modelCode);
+        P32(image, 32768 + 16, plan.loggerInfo16);
+        P16(image, 32768 + 24, plan.loggerInfo24);
     }
-    std::copy(spec.stream.begin(), spec.stream.end(), image.begin() + static_cast<std::ptrdiff_t>(dataStart));
+    std::copy(plan.stream.begin(), plan.stream.end(), image.begin() + static_cast<std::ptrdiff_t>(dataStart));
     return image;
 }
 

@@ -49,7 +49,7 @@ struct RunFileRun {
     float airTemperature = 0.0f;
 };
 
-struct RunFileSpec {
+struct RunFilePlan {
     int version = 600;
     std::string fileName = "run.zoz"; // written into the header
     std::string dateText = "03-07-09 14:05:00";
@@ -80,18 +80,18 @@ struct RunFileSpec {
     std::int64_t convertedLength = -1;
 };
 
-// The bytes of the run file described, in spec.version's layout.
-std::vector<std::uint8_t> BuildRunFile(const RunFileSpec& spec);
+// The bytes of the run file described, in plan.version's layout.
+std::vector<std::uint8_t> BuildRunFile(const RunFilePlan& plan);
 
 // Offsets of a version-600 file (for tests that damage single blocks).
-std::size_t Zoz600LapBlockOffset(const RunFileSpec& spec, std::size_t lap);
-std::size_t Zoz600SampleOffsetOf(const RunFileSpec& spec);
+std::size_t Zoz600LapBlockOffset(const RunFilePlan& plan, std::size_t lap);
+std::size_t Zoz600SampleOffsetOf(const RunFilePlan& plan);
 
 // A typical small run: two logger measures of 100 and 50 samples per second
 // over 3 seconds, three laps in one run, in the given version. Versions 100 to
 // 320 store values that encode back to the same raw samples (sensor types 0
 // and 1).
-RunFileSpec SmallRun(int version);
+RunFilePlan SmallRun(int version);
 
 // ---------------------------------------------------------------------------
 // Older-logger memory images.
@@ -129,7 +129,7 @@ private:
     std::uint8_t m_sum = 0;
 };
 
-struct OlderLoggerImageSpec {
+struct OlderLoggerImagePlan {
     std::uint32_t modelCode = 11; // layout family 3
     bool extended = false;        // family 7 areas
     bool smallMemory = false;     // data at 24576, lap table at 8192
@@ -143,6 +143,6 @@ struct OlderLoggerImageSpec {
     std::size_t pages = 0; // image size in 64 KiB pages; 0: just enough
 };
 
-std::vector<std::uint8_t> BuildOlderLoggerImage(const OlderLoggerImageSpec& spec);
+std::vector<std::uint8_t> BuildOlderLoggerImage(const OlderLoggerImagePlan& plan);
 
 } // namespace testsupport

@@ -50,14 +50,14 @@ int SamplesPerSecond(int rateCode) {
     return rateCode >= 0 && rateCode <= 12 ? kRates[rateCode] : 0;
 }
 
-bool GenerateLongRun600(const std::string& path, const LongRunSpec& spec) {
-    const int rate = SamplesPerSecond(spec.rateCode);
-    if (spec.channels <= 0 || spec.channels > 32767 || rate <= 0 || spec.hours <= 0 || spec.lapMs == 0)
+bool GenerateLongRun600(const std::string& path, const LongRunPlan& plan) {
+    const int rate = SamplesPerSecond(plan.rateCode);
+    if (plan.channels <= 0 || plan.channels > 32767 || rate <= 0 || plan.hours <= 0 || plan.lapMs == 0)
         return false;
-    const std::uint64_t totalMs = static_cast<std::uint64_t>(spec.hours * 3600000.0);
+    const std::uint64_t totalMs = static_cast<std::uint64_t>(plan.hours * 3600000.0);
     const std::uint64_t samples = totalMs * static_cast<std::uint64_t>(rate) / 1000;
-    const std::uint64_t laps = (totalMs + spec.lapMs - 1) / spec.lapMs;
-    const std::uint64_t channels = static_cast<std::uint64_t>(spec.channels);
+    const std::uint64_t laps = (totalMs + plan.lapMs - 1) / plan.lapMs;
+    const std::uint64_t channels = static_cast<std::uint64_t>(plan.channels);
     if (laps == 0 || laps > 32767) return false;
     const std::uint64_t sampleBytes = samples * 2 * channels;
     const std::uint64_t sampleAt = 2272 + 1056 * channels + 288 * laps + 4128;
@@ -100,16 +100,16 @@ bool GenerateLongRun600(const std::string& path, const LongRunSpec& spec) {
         PutText(mm, 20, 10, "u");
         Put16(mm, 64, c == 0 ? 1 : 67); // channel 0: the speed reference
         Put16(mm, 68, c == 0 ? 3 : 1);
-        Put16(mm, 70, static_cast<std::uint16_t>(spec.rateCode));
+        Put16(mm, 70, static_cast<std::uint16_t>(plan.rateCode));
         Put32(mm, 72, static_cast<std::uint32_t>(samples));
         PutFloat(mm, 132, 1.0f);
         ok = WriteBlock(f, 0x4D4D, mm);
     }
     for (std::uint64_t l = 0; l < laps && ok; ++l) {
         Bytes gg(256, 0);
-        const std::uint64_t start = l * spec.lapMs;
+        const std::uint64_t start = l * plan.lapMs;
         const std::uint32_t duration =
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(spec.lapMs, totalMs - start));
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(plan.lapMs, totalMs - start));
         Put32(gg, 0, static_cast<std::uint32_t>(start));
         Put32(gg, 4, duration);
         Put16(gg, 16, static_cast<std::uint16_t>(l + 1));

@@ -6,7 +6,7 @@
 
 namespace rungen {
 
-struct LongRunSpec {
+struct LongRunPlan {
     double hours = 2.0;
     int channels = 30;
     int rateCode = 5; // 100 samples per second
@@ -17,6 +17,6 @@ struct LongRunSpec {
 int SamplesPerSecond(int rateCode);
 
 // Writes the file; false when it cannot be written.
-bool GenerateLongRun600(const std::string& path, const LongRunSpec& spec);
+bool GenerateLongRun600(const std::string& path, const LongRunPlan& plan);
 
 } // namespace rungen

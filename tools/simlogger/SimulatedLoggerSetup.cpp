@@ -19,7 +19,7 @@ bool ParseInt(const std::string& text, int& out) {
 
 } // namespace
 
-std::shared_ptr<SimulatedLogger> MakeLoggerFromSpec(const std::string& value) {
+std::shared_ptr<SimulatedLogger> MakeLoggerFromPlan(const std::string& value) {
     int model = 0;
     FaultSwitches faults;
     std::size_t pos = 0;
@@ -63,7 +63,7 @@ std::shared_ptr<SimulatedLogger> MakeLoggerFromSpec(const std::string& value) {
 void InstallSimulatedLoggerFactory() {
     platform::SimulatedUsbBus::SetFactory(
         [](const std::string& value) -> std::shared_ptr<platform::ISimulatedUsbDevice> {
-            return MakeLoggerFromSpec(value);
+            return MakeLoggerFromPlan(value);
         });
 }
 

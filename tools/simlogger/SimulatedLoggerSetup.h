@@ -15,8 +15,8 @@
 namespace simlogger {
 
 // The logger a value describes, or null when it names none.
-std::shared_ptr<SimulatedLogger> MakeLoggerFromSpec(const std::string& value);
-// Registers MakeLoggerFromSpec as the bus's factory. Programs and tests that
+std::shared_ptr<SimulatedLogger> MakeLoggerFromPlan(const std::string& value);
+// Registers MakeLoggerFromPlan as the bus's factory. Programs and tests that
 // want the simulator call this once at start-up.
 void InstallSimulatedLoggerFactory();
 

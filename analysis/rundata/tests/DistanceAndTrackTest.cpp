@@ -14,14 +14,14 @@ using namespace trelvo;
 using rundatatest::RunFolder;
 using testsupport::RunFileLap;
 using testsupport::RunFileMeasure;
-using testsupport::RunFileSpec;
+using testsupport::RunFilePlan;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
 // A version-600 run of one speed measure (sensor type 1: raw / 10 km/h).
-RunFileSpec SpeedRun(SHORT frequencyCode, std::vector<std::uint16_t> raw) {
+RunFilePlan SpeedRun(SHORT frequencyCode, std::vector<std::uint16_t> raw) {
     RunFileMeasure speed;
     speed.name = "Speed";
     speed.unit = "km/h";
@@ -29,7 +29,7 @@ RunFileSpec SpeedRun(SHORT frequencyCode, std::vector<std::uint16_t> raw) {
     speed.kind = 3;
     speed.frequencyCode = frequencyCode;
     speed.samples = std::move(raw);
-    RunFileSpec s;
+    RunFilePlan s;
     s.measures = {speed};
     RunFileLap lap;
     lap.duration = 1000;
@@ -49,7 +49,7 @@ void AppendGpsRecord(std::vector<std::uint16_t>& words, const std::array<std::in
 
 // A run whose first measure is GPS (10 records a second) and whose second a
 // speed measure at the same rate, with laps of lapMs.
-RunFileSpec GpsRun(const std::vector<std::uint16_t>& words, std::uint32_t lapMs = 1000) {
+RunFilePlan GpsRun(const std::vector<std::uint16_t>& words, std::uint32_t lapMs = 1000) {
     RunFileMeasure gps;
     gps.name = "GPS";
     gps.unit = "";
@@ -63,7 +63,7 @@ RunFileSpec GpsRun(const std::vector<std::uint16_t>& words, std::uint32_t lapMs 
     speed.kind = 3;
     speed.frequencyCode = 2;
     speed.samples.assign(words.size() / 16, 200);
-    RunFileSpec s;
+    RunFilePlan s;
     s.measures = {gps, speed};
     RunFileLap lap;
     lap.duration = lapMs;

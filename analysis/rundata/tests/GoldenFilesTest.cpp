@@ -38,9 +38,9 @@ TEST(GoldenFiles, OpenAndSaveLeaveThemByteForByte) {
         EXPECT_TRUE(f.Read(path) == golden);
 
         // The writer makes the golden file from the builder's file too.
-        testsupport::RunFileSpec spec = testsupport::SmallRun(version);
-        spec.laps[1].selected = 1;
-        std::string built = f.Write(spec, "built.zoz");
+        testsupport::RunFilePlan plan = testsupport::SmallRun(version);
+        plan.laps[1].selected = 1;
+        std::string built = f.Write(plan, "built.zoz");
         CQirGestioneTestZOZ fromBuilder;
         ASSERT_TRUE(f.Open(fromBuilder, built, &error));
         SetZozText(fromBuilder.m_header.fileName, "run.zoz"); // the name the golden file carries

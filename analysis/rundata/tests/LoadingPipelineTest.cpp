@@ -17,7 +17,7 @@ using configfixture::ConfigFolder;
 using rundatatest::RunFolder;
 using testsupport::RunFileLap;
 using testsupport::RunFileMeasure;
-using testsupport::RunFileSpec;
+using testsupport::RunFilePlan;
 
 namespace {
 
@@ -49,8 +49,8 @@ RunFileMeasure Measure(const std::string& name, SHORT type, const std::string& u
 
 // Speed 36 km/h, oil 2 bar (gain 2, offset 1), cold junction 25 degrees, a
 // thermocouple at 300.049 degrees before compensation.
-RunFileSpec PipelineRun(bool withColdJunction = true, bool withThermocouple = true) {
-    RunFileSpec s;
+RunFilePlan PipelineRun(bool withColdJunction = true, bool withThermocouple = true) {
+    RunFilePlan s;
     s.measures.push_back(Measure("Speed", 1, "km/h\t2011", 360));
     RunFileMeasure oil = Measure("Oil", 2001, "psi\t0304", 300);
     oil.gain = 2.0f;
@@ -76,11 +76,11 @@ protected:
         std::string error;
         EXPECT_EQ(m_conf.OpenConfigDatabase(m_config.Folder(), &error), 1) << error;
     }
-    // Opens spec with or without the configuration database.
-    void Open(CQirGestioneTestZOZ& run, const RunFileSpec& spec, bool withDatabase, BOOL rawMode = FALSE) {
+    // Opens plan with or without the configuration database.
+    void Open(CQirGestioneTestZOZ& run, const RunFilePlan& plan, bool withDatabase, BOOL rawMode = FALSE) {
         if (withDatabase) run.AttachConfigDatabase(&m_conf);
         LONG error = -1;
-        ASSERT_TRUE(run.OpenRunFile(m_folder.Write(spec), TRUE, FALSE, rawMode, &error, m_folder.units))
+        ASSERT_TRUE(run.OpenRunFile(m_folder.Write(plan), TRUE, FALSE, rawMode, &error, m_folder.units))
             << error;
     }
     ConfigFolder m_config;
@@ -159,17 +159,17 @@ TEST_F(LoadingPipeline, CompensationLeavesTheColdJunctionAndNeedsOne) {
 }
 
 TEST_F(LoadingPipeline, MathChannelsAreComputedOrZeroed) {
-    RunFileSpec spec = PipelineRun(false, false);
+    RunFilePlan plan = PipelineRun(false, false);
     RunFileMeasure math;
     math.name = "Twice";
     math.sensorType = 0;
     math.frequencyCode = 5;
     math.sampleCount = kSamples;
     math.mathStoredFlag = 1;
-    spec.measures.push_back(math);
-    spec.loggerMeasures = 2;
+    plan.measures.push_back(math);
+    plan.loggerMeasures = 2;
     CQirGestioneTestZOZ run;
-    Open(run, spec, true);
+    Open(run, plan, true);
     EXPECT_FALSE(run.GetMath().GetDefinitions().empty()) << "definitions loaded while opening";
 
     SetZozText(run.m_measures[2].formula, "Speed * 2 + Oil / 4");
@@ -184,16 +184,16 @@ TEST_F(LoadingPipeline, MathChannelsAreComputedOrZeroed) {
 }
 
 TEST_F(LoadingPipeline, RunByRunConversionCoversEachRunsLaps) {
-    RunFileSpec spec = PipelineRun(false, false);
-    spec.measures[0].samples[30] = 0xCFFE; // a marker inside the first run
+    RunFilePlan plan = PipelineRun(false, false);
+    plan.measures[0].samples[30] = 0xCFFE; // a marker inside the first run
     RunFileLap lap;
     lap.duration = 500;
-    spec.laps = {lap, lap, lap};
-    spec.laps[2].runId = 2;
-    spec.runs.resize(2);
-    spec.runs[1].id = 2;
+    plan.laps = {lap, lap, lap};
+    plan.laps[2].runId = 2;
+    plan.runs.resize(2);
+    plan.runs[1].id = 2;
     CQirGestioneTestZOZ run;
-    Open(run, spec, true);
+    Open(run, plan, true);
     float* v = run.GetConvertedValues(0);
     std::fill(v, v + kSamples, -7.0f);
     EXPECT_TRUE(run.ConvertMeasure(0, FALSE, TRUE));

@@ -12,14 +12,14 @@
 
 using namespace trelvo;
 using rundatatest::RunFolder;
-using testsupport::OlderLoggerImageSpec;
+using testsupport::OlderLoggerImagePlan;
 using testsupport::OlderLoggerStream;
 
 namespace {
 
 // Two channels: 0 at 100 and 1 at 50 samples per second, cycle [0, 0, 1] x 50.
-OlderLoggerImageSpec TwoChannels() {
-    OlderLoggerImageSpec spec;
+OlderLoggerImagePlan TwoChannels() {
+    OlderLoggerImagePlan plan;
     testsupport::OlderLoggerChannel c0;
     c0.number = 0;
     c0.name = "RPM";
@@ -32,10 +32,10 @@ OlderLoggerImageSpec TwoChannels() {
     c1.sensorType = 1;
     c1.frequencyCode = 4;
     c1.params[0] = 2.5f;
-    spec.channels = {c0, c1};
+    plan.channels = {c0, c1};
     for (int i = 0; i < 50; ++i)
-        spec.cycle.insert(spec.cycle.end(), {0, 0, 1});
-    return spec;
+        plan.cycle.insert(plan.cycle.end(), {0, 0, 1});
+    return plan;
 }
 
 // One second of samples: channel 0 gets base, base+1, ..., channel 1 base+1000, ...
@@ -104,10 +104,10 @@ public:
 } // namespace
 
 TEST(OlderLoggerImport, DecodesChannelsLapsAndWritesTheVersion500File) {
-    OlderLoggerImageSpec spec = TwoChannels();
-    spec.modelCode = 24; // family 10 layout: the standard areas
-    spec.loggerInfo24 = 312;
-    spec.loggerInfo16 = 0xABCD;
+    OlderLoggerImagePlan plan = TwoChannels();
+    plan.modelCode = 24; // family 10 layout: the standard areas
+    plan.loggerInfo24 = 312;
+    plan.loggerInfo16 = 0xABCD;
     OlderLoggerStream s;
     OneSecond(s, 100);
     s.LapRecord(1, 1, 1000, 0x0004, 2);
@@ -115,8 +115,8 @@ TEST(OlderLoggerImport, DecodesChannelsLapsAndWritesTheVersion500File) {
     OneSecond(s, 500);
     s.LapRecord(5, 2, 2000, 0, 2);
     s.Erased(300);
-    spec.stream = s.Bytes();
-    const std::vector<std::uint8_t> image = testsupport::BuildOlderLoggerImage(spec);
+    plan.stream = s.Bytes();
+    const std::vector<std::uint8_t> image = testsupport::BuildOlderLoggerImage(plan);
     FixedSensors sensors;
     Imported r = Import(image, 3, &sensors);
     ASSERT_TRUE(r.ok) << r.error;
@@ -179,9 +179,9 @@ TEST(OlderLoggerImport, DecodesChannelsLapsAndWritesTheVersion500File) {
 }
 
 TEST(OlderLoggerImport, SmallMemoryTakesDurationsFromTheLapTable) {
-    OlderLoggerImageSpec spec = TwoChannels();
-    spec.smallMemory = true;
-    spec.lapTable = {1000, 2000};
+    OlderLoggerImagePlan plan = TwoChannels();
+    plan.smallMemory = true;
+    plan.lapTable = {1000, 2000};
     OlderLoggerStream s;
     OneSecond(s, 100);
     s.LapMarker(1);
@@ -189,8 +189,8 @@ TEST(OlderLoggerImport, SmallMemoryTakesDurationsFromTheLapTable) {
     OneSecond(s, 100);
     s.LapMarker(1);
     s.Erased(300);
-    spec.stream = s.Bytes();
-    Imported r = Import(testsupport::BuildOlderLoggerImage(spec));
+    plan.stream = s.Bytes();
+    Imported r = Import(testsupport::BuildOlderLoggerImage(plan));
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.laps.size(), 2u);
     EXPECT_EQ(r.laps[0].duration, 1000u);
@@ -215,13 +215,13 @@ TEST(OlderLoggerImport, LapRecordsAreCheckedAgainstTheSampleTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
-        OlderLoggerImageSpec spec = TwoChannels();
+        OlderLoggerImagePlan plan = TwoChannels();
         OlderLoggerStream s;
         OneSecond(s, 100);
         s.LapRecord(c.kind, 7, c.time, 0, 1);
         s.Erased(300);
-        spec.stream = s.Bytes();
-        Imported r = Import(testsupport::BuildOlderLoggerImage(spec));
+        plan.stream = s.Bytes();
+        Imported r = Import(testsupport::BuildOlderLoggerImage(plan));
         ASSERT_TRUE(r.ok);
         ASSERT_EQ(r.laps.size(), 1u);
         EXPECT_EQ(r.laps[0].duration, c.duration);
@@ -232,7 +232,7 @@ TEST(OlderLoggerImport, LapRecordsAreCheckedAgainstTheSampleTime) {
 }
 
 TEST(OlderLoggerImport, SplitRecordsMarkTheCurrentLap) {
-    OlderLoggerImageSpec spec = TwoChannels();
+    OlderLoggerImagePlan plan = TwoChannels();
     OlderLoggerStream s;
     OneSecond(s, 100);
     s.LapRecord(14, 0x2005, 400, 0, 1); // split index 1
@@ -240,8 +240,8 @@ TEST(OlderLoggerImport, SplitRecordsMarkTheCurrentLap) {
     OneSecond(s, 100);
     s.LapRecord(1, 5, 2000, 0, 1);
     s.Erased(300);
-    spec.stream = s.Bytes();
-    Imported r = Import(testsupport::BuildOlderLoggerImage(spec));
+    plan.stream = s.Bytes();
+    Imported r = Import(testsupport::BuildOlderLoggerImage(plan));
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.laps.size(), 1u);
     EXPECT_EQ(r.laps[0].splitMarks[1], 400u);
@@ -251,7 +251,7 @@ TEST(OlderLoggerImport, SplitRecordsMarkTheCurrentLap) {
 }
 
 TEST(OlderLoggerImport, ErasedItemsEndTheDataOnlyInALongRun) {
-    OlderLoggerImageSpec spec = TwoChannels();
+    OlderLoggerImagePlan plan = TwoChannels();
     OlderLoggerStream s;
     OneSecond(s, 100);
     s.Erased(150); // a short run of erased items: one second of zero samples
@@ -259,8 +259,8 @@ TEST(OlderLoggerImport, ErasedItemsEndTheDataOnlyInALongRun) {
     s.LapRecord(1, 1, 3000, 0, 1);
     s.Erased(256);
     OneSecond(s, 700); // after the end of the data
-    spec.stream = s.Bytes();
-    Imported r = Import(testsupport::BuildOlderLoggerImage(spec));
+    plan.stream = s.Bytes();
+    Imported r = Import(testsupport::BuildOlderLoggerImage(plan));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.measures[0].sampleCount, 300u);
     EXPECT_EQ(r.Sample(0, 100), 0);
@@ -269,7 +269,7 @@ TEST(OlderLoggerImport, ErasedItemsEndTheDataOnlyInALongRun) {
 }
 
 TEST(OlderLoggerImport, FailedBlocksKeepTheirPlaceWithZeroSamples) {
-    OlderLoggerImageSpec spec = TwoChannels();
+    OlderLoggerImagePlan plan = TwoChannels();
     OlderLoggerStream s;
     OneSecond(s, 100);
     s.BlockEnd();
@@ -281,8 +281,8 @@ TEST(OlderLoggerImport, FailedBlocksKeepTheirPlaceWithZeroSamples) {
         s.Sample(9);
     s.BlockEnd(); // block 4 ends inside the cycle: it fails too
     s.Erased(300);
-    spec.stream = s.Bytes();
-    Imported r = Import(testsupport::BuildOlderLoggerImage(spec));
+    plan.stream = s.Bytes();
+    Imported r = Import(testsupport::BuildOlderLoggerImage(plan));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.failed, (std::vector<int>{2, 4}));
     EXPECT_EQ(r.Sample(0, 0), 100);
@@ -298,8 +298,8 @@ TEST(OlderLoggerImport, FailedBlocksKeepTheirPlaceWithZeroSamples) {
 
 TEST(OlderLoggerImport, CountsFromTheImageAreBounded) {
     // Laps stop at 1024, failed-block numbers at 2000.
-    OlderLoggerImageSpec spec = TwoChannels();
-    spec.cycle = {0};
+    OlderLoggerImagePlan plan = TwoChannels();
+    plan.cycle = {0};
     OlderLoggerStream s;
     for (int i = 0; i < 1100; ++i) {
         s.Sample(5);
@@ -308,15 +308,15 @@ TEST(OlderLoggerImport, CountsFromTheImageAreBounded) {
     for (int i = 0; i < 2100; ++i)
         s.BadBlockEnd();
     s.Erased(300);
-    spec.stream = s.Bytes();
-    Imported r = Import(testsupport::BuildOlderLoggerImage(spec));
+    plan.stream = s.Bytes();
+    Imported r = Import(testsupport::BuildOlderLoggerImage(plan));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.laps.size(), 1024u);
     EXPECT_EQ(r.failed.size(), 2000u);
 
     // Cycle entries that name no imported channel take their sample and drop it;
     // a cycle without any usable entry is refused.
-    OlderLoggerImageSpec odd = TwoChannels();
+    OlderLoggerImagePlan odd = TwoChannels();
     odd.cycle = {0, 100, 1, 127};
     OlderLoggerStream t;
     for (std::uint16_t i = 0; i < 8; ++i)
@@ -328,7 +328,7 @@ TEST(OlderLoggerImport, CountsFromTheImageAreBounded) {
     EXPECT_EQ(o.measures[0].sampleCount, 2u);
     EXPECT_EQ(o.Sample(1, 1), 6);
 
-    OlderLoggerImageSpec none = TwoChannels();
+    OlderLoggerImagePlan none = TwoChannels();
     none.cycle = {200, 250};
     none.stream = t.Bytes();
     Imported n = Import(testsupport::BuildOlderLoggerImage(none));
@@ -337,21 +337,21 @@ TEST(OlderLoggerImport, CountsFromTheImageAreBounded) {
 }
 
 TEST(OlderLoggerImport, ExtraChannelsOfTheExtendedFamily) {
-    OlderLoggerImageSpec spec = TwoChannels();
-    spec.extended = true;
-    spec.modelCode = 37;
+    OlderLoggerImagePlan plan = TwoChannels();
+    plan.extended = true;
+    plan.modelCode = 37;
     testsupport::OlderLoggerChannel extra;
     extra.number = 32;
     extra.name = "Extra";
     extra.frequencyCode = 2;
-    spec.channels.push_back(extra);
-    spec.cycle = {0, 32};
+    plan.channels.push_back(extra);
+    plan.cycle = {0, 32};
     OlderLoggerStream s;
     for (std::uint16_t i = 0; i < 10; ++i)
         s.Sample(i);
     s.Erased(300);
-    spec.stream = s.Bytes();
-    Imported r = Import(testsupport::BuildOlderLoggerImage(spec), 7);
+    plan.stream = s.Bytes();
+    Imported r = Import(testsupport::BuildOlderLoggerImage(plan), 7);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.header.measureCount, 3);
     EXPECT_EQ(ZozText(r.measures[2].name), "Extra");
@@ -361,13 +361,13 @@ TEST(OlderLoggerImport, ExtraChannelsOfTheExtendedFamily) {
 }
 
 TEST(OlderLoggerImport, Errors) {
-    OlderLoggerImageSpec spec = TwoChannels();
-    for (auto& c : spec.channels)
+    OlderLoggerImagePlan plan = TwoChannels();
+    for (auto& c : plan.channels)
         c.kind = 0;
     OlderLoggerStream s;
     s.Erased(300);
-    spec.stream = s.Bytes();
-    Imported r = Import(testsupport::BuildOlderLoggerImage(spec));
+    plan.stream = s.Bytes();
+    Imported r = Import(testsupport::BuildOlderLoggerImage(plan));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, 1001);
 
@@ -400,12 +400,12 @@ TEST(OlderLoggerImport, Version500FileUsesAPrivateTemporaryFolder) {
         EXPECT_EQ(entry.path().filename(), "MATHCHANNELS") << "nothing else in the program folder";
 
     // An image the import refuses gives its code.
-    testsupport::RunFileSpec spec = testsupport::SmallRun(500);
-    OlderLoggerImageSpec noChannels = TwoChannels();
+    testsupport::RunFilePlan plan = testsupport::SmallRun(500);
+    OlderLoggerImagePlan noChannels = TwoChannels();
     for (auto& c : noChannels.channels)
         c.kind = 0;
-    spec.trailing = testsupport::BuildOlderLoggerImage(noChannels);
-    EXPECT_FALSE(f.Open(run, f.Write(spec, "bad.zoz"), &error));
+    plan.trailing = testsupport::BuildOlderLoggerImage(noChannels);
+    EXPECT_FALSE(f.Open(run, f.Write(plan, "bad.zoz"), &error));
     EXPECT_EQ(error, 1001);
     EXPECT_TRUE(std::filesystem::is_empty(tmp.Path()));
 }
@@ -426,12 +426,12 @@ TEST(OlderLoggerImport, SecondSensorCodesComeFromTheConfigurationDatabase) {
     EXPECT_EQ(code, 2);
     EXPECT_FALSE(run.LookupSecondSensorCode(67, &code));
 
-    OlderLoggerImageSpec spec = TwoChannels();
+    OlderLoggerImagePlan plan = TwoChannels();
     OlderLoggerStream s;
     OneSecond(s, 100);
     s.Erased(300);
-    spec.stream = s.Bytes();
-    Imported r = Import(testsupport::BuildOlderLoggerImage(spec), 3, &run);
+    plan.stream = s.Bytes();
+    Imported r = Import(testsupport::BuildOlderLoggerImage(plan), 3, &run);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.measures[0].secondSensorCode, 0);
     EXPECT_EQ(r.measures[1].secondSensorCode, 2);

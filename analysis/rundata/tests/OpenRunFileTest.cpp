@@ -9,7 +9,7 @@
 
 using namespace trelvo;
 using rundatatest::RunFolder;
-using testsupport::RunFileSpec;
+using testsupport::RunFilePlan;
 using testsupport::SmallRun;
 
 namespace {
@@ -25,8 +25,8 @@ TEST(OpenRunFile, EveryVersionOpensWithTheLayoutsValues) {
     for (int version : {100, 200, 320, 400, 450, 451, 500, 550, 600}) {
         SCOPED_TRACE(version);
         RunFolder f;
-        RunFileSpec spec = SmallRun(version);
-        std::string path = f.Write(spec);
+        RunFilePlan plan = SmallRun(version);
+        std::string path = f.Write(plan);
         CQirGestioneTestZOZ run;
         LONG error = -1;
         ASSERT_TRUE(f.Open(run, path, &error));
@@ -61,8 +61,8 @@ TEST(OpenRunFile, EveryVersionOpensWithTheLayoutsValues) {
         EXPECT_EQ(run.m_header.speedReference, 1);
         EXPECT_EQ(run.m_header.totalTime, 3000u);
         // Versions up to 320 hold values, encoded back into the same raw samples.
-        EXPECT_EQ(rundatatest::RawOf(run, 0), Words(spec.measures[0].samples));
-        EXPECT_EQ(rundatatest::RawOf(run, 1), Words(spec.measures[1].samples));
+        EXPECT_EQ(rundatatest::RawOf(run, 0), Words(plan.measures[0].samples));
+        EXPECT_EQ(rundatatest::RawOf(run, 1), Words(plan.measures[1].samples));
         if (version >= 600) {
             EXPECT_EQ(ZozText(run.m_runs[0].name), "Run 1");
             EXPECT_FLOAT_EQ(run.m_runs[0].tempAir, 21.5f);
@@ -86,32 +86,32 @@ TEST(OpenRunFile, ValidationFailuresGiveTheirOwnCodes) {
     struct Case {
         const char* what;
         LONG code;
-        std::function<void(RunFileSpec&)> change;
+        std::function<void(RunFilePlan&)> change;
         std::string name = "run.zoz";
     };
     std::vector<Case> cases = {
-        {"version 999", 2, [](RunFileSpec& s) { s.version = 999; }},
-        {"version 0", 2, [](RunFileSpec& s) { s.version = 0; }},
+        {"version 999", 2, [](RunFilePlan& s) { s.version = 999; }},
+        {"version 0", 2, [](RunFilePlan& s) { s.version = 0; }},
         {"stored length off by one", 5,
-         [](RunFileSpec& s) { s.storedLength = 510 + 2 * 668 + 3 * 134 + 900 + 1; }},
-        {"no laps", 8, [](RunFileSpec& s) { s.laps.clear(); }},
-        {"no sample data", 8, [](RunFileSpec& s) { s.sampleDataLength = 0; }},
-        {"no converted length", 8, [](RunFileSpec& s) { s.convertedLength = 0; }},
+         [](RunFilePlan& s) { s.storedLength = 510 + 2 * 668 + 3 * 134 + 900 + 1; }},
+        {"no laps", 8, [](RunFilePlan& s) { s.laps.clear(); }},
+        {"no sample data", 8, [](RunFilePlan& s) { s.sampleDataLength = 0; }},
+        {"no converted length", 8, [](RunFilePlan& s) { s.convertedLength = 0; }},
         {"no measures", 9,
-         [](RunFileSpec& s) {
+         [](RunFilePlan& s) {
              s.measures.clear();
              s.storedLength = -1;
          }},
-        {"name of 40 characters", 7, [](RunFileSpec&) {}, std::string(36, 'n') + ".zoz"},
+        {"name of 40 characters", 7, [](RunFilePlan&) {}, std::string(36, 'n') + ".zoz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RunFolder f;
-        RunFileSpec spec = SmallRun(450);
-        c.change(spec);
+        RunFilePlan plan = SmallRun(450);
+        c.change(plan);
         CQirGestioneTestZOZ run;
         LONG error = 0;
-        EXPECT_FALSE(f.Open(run, f.Write(spec, c.name), &error));
+        EXPECT_FALSE(f.Open(run, f.Write(plan, c.name), &error));
         EXPECT_EQ(error, c.code);
         EXPECT_EQ(run.m_loaded, 0);
     }
@@ -143,11 +143,11 @@ TEST(OpenRunFile, ValidationFailuresGiveTheirOwnCodes) {
     EXPECT_EQ(error, 6);
 
     // Version 600 without runs; with runs and no measures it reaches the reader.
-    RunFileSpec noRuns = SmallRun(600);
+    RunFilePlan noRuns = SmallRun(600);
     noRuns.runs.clear();
     EXPECT_FALSE(f.Open(run, f.Write(noRuns, "noruns.zoz"), &error));
     EXPECT_EQ(error, 10);
-    RunFileSpec noMeasures = SmallRun(600);
+    RunFilePlan noMeasures = SmallRun(600);
     noMeasures.measures.clear();
     EXPECT_TRUE(f.Open(run, f.Write(noMeasures, "nomeasures.zoz"), &error, FALSE));
     EXPECT_EQ(error, 0);
@@ -155,8 +155,8 @@ TEST(OpenRunFile, ValidationFailuresGiveTheirOwnCodes) {
 
 TEST(OpenRunFile, DamagedBlocksAreChecksumErrorsBeforeTheSignature) {
     RunFolder f;
-    RunFileSpec spec = SmallRun(600);
-    const std::vector<std::uint8_t> good = testsupport::BuildRunFile(spec);
+    RunFilePlan plan = SmallRun(600);
+    const std::vector<std::uint8_t> good = testsupport::BuildRunFile(plan);
     struct Damage {
         const char* what;
         std::size_t at;
@@ -165,12 +165,12 @@ TEST(OpenRunFile, DamagedBlocksAreChecksumErrorsBeforeTheSignature) {
         {"RD body, signature byte", 32, 3},
         {"PP body", 1056 + 32 + 10, 3},
         {"II body", 2112 + 32 + 5, 3},
-        {"third lap's second part", testsupport::Zoz600LapBlockOffset(spec, 2) + 32 + 134 + 50, 3},
+        {"third lap's second part", testsupport::Zoz600LapBlockOffset(plan, 2) + 32 + 134 + 50, 3},
         {"a measure block", 2272 + 32 + 100, 3},
-        {"the run block", testsupport::Zoz600LapBlockOffset(spec, 3) + 32 + 64, 3},
-        {"reserved bytes of the third lap's block header", testsupport::Zoz600LapBlockOffset(spec, 2) + 12,
+        {"the run block", testsupport::Zoz600LapBlockOffset(plan, 3) + 32 + 64, 3},
+        {"reserved bytes of the third lap's block header", testsupport::Zoz600LapBlockOffset(plan, 2) + 12,
          0},
-        {"tag letters of a lap block", testsupport::Zoz600LapBlockOffset(spec, 0), 0},
+        {"tag letters of a lap block", testsupport::Zoz600LapBlockOffset(plan, 0), 0},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
@@ -215,7 +215,7 @@ TEST(OpenRunFile, DataThatTheFileDoesNotHoldIsRefused) {
 
 TEST(OpenRunFile, BackupIsMadeBeforeAnyCheckAndNeverReplaced) {
     RunFolder f;
-    RunFileSpec bad = SmallRun(600);
+    RunFilePlan bad = SmallRun(600);
     bad.version = 999;
     std::string path = f.Write(bad);
     const std::string first = testsupport::TempDir::Read(path);
@@ -244,34 +244,34 @@ TEST(OpenRunFile, HeadersOnlyWithoutProcessing) {
 
 TEST(OpenRunFile, PreReadThenReadGivesTheSameRun) {
     RunFolder f;
-    RunFileSpec spec = SmallRun(600);
+    RunFilePlan plan = SmallRun(600);
     CQirGestioneTestZOZ run;
     LONG error = -1;
-    ASSERT_TRUE(run.OpenRunFile(f.Write(spec), TRUE, TRUE, FALSE, &error, f.units));
-    EXPECT_EQ(rundatatest::RawOf(run, 1), Words(spec.measures[1].samples));
+    ASSERT_TRUE(run.OpenRunFile(f.Write(plan), TRUE, TRUE, FALSE, &error, f.units));
+    EXPECT_EQ(rundatatest::RawOf(run, 1), Words(plan.measures[1].samples));
     EXPECT_EQ(run.m_runs.size(), 1u);
 }
 
 TEST(OpenRunFile, LaterStepsRunInOrder) {
     RunFolder f;
-    RunFileSpec spec = SmallRun(600);
+    RunFilePlan plan = SmallRun(600);
     testsupport::RunFileMeasure math;
     math.name = "Math";
     math.sensorType = 0;
     math.frequencyCode = 5;
     math.sampleCount = 300;
     math.mathStoredFlag = 1;
-    spec.measures.push_back(math);
-    spec.loggerMeasures = 2;
+    plan.measures.push_back(math);
+    plan.loggerMeasures = 2;
     CQirGestioneTestZOZ run;
     LONG error = -1;
-    ASSERT_TRUE(f.Open(run, f.Write(spec), &error));
+    ASSERT_TRUE(f.Open(run, f.Write(plan), &error));
     const std::vector<std::string> expected = {"ProcessMeasure 0", "ProcessMeasure 1",
                                                "PrepareMathDefinitions", "ProcessMeasure 2",
                                                "LoadPositionTrace"};
     EXPECT_EQ(run.GetOpeningSteps(), expected);
     // The steps did their work: samples converted, definition files made.
-    EXPECT_EQ(run.GetConvertedValues(0)[7], static_cast<float>(spec.measures[0].samples[7]));
+    EXPECT_EQ(run.GetConvertedValues(0)[7], static_cast<float>(plan.measures[0].samples[7]));
     EXPECT_TRUE(platform::PathIsFile(CQirGestioneMath::GetMathChannelPath("Qir_KXMATH_2.QMC")));
     EXPECT_EQ(run.m_header.mathChannelCount, 1);
     EXPECT_EQ(run.m_measures[2].kind, 4) << "a measure without sensor type";

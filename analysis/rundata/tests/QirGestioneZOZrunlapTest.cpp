@@ -16,7 +16,7 @@ namespace {
 constexpr WORD kNone = 0xFFFF;
 constexpr int kPositions = CQirGestioneZOZrunlap::kPositions;
 
-struct LapSpec {
+struct LapPlan {
     SHORT runId;
     SHORT number;
     DWORD lapTime;
@@ -25,10 +25,10 @@ struct LapSpec {
 };
 
 // A loaded run in memory: laps of one or more runs, each lap as long as its lap time.
-void Fill(CQirGestioneZOZrunlap& run, const std::vector<LapSpec>& laps, const std::vector<SHORT>& runIds) {
+void Fill(CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& laps, const std::vector<SHORT>& runIds) {
     run.m_laps.clear();
     DWORD start = 0;
-    for (const LapSpec& s : laps) {
+    for (const LapPlan& s : laps) {
         tagZOZ_LAP lap;
         lap.runId = s.runId;
         lap.number = s.number;
@@ -155,7 +155,7 @@ TEST(LapSplitEngine, CellsOfOneLap) {
 TEST(LapSplitEngine, BestAndRollingBestOfRuns) {
     struct Case {
         const char* name;
-        std::vector<LapSpec> laps;
+        std::vector<LapPlan> laps;
         int count;
         std::vector<float> best;
         std::vector<WORD> bestLap;
@@ -357,7 +357,7 @@ TEST(LapSplitEngine, DifferencesToTheReferenceLap) {
     };
     struct Case {
         const char* name;
-        std::vector<LapSpec> laps;
+        std::vector<LapPlan> laps;
         std::vector<Expect> expects;
         LONG rollingFlag = 1;
     };
@@ -556,19 +556,19 @@ TEST(LapSplitEngine, ArbitraryLapsKeepTablesConsistent) {
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         const int laps = 1 + static_cast<int>(rng() % 12);
-        std::vector<LapSpec> specs;
+        std::vector<LapPlan> plans;
         for (int i = 0; i < laps; ++i) {
-            LapSpec s{static_cast<SHORT>(1 + rng() % 3),
+            LapPlan s{static_cast<SHORT>(1 + rng() % 3),
                       static_cast<SHORT>(i + 1),
                       static_cast<DWORD>(rng() % 4 == 0 ? 0 : 1000 + rng() % 90000),
                       {}};
             s.enabled = rng() % 5 == 0 ? 0 : 1;
             for (int k = 0; k < 10; ++k)
                 s.marks.push_back(static_cast<DWORD>(rng() % 3 == 0 ? 0 : rng() % 100000));
-            specs.push_back(s);
+            plans.push_back(s);
         }
         CQirGestioneZOZrunlap run;
-        Fill(run, specs, {1, 2, 3, 4});
+        Fill(run, plans, {1, 2, 3, 4});
         const int result = run.BuildSplitTables();
         ASSERT_GE(result, 0);
         ASSERT_LE(result, kPositions);
@@ -600,16 +600,16 @@ TEST(LapSplitEngine, ArbitraryLapsKeepTablesConsistent) {
 
 TEST(LapSplitEngine, LoadRunBuildsTablesAndRunTimes) {
     using testsupport::RunFileLap;
-    testsupport::RunFileSpec spec;
-    spec.version = 600;
+    testsupport::RunFilePlan plan;
+    plan.version = 600;
     testsupport::RunFileMeasure speed;
     speed.name = "Speed";
     speed.sensorType = 1;
     speed.kind = 3;
     speed.frequencyCode = 0; // one sample per second
     speed.samples.assign(269, 100);
-    spec.measures = {speed};
-    spec.totalTime = 269000;
+    plan.measures = {speed};
+    plan.totalTime = 269000;
     auto lap = [](std::int16_t runId, std::int16_t number, std::uint32_t time,
                   std::vector<std::uint32_t> marks) {
         RunFileLap l;
@@ -621,15 +621,15 @@ TEST(LapSplitEngine, LoadRunBuildsTablesAndRunTimes) {
             l.splits[k] = marks[k];
         return l;
     };
-    spec.laps = {lap(1, 1, 70000, {20000, 43000}), lap(1, 2, 66000, {22000, 46000}),
+    plan.laps = {lap(1, 1, 70000, {20000, 43000}), lap(1, 2, 66000, {22000, 46000}),
                  lap(1, 3, 68000, {19000, 45000}), lap(2, 1, 65000, {30000})};
-    spec.runs.resize(3);
-    spec.runs[0].id = 1;
-    spec.runs[1].id = 2;
-    spec.runs[2].id = 3; // no lap carries it
+    plan.runs.resize(3);
+    plan.runs[0].id = 1;
+    plan.runs[1].id = 2;
+    plan.runs[2].id = 3; // no lap carries it
 
     rundatatest::RunFolder folder;
-    const std::string path = folder.Write(spec);
+    const std::string path = folder.Write(plan);
     CQirGestioneZOZrunlap run;
     LONG error = -1;
     ASSERT_TRUE(run.LoadRun(path, TRUE, FALSE, FALSE, &error, folder.units)) << error;

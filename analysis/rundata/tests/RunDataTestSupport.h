@@ -17,8 +17,8 @@ struct RunFolder {
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
         return dir.Write(name, bytes);
     }
-    std::string Write(const testsupport::RunFileSpec& spec, const std::string& name = "run.zoz") const {
-        return dir.Write(name, testsupport::BuildRunFile(spec));
+    std::string Write(const testsupport::RunFilePlan& plan, const std::string& name = "run.zoz") const {
+        return dir.Write(name, testsupport::BuildRunFile(plan));
     }
     std::vector<std::uint8_t> Read(const std::string& path) const {
         std::string s = testsupport::TempDir::Read(path);

@@ -10,7 +10,7 @@
 
 using namespace trelvo;
 using rundatatest::RunFolder;
-using testsupport::RunFileSpec;
+using testsupport::RunFilePlan;
 using testsupport::SmallRun;
 
 namespace {
@@ -38,16 +38,16 @@ void Damage(std::vector<std::uint8_t>& bytes, std::mt19937& rng, std::size_t lim
 }
 
 // Gives every version-600 block its right sum again, so damage reaches the parser.
-void Reseal600(std::vector<std::uint8_t>& bytes, const RunFileSpec& spec) {
+void Reseal600(std::vector<std::uint8_t>& bytes, const RunFilePlan& plan) {
     std::vector<std::pair<std::size_t, std::size_t>> blocks = {{0, 1024}, {1056, 1024}, {2112, 128}};
     std::size_t at = 2272;
-    for (std::size_t i = 0; i < spec.measures.size(); ++i, at += 1056)
+    for (std::size_t i = 0; i < plan.measures.size(); ++i, at += 1056)
         blocks.push_back({at, 1024});
-    for (std::size_t i = 0; i < spec.laps.size(); ++i, at += 288)
+    for (std::size_t i = 0; i < plan.laps.size(); ++i, at += 288)
         blocks.push_back({at, 256});
-    for (std::size_t i = 0; i < spec.runs.size(); ++i, at += 4128)
+    for (std::size_t i = 0; i < plan.runs.size(); ++i, at += 4128)
         blocks.push_back({at, 4096});
-    for (int i = 0; i < spec.ccCount; ++i, at += 96)
+    for (int i = 0; i < plan.ccCount; ++i, at += 96)
         blocks.push_back({at, 64});
     for (auto [start, size] : blocks) {
         std::uint32_t sum = 0;
@@ -74,12 +74,12 @@ void ExpectConsistent(const CQirGestioneTestZOZ& run) {
         }
 }
 
-std::vector<RunFileSpec> Fixtures() {
-    std::vector<RunFileSpec> fixtures;
+std::vector<RunFilePlan> Fixtures() {
+    std::vector<RunFilePlan> fixtures;
     for (int version : {100, 200, 320, 400, 450, 451, 500, 550, 600})
         fixtures.push_back(SmallRun(version));
     // A version-600 run with a math channel and a GPS measure.
-    RunFileSpec rich = SmallRun(600);
+    RunFilePlan rich = SmallRun(600);
     testsupport::RunFileMeasure gps;
     gps.name = "GPS";
     gps.sensorType = 2000;
@@ -101,11 +101,11 @@ std::vector<RunFileSpec> Fixtures() {
 
 TEST(RunFileCorruption, DamagedFilesOfEveryVersionGiveCleanResults) {
     const int kRounds = 120;
-    std::vector<RunFileSpec> fixtures = Fixtures();
+    std::vector<RunFilePlan> fixtures = Fixtures();
     for (std::size_t f = 0; f < fixtures.size(); ++f) {
-        const RunFileSpec& spec = fixtures[f];
-        SCOPED_TRACE(spec.version);
-        const std::vector<std::uint8_t> good = testsupport::BuildRunFile(spec);
+        const RunFilePlan& plan = fixtures[f];
+        SCOPED_TRACE(plan.version);
+        const std::vector<std::uint8_t> good = testsupport::BuildRunFile(plan);
         std::mt19937 rng(static_cast<unsigned>(1000 + f));
         RunFolder folder;
         int opened = 0;
@@ -114,7 +114,7 @@ TEST(RunFileCorruption, DamagedFilesOfEveryVersionGiveCleanResults) {
             // Every other round the records only; otherwise the whole file up to
             // the first part of an older logger's image.
             Damage(bytes, rng, (round & 2) ? 8192 : std::min<std::size_t>(bytes.size(), 70000));
-            if (spec.version == 600 && (round & 1)) Reseal600(bytes, spec);
+            if (plan.version == 600 && (round & 1)) Reseal600(bytes, plan);
             const std::string path = folder.Write("c.zoz", bytes);
             CQirGestioneTestZOZ run;
             LONG error = -1;
@@ -144,8 +144,8 @@ TEST(RunFileCorruption, DamagedFilesOfEveryVersionGiveCleanResults) {
 }
 
 TEST(RunFileCorruption, DamagedOlderLoggerImagesDecodeOrFailCleanly) {
-    RunFileSpec spec = SmallRun(500);
-    const std::vector<std::uint8_t> image = spec.trailing;
+    RunFilePlan plan = SmallRun(500);
+    const std::vector<std::uint8_t> image = plan.trailing;
     std::mt19937 rng(77);
     for (int round = 0; round < 150; ++round) {
         std::vector<std::uint8_t> bytes = image;

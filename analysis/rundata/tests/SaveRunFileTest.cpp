@@ -11,7 +11,7 @@
 using namespace trelvo;
 using rundatatest::RawOf;
 using rundatatest::RunFolder;
-using testsupport::RunFileSpec;
+using testsupport::RunFilePlan;
 using testsupport::SmallRun;
 
 namespace {
@@ -120,8 +120,8 @@ TEST(SaveRunFile, Request400WritesVersion600From450) {
 
 TEST(SaveRunFile, OlderLoggerImageIsKeptByteForByte) {
     RunFolder f;
-    RunFileSpec spec = SmallRun(500);
-    std::string path = f.Write(spec);
+    RunFilePlan plan = SmallRun(500);
+    std::string path = f.Write(plan);
     CQirGestioneTestZOZ run;
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, path, &error));
@@ -130,9 +130,9 @@ TEST(SaveRunFile, OlderLoggerImageIsKeptByteForByte) {
     std::vector<std::uint8_t> bytes = f.Read(path);
     const std::size_t at = run.m_runHeader.dataOffset;
     EXPECT_EQ(at, 65536u);
-    ASSERT_EQ(bytes.size(), at + spec.trailing.size());
+    ASSERT_EQ(bytes.size(), at + plan.trailing.size());
     EXPECT_TRUE(
-        std::equal(spec.trailing.begin(), spec.trailing.end(), bytes.begin() + static_cast<long>(at)));
+        std::equal(plan.trailing.begin(), plan.trailing.end(), bytes.begin() + static_cast<long>(at)));
     CQirGestioneTestZOZ reopened;
     ASSERT_TRUE(f.Open(reopened, path, &error));
     EXPECT_EQ(ZozText(reopened.m_testInfo.comment), "edited");
@@ -244,15 +244,15 @@ TEST(SaveRunFile, SaveDuringOpeningIsChecked) {
     // A version-451 file whose stored math channels are outdated is rewritten
     // without them right after loading.
     RunFolder f;
-    RunFileSpec spec = SmallRun(451);
+    RunFilePlan plan = SmallRun(451);
     testsupport::RunFileMeasure math;
     math.name = "Old math";
     math.sensorType = 0;
     math.sampleCount = 300;
     math.mathStoredFlag = 0;
-    spec.measures.push_back(math);
-    spec.loggerMeasures = 2;
-    std::string path = f.Write(spec);
+    plan.measures.push_back(math);
+    plan.loggerMeasures = 2;
+    std::string path = f.Write(plan);
 
     RunThatCannotWrite failing;
     LONG error = -1;
@@ -272,17 +272,17 @@ TEST(SaveRunFile, SaveDuringOpeningIsChecked) {
 
 TEST(SaveRunFile, Version550MeasureOneStartsWhereBothSidesAgree) {
     RunFolder f;
-    RunFileSpec spec = SmallRun(550);
-    spec.measures[0].samples.resize(40000); // more than one 64 KiB area
+    RunFilePlan plan = SmallRun(550);
+    plan.measures[0].samples.resize(40000); // more than one 64 KiB area
     for (std::size_t i = 0; i < 40000; ++i)
-        spec.measures[0].samples[i] = static_cast<std::uint16_t>(i * 3);
-    spec.totalTime = 0;
-    std::string path = f.Write(spec);
+        plan.measures[0].samples[i] = static_cast<std::uint16_t>(i * 3);
+    plan.totalTime = 0;
+    std::string path = f.Write(plan);
     CQirGestioneTestZOZ run;
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, path, &error)) << error;
     EXPECT_EQ(RawOf(run, 1),
-              std::vector<WORD>(spec.measures[1].samples.begin(), spec.measures[1].samples.end()));
+              std::vector<WORD>(plan.measures[1].samples.begin(), plan.measures[1].samples.end()));
     ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
     CQirGestioneTestZOZ reopened;
     ASSERT_TRUE(f.Open(reopened, path, &error));
@@ -290,7 +290,7 @@ TEST(SaveRunFile, Version550MeasureOneStartsWhereBothSidesAgree) {
     EXPECT_EQ(RawOf(reopened, 1), RawOf(run, 1));
     // Measure 1 lies two areas after the first boundary.
     std::vector<std::uint8_t> bytes = f.Read(path);
-    EXPECT_EQ(bytes[65536 + 131072] | (bytes[65536 + 131072 + 1] << 8), spec.measures[1].samples[0]);
+    EXPECT_EQ(bytes[65536 + 131072] | (bytes[65536 + 131072 + 1] << 8), plan.measures[1].samples[0]);
 }
 
 TEST(SaveRunFile, Version550WithFewerThanTwoMeasuresIsRefused) {
@@ -306,17 +306,17 @@ TEST(SaveRunFile, Version550WithFewerThanTwoMeasuresIsRefused) {
 
 TEST(SaveRunFile, GpsSampleLengthDoesNotGrowWithOpenAndSave) {
     RunFolder f;
-    RunFileSpec spec = SmallRun(600);
+    RunFilePlan plan = SmallRun(600);
     testsupport::RunFileMeasure gps;
     gps.name = "GPS";
     gps.sensorType = 2000;
     gps.frequencyCode = 2; // 10 per second
     for (int k = 0; k < 30 * 16; ++k)
         gps.samples.push_back(static_cast<std::uint16_t>(k));
-    spec.measures.push_back(gps);
+    plan.measures.push_back(gps);
     // Stored as older writers did: every sample counted with 2 bytes.
-    spec.sampleDataLength = (300 + 150 + 30) * 2;
-    std::string path = f.Write(spec);
+    plan.sampleDataLength = (300 + 150 + 30) * 2;
+    std::string path = f.Write(plan);
 
     CQirGestioneTestZOZ run;
     LONG error = -1;
@@ -324,7 +324,7 @@ TEST(SaveRunFile, GpsSampleLengthDoesNotGrowWithOpenAndSave) {
     const DWORD length = run.m_header.sampleDataLength;
     EXPECT_EQ(length, (300u + 150u) * 2 + 30u * 32);
     EXPECT_EQ(RawOf(run, 1),
-              std::vector<WORD>(spec.measures[1].samples.begin(), spec.measures[1].samples.end()));
+              std::vector<WORD>(plan.measures[1].samples.begin(), plan.measures[1].samples.end()));
     const WORD* g = run.GetRawSamples(2);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g[30 * 16 - 1], 30 * 16 - 1);
@@ -340,13 +340,13 @@ TEST(SaveRunFile, GpsSampleLengthDoesNotGrowWithOpenAndSave) {
 
 TEST(SaveRunFile, OldMeasuresTakeTheirSensorKindsWhenEncoded) {
     RunFolder f;
-    RunFileSpec spec = SmallRun(320);
-    spec.measures[0].sensorType = 12; // a scaled channel: rewritten as a plain one
-    for (std::size_t i = 0; i < spec.measures[0].values.size(); ++i)
-        spec.measures[0].values[i] = 0.5f + static_cast<float>(i % 4) * 0.25f;
+    RunFilePlan plan = SmallRun(320);
+    plan.measures[0].sensorType = 12; // a scaled channel: rewritten as a plain one
+    for (std::size_t i = 0; i < plan.measures[0].values.size(); ++i)
+        plan.measures[0].values[i] = 0.5f + static_cast<float>(i % 4) * 0.25f;
     CQirGestioneTestZOZ run;
     LONG error = -1;
-    ASSERT_TRUE(f.Open(run, f.Write(spec), &error));
+    ASSERT_TRUE(f.Open(run, f.Write(plan), &error));
     const tagZOZ_MEASURE& lambda = run.m_measures[0];
     EXPECT_EQ(lambda.sensorType, 70);
     EXPECT_EQ(lambda.secondSensorCode, 15);

@@ -151,26 +151,26 @@ TEST_F(SimulatedLoggerTest, PageLoggerServesConfigurationAndPages) {
 TEST_F(SimulatedLoggerTest, TheVariableNamesTheLoggerAndItsFaults) {
     simlogger::InstallSimulatedLoggerFactory();
     {
-        testsupport::ScopedEnv spec("FENNO_SIMULATED_LOGGER", "model=302;unplug=4");
+        testsupport::ScopedEnv plan("FENNO_SIMULATED_LOGGER", "model=302;unplug=4");
         tagZOZ_LOGGERINFO record;
         EXPECT_EQ(ReadLoggerHeader(record), 0u); // the fourth command meets an unplugged logger
         platform::SimulatedUsbBus::DetachAll();
     }
     {
-        testsupport::ScopedEnv spec("FENNO_SIMULATED_LOGGER", "320");
+        testsupport::ScopedEnv plan("FENNO_SIMULATED_LOGGER", "320");
         tagZOZ_LOGGERINFO record;
         EXPECT_EQ(ReadLoggerHeader(record), 320u);
         CloseLoggerDevice();
         platform::SimulatedUsbBus::DetachAll();
     }
     {
-        testsupport::ScopedEnv spec("FENNO_SIMULATED_LOGGER", "model=311,busy=1");
+        testsupport::ScopedEnv plan("FENNO_SIMULATED_LOGGER", "model=311,busy=1");
         EXPECT_FALSE(OpenLoggerDevice());
         EXPECT_EQ(GetUsbLinkState().busy, 1);
         platform::SimulatedUsbBus::DetachAll();
     }
     for (const char* bad : {"model=500", "model=320;colour=red", "model=abc", ""})
-        EXPECT_EQ(simlogger::MakeLoggerFromSpec(bad), nullptr) << bad;
+        EXPECT_EQ(simlogger::MakeLoggerFromPlan(bad), nullptr) << bad;
     platform::SimulatedUsbBus::ClearFactory();
 }
 

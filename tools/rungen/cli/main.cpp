@@ -9,11 +9,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: rungen <file> [hours] [channels] [rate code]\n");
         return 2;
     }
-    rungen::LongRunSpec spec;
-    if (argc > 2) spec.hours = std::atof(argv[2]);
-    if (argc > 3) spec.channels = std::atoi(argv[3]);
-    if (argc > 4) spec.rateCode = std::atoi(argv[4]);
-    if (!rungen::GenerateLongRun600(argv[1], spec)) {
+    rungen::LongRunPlan plan;
+    if (argc > 2) plan.hours = std::atof(argv[2]);
+    if (argc > 3) plan.channels = std::atoi(argv[3]);
+    if (argc > 4) plan.rateCode = std::atoi(argv[4]);
+    if (!rungen::GenerateLongRun600(argv[1], plan)) {
         std::fprintf(stderr, "rungen: cannot write %s\n", argv[1]);
         return 1;
     }
