@@ -23,8 +23,8 @@
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "platform/File.h"
 #include "platform/db/Database.h"
-#include "tools/rungen/RunGenerator.h"
 #include "tests/support/ShippedSql.h"
+#include "tools/rungen/RunGenerator.h"
 
 namespace fs = std::filesystem;
 

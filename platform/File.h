@@ -74,14 +74,14 @@ public:
 
     // false with the cause in *error (when given) on failure; never throws.
     bool Open(const std::string& path, unsigned flags, CFileException* error = nullptr);
-    void Close();    // throws CFileException on a failed flush
-    void Abort();    // closes, ignoring errors
+    void Close(); // throws CFileException on a failed flush
+    void Abort(); // closes, ignoring errors
     bool IsOpen() const { return m_fd >= 0; }
 
     // Read gives the number of bytes read (fewer at the end of the file).
-    UINT Read(void* buffer, UINT count);            // throws on I/O errors
-    void Write(const void* buffer, UINT count);     // throws on I/O errors (diskFull, ...)
-    std::uint64_t Seek(std::int64_t offset, UINT from);  // throws badSeek
+    UINT Read(void* buffer, UINT count);                // throws on I/O errors
+    void Write(const void* buffer, UINT count);         // throws on I/O errors (diskFull, ...)
+    std::uint64_t Seek(std::int64_t offset, UINT from); // throws badSeek
     std::uint64_t SeekToBegin() { return Seek(0, begin); }
     std::uint64_t SeekToEnd() { return Seek(0, end); }
     std::uint64_t GetPosition() const;
@@ -90,7 +90,7 @@ public:
     void Flush();
 
     const std::string& GetFilePath() const { return m_path; }
-    std::string GetFileName() const;  // name with extension, no folder
+    std::string GetFileName() const; // name with extension, no folder
 
 private:
     [[noreturn]] void ThrowErrno(int err) const;
@@ -107,12 +107,13 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 bool DeleteFile(const std::string& path);
 // Renames, replacing an existing target.
 bool MoveFileReplace(const std::string& from, const std::string& to);
-bool IsReadOnly(const std::string& path);  // no write permission for the owner
+bool IsReadOnly(const std::string& path); // no write permission for the owner
 bool SetReadOnly(const std::string& path, bool readOnly);
 // Writes the bytes to a temporary file in the same folder, flushes it to disk
 // and renames it over path, so a reader sees either the old or the new file.
 // The target's permissions are kept when it existed.
-bool AtomicRewrite(const std::string& path, const void* data, std::size_t size, CFileException* error = nullptr);
+bool AtomicRewrite(const std::string& path, const void* data, std::size_t size,
+                   CFileException* error = nullptr);
 inline bool AtomicRewrite(const std::string& path, const std::vector<unsigned char>& data,
                           CFileException* error = nullptr) {
     return AtomicRewrite(path, data.data(), data.size(), error);
@@ -120,4 +121,4 @@ inline bool AtomicRewrite(const std::string& path, const std::vector<unsigned ch
 // Size of a file in bytes, or -1.
 std::int64_t FileSize(const std::string& path);
 
-}  // namespace platform
+} // namespace platform

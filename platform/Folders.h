@@ -38,4 +38,4 @@ bool PathIsFolder(std::string_view path);
 // Creates one folder (not its parents); true when it exists afterwards.
 bool CreateFolder(std::string_view path);
 
-}  // namespace platform
+} // namespace platform

@@ -35,6 +35,6 @@ std::string ReadFixedField(const unsigned char* field, std::size_t fieldSize);
 // fieldSize-1 bytes of text, then NUL padding to the end of the field.
 void WriteFixedField(unsigned char* field, std::size_t fieldSize, std::string_view utf8);
 
-std::string TrimSpaces(std::string_view s);  // blanks and tabs at both ends
+std::string TrimSpaces(std::string_view s); // blanks and tabs at both ends
 
-}  // namespace platform
+} // namespace platform

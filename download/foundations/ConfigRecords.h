@@ -117,7 +117,7 @@ template <class Rec> void ExchangeConfigColumns(CFieldExchange* pFX, Rec& row) {
         bool Assign(const CStructRec& other) override;                                                       \
         LONG GetKey() const override { return static_cast<LONG>(P_keyMember); }                              \
         LONG GetLongColumn(int index) const override;                                                        \
-        /* The value FindFirst of the table's map compares. */                                             \
+        /* The value FindFirst of the table's map compares. */                                               \
         LONG FindColumn() const { return static_cast<LONG>(P_findMember); }                                  \
         /* Copies this record into the caller's record; gives that record. */                                \
         CStructRec##P_stem* CloneInto(CStructRec##P_stem& target) const {                                    \

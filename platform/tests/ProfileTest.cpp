@@ -246,7 +246,8 @@ TEST(Profile, ReadsSeeFilesChangedInPlace) {
     TempDir dir;
     const std::string path = dir.Write("a.ini", "[S]\nK=aaaa\n");
     EXPECT_EQ(GetPrivateProfileString("S", "K", "", path), "aaaa");
-    for (int i = 0; i < 12; ++i) dir.Write("f" + std::to_string(i) + ".ini", "[S]\nK=x\n");
+    for (int i = 0; i < 12; ++i)
+        dir.Write("f" + std::to_string(i) + ".ini", "[S]\nK=x\n");
     for (int i = 0; i < 12; ++i) // more files than are kept parsed
         EXPECT_EQ(GetPrivateProfileString("S", "K", "", dir.File("f" + std::to_string(i) + ".ini")), "x");
     dir.Write("a.ini", "[S]\nK=bbbb\n");

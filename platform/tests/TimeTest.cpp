@@ -64,9 +64,9 @@ TEST_F(TimeTest, ExactLocalFieldsRefuseDaysThatDoNotExist) {
         bool real;
     };
     const Case cases[] = {
-        {2024, 2, 29, 12, 0, 0, true},   {2023, 2, 29, 12, 0, 0, false}, {2024, 4, 31, 0, 0, 0, false},
-        {2024, 13, 1, 0, 0, 0, false},   {2024, 0, 10, 0, 0, 0, false},  {2024, 1, 0, 0, 0, 0, false},
-        {2024, 1, 1, 24, 0, 0, false},   {2024, 1, 1, 23, 60, 0, false}, {2024, 12, 31, 23, 59, 59, true},
+        {2024, 2, 29, 12, 0, 0, true}, {2023, 2, 29, 12, 0, 0, false}, {2024, 4, 31, 0, 0, 0, false},
+        {2024, 13, 1, 0, 0, 0, false}, {2024, 0, 10, 0, 0, 0, false},  {2024, 1, 0, 0, 0, 0, false},
+        {2024, 1, 1, 24, 0, 0, false}, {2024, 1, 1, 23, 60, 0, false}, {2024, 12, 31, 23, 59, 59, true},
         {2024, 3, 31, 2, 30, 0, true}, // inside the spring-forward gap: a real day, moved by the system
     };
     for (const Case& c : cases) {

@@ -17,7 +17,8 @@ std::string SourceFolder() {
 
 std::vector<std::string> ShippedSqlFiles(const std::string& relativeFolder) {
     std::vector<std::string> files;
-    const std::filesystem::path dir = std::filesystem::path(SourceFolder()) / "resources/sql" / relativeFolder;
+    const std::filesystem::path dir =
+        std::filesystem::path(SourceFolder()) / "resources/sql" / relativeFolder;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
         if (entry.path().extension() == ".sql") files.push_back(entry.path().string());

@@ -59,4 +59,4 @@ ScopedEnv::~ScopedEnv() {
         unsetenv(m_name.c_str());
 }
 
-}  // namespace testsupport
+} // namespace testsupport

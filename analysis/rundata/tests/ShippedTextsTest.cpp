@@ -21,7 +21,9 @@ protected:
         ASSERT_TRUE(testsupport::BuildShippedDatabase(m_dir.File("LANGUAGES/Texts.mdb"),
                                                       "LANGUAGES/LanguageFenno.mdb"));
         std::string error;
-        ASSERT_EQ(m_lingue.OpenLanguageDatabase(m_dir.File("LANGUAGES/"), error, "Texts.dsn", "Texts.mdb", FALSE), 1)
+        ASSERT_EQ(
+            m_lingue.OpenLanguageDatabase(m_dir.File("LANGUAGES/"), error, "Texts.dsn", "Texts.mdb", FALSE),
+            1)
             << error;
         m_lingue.SetLanguage(1);
     }
@@ -34,8 +36,10 @@ protected:
 
 TEST_F(ShippedTexts, EveryRunFileErrorHasItsRow) {
     std::vector<LONG> codes;
-    for (LONG c = 0; c <= 26; ++c) codes.push_back(c);
-    for (LONG c = 1001; c <= 1005; ++c) codes.push_back(c);
+    for (LONG c = 0; c <= 26; ++c)
+        codes.push_back(c);
+    for (LONG c = 1001; c <= 1005; ++c)
+        codes.push_back(c);
     for (LONG code : codes) {
         std::string key, text, table;
         CQirGestioneTestZOZ::GetErrorText(code, key, text, table);
