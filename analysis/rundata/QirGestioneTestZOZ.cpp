@@ -15,6 +15,7 @@
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
+#include "platform/Time.h"
 
 namespace trelvo {
 
@@ -599,15 +600,7 @@ std::int64_t CQirGestioneTestZOZ::GetRunDateTime() const {
     hour = std::clamp(hour, 0, 24);
     minute = std::clamp(minute, 0, 60);
     second = std::clamp(second, 0, 60);
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
+    return platform::FromLocalFields(year, month, day, hour, minute, second);
 }
 
 int CQirGestioneTestZOZ::RemoveMathChannels() {

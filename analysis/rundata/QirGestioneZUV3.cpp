@@ -9,8 +9,10 @@
 #include <set>
 
 #include "analysis/rundata/LittleEndian.h"
+#include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "platform/Time.h"
 
 namespace trelvo {
 
@@ -419,12 +421,8 @@ BOOL CQirGestioneZUV3::Decode(const std::vector<BYTE>& image, int family, LONG* 
     tagZOZ_HEADER header;
     header.signature = kZozSignature;
     header.version = 500;
-    char date[40] = {};
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(date, sizeof date, "%d-%m-%y %H:%M:%S", &local);
-    SetZozText(header.dateText, date);
+    SetZozText(header.dateText,
+               platform::FormatLocalTime(platform::Clock().NowSeconds(), "%d-%m-%y %H:%M:%S"));
     header.fileLength = static_cast<DWORD>(total);
     std::uint64_t lapTotal = 0;
     BYTE kind3 = 0, kind4 = 0;

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
+#include "platform/Time.h"
 
 namespace scarvon {
 
@@ -126,11 +127,7 @@ int ParseHexTriplets(const char* text, BYTE out[6]) {
 
 void MakeDownloadTimeStamp(BYTE out[6], std::int64_t seconds) {
     if (seconds < 0) seconds = platform::Clock().NowSeconds();
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    char text[32] = {};
-    if (!localtime_r(&t, &local) || std::strftime(text, sizeof text, "%H%M%d%m%Y", &local) == 0) text[0] = 0;
-    ParseHexTriplets(text, out);
+    ParseHexTriplets(platform::FormatLocalTime(seconds, "%H%M%d%m%Y").c_str(), out);
 }
 
 int MapScalingCode(int code) {
