@@ -7,7 +7,7 @@
 #include <exception>
 #include <new>
 
-#include "analysis/rundata/LittleEndian.h"
+#include "platform/ByteOrder.h"
 #include "analysis/rundata/QirFWGestioneDBConf.h"
 #include "analysis/rundata/QirSensorConfigCache.h"
 #include "analysis/rundata/RawSampleConversion.h"
@@ -704,7 +704,7 @@ int CQirGestioneTestZOZ::CheckDerivedHeaderValues() {
 
 BOOL CQirGestioneTestZOZ::CheckHeaderBlockSums(const std::vector<BYTE>& image, BOOL* mismatch) const {
     if (mismatch) *mismatch = FALSE;
-    if (m_header.version != 600 && le::U16(image.data(), 2) != 600) return TRUE;
+    if (m_header.version != 600 && platform::le::U16(image.data(), 2) != 600) return TRUE;
     struct BlockSpan {
         std::size_t at;
         std::size_t body;

@@ -10,7 +10,7 @@
 #include <new>
 #include <set>
 
-#include "analysis/rundata/LittleEndian.h"
+#include "platform/ByteOrder.h"
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
@@ -50,7 +50,7 @@ bool BlockSumMatches(const std::vector<BYTE>& image, std::size_t at, std::size_t
 // Reads the sample data into the raw words, low byte first.
 void CopyWords(const BYTE* bytes, std::size_t count, WORD* words) {
     for (std::size_t i = 0; i + 1 < count; i += 2)
-        words[i / 2] = le::U16(bytes, i);
+        words[i / 2] = platform::le::U16(bytes, i);
     if (count & 1) words[count / 2] = bytes[count - 1];
 }
 
@@ -73,7 +73,7 @@ BOOL CQirGestioneTestZOZ::OpenCommon(const std::string& path, std::vector<BYTE>&
         *error = kErrorOpening;
         return FALSE;
     }
-    const int version = le::U16(image.data(), 2);
+    const int version = platform::le::U16(image.data(), 2);
     if (version >= 600) {
         if (!Fits(image, 0, kZoz600MeasuresOffset)) {
             *error = kErrorOpening;
@@ -785,7 +785,7 @@ BOOL CQirGestioneTestZOZ::ReadZoz320(const std::string& path, LONG* /*saveNeeded
             at += tagZOZ_LAP::kSize;
         }
         for (std::size_t i = 0; i < valueBytes / 4; ++i)
-            work.values[i] = le::F32(image.data(), at + 4 * i);
+            work.values[i] = platform::le::F32(image.data(), at + 4 * i);
 
         // Each measure holds (total time / its period) values, after those of
         // the measures before it; they must lie in the values read.
@@ -847,7 +847,7 @@ BOOL CQirGestioneTestZOZ::ReadZoz320(const std::string& path, LONG* /*saveNeeded
             m.value84 = d.value50;
             m.value88 = d.value54;
             for (std::size_t k = 0; k < 5; ++k)
-                m.params[k] = le::F32(d.params.data(), 4 * k);
+                m.params[k] = platform::le::F32(d.params.data(), 4 * k);
             m.gain = 1.0f;
             m.offset = 0.0f;
             m_timing[i].periodMs = ZozSamplePeriodMs(m.frequencyCode);

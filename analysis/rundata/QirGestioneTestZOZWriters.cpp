@@ -6,7 +6,7 @@
 #include <cstring>
 #include <exception>
 
-#include "analysis/rundata/LittleEndian.h"
+#include "platform/ByteOrder.h"
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "platform/File.h"
 #include "platform/Folders.h"

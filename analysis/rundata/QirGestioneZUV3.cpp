@@ -8,7 +8,7 @@
 #include <new>
 #include <set>
 
-#include "analysis/rundata/LittleEndian.h"
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
@@ -499,7 +499,7 @@ BOOL CQirGestioneZUV3::Decode(const std::vector<BYTE>& image, int family, LONG* 
         m.sampleCount = c.samples;
         m.gain = 1.0f;
         m.offset = 0.0f;
-        le::PutU16(m.reserved660.data(), 0, static_cast<WORD>(c.number));
+        platform::le::PutU16(m.reserved660.data(), 0, static_cast<WORD>(c.number));
         AppendZozRecord(output, m);
         AppendZozRecord(output, tagZOZ_MEASURE_EXT());
     }

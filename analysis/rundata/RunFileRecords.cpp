@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "analysis/foundations/QirGestioneUtility.h"
-#include "analysis/rundata/LittleEndian.h"
+#include "platform/ByteOrder.h"
 #include "platform/Text.h"
 
 namespace trelvo {
 
 namespace {
 
-using namespace le;
+using namespace platform::le;
 
 template <std::size_t N> void GetBytes(ZozBytes<N>& field, const BYTE* p, std::size_t off) {
     std::memcpy(field.data(), p + off, N);

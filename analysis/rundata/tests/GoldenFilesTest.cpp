@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/rundata/tests/RunDataTestSupport.h"
+#include "tests/support/ShippedSql.h"
 
 using namespace trelvo;
 using rundatatest::RunFolder;
@@ -10,10 +11,8 @@ using rundatatest::RunFolder;
 namespace {
 
 std::vector<std::uint8_t> Golden(int version) {
-    std::string source = __FILE__;
-    std::string folder = source.substr(0, source.find_last_of('/'));
-    std::string bytes =
-        testsupport::TempDir::Read(folder + "/data/smallrun_" + std::to_string(version) + ".zoz");
+    std::string bytes = testsupport::TempDir::Read(testsupport::SourceFolder() + "/analysis/rundata/tests/data/smallrun_" +
+                                                   std::to_string(version) + ".zoz");
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "analysis/rundata/LittleEndian.h"
+#include "platform/ByteOrder.h"
 #include "analysis/rundata/QirFWGestioneDBConf.h"
 #include "analysis/rundata/QirGestioneZUV3.h"
 #include "analysis/rundata/QirSensorConfigCache.h"
@@ -62,7 +62,7 @@ struct Imported {
         std::size_t at = sampleOffset;
         for (std::size_t c = 0; c < channel; ++c)
             at += 2 * measures[c].sampleCount;
-        return le::U16(dra.data(), at + 2 * k);
+        return platform::le::U16(dra.data(), at + 2 * k);
     }
 };
 
@@ -150,7 +150,7 @@ TEST(OlderLoggerImport, DecodesChannelsLapsAndWritesTheVersion500File) {
     EXPECT_EQ(r.measures[1].frequencyCode, 4);
     EXPECT_EQ(r.measures[1].secondSensorCode, 14);
     EXPECT_FLOAT_EQ(r.measures[1].params[0], 2.5f);
-    EXPECT_EQ(le::U16(r.measures[1].reserved660.data(), 0), 1) << "channel number";
+    EXPECT_EQ(platform::le::U16(r.measures[1].reserved660.data(), 0), 1) << "channel number";
 
     // Samples in place, channel after channel, right after the records.
     EXPECT_EQ(r.sampleOffset, (2u + 4 * 2 + 8) * 256);
@@ -355,7 +355,7 @@ TEST(OlderLoggerImport, ExtraChannelsOfTheExtendedFamily) {
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.header.measureCount, 3);
     EXPECT_EQ(ZozText(r.measures[2].name), "Extra");
-    EXPECT_EQ(le::U16(r.measures[2].reserved660.data(), 0), 32);
+    EXPECT_EQ(platform::le::U16(r.measures[2].reserved660.data(), 0), 32);
     EXPECT_EQ(r.measures[2].sampleCount, 5u);
     EXPECT_EQ(r.Sample(2, 4), 9);
 }

@@ -1,11 +1,15 @@
 #pragma once
-// Little-endian field access at explicit byte offsets, for the binary records
-// of run files and logger memory images. Callers check the bounds first.
+// Little-endian field access at explicit byte offsets: the one byte-order
+// helper for every binary format of the suite (run files, memory images,
+// logger answers, USB request records, spreadsheet files). The pointer forms
+// leave bounds to the caller; the span forms check them and report a field
+// that does not fit (reads give 0, writes do nothing and return false).
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
-namespace trelvo::le {
+namespace platform::le {
 
 inline std::uint8_t U8(const unsigned char* p, std::size_t off) {
     return p[off];
@@ -67,4 +71,42 @@ inline void PutF32(unsigned char* p, std::size_t off, float v) {
     PutU32(p, off, std::bit_cast<std::uint32_t>(v));
 }
 
-} // namespace trelvo::le
+
+// Whether a field of `width` bytes at `off` lies inside a buffer of `size` bytes.
+constexpr bool Fits(std::size_t size, std::size_t off, std::size_t width) {
+    return off <= size && width <= size - off;
+}
+
+#define FENNO_LE_SPAN_READ(Name, Type, Width)                                                                          \
+    inline Type Name(std::span<const unsigned char> s, std::size_t off) {                                              \
+        return Fits(s.size(), off, Width) ? Name(s.data(), off) : Type{};                                               \
+    }
+FENNO_LE_SPAN_READ(U8, std::uint8_t, 1)
+FENNO_LE_SPAN_READ(U16, std::uint16_t, 2)
+FENNO_LE_SPAN_READ(U32, std::uint32_t, 4)
+FENNO_LE_SPAN_READ(U64, std::uint64_t, 8)
+FENNO_LE_SPAN_READ(I8, std::int8_t, 1)
+FENNO_LE_SPAN_READ(I16, std::int16_t, 2)
+FENNO_LE_SPAN_READ(I32, std::int32_t, 4)
+FENNO_LE_SPAN_READ(I64, std::int64_t, 8)
+FENNO_LE_SPAN_READ(F32, float, 4)
+#undef FENNO_LE_SPAN_READ
+
+#define FENNO_LE_SPAN_WRITE(Name, Type, Width)                                                                         \
+    inline bool Name(std::span<unsigned char> s, std::size_t off, Type v) {                                            \
+        if (!Fits(s.size(), off, Width)) return false;                                                                 \
+        Name(s.data(), off, v);                                                                                        \
+        return true;                                                                                                   \
+    }
+FENNO_LE_SPAN_WRITE(PutU8, std::uint8_t, 1)
+FENNO_LE_SPAN_WRITE(PutU16, std::uint16_t, 2)
+FENNO_LE_SPAN_WRITE(PutU32, std::uint32_t, 4)
+FENNO_LE_SPAN_WRITE(PutU64, std::uint64_t, 8)
+FENNO_LE_SPAN_WRITE(PutI8, std::int8_t, 1)
+FENNO_LE_SPAN_WRITE(PutI16, std::int16_t, 2)
+FENNO_LE_SPAN_WRITE(PutI32, std::int32_t, 4)
+FENNO_LE_SPAN_WRITE(PutI64, std::int64_t, 8)
+FENNO_LE_SPAN_WRITE(PutF32, float, 4)
+#undef FENNO_LE_SPAN_WRITE
+
+} // namespace platform::le
