@@ -34,7 +34,8 @@ std::uint16_t SetupWord(const std::uint8_t* setup, std::size_t at) {
 // Unplug and Counts come from the test's thread.
 class NodeHandler {
 public:
-    explicit NodeHandler(std::shared_ptr<platform::ISimulatedUsbDevice> device) : m_device(std::move(device)) {
+    explicit NodeHandler(std::shared_ptr<platform::ISimulatedUsbDevice> device)
+        : m_device(std::move(device)) {
         m_descriptors = m_device->Descriptors();
         m_handler = umockdev_ioctl_base_new();
         g_signal_connect(m_handler, "handle-ioctl", G_CALLBACK(&NodeHandler::OnIoctl), this);
@@ -147,7 +148,8 @@ private:
             return Submit(client, result, error);
         case USBDEVFS_DISCARDURB: {
             // The argument is the host's address of the URB itself.
-            const gulong address = *reinterpret_cast<const gulong*>(umockdev_ioctl_client_get_arg(client)->data);
+            const gulong address =
+                *reinterpret_cast<const gulong*>(umockdev_ioctl_client_get_arg(client)->data);
             for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
                 if (it->urb->client_addr != address) continue;
                 Record(*it)->status = -ENOENT;
@@ -334,8 +336,8 @@ std::string UsbfsTestbed::Plug(std::shared_ptr<platform::ISimulatedUsbDevice> de
     const std::string sysPath = sys;
     g_free(sys);
     const auto& d = node->Descriptors();
-    umockdev_testbed_set_attribute_binary(m->testbed, sysPath.c_str(), "descriptors", const_cast<guint8*>(d.data()),
-                                          static_cast<int>(d.size()));
+    umockdev_testbed_set_attribute_binary(m->testbed, sysPath.c_str(), "descriptors",
+                                          const_cast<guint8*>(d.data()), static_cast<int>(d.size()));
     // The node itself: a file in the testbed's /dev, its requests answered by the handler.
     const std::string dir = m->root + "/dev/bus/usb/" + busText;
     g_mkdir_with_parents(dir.c_str(), 0755);

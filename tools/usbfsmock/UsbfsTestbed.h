@@ -19,11 +19,11 @@ namespace usbfsmock {
 
 // What one plugged device has seen on its usbdevfs node.
 struct UsbfsCounts {
-    int opens = 0;      // file handles opened on the node
-    int claims = 0;     // interface claims (granted or refused)
+    int opens = 0;  // file handles opened on the node
+    int claims = 0; // interface claims (granted or refused)
     int controlUrbs = 0;
     int bulkUrbs = 0;
-    int discarded = 0;  // URBs cancelled by the host (time-outs)
+    int discarded = 0; // URBs cancelled by the host (time-outs)
 };
 
 class UsbfsTestbed {

@@ -48,8 +48,8 @@ public:
 
 std::shared_ptr<simlogger::SimulatedLogger> MakeLogger(int model, std::uint16_t vendorId = 0x11CC,
                                                        std::uint16_t productId = 0x0101) {
-    return std::make_shared<simlogger::SimulatedLogger>(imagegen::BuildLoggerMemory(imagegen::DefaultSession(model)),
-                                                        vendorId, productId);
+    return std::make_shared<simlogger::SimulatedLogger>(
+        imagegen::BuildLoggerMemory(imagegen::DefaultSession(model)), vendorId, productId);
 }
 
 // The interface paths discovery lists now.
@@ -95,9 +95,10 @@ std::string LocationOf(const std::string& path) {
 class UsbfsRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(g_bed, nullptr) << "umockdev's preload library is not active: run this test through CTest, "
-                                     "or with LD_PRELOAD naming libumockdev-preload.so.0 (after the sanitizer "
-                                     "runtime in a sanitized build)";
+        ASSERT_NE(g_bed, nullptr)
+            << "umockdev's preload library is not active: run this test through CTest, "
+               "or with LD_PRELOAD naming libumockdev-preload.so.0 (after the sanitizer "
+               "runtime in a sanitized build)";
         CloseLoggerDevice();
         GetUsbLinkState().busy = 0;
         // Whatever an earlier test left plugged has gone from discovery.
@@ -156,8 +157,8 @@ TEST_F(UsbfsRoadTest, DiscoveryFindsLoggersByTheirIdsAndGivesTheirDescriptors) {
     // each read from the device with a standard request.
     std::uint8_t buffer[platform::kUsbDescriptorBufferSize];
     DWORD returned = 0;
-    ASSERT_TRUE(DeviceIoControl(h, platform::kUsbIoctlGetDescriptor, nullptr, 0, buffer, sizeof buffer, &returned,
-                                nullptr));
+    ASSERT_TRUE(DeviceIoControl(h, platform::kUsbIoctlGetDescriptor, nullptr, 0, buffer, sizeof buffer,
+                                &returned, nullptr));
     const auto expected = logger->Descriptors();
     ASSERT_EQ(returned, expected.size());
     EXPECT_EQ(std::memcmp(buffer, expected.data(), expected.size()), 0);
