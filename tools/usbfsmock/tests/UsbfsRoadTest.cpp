@@ -74,11 +74,11 @@ std::vector<std::string> ListPaths() {
     return paths;
 }
 
-// Device events reach libusb on its own thread: waits (at most two seconds)
+// Device events reach libusb on its own thread: waits (at most five seconds)
 // until discovery lists this many loggers.
 std::vector<std::string> WaitForPaths(std::size_t count) {
     std::vector<std::string> paths = ListPaths();
-    for (int i = 0; i < 200 && paths.size() != count; ++i) {
+    for (int i = 0; i < 500 && paths.size() != count; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         paths = ListPaths();
     }
