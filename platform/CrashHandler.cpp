@@ -132,6 +132,7 @@ void UninstallCrashHandler() {
 }
 
 bool IsReadable(const void* address, std::size_t n) {
+    if (g_probe[1] < 0 && ::pipe2(g_probe, O_CLOEXEC | O_NONBLOCK) != 0) g_probe[0] = g_probe[1] = -1;
     if (!address || n == 0 || n > 4096 || g_probe[1] < 0) return false;
     const long written = RawWrite(g_probe[1], address, n);
     // Drain what went in, so the pipe never fills.
@@ -360,7 +361,7 @@ bool StoreProfileNumber(const char* path, const char* tempPath, const char* sect
             Trim(kb, ke);
             if (eq < e && SameNoCase(kb, static_cast<std::size_t>(ke - kb), key)) {
                 replaceBegin = eq + 1;
-                replaceEnd = e;
+                replaceEnd = (lineEnd > line && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
                 break;
             }
             insertAt = next;

@@ -391,12 +391,13 @@ void DumpModuleList(SafeWriter& out, const tagCRASH_SYSTEM_FACTS& facts) {
         const std::uintptr_t start = ParseHex(p, lineEnd);
         if (p < lineEnd && *p == '-') ++p;
         const std::uintptr_t end = ParseHex(p, lineEnd);
-        SkipField(p, lineEnd); // permissions
+        SkipField(p, lineEnd); // to the permissions
+        SkipField(p, lineEnd); // to the offset
         const char* offsetAt = p;
         const unsigned long long offset = ParseHex(offsetAt, lineEnd);
-        SkipField(p, lineEnd); // offset
-        SkipField(p, lineEnd); // device
-        SkipField(p, lineEnd); // inode
+        SkipField(p, lineEnd); // to the device
+        SkipField(p, lineEnd); // to the inode
+        SkipField(p, lineEnd); // to the path
         const char* path = p;
         const std::size_t pathLength = static_cast<std::size_t>(lineEnd - path);
         const bool file = pathLength > 0 && *path == '/';
