@@ -26,8 +26,12 @@ std::atomic<int> g_inHandler{0};
 // memory that cannot be read, where a plain read would fault.
 int g_probe[2] = {-1, -1};
 
-long RawWrite(int fd, const void* data, std::size_t n) { return ::syscall(SYS_write, fd, data, n); }
-long RawRead(int fd, void* data, std::size_t n) { return ::syscall(SYS_read, fd, data, n); }
+long RawWrite(int fd, const void* data, std::size_t n) {
+    return ::syscall(SYS_write, fd, data, n);
+}
+long RawRead(int fd, void* data, std::size_t n) {
+    return ::syscall(SYS_read, fd, data, n);
+}
 
 // Loads from memory that was checked readable; the sanitizers' shadow must
 // not judge them (a stack's red zones are part of what a dump shows).
@@ -60,10 +64,11 @@ void FillState(int sig, const siginfo_t* info, const void* context, FaultState& 
     static constexpr struct {
         const char* name;
         int index;
-    } kRegs[] = {{"RAX", REG_RAX}, {"RBX", REG_RBX}, {"RCX", REG_RCX}, {"RDX", REG_RDX}, {"RSI", REG_RSI},
-                 {"RDI", REG_RDI}, {"RBP", REG_RBP}, {"RSP", REG_RSP}, {"R8", REG_R8},   {"R9", REG_R9},
-                 {"R10", REG_R10}, {"R11", REG_R11}, {"R12", REG_R12}, {"R13", REG_R13}, {"R14", REG_R14},
-                 {"R15", REG_R15}, {"RIP", REG_RIP}, {"EFL", REG_EFL}, {"ERR", REG_ERR}, {"TRAPNO", REG_TRAPNO}};
+    } kRegs[] = {{"RAX", REG_RAX}, {"RBX", REG_RBX}, {"RCX", REG_RCX}, {"RDX", REG_RDX},
+                 {"RSI", REG_RSI}, {"RDI", REG_RDI}, {"RBP", REG_RBP}, {"RSP", REG_RSP},
+                 {"R8", REG_R8},   {"R9", REG_R9},   {"R10", REG_R10}, {"R11", REG_R11},
+                 {"R12", REG_R12}, {"R13", REG_R13}, {"R14", REG_R14}, {"R15", REG_R15},
+                 {"RIP", REG_RIP}, {"EFL", REG_EFL}, {"ERR", REG_ERR}, {"TRAPNO", REG_TRAPNO}};
     for (const auto& r : kRegs) {
         if (state.registerCount >= kMaxRegisters) break;
         state.registers[state.registerCount++] = {r.name, static_cast<std::uint64_t>(g[r.index])};
@@ -81,7 +86,8 @@ void FillState(int sig, const siginfo_t* info, const void* context, FaultState& 
     static const char* const kNames[] = {"X0",  "X1",  "X2",  "X3",  "X4",  "X5",  "X6",  "X7",
                                          "X8",  "X9",  "X10", "X11", "X12", "X13", "X14", "X15",
                                          "X16", "X17", "X18", "X19", "X20", "X29", "X30"};
-    static const int kIndex[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 29, 30};
+    static const int kIndex[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                 12, 13, 14, 15, 16, 17, 18, 19, 20, 29, 30};
     for (int i = 0; i < 23 && state.registerCount < kMaxRegisters; ++i)
         state.registers[state.registerCount++] = {kNames[i], uc->uc_mcontext.regs[kIndex[i]]};
     state.instructionPointer = uc->uc_mcontext.pc;
@@ -165,7 +171,9 @@ void WalkFrameChain(std::uintptr_t framePointer, std::uintptr_t* out, int count)
 
 // ---------------------------------------------------------------------------
 
-SafeWriter& SafeWriter::Text(const char* text) { return text ? Text(text, std::strlen(text)) : *this; }
+SafeWriter& SafeWriter::Text(const char* text) {
+    return text ? Text(text, std::strlen(text)) : *this;
+}
 
 SafeWriter& SafeWriter::Text(const char* text, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
@@ -246,7 +254,9 @@ void SafeWriter::Flush() {
     m_used = 0;
 }
 
-int OpenForWrite(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }
+int OpenForWrite(const char* path) {
+    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
 
 void CloseFile(int fd) {
     if (fd >= 0) {
@@ -294,7 +304,9 @@ long ReadFileInto(const char* path, char* buffer, std::size_t size) {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameNoCase(const char* a, std::size_t n, const char* b) {
     std::size_t i = 0;
@@ -318,7 +330,8 @@ char g_profile[256 * 1024];
 bool StoreProfileNumber(const char* path, const char* tempPath, const char* section, const char* key,
                         long value) {
     long length = ReadFileInto(path, g_profile, sizeof(g_profile));
-    if (length < 0) length = 0; // a missing file is made
+    if (length < 0)
+        length = 0; // a missing file is made
     else if (static_cast<std::size_t>(length) + 1 >= sizeof(g_profile))
         return false; // too long to be changed whole
     const char* text = g_profile;
@@ -399,13 +412,20 @@ bool StoreProfileNumber(const char* path, const char* tempPath, const char* sect
 
 const char* SignalName(int signal) {
     switch (signal) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    case SIGTRAP: return "SIGTRAP";
-    case SIGABRT: return "SIGABRT";
-    default: return "signal";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    case SIGTRAP:
+        return "SIGTRAP";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "signal";
     }
 }
 

@@ -69,9 +69,12 @@ bool CCrashReport::Install(const CCrashReportSettings& settings) {
     // handler that might be running on another thread.
     auto* prepared = new Prepared;
     prepared->settings = settings;
-    const int number = settings.reportNumber < 0 ? 0 : (settings.reportNumber > 10000 ? 10000 : settings.reportNumber);
-    prepared->reportPath = platform::JoinPath(settings.programFolder, ReportFileName(number, settings.reportSuffix));
-    prepared->dumpPath = platform::JoinPath(settings.programFolder, ReportFileName(number, settings.dumpSuffix));
+    const int number =
+        settings.reportNumber < 0 ? 0 : (settings.reportNumber > 10000 ? 10000 : settings.reportNumber);
+    prepared->reportPath =
+        platform::JoinPath(settings.programFolder, ReportFileName(number, settings.reportSuffix));
+    prepared->dumpPath =
+        platform::JoinPath(settings.programFolder, ReportFileName(number, settings.dumpSuffix));
     prepared->iniTempPath = settings.iniPath + ".crash";
     prepared->nextNumber = number + 1 > 10000 ? 0 : number + 1;
     prepared->facts = GatherFacts();

@@ -12,13 +12,13 @@
 namespace trelvo {
 
 struct CCrashReportSettings {
-    std::string programFolder;      // without a trailing separator
-    std::string iniPath;            // the main settings file
-    std::string heading;            // program name and release text
+    std::string programFolder; // without a trailing separator
+    std::string iniPath;       // the main settings file
+    std::string heading;       // program name and release text
     std::string reportSuffix = "_Error.loe";
     std::string dumpSuffix = "_Error.dmp";
-    int reportNumber = 0;           // as read from the settings file (0..10000)
-    std::string endNotice;          // shown before the program ends
+    int reportNumber = 0;  // as read from the settings file (0..10000)
+    std::string endNotice; // shown before the program ends
 };
 
 class CCrashReport {

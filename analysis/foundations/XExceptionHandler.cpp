@@ -23,14 +23,17 @@ struct CodeEntry {
 
 const CodeEntry kCodes[] = {
     {0x80000001, "EXCEPTION_GUARD_PAGE"},
-    {0x80000002, "EXCEPTION_DATATYPE_MISALIGNMENT: The thread tried to read or write data that is misaligned on "
-                 "hardware that does not provide alignment. For example, 16-bit values must be aligned on 2-byte "
-                 "boundaries; 32-bit values on 4-byte boundaries, and so on."},
+    {0x80000002,
+     "EXCEPTION_DATATYPE_MISALIGNMENT: The thread tried to read or write data that is misaligned on "
+     "hardware that does not provide alignment. For example, 16-bit values must be aligned on 2-byte "
+     "boundaries; 32-bit values on 4-byte boundaries, and so on."},
     {0x80000003, "EXCEPTION_BREAKPOINT: A breakpoint was encountered."},
-    {0x80000004, "EXCEPTION_SINGLE_STEP: A trace trap or other single-instruction mechanism signaled that one "
-                 "instruction has been executed."},
-    {0xC0000005, "EXCEPTION_ACCESS_VIOLATION: The thread tried to read from or write to a virtual address for "
-                 "which it does not have the appropriate access."},
+    {0x80000004,
+     "EXCEPTION_SINGLE_STEP: A trace trap or other single-instruction mechanism signaled that one "
+     "instruction has been executed."},
+    {0xC0000005,
+     "EXCEPTION_ACCESS_VIOLATION: The thread tried to read from or write to a virtual address for "
+     "which it does not have the appropriate access."},
     {0xC0000006, "EXCEPTION_IN_PAGE_ERROR: The thread tried to access a page that was not present, and the "
                  "system was unable to load the page. For example, this exception might occur if a network "
                  "connection is lost while running a program over the network."},
@@ -41,8 +44,9 @@ const CodeEntry kCodes[] = {
     {0xC0000026, "EXCEPTION_INVALID_DISPOSITION: An exception handler returned an invalid disposition to the "
                  "exception dispatcher. Programmers using a high-level language such as C should never "
                  "encounter this exception."},
-    {0xC000008C, "EXCEPTION_ARRAY_BOUNDS_EXCEEDED: The thread tried to access an array element that is out of "
-                 "bounds and the underlying hardware supports bounds checking."},
+    {0xC000008C,
+     "EXCEPTION_ARRAY_BOUNDS_EXCEEDED: The thread tried to access an array element that is out of "
+     "bounds and the underlying hardware supports bounds checking."},
     {0xC000008D, "EXCEPTION_FLT_DENORMAL_OPERAND: One of the operands in a floating-point operation is "
                  "denormal. A denormal value is one that is too small to represent as a standard "
                  "floating-point value."},
@@ -50,8 +54,9 @@ const CodeEntry kCodes[] = {
                  "floating-point divisor of zero."},
     {0xC000008F, "EXCEPTION_FLT_INEXACT_RESULT: The result of a floating-point operation cannot be "
                  "represented exactly as a decimal fraction."},
-    {0xC0000090, "EXCEPTION_FLT_INVALID_OPERATION: This exception represents any floating-point exception not "
-                 "included in this list."},
+    {0xC0000090,
+     "EXCEPTION_FLT_INVALID_OPERATION: This exception represents any floating-point exception not "
+     "included in this list."},
     {0xC0000091, "EXCEPTION_FLT_OVERFLOW: The exponent of a floating-point operation is greater than the "
                  "magnitude allowed by the corresponding type."},
     {0xC0000092, "EXCEPTION_FLT_STACK_CHECK: The stack overflowed or underflowed as the result of a "
@@ -67,7 +72,8 @@ const CodeEntry kCodes[] = {
     {0xC00000FD, "EXCEPTION_STACK_OVERFLOW: The thread used up its stack."},
 };
 
-const char* const kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                 "Thursday", "Friday", "Saturday"};
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                "July",    "August",   "September", "October", "November", "December"};
 
@@ -108,7 +114,9 @@ __attribute__((no_sanitize("address", "undefined"))) unsigned char LoadByte(std:
     return *reinterpret_cast<const volatile unsigned char*>(address);
 }
 
-long long MegaBytes(unsigned long long bytes) { return static_cast<long long>((bytes + 1048575ull) / 1048576ull); }
+long long MegaBytes(unsigned long long bytes) {
+    return static_cast<long long>((bytes + 1048575ull) / 1048576ull);
+}
 
 // The process's maps, read once per report; static so the handler's stack stays small.
 char g_maps[512 * 1024];
@@ -135,14 +143,22 @@ DWORD CXExceptionHandler::CodeForSignal(const FaultState& state) {
         return state.code == BUS_ADRALN ? 0x80000002 : 0xC0000006;
     case SIGFPE:
         switch (state.code) {
-        case FPE_INTDIV: return 0xC0000094;
-        case FPE_INTOVF: return 0xC0000095;
-        case FPE_FLTDIV: return 0xC000008E;
-        case FPE_FLTOVF: return 0xC0000091;
-        case FPE_FLTUND: return 0xC0000093;
-        case FPE_FLTRES: return 0xC000008F;
-        case FPE_FLTSUB: return 0xC000008C;
-        default: return 0xC0000090;
+        case FPE_INTDIV:
+            return 0xC0000094;
+        case FPE_INTOVF:
+            return 0xC0000095;
+        case FPE_FLTDIV:
+            return 0xC000008E;
+        case FPE_FLTOVF:
+            return 0xC0000091;
+        case FPE_FLTUND:
+            return 0xC0000093;
+        case FPE_FLTRES:
+            return 0xC000008F;
+        case FPE_FLTSUB:
+            return 0xC000008C;
+        default:
+            return 0xC0000090;
         }
     case SIGILL:
         return state.code == ILL_PRVOPC || state.code == ILL_PRVREG ? 0xC0000096 : 0xC000001D;
@@ -267,7 +283,9 @@ void CXExceptionHandler::WriteMiniDump(const char* path) const {
     {
         SafeWriter out(fd);
         out.Text("Signal         : ");
-        out.Dec(m_state ? m_state->signal : 0).Text(" (").Text(platform::crash::SignalName(m_state ? m_state->signal : 0));
+        out.Dec(m_state ? m_state->signal : 0)
+            .Text(" (")
+            .Text(platform::crash::SignalName(m_state ? m_state->signal : 0));
         out.Text("), code ").Dec(m_state ? m_state->code : 0).Text("\r\n");
         FormatExceptionRecord(out);
         FormatRegisters(out);
@@ -333,9 +351,12 @@ unsigned long long ParseHex(const char*& p, const char* end) {
     for (; p < end; ++p) {
         const char c = *p;
         int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
         if (d < 0) break;
         v = v * 16 + static_cast<unsigned>(d);
     }
@@ -405,10 +426,12 @@ void DumpModuleList(SafeWriter& out, const tagCRASH_SYSTEM_FACTS& facts) {
             std::memcmp(path, modulePath, pathLength) == 0) {
             if (end > moduleEnd) moduleEnd = end;
         } else {
-            if (modulePath) WriteModule(out, ++number, modulePath, modulePathLength, moduleBase, moduleEnd, facts);
+            if (modulePath)
+                WriteModule(out, ++number, modulePath, modulePathLength, moduleBase, moduleEnd, facts);
             modulePath = nullptr;
             // A program file starts where its first part is mapped with the ELF mark.
-            if (file && offset == 0 && start > lastBase && platform::crash::IsReadable(reinterpret_cast<const void*>(start), 4) &&
+            if (file && offset == 0 && start > lastBase &&
+                platform::crash::IsReadable(reinterpret_cast<const void*>(start), 4) &&
                 LoadByte(start) == 0x7F && LoadByte(start + 1) == 'E' && LoadByte(start + 2) == 'L' &&
                 LoadByte(start + 3) == 'F') {
                 modulePath = path;

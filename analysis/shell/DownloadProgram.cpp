@@ -12,7 +12,8 @@
 namespace trelvo {
 
 std::string BuildDownloadArguments(DWORD language) {
-    return "-ver" + GetProgramName() + GetReleaseText() + platform::Format("[#]-LINGUA %d", static_cast<int>(language));
+    return "-ver" + GetProgramName() + GetReleaseText() +
+           platform::Format("[#]-LINGUA %d", static_cast<int>(language));
 }
 
 int ActivateDownloadProgram() {
@@ -23,10 +24,12 @@ int StartDownloadProgram(CQirGestioneLingue& languages) {
     if (ActivateDownloadProgram() == 1) return 1;
     const std::string arguments = BuildDownloadArguments(languages.GetLanguage());
     const std::string program = CQirGestioneUtility::GetExeFolderFile(kDownloadProgramName);
-    const int result = platform::Shell().StartProgram(program, arguments, CQirGestioneUtility::GetExeFolder());
+    const int result =
+        platform::Shell().StartProgram(program, arguments, CQirGestioneUtility::GetExeFolder());
     if (result <= 32) {
-        AfxMessageBox(languages.LookupText("Cannot find file Download.exe", "APPLICATION_WISE", "MSG_FILE_NOT_FOUND"),
-                      MB_OK);
+        AfxMessageBox(
+            languages.LookupText("Cannot find file Download.exe", "APPLICATION_WISE", "MSG_FILE_NOT_FOUND"),
+            MB_OK);
         return 0;
     }
     return 2;

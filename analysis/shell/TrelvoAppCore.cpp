@@ -71,7 +71,9 @@ std::string BuildInstanceName(const std::string& prefix, int mode) {
 
 CTrelvoAppCore::CTrelvoAppCore() = default;
 
-CTrelvoAppCore::~CTrelvoAppCore() { ExitInstance(); }
+CTrelvoAppCore::~CTrelvoAppCore() {
+    ExitInstance();
+}
 
 bool CTrelvoAppCore::AcquireSingleInstance() {
     m_instanceLock =
@@ -99,18 +101,20 @@ bool CTrelvoAppCore::InstallCrashReport() {
     int number = 0;
     ReadErrorNumber(number);
     settings.reportNumber = number;
-    settings.endNotice = m_languages.LookupText("An internal error occurred:", "APPLICATION_WISE", "MSG_ERROR") +
-                         "\n" + GetProgramName() + " " +
-                         m_languages.LookupText("will be terminated!", "APPLICATION_WISE", "MSG_END");
+    settings.endNotice =
+        m_languages.LookupText("An internal error occurred:", "APPLICATION_WISE", "MSG_ERROR") + "\n" +
+        GetProgramName() + " " + m_languages.LookupText("will be terminated!", "APPLICATION_WISE", "MSG_END");
     return CCrashReport::Install(settings);
 }
 
-void CTrelvoAppCore::NoteFirstStart() { m_bFirstStart = !CQirGestioneUtility::FileExists(GetMainIniPath()); }
+void CTrelvoAppCore::NoteFirstStart() {
+    m_bFirstStart = !CQirGestioneUtility::FileExists(GetMainIniPath());
+}
 
 BOOL CTrelvoAppCore::OpenDatabases() {
     std::string error;
-    if (!m_languages.OpenLanguageDatabase(CQirGestioneUtility::GetLanguagesFolder(), error, "LanguageFenno.dsn",
-                                          "LanguageFenno.mdb", FALSE)) {
+    if (!m_languages.OpenLanguageDatabase(CQirGestioneUtility::GetLanguagesFolder(), error,
+                                          "LanguageFenno.dsn", "LanguageFenno.mdb", FALSE)) {
         AfxMessageBox(error, MB_OK);
         return FALSE;
     }
@@ -213,16 +217,17 @@ void CTrelvoAppCore::ImportAddList() {
         row.NOME_MAPPA.clear();
 
         const bool noChampionship = run->m_testInfoExt.championship[0] == 0xCC;
-        row.CODICE_VEICOLO =
-            LookupCode<CKXDbVeicoli, tagVEICOLO_DB, &tagVEICOLO_DB::CODICE_VEICOLO, &tagVEICOLO_DB::NOME_VEICOLO>(
-                m_testDatabase.m_pDbVeicoli.get(), LookupName(ZozText(run->m_testInfo.vehicle)));
+        row.CODICE_VEICOLO = LookupCode<CKXDbVeicoli, tagVEICOLO_DB, &tagVEICOLO_DB::CODICE_VEICOLO,
+                                        &tagVEICOLO_DB::NOME_VEICOLO>(
+            m_testDatabase.m_pDbVeicoli.get(), LookupName(ZozText(run->m_testInfo.vehicle)));
         row.CODICE_PILOTA =
             LookupCode<CKXDbPiloti, tagPILOTA_DB, &tagPILOTA_DB::CODICE_PILOTA, &tagPILOTA_DB::NOME_PILOTA>(
                 m_testDatabase.m_pDbPiloti.get(), LookupName(ZozText(run->m_testInfo.driver)));
-        row.CODICE_CAMPIONATO = LookupCode<CKXDbCampionati, tagCAMPIONATO_DB, &tagCAMPIONATO_DB::CODICE_CAMPIONATO,
-                                           &tagCAMPIONATO_DB::NOME_CAMPIONATO>(
-            m_testDatabase.m_pDbCampionati.get(),
-            LookupName(noChampionship ? std::string() : ZozText(run->m_testInfoExt.championship)));
+        row.CODICE_CAMPIONATO =
+            LookupCode<CKXDbCampionati, tagCAMPIONATO_DB, &tagCAMPIONATO_DB::CODICE_CAMPIONATO,
+                       &tagCAMPIONATO_DB::NOME_CAMPIONATO>(
+                m_testDatabase.m_pDbCampionati.get(),
+                LookupName(noChampionship ? std::string() : ZozText(run->m_testInfoExt.championship)));
         row.CODICE_PISTA =
             LookupCode<CKXDbPiste, tagPISTA_DB, &tagPISTA_DB::CODICE_PISTA, &tagPISTA_DB::NOME_PISTA>(
                 m_testDatabase.m_pDbPiste.get(), LookupName(ZozText(run->m_testInfo.track)));

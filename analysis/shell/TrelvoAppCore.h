@@ -7,7 +7,8 @@
 // one and calls its steps in the start-up order:
 //   AcquireSingleInstance, InstallCrashReport, NoteFirstStart, OpenDatabases,
 //   (profile, document template, main frame), HandleAddList,
-// and ExitInstance once the document has closed.
+// and ExitInstance once the document has closed (its run slots saved while
+// the databases are still open); CTrelvoGlobals::ReleaseAtExit comes after.
 #include <array>
 #include <memory>
 #include <string>

@@ -21,7 +21,8 @@ namespace {
 constexpr const char* kSection = "APPLICATION_WISE";
 
 bool SameFileOnDisk(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return platform::EqualsNoCase(a, b);
@@ -81,7 +82,9 @@ void CTrelvoDocSlots::EnsureRunViews() {
     m_pViews->EnsureRunView(kViewKindRunLoaded);
 }
 
-bool CTrelvoDocSlots::IsLoaded(int slot) const { return ValidSlot(slot) && Slot(slot).m_loaded != 0; }
+bool CTrelvoDocSlots::IsLoaded(int slot) const {
+    return ValidSlot(slot) && Slot(slot).m_loaded != 0;
+}
 
 bool CTrelvoDocSlots::IsShown(int slot, int runIndex) const {
     const auto& summaries = Slot(slot).m_runSummaries;
@@ -164,7 +167,8 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
 
     const int free = FindFreeSlot();
     if (free == kSlots) {
-        Message("MSG_MAX_RUN", "You reached the maximum number of loadable runs. Unload a run to load another one",
+        Message("MSG_MAX_RUN",
+                "You reached the maximum number of loadable runs. Unload a run to load another one",
                 MB_ICONWARNING);
         return FALSE;
     }
@@ -315,7 +319,8 @@ BOOL CTrelvoDocSlots::SaveRunChanges(UINT slotIn, int) {
     std::list<tagRUN_DB> rows;
     tagRUN_DB row;
     row.CODICE_PROVA = test.CODICE_PROVA;
-    for (int found = db.m_pDbRun->FindRecord(&row, -5, nullptr); found == 1 && row.CODICE_PROVA == test.CODICE_PROVA;
+    for (int found = db.m_pDbRun->FindRecord(&row, -5, nullptr);
+         found == 1 && row.CODICE_PROVA == test.CODICE_PROVA;
          found = db.m_pDbRun->FindRecord(&row, find_code::kNext, nullptr)) {
         int j = -1;
         if (run.FindRunIndex(static_cast<SHORT>(row.NUMERO_RUN), &j) != 1) continue;
@@ -350,7 +355,8 @@ BOOL CTrelvoDocSlots::SaveRunChanges(UINT slotIn, int) {
     return TRUE;
 }
 
-BOOL CTrelvoDocSlots::FindLoadedRun(const std::string& folder, const std::string& name, int* slot, int runId) {
+BOOL CTrelvoDocSlots::FindLoadedRun(const std::string& folder, const std::string& name, int* slot,
+                                    int runId) {
     for (int s = 0; s < kSlots; ++s) {
         const CQirGestioneZOZrunlap& run = Slot(s);
         if (run.m_loaded != 1) continue;
@@ -376,7 +382,8 @@ void CTrelvoDocSlots::SetCurrentLap(int slot, int runIndex, int runId, int tabPo
         Hint(kHintCurrentRunChanged);
         return;
     }
-    if (m_nCompareSlotA == -1 || m_nCompareSlotB == -1 || m_nCompareRunA == -1 || m_nCompareRunB == -1) return;
+    if (m_nCompareSlotA == -1 || m_nCompareSlotB == -1 || m_nCompareRunA == -1 || m_nCompareRunB == -1)
+        return;
     if (ValidSlot(m_nCompareSlotA) && !IsLoaded(m_nCompareSlotA)) {
         m_nCompareSlotA = -1;
         m_nCompareRunA = -1;
@@ -421,7 +428,8 @@ int CTrelvoDocSlots::GetLapTab(const ILapTabControl& tabs, int index, int* slot,
         result = -2;
     else if (index < leadingTabs)
         result = -1;
-    else if (index < tabs.GetItemCount() && ParseTabText(platform::TruncateUtf8(tabs.GetItemText(index), 255), &s, &id))
+    else if (index < tabs.GetItemCount() &&
+             ParseTabText(platform::TruncateUtf8(tabs.GetItemText(index), 255), &s, &id))
         result = 1;
     else {
         s = -1;
@@ -433,7 +441,8 @@ int CTrelvoDocSlots::GetLapTab(const ILapTabControl& tabs, int index, int* slot,
     return result;
 }
 
-int CTrelvoDocSlots::GetSelectedLapTab(const ILapTabControl& tabs, int* slot, int* runId, int leadingTabs) const {
+int CTrelvoDocSlots::GetSelectedLapTab(const ILapTabControl& tabs, int* slot, int* runId,
+                                       int leadingTabs) const {
     return GetLapTab(tabs, tabs.GetCurSel(), slot, runId, leadingTabs);
 }
 
@@ -500,20 +509,25 @@ int CTrelvoDocSlots::SyncLapTabs(ILapTabControl& tabs, int leadingTabs, LPARAM h
 // ---------------------------------------------------------------------------
 // Run information.
 
-bool CTrelvoDocSlots::HasRun(int slot) { return IsLoaded(slot); }
+bool CTrelvoDocSlots::HasRun(int slot) {
+    return IsLoaded(slot);
+}
 
 std::string CTrelvoDocSlots::GetRunFileName(int slot) {
     return IsLoaded(slot) ? ZozText(Slot(slot).m_header.fileName) : std::string();
 }
 
-std::string CTrelvoDocSlots::GetRunFolder(int slot) { return IsLoaded(slot) ? Slot(slot).m_folderPath : std::string(); }
+std::string CTrelvoDocSlots::GetRunFolder(int slot) {
+    return IsLoaded(slot) ? Slot(slot).m_folderPath : std::string();
+}
 
 int CTrelvoDocSlots::GetRunRecordCount(int slot) {
     return IsLoaded(slot) ? static_cast<int>(Slot(slot).m_runs.size()) : 0;
 }
 
 std::span<unsigned char> CTrelvoDocSlots::GetRunRecord(int slot, int runIndex) {
-    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).m_runs.size()) return {};
+    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).m_runs.size())
+        return {};
     Slot(slot).m_runs[static_cast<std::size_t>(runIndex)].Write(m_recordBytes.data());
     m_recordSlot = slot;
     m_recordIndex = runIndex;
@@ -558,22 +572,27 @@ int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
     auto changed = [](const std::string& now, const std::string& before) { return now != before; };
     float f = 0.0f;
     SHORT direction = 0;
-    if (changed(texts.airTemperature, shown.airTemperature) && Info::ParseTemperature(texts.airTemperature, f))
+    if (changed(texts.airTemperature, shown.airTemperature) &&
+        Info::ParseTemperature(texts.airTemperature, f))
         info.SetTemperature(slot, runIndex, f);
     if (changed(texts.humidity, shown.humidity) && Info::ParseHumidity(texts.humidity, f))
         info.SetHumidity(slot, runIndex, f);
     if (changed(texts.pressure, shown.pressure) && Info::ParseBarometer(texts.pressure, f))
         info.SetBarometer(slot, runIndex, f);
-    if (changed(texts.windDirection, shown.windDirection) && Info::ParseWindDirection(texts.windDirection, direction))
+    if (changed(texts.windDirection, shown.windDirection) &&
+        Info::ParseWindDirection(texts.windDirection, direction))
         info.SetWindDirection(slot, runIndex, direction);
     if (changed(texts.windSpeed, shown.windSpeed) && Info::ParseWindSpeed(texts.windSpeed, f))
         info.SetWindSpeed(slot, runIndex, f);
     if (texts.sky != shown.sky) info.SetSkyType(slot, runIndex, texts.sky);
-    if (changed(texts.correctedAir, shown.correctedAir) && Info::ParseCorrectedAirFactor(texts.correctedAir, f))
+    if (changed(texts.correctedAir, shown.correctedAir) &&
+        Info::ParseCorrectedAirFactor(texts.correctedAir, f))
         info.SetCorrectedAirFactor(slot, runIndex, f);
-    if (changed(texts.densityAltitude, shown.densityAltitude) && Info::ParseDensityAltitude(texts.densityAltitude, f))
+    if (changed(texts.densityAltitude, shown.densityAltitude) &&
+        Info::ParseDensityAltitude(texts.densityAltitude, f))
         info.SetDensityAltitude(slot, runIndex, f);
-    if (changed(texts.airDensityRatio, shown.airDensityRatio) && Info::ParseAirDensityRatio(texts.airDensityRatio, f))
+    if (changed(texts.airDensityRatio, shown.airDensityRatio) &&
+        Info::ParseAirDensityRatio(texts.airDensityRatio, f))
         info.SetAirDensityRatio(slot, runIndex, f);
     if (changed(texts.dewPoint, shown.dewPoint) && Info::ParseDewPoint(texts.dewPoint, f))
         info.SetDewPoint(slot, runIndex, f);
@@ -620,7 +639,8 @@ int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
     // Math channels that depend on the run's data are computed again.
     CQirGestioneZOZrunlap& file = Slot(slot);
     const int loggers = std::max<int>(file.m_header.loggerMeasureCount, 0);
-    const int measures = std::min<int>(std::max<int>(file.m_header.measureCount, 0), static_cast<int>(file.m_measures.size()));
+    const int measures =
+        std::min<int>(std::max<int>(file.m_header.measureCount, 0), static_cast<int>(file.m_measures.size()));
     for (int m = loggers; m < measures; ++m) {
         const SHORT cls = file.m_measures[static_cast<std::size_t>(m)].mathClass;
         if (cls == 1 || cls == 4) file.ComputeMathChannel(m);

@@ -87,7 +87,8 @@ TEST(CrashHandler, StoresProfileNumberKeepingOtherLines) {
     const Case cases[] = {
         {"", "[Bug_Trace]\r\nErrorNumber=7\r\n"},
         {"[General]\r\nA=1\r\n", "[General]\r\nA=1\r\n[Bug_Trace]\r\nErrorNumber=7\r\n"},
-        {"[bug_trace]\r\nerrornumber = 3 \r\n[X]\r\nB=2\r\n", "[bug_trace]\r\nerrornumber =7\r\n[X]\r\nB=2\r\n"},
+        {"[bug_trace]\r\nerrornumber = 3 \r\n[X]\r\nB=2\r\n",
+         "[bug_trace]\r\nerrornumber =7\r\n[X]\r\nB=2\r\n"},
         {"[Bug_Trace]\nOther=1\n\n[X]\nB=2\n", "[Bug_Trace]\nOther=1\nErrorNumber=7\n\n[X]\nB=2\n"},
         {"[Bug_Trace]\r\nOther=1", "[Bug_Trace]\r\nOther=1\r\nErrorNumber=7\r\n"},
     };
@@ -130,7 +131,8 @@ TEST(CrashHandlerDeathTest, FaultIsReportedAndEndsTheProgram) {
     ASSERT_NE(page, MAP_FAILED);
     EXPECT_EXIT(FaultOnPage(page), ::testing::KilledBySignal(SIGSEGV), "");
     char expected[64];
-    std::snprintf(expected, sizeof(expected), "SIGSEGV %lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(page)));
+    std::snprintf(expected, sizeof(expected), "SIGSEGV %lx",
+                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(page)));
     const std::string marker = TempDir::Read(g_marker.path);
     EXPECT_EQ(marker.rfind(expected, 0), 0u) << marker;
 #if defined(__x86_64__)

@@ -168,7 +168,8 @@ bool WriteSampleProgramData(const std::string& programFolder) {
     // The entry is relative: the first start looks for it in DATA.
     std::FILE* list = std::fopen((programFolder + "/FileToAdd.kjs").c_str(), "wb");
     if (!list) return false;
-    const std::string text = std::string("[GENERAL]\r\nNFILES=1\r\nPATH_0001=\r\nNAME_0001=") + kSampleFileName + "\r\n";
+    const std::string text =
+        std::string("[GENERAL]\r\nNFILES=1\r\nPATH_0001=\r\nNAME_0001=") + kSampleFileName + "\r\n";
     const bool ok = std::fwrite(text.data(), 1, text.size(), list) == text.size();
     return std::fclose(list) == 0 && ok;
 }

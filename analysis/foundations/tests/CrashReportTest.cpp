@@ -15,9 +15,9 @@
 namespace {
 
 using platform::crash::FaultState;
+using testsupport::TempDir;
 using trelvo::CCrashReport;
 using trelvo::CXExceptionHandler;
-using testsupport::TempDir;
 
 FaultState State(int sig, int code, std::uintptr_t ip, std::uintptr_t fault = 0, bool write = false) {
     FaultState s;
@@ -35,9 +35,10 @@ TEST(XExceptionHandler, DescriptionsOfFaults) {
     const FaultState division = State(SIGFPE, FPE_INTDIV, 0x401234);
     const CXExceptionHandler divide(CXExceptionHandler::CodeForSignal(division), &division);
     EXPECT_EQ(divide.GetExceptionCode(), 0xC0000094u);
-    EXPECT_EQ(divide.GetDescription(),
-              "Exception EXCEPTION_INT_DIVIDE_BY_ZERO: The thread tried to divide an integer value by an integer "
-              "divisor of zero. (0xc0000094) at address 0x00401234.");
+    EXPECT_EQ(
+        divide.GetDescription(),
+        "Exception EXCEPTION_INT_DIVIDE_BY_ZERO: The thread tried to divide an integer value by an integer "
+        "divisor of zero. (0xc0000094) at address 0x00401234.");
 
     const FaultState nullWrite = State(SIGSEGV, SEGV_MAPERR, 0x401000, 0, true);
     const CXExceptionHandler access(CXExceptionHandler::CodeForSignal(nullWrite), &nullWrite);
@@ -46,8 +47,9 @@ TEST(XExceptionHandler, DescriptionsOfFaults) {
     EXPECT_EQ(text.substr(text.size() - 36), " trying to write address 0x00000000.") << text;
 
     const FaultState read = State(SIGSEGV, SEGV_ACCERR, 0x401000, 0x10);
-    EXPECT_NE(CXExceptionHandler(0xC0000005, &read).GetDescription().find("trying to read address 0x00000010."),
-              std::string::npos);
+    EXPECT_NE(
+        CXExceptionHandler(0xC0000005, &read).GetDescription().find("trying to read address 0x00000010."),
+        std::string::npos);
 
     char buffer[64];
     platform::crash::SafeWriter out(buffer, sizeof(buffer));
@@ -134,15 +136,18 @@ void FaultWith(const trelvo::CCrashReportSettings& settings) {
 }
 
 TEST_F(CrashReportDeathTest, ReportDumpAndNumberingAcrossTwoFaults) {
-    m_dir.Write("FennoTrelvoMain.ini", "[General]\r\nDefault Track Folder=/tmp\r\n[Bug_Trace]\r\nErrorNumber=10000\r\n");
-    EXPECT_EXIT(FaultWith(Settings(10000)), ::testing::KilledBySignal(SIGSEGV), "FennoTrelvo will be terminated!");
+    m_dir.Write("FennoTrelvoMain.ini",
+                "[General]\r\nDefault Track Folder=/tmp\r\n[Bug_Trace]\r\nErrorNumber=10000\r\n");
+    EXPECT_EXIT(FaultWith(Settings(10000)), ::testing::KilledBySignal(SIGSEGV),
+                "FennoTrelvo will be terminated!");
 
     const std::string report = TempDir::Read(m_dir.File("010000_Error.loe"));
     ASSERT_FALSE(report.empty());
-    EXPECT_EQ(report.rfind("FennoTrelvo  -  Release 1.01.07 of September 09, 2010\r\n\r\n\r\n\r\n\r\nException "
-                           "EXCEPTION_ACCESS_VIOLATION",
-                           0),
-              0u)
+    EXPECT_EQ(
+        report.rfind("FennoTrelvo  -  Release 1.01.07 of September 09, 2010\r\n\r\n\r\n\r\n\r\nException "
+                     "EXCEPTION_ACCESS_VIOLATION",
+                     0),
+        0u)
         << report.substr(0, 200);
     EXPECT_NE(report.find("trying to write address 0x"), std::string::npos);
     EXPECT_NE(report.find("\r\nError occurred at "), std::string::npos);
@@ -182,9 +187,10 @@ void DivideByZero(const trelvo::CCrashReportSettings& settings) {
 TEST_F(CrashReportDeathTest, IntegerDivisionByZero) {
     EXPECT_EXIT(DivideByZero(Settings(3)), ::testing::KilledBySignal(SIGFPE), "");
     const std::string report = TempDir::Read(m_dir.File("000003_Error.loe"));
-    EXPECT_NE(report.find("\r\nException EXCEPTION_INT_DIVIDE_BY_ZERO: The thread tried to divide an integer value "
-                          "by an integer divisor of zero. (0xc0000094) at address 0x"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("\r\nException EXCEPTION_INT_DIVIDE_BY_ZERO: The thread tried to divide an integer value "
+                    "by an integer divisor of zero. (0xc0000094) at address 0x"),
+        std::string::npos)
         << report.substr(0, 300);
     EXPECT_EQ(GetPrivateProfileInt("Bug_Trace", "ErrorNumber", -1, m_dir.File("FennoTrelvoMain.ini")), 4u);
 }

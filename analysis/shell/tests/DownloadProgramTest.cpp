@@ -7,6 +7,7 @@
 
 #include "analysis/foundations/QirGestioneLingue.h"
 #include "analysis/foundations/TrelvoGlobals.h"
+#include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/InstanceChannel.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
@@ -19,7 +20,8 @@ using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
 TEST(DownloadProgram, ArgumentString) {
-    EXPECT_EQ(BuildDownloadArguments(1), "-verFennoTrelvo  -  Release 1.01.07 of September 09, 2010[#]-LINGUA 1");
+    EXPECT_EQ(BuildDownloadArguments(1),
+              "-verFennoTrelvo  -  Release 1.01.07 of September 09, 2010[#]-LINGUA 1");
     const std::string three = BuildDownloadArguments(3);
     EXPECT_EQ(three.substr(three.size() - 12), "[#]-LINGUA 3");
 }
@@ -57,13 +59,13 @@ TEST_F(DownloadStartTest, MissingProgramIsReported) {
 
 TEST_F(DownloadStartTest, RunningCopyIsBroughtForwardInstead) {
     CTrelvoGlobals::RegisterMessages();
-    int forward = 0;
+    shelltest::CallCounter forward;
     platform::InstanceListener listener;
-    ASSERT_TRUE(listener.Start(CTrelvoGlobals::kMsgAltraIstanzaDownload, CTrelvoGlobals::WM_ALTRA_ISTANZA_DOWNLOAD,
-                               [&] { ++forward; }));
+    ASSERT_TRUE(listener.Start(CTrelvoGlobals::kMsgAltraIstanzaDownload,
+                               CTrelvoGlobals::WM_ALTRA_ISTANZA_DOWNLOAD, [&] { forward(); }));
     EXPECT_EQ(StartDownloadProgram(m_languages), 1);
+    EXPECT_EQ(forward.WaitFor(1), 1);
     listener.Stop();
-    EXPECT_EQ(forward, 1);
     EXPECT_TRUE(m_shell.Calls().empty());
 }
 
@@ -74,7 +76,8 @@ TEST(DownloadProgramReal, StartsARealProgramFromTheProgramFolder) {
     ScopedEnv folder("FENNO_PROGRAM_FOLDER", program.Path().c_str());
     ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.Path().c_str());
     const std::string out = program.File("args.txt");
-    program.Write("download", "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>' \"$a\"; done > \"" + out + "\"\n");
+    program.Write("download",
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>' \"$a\"; done > \"" + out + "\"\n");
     ASSERT_EQ(::chmod(program.File("download").c_str(), 0755), 0);
     CQirGestioneLingue languages;
     EXPECT_EQ(StartDownloadProgram(languages), 2);

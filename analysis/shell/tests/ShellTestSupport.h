@@ -4,9 +4,12 @@
 // and scripted stand-ins for the views, tab controls and dialogs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +73,27 @@ inline testsupport::RunFilePlan TwoRunPlan(const std::string& testName) {
     return plan;
 }
 
+// Counts calls made on another thread and lets the test wait for them.
+class CallCounter {
+public:
+    void operator()() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_count;
+        m_changed.notify_all();
+    }
+    // Waits at most two seconds for count calls; the count seen.
+    int WaitFor(int count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(2), [&] { return m_count >= count; });
+        return m_count;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_count = 0;
+};
+
 class RecordingViews : public trelvo::ITrelvoDocViews {
 public:
     void UpdateAllViews(LPARAM hint) override { hints.push_back(hint); }
@@ -97,7 +121,9 @@ class FakeTabs : public trelvo::ILapTabControl {
 public:
     int GetItemCount() const override { return static_cast<int>(tabs.size()); }
     std::string GetItemText(int i) const override { return tabs.at(static_cast<std::size_t>(i)).first; }
-    void SetItemText(int i, const std::string& text) override { tabs.at(static_cast<std::size_t>(i)).first = text; }
+    void SetItemText(int i, const std::string& text) override {
+        tabs.at(static_cast<std::size_t>(i)).first = text;
+    }
     void InsertItem(int i, const std::string& text, BYTE flag) override {
         tabs.insert(tabs.begin() + i, {text, flag});
     }

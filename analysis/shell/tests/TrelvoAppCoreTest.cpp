@@ -50,14 +50,14 @@ TEST(TrelvoAppCore, SecondStartBringsTheFirstForward) {
     // The running copy: its lock and its answer to the instance message.
     CTrelvoAppCore first;
     ASSERT_TRUE(first.AcquireSingleInstance());
-    std::atomic<int> broughtForward{0};
+    shelltest::CallCounter broughtForward;
     platform::InstanceListener listener;
     ASSERT_TRUE(listener.Start(CTrelvoGlobals::kMsgAltraIstanza, CTrelvoGlobals::WM_ALTRA_ISTANZA,
-                               [&] { ++broughtForward; }));
+                               [&] { broughtForward(); }));
 
     CTrelvoAppCore second;
     EXPECT_FALSE(second.AcquireSingleInstance());
-    EXPECT_EQ(broughtForward.load(), 1);
+    EXPECT_EQ(broughtForward.WaitFor(1), 1);
 
     // Another user (another domain-user name) runs a copy of its own.
     ScopedEnv otherDomain("USERDOMAIN", "OTHER");
@@ -105,7 +105,8 @@ TEST(TrelvoAppCore, MissingDatabaseEndsTheStartWithItsText) {
     CTrelvoAppCore app;
     EXPECT_FALSE(app.OpenDatabases());
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_NE(boxes.Boxes()[0].text.find("Configuration Database"), std::string::npos) << boxes.Boxes()[0].text;
+    EXPECT_NE(boxes.Boxes()[0].text.find("Configuration Database"), std::string::npos)
+        << boxes.Boxes()[0].text;
 }
 
 TEST(TrelvoMainSettings, ErrorNumberIsHeldToItsRange) {
@@ -147,7 +148,8 @@ protected:
         for (std::size_t i = 0; i < entries.size(); ++i) {
             char n[8];
             std::snprintf(n, sizeof(n), "%04zu", i + 1);
-            text += std::string("PATH_") + n + "=" + entries[i].first + "\r\nNAME_" + n + "=" + entries[i].second + "\r\n";
+            text += std::string("PATH_") + n + "=" + entries[i].first + "\r\nNAME_" + n + "=" +
+                    entries[i].second + "\r\n";
         }
         m_folder.dir.Write("FileToAdd.kjs", text);
     }
@@ -204,15 +206,17 @@ TEST_F(ImportTest, ImportsRelativeAndAbsoluteEntriesOnce) {
     EXPECT_EQ(tests[1].PATH_FILE, m_folder.File("elsewhere") + "/");
 
     auto& db = m_app.m_testDatabase;
-    EXPECT_EQ((NameOf<CKXDbVeicoli, tagVEICOLO_DB, &tagVEICOLO_DB::NOME_VEICOLO, &tagVEICOLO_DB::CODICE_VEICOLO>(
-                  db.m_pDbVeicoli.get(), tests[0].CODICE_VEICOLO)),
-              "None");
+    EXPECT_EQ(
+        (NameOf<CKXDbVeicoli, tagVEICOLO_DB, &tagVEICOLO_DB::NOME_VEICOLO, &tagVEICOLO_DB::CODICE_VEICOLO>(
+            db.m_pDbVeicoli.get(), tests[0].CODICE_VEICOLO)),
+        "None");
     EXPECT_EQ((NameOf<CKXDbPiloti, tagPILOTA_DB, &tagPILOTA_DB::NOME_PILOTA, &tagPILOTA_DB::CODICE_PILOTA>(
                   db.m_pDbPiloti.get(), tests[0].CODICE_PILOTA)),
               std::string(39, 'd'));
-    EXPECT_EQ((NameOf<CKXDbCampionati, tagCAMPIONATO_DB, &tagCAMPIONATO_DB::NOME_CAMPIONATO,
-                      &tagCAMPIONATO_DB::CODICE_CAMPIONATO>(db.m_pDbCampionati.get(), tests[0].CODICE_CAMPIONATO)),
-              "None");
+    EXPECT_EQ(
+        (NameOf<CKXDbCampionati, tagCAMPIONATO_DB, &tagCAMPIONATO_DB::NOME_CAMPIONATO,
+                &tagCAMPIONATO_DB::CODICE_CAMPIONATO>(db.m_pDbCampionati.get(), tests[0].CODICE_CAMPIONATO)),
+        "None");
     EXPECT_EQ((NameOf<CKXDbPiste, tagPISTA_DB, &tagPISTA_DB::NOME_PISTA, &tagPISTA_DB::CODICE_PISTA>(
                   db.m_pDbPiste.get(), tests[1].CODICE_PISTA)),
               "Lonato");

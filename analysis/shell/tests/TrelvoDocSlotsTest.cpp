@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "analysis/shell/tests/ShellTestSupport.h"
 #include "analysis/shell/TrelvoMainSettings.h"
+#include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 
@@ -74,9 +74,11 @@ protected:
 TEST_F(DocSlotsTest, GeneratedRunsFillTheFourSlotsAndTheFifthIsRefused) {
     std::vector<std::string> paths;
     for (int i = 0; i < 5; ++i)
-        paths.push_back(m_folder.GeneratedRun("DATA/run" + std::to_string(i) + ".zoz", "Test " + std::to_string(i)));
+        paths.push_back(
+            m_folder.GeneratedRun("DATA/run" + std::to_string(i) + ".zoz", "Test " + std::to_string(i)));
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(m_doc->LoadRun(paths[static_cast<std::size_t>(i)], -1)) << i << " " << ::testing::PrintToString(BoxTexts());
+        ASSERT_TRUE(m_doc->LoadRun(paths[static_cast<std::size_t>(i)], -1))
+            << i << " " << ::testing::PrintToString(BoxTexts());
         EXPECT_EQ(m_doc->m_nCurrentSlot, i);
         EXPECT_EQ(m_doc->m_nCurrentRunIndex, 0);
         EXPECT_EQ(m_doc->m_nCurrentRunId, 1);
@@ -92,8 +94,9 @@ TEST_F(DocSlotsTest, GeneratedRunsFillTheFourSlotsAndTheFifthIsRefused) {
     EXPECT_EQ(m_views.waits, 0);
 
     EXPECT_FALSE(m_doc->LoadRun(paths[4], -1));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                              "You reached the maximum number of loadable runs. Unload a run to load another one"});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{
+                  "You reached the maximum number of loadable runs. Unload a run to load another one"});
     EXPECT_EQ(m_doc->m_nLoadedCount, 4);
 
     // An emptied slot is the next one filled.
@@ -235,7 +238,9 @@ TEST_F(DocSlotsTest, WheelCircumferenceKeepsItsExactValue) {
     EXPECT_EQ(m_views.hints.back(), kHintGeneralInfoChanged);
 
     // Renaming leaves the wheel as it was, not as the box shows it.
-    m_dialogs.general = [](tagGENERAL_INFO_TEXTS& t) { t.runName = "Renamed run with a name that is much too long"; };
+    m_dialogs.general = [](tagGENERAL_INFO_TEXTS& t) {
+        t.runName = "Renamed run with a name that is much too long";
+    };
     ASSERT_EQ(m_doc->EditGeneralInfo(0, 0, 2), 1);
     EXPECT_NE(m_dialogs.shownGeneral.wheelCircumferenceInches, "50.1234");
     EXPECT_EQ(m_doc->Slot(0).m_runs.at(0).wheelCircumference, exact);
@@ -300,7 +305,8 @@ TEST_F(DocSlotsTest, ComparePairsFollowTheSlots) {
 
     // A pair whose slot was emptied behind its back is dropped when the compare tab is chosen.
     ASSERT_TRUE(m_doc->LoadRun(b, -1));
-    m_doc->m_nCompareSlotA = 0, m_doc->m_nCompareRunA = 0, m_doc->m_nCompareSlotB = 1, m_doc->m_nCompareRunB = 0;
+    m_doc->m_nCompareSlotA = 0, m_doc->m_nCompareRunA = 0, m_doc->m_nCompareSlotB = 1,
+    m_doc->m_nCompareRunB = 0;
     m_doc->Slot(1).FreeRunData();
     m_views.hints.clear();
     m_doc->SetCurrentLap(-1, -1, -1, 2);
@@ -315,13 +321,13 @@ TEST_F(DocSlotsTest, TabAndComboTextsAreRangeChecked) {
     EXPECT_EQ(m_doc->FormatLapTabText(0, 3), "1-3 - Morning");
 
     FakeTabs tabs;
-    tabs.tabs = {{"Compare", 0}, {"2-5 - Morning", 1}, {"5-1 - Morning", 1}, {"0-1 - x", 1}, {"no numbers", 1},
-                 {"-3-1 - x", 1}};
+    tabs.tabs = {{"Compare", 0}, {"2-5 - Morning", 1}, {"5-1 - Morning", 1},
+                 {"0-1 - x", 1}, {"no numbers", 1},    {"-3-1 - x", 1}};
     struct Case {
         int index;
         int result, slot, runId;
     };
-    const Case cases[] = {{-1, -2, -1, 99}, {0, -1, -1, 99}, {1, 1, 1, 5},   {2, -3, -1, -1},
+    const Case cases[] = {{-1, -2, -1, 99}, {0, -1, -1, 99}, {1, 1, 1, 5},    {2, -3, -1, -1},
                           {3, -3, -1, -1},  {4, -3, -1, -1}, {5, -3, -1, -1}, {6, -3, -1, -1}};
     for (const Case& c : cases) {
         int slot = 42, runId = 99;
