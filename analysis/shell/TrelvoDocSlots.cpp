@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <list>
 
@@ -411,12 +413,19 @@ std::string CTrelvoDocSlots::FormatLapTabText(int slot, int runId) const {
 }
 
 bool CTrelvoDocSlots::ParseTabText(const std::string& text, int* slot, int* runId) {
-    int first = 0, second = 0;
-    if (std::sscanf(text.c_str(), "%d-%d", &first, &second) != 2) return false;
-    // Only the four slots exist: any other number names none.
-    if (first < 1 || first > kSlots) return false;
-    *slot = first - 1;
-    *runId = second;
+    // "%d-%d": blanks before each number, a sign, digits; then the rest is free.
+    const char* p = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long first = std::strtol(p, &end, 10);
+    if (end == p || errno == ERANGE || *end != '-') return false;
+    p = end + 1;
+    const long second = std::strtol(p, &end, 10);
+    if (end == p || errno == ERANGE) return false;
+    // Only the four slots exist, and run ids are 16-bit: anything else names no run.
+    if (first < 1 || first > kSlots || second < -32768 || second > 32767) return false;
+    *slot = static_cast<int>(first - 1);
+    *runId = static_cast<int>(second);
     return true;
 }
 

@@ -321,14 +321,17 @@ TEST_F(DocSlotsTest, TabAndComboTextsAreRangeChecked) {
     EXPECT_EQ(m_doc->FormatLapTabText(0, 3), "1-3 - Morning");
 
     FakeTabs tabs;
-    tabs.tabs = {{"Compare", 0}, {"2-5 - Morning", 1}, {"5-1 - Morning", 1},
-                 {"0-1 - x", 1}, {"no numbers", 1},    {"-3-1 - x", 1}};
+    tabs.tabs = {
+        {"Compare", 0},    {"2-5 - Morning", 1}, {"5-1 - Morning", 1}, {"0-1 - x", 1},
+        {"no numbers", 1}, {"-3-1 - x", 1},      {"1-65537 - x", 1},   {"99999999999999999999-1 - x", 1},
+        {" 1- 7 - x", 1}};
     struct Case {
         int index;
         int result, slot, runId;
     };
     const Case cases[] = {{-1, -2, -1, 99}, {0, -1, -1, 99}, {1, 1, 1, 5},    {2, -3, -1, -1},
-                          {3, -3, -1, -1},  {4, -3, -1, -1}, {5, -3, -1, -1}, {6, -3, -1, -1}};
+                          {3, -3, -1, -1},  {4, -3, -1, -1}, {5, -3, -1, -1}, {6, -3, -1, -1},
+                          {7, -3, -1, -1},  {8, 1, 0, 7},    {9, -3, -1, -1}};
     for (const Case& c : cases) {
         int slot = 42, runId = 99;
         EXPECT_EQ(m_doc->GetLapTab(tabs, c.index, &slot, &runId, 1), c.result) << c.index;
@@ -340,13 +343,13 @@ TEST_F(DocSlotsTest, TabAndComboTextsAreRangeChecked) {
     EXPECT_EQ(m_doc->GetSelectedLapTab(tabs, &slot, &runId, 1), 1);
 
     FakeCombo combo;
-    combo.items = {"1-2 - Morning", "1-9 - Morning", "3-1 - Nobody", "7-1 - x"};
+    combo.items = {"1-2 - Morning", "1-9 - Morning", "3-1 - Nobody", "7-1 - x", "1-65538 - Morning"};
     int runIndex = -1;
     EXPECT_EQ(m_doc->ParseLapComboItem(combo, 0, &slot, &runId, &runIndex), 1);
     EXPECT_EQ(slot, 0);
     EXPECT_EQ(runId, 2);
     EXPECT_EQ(runIndex, 1);
-    for (int i : {1, 2, 3, 4}) {
+    for (int i : {1, 2, 3, 4, 5}) {
         EXPECT_EQ(m_doc->ParseLapComboItem(combo, i, &slot, &runId, &runIndex), -3) << i;
         EXPECT_EQ(slot, -1);
     }
