@@ -315,10 +315,11 @@ bool SameNoCase(const char* a, std::size_t n, const char* b) {
     return i == n && b[i] == '\0';
 }
 
+// Blanks are spaces and tabs, as the profile functions read them.
 void Trim(const char*& begin, const char*& end) {
     while (begin < end && (*begin == ' ' || *begin == '\t'))
         ++begin;
-    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t'))
         --end;
 }
 
@@ -353,8 +354,10 @@ bool StoreProfileNumber(const char* path, const char* tempPath, const char* sect
         while (lineEnd < textEnd && *lineEnd != '\n')
             ++lineEnd;
         const char* next = lineEnd < textEnd ? lineEnd + 1 : lineEnd;
+        // One carriage return before the line feed belongs to the line ending.
+        const char* contentEnd = (lineEnd > line && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
         const char* b = line;
-        const char* e = lineEnd;
+        const char* e = contentEnd;
         Trim(b, e);
         if (b < e && *b == '[') {
             const char* close = b;
@@ -374,7 +377,7 @@ bool StoreProfileNumber(const char* path, const char* tempPath, const char* sect
             Trim(kb, ke);
             if (eq < e && SameNoCase(kb, static_cast<std::size_t>(ke - kb), key)) {
                 replaceBegin = eq + 1;
-                replaceEnd = (lineEnd > line && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
+                replaceEnd = contentEnd;
                 break;
             }
             insertAt = next;

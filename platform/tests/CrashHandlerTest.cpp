@@ -91,6 +91,8 @@ TEST(CrashHandler, StoresProfileNumberKeepingOtherLines) {
          "[bug_trace]\r\nerrornumber =7\r\n[X]\r\nB=2\r\n"},
         {"[Bug_Trace]\nOther=1\n\n[X]\nB=2\n", "[Bug_Trace]\nOther=1\nErrorNumber=7\n\n[X]\nB=2\n"},
         {"[Bug_Trace]\r\nOther=1", "[Bug_Trace]\r\nOther=1\r\nErrorNumber=7\r\n"},
+        {"[Bug_Trace]\r\nA=1\r\n[X]\r\n[bug_trace]\r\nErrorNumber=3\r\n",
+         "[Bug_Trace]\r\nA=1\r\n[X]\r\n[bug_trace]\r\nErrorNumber=7\r\n"},
     };
     for (const Case& c : cases) {
         if (c.before.empty())
@@ -152,6 +154,50 @@ TEST(CrashHandlerDeathTest, AbortIsReportedToo) {
         },
         ::testing::KilledBySignal(SIGABRT), "");
     EXPECT_EQ(TempDir::Read(g_marker.path).rfind("SIGABRT", 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A damaged settings file still gets the number, and the reader agrees on it.
+TEST(CrashHandler, StoringIntoDamagedProfiles) {
+    TempDir dir;
+    const std::string ini = dir.File("main.ini");
+    const std::string tmp = dir.File("main.ini.crash");
+    const std::string base =
+        "[General]\r\nDefault Track "
+        "Folder=/data/runs/\r\n\r\n[Bug_Trace]\r\nErrorNumber=3\r\n[TeamName]\r\nName=X\r\n";
+    const char kBytes[] = "[]=\r\n \tab0";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text = base;
+        const int edits = 1 + static_cast<int>(next() % 6);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = next() % (text.size() + 1);
+            const char c = kBytes[next() % (sizeof(kBytes) - 1)];
+            switch (next() % 3) {
+            case 0:
+                text.insert(at, 1, c);
+                break;
+            case 1:
+                if (at < text.size()) text.erase(at, 1);
+                break;
+            default:
+                if (at < text.size()) text[at] = c;
+                break;
+            }
+        }
+        dir.Write("main.ini", text);
+        ASSERT_TRUE(StoreProfileNumber(ini.c_str(), tmp.c_str(), "Bug_Trace", "ErrorNumber", 7)) << round;
+        EXPECT_EQ(GetPrivateProfileInt("Bug_Trace", "ErrorNumber", -1, ini), 7u) << round << "\n--- before:\n"
+                                                                                 << text << "\n--- after:\n"
+                                                                                 << TempDir::Read(ini);
+    }
 }
 
 } // namespace
