@@ -285,3 +285,40 @@ TEST(TrelvoAppCoreDeathTest, CrashReportGoesIntoTheProgramFolderWithTheStoredNum
 }
 
 } // namespace
+
+namespace {
+
+// Damaged lists never import a file outside the folders they may name, and
+// are always deleted after reading.
+TEST_F(ImportTest, DamagedListsAreReadSafely) {
+    m_folder.GeneratedRun("DATA/one.zoz", "One");
+    m_folder.GeneratedRun("outside.zoz", "Outside");
+    const std::string base = "[GENERAL]\r\nNFILES=2\r\nPATH_0001=\r\nNAME_0001=one.zoz\r\nPATH_0002=../\r\n"
+                             "NAME_0002=outside.zoz\r\n";
+    const char kBytes[] = "[]=\r\n./\\9\x01";
+    std::uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 150; ++round) {
+        std::string text = base;
+        const int edits = 1 + static_cast<int>(next() % 5);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = next() % (text.size() + 1);
+            const char c = kBytes[next() % (sizeof(kBytes) - 1)];
+            if (next() % 2 == 0)
+                text.insert(at, 1, c);
+            else if (at < text.size())
+                text[at] = c;
+        }
+        m_folder.dir.Write("FileToAdd.kjs", text);
+        m_app.ImportAddList();
+        ASSERT_FALSE(std::filesystem::exists(m_folder.File("FileToAdd.kjs"))) << round;
+    }
+    for (const tagPROVA_DB& test : Tests())
+        EXPECT_NE(test.NOME_PROVA, "Outside") << test.PATH_FILE;
+    EXPECT_LE(Tests().size(), 1u);
+}
+
+} // namespace
