@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -67,6 +69,33 @@ std::string BuildInstanceName(const std::string& prefix, int mode) {
     default:
         return prefix;
     }
+}
+
+BOOL ParseScreenshotCommandLine(const std::string& commandLine, int* width, int* height) {
+    if (commandLine.find("Zerodizozi") == std::string::npos) return FALSE;
+    std::size_t at = 0;
+    while (at < commandLine.size() && std::isspace(static_cast<unsigned char>(commandLine[at])))
+        ++at;
+    // The word: up to ten characters that are not blanks.
+    std::size_t wordEnd = at;
+    while (wordEnd < commandLine.size() && wordEnd - at < 10 &&
+           !std::isspace(static_cast<unsigned char>(commandLine[wordEnd])))
+        ++wordEnd;
+    if (wordEnd == at) return FALSE;
+    long values[2] = {0, 0};
+    const char* p = commandLine.c_str() + wordEnd;
+    for (long& value : values) {
+        if (*p != '_') return FALSE;
+        ++p;
+        char* end = nullptr;
+        errno = 0;
+        value = std::strtol(p, &end, 10);
+        if (end == p || errno == ERANGE || value <= 0 || value > 32767) return FALSE;
+        p = end;
+    }
+    if (width) *width = static_cast<int>(values[0]);
+    if (height) *height = static_cast<int>(values[1]);
+    return TRUE;
 }
 
 CTrelvoAppCore::CTrelvoAppCore() = default;

@@ -29,6 +29,12 @@ namespace trelvo {
 // logon session, 3 "-<domain>-<user>"; any other mode the prefix alone.
 std::string BuildInstanceName(const std::string& prefix, int mode);
 
+// The manuals' screenshot size on the command line: when it contains
+// "Zerodizozi", it is read as a word of up to ten characters, "_", the width,
+// "_" and the height. FALSE (the window is left as it is) otherwise, or when a
+// size is not a positive number.
+BOOL ParseScreenshotCommandLine(const std::string& commandLine, int* width, int* height);
+
 class CTrelvoAppCore {
 public:
     static constexpr const char* kInstancePrefix = "CTrelvoApp-{18ED78DC-57C2-4140-ACA6-A6C569E3435C}";

@@ -13,6 +13,7 @@
 #include "analysis/shell/TrelvoAppCore.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "platform/File.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 
@@ -217,6 +218,21 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
     EnsureRunViews();
     Hint(kHintRunsLoaded);
     return TRUE;
+}
+
+int CTrelvoDocSlots::LoadOpenList() {
+    CQirFileListKjs& lists = m_app.m_kjsFiles;
+    const int count = lists.GetOpenListCount();
+    int loaded = 0;
+    for (int i = 1; i <= count; ++i) {
+        std::string path;
+        if (!lists.GetOpenListEntry(i, path) || path.empty()) continue;
+        path = platform::NormalizeSeparators(path);
+        if (!platform::PathIsFile(path)) continue;
+        if (LoadRun(path, -1)) ++loaded;
+    }
+    lists.DeleteOpenList();
+    return loaded;
 }
 
 void CTrelvoDocSlots::DropComparePairs(int slot, int runIndex) {

@@ -36,6 +36,10 @@ public:
     // slot: its hidden runs are shown again, and it is refused ("already
     // opened") when they all are shown. A fifth file is refused.
     BOOL LoadRun(const std::string& path, int runId);
+    // Loads every existing file named by the hand-off list "FileToOpen.kjs"
+    // (all its runs), then deletes the list. A file named twice, or already
+    // loaded, keeps its one slot. The number of files loaded.
+    int LoadOpenList();
     // Hides the run with that id, or unloads the whole file (negative id, or
     // no run left shown). A changed run is saved first; when that fails, the
     // file stays loaded.

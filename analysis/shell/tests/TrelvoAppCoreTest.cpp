@@ -41,6 +41,28 @@ TEST(TrelvoAppCore, InstanceNames) {
     }
 }
 
+TEST(TrelvoAppCore, ScreenshotSizeOnTheCommandLine) {
+    struct Case {
+        const char* line;
+        BOOL ok;
+        int width, height;
+    };
+    const Case cases[] = {{"Zerodizozi_1024_768", TRUE, 1024, 768},
+                          {"  Zerodizozi_800_600 more", TRUE, 800, 600},
+                          {"Zerodizozi", FALSE, -1, -1},
+                          {"Zerodizozi_x_1", FALSE, -1, -1},
+                          {"Zerodizozi_0_600", FALSE, -1, -1},
+                          {"Zerodizozi_99999999999999999999_1", FALSE, -1, -1},
+                          {"-Zerodizozi_1_2", FALSE, -1, -1},
+                          {"Another_1024_768", FALSE, -1, -1}};
+    for (const Case& c : cases) {
+        int width = -1, height = -1;
+        EXPECT_EQ(ParseScreenshotCommandLine(c.line, &width, &height), c.ok) << c.line;
+        EXPECT_EQ(width, c.width) << c.line;
+        EXPECT_EQ(height, c.height) << c.line;
+    }
+}
+
 TEST(TrelvoAppCore, SecondStartBringsTheFirstForward) {
     TempDir runtime;
     ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.Path().c_str());

@@ -146,6 +146,23 @@ TEST_F(DocSlotsTest, OneFileNeverTakesTwoSlots) {
     EXPECT_EQ(m_doc->Slot(0).m_runSummaries.at(0).shown, 1);
 }
 
+TEST_F(DocSlotsTest, HandOffListNamingAFileTwiceFillsOneSlot) {
+    const std::string a = m_folder.GeneratedRun("DATA/a.zoz", "A");
+    m_folder.GeneratedRun("DATA/b.zoz", "B");
+    const std::string data = m_folder.File("DATA/");
+    m_folder.dir.Write("FileToOpen.kjs",
+                       "[GENERAL]\r\nNFILES=5\r\nPATH_0001=" + data + "\r\nNAME_0001=a.zoz\r\n" +
+                           "PATH_0002=" + data + "\r\nNAME_0002=a.zoz\r\n" + "PATH_0003=" + data +
+                           "./\r\nNAME_0003=a.zoz\r\n" + "PATH_0004=" + data +
+                           "\r\nNAME_0004=missing.zoz\r\n" + "PATH_0005=" + data + "\r\nNAME_0005=b.zoz\r\n");
+    EXPECT_EQ(m_doc->LoadOpenList(), 2);
+    EXPECT_EQ(m_doc->GetLoadedCount(), 2);
+    EXPECT_EQ(m_doc->Slot(0).GetOpenedPath(), a);
+    EXPECT_EQ(m_doc->Slot(1).GetTestName(), "B");
+    EXPECT_EQ(m_boxes.Boxes().size(), 2u); // the two repeats were refused
+    EXPECT_FALSE(std::filesystem::exists(m_folder.File("FileToOpen.kjs")));
+}
+
 TEST_F(DocSlotsTest, FindLoadedRunBySlotOrShownRun) {
     const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
     ASSERT_TRUE(m_doc->LoadRun(path, 1));
