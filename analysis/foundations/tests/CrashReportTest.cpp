@@ -196,6 +196,29 @@ TEST_F(CrashReportDeathTest, IntegerDivisionByZero) {
 }
 #endif
 
+volatile int g_depthLimit = 1 << 30; // far beyond any stack
+
+__attribute__((noinline)) int Recurse(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth >= g_depthLimit) return frame[0];
+    return Recurse(depth + 1) + frame[0];
+}
+
+void OverflowTheStack(const trelvo::CCrashReportSettings& settings) {
+    CCrashReport::Install(settings);
+    Recurse(0);
+}
+
+// The handler runs on its own stack, so a thread that used up its stack is reported too.
+TEST_F(CrashReportDeathTest, StackOverflow) {
+    EXPECT_EXIT(OverflowTheStack(Settings(9)), ::testing::KilledBySignal(SIGSEGV), "");
+    const std::string report = TempDir::Read(m_dir.File("000009_Error.loe"));
+    EXPECT_NE(report.find("Exception EXCEPTION_STACK_OVERFLOW: The thread used up its stack. (0xc00000fd)"),
+              std::string::npos)
+        << report.substr(0, 300);
+}
+
 TEST(CrashReport, ReportFileNames) {
     EXPECT_EQ(CCrashReport::ReportFileName(7, "_Error.loe"), "000007_Error.loe");
     EXPECT_EQ(CCrashReport::ReportFileName(10000, "_Error.dmp"), "010000_Error.dmp");
