@@ -133,7 +133,8 @@ bool CTrelvoAppCore::InstallCrashReport() {
     settings.endNotice =
         m_languages.LookupText("An internal error occurred:", "APPLICATION_WISE", "MSG_ERROR") + "\n" +
         GetProgramName() + " " + m_languages.LookupText("will be terminated!", "APPLICATION_WISE", "MSG_END");
-    return CCrashReport::Install(settings);
+    m_bCrashReportInstalled = CCrashReport::Install(settings);
+    return m_bCrashReportInstalled;
 }
 
 void CTrelvoAppCore::NoteFirstStart() {
@@ -158,6 +159,7 @@ BOOL CTrelvoAppCore::OpenDatabases() {
         AfxMessageBox(error, MB_OK);
         return FALSE;
     }
+    if (m_bCrashReportInstalled) InstallCrashReport(); // the end notice in the current language
     return TRUE;
 }
 

@@ -56,7 +56,8 @@ public:
     static bool ActivateRunningInstance();
 
     // Installs the crash report for fatal signals (numbered report and dump
-    // in the program folder).
+    // in the program folder). Opening the databases installs it again, so
+    // that its end notice is in the user's language.
     bool InstallCrashReport();
 
     // The first start is one that finds no FennoTrelvoMain.ini file in the
@@ -99,6 +100,7 @@ private:
 
     std::unique_ptr<platform::NamedLock> m_instanceLock;
     bool m_bFirstStart = false;
+    bool m_bCrashReportInstalled = false;
 };
 
 } // namespace trelvo

@@ -285,8 +285,8 @@ namespace {
 
 void StartAndFault() {
     static trelvo::CTrelvoAppCore app; // kept alive in the child until the fault
+    app.InstallCrashReport();          // in the start-up order: before the databases
     app.OpenDatabases();
-    app.InstallCrashReport();
     volatile int* bad = reinterpret_cast<volatile int*>(std::uintptr_t{16});
     *bad = 1;
 }
