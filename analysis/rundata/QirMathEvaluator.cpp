@@ -9,19 +9,11 @@
 
 #include "analysis/rundata/QirMathRun.h"
 #include "analysis/rundata/SignalConditioning.h"
+#include "platform/ByteOrder.h"
 
 namespace trelvo {
 
 namespace {
-
-WORD ReadWord(const BYTE* p) {
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t ReadDword(const BYTE* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 float BitsToFloat(std::uint32_t u) {
     float f;
@@ -131,13 +123,12 @@ int CQirMathEvaluator::PrepareInputs(const IQirMathRun& run, std::vector<tagMATH
     inputs.clear();
     WalkProgram(m_program, [&](BYTE op, std::size_t pc) {
         if (op == kMathOpLoadRaw || op == kMathOpLoadInput || op == kMathOpLoadMath) {
-            const int channel = ReadWord(&m_program[pc + 2]);
+            const int channel = platform::le::U16(m_program.data(), pc + 2);
             std::size_t slot = 0;
             while (slot < inputs.size() && inputs[slot].channel != channel)
                 ++slot;
             if (slot == inputs.size()) inputs.push_back(tagMATH_INPUT{channel, {}});
-            m_program[pc + 2] = static_cast<BYTE>(slot & 0xFF);
-            m_program[pc + 3] = static_cast<BYTE>(slot >> 8);
+            platform::le::PutU16(m_program.data(), pc + 2, static_cast<std::uint16_t>(slot));
         }
         return true;
     });
@@ -373,18 +364,18 @@ bool CQirMathEvaluator::ExecuteInstruction(BYTE opcode, const BYTE* ins,
     case kMathOpStoreMath:
         return true;
     case kMathOpLoadImmediate: {
-        const std::uint32_t v = ReadDword(ins + 2);
+        const std::uint32_t v = platform::le::U32(ins, 2);
         return Push(ins[1] == 0 ? static_cast<float>(static_cast<std::int32_t>(v)) : BitsToFloat(v));
     }
     case kMathOpLoadConstant: {
-        const WORD i = ReadWord(ins + 2);
+        const WORD i = platform::le::U16(ins, 2);
         if (!m_constants || i >= m_constants->size()) return false;
         return Push((*m_constants)[i].Value());
     }
     case kMathOpLoadRaw:
     case kMathOpLoadInput:
     case kMathOpLoadMath: {
-        const WORD i = ReadWord(ins + 2);
+        const WORD i = platform::le::U16(ins, 2);
         if (i >= inputs.size() || m_sample >= m_count) return false;
         return Push(inputs[i].data[m_sample]);
     }
@@ -490,15 +481,15 @@ bool CQirMathEvaluator::Decode(const std::vector<tagMATH_INPUT>& inputs) {
         step.op = op;
         step.depth = depth;
         if (op == kMathOpLoadImmediate) {
-            const std::uint32_t v = ReadDword(&m_program[pc + 2]);
+            const std::uint32_t v = platform::le::U32(m_program.data(), pc + 2);
             step.value =
                 m_program[pc + 1] == 0 ? static_cast<float>(static_cast<std::int32_t>(v)) : BitsToFloat(v);
         } else if (op == kMathOpLoadConstant) {
-            step.index = ReadWord(&m_program[pc + 2]);
+            step.index = platform::le::U16(m_program.data(), pc + 2);
             if (!m_constants || step.index >= m_constants->size()) return m_programFails = true, false;
             step.value = (*m_constants)[step.index].Value();
         } else if (op >= kMathOpLoadRaw && op <= kMathOpLoadMath) {
-            step.index = ReadWord(&m_program[pc + 2]);
+            step.index = platform::le::U16(m_program.data(), pc + 2);
             if (step.index >= inputs.size()) return m_programFails = true, false;
         }
         int kind = -1;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/ByteOrder.h"
+
 namespace testsupport {
 
 namespace {
@@ -13,22 +15,22 @@ using Bytes = std::vector<std::uint8_t>;
 void P8(Bytes& b, std::size_t at, std::uint8_t v) {
     b.at(at) = v;
 }
+// Fixtures are laid out by hand: a field past the end is a fixture bug and throws.
 void P16(Bytes& b, std::size_t at, std::uint16_t v) {
-    P8(b, at, static_cast<std::uint8_t>(v & 0xFF));
-    P8(b, at + 1, static_cast<std::uint8_t>(v >> 8));
+    b.at(at + 1);
+    platform::le::PutU16(b.data(), at, v);
 }
 void P32(Bytes& b, std::size_t at, std::uint32_t v) {
-    P16(b, at, static_cast<std::uint16_t>(v & 0xFFFF));
-    P16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+    b.at(at + 3);
+    platform::le::PutU32(b.data(), at, v);
 }
 void P64(Bytes& b, std::size_t at, std::uint64_t v) {
-    P32(b, at, static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
-    P32(b, at + 4, static_cast<std::uint32_t>(v >> 32));
+    b.at(at + 7);
+    platform::le::PutU64(b.data(), at, v);
 }
 void PF(Bytes& b, std::size_t at, float f) {
-    std::uint32_t v;
-    std::memcpy(&v, &f, 4);
-    P32(b, at, v);
+    b.at(at + 3);
+    platform::le::PutF32(b.data(), at, f);
 }
 void PText(Bytes& b, std::size_t at, std::size_t size, const std::string& text) {
     for (std::size_t i = 0; i < size; ++i)
@@ -522,10 +524,12 @@ void OlderLoggerStream::LapMarker(std::uint8_t kind) {
 void OlderLoggerStream::LapRecord(std::uint8_t kind, std::uint16_t numberWord, std::uint32_t timeMs,
                                   std::uint16_t flags, std::uint8_t runId) {
     Item(kind, 0xD2);
-    Item(static_cast<std::uint8_t>(numberWord & 0xFF), static_cast<std::uint8_t>(numberWord >> 8));
-    Item(static_cast<std::uint8_t>(timeMs & 0xFF), static_cast<std::uint8_t>((timeMs >> 8) & 0xFF));
-    Item(static_cast<std::uint8_t>((timeMs >> 16) & 0xFF), static_cast<std::uint8_t>(timeMs >> 24));
-    Item(static_cast<std::uint8_t>(flags & 0xFF), static_cast<std::uint8_t>(flags >> 8));
+    std::uint8_t fields[8];
+    platform::le::PutU16(fields, 0, numberWord);
+    platform::le::PutU32(fields, 2, timeMs);
+    platform::le::PutU16(fields, 6, flags);
+    for (int i = 0; i < 8; i += 2)
+        Item(fields[i], fields[i + 1]);
     Item(m_sum, runId, false);
     m_sum = 0;
 }

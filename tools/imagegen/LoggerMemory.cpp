@@ -2,26 +2,25 @@
 
 #include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "tools/imagegen/Builders.h"
 
 namespace imagegen {
 
+// The layouts are built by hand: a field past the end is a generator bug and throws.
 void PutU16(std::vector<std::uint8_t>& b, std::size_t o, std::uint32_t v) {
     b.at(o + 1);
-    b[o] = static_cast<std::uint8_t>(v);
-    b[o + 1] = static_cast<std::uint8_t>(v >> 8);
+    platform::le::PutU16(b.data(), o, static_cast<std::uint16_t>(v));
 }
 
 void PutU32(std::vector<std::uint8_t>& b, std::size_t o, std::uint32_t v) {
     b.at(o + 3);
-    for (int i = 0; i < 4; ++i)
-        b[o + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    platform::le::PutU32(b.data(), o, v);
 }
 
 void PutF32(std::vector<std::uint8_t>& b, std::size_t o, float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    PutU32(b, o, bits);
+    b.at(o + 3);
+    platform::le::PutF32(b.data(), o, v);
 }
 
 void PutText(std::vector<std::uint8_t>& b, std::size_t o, std::size_t field, const std::string& text) {
@@ -113,7 +112,7 @@ std::vector<std::uint8_t> HostOrderIdentification(const LoggerMemory& m) {
     };
     host(24);
     host(12);
-    if ((r[28] | (r[29] << 8)) == 85) PutU32(r, 4, 2017);
+    if (platform::le::U16(r.data(), 28) == 85) PutU32(r, 4, 2017);
     return r;
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ByteOrder.h"
+
 namespace rungen {
 
 namespace {
@@ -13,17 +15,13 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    platform::le::PutU16(b.data(), at, v);
 }
 void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    Put16(b, at, static_cast<std::uint16_t>(v));
-    Put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+    platform::le::PutU32(b.data(), at, v);
 }
 void PutFloat(Bytes& b, std::size_t at, float f) {
-    std::uint32_t v;
-    std::memcpy(&v, &f, 4);
-    Put32(b, at, v);
+    platform::le::PutF32(b.data(), at, f);
 }
 void PutText(Bytes& b, std::size_t at, std::size_t size, const std::string& text) {
     for (std::size_t i = 0; i + 1 < size && i < text.size(); ++i)
