@@ -8,6 +8,7 @@
 
 #include "installer/DriverKit.h"
 #include "installer/InstallLog.h"
+#include "installer/InstallerPages.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
@@ -20,7 +21,8 @@ void IInstallPageView::ReportFileError(const std::string& text) {
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-CDlgDriverInstall::CDlgDriverInstall(CDriverInstallApp& app, IInstallPageView& view) : m_app(app), m_view(view) {}
+CDlgDriverInstall::CDlgDriverInstall(CDriverInstallApp& app, IInstallPageView& view)
+    : m_app(app), m_view(view) {}
 
 std::string CDlgDriverInstall::OsName() const {
     switch (m_app.m_nOsType) {
@@ -125,11 +127,9 @@ void CDlgDriverInstall::OnCancel() {
         return;
     }
     std::string text = "Do you confirm to EXIT ??";
-    if (m_app.m_nMode == FromSetup && m_app.m_bNoDriver)
-        text = std::string("You have no USB driver installed!!\n\n") +
-               "Don't connect any logger to the PC until USB driver is correctly installed.\n\n" +
-               "You must install an USB driver, before run Kestrom.\n\n" + "Do you confirm to EXIT ?";
-    if (MessageBox(nullptr, text, nullptr, MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) == IDYES)
+    if (m_app.m_nMode == FromSetup && m_app.m_bNoDriver) text = NoDriverExitQuestion();
+    if (MessageBox(nullptr, text, nullptr, MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) ==
+        IDYES)
         m_view.EndDialog(IDCANCEL);
 }
 
@@ -165,8 +165,8 @@ int CDlgDriverInstall::RunDriverInstallKit(const std::string& name, const std::s
     const std::string program = GetProgramPath();
     const std::string inf = platform::TruncateUtf8(infPath, 255);
     const std::string log = platform::TruncateUtf8(m_strLogPath, 255);
-    const char* argv[6] = {program.c_str(), "-inf", inf.c_str(), "-log", log.c_str(),
-                           kActions[action >= 0 && action <= 2 ? action : 0]};
+    const char* argv[6] = {program.c_str(), "-inf",      inf.c_str(),
+                           "-log",          log.c_str(), kActions[action >= 0 && action <= 2 ? action : 0]};
     if (caption && action != 2) AddLogLine("   " + name + "\r\n");
     WaitMilliseconds(100);
     int result = platform::PathIsFile(infPath) ? WdregMain(6, argv) : 44;
@@ -185,7 +185,8 @@ int CDlgDriverInstall::RunDriverInstallKit(const std::string& name, const std::s
     return result;
 }
 
-int CDlgDriverInstall::CopyDriverFile(const std::string& name, const std::string& from, const std::string& to) {
+int CDlgDriverInstall::CopyDriverFile(const std::string& name, const std::string& from,
+                                      const std::string& to) {
     AddLogLine("     " + name);
     if (platform::PathIsFile(to)) {
         AddLogLine("\r\n");
@@ -213,15 +214,24 @@ void CDlgDriverInstall::InstallDriver522For0471(unsigned char family) {
     DeleteWdUsbFiles(m_app.m_strInfDir, m_app.m_strDriversDir);
     DeleteDriver603Files0471(m_app.m_strInfDir, m_app.m_strDriversDir);
     if (family == 1) {
-        int ok = CopyDriverFile("Wd_virtual.inf", m_strOlderFolder + "Wd_virtual.inf", m_app.m_strInfDir + "Wd_virtual.inf");
-        if (ok) ok = CopyDriverFile("WdUsb522.inf", m_strOlderFolder + "WdUsb522.inf", m_app.m_strInfDir + "WdUsb522.inf");
-        if (ok) ok = CopyDriverFile("wdpnp.sys", m_strOlderFolder + "wdpnp.sys", m_app.m_strDriversDir + "wdpnp.sys");
-        if (ok) ok = CopyDriverFile("Windrvr.sys", m_strOlderFolder + "Windrvr.sys", m_app.m_strDriversDir + "Windrvr.sys");
+        int ok = CopyDriverFile("Wd_virtual.inf", m_strOlderFolder + "Wd_virtual.inf",
+                                m_app.m_strInfDir + "Wd_virtual.inf");
+        if (ok)
+            ok = CopyDriverFile("WdUsb522.inf", m_strOlderFolder + "WdUsb522.inf",
+                                m_app.m_strInfDir + "WdUsb522.inf");
+        if (ok)
+            ok = CopyDriverFile("wdpnp.sys", m_strOlderFolder + "wdpnp.sys",
+                                m_app.m_strDriversDir + "wdpnp.sys");
+        if (ok)
+            ok = CopyDriverFile("Windrvr.sys", m_strOlderFolder + "Windrvr.sys",
+                                m_app.m_strDriversDir + "Windrvr.sys");
         m_nLastPackageResult = ok ? 0 : 1;
     } else {
-        m_nLastPackageResult = RunDriverInstallKit("WdUsb522.inf", m_strOlderFolder + "WdUsb522.inf", 0, true);
+        m_nLastPackageResult =
+            RunDriverInstallKit("WdUsb522.inf", m_strOlderFolder + "WdUsb522.inf", 0, true);
         if (!ProbeWinDriverRootKey())
-            m_nLastPackageResult = RunDriverInstallKit("Wd_virtual.inf", m_strOlderFolder + "Wd_virtual.inf", 0, true);
+            m_nLastPackageResult =
+                RunDriverInstallKit("Wd_virtual.inf", m_strOlderFolder + "Wd_virtual.inf", 0, true);
     }
     if (m_nLastPackageResult == 0) {
         AddLogLine("USB Driver WdUsb522/0471 - Installation completed successfully\r\n\r\n");
@@ -239,14 +249,21 @@ void CDlgDriverInstall::InstallDriver522For11CC(unsigned char family) {
     if (family == 1) {
         DeleteWdUsbFiles(m_app.m_strInfDir, m_app.m_strDriversDir);
         DeleteDriver603Files0471(m_app.m_strInfDir, m_app.m_strDriversDir);
-        int ok = CopyDriverFile("Wd_virtual.inf", m_strOlderFolder + "Wd_virtual.inf", m_app.m_strInfDir + "Wd_virtual.inf");
+        int ok = CopyDriverFile("Wd_virtual.inf", m_strOlderFolder + "Wd_virtual.inf",
+                                m_app.m_strInfDir + "Wd_virtual.inf");
         if (ok)
-            ok = CopyDriverFile("Wd522_11CC.inf", m_strOlderFolder + "Wd522_11CC.inf", m_app.m_strInfDir + "Wd522_11CC.inf");
-        if (ok) ok = CopyDriverFile("wdpnp.sys", m_strOlderFolder + "wdpnp.sys", m_app.m_strDriversDir + "wdpnp.sys");
-        if (ok) ok = CopyDriverFile("Windrvr.sys", m_strOlderFolder + "Windrvr.sys", m_app.m_strDriversDir + "Windrvr.sys");
+            ok = CopyDriverFile("Wd522_11CC.inf", m_strOlderFolder + "Wd522_11CC.inf",
+                                m_app.m_strInfDir + "Wd522_11CC.inf");
+        if (ok)
+            ok = CopyDriverFile("wdpnp.sys", m_strOlderFolder + "wdpnp.sys",
+                                m_app.m_strDriversDir + "wdpnp.sys");
+        if (ok)
+            ok = CopyDriverFile("Windrvr.sys", m_strOlderFolder + "Windrvr.sys",
+                                m_app.m_strDriversDir + "Windrvr.sys");
         m_nLastPackageResult = ok ? 0 : 1;
     } else {
-        m_nLastPackageResult = RunDriverInstallKit("Wd522_11CC.inf", m_strOlderFolder + "Wd522_11CC.inf", 0, true);
+        m_nLastPackageResult =
+            RunDriverInstallKit("Wd522_11CC.inf", m_strOlderFolder + "Wd522_11CC.inf", 0, true);
     }
     if (m_nLastPackageResult == 0) {
         AddLogLine("USB Driver WdUsb522/11CC - Installation completed successfully\r\n\r\n");
@@ -264,10 +281,12 @@ void CDlgDriverInstall::InstallDriver603For0471(unsigned char family) {
     if (family == 1) {
         m_nLastPackageResult = 0;
     } else {
-        m_nLastPackageResult = RunDriverInstallKit("Windrvr6.inf", m_strOlderFolder + "Windrvr6.inf", 0, true);
+        m_nLastPackageResult =
+            RunDriverInstallKit("Windrvr6.inf", m_strOlderFolder + "Windrvr6.inf", 0, true);
         if (m_nLastPackageResult == 0) {
             WaitMilliseconds(100);
-            m_nLastPackageResult = RunDriverInstallKit("USB_603_0.inf", m_strOlderFolder + "USB_603_0.inf", 0, true);
+            m_nLastPackageResult =
+                RunDriverInstallKit("USB_603_0.inf", m_strOlderFolder + "USB_603_0.inf", 0, true);
         }
     }
     if (m_nLastPackageResult == 0) {
@@ -294,8 +313,8 @@ void CDlgDriverInstall::InstallDriver1001For0471(unsigned char) {
     DeleteDriver1001Files0471(inf, drv);
     AddLogLine("Installation of Qir USB Driver 10.01-0471\r\n");
     AddLogLine(" Installing files:\r\n");
-    m_nLastPackageResult =
-        RunDriverInstallKit("Qir_USBdrv471.inf", m_strProgramFolder + m_strSeparator + "Qir_USBdrv471.inf", 0, true);
+    m_nLastPackageResult = RunDriverInstallKit(
+        "Qir_USBdrv471.inf", m_strProgramFolder + m_strSeparator + "Qir_USBdrv471.inf", 0, true);
     if (m_nLastPackageResult == 0) {
         AddLogLine("Qir USB Driver v. 10.01-0471 - Installation completed successfully\r\n\r\n");
         m_nSuccess = 1;
@@ -315,8 +334,8 @@ void CDlgDriverInstall::InstallDriver1001For11CC(unsigned char) {
     DeleteDriver1001Files11CC(inf, drv);
     AddLogLine("Installation of Qir USB Driver 10.01-11CC\r\n");
     AddLogLine(" Installing files:\r\n");
-    m_nLastPackageResult =
-        RunDriverInstallKit("Qir_USBdrv11CC.inf", m_strProgramFolder + m_strSeparator + "Qir_USBdrv11CC.inf", 0, true);
+    m_nLastPackageResult = RunDriverInstallKit(
+        "Qir_USBdrv11CC.inf", m_strProgramFolder + m_strSeparator + "Qir_USBdrv11CC.inf", 0, true);
     if (m_nLastPackageResult == 0) {
         AddLogLine("Qir USB Driver v. 10.01-11CC - Installation completed successfully\r\n\r\n");
         m_nSuccess = 1;
@@ -401,7 +420,8 @@ void CDlgDriverInstall::OnStart() {
         return;
     }
     if (m_app.m_bRestore) {
-        if (MessageBox(nullptr, "Do you really want to RESTORE Old Driver 5.22 ?", nullptr, MB_YESNO) != IDYES) {
+        if (MessageBox(nullptr, "Do you really want to RESTORE Old Driver 5.22 ?", nullptr, MB_YESNO) !=
+            IDYES) {
             AddLogLine("Restore Driver cancelled\r\n");
             Finish("   OPERATION  CANCELLED");
             return;
@@ -449,7 +469,8 @@ void CDlgDriverInstall::OnStart() {
         InstallDriver1001For0471(m_app.m_nOsFamily);
         m_view.Refresh();
         if (m_nFailure) {
-            AfxMessageBox(" ABHORT of Qir USB-Driver Installation!\r\n USE \"MAINTENANCE\" Program to Restore USB");
+            AfxMessageBox(
+                " ABHORT of Qir USB-Driver Installation!\r\n USE \"MAINTENANCE\" Program to Restore USB");
             m_view.EndDialog(IDOK);
             return;
         }
@@ -477,9 +498,10 @@ void CDlgDriverInstall::OnStart() {
     m_bStatusVisible = true;
     m_view.Refresh();
     m_view.ScrollLog(20);
-    const char* final = m_app.m_nMode == ExpertTool   ? "  OPERATION  COMPLETED     *** PLEASE restart PC ***"
-                        : m_app.m_nMode == FromSetup ? "  After KESTROM INSTALLATION  RESTART PC then CONNECT USB CABLE"
-                                                     : "    OPERATION  COMPLETED     *** PLEASE restart PC ***";
+    const char* final = m_app.m_nMode == ExpertTool ? "  OPERATION  COMPLETED     *** PLEASE restart PC ***"
+                        : m_app.m_nMode == FromSetup
+                            ? "  After KESTROM INSTALLATION  RESTART PC then CONNECT USB CABLE"
+                            : "    OPERATION  COMPLETED     *** PLEASE restart PC ***";
     Finish(final);
 }
 

@@ -43,11 +43,11 @@ public:
     CDlgDriverInstall(CDriverInstallApp& app, IInstallPageView& view);
 
     // Bound texts and control states.
-    std::string m_strOsName;    // 1001
-    std::string m_strLog;       // 1003
-    std::string m_strStatus;    // 1005
-    std::string m_strPrompt;    // 1011, as the blinking shows it
-    std::string m_strCaption;   // 1025
+    std::string m_strOsName;  // 1001
+    std::string m_strLog;     // 1003
+    std::string m_strStatus;  // 1005
+    std::string m_strPrompt;  // 1011, as the blinking shows it
+    std::string m_strCaption; // 1025
     std::string m_strStartText = "START";
     std::string m_strFinalMessage;
     std::string m_strStartPrompt;
@@ -125,6 +125,9 @@ private:
     IInstallPageView& m_view;
     bool m_renameRefused = false; // a refused rename ends the current START run
 };
+
+// The long question shown when leaving before any driver is installed.
+std::string NoDriverExitQuestion();
 
 // Deletes a registry key and notes it in the log: 1 when it existed and was deleted.
 int DeleteRegistryKey(HKEY root, const std::string& keyName);

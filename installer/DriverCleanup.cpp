@@ -61,47 +61,67 @@ bool ClearAttributes(const std::string& path, mode_t mode) {
 } // namespace
 
 void CDlgDriverInstall::DeleteWdUsbFiles(const std::string& infDir, const std::string& drvDir) {
-    for (const FileEntry& f : {FileEntry{true, "WdUsb.inf"}, {true, "WdUsb503.inf"}, {true, "WdUsb.pnf"},
-                               {true, "WdUsb503.pnf"}, {false, "wdusb.sys"}})
+    for (const FileEntry& f : {FileEntry{true, "WdUsb.inf"},
+                               {true, "WdUsb503.inf"},
+                               {true, "WdUsb.pnf"},
+                               {true, "WdUsb503.pnf"},
+                               {false, "wdusb.sys"}})
         DeleteDriverFile((f.inf ? infDir : drvDir) + f.name);
     ScanOemInfFiles(6, m_app.m_strInfDir);
 }
 
 void CDlgDriverInstall::DeleteDriver522Files(const std::string& infDir, const std::string& drvDir) {
-    for (const FileEntry& f : {FileEntry{true, "WdUsb522.inf"}, {true, "Wd522_11CC.inf"}, {true, "Wd_Virtual.inf"},
-                               {true, "WdUsb522.pnf"}, {true, "Wd522_11CC.pnf"}, {true, "Wd_Virtual.pnf"},
-                               {false, "wdusb.sys"}, {false, "wdpnp.sys"}, {false, "windrvr.sys"}})
+    for (const FileEntry& f : {FileEntry{true, "WdUsb522.inf"},
+                               {true, "Wd522_11CC.inf"},
+                               {true, "Wd_Virtual.inf"},
+                               {true, "WdUsb522.pnf"},
+                               {true, "Wd522_11CC.pnf"},
+                               {true, "Wd_Virtual.pnf"},
+                               {false, "wdusb.sys"},
+                               {false, "wdpnp.sys"},
+                               {false, "windrvr.sys"}})
         DeleteDriverFile((f.inf ? infDir : drvDir) + f.name);
     ScanOemInfFiles(6, m_app.m_strInfDir);
     ScanOemInfFiles(13, m_app.m_strInfDir);
 }
 
 void CDlgDriverInstall::DeleteDriver603Files0471(const std::string& infDir, const std::string& drvDir) {
-    for (const FileEntry& f : {FileEntry{true, "USB603_0.inf"}, {true, "USB_603_0.inf"}, {true, "USB603_0.pnf"},
-                               {true, "USB_603_0.pnf"}, {true, "windrvr6.inf"}, {true, "windrvr6.pnf"},
+    for (const FileEntry& f : {FileEntry{true, "USB603_0.inf"},
+                               {true, "USB_603_0.inf"},
+                               {true, "USB603_0.pnf"},
+                               {true, "USB_603_0.pnf"},
+                               {true, "windrvr6.inf"},
+                               {true, "windrvr6.pnf"},
                                {false, "windrvr6.sys"}})
         DeleteDriverFile((f.inf ? infDir : drvDir) + f.name);
     ScanOemInfFiles(6, m_app.m_strInfDir);
 }
 
 void CDlgDriverInstall::DeleteDriver603Files11CC(const std::string& infDir, const std::string& drvDir) {
-    for (const FileEntry& f : {FileEntry{true, "USB603_1.inf"}, {true, "USB_603_1.inf"}, {true, "USB603_1.pnf"},
-                               {true, "USB_603_1.pnf"}, {false, "windrvr6.sys"}})
+    for (const FileEntry& f : {FileEntry{true, "USB603_1.inf"},
+                               {true, "USB_603_1.inf"},
+                               {true, "USB603_1.pnf"},
+                               {true, "USB_603_1.pnf"},
+                               {false, "windrvr6.sys"}})
         DeleteDriverFile((f.inf ? infDir : drvDir) + f.name);
     ScanOemInfFiles(4, m_app.m_strInfDir);
 }
 
 void CDlgDriverInstall::DeleteDriver1001Files0471(const std::string& infDir, const std::string& drvDir) {
-    for (const FileEntry& f : {FileEntry{true, "Qir_USBdriver.inf"}, {true, "Qir_USBdriver.pnf"},
-                               {false, "Qir_USBdriver.sys"}, {true, "Qir_USBdrv471.inf"}, {true, "Qir_USBdrv471.pnf"},
+    for (const FileEntry& f : {FileEntry{true, "Qir_USBdriver.inf"},
+                               {true, "Qir_USBdriver.pnf"},
+                               {false, "Qir_USBdriver.sys"},
+                               {true, "Qir_USBdrv471.inf"},
+                               {true, "Qir_USBdrv471.pnf"},
                                {false, "Qir_USBdrv10_01.sys"}})
         DeleteDriverFile((f.inf ? infDir : drvDir) + f.name);
     ScanOemInfFiles(6, m_app.m_strInfDir);
 }
 
 void CDlgDriverInstall::DeleteDriver1001Files11CC(const std::string& infDir, const std::string& drvDir) {
-    for (const FileEntry& f :
-         {FileEntry{true, "Qir_USBdrv11CC.inf"}, {true, "Qir_USBdrv11CC.pnf"}, {false, "Qir_USBdrv10_01.sys"}})
+    for (const FileEntry& f : {FileEntry{true, "Qir_USBdrv11CC.inf"},
+                               {true, "Qir_USBdrv11CC.pnf"},
+                               {false, "Qir_USBdrv10_01.sys"}})
         DeleteDriverFile((f.inf ? infDir : drvDir) + f.name);
     ScanOemInfFiles(7, m_app.m_strInfDir);
 }
@@ -181,7 +201,8 @@ void CDlgDriverInstall::DeleteOemInfCopies(int kind, const std::string& path) {
         AddLogLine("  Delete " + twin);
     } else {
         const char* message = err ? std::strerror(err) : nullptr;
-        AddLogLine(message && *message ? "  Delete " + twin + "\r\n" + "     " + message : std::string("  Unknown error"));
+        AddLogLine(message && *message ? "  Delete " + twin + "\r\n" + "     " + message
+                                       : std::string("  Unknown error"));
     }
     AddLogLine("\r\n");
 }
@@ -247,16 +268,18 @@ int CDlgDriverInstall::DeleteDriverRegistryKeys() {
 
 int CDlgDriverInstall::CountVid0471Keys() {
     int n = 0;
-    for (const char* set : {"ControlSet001", "ControlSet002", "ControlSet003", "ControlSet004", "CurrentControlSet"})
-        n += OpenRegistryKeyLogged(HKEY_LOCAL_MACHINE,
-                                   CopyBoundedString(std::string("SYSTEM\\") + set + "\\Enum\\USB\\Vid_0471&Pid_0222"));
+    for (const char* set :
+         {"ControlSet001", "ControlSet002", "ControlSet003", "ControlSet004", "CurrentControlSet"})
+        n += OpenRegistryKeyLogged(HKEY_LOCAL_MACHINE, CopyBoundedString(std::string("SYSTEM\\") + set +
+                                                                         "\\Enum\\USB\\Vid_0471&Pid_0222"));
     return n;
 }
 
 int CDlgDriverInstall::ProbeWinDriverRootKey() {
     for (int set = 1; set <= 4; ++set)
-        if (OpenRegistryKeyLogged(HKEY_LOCAL_MACHINE,
-                                  CopyBoundedString("System\\ControlSet00" + std::to_string(set) + "\\Enum\\Root\\WinDriver")))
+        if (OpenRegistryKeyLogged(
+                HKEY_LOCAL_MACHINE,
+                CopyBoundedString("System\\ControlSet00" + std::to_string(set) + "\\Enum\\Root\\WinDriver")))
             return 1;
     return 0;
 }
@@ -274,7 +297,8 @@ void SetDriverSigningPolicy() {
     if (RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Driver Signing", 0, KEY_SET_VALUE, &key) ==
         ERROR_SUCCESS) {
         const DWORD zero = 0;
-        if (RegSetValueExA(key, "Policy", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4) == ERROR_SUCCESS)
+        if (RegSetValueExA(key, "Policy", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4) ==
+            ERROR_SUCCESS)
             AppendInstallLog("  Driver Signing Policy = 0 (emulated registry, current user)\n");
         RegCloseKey(key);
     }

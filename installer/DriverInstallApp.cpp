@@ -112,8 +112,8 @@ void CDriverInstallApp::DetectInstalledDrivers() {
         m_bInst1001_0471 = !m_bHas1001_0471;
         m_bInst1001_11CC = !m_bHas1001_11CC;
     }
-    m_bWork = (m_bDel522 || m_bDel522_11CC || m_bDel603 || m_bInst522_0471 || m_bInst522_11CC || m_bInst603_0471 ||
-               m_bInst1001_0471 || m_bInst1001_11CC || m_bClear)
+    m_bWork = (m_bDel522 || m_bDel522_11CC || m_bDel603 || m_bInst522_0471 || m_bInst522_11CC ||
+               m_bInst603_0471 || m_bInst1001_0471 || m_bInst1001_11CC || m_bClear)
                   ? 1
                   : 0;
     m_bNoDriver = !(m_bHas522_0471 || m_bHas522_11CC || m_bHas603 || m_bHas1001_0471 || m_bHas1001_11CC);

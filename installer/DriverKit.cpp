@@ -56,7 +56,8 @@ void KitInfo(const std::string& text) {
 
 bool DeviceExists(const std::string& hardwareId) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DeviceKeyFor(hardwareId).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DeviceKeyFor(hardwareId).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;
@@ -152,7 +153,8 @@ int InstallInfForHardwareId(KitRun& run, int os, const std::string& hid, const s
     if (DeviceExists(hid)) {
         AppendInstallLog("ExistsDeviceInfo = TRUE\n");
         HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DeviceKeyFor(hid).c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DeviceKeyFor(hid).c_str(), 0, KEY_SET_VALUE, &key) ==
+            ERROR_SUCCESS) {
             const std::string inf = platform::SplitPath(infPath).fname + platform::SplitPath(infPath).ext;
             RegSetValueExA(key, "DriverInf", 0, REG_SZ, reinterpret_cast<const BYTE*>(inf.c_str()),
                            static_cast<DWORD>(inf.size() + 1));
@@ -245,8 +247,8 @@ int GetOsType() {
     DWORD values[3] = {2, 5, 1};
     const char* names[3] = {"PlatformId", "MajorVersion", "MinorVersion"};
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ, &key) ==
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ,
+                      &key) == ERROR_SUCCESS) {
         for (int i = 0; i < 3; ++i) {
             DWORD v = 0, size = sizeof v, type = 0;
             if (RegQueryValueExA(key, names[i], nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) ==
@@ -285,7 +287,8 @@ bool ReadInfHardwareIds(const std::string& infPath, std::vector<std::string>& id
     ids.clear();
     std::vector<unsigned char> bytes;
     if (!platform::ReadWholeFile(infPath, bytes)) {
-        error = platform::Format("Failed opening INF file %s line %d: %s\n", infPath.c_str(), 0, "cannot read");
+        error =
+            platform::Format("Failed opening INF file %s line %d: %s\n", infPath.c_str(), 0, "cannot read");
         return false;
     }
     // Sections by upper-case name, each a list of "key = value" lines without comments.
@@ -390,7 +393,8 @@ int WdregMain(int argc, const char* const* argv) {
             startup = v;
             hasStartup = true;
             const char* levels[] = {"boot", "system", "automatic", "demand", "disabled"};
-            if (std::none_of(std::begin(levels), std::end(levels), [&](const char* l) { return EqualNoCase(startup, l); })) {
+            if (std::none_of(std::begin(levels), std::end(levels),
+                             [&](const char* l) { return EqualNoCase(startup, l); })) {
                 KitError(run, "Please specify one of those values after the '-startup' option\n"
                               "  boot, system, automatic, demand, disabled\n");
                 return 1;
@@ -403,7 +407,8 @@ int WdregMain(int argc, const char* const* argv) {
 
     if (!logFile.empty()) {
         if (InstallLogPath().empty()) SetInstallLogPath(logFile);
-        if (!AppendInstallLog("\n----------- Driver Install v. 10.01 -------------\n log from " + LocalTimeText()))
+        if (!AppendInstallLog("\n----------- Driver Install v. 10.01 -------------\n log from " +
+                              LocalTimeText()))
             KitError(run, platform::Format("Cannot open log file %s\n", logFile.c_str()));
         std::string line = "Command line:";
         for (int k = 0; k < argc; ++k)
@@ -474,7 +479,8 @@ int WdregMain(int argc, const char* const* argv) {
         const std::string action = argv[at] ? argv[at] : "";
         const char* known[] = {"install", "update", "uninstall", "enable", "disable",
                                "create",  "delete", "start",     "stop"};
-        if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return EqualNoCase(action, k); })) {
+        if (std::none_of(std::begin(known), std::end(known),
+                         [&](const char* k) { return EqualNoCase(action, k); })) {
             KitError(run, platform::Format("Invalid parameter %s\n", action.c_str()));
             continue;
         }

@@ -48,8 +48,8 @@ int OpenRegistryKeyLogged(HKEY root, std::string_view keyName) {
 
 int ProbeOldDriverKeys() {
     for (int set = 1; set <= 4; ++set) {
-        const std::string key =
-            CopyBoundedString("SYSTEM\\ControlSet00" + std::to_string(set) + "\\Enum\\USB\\Vid_0471&PID_0222");
+        const std::string key = CopyBoundedString("SYSTEM\\ControlSet00" + std::to_string(set) +
+                                                  "\\Enum\\USB\\Vid_0471&PID_0222");
         if (OpenRegistryKeyLogged(HKEY_LOCAL_MACHINE, key)) return 1;
     }
     return 0;

@@ -61,7 +61,8 @@ HANDLE OpenFirstInterface() {
         if (SetupDiGetDeviceInterfaceDetailA(set, &data, detail, need, nullptr, nullptr)) {
             std::strncpy(s.devicePath, detail->DevicePath, sizeof s.devicePath - 1);
             s.deviceKind = DeviceKindFromPath(detail->DevicePath);
-            h = CreateFileA(detail->DevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            h = CreateFileA(detail->DevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
             if (!IsHandle(h)) {
                 if (GetLastError() == ERROR_NOACCESS)
                     MessageBox(nullptr, "ANOTHER PROGRAM UTILIZES USB", nullptr, MB_OK);
@@ -78,7 +79,8 @@ HANDLE OpenFirstInterface() {
     request.length = sizeof descriptors;
     request.direction = 1;
     if (!scarvon::SubmitUsbRequest(h, scarvon::IoctlGetDescriptor, request)) {
-        MessageBox(nullptr, platform::Format("ERROR on DeviceIoControl: 0x%08x", GetLastError()), nullptr, MB_OK);
+        MessageBox(nullptr, platform::Format("ERROR on DeviceIoControl: 0x%08x", GetLastError()), nullptr,
+                   MB_OK);
         CloseHandle(h);
         return nullptr;
     }
@@ -92,7 +94,8 @@ bool ScanFor(HANDLE file, DWORD code, std::uint32_t vendor, std::uint32_t produc
     platform::le::PutU32(buffer, 0, vendor);
     platform::le::PutU32(buffer, 4, product);
     DWORD out = 0xFFFFFFFFu, returned = 0;
-    if (!DeviceIoControl(file, code, buffer, sizeof buffer, &out, sizeof out, &returned, nullptr)) return false;
+    if (!DeviceIoControl(file, code, buffer, sizeof buffer, &out, sizeof out, &returned, nullptr))
+        return false;
     if (platform::le::U32(buffer, 8) == 0) return false;
     uniqueId = platform::le::U32(buffer, 12);
     return true;
@@ -228,8 +231,8 @@ WinDriverDevice* OpenWinDriverDevice(std::uint32_t uniqueId, std::uint32_t confi
     platform::le::PutU32(buffer, 8, interfaceNumber);
     platform::le::PutU32(buffer, 12, alternateSetting);
     DWORD out = 0xFFFFFFFFu, returned = 0;
-    DeviceIoControl(g_device.driverFile, generation5 ? kWdOpen5 : kWdOpen6, buffer, sizeof buffer, &out, sizeof out,
-                    &returned, nullptr);
+    DeviceIoControl(g_device.driverFile, generation5 ? kWdOpen5 : kWdOpen6, buffer, sizeof buffer, &out,
+                    sizeof out, &returned, nullptr);
     s.protocolGeneration = platform::le::U32(buffer, 28) == 8 ? 0 : 1;
     const std::uint32_t handle = platform::le::U32(buffer, 16);
     if (handle == 0) {

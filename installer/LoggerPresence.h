@@ -43,8 +43,8 @@ HANDLE OpenLoggerDeviceGuarded();
 void ArmUsbWatchdog();
 bool TakeUsbWatchdogExpired();
 WinDriverDevice* ScanWinDriverDevices();
-WinDriverDevice* OpenWinDriverDevice(std::uint32_t uniqueId, std::uint32_t configuration, std::uint32_t interfaceNumber,
-                                     std::uint32_t alternateSetting);
+WinDriverDevice* OpenWinDriverDevice(std::uint32_t uniqueId, std::uint32_t configuration,
+                                     std::uint32_t interfaceNumber, std::uint32_t alternateSetting);
 // The device kind an interface path gives: 0xA0471, 0xA11CC or 0.
 std::uint32_t DeviceKindFromPath(const char* path);
 

@@ -140,7 +140,8 @@ Hive LoadHive(int hive) {
         std::vector<BYTE> name;
         if (!ParseHex(line.substr(0, eq), name) || !ParseHex(line.substr(colon + 1), v.data)) continue;
         v.name.assign(name.begin(), name.end());
-        v.type = static_cast<DWORD>(std::strtoul(std::string(line.substr(eq + 1, colon - eq - 1)).c_str(), nullptr, 10));
+        v.type = static_cast<DWORD>(
+            std::strtoul(std::string(line.substr(eq + 1, colon - eq - 1)).c_str(), nullptr, 10));
         current->values.push_back(std::move(v));
     }
     return h;
@@ -151,8 +152,8 @@ bool SaveHive(int hive, const Hive& h) {
     for (const auto& [upper, key] : h) {
         text += "[" + key.path + "]\n";
         for (const Value& v : key.values)
-            text += Hex(std::vector<BYTE>(v.name.begin(), v.name.end())) + "=" + std::to_string(v.type) + ":" +
-                    Hex(v.data) + "\n";
+            text += Hex(std::vector<BYTE>(v.name.begin(), v.name.end())) + "=" + std::to_string(v.type) +
+                    ":" + Hex(v.data) + "\n";
     }
     std::error_code ec;
     std::filesystem::create_directories(platform::JoinPath(platform::SystemRoot(), "registry"), ec);
@@ -259,7 +260,8 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* dat
 LONG RegDeleteKeyA(HKEY root, const char* subKey) {
     std::string base, path;
     const int hive = HiveOf(root, base);
-    if (!hive || !NormaliseKey(base, subKey ? subKey : "", path) || path.empty()) return ERROR_INVALID_PARAMETER;
+    if (!hive || !NormaliseKey(base, subKey ? subKey : "", path) || path.empty())
+        return ERROR_INVALID_PARAMETER;
     std::lock_guard guard(g_lock);
     Hive h = LoadHive(hive);
     const std::string upper = Upper(path);

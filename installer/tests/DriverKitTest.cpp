@@ -12,11 +12,12 @@ TEST(DriverKit, OsClassification) {
         bool ok;
         unsigned platform, major, minor;
         int code;
-    } cases[] = {{false, 2, 5, 1, 1}, {true, 3, 5, 1, 1}, {true, 1, 3, 95, 2}, {true, 1, 4, 0, 2},
+    } cases[] = {{false, 2, 5, 1, 1}, {true, 3, 5, 1, 1},  {true, 1, 3, 95, 2}, {true, 1, 4, 0, 2},
                  {true, 1, 4, 10, 3}, {true, 1, 4, 90, 4}, {true, 1, 4, 20, 0}, {true, 2, 4, 0, 5},
-                 {true, 2, 5, 0, 7},  {true, 2, 5, 1, 8},  {true, 2, 5, 2, 6}, {true, 2, 6, 1, 6}};
+                 {true, 2, 5, 0, 7},  {true, 2, 5, 1, 8},  {true, 2, 5, 2, 6},  {true, 2, 6, 1, 6}};
     for (const Case& c : cases)
-        EXPECT_EQ(ClassifyOs(c.ok, c.platform, c.major, c.minor), c.code) << c.platform << " " << c.major << "." << c.minor;
+        EXPECT_EQ(ClassifyOs(c.ok, c.platform, c.major, c.minor), c.code)
+            << c.platform << " " << c.major << "." << c.minor;
     EXPECT_EQ(OsFamilyOf(3), 1);
     EXPECT_EQ(OsFamilyOf(4), 1);
     EXPECT_EQ(OsFamilyOf(7), 2);
@@ -36,14 +37,20 @@ TEST(DriverKit, OptionErrorsEndTheRunWithTheirTexts) {
         {{"p", "-log"}, 1, "Please specify a filename after the '-log' option\n"},
         {{"p", "-inf"}, 1, "Please specify a filename after the '-inf' option\n"},
         {{"p", "-name"}, 1, "Please specify a name after the '-name' option\n"},
-        {{"p", "-startup", "often"}, 1,
-         "Please specify one of those values after the '-startup' option\n  boot, system, automatic, demand, disabled\n"},
+        {{"p", "-startup", "often"},
+         1,
+         "Please specify one of those values after the '-startup' option\n  boot, system, automatic, demand, "
+         "disabled\n"},
         {{"p", "-bogus"}, 1, "unknown option -bogus\n"},
-        {{"p", "-inf", "x.inf", "-name", "n", "install"}, 1,
-         "Cannot use both -inf and other flags (except -silent). \nUse no parameters to see the correct usage.\n"},
+        {{"p", "-inf", "x.inf", "-name", "n", "install"},
+         1,
+         "Cannot use both -inf and other flags (except -silent). \nUse no parameters to see the correct "
+         "usage.\n"},
         {{"p", "-vxd", "install"}, 1, "Cannot use vxd for this operating system, use \".sys\" file\n"},
-        {{"p", "install"}, 1,
-         "You need to use one of the following flags: -inf / -name / -vxd.\nFor detailed usage information, run "
+        {{"p", "install"},
+         1,
+         "You need to use one of the following flags: -inf / -name / -vxd.\nFor detailed usage information, "
+         "run "
          "\"wdreg\".\n"},
         {{"p", "-inf", "x.inf", "frobnicate"}, 1, "Invalid parameter frobnicate\n"},
     };
@@ -61,8 +68,9 @@ TEST(DriverKit, OptionErrorsEndTheRunWithTheirTexts) {
     // No action: nothing to do, and the run fails.
     const char* noAction[] = {"p", "-inf", "x.inf", "-log", log.c_str()};
     EXPECT_EQ(WdregMain(5, noAction), 1);
-    EXPECT_NE(testsupport::TempDir::Read(log).find("no action specified: nothing to do!\r\nSTATUS_FAILURE\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        testsupport::TempDir::Read(log).find("no action specified: nothing to do!\r\nSTATUS_FAILURE\r\n"),
+        std::string::npos);
     // Windows 98 refuses the kit.
     f.SetVersion(1, 4, 10);
     const char* on98[] = {"p", "-inf", "x.inf", "install"};
@@ -77,8 +85,9 @@ TEST(DriverKit, InfModelsGiveTheHardwareIds) {
     EXPECT_EQ(ids, std::vector<std::string>{"USB\\VID_0471&PID_0222"});
     ASSERT_TRUE(ReadInfHardwareIds(f.program + "/DriverDEL/VirtualDrvDEL.___", ids, error));
     EXPECT_EQ(ids, std::vector<std::string>{"*WINDRVR6"});
-    f.Put(f.program + "/odd.inf", "[manufacturer] ; c\r\nA = M , NTx86\r\n[M]\r\nd=s, USB\\VID_11CC&PID_0101 , c\r\n"
-                                  "broken\r\nd2=s\r\n");
+    f.Put(f.program + "/odd.inf",
+          "[manufacturer] ; c\r\nA = M , NTx86\r\n[M]\r\nd=s, USB\\VID_11CC&PID_0101 , c\r\n"
+          "broken\r\nd2=s\r\n");
     ASSERT_TRUE(ReadInfHardwareIds(f.program + "/odd.inf", ids, error));
     EXPECT_EQ(ids, std::vector<std::string>{"USB\\VID_11CC&PID_0101"});
     EXPECT_FALSE(ReadInfHardwareIds(f.program + "/missing.inf", ids, error));

@@ -47,7 +47,8 @@ TEST(InstallEngine, FreshInstallOnXpInstallsBothPackagesTheRuleAndLogsEachStep) 
               testsupport::TempDir::Read(f.program + "/udev/60-fenno-loggers.rules"));
     // The 11CC install removes store copies naming the 0471 devices, as the
     // older packages' clean-up does, so the store ends with the 11CC copy.
-    EXPECT_EQ(testsupport::TempDir::Read(f.Inf("oem0.inf")), testsupport::TempDir::Read(f.program + "/Qir_USBdrv11CC.inf"));
+    EXPECT_EQ(testsupport::TempDir::Read(f.Inf("oem0.inf")),
+              testsupport::TempDir::Read(f.program + "/Qir_USBdrv11CC.inf"));
     // The removal INFs are back under their resting extension.
     EXPECT_TRUE(std::filesystem::exists(f.program + "/DriverDEL/USB471drvDEL.___"));
     EXPECT_FALSE(std::filesystem::exists(f.program + "/DriverDEL/USB471drvDEL.inf"));
@@ -70,8 +71,10 @@ TEST(InstallEngine, FreshInstallOnXpInstallsBothPackagesTheRuleAndLogsEachStep) 
     EXPECT_NE(text.find("install: completed successfully"), std::string::npos);
     EXPECT_NE(text.find("STATUS_SUCCESS"), std::string::npos);
     EXPECT_EQ(text.find("STATUS_FAILURE"), std::string::npos);
-    EXPECT_NE(text.find("     Qir USB Driver v. 10.01-0471 - Installation completed successfully"), std::string::npos);
-    EXPECT_NE(text.find("     Qir USB Driver v. 10.01-11CC - Installation completed successfully"), std::string::npos);
+    EXPECT_NE(text.find("     Qir USB Driver v. 10.01-0471 - Installation completed successfully"),
+              std::string::npos);
+    EXPECT_NE(text.find("     Qir USB Driver v. 10.01-11CC - Installation completed successfully"),
+              std::string::npos);
     EXPECT_NE(text.find("udev rule installed: " + UdevRulePath()), std::string::npos);
     EXPECT_NE(text.find("udevadm control --reload"), std::string::npos);
     // Text-mode writes: every line end is CR LF, and no CR is doubled by AddLogLine.
@@ -79,13 +82,15 @@ TEST(InstallEngine, FreshInstallOnXpInstallsBothPackagesTheRuleAndLogsEachStep) 
     EXPECT_NE(text.find("     Installation of Qir USB Driver 10.01-0471\r\n"), std::string::npos);
     // The signing policy changed only in the emulated registry.
     HKEY k = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Driver Signing", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Driver Signing", 0, KEY_READ, &k),
+              ERROR_SUCCESS);
     BYTE v = 9;
     DWORD size = 1, type = 0;
     EXPECT_EQ(RegQueryValueExA(k, "Policy", nullptr, &type, &v, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_BINARY);
     EXPECT_EQ(v, 0u);
-    EXPECT_FALSE(f.KeyExists(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Driver Signing")) << "no key is created";
+    EXPECT_FALSE(f.KeyExists(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Driver Signing"))
+        << "no key is created";
     RegCloseKey(k);
 
     // The second press of the button, now "Finish", closes the dialog.
@@ -159,13 +164,16 @@ TEST(InstallEngine, EraseRemovesEverythingAndTheRuleButObeysNo) {
         if (answer == IDNO) {
             EXPECT_TRUE(std::filesystem::exists(UdevRulePath()));
             EXPECT_TRUE(std::filesystem::exists(f.Inf("Qir_USBdrv471.inf")));
-            EXPECT_TRUE(f.KeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_11CC&PID_0101"));
+            EXPECT_TRUE(
+                f.KeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_11CC&PID_0101"));
             EXPECT_EQ(r.page.m_strFinalMessage, "   OPERATION  CANCELLED");
         } else {
             EXPECT_FALSE(std::filesystem::exists(UdevRulePath()));
             EXPECT_FALSE(std::filesystem::exists(f.Inf("Qir_USBdrv471.inf")));
-            EXPECT_FALSE(f.KeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_11CC&PID_0101"));
-            EXPECT_EQ(r.page.m_strFinalMessage, "   DELETE  DRIVERS  COMPLETED     *** PLEASE restart PC ***");
+            EXPECT_FALSE(
+                f.KeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_11CC&PID_0101"));
+            EXPECT_EQ(r.page.m_strFinalMessage,
+                      "   DELETE  DRIVERS  COMPLETED     *** PLEASE restart PC ***");
             EXPECT_NE(f.Log().find("     Delete Driver completed"), std::string::npos);
         }
         EXPECT_EQ(r.page.m_strStartText, "Finish");
@@ -188,7 +196,8 @@ TEST(InstallEngine, MissingRemovalInfsAbortTheInstallAndSayWhy) {
     const std::string text = f.Log();
     EXPECT_NE(text.find("USB471drvDEL.???:   file not found"), std::string::npos);
     EXPECT_NE(text.find("     USB471drvDEL.inf:   file not found"), std::string::npos);
-    EXPECT_NE(text.find("Qir USB Driver v. 10.01-0471 - Failed trying to CLEAR the driver"), std::string::npos);
+    EXPECT_NE(text.find("Qir USB Driver v. 10.01-0471 - Failed trying to CLEAR the driver"),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(UdevRulePath()));
 }
 
@@ -256,7 +265,8 @@ TEST(InstallEngine, RestoreOnWindows98CopiesTheOldPackageFiles) {
     g.boxes.Answer(IDYES);
     s.page.OnStart();
     EXPECT_EQ(s.page.m_strFinalMessage, "   RESTORE  DRIVER  FAILED     *** see Qir_USBinstall.txt ***");
-    EXPECT_NE(g.Log().find("USB Driver WdUsb522/0471 - Failed trying to install the driver"), std::string::npos);
+    EXPECT_NE(g.Log().find("USB Driver WdUsb522/0471 - Failed trying to install the driver"),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(g.Inf("WdUsb522.inf")));
 }
 
@@ -267,8 +277,8 @@ TEST(InstallEngine, ARefusedRenameIsReportedAndTheRunStillEnds) {
         // a folder in the way of the target name.
         std::filesystem::create_directories(f.program + "/DriverDEL/Qir_USBdrvDEL.inf/x");
     } else {
-        std::filesystem::permissions(f.program + "/DriverDEL", std::filesystem::perms::owner_read |
-                                                                   std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(f.program + "/DriverDEL",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     }
     PageRun r;
     r.app.m_nOsType = 8;

@@ -11,13 +11,15 @@ namespace {
 
 struct ScriptedDialogs : IInstallerDialogs {
     std::vector<std::string> shown;
-    bool quitFirst = false;   // the mode dialog is left through its cancel choice
-    bool abandon = false;     // the disconnect dialog's ABANDON
+    bool quitFirst = false; // the mode dialog is left through its cancel choice
+    bool abandon = false;   // the disconnect dialog's ABANDON
     bool maintenanceStart = true;
     void SelectDriverUSB(CDriverInstallApp& app) override {
         shown.push_back("select");
-        if (quitFirst) app.m_bQuit = 1;
-        else app.m_bInst1001_11CC = 1;
+        if (quitFirst)
+            app.m_bQuit = 1;
+        else
+            app.m_bInst1001_11CC = 1;
     }
     void InstallType(CDriverInstallApp& app) override {
         shown.push_back("installtype");
@@ -84,7 +86,9 @@ TEST(InstallFlow, ModesChooseTheirDialogs) {
         EXPECT_EQ(dialogs.shown, c.shown);
         EXPECT_EQ(logger.flag, 1);
         EXPECT_EQ(logger.closed, c.logger && !c.shown.empty() ? 1 : 0);
-        if (c.quit || c.abandon) EXPECT_TRUE(app.m_bDone);
+        if (c.quit || c.abandon) {
+            EXPECT_TRUE(app.m_bDone);
+        }
     }
 }
 
@@ -92,11 +96,19 @@ TEST(InstallFlow, DetectionPerFamily) {
     struct Case {
         DWORD platformId, major, minor;
         std::vector<std::string> infFiles, drvFiles;
-        std::vector<int> flags; // inst522_0471, inst522_11CC, del522, del522_11CC, del603, inst1001_0471, inst1001_11CC
+        std::vector<int>
+            flags; // inst522_0471, inst522_11CC, del522, del522_11CC, del603, inst1001_0471, inst1001_11CC
         int work, noDriver;
     } cases[] = {
         {1, 4, 10, {}, {"Windrvr.sys"}, {0, 1, 0, 0, 0, 0, 0}, 1, 0}, // 98: the .sys alone marks 5.22/0471
-        {2, 5, 1, {"Qir_USBdrv471.inf", "Qir_USBdrv11CC.inf", "Wd522_11CC.inf"}, {}, {0, 0, 0, 1, 0, 0, 0}, 1, 0},
+        {2,
+         5,
+         1,
+         {"Qir_USBdrv471.inf", "Qir_USBdrv11CC.inf", "Wd522_11CC.inf"},
+         {},
+         {0, 0, 0, 1, 0, 0, 0},
+         1,
+         0},
         {2, 5, 1, {"Qir_USBdrv471.inf", "Qir_USBdrv11CC.inf"}, {}, {0, 0, 0, 0, 0, 0, 0}, 0, 0},
         {2, 6, 1, {}, {}, {0, 0, 0, 0, 0, 0, 0}, 0, 1}, // later systems: family 0, no task
         {2, 5, 0, {"WdUsb522.inf"}, {"Windrvr6.sys"}, {0, 0, 1, 0, 1, 1, 1}, 1, 0},
@@ -112,8 +124,9 @@ TEST(InstallFlow, DetectionPerFamily) {
         app.m_nOsType = GetOsType();
         app.m_nOsFamily = OsFamilyOf(app.m_nOsType);
         app.DetectInstalledDrivers();
-        const std::vector<int> got = {app.m_bInst522_0471, app.m_bInst522_11CC, app.m_bDel522, app.m_bDel522_11CC,
-                                      app.m_bDel603,       app.m_bInst1001_0471, app.m_bInst1001_11CC};
+        const std::vector<int> got = {app.m_bInst522_0471, app.m_bInst522_11CC, app.m_bDel522,
+                                      app.m_bDel522_11CC,  app.m_bDel603,       app.m_bInst1001_0471,
+                                      app.m_bInst1001_11CC};
         EXPECT_EQ(got, c.flags) << c.major << "." << c.minor;
         EXPECT_EQ(app.m_bWork, c.work);
         EXPECT_EQ(app.m_bNoDriver, c.noDriver);

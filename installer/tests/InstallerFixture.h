@@ -18,8 +18,9 @@ namespace installertest {
 
 inline void CopyTree(const std::string& from, const std::string& to) {
     std::filesystem::create_directories(to);
-    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive |
-                                        std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
 }
 
 struct RecordingView : drevix::IInstallPageView {
@@ -100,7 +101,8 @@ struct InstallerFixture {
             std::string line = text.substr(i, j - i);
             while (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            if (line.find("log from") == std::string::npos && !line.empty() && line.find("Command line:") != 0)
+            if (line.find("log from") == std::string::npos && !line.empty() &&
+                line.find("Command line:") != 0)
                 lines.push_back(line);
             i = j + 1;
         }

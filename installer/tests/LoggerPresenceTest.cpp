@@ -97,7 +97,8 @@ TEST(LoggerPresence, AnOpenThatOutlivesTheWatchdogShowsTheBoxHereAndGivesNoDevic
         while (!boxShown)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ++opened;
-        return CreateFileA(GetLoggerPresenceState().devicePath[0] ? GetLoggerPresenceState().devicePath : "none",
+        return CreateFileA(GetLoggerPresenceState().devicePath[0] ? GetLoggerPresenceState().devicePath
+                                                                  : "none",
                            GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     });
     EXPECT_EQ(OpenLoggerAnyDriver(), 0);
