@@ -27,7 +27,8 @@ std::vector<double> Signal(int complexCount) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> d(-1.0, 1.0);
     std::vector<double> v(2 * static_cast<std::size_t>(complexCount));
-    for (double& x : v) x = d(rng);
+    for (double& x : v)
+        x = d(rng);
     return v;
 }
 
@@ -39,7 +40,9 @@ struct Tables {
     std::vector<double> w;
 };
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 void BM_ComplexDftVersusDirect(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -108,7 +111,8 @@ void BM_ComplexDftVersusFftw(benchmark::State& state) {
     state.counters["ratio_fftw"] = theirs > 0 ? ours / theirs : 0.0;
     double worst = 0;
     for (int k = 0; k < n; ++k)
-        worst = std::fmax(worst, std::fmax(std::fabs(a[2 * k] - buffer[k][0]), std::fabs(a[2 * k + 1] - buffer[k][1])));
+        worst = std::fmax(
+            worst, std::fmax(std::fabs(a[2 * k] - buffer[k][0]), std::fabs(a[2 * k + 1] - buffer[k][1])));
     state.counters["max_difference"] = worst;
     fftw_destroy_plan(plan);
     fftw_free(buffer);

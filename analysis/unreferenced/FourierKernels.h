@@ -31,14 +31,14 @@ void MakeCosineTable(int nc, int* ip, double* c);
 
 // Complex bit reversal of n doubles (n/2 complex values) with ip as work area:
 // swapPair(j, k) exchanges the complex values at double indices j and k.
-template <class Swap>
-void BitReversePairs(int n, int* ip, Swap swapPair) {
+template <class Swap> void BitReversePairs(int n, int* ip, Swap swapPair) {
     ip[0] = 0;
     int l = n;
     int m = 1;
     while (4 * m < l) {
         l /= 2;
-        for (int j = 0; j < m; ++j) ip[m + j] = ip[j] + l;
+        for (int j = 0; j < m; ++j)
+            ip[m + j] = ip[j] + l;
         m *= 2;
     }
     const bool twice = 4 * m == l;
@@ -52,8 +52,7 @@ void BitReversePairs(int n, int* ip, Swap swapPair) {
     }
 }
 
-template <class A>
-void BitReverse(int n, int* ip, A a) {
+template <class A> void BitReverse(int n, int* ip, A a) {
     BitReversePairs(n, ip, [&](int j, int k) {
         std::swap(a[j], a[k]);
         std::swap(a[j + 1], a[k + 1]);
@@ -61,8 +60,7 @@ void BitReverse(int n, int* ip, A a) {
 }
 
 // Complex bit reversal without a table.
-template <class A>
-void BitReverseTrig(int n, A a) {
+template <class A> void BitReverseTrig(int n, A a) {
     const int m = n / 4;
     const int m2 = 2 * m;
     int k = 0;
@@ -71,8 +69,10 @@ void BitReverseTrig(int n, A a) {
         std::swap(a[p + 1], a[q + 1]);
     };
     for (int j = 0; j <= m2 - 4; j += 4) {
-        if (j < k) swapPair(j, k);
-        else if (j > k) swapPair(n - 2 - j, n - 2 - k);
+        if (j < k)
+            swapPair(j, k);
+        else if (j > k)
+            swapPair(n - 2 - j, n - 2 - k);
         swapPair(j + 2, m2 + k);
         int l = m;
         while (k >= l) {
@@ -84,15 +84,16 @@ void BitReverseTrig(int n, A a) {
 }
 
 // Bit reversal of n single doubles without a table.
-template <class A>
-void BitReverseReal(int n, A a) {
+template <class A> void BitReverseReal(int n, A a) {
     if (n < 3) return;
     const int m = n / 4;
     const int m2 = 2 * m;
     int k = 0;
     for (int j = 0; j <= m2 - 2; j += 2) {
-        if (j < k) std::swap(a[j], a[k]);
-        else if (j > k) std::swap(a[n - 1 - j], a[n - 1 - k]);
+        if (j < k)
+            std::swap(a[j], a[k]);
+        else if (j > k)
+            std::swap(a[n - 1 - j], a[n - 1 - k]);
         std::swap(a[j + 1], a[m2 + k]);
         int l = m;
         while (k >= l) {
@@ -105,8 +106,7 @@ void BitReverseReal(int n, A a) {
 
 // Radix-4 passes and a last radix-2 pass over bit-reversed complex data, giving
 // X[k] = sum x[j] e^(+2 pi i jk/(n/2)) in natural order.
-template <class A>
-void ComplexKernelForward(int n, A a, const double* w) {
+template <class A> void ComplexKernelForward(int n, A a, const double* w) {
     int l = 2;
     while (2 * l < n) {
         const int m = 4 * l;
@@ -188,14 +188,13 @@ void ComplexKernelForward(int n, A a, const double* w) {
     }
 }
 
-template <class A>
-void NegateImaginary(int n, A a) {
-    for (int j = 1; j < n; j += 2) a[j] = -a[j];
+template <class A> void NegateImaginary(int n, A a) {
+    for (int j = 1; j < n; j += 2)
+        a[j] = -a[j];
 }
 
 // The - exponent: the forward kernel on the conjugated data, conjugated back.
-template <class A>
-void ComplexKernelBackward(int n, A a, const double* w) {
+template <class A> void ComplexKernelBackward(int n, A a, const double* w) {
     NegateImaginary(n, a);
     ComplexKernelForward(n, a, w);
     NegateImaginary(n, a);
@@ -203,8 +202,7 @@ void ComplexKernelBackward(int n, A a, const double* w) {
 
 // Separation of the real transform from the half-length complex one. c(x) gives
 // the cosine table's entry x of a table of nc entries (0.5 cos(x pi/(2 nc))).
-template <class A, class C>
-void RealRotationForward(int n, A a, int nc, C c) {
+template <class A, class C> void RealRotationForward(int n, A a, int nc, C c) {
     const int ks = 4 * nc / n;
     int kk = 0;
     for (int j = 2; j < n / 2; j += 2) {
@@ -220,8 +218,7 @@ void RealRotationForward(int n, A a, int nc, C c) {
     }
 }
 
-template <class A, class C>
-void RealRotationBackward(int n, A a, int nc, C c) {
+template <class A, class C> void RealRotationBackward(int n, A a, int nc, C c) {
     const int ks = 4 * nc / n;
     int kk = 0;
     for (int j = 2; j < n / 2; j += 2) {
@@ -237,8 +234,7 @@ void RealRotationBackward(int n, A a, int nc, C c) {
     }
 }
 
-template <class A, class C>
-void CosineRotation(int n, A a, int nc, C c) {
+template <class A, class C> void CosineRotation(int n, A a, int nc, C c) {
     const int ks = nc / n;
     int kk = ks;
     for (int k = 1; k < n / 2; ++k) {
@@ -252,8 +248,7 @@ void CosineRotation(int n, A a, int nc, C c) {
     a[n / 2] = 2 * c(kk) * a[n / 2];
 }
 
-template <class A, class C>
-void SineRotation(int n, A a, int nc, C c) {
+template <class A, class C> void SineRotation(int n, A a, int nc, C c) {
     const int ks = nc / n;
     int kk = ks;
     for (int k = 1; k < n / 2; ++k) {
@@ -268,8 +263,7 @@ void SineRotation(int n, A a, int nc, C c) {
 }
 
 // The folds of the cosine and sine transforms around the half-length real transform.
-template <class A>
-void CosineFoldBackward(int n, A a) { // before the inverse real transform
+template <class A> void CosineFoldBackward(int n, A a) { // before the inverse real transform
     const double x = a[n - 1];
     for (int j = n - 2; j >= 2; j -= 2) {
         a[j + 1] = a[j] - a[j - 1];
@@ -290,8 +284,7 @@ void CosineFoldForward(int n, A a) { // after the forward real transform, withou
     a[n - 1] = x0 - x1;
 }
 
-template <class A>
-void SineFoldBackward(int n, A a) {
+template <class A> void SineFoldBackward(int n, A a) {
     const double x = a[n - 1];
     for (int j = n - 2; j >= 2; j -= 2) {
         a[j + 1] = -a[j] - a[j - 1];
@@ -301,8 +294,7 @@ void SineFoldBackward(int n, A a) {
     a[0] -= x;
 }
 
-template <class A>
-void SineFoldForward(int n, A a) {
+template <class A> void SineFoldForward(int n, A a) {
     const double x0 = a[0], x1 = a[1];
     a[0] = x0 + x1;
     for (int j = 2; j < n; j += 2) {
@@ -322,24 +314,23 @@ struct Tables {
     const double* c() const { return w + nw; }
 };
 
-template <class A>
-void ComplexDftSteps(int n, int isgn, A a, const Tables& t) {
+template <class A> void ComplexDftSteps(int n, int isgn, A a, const Tables& t) {
     if (n > 4) BitReverse(n, t.ip + 2, a);
-    if (isgn >= 0) ComplexKernelForward(n, a, t.w);
-    else ComplexKernelBackward(n, a, t.w);
+    if (isgn >= 0)
+        ComplexKernelForward(n, a, t.w);
+    else
+        ComplexKernelBackward(n, a, t.w);
 }
 
 // The real transform without its last butterfly (a[0], a[1]).
-template <class A>
-void RealDftForwardCore(int n, A a, const Tables& t) {
+template <class A> void RealDftForwardCore(int n, A a, const Tables& t) {
     const double* c = t.c();
     if (n > 4) BitReverse(n, t.ip + 2, a);
     ComplexKernelForward(n, a, t.w);
     if (n > 4) RealRotationForward(n, a, t.nc, [c](int x) { return c[x]; });
 }
 
-template <class A>
-void RealDftBackwardCore(int n, A a, const Tables& t) {
+template <class A> void RealDftBackwardCore(int n, A a, const Tables& t) {
     const double* c = t.c();
     if (n > 4) {
         RealRotationBackward(n, a, t.nc, [c](int x) { return c[x]; });
@@ -348,8 +339,7 @@ void RealDftBackwardCore(int n, A a, const Tables& t) {
     ComplexKernelBackward(n, a, t.w);
 }
 
-template <class A>
-void RealDftSteps(int n, int isgn, A a, const Tables& t) {
+template <class A> void RealDftSteps(int n, int isgn, A a, const Tables& t) {
     if (isgn >= 0) {
         RealDftForwardCore(n, a, t);
         const double x = a[0] - a[1];
@@ -362,8 +352,7 @@ void RealDftSteps(int n, int isgn, A a, const Tables& t) {
     }
 }
 
-template <class A>
-void CosineDftSteps(int n, int isgn, A a, const Tables& t) {
+template <class A> void CosineDftSteps(int n, int isgn, A a, const Tables& t) {
     const double* c = t.c();
     auto cos = [c](int x) { return c[x]; };
     if (isgn < 0) {
@@ -377,8 +366,7 @@ void CosineDftSteps(int n, int isgn, A a, const Tables& t) {
     }
 }
 
-template <class A>
-void SineDftSteps(int n, int isgn, A a, const Tables& t) {
+template <class A> void SineDftSteps(int n, int isgn, A a, const Tables& t) {
     const double* c = t.c();
     auto cos = [c](int x) { return c[x]; };
     if (isgn < 0) {

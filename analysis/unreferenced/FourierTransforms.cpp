@@ -65,8 +65,7 @@ Tables EnsureTables(int* ip, double* w, bool rebuildTwiddles, int nw, bool wantC
 
 // Radix-2 decimation in frequency with rotation factors from recurrences; natural
 // order in and out. The sign of wi selects the direction.
-template <class A>
-void ComplexTrigSteps(int n, double wr, double wi, A a) {
+template <class A> void ComplexTrigSteps(int n, double wr, double wi, A a) {
     int m = n;
     while (m > 4) {
         const int l = m / 2;
@@ -167,7 +166,9 @@ void SineTrigSteps(int n, bool forward, double theta, double* a) {
     }
 }
 
-double AngleOf(double wr, double wi) { return std::atan2(std::fabs(wi), wr); }
+double AngleOf(double wr, double wi) {
+    return std::atan2(std::fabs(wi), wr);
+}
 
 } // namespace
 
@@ -224,13 +225,17 @@ void SymmetricCosineDft(int n, double* a, double* t, int* ip, double* w) {
             b[m - j] = x + y;
         }
         if (b == a) {
-            for (int j = 0; j <= h; ++j) t[j] = a[m - j];
+            for (int j = 0; j <= h; ++j)
+                t[j] = a[m - j];
             fourier::CosineDftSteps(h, 1, a, tables);
-            for (int k = h - 1; k >= 0; --k) a[2 * k + 1] = a[k];
+            for (int k = h - 1; k >= 0; --k)
+                a[2 * k + 1] = a[k];
         } else {
             fourier::CosineDftSteps(h, 1, t, tables);
-            for (int k = 0; k < h; ++k) a[s * (2 * k + 1)] = t[k];
-            for (int j = 0; j <= h; ++j) t[j] = t[m - j];
+            for (int k = 0; k < h; ++k)
+                a[s * (2 * k + 1)] = t[k];
+            for (int j = 0; j <= h; ++j)
+                t[j] = t[m - j];
         }
         b = t;
         m = h;
@@ -265,13 +270,17 @@ void AntisymmetricSineDft(int n, double* a, double* t, int* ip, double* w) {
         }
         b[0] = b[h];
         if (b == a) {
-            for (int j = 1; j < h; ++j) t[j] = a[m - j];
+            for (int j = 1; j < h; ++j)
+                t[j] = a[m - j];
             fourier::SineDftSteps(h, 1, a, tables);
-            for (int k = h - 1; k >= 0; --k) a[2 * k + 1] = a[k];
+            for (int k = h - 1; k >= 0; --k)
+                a[2 * k + 1] = a[k];
         } else {
             fourier::SineDftSteps(h, 1, t, tables);
-            for (int k = 0; k < h; ++k) a[s * (2 * k + 1)] = t[k];
-            for (int j = 1; j < h; ++j) t[j] = t[m - j];
+            for (int k = 0; k < h; ++k)
+                a[s * (2 * k + 1)] = t[k];
+            for (int j = 1; j < h; ++j)
+                t[j] = t[m - j];
         }
         b = t;
         m = h;
@@ -283,7 +292,9 @@ void AntisymmetricSineDft(int n, double* a, double* t, int* ip, double* w) {
 
 // ---- table-free forms ----
 
-void ComplexDftTrig(int n, double wr, double wi, double* a) { ComplexTrigSteps(n, wr, wi, a); }
+void ComplexDftTrig(int n, double wr, double wi, double* a) {
+    ComplexTrigSteps(n, wr, wi, a);
+}
 
 void RealDftTrig(int n, double wr, double wi, double* a) {
     const double theta = AngleOf(wr, wi);
@@ -299,9 +310,13 @@ void RealDftTrig(int n, double wr, double wi, double* a) {
     }
 }
 
-void CosineDftTrig(int n, double wr, double wi, double* a) { CosineTrigSteps(n, wi >= 0, AngleOf(wr, wi), a); }
+void CosineDftTrig(int n, double wr, double wi, double* a) {
+    CosineTrigSteps(n, wi >= 0, AngleOf(wr, wi), a);
+}
 
-void SineDftTrig(int n, double wr, double wi, double* a) { SineTrigSteps(n, wi >= 0, AngleOf(wr, wi), a); }
+void SineDftTrig(int n, double wr, double wi, double* a) {
+    SineTrigSteps(n, wi >= 0, AngleOf(wr, wi), a);
+}
 
 // Without a work array every pass keeps its carried values in a[0..m/2-1] with the
 // last one in a[n], and its outputs in a[m/2..m-1] in bit-reversed order; the
@@ -329,7 +344,8 @@ void SymmetricCosineDftTrig(int n, double wr, double wi, double* a) {
         a[0] = x0 + xm;
         a[h] = x0 - xm;
         // The differences stand at a[h] (index 0) and a[m-j] (index j): put them in order.
-        for (int i = h + 1, j = m - 1; i < j; ++i, --j) std::swap(a[i], a[j]);
+        for (int i = h + 1, j = m - 1; i < j; ++i, --j)
+            std::swap(a[i], a[j]);
         CosineTrigSteps(h, true, theta, a + h);
         fourier::BitReverseReal(h, a + h);
         m = h;
@@ -357,7 +373,8 @@ void AntisymmetricSineDftTrig(int n, double wr, double wi, double* a) {
             a[m - j] = x + y;
         }
         // The sums stand at a[m-j] (index j), a[h] is the sine transform's last value (index 0).
-        for (int i = h + 1, j = m - 1; i < j; ++i, --j) std::swap(a[i], a[j]);
+        for (int i = h + 1, j = m - 1; i < j; ++i, --j)
+            std::swap(a[i], a[j]);
         SineTrigSteps(h, true, theta, a + h);
         fourier::BitReverseReal(h, a + h);
         m = h;
@@ -377,7 +394,8 @@ int DirectDft(int direction, int n, double* re, double* im) {
         wim.reset(new (std::nothrow) double[n]);
     }
     if (n < 2 || !wre || !wim) {
-        for (int i = 0; i < n; ++i) re[i] = im[i] = 0;
+        for (int i = 0; i < n; ++i)
+            re[i] = im[i] = 0;
         return 0;
     }
     for (int k = 0; k < n; ++k) {
@@ -415,9 +433,11 @@ void SpectrumOfFloats(const float* x, int* n, std::vector<float>* re, std::vecto
     if (!x || !n || !re || !im || *n < 2) return;
     if (*n > INT_MAX / 4) return; // N complex values need 2N doubles
     int count = 2;
-    while (count < *n) count *= 2;
+    while (count < *n)
+        count *= 2;
     std::vector<double> a(2 * static_cast<std::size_t>(count), 0.0);
-    for (int j = 0; j < *n; ++j) a[2 * j] = x[j];
+    for (int j = 0; j < *n; ++j)
+        a[2 * j] = x[j];
     const double pi = 3.1415927f;
     ComplexTrigSteps(2 * count, std::cos(pi / count), std::sin(pi / count), a.data());
     re->assign(count, 0.0f);

@@ -10,7 +10,9 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kHeight = 950.0f;
 
-void ClearRecord(tagPOWER_SPECTRUM& ps) { ps = tagPOWER_SPECTRUM{}; }
+void ClearRecord(tagPOWER_SPECTRUM& ps) {
+    ps = tagPOWER_SPECTRUM{};
+}
 
 // Block length, block count, centred start and mean. False when the period is 0.
 bool SetupPowerSpectrum(const float* samples, std::uint32_t count, std::int32_t periodMs,
@@ -33,17 +35,21 @@ bool SetupPowerSpectrum(const float* samples, std::uint32_t count, std::int32_t 
     ps.skipped = static_cast<std::int32_t>((count - used) / 2);
     ps.firstSample = samples + ps.skipped;
     float sum = 0;
-    for (std::uint32_t i = 0; i < used; ++i) sum += ps.firstSample[i];
+    for (std::uint32_t i = 0; i < used; ++i)
+        sum += ps.firstSample[i];
     // No samples: the mean has no value; 0 keeps the record clean.
     ps.mean = used > 0 ? sum / static_cast<float>(used) : 0.0f;
     return true;
 }
 
-float SquaredMagnitude(float re, float im) { return re * re + im * im; }
+float SquaredMagnitude(float re, float im) {
+    return re * re + im * im;
+}
 
 // Forward transform X[k] = sum (x[j] - mean) e^(-2 pi i jk/n), radix-2 in place.
 void BlockFft(const float* samples, float* re, float* im, float mean, std::int32_t n) {
-    for (std::int32_t i = 0; i < n; ++i) re[i] = samples[i] - mean;
+    for (std::int32_t i = 0; i < n; ++i)
+        re[i] = samples[i] - mean;
     std::int32_t j = 0;
     for (std::int32_t i = 0; i < n - 1; ++i) {
         if (i < j) std::swap(re[i], re[j]);
@@ -107,17 +113,20 @@ void ComputeBinPowers(tagPOWER_SPECTRUM& ps) {
     const float f = 1.0f / static_cast<float>(n * n);
     ps.power[0] = f * SquaredMagnitude(ps.re[0], ps.im[0]);
     for (std::int32_t k = 1; k < n / 2; ++k)
-        ps.power[k] = f * (SquaredMagnitude(ps.re[k], ps.im[k]) + SquaredMagnitude(ps.re[n - k], ps.im[n - k]));
+        ps.power[k] =
+            f * (SquaredMagnitude(ps.re[k], ps.im[k]) + SquaredMagnitude(ps.re[n - k], ps.im[n - k]));
     ps.power[n / 2] = f * SquaredMagnitude(ps.re[n / 2], ps.im[n / 2]);
     const float width = ps.period * static_cast<float>(n);
-    for (std::int32_t k = 0; k <= n / 2; ++k) ps.frequency[k] = static_cast<float>(k) / width;
+    for (std::int32_t k = 0; k <= n / 2; ++k)
+        ps.frequency[k] = static_cast<float>(k) / width;
 
     ps.peak = 0;
     for (std::int32_t k = 0; k < n / 2; ++k)
         if (ps.power[k] > ps.peak) ps.peak = ps.power[k];
     if (ps.peak > 0) { // all-zero bins have no scale: they stay 0
         const float scale = kHeight / ps.peak;
-        for (std::int32_t k = 0; k < n / 2; ++k) ps.power[k] = scale * ps.power[k];
+        for (std::int32_t k = 0; k < n / 2; ++k)
+            ps.power[k] = scale * ps.power[k];
     }
     ps.peak = 0;
     for (std::int32_t k = 0; k < n / 2; ++k)

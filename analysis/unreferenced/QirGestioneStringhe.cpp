@@ -17,16 +17,16 @@ struct KeyText {
 };
 
 constexpr KeyText kWeekdays[] = {
-    {"MSGAPP_DOMENICA", "Sunday"},     {"MSGAPP_LUNEDI", "Monday"}, {"MSGAPP_MARTEDI", "Tuesday"},
+    {"MSGAPP_DOMENICA", "Sunday"},     {"MSGAPP_LUNEDI", "Monday"},    {"MSGAPP_MARTEDI", "Tuesday"},
     {"MSGAPP_MERCOLEDI", "Wednesday"}, {"MSGAPP_GIOVEDI", "Thursday"}, {"MSGAPP_VENERDI", "Friday"},
     {"MSGAPP_SABATO", "Saturday"},
 };
 
 constexpr KeyText kMonths[] = {
-    {"MSGAPP_GENNAIO", "January"},  {"MSGAPP_FEBBRAIO", "February"}, {"MSGAPP_MARZO", "March"},
-    {"MSGAPP_APRILE", "April"},     {"MSGAPP_MAGGIO", "May"},        {"MSGAPP_GIUGNO", "June"},
-    {"MSGAPP_LUGLIO", "July"},      {"MSGAPP_AGOSTO", "August"},     {"MSGAPP_SETTEMBRE", "September"},
-    {"MSGAPP_OTTOBRE", "October"},  {"MSGAPP_NOVEMBRE", "November"}, {"MSGAPP_DICEMBRE", "December"},
+    {"MSGAPP_GENNAIO", "January"}, {"MSGAPP_FEBBRAIO", "February"}, {"MSGAPP_MARZO", "March"},
+    {"MSGAPP_APRILE", "April"},    {"MSGAPP_MAGGIO", "May"},        {"MSGAPP_GIUGNO", "June"},
+    {"MSGAPP_LUGLIO", "July"},     {"MSGAPP_AGOSTO", "August"},     {"MSGAPP_SETTEMBRE", "September"},
+    {"MSGAPP_OTTOBRE", "October"}, {"MSGAPP_NOVEMBRE", "November"}, {"MSGAPP_DICEMBRE", "December"},
 };
 
 struct LapMarker {
@@ -88,7 +88,8 @@ std::string CQirGestioneStringhe::FormatElapsedTime(std::uint32_t milliseconds) 
     const long minutes = static_cast<long>((milliseconds / 60000u) % 60u);
     const long seconds = static_cast<long>((milliseconds / 1000u) % 60u);
     const long ms = static_cast<long>(milliseconds % 1000u);
-    if (milliseconds >= 3600000u) return platform::Format("%02ld.%02ld.%02ld.%03ld", hours, minutes, seconds, ms);
+    if (milliseconds >= 3600000u)
+        return platform::Format("%02ld.%02ld.%02ld.%03ld", hours, minutes, seconds, ms);
     return platform::Format("%02ld.%02ld.%03ld", minutes, seconds, ms);
 }
 
@@ -110,16 +111,20 @@ std::string CQirGestioneStringhe::FormatDateText(const std::string& dateText, BO
     if (valid) *valid = FALSE;
     int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
     std::sscanf(dateText.c_str(), "%d-%d-%d %d:%d:%d", &day, &month, &year, &hour, &minute, &second);
-    if (year >= 90) year += 1900;
-    else year += 2000;
-    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || second < 0 || second > 59)
+    if (year >= 90)
+        year += 1900;
+    else
+        year += 2000;
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59)
         return {};
     const CTime time(year, month, day, hour, minute, second);
     std::tm check{};
     if (!platform::ToLocalTm(time.GetTime(), check)) return {}; // a moment the calendar cannot hold
-    const std::string weekday = GetWeekdayName(static_cast<std::uint32_t>(std::atoi(time.Format(" %w").c_str())));
-    const std::string monthName = GetMonthName(static_cast<std::uint32_t>(std::atoi(time.Format(" %m").c_str())));
+    const std::string weekday =
+        GetWeekdayName(static_cast<std::uint32_t>(std::atoi(time.Format(" %w").c_str())));
+    const std::string monthName =
+        GetMonthName(static_cast<std::uint32_t>(std::atoi(time.Format(" %m").c_str())));
     const DWORD language = GetLanguageIndex();
     std::string text;
     if (language == 1 || language == 5 || language > 9)
@@ -141,7 +146,8 @@ std::string CQirGestioneStringhe::FormatPercentOrReference(std::uint32_t value, 
 }
 
 void CQirGestioneStringhe::FillLapMarkerTexts(std::unordered_map<BYTE, std::string>& texts) const {
-    for (const LapMarker& m : kLapMarkers) texts[m.code] = Msg(m.text, m.key);
+    for (const LapMarker& m : kLapMarkers)
+        texts[m.code] = Msg(m.text, m.key);
 }
 
 std::string CQirGestioneStringhe::GetLapMarkerText(std::int32_t code) const {
@@ -163,16 +169,22 @@ std::string CQirGestioneStringhe::FormatSpeedUnit(std::int32_t unit, std::int32_
 
 std::string CQirGestioneStringhe::FormatTemperatureUnit(std::int32_t unit) const {
     std::string text = Msg("Unit to measure temperature:", "MSGAPP_UNIT4TEMP") + " ";
-    if (unit == 0) text += std::string(kDegree) + "C";
-    else if (unit == 1) text += std::string(kDegree) + "F";
+    if (unit == 0)
+        text += std::string(kDegree) + "C";
+    else if (unit == 1)
+        text += std::string(kDegree) + "F";
     return text;
 }
 
 std::string CQirGestioneStringhe::FormatPressureUnit(std::int32_t unit) const {
-    return Msg("Unit to measure pressure:", "MSGAPP_UNIT4PRESS") + " " + (unit == 0 ? "bar" : unit == 1 ? "psi" : "");
+    return Msg("Unit to measure pressure:", "MSGAPP_UNIT4PRESS") + " " +
+           (unit == 0   ? "bar"
+            : unit == 1 ? "psi"
+                        : "");
 }
 
-std::string CQirGestioneStringhe::FormatTestFilePath(const std::string& folder, const std::string& name) const {
+std::string CQirGestioneStringhe::FormatTestFilePath(const std::string& folder,
+                                                     const std::string& name) const {
     return Msg("Test file full path:", "MSGAPP_TESTFILEFULLPATH") + " " + folder + name;
 }
 

@@ -33,8 +33,8 @@ public:
     // folder, one separator, name (the platform's separator "/").
     static std::string JoinFolderAndName(const std::string& folder, const std::string& name);
 
-    std::string GetWeekdayName(std::uint32_t day) const;   // 0 = Sunday; empty from 7 on
-    std::string GetMonthName(std::uint32_t month) const;   // 1 = January; empty for 0 and above 12
+    std::string GetWeekdayName(std::uint32_t day) const; // 0 = Sunday; empty from 7 on
+    std::string GetMonthName(std::uint32_t month) const; // 1 = January; empty for 0 and above 12
     // "day-month-year hour:minute:second" (two-digit years: 90..99 are 19xx, the
     // others 20xx) as the long local date of the current language. A text that
     // makes no valid date gives the empty text and *valid = FALSE.
@@ -57,7 +57,9 @@ public:
     std::string FormatWheelCircumference(float millimetres, std::int32_t unit, std::int32_t style) const;
 
 private:
-    std::string Msg(const char* defaultText, const char* key) const { return Translate(defaultText, kSection, key); }
+    std::string Msg(const char* defaultText, const char* key) const {
+        return Translate(defaultText, kSection, key);
+    }
 
     CQirGestioneLingue* m_pLingue;
 };

@@ -19,10 +19,12 @@ void CQirPolyFit::Fit(const double* x, const double* y, int n, int degree, doubl
     for (int i = 0; i < n; ++i) {
         double* p = &m_powers[static_cast<std::size_t>(i) * c];
         if (degree > 0) p[0] = x[i];
-        for (int j = 1; j < degree; ++j) p[j] = p[j - 1] * x[i];
+        for (int j = 1; j < degree; ++j)
+            p[j] = p[j - 1] * x[i];
         double* d = &m_design[static_cast<std::size_t>(i) * c];
         d[0] = 1;
-        for (int k = 1; k <= degree; ++k) d[k] = p[k - 1];
+        for (int k = 1; k <= degree; ++k)
+            d[k] = p[k - 1];
     }
     std::vector<double> normal(static_cast<std::size_t>(c) * c);
     std::vector<double> vector(c);
@@ -30,8 +32,8 @@ void CQirPolyFit::Fit(const double* x, const double* y, int n, int degree, doubl
     BuildNormalMatrix(m_design.data(), n, c, normal.data());
     BuildNormalVector(y, m_design.data(), n, c, vector.data());
     double determinant = 0;
-    const bool pivoted = SolveGaussJordan(normal.data(), vector.data(), c, coefficients, inverse.data(),
-                                          &determinant);
+    const bool pivoted =
+        SolveGaussJordan(normal.data(), vector.data(), c, coefficients, inverse.data(), &determinant);
     ComputeFitResiduals(m_design.data(), y, coefficients, n, c, fitted, residuals, percent);
     *singular = !pivoted || determinant < kSingularBelow;
     m_powers.clear();
@@ -45,15 +47,18 @@ void CQirPolyFit::BuildNormalMatrix(const double* design, int rows, int columns,
         for (int s = 0; s < columns; ++s) {
             double sum = 0;
             for (int i = 0; i < rows; ++i)
-                sum += design[static_cast<std::size_t>(i) * columns + r] * design[static_cast<std::size_t>(i) * columns + s];
+                sum += design[static_cast<std::size_t>(i) * columns + r] *
+                       design[static_cast<std::size_t>(i) * columns + s];
             out[r * columns + s] = sum;
         }
 }
 
-void CQirPolyFit::BuildNormalVector(const double* y, const double* design, int rows, int columns, double* out) {
+void CQirPolyFit::BuildNormalVector(const double* y, const double* design, int rows, int columns,
+                                    double* out) {
     for (int r = 0; r < columns; ++r) {
         double sum = 0;
-        for (int i = 0; i < rows; ++i) sum += design[static_cast<std::size_t>(i) * columns + r] * y[i];
+        for (int i = 0; i < rows; ++i)
+            sum += design[static_cast<std::size_t>(i) * columns + r] * y[i];
         out[r] = sum;
     }
 }
@@ -62,7 +67,8 @@ bool CQirPolyFit::SolveGaussJordan(const double* matrix, double* rhs, int order,
                                    double* inverse, double* determinant) {
     const int c = order;
     double* a = inverse;
-    for (int i = 0; i < c * c; ++i) a[i] = matrix[i];
+    for (int i = 0; i < c * c; ++i)
+        a[i] = matrix[i];
     std::vector<char> done(c, 0);
     std::vector<int> pivotRow(c), pivotColumn(c);
     *determinant = 1;
@@ -96,28 +102,33 @@ bool CQirPolyFit::SolveGaussJordan(const double* matrix, double* rhs, int order,
         ++steps;
         if (r != s) {
             *determinant = -*determinant;
-            for (int j = 0; j < c; ++j) SwapValues(a[r * c + j], a[s * c + j]);
+            for (int j = 0; j < c; ++j)
+                SwapValues(a[r * c + j], a[s * c + j]);
             SwapValues(rhs[r], rhs[s]);
         }
         const double pivot = a[s * c + s];
         *determinant = CapDeterminant(pivot * *determinant);
         a[s * c + s] = 1;
-        for (int j = 0; j < c; ++j) a[s * c + j] /= pivot;
+        for (int j = 0; j < c; ++j)
+            a[s * c + j] /= pivot;
         rhs[s] /= pivot;
         for (int t = 0; t < c; ++t) {
             if (t == s) continue;
             const double u = a[t * c + s];
             a[t * c + s] = 0;
-            for (int j = 0; j < c; ++j) a[t * c + j] -= u * a[s * c + j];
+            for (int j = 0; j < c; ++j)
+                a[t * c + j] -= u * a[s * c + j];
             rhs[t] -= u * rhs[s];
         }
     }
     for (int step = steps - 1; step >= 0; --step) {
         const int r = pivotRow[step], s = pivotColumn[step];
         if (r != s)
-            for (int i = 0; i < c; ++i) SwapValues(a[i * c + r], a[i * c + s]);
+            for (int i = 0; i < c; ++i)
+                SwapValues(a[i * c + r], a[i * c + s]);
     }
-    for (int i = 0; i < c; ++i) solution[i] = (complete || done[i]) ? rhs[i] : 0.0;
+    for (int i = 0; i < c; ++i)
+        solution[i] = (complete || done[i]) ? rhs[i] : 0.0;
     return complete;
 }
 
@@ -127,7 +138,8 @@ void CQirPolyFit::ComputeFitResiduals(const double* design, const double* y, con
     m_fullScale = kFullScale;
     for (int i = 0; i < rows; ++i) {
         double sum = 0;
-        for (int k = 0; k < columns; ++k) sum += coefficients[k] * design[static_cast<std::size_t>(i) * columns + k];
+        for (int k = 0; k < columns; ++k)
+            sum += coefficients[k] * design[static_cast<std::size_t>(i) * columns + k];
         fitted[i] = sum;
         residuals[i] = fitted[i] - y[i];
         percent[i] = residuals[i] / m_fullScale * 100;
@@ -140,6 +152,8 @@ void CQirPolyFit::SwapValues(double& a, double& b) {
     b = t;
 }
 
-double CQirPolyFit::CapDeterminant(double x) { return x < kDeterminantCap ? x : kDeterminantCap; }
+double CQirPolyFit::CapDeterminant(double x) {
+    return x < kDeterminantCap ? x : kDeterminantCap;
+}
 
 } // namespace trelvo

@@ -29,8 +29,8 @@ private:
     static void BuildNormalVector(const double* y, const double* design, int rows, int columns, double* out);
     // Solves A x = b; inverse gets A^-1, determinant the capped product of the
     // pivots. False when a step found no non-zero pivot (determinant then 0).
-    static bool SolveGaussJordan(const double* matrix, double* rhs, int order, double* solution, double* inverse,
-                                 double* determinant);
+    static bool SolveGaussJordan(const double* matrix, double* rhs, int order, double* solution,
+                                 double* inverse, double* determinant);
     void ComputeFitResiduals(const double* design, const double* y, const double* coefficients, int rows,
                              int columns, double* fitted, double* residuals, double* percent);
     static void SwapValues(double& a, double& b);

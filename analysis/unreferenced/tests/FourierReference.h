@@ -14,19 +14,22 @@ inline Vec Random(int n, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> d(-1.0, 1.0);
     Vec v(n);
-    for (double& x : v) x = d(rng);
+    for (double& x : v)
+        x = d(rng);
     return v;
 }
 
 inline double MaxAbs(const Vec& v) {
     double m = 0;
-    for (double x : v) m = std::fmax(m, std::fabs(x));
+    for (double x : v)
+        m = std::fmax(m, std::fabs(x));
     return m;
 }
 
 inline double MaxDiff(const Vec& a, const Vec& b) {
     double m = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) m = std::fmax(m, std::fabs(a[i] - b[i]));
+    for (std::size_t i = 0; i < a.size(); ++i)
+        m = std::fmax(m, std::fabs(a[i] - b[i]));
     return m;
 }
 
@@ -48,20 +51,26 @@ inline Vec Complex(const Vec& x, int sign) {
     return out;
 }
 
-inline long double Cos(long double numerator, long double denominator) { return std::cos(kPi * numerator / denominator); }
-inline long double Sin(long double numerator, long double denominator) { return std::sin(kPi * numerator / denominator); }
+inline long double Cos(long double numerator, long double denominator) {
+    return std::cos(kPi * numerator / denominator);
+}
+inline long double Sin(long double numerator, long double denominator) {
+    return std::sin(kPi * numerator / denominator);
+}
 
 // Forward real transform in the packed layout.
 inline Vec RealForward(const Vec& a) {
     const int n = static_cast<int>(a.size());
     auto R = [&](int k) {
         long double s = 0;
-        for (int j = 0; j < n; ++j) s += a[j] * Cos(2.0L * ((static_cast<long long>(j) * k) % n), n);
+        for (int j = 0; j < n; ++j)
+            s += a[j] * Cos(2.0L * ((static_cast<long long>(j) * k) % n), n);
         return static_cast<double>(s);
     };
     auto I = [&](int k) {
         long double s = 0;
-        for (int j = 0; j < n; ++j) s += a[j] * Sin(2.0L * ((static_cast<long long>(j) * k) % n), n);
+        for (int j = 0; j < n; ++j)
+            s += a[j] * Sin(2.0L * ((static_cast<long long>(j) * k) % n), n);
         return static_cast<double>(s);
     };
     Vec out(n);
@@ -107,13 +116,15 @@ inline Vec Sine(const Vec& a, int isgn) {
     if (isgn < 0) {
         for (int k = 1; k <= n; ++k) {
             long double s = 0;
-            for (int j = 0; j < n; ++j) s += a[j] * Sin((j + 0.5L) * k, n);
+            for (int j = 0; j < n; ++j)
+                s += a[j] * Sin((j + 0.5L) * k, n);
             out[k % n] = static_cast<double>(s);
         }
     } else {
         for (int k = 0; k < n; ++k) {
             long double s = 0;
-            for (int j = 1; j <= n; ++j) s += (j == n ? a[0] : a[j]) * Sin(j * (k + 0.5L), n);
+            for (int j = 1; j <= n; ++j)
+                s += (j == n ? a[0] : a[j]) * Sin(j * (k + 0.5L), n);
             out[k] = static_cast<double>(s);
         }
     }
@@ -126,7 +137,8 @@ inline Vec SymmetricCosine(const Vec& a) {
     Vec out(n + 1);
     for (int k = 0; k <= n; ++k) {
         long double s = 0;
-        for (int j = 0; j <= n; ++j) s += a[j] * Cos((static_cast<long long>(j) * k) % (2 * n), n);
+        for (int j = 0; j <= n; ++j)
+            s += a[j] * Cos((static_cast<long long>(j) * k) % (2 * n), n);
         out[k] = static_cast<double>(s);
     }
     return out;
@@ -138,7 +150,8 @@ inline Vec AntisymmetricSine(const Vec& a) {
     Vec out(n, 0.0);
     for (int k = 1; k < n; ++k) {
         long double s = 0;
-        for (int j = 1; j < n; ++j) s += a[j] * Sin((static_cast<long long>(j) * k) % (2 * n), n);
+        for (int j = 1; j < n; ++j)
+            s += a[j] * Sin((static_cast<long long>(j) * k) % (2 * n), n);
         out[k] = static_cast<double>(s);
     }
     return out;

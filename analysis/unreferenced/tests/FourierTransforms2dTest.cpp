@@ -16,7 +16,8 @@ namespace {
 // A rows x cols block with row pointers, as the transforms take it.
 struct Block {
     Block(int r, int c) : rows(r), cols(c), data(static_cast<std::size_t>(r) * c, 0.0), ptr(r) {
-        for (int i = 0; i < r; ++i) ptr[i] = &data[static_cast<std::size_t>(i) * c];
+        for (int i = 0; i < r; ++i)
+            ptr[i] = &data[static_cast<std::size_t>(i) * c];
     }
     static Block Random(int r, int c, unsigned seed) {
         Block b(r, c);
@@ -41,13 +42,16 @@ Block Separable(const Block& in, const std::function<Vec(const Vec&)>& f) {
     for (int i = 0; i < in.rows; ++i) {
         const Vec row = f(Vec(in.data.begin() + static_cast<std::ptrdiff_t>(i) * in.cols,
                               in.data.begin() + static_cast<std::ptrdiff_t>(i + 1) * in.cols));
-        for (int j = 0; j < in.cols; ++j) out.at(i, j) = row[j];
+        for (int j = 0; j < in.cols; ++j)
+            out.at(i, j) = row[j];
     }
     for (int j = 0; j < in.cols; ++j) {
         Vec col(in.rows);
-        for (int i = 0; i < in.rows; ++i) col[i] = out.at(i, j);
+        for (int i = 0; i < in.rows; ++i)
+            col[i] = out.at(i, j);
         col = f(col);
-        for (int i = 0; i < in.rows; ++i) out.at(i, j) = col[i];
+        for (int i = 0; i < in.rows; ++i)
+            out.at(i, j) = col[i];
     }
     return out;
 }
@@ -60,9 +64,9 @@ Block ComplexReference(const Block& in, int sign) {
             long double sr = 0, si = 0;
             for (int j1 = 0; j1 < in.rows; ++j1)
                 for (int j2 = 0; j2 < m; ++j2) {
-                    const long double phi =
-                        sign * 2 * kPi *
-                        (static_cast<long double>((j1 * k1) % in.rows) / in.rows + static_cast<long double>((j2 * k2) % m) / m);
+                    const long double phi = sign * 2 * kPi *
+                                            (static_cast<long double>((j1 * k1) % in.rows) / in.rows +
+                                             static_cast<long double>((j2 * k2) % m) / m);
                     const long double c = std::cos(phi), s = std::sin(phi);
                     sr += in.at(j1, 2 * j2) * c - in.at(j1, 2 * j2 + 1) * s;
                     si += in.at(j1, 2 * j2) * s + in.at(j1, 2 * j2 + 1) * c;
@@ -106,13 +110,16 @@ Block RealReference(const Block& in) {
     return out;
 }
 
-double Tolerance(const Block& expected) { return 1e-12 * expected.rows * expected.cols * (MaxAbs(expected.data) + 1); }
+double Tolerance(const Block& expected) {
+    return 1e-12 * expected.rows * expected.cols * (MaxAbs(expected.data) + 1);
+}
 
 struct Shape {
     int rows, cols;
 };
 
-constexpr Shape kShapes[] = {{2, 2}, {2, 4}, {4, 2}, {4, 4}, {2, 16}, {16, 2}, {8, 8}, {4, 32}, {32, 4}, {16, 16}, {8, 64}};
+constexpr Shape kShapes[] = {{2, 2}, {2, 4},  {4, 2},  {4, 4},   {2, 16}, {16, 2},
+                             {8, 8}, {4, 32}, {32, 4}, {16, 16}, {8, 64}};
 
 // Table pair of the stated sizes for complex length m = max(2 rows, cols).
 struct Tables2d {
@@ -127,7 +134,8 @@ struct Tables2d {
 TEST(FourierTransforms2d, ComplexBothSetsAgainstDirectSumAndRoundTrip) {
     for (const Shape& s : kShapes) {
         for (int isgn : {1, -1}) {
-            SCOPED_TRACE(std::to_string(s.rows) + "x" + std::to_string(s.cols) + " isgn " + std::to_string(isgn));
+            SCOPED_TRACE(std::to_string(s.rows) + "x" + std::to_string(s.cols) + " isgn " +
+                         std::to_string(isgn));
             const Block x = Block::Random(s.rows, s.cols, 100u + s.rows * 7 + s.cols);
             const Block expected = ComplexReference(x, isgn >= 0 ? 1 : -1);
             const int m = std::max(2 * s.rows, s.cols);
@@ -146,7 +154,8 @@ TEST(FourierTransforms2d, ComplexBothSetsAgainstDirectSumAndRoundTrip) {
             ComplexDft2dByColumns(s.rows, s.cols, -isgn, b.ptr.data(), t.data(), other.ip(), other.w());
             const double factor = s.rows * s.cols / 2.0;
             for (Block* blk : {&a, &b}) {
-                for (double& v : blk->data) v /= factor;
+                for (double& v : blk->data)
+                    v /= factor;
                 EXPECT_LE(MaxDiff(blk->data, x.data), Tolerance(x));
             }
         }
@@ -174,7 +183,8 @@ TEST(FourierTransforms2d, RealBothSetsAgainstDirectSumAndRoundTrip) {
         RealDft2dByColumns(s.rows, s.cols, -1, b.ptr.data(), t.data(), other.ip(), other.w());
         const double factor = s.rows * s.cols / 2.0;
         for (Block* blk : {&a, &b}) {
-            for (double& v : blk->data) v /= factor;
+            for (double& v : blk->data)
+                v /= factor;
             EXPECT_LE(MaxDiff(blk->data, x.data), Tolerance(x));
         }
     }
@@ -198,7 +208,8 @@ TEST(FourierTransforms2d, RealFourByFourCorner) {
 TEST(FourierTransforms2d, CosineAndSineBothSetsAgainstSeparableSums) {
     for (const Shape& s : kShapes) {
         for (int isgn : {1, -1}) {
-            SCOPED_TRACE(std::to_string(s.rows) + "x" + std::to_string(s.cols) + " isgn " + std::to_string(isgn));
+            SCOPED_TRACE(std::to_string(s.rows) + "x" + std::to_string(s.cols) + " isgn " +
+                         std::to_string(isgn));
             const Block x = Block::Random(s.rows, s.cols, 300u + s.rows * 7 + s.cols);
             const int n = std::max(s.rows, s.cols);
             const int m = std::max(2 * s.rows, s.cols);
@@ -209,24 +220,36 @@ TEST(FourierTransforms2d, CosineAndSineBothSetsAgainstSeparableSums) {
                 Tables2d tables(s, m / 4 + n);
                 Block a = x.Copy();
                 Block work(s.rows, s.cols);
-                if (sine) SineDft2d(s.rows, s.cols, isgn, a.ptr.data(), work.ptr.data(), tables.ip(), tables.w());
-                else CosineDft2d(s.rows, s.cols, isgn, a.ptr.data(), work.ptr.data(), tables.ip(), tables.w());
+                if (sine)
+                    SineDft2d(s.rows, s.cols, isgn, a.ptr.data(), work.ptr.data(), tables.ip(), tables.w());
+                else
+                    CosineDft2d(s.rows, s.cols, isgn, a.ptr.data(), work.ptr.data(), tables.ip(), tables.w());
                 EXPECT_LE(MaxDiff(a.data, expected.data), Tolerance(expected));
 
                 TablePair other(n, n / 4 + n);
                 Block b = x.Copy();
                 Vec t(s.rows);
-                if (sine) SineDft2dByColumns(s.rows, s.cols, isgn, b.ptr.data(), t.data(), other.ip.data(), other.w.data());
-                else CosineDft2dByColumns(s.rows, s.cols, isgn, b.ptr.data(), t.data(), other.ip.data(), other.w.data());
+                if (sine)
+                    SineDft2dByColumns(s.rows, s.cols, isgn, b.ptr.data(), t.data(), other.ip.data(),
+                                       other.w.data());
+                else
+                    CosineDft2dByColumns(s.rows, s.cols, isgn, b.ptr.data(), t.data(), other.ip.data(),
+                                         other.w.data());
                 EXPECT_LE(MaxDiff(b.data, expected.data), Tolerance(expected));
 
                 if (isgn < 0) {
                     // First row and column halved, then the other direction.
-                    for (int j = 0; j < s.cols; ++j) a.at(0, j) *= 0.5;
-                    for (int i = 0; i < s.rows; ++i) a.at(i, 0) *= 0.5;
-                    if (sine) SineDft2d(s.rows, s.cols, 1, a.ptr.data(), work.ptr.data(), tables.ip(), tables.w());
-                    else CosineDft2d(s.rows, s.cols, 1, a.ptr.data(), work.ptr.data(), tables.ip(), tables.w());
-                    for (double& v : a.data) v /= (s.rows / 2.0) * (s.cols / 2.0);
+                    for (int j = 0; j < s.cols; ++j)
+                        a.at(0, j) *= 0.5;
+                    for (int i = 0; i < s.rows; ++i)
+                        a.at(i, 0) *= 0.5;
+                    if (sine)
+                        SineDft2d(s.rows, s.cols, 1, a.ptr.data(), work.ptr.data(), tables.ip(), tables.w());
+                    else
+                        CosineDft2d(s.rows, s.cols, 1, a.ptr.data(), work.ptr.data(), tables.ip(),
+                                    tables.w());
+                    for (double& v : a.data)
+                        v /= (s.rows / 2.0) * (s.cols / 2.0);
                     EXPECT_LE(MaxDiff(a.data, x.data), Tolerance(x));
                 }
             }
@@ -242,14 +265,17 @@ TEST(FourierTransforms2d, BlockCosinesAgainstOrthonormalSums) {
             Vec out(n);
             for (int k = 0; k < n; ++k) {
                 long double s = 0;
-                for (int j = 0; j < n; ++j) s += v[j] * std::cos(kPi * (j + 0.5L) * k / n);
+                for (int j = 0; j < n; ++j)
+                    s += v[j] * std::cos(kPi * (j + 0.5L) * k / n);
                 out[k] = static_cast<double>(s * std::sqrt(2.0L / n) * (k == 0 ? 1 / std::sqrt(2.0L) : 1));
             }
             return out;
         });
         auto transform = [n](int isgn, Block& b) {
-            if (n == 8) CosineDft8x8(isgn, b.ptr.data());
-            else CosineDft16x16(isgn, b.ptr.data());
+            if (n == 8)
+                CosineDft8x8(isgn, b.ptr.data());
+            else
+                CosineDft16x16(isgn, b.ptr.data());
         };
         Block a = x.Copy();
         transform(-1, a);
@@ -259,11 +285,14 @@ TEST(FourierTransforms2d, BlockCosinesAgainstOrthonormalSums) {
 
         // A constant block: one coefficient n * c, the others 0; and back.
         Block flat(n, n);
-        for (double& v : flat.data) v = 2.5;
+        for (double& v : flat.data)
+            v = 2.5;
         transform(-1, flat);
         EXPECT_NEAR(flat.at(0, 0), n * 2.5, 1e-12);
-        for (int i = 1; i < n * n; ++i) EXPECT_NEAR(flat.data[i], 0, 1e-12) << i;
+        for (int i = 1; i < n * n; ++i)
+            EXPECT_NEAR(flat.data[i], 0, 1e-12) << i;
         transform(1, flat);
-        for (double v : flat.data) EXPECT_NEAR(v, 2.5, 1e-12);
+        for (double v : flat.data)
+            EXPECT_NEAR(v, 2.5, 1e-12);
     }
 }

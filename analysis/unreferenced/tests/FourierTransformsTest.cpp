@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kSizes[] = {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
 
-double Tolerance(int n, double scale) { return 1e-13 * n * (scale + 1.0); }
+double Tolerance(int n, double scale) {
+    return 1e-13 * n * (scale + 1.0);
+}
 
 struct Case {
     int n;
@@ -25,11 +27,14 @@ struct Case {
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (int n : kSizes)
-        for (int isgn : {1, -1}) cases.push_back({n, isgn});
+        for (int isgn : {1, -1})
+            cases.push_back({n, isgn});
     return cases;
 }
 
-std::string CaseText(const Case& c) { return "n=" + std::to_string(c.n) + " isgn=" + std::to_string(c.isgn); }
+std::string CaseText(const Case& c) {
+    return "n=" + std::to_string(c.n) + " isgn=" + std::to_string(c.isgn);
+}
 
 } // namespace
 
@@ -44,7 +49,8 @@ TEST(FourierTransforms, ComplexAgainstDirectSumAndRoundTrip) {
         ComplexDft(c.n, c.isgn, a.data(), tables.ip.data(), tables.w.data());
         EXPECT_LE(MaxDiff(a, expected), Tolerance(c.n, MaxAbs(expected)));
         ComplexDft(c.n, -c.isgn, a.data(), tables.ip.data(), tables.w.data());
-        for (double& v : a) v /= c.n / 2;
+        for (double& v : a)
+            v /= c.n / 2;
         EXPECT_LE(MaxDiff(a, x), Tolerance(c.n, 1));
 
         const double theta = M_PI / (c.n / 2);
@@ -79,7 +85,8 @@ TEST(FourierTransforms, RealAgainstDirectSumAndRoundTrip) {
         EXPECT_LE(MaxDiff(d, inverse), Tolerance(n, MaxAbs(inverse)) * 10);
 
         RealDft(n, -1, a.data(), tables.ip.data(), tables.w.data());
-        for (double& v : a) v /= n / 2.0;
+        for (double& v : a)
+            v /= n / 2.0;
         EXPECT_LE(MaxDiff(a, x), Tolerance(n, 1));
     }
 }
@@ -113,9 +120,12 @@ TEST(FourierTransforms, CosineAndSineAgainstDirectSumAndRoundTrip) {
             // Forward, a[0] halved, then the other direction: (n/2) * a.
             for (Vec* v : {&a, &s}) {
                 (*v)[0] *= 0.5;
-                if (v == &a) CosineDft(n, 1, v->data(), tables.ip.data(), tables.w.data());
-                else SineDft(n, 1, v->data(), tables.ip.data(), tables.w.data());
-                for (double& e : *v) e /= n / 2.0;
+                if (v == &a)
+                    CosineDft(n, 1, v->data(), tables.ip.data(), tables.w.data());
+                else
+                    SineDft(n, 1, v->data(), tables.ip.data(), tables.w.data());
+                for (double& e : *v)
+                    e /= n / 2.0;
                 EXPECT_LE(MaxDiff(*v, x), Tolerance(n, 1));
             }
         }
@@ -160,7 +170,8 @@ TEST(FourierTransforms, SymmetricFormsAgainstDirectSumAndRoundTrip) {
 
         AntisymmetricSineDft(n, s.data(), t.data(), tables.ip.data(), tables.w.data());
         y[0] = 0;
-        for (double& e : s) e /= n / 2.0;
+        for (double& e : s)
+            e /= n / 2.0;
         EXPECT_LE(MaxDiff(s, y), Tolerance(n, 1));
     }
 }
@@ -291,7 +302,8 @@ TEST(FourierTransforms, SpectrumOfFloatsPadsAndMatchesDirectSum) {
     ASSERT_EQ(re.size(), 8u);
     ASSERT_EQ(im.size(), 8u);
     Vec z(16, 0.0);
-    for (int j = 0; j < 5; ++j) z[2 * j] = x[j];
+    for (int j = 0; j < 5; ++j)
+        z[2 * j] = x[j];
     const Vec expected = Complex(z, 1);
     for (int k = 0; k < 8; ++k) {
         EXPECT_NEAR(re[k], expected[2 * k], 1e-5) << k;
@@ -300,7 +312,8 @@ TEST(FourierTransforms, SpectrumOfFloatsPadsAndMatchesDirectSum) {
 
     // Powers of two stay; missing pointers or fewer than 2 samples do nothing.
     std::vector<float> big(1000);
-    for (int j = 0; j < 1000; ++j) big[j] = static_cast<float>(std::sin(j * 0.3));
+    for (int j = 0; j < 1000; ++j)
+        big[j] = static_cast<float>(std::sin(j * 0.3));
     n = 1000;
     SpectrumOfFloats(big.data(), &n, &re, &im);
     EXPECT_EQ(n, 1024);

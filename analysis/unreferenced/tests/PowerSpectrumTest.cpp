@@ -35,24 +35,30 @@ Reference ReferenceSpectrum(const std::vector<float>& x, int periodMs) {
     r.blocks = count / r.n;
     const int used = r.n * r.blocks;
     r.skipped = (count - used) / 2;
-    for (int i = 0; i < used; ++i) r.mean += x[r.skipped + i];
+    for (int i = 0; i < used; ++i)
+        r.mean += x[r.skipped + i];
     r.mean /= used;
     std::vector<std::complex<double>> s(r.n);
     for (int b = 0; b < r.blocks; ++b)
         for (int k = 0; k < r.n; ++k)
             for (int j = 0; j < r.n; ++j)
                 s[k] += (x[r.skipped + b * r.n + j] - r.mean) * std::polar(1.0, -2 * kPi * j * k / r.n);
-    for (auto& v : s) v /= r.n;
+    for (auto& v : s)
+        v /= r.n;
     const double f = 1.0 / (double(r.n) * r.n);
     r.power.assign(r.n / 2 + 1, 0.0);
     r.power[0] = f * std::norm(s[0]);
-    for (int k = 1; k < r.n / 2; ++k) r.power[k] = f * (std::norm(s[k]) + std::norm(s[r.n - k]));
+    for (int k = 1; k < r.n / 2; ++k)
+        r.power[k] = f * (std::norm(s[k]) + std::norm(s[r.n - k]));
     r.power[r.n / 2] = f * std::norm(s[r.n / 2]);
     double peak = 0;
-    for (int k = 0; k < r.n / 2; ++k) peak = std::max(peak, r.power[k]);
+    for (int k = 0; k < r.n / 2; ++k)
+        peak = std::max(peak, r.power[k]);
     if (peak > 0)
-        for (int k = 0; k < r.n / 2; ++k) r.power[k] *= 950.0 / peak;
-    for (int k = 0; k <= r.n / 2; ++k) r.frequency.push_back(k / (periodMs / 1000.0 * r.n));
+        for (int k = 0; k < r.n / 2; ++k)
+            r.power[k] *= 950.0 / peak;
+    for (int k = 0; k <= r.n / 2; ++k)
+        r.frequency.push_back(k / (periodMs / 1000.0 * r.n));
     return r;
 }
 
@@ -60,13 +66,15 @@ std::vector<float> Noise(int count, unsigned seed) {
     std::mt19937 rng(seed);
     std::normal_distribution<float> d(10.0f, 3.0f);
     std::vector<float> v(count);
-    for (float& f : v) f = d(rng);
+    for (float& f : v)
+        f = d(rng);
     return v;
 }
 
 std::vector<float> Tone(int count, int n, double bin, double amplitude, double offset = 0) {
     std::vector<float> v(count);
-    for (int i = 0; i < count; ++i) v[i] = static_cast<float>(offset + amplitude * std::sin(2 * kPi * bin * i / n));
+    for (int i = 0; i < count; ++i)
+        v[i] = static_cast<float>(offset + amplitude * std::sin(2 * kPi * bin * i / n));
     return v;
 }
 
@@ -85,7 +93,7 @@ TEST(PowerSpectrum, BlocksAndBinsMatchTheDefinition) {
         int n, blocks, skipped;
     };
     const Case cases[] = {
-        {300, 128, 2, 22}, {100, 64, 1, 18}, {127, 64, 1, 31}, {128, 128, 1, 0}, {129, 128, 1, 0},
+        {300, 128, 2, 22}, {100, 64, 1, 18}, {127, 64, 1, 31}, {128, 128, 1, 0},   {129, 128, 1, 0},
         {131, 128, 1, 1},  {5, 4, 1, 0},     {2, 2, 1, 0},     {1000, 128, 7, 52},
     };
     for (const Case& c : cases) {
@@ -142,7 +150,8 @@ TEST(PowerSpectrum, BlockSpectraAreSummedAsComplexValues) {
     for (int i = 0; i < 256; ++i) {
         const int j = i % 128;
         const double sign = i < 128 ? 1.0 : -1.0;
-        x[i] = static_cast<float>(std::cos(2 * kPi * 3 * j / 128) + sign * 2 * std::cos(2 * kPi * 9 * j / 128));
+        x[i] =
+            static_cast<float>(std::cos(2 * kPi * 3 * j / 128) + sign * 2 * std::cos(2 * kPi * 9 * j / 128));
     }
     tagPOWER_SPECTRUM ps;
     ComputePowerSpectrum(x.data(), 256, 5, &ps);
@@ -152,7 +161,8 @@ TEST(PowerSpectrum, BlockSpectraAreSummedAsComplexValues) {
 
 TEST(PowerSpectrum, NyquistBinKeepsItsUnnormalisedValue) {
     std::vector<float> x(128);
-    for (int i = 0; i < 128; ++i) x[i] = static_cast<float>((i % 2 ? -3.0 : 3.0) + std::sin(2 * kPi * 4 * i / 128));
+    for (int i = 0; i < 128; ++i)
+        x[i] = static_cast<float>((i % 2 ? -3.0 : 3.0) + std::sin(2 * kPi * 4 * i / 128));
     tagPOWER_SPECTRUM ps;
     ComputePowerSpectrum(x.data(), 128, 1, &ps);
     // S[64] = 3 (the alternating part, divided by n), power = |S|^2 / n^2.
@@ -177,7 +187,8 @@ TEST(PowerSpectrum, DegenerateInputsGiveCleanRecords) {
     const std::vector<float> flat(200, 7.0f);
     ps = Dirty();
     ComputePowerSpectrum(flat.data(), 200, 10, &ps);
-    for (float p : ps.power) EXPECT_EQ(p, 0.0f);
+    for (float p : ps.power)
+        EXPECT_EQ(p, 0.0f);
     EXPECT_EQ(ps.peak, 0.0f);
 
     // No samples: block length 0, everything 0 (no mean of nothing).
@@ -202,7 +213,8 @@ TEST(PowerSpectrum, DegenerateInputsGiveCleanRecords) {
         EXPECT_EQ(ps.power[k], 0.0f);
         EXPECT_EQ(ps.frequency[k], 0.0f);
     }
-    for (float v : ps.re) EXPECT_EQ(v, 0.0f);
+    for (float v : ps.re)
+        EXPECT_EQ(v, 0.0f);
 
     ComputePowerSpectrum(flat.data(), 200, 10, nullptr); // no record: nothing happens
 }

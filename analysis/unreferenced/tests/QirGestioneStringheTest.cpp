@@ -35,7 +35,8 @@ TEST(QirGestioneStringhe, ElapsedTimeAndJoins) {
         {100u * 3600000u, "100.00.00.000"},
         {UINT32_MAX, "1193.02.47.295"}, // the longest text: hours are not wrapped
     };
-    for (const Case& c : cases) EXPECT_EQ(CQirGestioneStringhe::FormatElapsedTime(c.ms), c.text) << c.ms;
+    for (const Case& c : cases)
+        EXPECT_EQ(CQirGestioneStringhe::FormatElapsedTime(c.ms), c.text) << c.ms;
 
     EXPECT_EQ(CQirGestioneStringhe::JoinFolderAndName("/data/runs", "a.zoz"), "/data/runs/a.zoz");
     EXPECT_EQ(CQirGestioneStringhe::JoinFolderAndName("", ""), "/");
@@ -49,7 +50,8 @@ TEST(QirGestioneStringhe, NamesAndLapMarkersWithoutManager) {
     EXPECT_EQ(kEnglish.GetLanguageIndex(), 1u);
     EXPECT_EQ(kEnglish.Translate("Default", "MSG_TABLE", "ANY"), "Default");
     const char* days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    for (std::uint32_t d = 0; d < 7; ++d) EXPECT_EQ(kEnglish.GetWeekdayName(d), days[d]);
+    for (std::uint32_t d = 0; d < 7; ++d)
+        EXPECT_EQ(kEnglish.GetWeekdayName(d), days[d]);
     EXPECT_EQ(kEnglish.GetWeekdayName(7), "");
     EXPECT_EQ(kEnglish.GetWeekdayName(UINT32_MAX), "");
     EXPECT_EQ(kEnglish.GetMonthName(0), "");
@@ -72,14 +74,27 @@ TEST(QirGestioneStringhe, NamesAndLapMarkersWithoutManager) {
         const char* text;
     };
     const Case cases[] = {
-        {1, "(Lap marker)"},     {3, ""},                         {259, ""},
-        {-253, ""},              {4, "(Logger off)"},             {7, "(QIR UTILITY END ACQUISITION)"},
-        {14, "(Generic lap)"},   {16, "(Generic lap)"},           {17, "(Generic lap)"},
-        {18, "(Generic lap)"},   {129, "(IR Lap marker)"},        {130, "(MAG Lap marker)"},
-        {134, "(First lap)"},    {135, "(Vehicle stop)"},         {0, "(Generic lap)"},
-        {100, "(Generic lap)"},  {255, "(Generic lap)"},          {256 + 13, "(Computed merging two laps)"},
+        {1, "(Lap marker)"},
+        {3, ""},
+        {259, ""},
+        {-253, ""},
+        {4, "(Logger off)"},
+        {7, "(QIR UTILITY END ACQUISITION)"},
+        {14, "(Generic lap)"},
+        {16, "(Generic lap)"},
+        {17, "(Generic lap)"},
+        {18, "(Generic lap)"},
+        {129, "(IR Lap marker)"},
+        {130, "(MAG Lap marker)"},
+        {134, "(First lap)"},
+        {135, "(Vehicle stop)"},
+        {0, "(Generic lap)"},
+        {100, "(Generic lap)"},
+        {255, "(Generic lap)"},
+        {256 + 13, "(Computed merging two laps)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(kEnglish.GetLapMarkerText(c.code), c.text) << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(kEnglish.GetLapMarkerText(c.code), c.text) << c.code;
 }
 
 TEST(QirGestioneStringhe, UnitsPercentagesAndWheels) {
@@ -93,8 +108,10 @@ TEST(QirGestioneStringhe, UnitsPercentagesAndWheels) {
         {kEnglish.FormatSpeedUnit(2, 1), ""},
         {kEnglish.FormatSpeedUnit(0, 0), "Unit to measure speed: km/h"},
         {kEnglish.FormatSpeedUnit(2, 0), "Unit to measure speed: "},
-        {kEnglish.FormatTemperatureUnit(0), "Unit to measure temperature: \xC2\xB0" "C"},
-        {kEnglish.FormatTemperatureUnit(1), "Unit to measure temperature: \xC2\xB0" "F"},
+        {kEnglish.FormatTemperatureUnit(0), "Unit to measure temperature: \xC2\xB0"
+                                            "C"},
+        {kEnglish.FormatTemperatureUnit(1), "Unit to measure temperature: \xC2\xB0"
+                                            "F"},
         {kEnglish.FormatTemperatureUnit(-1), "Unit to measure temperature: "},
         {kEnglish.FormatPressureUnit(0), "Unit to measure pressure: bar"},
         {kEnglish.FormatPressureUnit(1), "Unit to measure pressure: psi"},
@@ -121,7 +138,8 @@ TEST(QirGestioneStringhe, UnitsPercentagesAndWheels) {
         {kEnglish.FormatPercentOrReference(123, 7, -8, 0, 7, -8), "Reference"},
         {kEnglish.FormatPercentOrReference(UINT32_MAX, 0, 0, 1, 1, 1), "429496729600.00 %"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.expected);
 }
 
 TEST(QirGestioneStringhe, EnglishDatesAndFailures) {
@@ -129,19 +147,20 @@ TEST(QirGestioneStringhe, EnglishDatesAndFailures) {
     EXPECT_EQ(kEnglish.FormatDateText("05-03-07 14:30:00", &valid), "Monday March 05 2007 14:30");
     EXPECT_TRUE(valid);
     EXPECT_EQ(kEnglish.FormatDateText("01-01-95 00:00:59"), "Sunday January 01 1995 00:00");
-    EXPECT_EQ(kEnglish.FormatDateText("29-02-90 23:59:00", &valid), "Thursday March 01 1990 23:59"); // carried over
+    EXPECT_EQ(kEnglish.FormatDateText("29-02-90 23:59:00", &valid),
+              "Thursday March 01 1990 23:59"); // carried over
     EXPECT_TRUE(valid);
     EXPECT_EQ(kEnglish.FormatDateText("31-12-89 12:00:00"), "Saturday December 31 2089 12:00");
 
     const char* bad[] = {
-        "",                  // no month
-        "05-13-07 10:00:00", // month 13
-        "00-03-07 10:00:00", // day 0
-        "32-03-07 10:00:00", // day 32
-        "05-03-07 24:00:00", // hour 24
-        "05-03-07 -1:00:00", // negative hour
-        "05-03-07 10:60:00", // minute 60
-        "05-03-07 10:00:60", // second 60
+        "",                    // no month
+        "05-13-07 10:00:00",   // month 13
+        "00-03-07 10:00:00",   // day 0
+        "32-03-07 10:00:00",   // day 32
+        "05-03-07 24:00:00",   // hour 24
+        "05-03-07 -1:00:00",   // negative hour
+        "05-03-07 10:60:00",   // minute 60
+        "05-03-07 10:00:60",   // second 60
         "05-03--500 10:00:00", // year before 1900
         "not a date",
     };
@@ -162,10 +181,11 @@ protected:
         {
             CDatabase db;
             db.OpenEx("DBQ=" + languages + "LanguageFenno.mdb");
-            db.ExecuteSQL("CREATE TABLE [MSG_TABLE] (CONTATORE INTEGER PRIMARY KEY, CONTROL_ID INTEGER,"
-                          " CONTROL_NAME TEXT, ENGLISH_STRING TEXT, ITALIAN_STRING TEXT, SPANISH_STRING TEXT,"
-                          " GERMAN_STRING TEXT, FRENCH_STRING TEXT, JAPANESE_STRING TEXT, MILANESE_STRING TEXT,"
-                          " FINNISH_STRING TEXT, DUTCH_STRING TEXT, PORTOGUESE_STRING TEXT)");
+            db.ExecuteSQL(
+                "CREATE TABLE [MSG_TABLE] (CONTATORE INTEGER PRIMARY KEY, CONTROL_ID INTEGER,"
+                " CONTROL_NAME TEXT, ENGLISH_STRING TEXT, ITALIAN_STRING TEXT, SPANISH_STRING TEXT,"
+                " GERMAN_STRING TEXT, FRENCH_STRING TEXT, JAPANESE_STRING TEXT, MILANESE_STRING TEXT,"
+                " FINNISH_STRING TEXT, DUTCH_STRING TEXT, PORTOGUESE_STRING TEXT)");
             const std::vector<std::vector<std::string>> rows = {
                 {"MSGAPP_LUNEDI", "Monday", "Luned\xC3\xAC", "Montag"},
                 {"MSGAPP_MARZO", "March", "Marzo", "M\xC3\xA4rz"},
@@ -176,14 +196,16 @@ protected:
                 {"MSGAPP_FEET", "feet", "piedi", ""},
             };
             for (const auto& r : rows)
-                db.ExecuteSQL("INSERT INTO [MSG_TABLE] (CONTROL_ID, CONTROL_NAME, ENGLISH_STRING, ITALIAN_STRING,"
-                              " GERMAN_STRING, SPANISH_STRING, FRENCH_STRING, JAPANESE_STRING, MILANESE_STRING,"
-                              " FINNISH_STRING, DUTCH_STRING, PORTOGUESE_STRING)"
-                              " VALUES (0, ?, ?, ?, ?, '', '', '', '', '', '', '')",
-                              {r[0], r[1], r[2], r[3]});
+                db.ExecuteSQL(
+                    "INSERT INTO [MSG_TABLE] (CONTROL_ID, CONTROL_NAME, ENGLISH_STRING, ITALIAN_STRING,"
+                    " GERMAN_STRING, SPANISH_STRING, FRENCH_STRING, JAPANESE_STRING, MILANESE_STRING,"
+                    " FINNISH_STRING, DUTCH_STRING, PORTOGUESE_STRING)"
+                    " VALUES (0, ?, ?, ?, ?, '', '', '', '', '', '', '')",
+                    {r[0], r[1], r[2], r[3]});
         }
         std::string error;
-        ASSERT_EQ(lingue.OpenLanguageDatabase(languages, error, "LanguageFenno.dsn", "LanguageFenno.mdb", FALSE), 1)
+        ASSERT_EQ(
+            lingue.OpenLanguageDatabase(languages, error, "LanguageFenno.dsn", "LanguageFenno.mdb", FALSE), 1)
             << error;
     }
 
