@@ -1,5 +1,6 @@
 #include "analysis/unreferenced/QirGestioneStringhe.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,6 +69,41 @@ constexpr LapMarker kLapMarkers[] = {
     {255, kGenericKey, kGenericText, false, false},
 };
 
+// One integer as "%d" reads it (blanks, a sign, digits); values beyond a
+// billion are held there, so that no field overflows and any such field is
+// refused by the range checks. False when no digits follow.
+bool ReadInt(const char*& p, int& out) {
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+    long long value = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+        if (value < 1000000000LL) value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (value > 1000000000LL) value = 1000000000LL;
+    out = static_cast<int>(negative ? -value : value);
+    return true;
+}
+
+bool Expect(const char*& p, char c) {
+    if (*p != c) return false;
+    ++p;
+    return true;
+}
+
+// "%d-%d-%d %d:%d:%d": fields after the first mismatch stay 0.
+void ReadDateFields(const std::string& text, int& day, int& month, int& year, int& hour, int& minute,
+                    int& second) {
+    const char* p = text.c_str();
+    if (!ReadInt(p, day) || !Expect(p, '-') || !ReadInt(p, month) || !Expect(p, '-') || !ReadInt(p, year))
+        return;
+    if (!ReadInt(p, hour) || !Expect(p, ':') || !ReadInt(p, minute) || !Expect(p, ':')) return;
+    ReadInt(p, second);
+}
+
 constexpr const char* kDegree = "\xC2\xB0"; // the degree sign
 
 } // namespace
@@ -110,13 +146,14 @@ std::string CQirGestioneStringhe::GetMonthName(std::uint32_t month) const {
 std::string CQirGestioneStringhe::FormatDateText(const std::string& dateText, BOOL* valid) const {
     if (valid) *valid = FALSE;
     int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
-    std::sscanf(dateText.c_str(), "%d-%d-%d %d:%d:%d", &day, &month, &year, &hour, &minute, &second);
+    ReadDateFields(dateText, day, month, year, hour, minute, second);
     if (year >= 90)
         year += 1900;
     else
         year += 2000;
-    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59 || second < 0 || second > 59)
+    // The date-and-time value holds the years 1900 to 3000.
+    if (year < 1900 || year > 3000 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return {};
     const CTime time(year, month, day, hour, minute, second);
     std::tm check{};

@@ -152,6 +152,11 @@ TEST(QirGestioneStringhe, EnglishDatesAndFailures) {
     EXPECT_TRUE(valid);
     EXPECT_EQ(kEnglish.FormatDateText("31-12-89 12:00:00"), "Saturday December 31 2089 12:00");
 
+    // Missing time fields stay 0; blanks before numbers are read as "%d" reads them.
+    EXPECT_EQ(kEnglish.FormatDateText("05-03-07"), "Monday March 05 2007 00:00");
+    EXPECT_EQ(kEnglish.FormatDateText(" 5-3-7  9:5:1 trailing"), "Monday March 05 2007 09:05");
+    EXPECT_EQ(kEnglish.FormatDateText("05-03-07 14"), "Monday March 05 2007 14:00");
+
     const char* bad[] = {
         "",                    // no month
         "05-13-07 10:00:00",   // month 13
@@ -163,6 +168,10 @@ TEST(QirGestioneStringhe, EnglishDatesAndFailures) {
         "05-03-07 10:00:60",   // second 60
         "05-03--500 10:00:00", // year before 1900
         "not a date",
+        "05-03-2007 10:00:00",         // a four-digit year lands in 3907, past the calendar's end
+        "99999999999-03-07 10:00:00",  // a huge field is refused, never overflowed
+        "05-03-07 10:00:-99999999999", // likewise
+        "05/03/07 10:00:00",           // no month
     };
     for (const char* text : bad) {
         valid = TRUE;
