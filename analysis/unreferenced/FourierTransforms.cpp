@@ -53,14 +53,6 @@ namespace {
 
 using fourier::Tables;
 
-// Builds the twiddle table of nw entries when n > scale * ip[0], then the cosine
-// table of nc entries when the cosine test asks for it.
-Tables EnsureTables(int* ip, double* w, bool rebuildTwiddles, int nw, bool wantCosines, int nc) {
-    if (rebuildTwiddles) fourier::MakeTwiddleTable(nw, ip, w);
-    if (wantCosines) fourier::MakeCosineTable(nc, ip, w + ip[0]);
-    return Tables{ip, w, ip[0], ip[1]};
-}
-
 // ---- table-free steps ----
 
 // Radix-2 decimation in frequency with rotation factors from recurrences; natural
@@ -175,13 +167,12 @@ double AngleOf(double wr, double wi) {
 // ---- table forms ----
 
 void ComplexDft(int n, int isgn, double* a, int* ip, double* w) {
-    const Tables t = EnsureTables(ip, w, n > 4 * ip[0], n / 4, false, 0);
-    fourier::ComplexDftSteps(n, isgn, a, t);
+    if (n > 4 * ip[0]) fourier::MakeTwiddleTable(n / 4, ip, w);
+    fourier::ComplexDftSteps(n, isgn, a, Tables{ip, w, ip[0], ip[1]});
 }
 
 void RealDft(int n, int isgn, double* a, int* ip, double* w) {
-    const bool twiddles = n > 4 * ip[0];
-    if (twiddles) fourier::MakeTwiddleTable(n / 4, ip, w);
+    if (n > 4 * ip[0]) fourier::MakeTwiddleTable(n / 4, ip, w);
     if (n > 4 * ip[1]) fourier::MakeCosineTable(n / 4, ip, w + ip[0]);
     fourier::RealDftSteps(n, isgn, a, Tables{ip, w, ip[0], ip[1]});
 }

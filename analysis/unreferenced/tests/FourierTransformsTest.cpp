@@ -333,3 +333,46 @@ TEST(FourierTransforms, SpectrumOfFloatsPadsAndMatchesDirectSum) {
     EXPECT_EQ(n, 5);
     EXPECT_EQ(untouched, std::vector<float>{9.0f});
 }
+
+TEST(FourierTransforms, LongLengthsAgreeAcrossFormsAndRoundTrip) {
+    // Too long for the direct sums: the table forms (radix 4, bit reversal with a
+    // table) against the table-free forms (radix 2 in frequency, recurrences).
+    for (int n : {4096, 32768, 65536}) {
+        SCOPED_TRACE(n);
+        const Vec x = Random(n, 6000u + n);
+        TablePair tables(n, n / 4 + n);
+        const double tol = 1e-12 * n;
+
+        Vec a = x, b = x;
+        ComplexDft(n, 1, a.data(), tables.ip.data(), tables.w.data());
+        ComplexDftTrig(n, std::cos(M_PI / (n / 2)), std::sin(M_PI / (n / 2)), b.data());
+        EXPECT_LE(MaxDiff(a, b), tol);
+        ComplexDft(n, -1, a.data(), tables.ip.data(), tables.w.data());
+        for (double& v : a)
+            v /= n / 2;
+        EXPECT_LE(MaxDiff(a, x), tol);
+
+        a = x;
+        b = x;
+        RealDft(n, 1, a.data(), tables.ip.data(), tables.w.data());
+        RealDftTrig(n, std::cos(M_PI / n), std::sin(M_PI / n), b.data());
+        EXPECT_LE(MaxDiff(a, b), tol);
+
+        a = x;
+        b = x;
+        CosineDft(n, -1, a.data(), tables.ip.data(), tables.w.data());
+        CosineDftTrig(n, std::cos(M_PI / (2 * n)), -std::sin(M_PI / (2 * n)), b.data());
+        EXPECT_LE(MaxDiff(a, b), tol);
+        a[0] *= 0.5;
+        CosineDft(n, 1, a.data(), tables.ip.data(), tables.w.data());
+        for (double& v : a)
+            v /= n / 2;
+        EXPECT_LE(MaxDiff(a, x), tol);
+
+        a = x;
+        b = x;
+        SineDft(n, 1, a.data(), tables.ip.data(), tables.w.data());
+        SineDftTrig(n, std::cos(M_PI / (2 * n)), std::sin(M_PI / (2 * n)), b.data());
+        EXPECT_LE(MaxDiff(a, b), tol);
+    }
+}
