@@ -8,6 +8,7 @@ PACKAGES=(
   libsqlite3-dev libusb-1.0-0-dev qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libumockdev-dev umockdev
+  libfftw3-dev
 )
 
 missing=()
