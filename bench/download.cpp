@@ -1,6 +1,6 @@
 // The download worker against the simulated logger with a timed link, for the
 // three reachable families: the block image (model 301), the record-area image
-// (model 320, a 7 MB sample ring) and the page file (model 398, 100 pages).
+// (model 320, a sample ring of nearly 8 MB) and the page file (model 398, 100 pages).
 // Baseline, measured in the same run on the same logger: the bare transfers of
 // the same data over the same link (the commands and bulk reads alone, no
 // image, no file, no pauses).
@@ -40,7 +40,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::size_t kSampleRing = 7 * 1024 * 1024;
+// Nearly the largest ring the image holds: the area reads' 24-bit address word
+// reaches only blocks below 8 MB.
+constexpr std::size_t kSampleRing = 0x7F0000;
 constexpr std::size_t kDataPages = 100;
 
 // A program folder with the shipped configuration database.
@@ -51,7 +53,7 @@ public:
         std::error_code ec;
         fs::create_directories(m_folder / "DATABASE", ec);
         setenv("FENNO_PROGRAM_FOLDER", m_folder.c_str(), 1);
-        unsetenv("FENNO_SIMULATED_LOGGER");
+        setenv("FENNO_SIMULATED_LOGGER", "", 1); // the simulated bus, with the loggers attached here
         m_ok = testsupport::BuildShippedDatabase((m_folder / "DATABASE/Configs_20800QIR.mdb").string(),
                                                  "DATABASE/Configs_20800QIR.mdb");
         InstallSampleRateLookup();
@@ -168,12 +170,18 @@ constexpr long kHigh = static_cast<long>(simlogger::SimulatedLogger::kHighSpeedR
 
 } // namespace
 
+// The small block image is timed over more downloads.
 BENCHMARK(BM_Download)
     ->ArgNames({"model", "rate"})
     ->Args({301, kFull})
+    ->Args({301, kHigh})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Download)
+    ->ArgNames({"model", "rate"})
     ->Args({320, kFull})
     ->Args({398, kFull})
-    ->Args({301, kHigh})
     ->Args({320, kHigh})
     ->Args({398, kHigh})
     ->Iterations(2)

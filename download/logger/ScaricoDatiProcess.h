@@ -48,7 +48,8 @@ constexpr LONG kTicksTimeout = 60;
 class CScaricoDatiProcess {
 public:
     // The control polls this status record (the process-wide one by default)
-    // and starts this worker (the download worker by default).
+    // and starts this worker (the download worker by default). A record other
+    // than the process-wide one must outlive the worker.
     explicit CScaricoDatiProcess(IDownloadRelayHost& host, CThreadDwldMsg* status = nullptr,
                                  DownloadWorkerProc worker = {});
     ~CScaricoDatiProcess();

@@ -79,10 +79,13 @@ void SimulatedLogger::PaceLink(std::uint32_t bytes) {
     if (m_linkRate == 0 || bytes == 0) return;
     const std::uint64_t ns = static_cast<std::uint64_t>(bytes) * 1000000000ull / m_linkRate;
     if (m_linkRealTime) {
-        // The link is busy until m_linkFree; an idle link starts now. Deadlines
-        // add up, so one late wake-up is made good by the next transfer.
+        // The link is busy until m_linkFree. Deadlines add up, so a late
+        // wake-up or a short pause of the host is made good by the next
+        // transfers (the controller keeps a few milliseconds of data queued);
+        // a link idle for longer starts afresh.
+        constexpr auto kQueued = std::chrono::milliseconds(5);
         const auto now = std::chrono::steady_clock::now();
-        if (m_linkFree < now) m_linkFree = now;
+        if (m_linkFree + kQueued < now) m_linkFree = now;
         m_linkFree += std::chrono::nanoseconds(ns);
         std::this_thread::sleep_until(m_linkFree);
         return;

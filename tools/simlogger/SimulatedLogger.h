@@ -46,8 +46,9 @@ public:
     FaultSwitches& Faults() { return m_faults; }
     // The link's speed for the data the logger sends: bulk reads take their
     // length / bytesPerSecond (0: no limit). With realTime they take it on the
-    // steady clock, the link staying busy from one read to the next while the
-    // host keeps up; otherwise they advance the platform clock by it.
+    // steady clock (a link that keeps about 5 ms of data queued, so a late
+    // wake-up or a short pause of the host costs no throughput); otherwise
+    // they advance the platform clock by it.
     // Full-speed USB moves about 1.2 MB/s, high-speed about 35 MB/s.
     void SetLinkRate(std::uint64_t bytesPerSecond, bool realTime = true);
     std::uint64_t LinkRate() const;
