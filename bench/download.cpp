@@ -19,9 +19,9 @@
 
 #include <unistd.h>
 
+#include "download/foundations/DbQir.h"
 #include "download/foundations/ScarvonGlobals.h"
 #include "download/foundations/XMapQirLoggerData.h"
-#include "download/foundations/DbQir.h"
 #include "download/logger/ConfMemLogger.h"
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/LoggerProtocol.h"
@@ -110,8 +110,8 @@ std::uint64_t BareTransfers(int model, const imagegen::LoggerMemory& m) {
     }
     std::vector<std::pair<DWORD, std::uint64_t>> areas;
     if (model == 301)
-        areas = {{kSubBeginSampleArea, std::min<std::uint64_t>(
-                                           (platform::le::U32(m.memory.data(), 0) | 0xFFu) + 1ull, 0x20000)}};
+        areas = {{kSubBeginSampleArea,
+                  std::min<std::uint64_t>((platform::le::U32(m.memory.data(), 0) | 0xFFu) + 1ull, 0x20000)}};
     else
         areas = {{kSubBeginNamesArea, 1792}, {kSubBeginRecordArea, 512}, {kSubBeginSampleArea, kSampleRing}};
     for (auto [sub, size] : areas) {

@@ -34,8 +34,8 @@ void CopyPart(const BYTE* block, std::size_t size, std::int32_t offset, std::int
 
 // Copies a buffer into the page at base + offset, as far as the pair's length,
 // the buffer and the page allow.
-void PutPart(std::vector<BYTE>& page, std::size_t base, std::int32_t offset, std::int32_t length, const BYTE* from,
-             std::size_t available) {
+void PutPart(std::vector<BYTE>& page, std::size_t base, std::int32_t offset, std::int32_t length,
+             const BYTE* from, std::size_t available) {
     if (offset < 0 || length <= 0 || !from) return;
     const std::size_t at = base + static_cast<std::size_t>(offset);
     if (at >= page.size()) return;
@@ -70,7 +70,8 @@ CConfMemLogger::CConfMemLogger() {
 
 int CConfMemLogger::AllocateBuffers() {
     if (m_matrixColumns > 1 && m_matrixRows > 1 && m_matrix.empty())
-        m_matrix.assign(static_cast<std::size_t>(m_matrixColumns) * static_cast<std::size_t>(m_matrixRows), 0);
+        m_matrix.assign(static_cast<std::size_t>(m_matrixColumns) * static_cast<std::size_t>(m_matrixRows),
+                        0);
     Allocate(m_words, m_wordCount, 2, 0xFF);
     if (m_slotCount >= 2 && m_expansionArrays[0].empty()) {
         m_expansionArrays[0].assign(static_cast<std::size_t>(m_slotCount), 0);
@@ -98,12 +99,14 @@ int CConfMemLogger::AllocateBuffers() {
 void CConfMemLogger::ApplyConfigBlock(const BYTE* block, std::size_t length, const tagCONFMEM_LAYOUT& t) {
     if (!block) return;
     CopyPart(block, length, t.Offset(kPartGeneral), t.Length(kPartGeneral), m_general, sizeof m_general);
-    CopyPart(block, length, t.Offset(kPartSequence), t.Length(kPartSequence), m_sequence.data(), m_sequence.size());
+    CopyPart(block, length, t.Offset(kPartSequence), t.Length(kPartSequence), m_sequence.data(),
+             m_sequence.size());
     CopyPart(block, length, t.Offset(kPartExpansionRecords), t.Length(kPartExpansionRecords),
              m_expansionRecords.data(), m_expansionRecords.size());
     // The 96-byte block: pair 6 gives the offset, pairs 6 and 7 the length.
     if (t.Offset(kPartBlock96) != -1) {
-        const std::int64_t total = static_cast<std::int64_t>(t.Length(kPartBlock96)) + t.Length(kPartBlock96Tail);
+        const std::int64_t total =
+            static_cast<std::int64_t>(t.Length(kPartBlock96)) + t.Length(kPartBlock96Tail);
         if (total >= 0 && total <= static_cast<std::int64_t>(kBlock96Size))
             CopyPart(block, length, t.Offset(kPartBlock96), static_cast<std::int32_t>(total), m_block96,
                      sizeof m_block96);
@@ -119,10 +122,11 @@ void CConfMemLogger::ApplyConfigBlock(const BYTE* block, std::size_t length, con
     arrays(kPartExpansionArrays, m_expansionArrays, m_slotCount);
     CopyPart(block, length, t.Offset(kPartWords), t.Length(kPartWords), m_words.data(), m_words.size());
     CopyPart(block, length, t.Offset(kPartMatrix), t.Length(kPartMatrix), m_matrix.data(), m_matrix.size());
-    CopyPart(block, length, t.Offset(kPartSecondRecords), t.Length(kPartSecondRecords), m_secondRecords.data(),
-             m_secondRecords.size());
+    CopyPart(block, length, t.Offset(kPartSecondRecords), t.Length(kPartSecondRecords),
+             m_secondRecords.data(), m_secondRecords.size());
     arrays(kPartSecondArrays, m_secondArrays, m_secondSlotCount);
-    CopyPart(block, length, t.Offset(kPartRecords8), t.Length(kPartRecords8), m_records8.data(), m_records8.size());
+    CopyPart(block, length, t.Offset(kPartRecords8), t.Length(kPartRecords8), m_records8.data(),
+             m_records8.size());
 }
 
 int CConfMemLogger::HasExpansion() const {
@@ -168,8 +172,8 @@ std::vector<BYTE> CConfMemLogger::BuildConfigPage(const tagZOZ_LOGGERINFO& recor
         for (int i = 0; i < 3; ++i)
             PutPart(page, 0, a.Offset(kPartExpansionArrays) + i * m_slotCount, m_slotCount,
                     m_expansionArrays[i].data(), m_expansionArrays[i].size());
-    PutPart(page, 0, a.Offset(kPartExpansionRecords), a.Length(kPartExpansionRecords), m_expansionRecords.data(),
-            m_expansionRecords.size());
+    PutPart(page, 0, a.Offset(kPartExpansionRecords), a.Length(kPartExpansionRecords),
+            m_expansionRecords.data(), m_expansionRecords.size());
     PutPart(page, 0, a.Offset(kPartWords), a.Length(kPartWords), m_words.data(), m_words.size());
 
     const tagCONFMEM_LAYOUT& b = m_layoutB;
@@ -180,7 +184,8 @@ std::vector<BYTE> CConfMemLogger::BuildConfigPage(const tagZOZ_LOGGERINFO& recor
         for (int i = 0; i < 3; ++i)
             PutPart(page, base, b.Offset(kPartSecondArrays) + i * m_secondSlotCount, m_secondSlotCount,
                     m_secondArrays[i].data(), m_secondArrays[i].size());
-    PutPart(page, base, b.Offset(kPartRecords8), b.Length(kPartRecords8), m_records8.data(), m_records8.size());
+    PutPart(page, base, b.Offset(kPartRecords8), b.Length(kPartRecords8), m_records8.data(),
+            m_records8.size());
     PutPart(page, base, b.Offset(kPartMatrix), b.Length(kPartMatrix), m_matrix.data(), m_matrix.size());
 
     std::memcpy(page.data() + kPageInfoOffset, record.bytes, kLoggerInfoSize);

@@ -28,7 +28,7 @@ constexpr int kLoggerWaitTries = 30;
 constexpr std::size_t kBlock = 256;
 // Record-area buffers.
 constexpr std::size_t kRecordAreaBytes = kRecordImageRecordCount * 64; // 1280000
-constexpr std::size_t kSampleAreaBytes = 0x800000;                    // 8 MB
+constexpr std::size_t kSampleAreaBytes = 0x800000;                     // 8 MB
 constexpr std::size_t kNamesBufferBytes = 8192;
 constexpr std::size_t kRecordImageFixed = 0x150006;
 // Page file.
@@ -180,7 +180,8 @@ int CThreadScarico::RunDownload(CThreadDwldMsg& status, tagZOZ_LOGGERINFO& recor
 int DownloadImdFile(const tagZOZ_LOGGERINFO& record, const std::string& path, DWORD dataSize,
                     CThreadDwldMsg& status) {
     ForgetEarlierImage(path);
-    const std::size_t imageSize = static_cast<std::size_t>(dataSize) + kImageMemoryOffset + kImageTimeStampSize;
+    const std::size_t imageSize =
+        static_cast<std::size_t>(dataSize) + kImageMemoryOffset + kImageTimeStampSize;
     CBufferTmp image(imageSize);
     StartImage(image.buffer(), record);
 
@@ -278,7 +279,8 @@ int ReadMemoryArea(DWORD subCommand, std::uint64_t byteCount, BYTE* destination,
     return result;
 }
 
-void DecodeNames(const BYTE* buffer, std::size_t size, DWORD entrySize, std::string names[50], std::string& racer) {
+void DecodeNames(const BYTE* buffer, std::size_t size, DWORD entrySize, std::string names[50],
+                 std::string& racer) {
     for (std::size_t i = 0; i <= 50; ++i) {
         std::string text;
         bool valid = false;
@@ -318,7 +320,8 @@ int ReadNames(CThreadDwldMsg& status, std::string names[50], std::string& racer,
     return kWorkerOk;
 }
 
-int DownloadRecordAreaImage(const tagZOZ_LOGGERINFO& record, const std::string& path, CThreadDwldMsg& status) {
+int DownloadRecordAreaImage(const tagZOZ_LOGGERINFO& record, const std::string& path,
+                            CThreadDwldMsg& status) {
     ForgetEarlierImage(path);
     std::vector<BYTE> records(kRecordAreaBytes, 0xFF);
     std::vector<BYTE> samples(kSampleAreaBytes, 0);
@@ -336,13 +339,13 @@ int DownloadRecordAreaImage(const tagZOZ_LOGGERINFO& record, const std::string& 
     if (result == kWorkerOk) result = ReadNames(status, names, racer, sizes, geometry);
     if (result == kWorkerOk && sizes.RecordBytes() != 0) {
         sizes.value[4] = 0;
-        result = ReadMemoryArea(kSubBeginRecordArea, sizes.RecordBytes(), records.data(), records.size(), status,
-                                sizes);
+        result = ReadMemoryArea(kSubBeginRecordArea, sizes.RecordBytes(), records.data(), records.size(),
+                                status, sizes);
     }
     if (result == kWorkerOk && sizes.SampleBytes() != 0) {
         sizes.value[4] = 0;
-        result = ReadMemoryArea(kSubBeginSampleArea, sizes.SampleBytes(), samples.data(), samples.size(), status,
-                                sizes);
+        result = ReadMemoryArea(kSubBeginSampleArea, sizes.SampleBytes(), samples.data(), samples.size(),
+                                status, sizes);
     }
     if (result != kWorkerOk) return result;
 
@@ -443,7 +446,8 @@ int DownloadMemoryImage(const tagZOZ_LOGGERINFO& record, const std::string& path
     CFile* file = pageFile.GetFile();
     auto finish = [&](int result) -> int {
         pageFile.Close();
-        if ((result == kWorkerOk || result == kWorkerMemoryEmpty) && !platform::MoveFileReplace(partial, path))
+        if ((result == kWorkerOk || result == kWorkerMemoryEmpty) &&
+            !platform::MoveFileReplace(partial, path))
             return kWorkerNotSaved;
         return result;
     };

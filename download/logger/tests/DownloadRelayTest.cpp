@@ -126,7 +126,12 @@ TEST(ThreadDwldMsgTest, EveryWorkerResultFinishesWithItsMapping) {
         CThreadDwldMsg s;
         RecordWorkerResult(s, r);
         EXPECT_EQ(s.IsFinished(), 1) << r;
-        const LONG expected = r == 0 ? 1004 : r == 5 ? 1005 : r == 10 ? 1007 : r == 16 ? 1008 : (r == 8 || r == 9) ? 0 : 1006;
+        const LONG expected = r == 0               ? 1004
+                              : r == 5             ? 1005
+                              : r == 10            ? 1007
+                              : r == 16            ? 1008
+                              : (r == 8 || r == 9) ? 0
+                                                   : 1006;
         EXPECT_EQ(s.GetResult(), expected) << r;
         EXPECT_EQ(s.GetCancelRequest(), r == 8 ? 1 : 0) << r;
         EXPECT_EQ(s.GetTimeoutSeen(), r == 9 ? 1 : 0) << r;
@@ -316,7 +321,8 @@ TEST(DownloadRelayStressTest, ConcurrentWriterAndPoller) {
     InitScarvonGlobals();
     RecordingHost host;
     CThreadDwldMsg status;
-    const int codes[] = {kWorkerOk, kWorkerMemoryEmpty, kWorkerFailed, kWorkerNoLogger, kWorkerFirmwareTooOld};
+    const int codes[] = {kWorkerOk, kWorkerMemoryEmpty, kWorkerFailed, kWorkerNoLogger,
+                         kWorkerFirmwareTooOld};
     for (int round = 0; round < 200; ++round) {
         host.messages.clear();
         const int r = codes[round % 5];

@@ -124,16 +124,17 @@ protected:
 // a status record once it has served a number of bulk reads.
 class RequestingDevice : public platform::ISimulatedUsbDevice {
 public:
-    RequestingDevice(std::shared_ptr<simlogger::SimulatedLogger> logger, CThreadDwldMsg& status, int afterReads,
-                     bool timeout)
+    RequestingDevice(std::shared_ptr<simlogger::SimulatedLogger> logger, CThreadDwldMsg& status,
+                     int afterReads, bool timeout)
         : m_logger(std::move(logger)), m_status(status), m_after(afterReads), m_timeout(timeout) {}
     std::uint16_t VendorId() const override { return m_logger->VendorId(); }
     std::uint16_t ProductId() const override { return m_logger->ProductId(); }
     bool IsPresent() const override { return m_logger->IsPresent(); }
     bool IsHeldByAnotherProgram() const override { return m_logger->IsHeldByAnotherProgram(); }
     std::vector<std::uint8_t> Descriptors() override { return m_logger->Descriptors(); }
-    platform::UsbResult ControlOut(const std::uint8_t setup[8], const std::uint8_t* data, std::uint32_t length,
-                                   std::uint32_t* transferred, std::uint32_t timeoutMs) override {
+    platform::UsbResult ControlOut(const std::uint8_t setup[8], const std::uint8_t* data,
+                                   std::uint32_t length, std::uint32_t* transferred,
+                                   std::uint32_t timeoutMs) override {
         return m_logger->ControlOut(setup, data, length, transferred, timeoutMs);
     }
     platform::UsbResult BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length,
@@ -174,7 +175,8 @@ TEST_F(WorkerTest, Model301BlockImageHoldsTheLoggersMemory) {
     // The logger's status word bounds what is read.
     const std::uint32_t word = platform::le::U32(m.memory.data(), 0);
     const std::size_t limit =
-        word == 0xFFFFFFFFu ? 0x20000 : std::min<std::size_t>((static_cast<std::size_t>(word) | 0xFF) + 1, 0x20000);
+        word == 0xFFFFFFFFu ? 0x20000
+                            : std::min<std::size_t>((static_cast<std::size_t>(word) | 0xFF) + 1, 0x20000);
     imagegen::LoggerMemory cut = m;
     std::fill(cut.memory.begin() + static_cast<long>(limit), cut.memory.end(), 0);
     auto want = imagegen::BuildBlockImage(cut);
@@ -232,10 +234,12 @@ TEST_F(WorkerTest, EndWindowEndsThePageDownloadWithThatPageWritten) {
     auto memory = imagegen::BuildLoggerMemory(imagegen::DefaultSession(398));
     memory.pages.assign(40 * 0x10000, 0x11);
     // Page 20's window at 0xE000 holds 256 erased words after a stray one.
-    std::fill(memory.pages.begin() + 20 * 0x10000 + 0xE002, memory.pages.begin() + 20 * 0x10000 + 0xE202, 0xFF);
+    std::fill(memory.pages.begin() + 20 * 0x10000 + 0xE002, memory.pages.begin() + 20 * 0x10000 + 0xE202,
+              0xFF);
     // Page 19's window is erased but for two words: runs of 200, 199 and 111
     // words, none long enough to end the data.
-    std::fill(memory.pages.begin() + 19 * 0x10000 + 0xE000, memory.pages.begin() + 19 * 0x10000 + 0xE400, 0xFF);
+    std::fill(memory.pages.begin() + 19 * 0x10000 + 0xE000, memory.pages.begin() + 19 * 0x10000 + 0xE400,
+              0xFF);
     memory.pages[19 * 0x10000 + 0xE000 + 400] = 0;
     memory.pages[19 * 0x10000 + 0xE000 + 800] = 0;
     logger = std::make_shared<simlogger::SimulatedLogger>(memory);
@@ -255,7 +259,8 @@ TEST_F(WorkerTest, ExpansionLoggerPageKeepsItsGeneralBlock) {
     const auto page = ReadFile(PagePath());
     ASSERT_GE(page.size(), 0x10000u);
     EXPECT_TRUE(std::equal(page.begin(), page.begin() + 192, memory.configMemory.begin()));
-    EXPECT_TRUE(std::equal(page.begin() + 0x4000, page.begin() + 0x4000 + 13320, memory.configMemory.begin() + 0x4000));
+    EXPECT_TRUE(std::equal(page.begin() + 0x4000, page.begin() + 0x4000 + 13320,
+                           memory.configMemory.begin() + 0x4000));
     // The sequence of the expansion variant is 4000 bytes.
     EXPECT_TRUE(std::equal(page.begin() + 200, page.begin() + 4200, memory.configMemory.begin() + 200));
 }
@@ -309,9 +314,9 @@ TEST_F(WorkerTest, CancelAndTimeoutAreNeverSuccessAndLeaveNoImage) {
         bool timeout;
         int result;
         bool partial;
-    } cases[] = {{301, false, kWorkerCancelled, true}, {301, true, kWorkerTimedOut, true},
+    } cases[] = {{301, false, kWorkerCancelled, true},  {301, true, kWorkerTimedOut, true},
                  {320, false, kWorkerCancelled, false}, {320, true, kWorkerTimedOut, false},
-                 {398, false, kWorkerCancelled, true}, {398, true, kWorkerTimedOut, true}};
+                 {398, false, kWorkerCancelled, true},  {398, true, kWorkerTimedOut, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model * 10 + c.timeout);
         if (c.model == 398) {
@@ -344,9 +349,10 @@ TEST_F(WorkerTest, CancelAndTimeoutAreNeverSuccessAndLeaveNoImage) {
 
 TEST_F(WorkerTest, TransferFaultsDuringTheDownloadEndFailed) {
     using Switch = int simlogger::FaultSwitches::*;
-    const Switch switches[] = {&simlogger::FaultSwitches::failCommand, &simlogger::FaultSwitches::slowCommand,
-                               &simlogger::FaultSwitches::failRead, &simlogger::FaultSwitches::shortRead,
-                               &simlogger::FaultSwitches::emptyRead, &simlogger::FaultSwitches::unplugAfterCommands};
+    const Switch switches[] = {
+        &simlogger::FaultSwitches::failCommand, &simlogger::FaultSwitches::slowCommand,
+        &simlogger::FaultSwitches::failRead,    &simlogger::FaultSwitches::shortRead,
+        &simlogger::FaultSwitches::emptyRead,   &simlogger::FaultSwitches::unplugAfterCommands};
     for (int model : {301, 320, 398}) {
         for (std::size_t s = 0; s < std::size(switches); ++s) {
             for (int past : {2, 9}) {
@@ -378,7 +384,8 @@ TEST_F(WorkerTest, DamagedLoggerAnswersNeverCrash) {
         auto memory = imagegen::BuildLoggerMemory(imagegen::DefaultSession(model));
         // Identification: firmware and words at 28, 30, 36.
         memory.identification[25 + rng() % 3] = static_cast<BYTE>(rng());
-        if (rng() % 2) platform::le::PutU16(memory.identification.data(), 36, static_cast<std::uint16_t>(rng()));
+        if (rng() % 2)
+            platform::le::PutU16(memory.identification.data(), 36, static_cast<std::uint16_t>(rng()));
         if (model == 301) {
             platform::le::PutU32(memory.memory.data(), 0,
                                  pick({0, 0xFF, 0x1FF, 0xFFFFFF00u, 0xFFFFFFFFu, 0x80000000u, rng()}));
@@ -404,10 +411,12 @@ TEST_F(WorkerTest, DamagedLoggerAnswersNeverCrash) {
         platform::SimulatedUsbBus::Attach(logger);
         const int result = RunWorker();
         EXPECT_TRUE(result == kWorkerOk || result == kWorkerMemoryEmpty || result == kWorkerFailed ||
-                    result == kWorkerNoLogger || result == kWorkerFirmwareTooOld || result == kWorkerMethodNotHandled ||
-                    result == kWorkerNoDownload || result == kWorkerBlockReadFailed)
+                    result == kWorkerNoLogger || result == kWorkerFirmwareTooOld ||
+                    result == kWorkerMethodNotHandled || result == kWorkerNoDownload ||
+                    result == kWorkerBlockReadFailed)
             << round << ": " << result;
-        if (result == kWorkerOk && model == 301) EXPECT_EQ(platform::FileSize(ImagePath()), 0x20000 + 0x10006);
+        if (result == kWorkerOk && model == 301)
+            EXPECT_EQ(platform::FileSize(ImagePath()), 0x20000 + 0x10006);
         if (result == kWorkerOk && model == 320) {
             const auto image = ReadFile(ImagePath());
             ASSERT_GE(image.size(), 0x150006u);
@@ -509,7 +518,7 @@ TEST(WorkerHelpersTest, NamesPageCountsAndLapGeometry) {
     DecodeNames(area.data(), area.size(), 32, names, racer);
     EXPECT_EQ(racer, "Racer");
 
-    const std::pair<WORD, WORD> counts[] = {{1, 16},  {2, 32}, {8, 128}, {16, 256}, {32, 512}, {192, 1},
+    const std::pair<WORD, WORD> counts[] = {{1, 16},  {2, 32},  {8, 128}, {16, 256}, {32, 512}, {192, 1},
                                             {193, 1}, {194, 8}, {195, 4}, {196, 3},  {7, 0}};
     for (auto [type, pages] : counts)
         EXPECT_EQ(PageCountOfMemoryType(type), pages) << type;
@@ -544,6 +553,31 @@ TEST_F(WorkerTest, LinkRateTimesTheTransfers) {
     EXPECT_EQ(simlogger::MakeLoggerFromPlan("model=301,rate=35000000")->LinkRate(), 35000000u);
     EXPECT_EQ(simlogger::MakeLoggerFromPlan("model=301;rate=-5"), nullptr);
     EXPECT_EQ(simlogger::MakeLoggerFromPlan("model=301;rate=fast"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A page read that fails ends the download as a failure; the pages read
+// before it stay, in order, in the partial file only.
+TEST_F(WorkerTest, FailedPageReadKeepsThePagesReadAsPartialData) {
+    auto memory = imagegen::BuildLoggerMemory(imagegen::DefaultSession(398));
+    memory.pages.assign(40 * 0x10000, 0x11);
+    for (std::size_t p = 0; p < 40; ++p)
+        memory.pages[p * 0x10000] = static_cast<BYTE>(p);
+    logger = std::make_shared<simlogger::SimulatedLogger>(memory);
+    platform::SimulatedUsbBus::Attach(logger);
+    const auto [commands, reads] = HeaderTransfers();
+    (void)commands;
+    // Configuration (96 blocks), the memory-used test, then pages 0..19; page 20 fails.
+    logger->Faults().failRead = reads + 96 + 1 + 21;
+    EXPECT_EQ(RunWorker(), kWorkerFailed);
+    EXPECT_FALSE(Exists(PagePath()));
+    const auto partial = ReadFile(PagePath() + kPartialImageSuffix);
+    ASSERT_EQ(partial.size(), 21u * 0x10000);
+    for (std::size_t p = 0; p < 20; ++p)
+        EXPECT_EQ(partial[(p + 1) * 0x10000], static_cast<BYTE>(p)) << p;
 }
 
 } // namespace
