@@ -12,6 +12,8 @@
 #include "download/foundations/QirGestioneINI.h"
 #include "download/foundations/XMapQirLoggerData.h"
 #include "download/foundations/XQirWinApp_Zkt.h"
+#include "download/logger/ConfMemLogger.h"
+#include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/SampleRateLookup.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
     scarvon::XQirWinApp_Zkt app;
     app.SetCommandLine(commandLine);
     if (!app.InitInstance()) return 0; // another copy runs for this user
+    // The download status record and the download queue.
+    scarvon::InitDownloadEngineGlobals();
     // A later copy finds this one; there is no window to raise yet.
     app.StartInstanceListener({});
 
@@ -46,6 +50,8 @@ int main(int argc, char** argv) {
     scarvon::FreeLoggerConfigData();
     scarvon::FreeSlaveConfigData();
     scarvon::FreeConfigDb();
+    scarvon::ReleaseConfMemFactory();
+    scarvon::FreeDownloadEngineGlobals();
     app.StopInstanceListener();
     return app.ExitInstance();
 }

@@ -1,6 +1,7 @@
 #include "tools/simlogger/SimulatedLogger.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
@@ -60,6 +61,40 @@ void SimulatedLogger::Reset() {
     m_source = Source::None;
     m_area = Area::None;
     m_pending.clear();
+}
+
+void SimulatedLogger::SetLinkRate(std::uint64_t bytesPerSecond, bool realTime) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_linkRate = bytesPerSecond;
+    m_linkRealTime = realTime;
+    m_linkFree = {};
+    m_linkPendingNs = 0;
+}
+
+std::uint64_t SimulatedLogger::LinkRate() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_linkRate;
+}
+
+void SimulatedLogger::PaceLink(std::uint32_t bytes) {
+    if (m_linkRate == 0 || bytes == 0) return;
+    const std::uint64_t ns = static_cast<std::uint64_t>(bytes) * 1000000000ull / m_linkRate;
+    if (m_linkRealTime) {
+        // The link is busy until m_linkFree. Deadlines add up, so a late
+        // wake-up or a short pause of the host is made good by the next
+        // transfers (the controller keeps a few milliseconds of data queued);
+        // a link idle for longer starts afresh.
+        constexpr auto kQueued = std::chrono::milliseconds(5);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_linkFree + kQueued < now) m_linkFree = now;
+        m_linkFree += std::chrono::nanoseconds(ns);
+        std::this_thread::sleep_until(m_linkFree);
+        return;
+    }
+    m_linkPendingNs += ns;
+    const std::uint64_t ms = m_linkPendingNs / 1000000;
+    m_linkPendingNs -= ms * 1000000;
+    if (ms) platform::Clock().SleepMs(static_cast<std::uint32_t>(ms));
 }
 
 std::vector<std::uint8_t> SimulatedLogger::Descriptors() {
@@ -269,6 +304,7 @@ platform::UsbResult SimulatedLogger::BulkIn(std::uint8_t endpoint, std::uint8_t*
     }
     std::uint32_t n = std::min<std::uint32_t>(length, static_cast<std::uint32_t>(m_pending.size()));
     if (Hits(m_faults.shortRead, m_reads)) n /= 2;
+    PaceLink(n);
     std::copy(m_pending.begin(), m_pending.begin() + n, data);
     m_pending.clear();
     *transferred = n;
