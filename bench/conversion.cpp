@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -122,6 +123,7 @@ template <class Convert> void RunAgainstPlain(benchmark::State& state, Convert c
     Channels(); // generate the input before anything is timed
     double convertSeconds = 0.0, plainSeconds = 0.0;
     for (auto _ : state) {
+        cache.DropConversionTables(); // every round pays for the tables it builds
         plainSeconds += PlainPass(out);
         const auto t0 = std::chrono::steady_clock::now();
         for (const Channel& ch : Channels()) {
@@ -156,6 +158,95 @@ void BM_ConvertStretchesVersusMultiplyAdd(benchmark::State& state) {
             }
         });
 }
+
+// One channel of each kernel code alone (no sensor row: the kernel with gain
+// and offset), tables built anew in every round, against the plain pass over
+// the same samples.
+void BM_KernelVersusMultiplyAdd(benchmark::State& state) {
+    const auto code = static_cast<LONG>(state.range(0));
+    const Channel& ch = Channels()[1];
+    std::array<float, 5> params = {2048, 1, 4096, 3, 2};
+    if (code == 90 || code == 99 || code == 104) { // ten gear values
+        const std::uint32_t g[5] = {0x01F40064, 0x05140384, 0x083406A4, 0x0B5409C4, 0x0E740CE4};
+        for (int k = 0; k < 5; ++k)
+            std::memcpy(&params[k], &g[k], sizeof(float));
+    }
+    trelvo::CQirSensorConfigCache cache(nullptr);
+    const BYTE units[3] = {1, 1, 1};
+    std::vector<float> out(kSamples), plain(kSamples);
+    double convertSeconds = 0.0, plainSeconds = 0.0;
+    for (auto _ : state) {
+        cache.DropConversionTables();
+        auto t0 = std::chrono::steady_clock::now();
+        const float a = 0.0123f, b = -1.5f;
+        for (long i = 0; i < kSamples; ++i)
+            plain[i] = static_cast<float>(ch.raw[i]) * a + b;
+        benchmark::DoNotOptimize(plain.data());
+        auto t1 = std::chrono::steady_clock::now();
+        cache.ConvertChannel(code, params.data(), std::string(), units, ch.raw.data(), kSamples, out.data());
+        benchmark::DoNotOptimize(out.data());
+        auto t2 = std::chrono::steady_clock::now();
+        plainSeconds += std::chrono::duration<double>(t1 - t0).count();
+        const double seconds = std::chrono::duration<double>(t2 - t1).count();
+        convertSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["ratio_to_multiply_add"] = plainSeconds > 0 ? convertSeconds / plainSeconds : 0.0;
+}
+
+BENCHMARK(BM_KernelVersusMultiplyAdd)
+    ->ArgName("code")
+    ->Args({-1})
+    ->Args({0})
+    ->Args({1})
+    ->Args({5})
+    ->Args({7})
+    ->Args({8})
+    ->Args({10})
+    ->Args({11})
+    ->Args({12})
+    ->Args({17})
+    ->Args({18})
+    ->Args({19})
+    ->Args({30})
+    ->Args({38})
+    ->Args({42})
+    ->Args({45})
+    ->Args({46})
+    ->Args({52})
+    ->Args({53})
+    ->Args({55})
+    ->Args({58})
+    ->Args({59})
+    ->Args({60})
+    ->Args({61})
+    ->Args({67})
+    ->Args({68})
+    ->Args({75})
+    ->Args({76})
+    ->Args({77})
+    ->Args({81})
+    ->Args({82})
+    ->Args({83})
+    ->Args({84})
+    ->Args({85})
+    ->Args({86})
+    ->Args({87})
+    ->Args({88})
+    ->Args({89})
+    ->Args({90})
+    ->Args({91})
+    ->Args({92})
+    ->Args({93})
+    ->Args({94})
+    ->Args({97})
+    ->Args({99})
+    ->Args({104})
+    ->Args({999})
+    ->Args({2})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 BENCHMARK(BM_ConvertChannelsVersusMultiplyAdd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ConvertStretchesVersusMultiplyAdd)
