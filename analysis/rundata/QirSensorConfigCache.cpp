@@ -388,7 +388,22 @@ int CQirSensorConfigCache::ConvertChannelStretch(LONG sensorCode, const float* p
     key.gain = Bits(scale.multiplier);
     key.offset = Bits(scale.addend);
     // Three passes per stretch: a table pays for itself on any sensor.
-    ConvertByKey(key, true, raw, count, out, direct, [&](float* table) { BuildWithDirect(table, direct); });
+    ConvertByKey(key, true, raw, count, out, direct, [&](float* table) {
+        if (polynomial) return BuildWithDirect(table, direct);
+        // The kernel's table, then each word as the direct road treats it:
+        // the value of its saturated word, scaled, or its marker value.
+        BuildConversionTable(code, params, 0, 0, 0, 1.0f, 0.0f, table);
+        for (LONG w = kOverflowFirst; w <= kOverflowLast; ++w)
+            table[w] = table[kSaturatedSample] * scale.multiplier + scale.addend;
+        for (LONG w = 0; w < static_cast<LONG>(kConversionTableSize); ++w) {
+            if (w == kMarkerSampleMid)
+                table[w] = kMarkerValueHigh;
+            else if (IsMarkerSample(static_cast<WORD>(w)))
+                table[w] = kMarkerValueLow;
+            else if (!IsOverflowSample(static_cast<WORD>(w)))
+                table[w] = table[w] * scale.multiplier + scale.addend;
+        }
+    });
     return kConfigOk;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace trelvo {
 
@@ -416,9 +417,19 @@ float InterpolateFallingTable(LONG x, const tagCURVE_POINT* table, LONG n) {
     return InterpolateTable(x, table, n, false);
 }
 
-void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* params, LONG count,
-                       BYTE speedFlag, BYTE temperatureFlag, BYTE pressureFlag, BYTE* unknownCode, float gain,
-                       float offset) {
+// The dispatchers come in two builds, chosen once at load time: one for any
+// x86-64 processor and one for processors with AVX2, whose wider vectors the
+// kernels' loops use. Both compute every value the same way (no contraction
+// into fused multiply-adds, no reassociation), so they give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FENNO_KERNEL_CLONES __attribute__((target_clones("avx2", "default"), flatten))
+#else
+#define FENNO_KERNEL_CLONES
+#endif
+
+FENNO_KERNEL_CLONES void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* params,
+                                           LONG count, BYTE speedFlag, BYTE temperatureFlag,
+                                           BYTE pressureFlag, BYTE* unknownCode, float gain, float offset) {
     if (unknownCode) *unknownCode = 0;
     static constexpr float kNoParams[kChannelParamCount] = {};
     const float* p = params ? params : kNoParams;
@@ -896,8 +907,9 @@ bool KernelPrefersTable(SHORT code) {
     }
 }
 
-void BuildConversionTable(SHORT code, const float* params, BYTE speedFlag, BYTE temperatureFlag,
-                          BYTE pressureFlag, float gain, float offset, float* table) {
+FENNO_KERNEL_CLONES void BuildConversionTable(SHORT code, const float* params, BYTE speedFlag,
+                                              BYTE temperatureFlag, BYTE pressureFlag, float gain,
+                                              float offset, float* table) {
     if (table == nullptr) return;
     if (WithTableForm(code, temperatureFlag == 1, pressureFlag == 1, gain, offset,
                       [&](const auto& form) { BuildFromTableForm(form, table); }))
@@ -915,7 +927,24 @@ void BuildConversionTable(SHORT code, const float* params, BYTE speedFlag, BYTE 
 
 void LookUpSamples(const float* table, const WORD* raw, float* out, LONG count) {
     if (table == nullptr || raw == nullptr || out == nullptr) return;
-    for (LONG i = 0; i < count; ++i)
+    LONG i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four samples per load of the raw words: the loop is bound by memory
+        // operations, and this saves three of every eight.
+        for (; i + 4 <= count; i += 4) {
+            std::uint64_t four;
+            std::memcpy(&four, raw + i, sizeof four);
+            const float a = table[four & 0xFFFFu];
+            const float b = table[(four >> 16) & 0xFFFFu];
+            const float c = table[(four >> 32) & 0xFFFFu];
+            const float d = table[four >> 48];
+            out[i] = a;
+            out[i + 1] = b;
+            out[i + 2] = c;
+            out[i + 3] = d;
+        }
+    }
+    for (; i < count; ++i)
         out[i] = table[raw[i]];
 }
 
