@@ -3,7 +3,10 @@
 // scales the same samples with a multiply-add.
 // Reported counters: ratio_to_multiply_add = conversion time / plain pass time,
 // each the fastest of the rounds (other work on a shared machine only slows
-// rounds down, so the fastest is the truest).
+// rounds down, so the fastest is the truest). The plain pass is compiled with
+// the project's flags (baseline x86-64); since the conversion kernels also have
+// an AVX2 build, ratio_to_avx2_multiply_add compares with the plain pass built
+// for AVX2 as well.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -104,12 +107,25 @@ std::vector<Channel>& Channels() {
     return channels;
 }
 
-double PlainPass(std::vector<float>& out) {
+void ScaleSamples(const WORD* raw, float* out, long n) {
+    const float a = 0.0123f, b = -1.5f;
+    for (long i = 0; i < n; ++i)
+        out[i] = static_cast<float>(raw[i]) * a + b;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("avx2")))
+#endif
+void ScaleSamplesAvx2(const WORD* raw, float* out, long n) {
+    const float a = 0.0123f, b = -1.5f;
+    for (long i = 0; i < n; ++i)
+        out[i] = static_cast<float>(raw[i]) * a + b;
+}
+
+template <class Scale> double PlainPass(std::vector<float>& out, Scale scale) {
     const auto t0 = std::chrono::steady_clock::now();
     for (const Channel& ch : Channels()) {
-        const float a = 0.0123f, b = -1.5f;
-        for (long i = 0; i < kSamples; ++i)
-            out[i] = static_cast<float>(ch.raw[i]) * a + b;
+        scale(ch.raw.data(), out.data(), kSamples);
         benchmark::DoNotOptimize(out.data());
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -123,10 +139,11 @@ template <class Convert> void RunAgainstPlain(benchmark::State& state, Convert c
     trelvo::CQirSensorConfigCache cache(Config().Database());
     std::vector<float> out(kSamples);
     Channels(); // generate the input before anything is timed
-    double convertSeconds = 1e9, plainSeconds = 1e9;
+    double convertSeconds = 1e9, plainSeconds = 1e9, wideSeconds = 1e9;
     for (auto _ : state) {
         cache.DropConversionTables(); // every round pays for the tables it builds
-        plainSeconds = std::min(plainSeconds, PlainPass(out));
+        plainSeconds = std::min(plainSeconds, PlainPass(out, ScaleSamples));
+        wideSeconds = std::min(wideSeconds, PlainPass(out, ScaleSamplesAvx2));
         const auto t0 = std::chrono::steady_clock::now();
         for (const Channel& ch : Channels()) {
             convert(cache, ch, out);
@@ -137,6 +154,7 @@ template <class Convert> void RunAgainstPlain(benchmark::State& state, Convert c
         state.SetIterationTime(seconds);
     }
     state.counters["ratio_to_multiply_add"] = plainSeconds > 0 ? convertSeconds / plainSeconds : 0.0;
+    state.counters["ratio_to_avx2_multiply_add"] = wideSeconds > 0 ? convertSeconds / wideSeconds : 0.0;
     state.counters["samples_M"] = kChannels * static_cast<double>(kSamples) / 1e6;
 }
 
@@ -175,19 +193,21 @@ void BM_KernelVersusMultiplyAdd(benchmark::State& state) {
     }
     trelvo::CQirSensorConfigCache cache(nullptr);
     const BYTE units[3] = {1, 1, 1};
-    std::vector<float> out(kSamples), plain(kSamples);
-    double convertSeconds = 1e9, plainSeconds = 1e9;
+    std::vector<float> plain(kSamples);
+    double convertSeconds = 1e9, plainSeconds = 1e9, wideSeconds = 1e9;
     for (auto _ : state) {
         cache.DropConversionTables();
+        auto tw = std::chrono::steady_clock::now();
+        ScaleSamplesAvx2(ch.raw.data(), plain.data(), kSamples);
+        benchmark::DoNotOptimize(plain.data());
         auto t0 = std::chrono::steady_clock::now();
-        const float a = 0.0123f, b = -1.5f;
-        for (long i = 0; i < kSamples; ++i)
-            plain[i] = static_cast<float>(ch.raw[i]) * a + b;
+        ScaleSamples(ch.raw.data(), plain.data(), kSamples);
         benchmark::DoNotOptimize(plain.data());
         auto t1 = std::chrono::steady_clock::now();
+        wideSeconds = std::min(wideSeconds, std::chrono::duration<double>(t0 - tw).count());
         cache.ConvertChannel(code, params.data(), std::string(), units, ch.raw.data(), kSamples,
                              plain.data());
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(plain.data());
         auto t2 = std::chrono::steady_clock::now();
         plainSeconds = std::min(plainSeconds, std::chrono::duration<double>(t1 - t0).count());
         const double seconds = std::chrono::duration<double>(t2 - t1).count();
@@ -195,6 +215,7 @@ void BM_KernelVersusMultiplyAdd(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     state.counters["ratio_to_multiply_add"] = plainSeconds > 0 ? convertSeconds / plainSeconds : 0.0;
+    state.counters["ratio_to_avx2_multiply_add"] = wideSeconds > 0 ? convertSeconds / wideSeconds : 0.0;
 }
 
 BENCHMARK(BM_KernelVersusMultiplyAdd)

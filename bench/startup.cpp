@@ -1,8 +1,9 @@
 // Start-up of the download program, from its start to the end of its start-up
 // (it ends there until it has windows), against an empty Qt program that only
 // starts its core application object: both started the same way, in turns.
-// Reported counter: ratio_to_empty_qt = download time / empty program time,
-// each the fastest of the rounds.
+// Reported counters: ratio_to_empty_qt = download time / empty Qt program
+// time, each the fastest of the rounds; ratio_to_empty_cpp the same against a
+// C++ program that does nothing.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -38,20 +39,24 @@ void BM_DownloadStartupVersusEmptyQtProgram(benchmark::State& state) {
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    double download = 1e9, empty = 1e9;
+    double download = 1e9, empty = 1e9, bare = 1e9;
     for (auto _ : state) {
         const double e = RunOnce(FENNO_EMPTY_QT_PROGRAM, envp.data());
         const double d = RunOnce(FENNO_DOWNLOAD_PROGRAM, envp.data());
-        if (e < 0 || d < 0) {
+        const double c = RunOnce(FENNO_EMPTY_CPP_PROGRAM, envp.data());
+        if (e < 0 || d < 0 || c < 0) {
             state.SkipWithError("a program did not start or did not end cleanly");
             return;
         }
         empty = std::min(empty, e);
+        bare = std::min(bare, c);
         download = std::min(download, d);
         state.SetIterationTime(d);
     }
     state.counters["ratio_to_empty_qt"] = empty > 0 ? download / empty : 0.0;
+    state.counters["ratio_to_empty_cpp"] = bare > 0 ? download / bare : 0.0;
     state.counters["empty_qt_ms"] = empty * 1e3;
+    state.counters["empty_cpp_ms"] = bare * 1e3;
     state.counters["download_ms"] = download * 1e3;
 }
 
