@@ -75,25 +75,25 @@ void CQirSensorConfigCache::ConvertByKey(const ConversionKey& key, bool prefersT
     }
     if (entry == m_tables.end()) return direct(raw, count, out);
     entry->lastUse = ++m_useClock;
-    if (entry->values.empty() && entry->samples + static_cast<std::uint64_t>(count) >= kTableAfterSamples) {
+    if (!entry->values && entry->samples + static_cast<std::uint64_t>(count) >= kTableAfterSamples) {
         std::size_t built = 0;
         for (const ConversionTable& t : m_tables)
-            built += t.values.empty() ? 0 : 1;
+            built += t.values ? 1 : 0;
         if (built >= kMaxTables) { // hand over the table used longest ago
             ConversionTable* oldest = nullptr;
             for (ConversionTable& t : m_tables)
-                if (!t.values.empty() && (!oldest || t.lastUse < oldest->lastUse)) oldest = &t;
+                if (t.values && (!oldest || t.lastUse < oldest->lastUse)) oldest = &t;
             entry->values = std::move(oldest->values);
-            oldest->values.clear();
         }
-        entry->values.resize(kConversionTableSize);
-        build(entry->values.data());
+        // Every entry is written by the build: no need to clear them first.
+        if (!entry->values) entry->values = std::make_unique_for_overwrite<float[]>(kConversionTableSize);
+        build(entry->values.get());
     }
-    if (entry->values.empty()) {
+    if (!entry->values) {
         entry->samples += static_cast<std::uint64_t>(count);
         return direct(raw, count, out);
     }
-    LookUpSamples(entry->values.data(), raw, out, count);
+    LookUpSamples(entry->values.get(), raw, out, count);
 }
 
 void CQirSensorConfigCache::ConvertKernel(LONG sensorCode, const float* params, BYTE speedFlag,

@@ -117,8 +117,8 @@ private:
     // conversion has converted enough samples to pay for building it.
     struct ConversionTable {
         ConversionKey key;
-        std::vector<float> values; // empty until built
-        std::uint64_t samples = 0; // converted without a table so far
+        std::unique_ptr<float[]> values; // null until built
+        std::uint64_t samples = 0;       // converted without a table so far
         std::uint64_t lastUse = 0;
     };
     // Converts count samples with the conversion of key: by its table when it
