@@ -86,6 +86,10 @@ void CQirSensorConfigCache::ConvertByKey(const ConversionKey& key, bool prefersT
             entry->values = std::move(oldest->values);
         }
         // Every entry is written by the build: no need to clear them first.
+        if (!entry->values && !m_spareTables.empty()) {
+            entry->values = std::move(m_spareTables.back());
+            m_spareTables.pop_back();
+        }
         if (!entry->values) entry->values = std::make_unique_for_overwrite<float[]>(kConversionTableSize);
         build(entry->values.get());
     }
@@ -94,6 +98,12 @@ void CQirSensorConfigCache::ConvertByKey(const ConversionKey& key, bool prefersT
         return direct(raw, count, out);
     }
     LookUpSamples(entry->values.get(), raw, out, count);
+}
+
+void CQirSensorConfigCache::DropConversionTables() {
+    for (ConversionTable& t : m_tables)
+        if (t.values) m_spareTables.push_back(std::move(t.values));
+    m_tables.clear();
 }
 
 void CQirSensorConfigCache::ConvertKernel(LONG sensorCode, const float* params, BYTE speedFlag,

@@ -82,8 +82,9 @@ public:
     // 0 no, 254 when the set cannot be read.
     int IsSensorInSet(LONG sensorCode, unsigned setId);
 
-    // Forgets the conversion tables of earlier channels (they are rebuilt when needed).
-    void DropConversionTables() { m_tables.clear(); }
+    // Forgets the conversion tables of earlier channels (they are rebuilt when
+    // needed); their memory is kept for the next tables.
+    void DropConversionTables();
 
     int SensorCount() const { return m_sensorCount; }
     std::span<const tagFW_SENSORE> Sensors() const { return {m_sensors.data(), std::size_t(m_sensorCount)}; }
@@ -151,6 +152,7 @@ private:
     bool m_unitTablesLoaded = false;
 
     std::vector<ConversionTable> m_tables;
+    std::vector<std::unique_ptr<float[]>> m_spareTables; // memory of dropped tables
     std::uint64_t m_useClock = 0;
 };
 
