@@ -1,0 +1,61 @@
+#pragma once
+// The converter of the record-area loggers (models 320 and 302): a lap table
+// of 64-byte entries and a stream of 6-byte records in checksummed 128-byte
+// blocks, each data record one sample of four channels.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "download/foundations/TestsDbRows.h"
+#include "download/logger/QirGestioneIMD.h"
+
+namespace scarvon {
+
+class CQirGestioneDatiZOZ;
+
+// The logger's lap and split code as a run-file lap kind.
+BYTE MapLapCode(int code);
+
+class CQirConverterType8 : public CQirGestioneIMD {
+public:
+    static constexpr std::size_t kLapEntries = 20000;
+    static constexpr std::size_t kStreamBytes = 8 * 1024 * 1024;
+
+    // Reads the areas of the attached image; the stream only with readStream.
+    int ReadAreas(bool readStream);
+
+    BYTE m_config[32] = {};
+    BYTE m_pointers[26] = {};
+    BYTE m_sizes[16] = {};
+    DWORD m_streamLength = 0; // as stored
+    DWORD m_streamHeld = 0;   // what the image really holds of it
+    std::vector<BYTE> m_lapTable;
+    std::vector<BYTE> m_stream;
+};
+
+class CQirConverterType8State {
+public:
+    static constexpr std::size_t kChannelWords = 1398101;
+
+    // 1, -5 for 1000 or more failed blocks, kConvertNoMemory.
+    int Convert(CFile* image, tagINFO_PROVA info, CQirGestioneDatiZOZ& zoz);
+
+private:
+    int Unpack(std::vector<BYTE>& out, std::size_t& outLength);
+    void Parse(const std::vector<BYTE>& unpacked, std::size_t length);
+
+    tagINFO_PROVA m_info;
+    CQirConverterType8 m_reader;
+    std::vector<WORD> m_channel[4];
+    std::size_t m_count[4] = {};
+    std::uint32_t m_words = 0;
+    // Per lap index: record count, stream time, lap code and five split codes (0xFFFF none).
+    std::vector<DWORD> m_lapRecords, m_lapTime;
+    std::vector<std::array<WORD, 6>> m_codes;
+    int m_firstLap = -1, m_currentLap = 0, m_lastLap = -1, m_splitIndex = 0;
+    DWORD m_recordCounter = 0;
+    bool m_sawLapEnd = false;
+};
+
+} // namespace scarvon
