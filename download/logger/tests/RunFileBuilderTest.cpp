@@ -9,6 +9,7 @@
 
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
+#include "download/logger/RunFileNames.h"
 #include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
@@ -298,4 +299,29 @@ TEST(RunFileBuilder, DamagedImagesGiveCleanResults) {
             }
         }
     }
+}
+
+// Names built from logger texts never leave the chosen folder.
+TEST(RunFileNames, StayInTheChosenFolder) {
+    struct Case {
+        const char* title;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Mario Rossi-Lonato", "Mario Rossi-Lonato"},
+        {"../../etc/passwd", "____etc_passwd"},
+        {"..", "_"},
+        {"a\\..\\b", "a___b"},
+        {"track/name", "track_name"},
+        {"  .hidden. ", "hidden"},
+        {"", "run"},
+        {"line\nbreak", "line_break"},
+        {"Lap 1.5", "Lap 1.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(SanitizeRunFileTitle(c.title), c.expected);
+    }
+    EXPECT_EQ(ComposeRunFilePath("/data/DATA", "../x", ".zoz"), "/data/DATA/__x.zoz");
+    EXPECT_EQ(ComposeRunFilePath("/data/DATA/", "a/b", ".imd"), "/data/DATA/a_b.imd");
 }
