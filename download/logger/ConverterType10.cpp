@@ -15,7 +15,7 @@ int CQirConverterType10::ReadTables() {
     const int info = ReadLoggerInfo();
     if (info != 1) return info;
     CFile* file = GetFile();
-    std::vector<BYTE> area;
+    ImageBuffer area;
     if (ReadImageArea(*file, kImageMemoryOffset, sizeof m_config, area) < 0) return 0;
     std::memcpy(m_config, area.data(), sizeof m_config);
     if (ReadImageArea(*file, kImageMemoryOffset + kRunTableAddress, kRunEntries * 128, m_runTable) < 0) return 0;

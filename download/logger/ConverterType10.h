@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "download/foundations/TestsDbRows.h"
+#include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/QirGestioneIMD.h"
 
 namespace scarvon {
@@ -25,8 +26,8 @@ public:
     int ReadTables();
 
     BYTE m_config[72] = {};
-    std::vector<BYTE> m_runTable; // 192 x 128
-    std::vector<BYTE> m_lapTable; // 1024 x 64
+    ImageBuffer m_runTable; // 192 x 128
+    ImageBuffer m_lapTable; // 1024 x 64
 };
 
 class CQirConverterType10State {

@@ -65,7 +65,7 @@ int CQirConverterType6::ReadAreas(int modelFlag) {
     m_noRing = channels ? 0 : 1;
     m_lapEntries = channels ? 110 : g.entries;
     m_channelCount = channels ? (modelFlag == 2 ? 1 : 2) : 0;
-    std::vector<BYTE> area;
+    ImageBuffer area;
     if (ReadImageArea(*file, kImageMemoryOffset, 32, area) < 0) return 0;
     std::memcpy(m_config, area.data(), 32);
     if (ReadImageArea(*file, kImageMemoryOffset + kTrackNamesAddress, 1100, m_trackNames) < 0) return 0;
@@ -205,7 +205,7 @@ int CQirConverterType6State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
 
 int CQirConverterType6State::SamplePass(int pos, int last, int tail, int& bestRunId) {
     const int n = m_reader.m_lapEntries;
-    const std::vector<BYTE>& ring = m_reader.m_sampleRing;
+    const ImageBuffer& ring = m_reader.m_sampleRing;
     auto entry = [&](int index) { return m_reader.m_lapTable.data() + 64 * static_cast<std::size_t>(index); };
     const BYTE* e = entry(pos);
     // The pass starts with the whole first byte as the run id.

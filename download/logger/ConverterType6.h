@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "download/foundations/TestsDbRows.h"
+#include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/QirGestioneIMD.h"
 
 namespace scarvon {
@@ -45,11 +46,11 @@ public:
     int m_lapEntries = 0;
     int m_channelCount = 0;
     BYTE m_config[32] = {};
-    std::vector<BYTE> m_trackNames; // 1100
+    ImageBuffer m_trackNames; // 1100
     BYTE m_driver[22] = {};
     BYTE m_pointers[20] = {};
-    std::vector<BYTE> m_lapTable;
-    std::vector<BYTE> m_sampleRing;
+    ImageBuffer m_lapTable;
+    ImageBuffer m_sampleRing;
     ChannelDescriptor6 m_channels[2];
 };
 

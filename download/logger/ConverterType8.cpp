@@ -39,7 +39,7 @@ int CQirConverterType8::ReadAreas(bool readStream) {
     const int info = ReadLoggerInfo();
     if (info != 1) return info;
     CFile* file = GetFile();
-    std::vector<BYTE> area;
+    ImageBuffer area;
     if (ReadImageArea(*file, kImageMemoryOffset, 32, area) < 0) return 0;
     std::memcpy(m_config, area.data(), 32);
     if (ReadImageArea(*file, kImageMemoryOffset + kPointersAddress, 26, area) < 0) return 0;
@@ -64,14 +64,14 @@ int CQirConverterType8::ReadAreas(bool readStream) {
 
 // ---------------------------------------------------------------------------
 
-int CQirConverterType8State::Unpack(std::vector<BYTE>& out, std::size_t& outLength) {
-    const std::vector<BYTE>& in = m_reader.m_stream;
+int CQirConverterType8State::Unpack(WORD* const channels[4], std::size_t room) {
+    const ImageBuffer& in = m_reader.m_stream;
     const std::size_t n = in.size();
     // The unpacked records never outgrow the stream they come from.
     const std::size_t s = std::min<std::size_t>(le::U32(m_reader.m_sizes, 4), CQirConverterType8::kStreamBytes);
-    out.assign(s, 0xFF);
-    outLength = 0;
+    std::size_t outLength = 0;
     if (n < 256) return 1;
+    static const BYTE kZeroRecord[6] = {};
     int failed = 0;
     std::size_t block = 0;
     for (; block + 128 <= n && block < n - 256; block += 128) {
@@ -86,8 +86,8 @@ int CQirConverterType8State::Unpack(std::vector<BYTE>& out, std::size_t& outLeng
         if (!good && ++failed >= kMaxFailedBlocks) return kConvertBadPointers;
         for (int r = 0; r < 21 && outLength + 6 <= s; ++r) {
             const BYTE* rec = b + 6 * r;
-            if (good || (rec[5] >= 0x80 && rec[5] <= 0xFE)) std::memcpy(out.data() + outLength, rec, 6);
-            else std::memset(out.data() + outLength, 0, 6);
+            // A failed block keeps its marks; its data records become zero samples.
+            ParseRecord(good || (rec[5] >= 0x80 && rec[5] <= 0xFE) ? rec : kZeroRecord, channels, room);
             outLength += 6;
         }
     }
@@ -101,57 +101,56 @@ int CQirConverterType8State::Unpack(std::vector<BYTE>& out, std::size_t& outLeng
         }
         if (pos % 128 > 120) break; // a record never straddles the check bytes
         if (in[pos + 5] == 0xFF) break;
-        std::memcpy(out.data() + outLength, in.data() + pos, 6);
+        ParseRecord(in.data() + pos, channels, room);
         outLength += 6;
         pos += 6;
     }
     return 1;
 }
 
-void CQirConverterType8State::Parse(const std::vector<BYTE>& u, std::size_t length) {
+void CQirConverterType8State::ParseRecord(const BYTE* r, WORD* const channels[4], std::size_t room) {
     const std::size_t laps = CQirConverterType8::kLapEntries;
-    for (std::size_t at = 0; at + 6 <= length; at += 6) {
-        const BYTE* r = u.data() + at;
-        const BYTE kind = r[5];
-        if (kind == 0xFF) continue; // erased memory carries nothing
-        if (kind < 0x80) {
-            const std::uint64_t v = le::U32(r, 0) | (static_cast<std::uint64_t>(le::U16(r, 4)) << 32);
-            const WORD a = v & 0x7FF, b = (v >> 11) & 0xFFF, c = (v >> 24) & 0x7FF, d = (v >> 35) & 0xFFF;
-            const WORD words[4] = {static_cast<WORD>(b * 8), d, a, static_cast<WORD>(c * 2)};
-            if (m_count[0] < kChannelWords) {
-                for (int k = 0; k < 4; ++k)
-                    m_channel[k][m_count[k]++] = words[k];
-                m_words += 4;
-                m_recordCounter += 4;
-            }
-            continue;
+    const BYTE kind = r[5];
+    if (kind == 0xFF) return; // erased memory carries nothing
+    if (kind < 0x80) {
+        const std::uint64_t v = le::U32(r, 0) | (static_cast<std::uint64_t>(le::U16(r, 4)) << 32);
+        const WORD a = v & 0x7FF, b = (v >> 11) & 0xFFF, c = (v >> 24) & 0x7FF, d = (v >> 35) & 0xFFF;
+        if (m_count[0] < room) {
+            const std::size_t i = m_count[0];
+            channels[0][i] = static_cast<WORD>(b * 8);
+            channels[1][i] = d;
+            channels[2][i] = a;
+            channels[3][i] = static_cast<WORD>(c * 2);
+            for (std::size_t& count : m_count)
+                ++count;
+            m_words += 4;
+            m_recordCounter += 4;
         }
-        const std::size_t index = le::U16(r, 1);
-        if (index >= laps) continue; // a lap outside the table
-        if (kind == 0x89 || kind == 0x8A) {
-            if (!m_sawLapEnd) m_currentLap = m_firstLap = static_cast<int>(index);
-            m_codes[static_cast<std::size_t>(m_currentLap)][1 + m_splitIndex] = kind;
-            if (m_splitIndex < 4) ++m_splitIndex;
-            continue;
-        }
-        if (!m_sawLapEnd) m_firstLap = static_cast<int>(index);
-        m_sawLapEnd = true;
-        if (static_cast<int>(index) != m_currentLap) m_codes[index] = m_codes[static_cast<std::size_t>(m_currentLap)];
-        m_currentLap = m_lastLap = static_cast<int>(index);
-        m_lapRecords[index] = m_recordCounter;
-        m_codes[index][0] = kind;
-        m_lapTime[index] = m_recordCounter * 25;
-        if (m_currentLap != static_cast<int>(laps) - 1) ++m_currentLap;
-        m_splitIndex = 0;
-        m_recordCounter = 0;
+        return;
     }
+    const std::size_t index = le::U16(r, 1);
+    if (index >= laps) return; // a lap outside the table
+    if (kind == 0x89 || kind == 0x8A) {
+        if (!m_sawLapEnd) m_currentLap = m_firstLap = static_cast<int>(index);
+        m_codes[static_cast<std::size_t>(m_currentLap)][1 + m_splitIndex] = kind;
+        if (m_splitIndex < 4) ++m_splitIndex;
+        return;
+    }
+    if (!m_sawLapEnd) m_firstLap = static_cast<int>(index);
+    m_sawLapEnd = true;
+    if (static_cast<int>(index) != m_currentLap) m_codes[index] = m_codes[static_cast<std::size_t>(m_currentLap)];
+    m_currentLap = m_lastLap = static_cast<int>(index);
+    m_lapRecords[index] = m_recordCounter;
+    m_codes[index][0] = kind;
+    m_lapTime[index] = m_recordCounter * 25;
+    if (m_currentLap != static_cast<int>(laps) - 1) ++m_currentLap;
+    m_splitIndex = 0;
+    m_recordCounter = 0;
 }
 
 int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGestioneDatiZOZ& zoz) {
     m_info = std::move(info);
     m_reader.AttachFile(image);
-    std::vector<BYTE> unpacked;
-    std::size_t unpackedLength = 0;
     bool channels = false;
     try {
         if (m_reader.ReadLoggerInfo() != 1) return 0;
@@ -165,11 +164,19 @@ int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
         none.fill(kNoCode);
         m_codes.assign(laps, none);
         if (channels) {
-            for (auto& c : m_channel)
-                c.assign(kChannelWords, 0);
-            const int unpack = Unpack(unpacked, unpackedLength);
+            // Channel-major samples: each channel gets room for every record
+            // the stream could hold, and the stretches close up afterwards.
+            const std::size_t room = std::min<std::size_t>(
+                {m_reader.m_stream.size() / 6, kChannelWords, static_cast<std::size_t>(zoz.SampleWordCapacity()) / 4});
+            zoz.samples.resize(4 * room);
+            WORD* const dest[4] = {zoz.samples.data(), zoz.samples.data() + room, zoz.samples.data() + 2 * room,
+                                   zoz.samples.data() + 3 * room};
+            const int unpack = Unpack(dest, room);
             if (unpack != 1) return unpack;
-            Parse(unpacked, unpackedLength);
+            const std::size_t count = m_count[0];
+            for (std::size_t c = 1; c < 4; ++c)
+                std::memmove(zoz.samples.data() + c * count, dest[c], count * sizeof(WORD));
+            zoz.samples.resize(4 * count);
         }
     } catch (const std::bad_alloc&) {
         return kConvertNoMemory;
@@ -220,9 +227,7 @@ int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
     zoz.m_nLaps = static_cast<int>(lapCount);
     zoz.m_nRuns = std::min(static_cast<int>(runs.size()), zoz.m_capRuns);
     zoz.m_nCc = 0;
-    zoz.m_nWords = zoz.m_nMeasures == 4 ? static_cast<int>(std::min<std::uint32_t>(
-                                               m_words, static_cast<std::uint32_t>(zoz.SampleWordCapacity())))
-                                         : 0;
+    zoz.m_nWords = zoz.m_nMeasures == 4 ? static_cast<int>(m_words) : 0;
 
     ZozCommonFill f;
     f.info = &m_info;
@@ -303,15 +308,6 @@ int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
         out.dateTime = run.date;
     }
 
-    if (zoz.m_nWords > 0) {
-        std::size_t at = 0;
-        for (int c = 0; c < 4; ++c) {
-            const std::size_t n = std::min(m_count[c], zoz.samples.size() - at);
-            std::copy(m_channel[c].begin(), m_channel[c].begin() + static_cast<long>(n),
-                      zoz.samples.begin() + static_cast<long>(at));
-            at += n;
-        }
-    }
     return 1;
 }
 

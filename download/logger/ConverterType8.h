@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "download/foundations/TestsDbRows.h"
+#include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/QirGestioneIMD.h"
 
 namespace scarvon {
@@ -30,8 +31,8 @@ public:
     BYTE m_sizes[16] = {};
     DWORD m_streamLength = 0; // as stored
     DWORD m_streamHeld = 0;   // what the image really holds of it
-    std::vector<BYTE> m_lapTable;
-    std::vector<BYTE> m_stream;
+    ImageBuffer m_lapTable;
+    ImageBuffer m_stream;
 };
 
 class CQirConverterType8State {
@@ -42,12 +43,14 @@ public:
     int Convert(CFile* image, tagINFO_PROVA info, CQirGestioneDatiZOZ& zoz);
 
 private:
-    int Unpack(std::vector<BYTE>& out, std::size_t& outLength);
-    void Parse(const std::vector<BYTE>& unpacked, std::size_t length);
+    // Takes the stream's records out of their blocks, in order, and parses
+    // each at once; channel c's samples go to channels[c] (room for `room`
+    // words each). 1, or -5 for too many failed blocks.
+    int Unpack(WORD* const channels[4], std::size_t room);
+    void ParseRecord(const BYTE* record, WORD* const channels[4], std::size_t room);
 
     tagINFO_PROVA m_info;
     CQirConverterType8 m_reader;
-    std::vector<WORD> m_channel[4];
     std::size_t m_count[4] = {};
     std::uint32_t m_words = 0;
     // Per lap index: record count, stream time, lap code and five split codes (0xFFFF none).

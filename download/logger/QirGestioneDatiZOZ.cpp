@@ -107,11 +107,11 @@ void CQirGestioneDatiZOZ::SetCapacities(int measureCap, int lapCap, int runCap, 
 int CQirGestioneDatiZOZ::Allocate() {
     FreeArrays();
     try {
-        measures.assign(static_cast<std::size_t>(m_capMeasures), trelvo::tagZOZ_MEASURE{});
-        laps.assign(static_cast<std::size_t>(m_capLaps), trelvo::tagZOZ_LAP{});
-        runs.assign(static_cast<std::size_t>(m_capRuns), trelvo::tagZOZ_RUN{});
-        ccs.assign(static_cast<std::size_t>(m_capCc), trelvo::tagZOZ_CC{});
-        samples.resize(static_cast<std::size_t>(SampleWordCapacity()));
+        measures.reserve(static_cast<std::size_t>(m_capMeasures));
+        laps.reserve(static_cast<std::size_t>(m_capLaps));
+        runs.reserve(static_cast<std::size_t>(m_capRuns));
+        ccs.reserve(static_cast<std::size_t>(m_capCc));
+        samples.reserve(static_cast<std::size_t>(SampleWordCapacity()));
     } catch (const std::bad_alloc&) {
         FreeArrays();
         return 0;
@@ -123,12 +123,25 @@ int CQirGestioneDatiZOZ::Allocate() {
     return 1;
 }
 
+void CQirGestioneDatiZOZ::PrepareRecords() {
+    m_nMeasures = std::clamp(m_nMeasures, 0, m_capMeasures);
+    m_nLaps = std::clamp(m_nLaps, 0, m_capLaps);
+    m_nRuns = std::clamp(m_nRuns, 0, m_capRuns);
+    m_nCc = std::clamp(m_nCc, 0, m_capCc);
+    m_nWords = std::clamp(m_nWords, 0, SampleWordCapacity());
+    measures.resize(static_cast<std::size_t>(m_nMeasures));
+    laps.resize(static_cast<std::size_t>(m_nLaps));
+    runs.resize(static_cast<std::size_t>(m_nRuns));
+    ccs.resize(static_cast<std::size_t>(m_nCc));
+    samples.resize(static_cast<std::size_t>(m_nWords));
+}
+
 void CQirGestioneDatiZOZ::FreeArrays() {
     std::vector<trelvo::tagZOZ_MEASURE>().swap(measures);
     std::vector<trelvo::tagZOZ_LAP>().swap(laps);
     std::vector<trelvo::tagZOZ_RUN>().swap(runs);
     std::vector<trelvo::tagZOZ_CC>().swap(ccs);
-    std::vector<WORD>().swap(samples);
+    SampleBuffer().swap(samples);
 }
 
 int CQirGestioneDatiZOZ::SetTargetFile(const std::string& name) {
@@ -145,37 +158,59 @@ int CQirGestioneDatiZOZ::SetTargetFile(const std::string& name) {
 int CQirGestioneDatiZOZ::WriteZozFile() {
     m_writeError.clear();
     if (!m_targetSet) return kImageEmptyName;
-    // The counts can only lie within the arrays; bound them once more so a
-    // converter's slip can never reach past a record array.
-    const auto bound = [](int n, std::size_t cap) { return std::clamp<std::size_t>(n < 0 ? 0 : n, 0, cap); };
-    const std::size_t m = bound(m_nMeasures, measures.size()), l = bound(m_nLaps, laps.size()),
-                      r = bound(m_nRuns, runs.size()), c = bound(m_nCc, ccs.size()),
-                      w = bound(m_nWords, samples.size());
-    std::vector<BYTE> bytes;
+    PrepareRecords();
+    std::vector<BYTE> headerBytes;
     try {
+        // The records go to the shared writer, which lays the blocks out.
         trelvo::tagZOZ_FILE600 file;
         file.header = header;
         file.runHeader = runHeader;
         file.testInfo = testInfo;
         file.testInfoExt = testInfoExt;
         file.loggerInfo = loggerInfo;
-        file.measures.assign(measures.begin(), measures.begin() + static_cast<long>(m));
-        file.laps.assign(laps.begin(), laps.begin() + static_cast<long>(l));
-        file.runs.assign(runs.begin(), runs.begin() + static_cast<long>(r));
-        file.ccs.assign(ccs.begin(), ccs.begin() + static_cast<long>(c));
-        bytes = trelvo::BuildZoz600(file, nullptr, 0);
-        const std::size_t at = bytes.size();
-        bytes.resize(at + 2 * w);
-        BYTE* out = bytes.data() + at;
-        for (std::size_t i = 0; i < w; ++i)
-            platform::le::PutU16(out, 2 * i, samples[i]);
+        file.measures.swap(measures);
+        file.laps.swap(laps);
+        file.runs.swap(runs);
+        file.ccs.swap(ccs);
+        headerBytes = trelvo::BuildZoz600(file, nullptr, 0);
+        file.measures.swap(measures);
+        file.laps.swap(laps);
+        file.runs.swap(runs);
+        file.ccs.swap(ccs);
     } catch (const std::bad_alloc&) {
         m_writeError = "out of memory";
         return kZozWriteFailed;
     }
-    CFileException error;
-    if (!platform::AtomicRewrite(m_targetName, bytes, &error)) {
-        m_writeError = error.GetErrorMessage();
+    // Written beside the target and renamed over it once whole, so the
+    // target's name never holds a half-written file.
+    const std::string part = m_targetName + ".part";
+    try {
+        CFile file;
+        CFileException error;
+        if (!file.Open(part, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary, &error)) {
+            m_writeError = error.GetErrorMessage();
+            return kZozWriteFailed;
+        }
+        file.Write(headerBytes.data(), static_cast<UINT>(headerBytes.size()));
+        // The samples, little-endian, a piece at a time.
+        std::vector<BYTE> piece(65536);
+        const std::size_t words = samples.size();
+        for (std::size_t at = 0; at < words;) {
+            const std::size_t n = std::min(words - at, piece.size() / 2);
+            for (std::size_t i = 0; i < n; ++i)
+                platform::le::PutU16(piece.data(), 2 * i, samples[at + i]);
+            file.Write(piece.data(), static_cast<UINT>(2 * n));
+            at += n;
+        }
+        file.Close();
+    } catch (const CFileException& e) {
+        m_writeError = e.GetErrorMessage();
+        platform::DeleteFile(part);
+        return kZozWriteFailed;
+    }
+    if (!platform::MoveFileReplace(part, m_targetName)) {
+        m_writeError = "cannot rename " + part;
+        platform::DeleteFile(part);
         return kZozWriteFailed;
     }
     return 1;
@@ -188,6 +223,13 @@ void CQirGestioneDatiZOZ::CloseTarget() {
 // ---------------------------------------------------------------------------
 
 std::int64_t DecodeBcdDate(BYTE minuteByte, BYTE hourByte, BYTE dayByte, BYTE monthByte, BYTE yearByte) {
+    // The laps of a run share their date: the last one decoded is kept, so a
+    // long lap table does not ask the C library for the same local time again.
+    thread_local std::uint64_t lastKey = ~0ull;
+    thread_local std::int64_t lastTime = 0;
+    const std::uint64_t key = minuteByte | (hourByte << 8) | (dayByte << 16) | (static_cast<std::uint64_t>(monthByte) << 24) |
+                              (static_cast<std::uint64_t>(yearByte) << 32);
+    if (key == lastKey) return lastTime;
     const auto bcd = [](BYTE b) { return (b >> 4) * 10 + (b & 0x0F); };
     const int minute = bcd(minuteByte & 0x7F), hour = bcd(hourByte & 0x3F), day = bcd(dayByte & 0x3F),
               month = bcd(monthByte & 0x1F), year = 2000 + bcd(yearByte);
@@ -195,6 +237,8 @@ std::int64_t DecodeBcdDate(BYTE minuteByte, BYTE hourByte, BYTE dayByte, BYTE mo
     if (year <= 2080 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour <= 23 && minute <= 59)
         t = platform::FromLocalFields(year, month, day, hour, minute, 0);
     if (t < 0) t = platform::FromLocalFields(2000, 1, 1, 1, 1, 0);
+    lastKey = key;
+    lastTime = t;
     return t;
 }
 
@@ -208,11 +252,14 @@ BYTE LimitPerRunValue(int value, const scarvon::tagZOZ_LOGGERINFO& logger) {
     return static_cast<BYTE>(v);
 }
 
-long ReadImageArea(CFile& file, std::uint64_t offset, std::size_t length, std::vector<BYTE>& out) {
-    out.assign(length, 0);
+long ReadImageArea(CFile& file, std::uint64_t offset, std::size_t length, ImageBuffer& out) {
+    out.resize(length);
     try {
         const std::uint64_t size = file.GetLength();
-        if (offset >= size) return 0;
+        if (offset >= size) {
+            std::fill(out.begin(), out.end(), 0);
+            return 0;
+        }
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, size - offset));
         file.Seek(static_cast<std::int64_t>(offset), CFile::begin);
         std::size_t total = 0;
@@ -221,6 +268,8 @@ long ReadImageArea(CFile& file, std::uint64_t offset, std::size_t length, std::v
             if (got == 0) break;
             total += got;
         }
+        // Bytes beyond what the file holds read as zero.
+        std::fill(out.begin() + static_cast<long>(total), out.end(), 0);
         return static_cast<long>(total);
     } catch (const CFileException&) {
         return -1;
@@ -235,6 +284,7 @@ void FillCommonBlocks(CQirGestioneDatiZOZ& zoz, const ZozCommonFill& f) {
     const BYTE config0 = config ? config[0] : 0, config17 = config ? config[17] : 0;
     const scarvon::tagZOZ_LOGGERINFO noLogger;
     const scarvon::tagZOZ_LOGGERINFO& logger = f.logger ? *f.logger : noLogger;
+    zoz.PrepareRecords();
     const auto m = static_cast<std::uint32_t>(zoz.m_nMeasures), l = static_cast<std::uint32_t>(zoz.m_nLaps),
                r = static_cast<std::uint32_t>(zoz.m_nRuns), c = static_cast<std::uint32_t>(zoz.m_nCc),
                w = static_cast<std::uint32_t>(zoz.m_nWords);

@@ -9,14 +9,22 @@
 // (trelvo::BuildZoz600), so both programs write the one format.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/rundata/RunFileRecords.h"
 #include "download/foundations/TestsDbRows.h"
 #include "download/logger/QirGestioneIMD.h"
+#include "platform/LargeBuffer.h"
 
 namespace scarvon {
+
+// Large image areas and sample buffers: filled by a read or a converter, so
+// they are neither cleared first nor faulted in page by page.
+using ImageBuffer = std::vector<BYTE, platform::LargeAllocator<BYTE>>;
+using SampleBuffer = std::vector<WORD, platform::LargeAllocator<WORD>>;
 
 // Results of the builder and the converters.
 constexpr int kZozBuildOk = 1;
@@ -68,9 +76,12 @@ public:
     CQirGestioneDatiZOZ();
 
     void SetCapacities(int measures, int laps, int runs, int ccs, int sampleBytes);
-    // Frees any arrays, then makes the four record arrays and the sample
-    // buffer at the capacities, the records zero-filled. 1, or 0 without memory.
+    // Frees any arrays, then obtains room for the four record arrays and the
+    // sample buffer at the capacities. 1, or 0 without memory.
     int Allocate();
+    // Sizes the arrays to the counts (each bounded by its capacity), new
+    // records zero-filled; the converters call it once their counts are known.
+    void PrepareRecords();
     void FreeArrays();
     // 38 empty name, 1 accepted. The file is written whole by WriteZozFile.
     int SetTargetFile(const std::string& name);
@@ -86,12 +97,12 @@ public:
     trelvo::tagZOZ_TESTINFO testInfo;
     trelvo::tagZOZ_TESTINFO_EXT testInfoExt;
     trelvo::tagZOZ_LOGGERINFO loggerInfo;
-    // Arrays, sized to the capacities while a conversion runs.
+    // Arrays, with room for the capacities while a conversion runs.
     std::vector<trelvo::tagZOZ_MEASURE> measures;
     std::vector<trelvo::tagZOZ_LAP> laps;
     std::vector<trelvo::tagZOZ_RUN> runs;
     std::vector<trelvo::tagZOZ_CC> ccs;
-    std::vector<WORD> samples;
+    SampleBuffer samples;
     // Counts: never above the capacities.
     int m_nMeasures = 0, m_nLaps = 0, m_nRuns = 0, m_nCc = 0, m_nWords = 0;
     // Capacities.
@@ -108,7 +119,8 @@ private:
     std::string m_writeError;
 };
 
-// Fills "RD", "II" and "PP" as the three converters share it. config is the
+// Fills "RD", "II" and "PP" as the three converters share it, after sizing
+// the arrays to the counts (PrepareRecords). config is the
 // image's configuration block (at least 18 bytes).
 struct ZozCommonFill {
     const tagINFO_PROVA* info = nullptr;
@@ -136,7 +148,7 @@ BYTE LimitPerRunValue(int value, const scarvon::tagZOZ_LOGGERINFO& logger);
 
 // Reads length bytes of the image at offset into out (resized to length);
 // bytes beyond the end of the file are zero. The number of bytes read, or -1.
-long ReadImageArea(CFile& file, std::uint64_t offset, std::size_t length, std::vector<BYTE>& out);
+long ReadImageArea(CFile& file, std::uint64_t offset, std::size_t length, ImageBuffer& out);
 
 class CQirGestioneIMDtoZOZ {
 public:

@@ -92,7 +92,7 @@ int CQirGestioneKVTSL::PrepareConfiguration() {
         m_image = std::make_unique<CFile>();
         if (!m_image->Open(m_imagePath, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return 0;
     }
-    std::vector<BYTE> page;
+    ImageBuffer page;
     if (ReadImageArea(*m_image, 0, kPageSize, page) != static_cast<long>(kPageSize)) return 0;
     std::memcpy(m_identification.bytes, page.data() + 0x8000, kLoggerInfoSize);
     // Only a page logger's image has a configuration page.
