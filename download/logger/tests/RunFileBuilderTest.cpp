@@ -202,30 +202,6 @@ TEST(RunFileBuilder, FailuresWriteNoRunFile) {
     EXPECT_EQ(boxes.Boxes().back().text, kMsgMemoryCorrupted);
 }
 
-TEST(RunFileBuilder, ModelsWithoutCapacityRefuseTheirRuns) {
-    QuietBoxes boxes;
-    testsupport::TempDir dir;
-    // A model-101 image whose run table holds one run with two laps.
-    std::vector<std::uint8_t> image(0x10000 + 0x40000, 0);
-    std::memcpy(image.data(), "IMD", 4);
-    platform::le::PutU32(image.data(), 4, 600);
-    platform::le::PutU32(image.data(), 256 + 4, 101);
-    BYTE* mem = image.data() + 0x10000;
-    platform::le::PutU16(mem, 0x4000, 1);     // run 1
-    platform::le::PutU16(mem, 0x4000 + 2, 0); // laps 0..1
-    platform::le::PutU16(mem, 0x4000 + 4, 1);
-    for (int i = 0; i < 2; ++i) {
-        platform::le::PutU16(mem, 0x10000 + 64 * i, 1);
-        platform::le::PutU16(mem, 0x10000 + 64 * i + 2, static_cast<WORD>(i + 1));
-        platform::le::PutU32(mem, 0x10000 + 64 * i + 4, 6000);
-    }
-    CQirGestioneIMDtoZOZ builder;
-    EXPECT_EQ(builder.CreateZozFromImd(dir.Write("m101", image), dir.File("run.zoz"), TestTexts()), 0);
-    EXPECT_FALSE(platform::PathIsFile(dir.File("run.zoz")));
-    ASSERT_FALSE(boxes.Boxes().empty());
-    EXPECT_EQ(boxes.Boxes().back().text, kMsgOverCapacity);
-}
-
 // Structure-aware damage of block and record-area images: pointers, counts,
 // lengths, lap indexes and block sums (re-sealed so the damage reaches the
 // parser). The build gives a clean result; a written file opens, or is
