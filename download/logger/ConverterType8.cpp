@@ -51,13 +51,13 @@ int CQirConverterType8::ReadAreas(bool readStream) {
     if (ReadImageArea(*file, kImageMemoryOffset + kLapTableAddress, kLapEntries * 64, m_lapTable) < 0) return 0;
     m_streamHeld = 0;
     if (readStream) {
-        // The stream buffer holds 8 MiB; a longer stated length is cut to it.
-        const std::size_t want = std::min<std::size_t>(m_streamLength, kStreamBytes);
-        const long got = ReadImageArea(*file, kImageMemoryOffset + kStreamAddress, want, m_stream);
-        if (got < 0) return 0;
-        m_streamHeld = static_cast<DWORD>(got);
-    } else {
-        m_stream.clear();
+        // The stream buffer holds 8 MiB; a longer stated length is cut to it,
+        // and a stream the image does not hold is cut to what it holds. It is
+        // read piece by piece while it is unpacked.
+        const std::uint64_t size = file->GetLength();
+        const std::uint64_t at = kImageMemoryOffset + kStreamAddress;
+        const std::uint64_t held = size > at ? size - at : 0;
+        m_streamHeld = static_cast<DWORD>(std::min<std::uint64_t>({m_streamLength, kStreamBytes, held}));
     }
     return 1;
 }
@@ -65,43 +65,58 @@ int CQirConverterType8::ReadAreas(bool readStream) {
 // ---------------------------------------------------------------------------
 
 int CQirConverterType8State::Unpack(WORD* const channels[4], std::size_t room) {
-    const ImageBuffer& in = m_reader.m_stream;
-    const std::size_t n = in.size();
+    const std::size_t n = m_reader.m_streamHeld;
     // The unpacked records never outgrow the stream they come from.
     const std::size_t s = std::min<std::size_t>(le::U32(m_reader.m_sizes, 4), CQirConverterType8::kStreamBytes);
     std::size_t outLength = 0;
     if (n < 256) return 1;
+    CFile& file = *m_reader.GetFile();
+    const std::uint64_t base = kImageMemoryOffset + kStreamAddress;
+    // Pieces of whole blocks, each read and unpacked while it is in the cache.
+    constexpr std::size_t kPiece = 128 * 2048;
+    ImageBuffer piece;
     static const BYTE kZeroRecord[6] = {};
     int failed = 0;
     std::size_t block = 0;
-    for (; block + 128 <= n && block < n - 256; block += 128) {
-        const BYTE* b = in.data() + block;
-        DWORD sum = 0;
-        for (int i = 0; i < 126; ++i)
-            sum += b[i];
-        const bool good = (sum & 0xFFFF) == le::U16(b, 126);
-        // A block of erased memory ends the recorded stream: its records are
-        // not data that failed their check.
-        if (!good && std::all_of(b, b + 128, [](BYTE x) { return x == 0xFF; })) return 1;
-        if (!good && ++failed >= kMaxFailedBlocks) return kConvertBadPointers;
-        for (int r = 0; r < 21 && outLength + 6 <= s; ++r) {
-            const BYTE* rec = b + 6 * r;
-            // A failed block keeps its marks; its data records become zero samples.
-            ParseRecord(good || (rec[5] >= 0x80 && rec[5] <= 0xFE) ? rec : kZeroRecord, channels, room);
-            outLength += 6;
+    const std::size_t blocksEnd = n - 256; // blocks that start below it
+    while (block < blocksEnd && block + 128 <= n) {
+        const std::size_t want = std::min(kPiece, ((blocksEnd - block + 127) / 128) * 128);
+        const long got = ReadImageArea(file, base + block, std::min(want, n - block), piece);
+        if (got <= 0) break;
+        const std::size_t blocks = static_cast<std::size_t>(got) / 128;
+        if (blocks == 0) break;
+        for (std::size_t k = 0; k < blocks && block < blocksEnd; ++k, block += 128) {
+            const BYTE* b = piece.data() + 128 * k;
+            DWORD sum = 0;
+            for (int i = 0; i < 126; ++i)
+                sum += b[i];
+            const bool good = (sum & 0xFFFF) == le::U16(b, 126);
+            // A block of erased memory ends the recorded stream: its records
+            // are not data that failed their check.
+            if (!good && std::all_of(b, b + 128, [](BYTE x) { return x == 0xFF; })) return 1;
+            if (!good && ++failed >= kMaxFailedBlocks) return kConvertBadPointers;
+            for (int r = 0; r < 21 && outLength + 6 <= s; ++r) {
+                const BYTE* rec = b + 6 * r;
+                // A failed block keeps its marks; its data records become zero samples.
+                ParseRecord(good || (rec[5] >= 0x80 && rec[5] <= 0xFE) ? rec : kZeroRecord, channels, room);
+                outLength += 6;
+            }
         }
     }
     // The records after the whole blocks, one by one, skipping each block's
     // two check bytes, up to the first erased record.
-    std::size_t pos = block;
-    while (pos + 6 <= n && s >= 6 && pos < s - 6 && outLength + 6 <= s) {
-        if ((pos % 128) == 126) {
+    if (ReadImageArea(file, base + block, n - block, piece) < 0) return 1;
+    std::size_t pos = 0;
+    const std::size_t rest = n - block;
+    while (pos + 6 <= rest && s >= 6 && block + pos < s - 6 && outLength + 6 <= s) {
+        const std::size_t inBlock = (block + pos) % 128;
+        if (inBlock == 126) {
             pos += 2;
             continue;
         }
-        if (pos % 128 > 120) break; // a record never straddles the check bytes
-        if (in[pos + 5] == 0xFF) break;
-        ParseRecord(in.data() + pos, channels, room);
+        if (inBlock > 120) break; // a record never straddles the check bytes
+        if (piece[pos + 5] == 0xFF) break;
+        ParseRecord(piece.data() + pos, channels, room);
         outLength += 6;
         pos += 6;
     }
@@ -167,7 +182,7 @@ int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
             // Channel-major samples: each channel gets room for every record
             // the stream could hold, and the stretches close up afterwards.
             const std::size_t room = std::min<std::size_t>(
-                {m_reader.m_stream.size() / 6, kChannelWords, static_cast<std::size_t>(zoz.SampleWordCapacity()) / 4});
+                {static_cast<std::size_t>(m_reader.m_streamHeld) / 6, kChannelWords, static_cast<std::size_t>(zoz.SampleWordCapacity()) / 4});
             zoz.samples.resize(4 * room);
             WORD* const dest[4] = {zoz.samples.data(), zoz.samples.data() + room, zoz.samples.data() + 2 * room,
                                    zoz.samples.data() + 3 * room};

@@ -23,7 +23,8 @@ public:
     static constexpr std::size_t kLapEntries = 20000;
     static constexpr std::size_t kStreamBytes = 8 * 1024 * 1024;
 
-    // Reads the areas of the attached image; the stream only with readStream.
+    // Reads the areas of the attached image; with readStream, how much of the
+    // stream the image holds (the stream itself is read while it is unpacked).
     int ReadAreas(bool readStream);
 
     BYTE m_config[32] = {};
@@ -32,7 +33,6 @@ public:
     DWORD m_streamLength = 0; // as stored
     DWORD m_streamHeld = 0;   // what the image really holds of it
     ImageBuffer m_lapTable;
-    ImageBuffer m_stream;
 };
 
 class CQirConverterType8State {

@@ -192,15 +192,25 @@ int CQirGestioneDatiZOZ::WriteZozFile() {
             return kZozWriteFailed;
         }
         file.Write(headerBytes.data(), static_cast<UINT>(headerBytes.size()));
-        // The samples, little-endian, a piece at a time.
-        std::vector<BYTE> piece(65536);
+        // The samples, little-endian: as they lie in memory on a
+        // little-endian machine, else turned a piece at a time.
         const std::size_t words = samples.size();
-        for (std::size_t at = 0; at < words;) {
-            const std::size_t n = std::min(words - at, piece.size() / 2);
-            for (std::size_t i = 0; i < n; ++i)
-                platform::le::PutU16(piece.data(), 2 * i, samples[at + i]);
-            file.Write(piece.data(), static_cast<UINT>(2 * n));
-            at += n;
+        if constexpr (std::endian::native == std::endian::little) {
+            const BYTE* bytes = reinterpret_cast<const BYTE*>(samples.data());
+            for (std::size_t at = 0; at < 2 * words;) {
+                const std::size_t n = std::min<std::size_t>(2 * words - at, 1u << 30);
+                file.Write(bytes + at, static_cast<UINT>(n));
+                at += n;
+            }
+        } else {
+            std::vector<BYTE> piece(65536);
+            for (std::size_t at = 0; at < words;) {
+                const std::size_t n = std::min(words - at, piece.size() / 2);
+                for (std::size_t i = 0; i < n; ++i)
+                    platform::le::PutU16(piece.data(), 2 * i, samples[at + i]);
+                file.Write(piece.data(), static_cast<UINT>(2 * n));
+                at += n;
+            }
         }
         file.Close();
     } catch (const CFileException& e) {

@@ -100,10 +100,9 @@ int CQirGestioneKVTSL::PrepareConfiguration() {
     LoadKvtConfiguration(page.data(), page.size(), m_config);
     m_seqChannels.clear();
     m_seqLength = m_config.sequence.size();
-    std::size_t slots = 0;
     for (BYTE e : m_config.sequence)
-        if (IsChannelEntry(e)) ++slots;
-    m_slotsPerSecond = static_cast<WORD>(std::min<std::size_t>(slots, 0xFFFF));
+        if (IsChannelEntry(e)) m_seqChannels.push_back(e);
+    m_slotsPerSecond = static_cast<WORD>(std::min<std::size_t>(m_seqChannels.size(), 0xFFFF));
     return 1;
 }
 
@@ -141,24 +140,14 @@ bool CQirGestioneKVTSL::ReadPair(const BYTE* w, std::size_t& pos, BYTE& b0, BYTE
     return true;
 }
 
-void CQirGestioneKVTSL::SkipNonChannels() {
-    const std::vector<BYTE>& seq = m_config.sequence;
-    while (m_seqIndex < seq.size() && !IsChannelEntry(seq[m_seqIndex])) {
-        if (++m_seqIndex >= seq.size()) {
-            m_seqIndex = 0;
-            break;
-        }
-    }
-}
-
 std::size_t CQirGestioneKVTSL::NextSlot() {
-    const std::vector<BYTE>& seq = m_config.sequence;
-    if (seq.empty()) return kSlots;
-    SkipNonChannels();
-    const std::size_t slot = seq[m_seqIndex];
-    if (++m_seqIndex >= seq.size()) m_seqIndex = 0;
-    SkipNonChannels();
-    return IsChannelEntry(slot) ? slot : kSlots;
+    // The sequence's channel entries in order; entries that are not channels
+    // are passed over, and the index is 0 again once a whole sequence is taken.
+    const std::size_t n = m_seqChannels.size();
+    if (n == 0) return kSlots;
+    const std::size_t slot = m_seqChannels[m_seqIndex];
+    if (++m_seqIndex >= n) m_seqIndex = 0;
+    return slot;
 }
 
 void CQirGestioneKVTSL::RecordBadFrame() {
@@ -261,6 +250,8 @@ int CQirGestioneKVTSL::ParseMemoryImage(const BYTE* window, std::size_t /*lookah
     }
 
     while (pos + 2 <= kWindowSize) {
+        pos = ParseSampleRun(w, pos);
+        if (pos + 2 > kWindowSize) break;
         ReadPair(w, pos, b0, b1);
         switch (b1) {
         case 0x90:
@@ -372,15 +363,56 @@ int CQirGestioneKVTSL::ParseMemoryImage(const BYTE* window, std::size_t /*lookah
     return -1;
 }
 
+// The common case, a run of plain sample pairs, in a tight loop: the running
+// sums and counters stay local until a pair of another kind (or a 0xFFFF
+// pair, which needs the end test) comes; that pair is left for the caller.
+std::size_t CQirGestioneKVTSL::ParseSampleRun(const BYTE* w, std::size_t pos) {
+    const std::size_t n = m_seqChannels.size();
+    if (n == 0) return pos;
+    const BYTE* seq = m_seqChannels.data();
+    std::size_t index = m_seqIndex;
+    BYTE sum = m_sum, prev = m_prevSum;
+    std::uint32_t taken = 0;
+    const bool counting = m_pass == 1;
+    while (pos + 2 <= kWindowSize) {
+        const BYTE b0 = w[pos], b1 = w[pos + 1];
+        const bool tag = b1 == 0x90 || (b1 >= 0xD0 && b1 <= 0xD4) || (b0 == 0xFF && b1 == 0xFF);
+        if (tag) break;
+        pos += 2;
+        prev = sum;
+        sum = static_cast<BYTE>(sum + b0 + b1);
+        const std::size_t slot = seq[index];
+        if (++index == n) index = 0;
+        ++taken;
+        if (counting) {
+            ++m_slotCount[slot];
+        } else if (m_frameValid) {
+            StoreSample(slot, b0, b1);
+        } else {
+            StoreSample(slot, 0, 0);
+        }
+    }
+    if (taken) {
+        m_lapMarkerFlag = 0;
+        m_seqIndex = index;
+        m_sum = sum;
+        m_prevSum = prev;
+        if (counting) {
+            m_totalSamples += taken;
+            m_samplesInLap += taken;
+        }
+    }
+    return pos;
+}
+
 int CQirGestioneKVTSL::RunPass(int pass) {
     m_pass = pass;
-    std::vector<BYTE> window(kWindowSize + kStagingSize);
+    ImageBuffer window(kWindowSize + kStagingSize);
     bool endSeen = false;
     m_pagesRead = 0;
     try {
         m_image->Seek(static_cast<std::int64_t>(kPageSize), CFile::begin);
         for (;;) {
-            std::fill(window.begin(), window.end(), 0xFF);
             std::size_t filled = 0;
             for (std::size_t p = 0; p < kWindowSize / kPageSize && !endSeen && m_pagesRead < kPageLimit; ++p) {
                 BYTE* page = window.data() + p * kPageSize;
@@ -396,9 +428,12 @@ int CQirGestioneKVTSL::RunPass(int pass) {
                 }
                 ++m_pagesRead;
                 ++filled;
+                std::fill(page + got, page + kPageSize, 0xFF);
                 if (got < kPageSize || HasEndRun(page, kPageEndTestOffset, kPageSize)) endSeen = true;
             }
             if (filled == 0) return m_pagesRead > 0 ? 1 : 0;
+            // Bytes of the window that no page filled are erased memory.
+            std::fill(window.begin() + static_cast<long>(filled * kPageSize), window.end(), 0xFF);
             if (ParseMemoryImage(window.data(), kStagingSize) >= 0) return 1;
             if (endSeen || m_pagesRead >= kPageLimit) return 1;
         }
@@ -730,7 +765,7 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
                 s.slot = slot;
                 s.fileOffset = offset;
                 s.capacity = 2ull * m_slotCount[slot];
-                s.buffer.assign(kStreamBufferSize, 0);
+                s.buffer.resize(kStreamBufferSize);
                 offset += s.capacity;
                 m_streamOfSlot[slot] = static_cast<int>(m_streams.size());
                 m_streams.push_back(std::move(s));

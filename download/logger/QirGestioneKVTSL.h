@@ -15,6 +15,7 @@
 #include "download/logger/KvtConfigPage.h"
 #include "download/logger/LoggerInfo.h"
 #include "platform/File.h"
+#include "platform/LargeBuffer.h"
 
 namespace scarvon {
 
@@ -91,7 +92,7 @@ protected:
 private:
     bool ReadPair(const BYTE* w, std::size_t& pos, BYTE& b0, BYTE& b1);
     std::size_t NextSlot();
-    void SkipNonChannels();
+    std::size_t ParseSampleRun(const BYTE* w, std::size_t pos);
     bool EndTest(const BYTE* w, std::size_t from, std::size_t limit) const;
     void RecordBadFrame();
     void CheckBadFrame();
@@ -108,7 +109,7 @@ private:
     int m_pendingEvent = 0;  // next event word due (1..5)
     int m_pendingD3 = 0;     // bytes of a 0xD3 record still to skip
     std::size_t m_seqIndex = 0;
-    std::vector<std::size_t> m_seqChannels; // sequence entries that are channels, in order
+    std::vector<BYTE> m_seqChannels; // sequence entries that are channels, in order
     std::size_t m_seqLength = 0;
     WORD m_badInLap = 0;
     int m_eventKind = 0, m_splitIndex = 0, m_splitMode = 0;
@@ -126,7 +127,9 @@ private:
 
 class CQirGestioneKVTSLChild : public CQirGestioneKVTSL {
 public:
-    static constexpr std::size_t kStreamBufferSize = 131072;
+    // Each stream collects its samples in a piece of this size before they are
+    // written; the pieces of all streams together stay within the cache.
+    static constexpr std::size_t kStreamBufferSize = 32768;
     static constexpr std::uint32_t kHeaderSizeLimit = 17935072;
 
     CQirGestioneKVTSLChild();
@@ -155,7 +158,7 @@ private:
         std::uint64_t bytesWritten = 0;
         std::uint64_t capacity = 0; // 2 x the slot's counted samples
         std::size_t inBuffer = 0;
-        std::vector<BYTE> buffer;
+        std::vector<BYTE, platform::LargeAllocator<BYTE>> buffer;
     };
     int EnabledChannelCount() const;
     void BuildChannelDescriptions();
