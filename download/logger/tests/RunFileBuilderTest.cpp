@@ -8,6 +8,7 @@
 #include <random>
 
 #include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "download/logger/ConverterType6.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/RunFileNames.h"
 #include "platform/ByteOrder.h"
@@ -300,4 +301,20 @@ TEST(RunFileNames, StayInTheChosenFolder) {
     }
     EXPECT_EQ(ComposeRunFilePath("/data/DATA", "../x", ".zoz"), "/data/DATA/__x.zoz");
     EXPECT_EQ(ComposeRunFilePath("/data/DATA/", "a/b", ".imd"), "/data/DATA/a_b.imd");
+}
+
+// The block logger's stored driver and current track, for the test dialog.
+TEST(RunFileBuilder, BlockImageGivesItsStoredNames) {
+    testsupport::TempDir dir;
+    auto session = imagegen::DefaultSession(301);
+    session.driver = "A driver with a long name";
+    const std::string image = dir.Write("img", ImageOf(session));
+    CQirConverterType6 reader;
+    tagINFO_PROVA info;
+    info.testName = "kept";
+    ASSERT_EQ(reader.ReadTestNames(image, info), 1);
+    EXPECT_EQ(info.driver, "A driver with a") << "cut to 15 characters without a line feed";
+    EXPECT_EQ(info.track, "Lonato");
+    EXPECT_EQ(info.testName, "kept");
+    EXPECT_EQ(reader.ReadTestNames(dir.File("missing"), info), 17);
 }
