@@ -49,7 +49,8 @@ imagegen::SessionDescription LongSession(int model, int laps, std::uint32_t lapM
         imagegen::RunDescription run;
         run.runId = r + 1;
         for (int i = 0; i < laps / 4; ++i)
-            run.laps.push_back({lapMs + static_cast<std::uint32_t>(i % 7) * 130, {lapMs / 3, 2 * lapMs / 3}, 1});
+            run.laps.push_back(
+                {lapMs + static_cast<std::uint32_t>(i % 7) * 130, {lapMs / 3, 2 * lapMs / 3}, 1});
         s.runs.push_back(run);
     }
     if (model == 311) {
@@ -66,9 +67,12 @@ std::string ImageOf(int model) {
     const std::string path = Work().File("image" + std::to_string(model));
     if (fs::exists(path)) return path;
     imagegen::SessionDescription s;
-    if (model == 301) s = LongSession(301, 1972, 61000);
-    else if (model == 320) s = LongSession(320, 2140, 62000); // the 8 MiB stream
-    else s = LongSession(model, 144, 60000);
+    if (model == 301)
+        s = LongSession(301, 1972, 61000);
+    else if (model == 320)
+        s = LongSession(320, 2140, 62000); // the 8 MiB stream
+    else
+        s = LongSession(model, 144, 60000);
     imagegen::WriteImageFile(imagegen::BuildLoggerMemory(s), path);
     return path;
 }

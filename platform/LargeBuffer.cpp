@@ -7,7 +7,8 @@ namespace platform {
 void* AllocateLarge(std::size_t size) {
     if (size == 0) size = 1;
     if (size < kLargeBlockSize) return ::operator new(size);
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void* p =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     return p;
 }

@@ -23,7 +23,8 @@ constexpr int kLastLapPosition = 1023;
 // The stream's lap time: data words / divisor seconds.
 constexpr DWORD kLapDivisor = 1;
 
-template <class Row> void FillInfo(tagINFO_MIS_ADD& info, const Row& row, LONG frequency, XMapQir_LoggerData* set) {
+template <class Row>
+void FillInfo(tagINFO_MIS_ADD& info, const Row& row, LONG frequency, XMapQir_LoggerData* set) {
     info.number = static_cast<DWORD>(row.NUM_CANALE);
     info.name = row.NOME_CANALE;
     info.unit = row.UNI_MIS;
@@ -95,8 +96,10 @@ int CQirConverterType10::ReadTables(bool withStream) {
     ImageBuffer area;
     if (ReadImageArea(*file, kImageMemoryOffset, sizeof m_config, area) < 0) return 0;
     std::memcpy(m_config, area.data(), sizeof m_config);
-    if (ReadImageArea(*file, kImageMemoryOffset + kRunTableAddress, kRunEntries * 128, m_runTable) < 0) return 0;
-    if (ReadImageArea(*file, kImageMemoryOffset + kLapTableAddress, kLapEntries * 64, m_lapTable) < 0) return 0;
+    if (ReadImageArea(*file, kImageMemoryOffset + kRunTableAddress, kRunEntries * 128, m_runTable) < 0)
+        return 0;
+    if (ReadImageArea(*file, kImageMemoryOffset + kLapTableAddress, kLapEntries * 64, m_lapTable) < 0)
+        return 0;
     m_stream.clear();
     if (withStream) {
         // The stream is what the image holds of it, never more.
@@ -136,7 +139,8 @@ const tagDATI_MODULO_EXP* CQirConverterType10State::GetModule(LONG key) const {
 
 DWORD CQirConverterType10State::GetChannelCount(LONG key) const {
     auto it = m_measureData.GetItems().find(key);
-    return it == m_measureData.GetItems().end() ? 0 : static_cast<const tagINFO_DATI_MISURA*>(it->second)->count;
+    return it == m_measureData.GetItems().end() ? 0
+                                                : static_cast<const tagINFO_DATI_MISURA*>(it->second)->count;
 }
 
 BYTE CQirConverterType10State::NextChannelKey() {
@@ -189,9 +193,11 @@ void CQirConverterType10State::ModuleRecord(const BYTE* rec) {
     std::vector<std::pair<LONG, DWORD>> perLap;
     for (const auto& [position, value] : m_lapData.GetItems()) {
         const auto* lap = static_cast<const tagINFO_DATI_GIRO*>(value);
-        if (lap->sampleTime) perLap.emplace_back(position, static_cast<DWORD>(lap->sampleTime / 1000.0 * rate));
+        if (lap->sampleTime)
+            perLap.emplace_back(position, static_cast<DWORD>(lap->sampleTime / 1000.0 * rate));
     }
-    perLap.emplace_back(m_lapPosition, static_cast<DWORD>(static_cast<double>(m_lapDataWords) / kLapDivisor * rate));
+    perLap.emplace_back(m_lapPosition,
+                        static_cast<DWORD>(static_cast<double>(m_lapDataWords) / kLapDivisor * rate));
     const std::size_t bound = std::min<std::size_t>(kType10BufferWords, m_streamWords);
     for (const auto& [ck, value] : module->buffers.GetItems()) {
         auto* buffer = static_cast<Type10Buffer*>(value);
@@ -234,8 +240,10 @@ void CQirConverterType10State::Parse() {
     };
     auto failure = [&](tagINFO_DATI_GIRO& lap) {
         if (lap.checkErrors < kMaxCheckErrors) ++lap.checkErrors;
-        if (m_failures.size() < kMaxFailures) m_failures.push_back(m_checkMarks);
-        else m_failures.back() = m_checkMarks;
+        if (m_failures.size() < kMaxFailures)
+            m_failures.push_back(m_checkMarks);
+        else
+            m_failures.back() = m_checkMarks;
     };
     while (pos + 2 <= n) {
         if (s[pos] == 0xFF && endOfData(pos)) break;
@@ -290,8 +298,8 @@ void CQirConverterType10State::Parse() {
             }
             if (kind == 3) ++m_kind3;
             if (kind == 4) ++m_kind4;
-            const WORD w1 = le::U16(s.data(), at + 2), w2 = le::U16(s.data(), at + 4), w3 = le::U16(s.data(), at + 6),
-                       w4 = le::U16(s.data(), at + 8);
+            const WORD w1 = le::U16(s.data(), at + 2), w2 = le::U16(s.data(), at + 4),
+                       w3 = le::U16(s.data(), at + 6), w4 = le::U16(s.data(), at + 8);
             const BYTE w5b0 = s[at + 10], w5b1 = s[at + 11];
             if (m_splitMode) {
                 const int index = (w1 >> 12) - 1;
@@ -385,8 +393,9 @@ int CQirConverterType10State::Convert(CFile* image, tagINFO_PROVA info, CQirGest
     for (const auto& [key, value] : m_measureData.GetItems())
         words += static_cast<const tagINFO_DATI_MISURA*>(value)->count;
     const std::size_t measures = m_channels.GetCount(), laps = m_laps.GetCount(), runs = m_runs.GetCount();
-    if (measures > static_cast<std::size_t>(zoz.m_capMeasures) || laps > static_cast<std::size_t>(zoz.m_capLaps) ||
-        runs > static_cast<std::size_t>(zoz.m_capRuns) || words > static_cast<DWORD>(zoz.SampleWordCapacity()))
+    if (measures > static_cast<std::size_t>(zoz.m_capMeasures) ||
+        laps > static_cast<std::size_t>(zoz.m_capLaps) || runs > static_cast<std::size_t>(zoz.m_capRuns) ||
+        words > static_cast<DWORD>(zoz.SampleWordCapacity()))
         return kConvertOverCapacity;
     zoz.m_nMeasures = static_cast<int>(measures);
     zoz.m_nLaps = static_cast<int>(laps);
@@ -424,7 +433,8 @@ int CQirConverterType10State::Convert(CFile* image, tagINFO_PROVA info, CQirGest
     if (!m_runs.GetItems().empty()) {
         const BYTE* run = static_cast<const BYTE*>(m_runs.GetItems().begin()->second);
         auto text = [](const BYTE* p, std::size_t n) {
-            return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n));
+            return std::string(reinterpret_cast<const char*>(p),
+                               strnlen(reinterpret_cast<const char*>(p), n));
         };
         const std::string track = text(run + 50, 32), driver = text(run + 18, 32);
         std::memcpy(zoz.testInfo.track.data(), track.data(), std::min<std::size_t>(track.size(), 40));
@@ -470,7 +480,8 @@ int CQirConverterType10State::Convert(CFile* image, tagINFO_PROVA info, CQirGest
         lap.kind = MapLapCode(g->lapKind);
         const int splits = std::min<int>(e[55], 5);
         for (int k = 0; k < splits; ++k) {
-            lap.splitMarks[static_cast<std::size_t>(k)] = le::U32(e, 8 + 4 * static_cast<std::size_t>(k)) * 10;
+            lap.splitMarks[static_cast<std::size_t>(k)] =
+                le::U32(e, 8 + 4 * static_cast<std::size_t>(k)) * 10;
             lap.reserved85[static_cast<std::size_t>(k)] = MapLapCode(g->splitKinds[k]);
         }
         lap.runId = static_cast<SHORT>(le::U16(e, 0));
@@ -496,7 +507,8 @@ int CQirConverterType10State::Convert(CFile* image, tagINFO_PROVA info, CQirGest
         const auto* buffer = static_cast<const Type10Buffer*>(m_buffers.Find(key)->value);
         const std::size_t n = std::min<std::size_t>(static_cast<const tagINFO_DATI_MISURA*>(value)->count,
                                                     zoz.samples.size() - at);
-        std::copy(buffer->begin(), buffer->begin() + static_cast<long>(n), zoz.samples.begin() + static_cast<long>(at));
+        std::copy(buffer->begin(), buffer->begin() + static_cast<long>(n),
+                  zoz.samples.begin() + static_cast<long>(at));
         at += n;
     }
     return 1;

@@ -57,8 +57,10 @@ void SetBlockLapGeometry(DWORD firmware) {
 
 int CQirConverterType6::ReadAreas(int modelFlag) {
     const int info = ReadLoggerInfo();
-    if (info == 1) SetBlockLapGeometry(GetLoggerInfo().U16(24));
-    else return info;
+    if (info == 1)
+        SetBlockLapGeometry(GetLoggerInfo().U16(24));
+    else
+        return info;
     CFile* file = GetFile();
     const BlockLapGeometry& g = GetBlockLapGeometry();
     const bool channels = modelFlag >= 2 && modelFlag <= 4;
@@ -73,7 +75,8 @@ int CQirConverterType6::ReadAreas(int modelFlag) {
     std::memcpy(m_driver, area.data(), 22);
     if (ReadImageArea(*file, kImageMemoryOffset + kPointersAddress, 20, area) < 0) return 0;
     std::memcpy(m_pointers, area.data(), 20);
-    if (ReadImageArea(*file, g.imageOffset, static_cast<std::size_t>(m_lapEntries) * 64, m_lapTable) < 0) return 0;
+    if (ReadImageArea(*file, g.imageOffset, static_cast<std::size_t>(m_lapEntries) * 64, m_lapTable) < 0)
+        return 0;
     if (channels) {
         if (ReadImageArea(*file, kImageMemoryOffset + kSampleRingAddress, kSampleRingBytes, m_sampleRing) < 0)
             return 0;
@@ -84,13 +87,28 @@ int CQirConverterType6::ReadAreas(int modelFlag) {
     // Channel descriptors of the layout.
     const bool fahrenheit = m_config[0] & 1, mph = m_config[0] & 2;
     const float rpmScale = le::U16(m_config, 2), speedA = le::U16(m_config, 4), speedB = m_config[6];
-    ChannelDescriptor6 rpm{"RPM", "rpm", 0, 4, 0, 2,
-                           {0.0f, rpmScale, 0.0f, 0.0f, static_cast<float>(MapScalingCode(m_config[1])), rpmScale}};
-    ChannelDescriptor6 temp{fahrenheit ? "\xC2\xB0" "F" : "\xC2\xB0" "C", "", 91, 2, 1, 2,
+    ChannelDescriptor6 rpm{
+        "RPM",
+        "rpm",
+        0,
+        4,
+        0,
+        2,
+        {0.0f, rpmScale, 0.0f, 0.0f, static_cast<float>(MapScalingCode(m_config[1])), rpmScale}};
+    ChannelDescriptor6 temp{fahrenheit ? "\xC2\xB0"
+                                         "F"
+                                       : "\xC2\xB0"
+                                         "C",
+                            "",
+                            91,
+                            2,
+                            1,
+                            2,
                             {0.0f, 500.0f, static_cast<float>(le::U16(m_config, 22)), 0.0f, 0.0f, 0.0f}};
     temp.unit = temp.name;
     temp.name = "TEMP";
-    ChannelDescriptor6 speed{"SPEED", mph ? "mph" : "km/h", 1, 14, 3, 2, {0.0f, 500.0f, 0.0f, 0.0f, speedA, speedB}};
+    ChannelDescriptor6 speed{
+        "SPEED", mph ? "mph" : "km/h", 1, 14, 3, 2, {0.0f, 500.0f, 0.0f, 0.0f, speedA, speedB}};
     m_channels[0] = rpm;
     if (modelFlag == 3) m_channels[1] = temp;
     if (modelFlag == 4) m_channels[1] = speed;
@@ -251,7 +269,8 @@ int CQirConverterType6State::SamplePass(int pos, int last, int tail, int& bestRu
             const std::uint32_t value = b0 | (b1 << 8);
             if (!firstBlockMark && value != (m_sum & 0xFFFF)) {
                 for (int c = 0; c < 2; ++c) {
-                    const std::size_t from = std::max(m_blockStart[c], m_write[c] > 200 ? m_write[c] - 200 : 0);
+                    const std::size_t from =
+                        std::max(m_blockStart[c], m_write[c] > 200 ? m_write[c] - 200 : 0);
                     std::fill(m_channel[c].begin() + static_cast<long>(from),
                               m_channel[c].begin() + static_cast<long>(m_write[c]), 0);
                 }
@@ -320,7 +339,8 @@ void CQirConverterType6State::Fill(CQirGestioneDatiZOZ& zoz, int first, int lapC
     zoz.m_nLaps = std::min(lapCount, zoz.m_capLaps);
     zoz.m_nRuns = std::min({m_runCount, 255, zoz.m_capRuns});
     zoz.m_nCc = 0;
-    zoz.m_nWords = static_cast<int>(std::min<std::uint32_t>(m_words, static_cast<std::uint32_t>(zoz.SampleWordCapacity())));
+    zoz.m_nWords = static_cast<int>(
+        std::min<std::uint32_t>(m_words, static_cast<std::uint32_t>(zoz.SampleWordCapacity())));
     if (zoz.m_nMeasures == 0) zoz.m_nWords = 0;
 
     ZozCommonFill f;
@@ -380,7 +400,8 @@ void CQirConverterType6State::Fill(CQirGestioneDatiZOZ& zoz, int first, int lapC
         out.lapTime = lap.tableTime;
         // Marks beyond the lap time or out of order go, with all after them.
         for (std::size_t k = 0; k < 10; ++k) {
-            const bool bad = out.splitMarks[k] > out.lapTime || (k > 0 && out.splitMarks[k] < out.splitMarks[k - 1]);
+            const bool bad =
+                out.splitMarks[k] > out.lapTime || (k > 0 && out.splitMarks[k] < out.splitMarks[k - 1]);
             if (bad) {
                 std::fill(out.splitMarks.begin() + static_cast<long>(k), out.splitMarks.end(), 0);
                 break;

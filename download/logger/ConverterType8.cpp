@@ -48,7 +48,8 @@ int CQirConverterType8::ReadAreas(bool readStream) {
     std::memcpy(m_sizes, area.data(), 16);
     if (ReadImageArea(*file, kImageMemoryOffset + kStreamSizesAddress, 20, area) < 0) return 0;
     m_streamLength = le::U32(area.data(), 4);
-    if (ReadImageArea(*file, kImageMemoryOffset + kLapTableAddress, kLapEntries * 64, m_lapTable) < 0) return 0;
+    if (ReadImageArea(*file, kImageMemoryOffset + kLapTableAddress, kLapEntries * 64, m_lapTable) < 0)
+        return 0;
     m_streamHeld = 0;
     if (readStream) {
         // The stream buffer holds 8 MiB; a longer stated length is cut to it,
@@ -67,7 +68,8 @@ int CQirConverterType8::ReadAreas(bool readStream) {
 int CQirConverterType8State::Unpack(WORD* const channels[4], std::size_t room) {
     const std::size_t n = m_reader.m_streamHeld;
     // The unpacked records never outgrow the stream they come from.
-    const std::size_t s = std::min<std::size_t>(le::U32(m_reader.m_sizes, 4), CQirConverterType8::kStreamBytes);
+    const std::size_t s =
+        std::min<std::size_t>(le::U32(m_reader.m_sizes, 4), CQirConverterType8::kStreamBytes);
     std::size_t outLength = 0;
     if (n < 256) return 1;
     CFile& file = *m_reader.GetFile();
@@ -153,7 +155,8 @@ void CQirConverterType8State::ParseRecord(const BYTE* r, WORD* const channels[4]
     }
     if (!m_sawLapEnd) m_firstLap = static_cast<int>(index);
     m_sawLapEnd = true;
-    if (static_cast<int>(index) != m_currentLap) m_codes[index] = m_codes[static_cast<std::size_t>(m_currentLap)];
+    if (static_cast<int>(index) != m_currentLap)
+        m_codes[index] = m_codes[static_cast<std::size_t>(m_currentLap)];
     m_currentLap = m_lastLap = static_cast<int>(index);
     m_lapRecords[index] = m_recordCounter;
     m_codes[index][0] = kind;
@@ -181,11 +184,12 @@ int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
         if (channels) {
             // Channel-major samples: each channel gets room for every record
             // the stream could hold, and the stretches close up afterwards.
-            const std::size_t room = std::min<std::size_t>(
-                {static_cast<std::size_t>(m_reader.m_streamHeld) / 6, kChannelWords, static_cast<std::size_t>(zoz.SampleWordCapacity()) / 4});
+            const std::size_t room =
+                std::min<std::size_t>({static_cast<std::size_t>(m_reader.m_streamHeld) / 6, kChannelWords,
+                                       static_cast<std::size_t>(zoz.SampleWordCapacity()) / 4});
             zoz.samples.resize(4 * room);
-            WORD* const dest[4] = {zoz.samples.data(), zoz.samples.data() + room, zoz.samples.data() + 2 * room,
-                                   zoz.samples.data() + 3 * room};
+            WORD* const dest[4] = {zoz.samples.data(), zoz.samples.data() + room,
+                                   zoz.samples.data() + 2 * room, zoz.samples.data() + 3 * room};
             const int unpack = Unpack(dest, room);
             if (unpack != 1) return unpack;
             const std::size_t count = m_count[0];
@@ -259,8 +263,14 @@ int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
     const BYTE* cfg = m_reader.m_config;
     const bool fahrenheit = cfg[0] & 1, mph = cfg[0] & 2;
     const float rpmScale = le::U16(cfg, 2);
-    const Channel8 descriptors[4] = {{"RPM", 0, 4, 0}, {"SPEED", 1, 14, 3}, {"TEMP", 95, 2, 1}, {"THROTTLE", 7, 1, 2}};
-    const std::string units[4] = {"rpm", mph ? "mph" : "km/h", fahrenheit ? "\xC2\xB0" "F" : "\xC2\xB0" "C", "%"};
+    const Channel8 descriptors[4] = {
+        {"RPM", 0, 4, 0}, {"SPEED", 1, 14, 3}, {"TEMP", 95, 2, 1}, {"THROTTLE", 7, 1, 2}};
+    const std::string units[4] = {"rpm", mph ? "mph" : "km/h",
+                                  fahrenheit ? "\xC2\xB0"
+                                               "F"
+                                             : "\xC2\xB0"
+                                               "C",
+                                  "%"};
     const float v80[4] = {rpmScale, 200.0f, fahrenheit ? 220.0f : 100.0f, 100.0f};
     const float params[4][3] = {{static_cast<float>(MapScalingCode(cfg[1])), rpmScale, 0.0f},
                                 {static_cast<float>(le::U16(cfg, 4)), static_cast<float>(cfg[6]), 0.0f},
@@ -295,7 +305,8 @@ int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
         lap.kind = MapLapCode(e[1]);
         const int splits = std::min<int>(e[55], 5);
         for (int k = 0; k < splits; ++k) {
-            lap.splitMarks[static_cast<std::size_t>(k)] = le::U32(e, 8 + 4 * static_cast<std::size_t>(k)) * 10;
+            lap.splitMarks[static_cast<std::size_t>(k)] =
+                le::U32(e, 8 + 4 * static_cast<std::size_t>(k)) * 10;
             const WORD code = m_codes[i][1 + static_cast<std::size_t>(k)];
             lap.reserved85[static_cast<std::size_t>(k)] = code == kNoCode ? 255 : MapLapCode(code);
         }

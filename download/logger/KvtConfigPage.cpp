@@ -77,7 +77,8 @@ void KvtConfiguration::Apply(const BYTE* page, std::size_t pageSize) {
     CopyPart(a, aSize, A[4], sequence.data(), sequence.size(), std::min(len(A[4]), sequence.size()));
     CopyPart(a, aSize, A[3], expansionRecords.data(), expansionRecords.size(), len(A[3]));
     CopyPart(a, aSize, A[1], channels.data(), channels.size(), len(A[1]));
-    if (len(A[2]) >= 3 * slotCount) CopyPart(a, aSize, A[2], expansionArrays.data(), expansionArrays.size(), 3 * slotCount);
+    if (len(A[2]) >= 3 * slotCount)
+        CopyPart(a, aSize, A[2], expansionArrays.data(), expansionArrays.size(), 3 * slotCount);
     if (!b) return;
     const auto& B = tableB.pairs;
     CopyPart(b, bSize, B[9], secondRecords.data(), secondRecords.size(), len(B[9]));

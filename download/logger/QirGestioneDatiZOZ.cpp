@@ -19,8 +19,8 @@
 
 namespace scarvon {
 
-std::uint64_t ComputeZozLength(std::uint64_t measures, std::uint64_t laps, std::uint64_t runs, std::uint64_t ccs,
-                               std::uint64_t sampleWords) {
+std::uint64_t ComputeZozLength(std::uint64_t measures, std::uint64_t laps, std::uint64_t runs,
+                               std::uint64_t ccs, std::uint64_t sampleWords) {
     return 2272 + 1056 * measures + 288 * laps + 4128 * runs + 96 * ccs + 2 * sampleWords;
 }
 
@@ -237,7 +237,8 @@ std::int64_t DecodeBcdDate(BYTE minuteByte, BYTE hourByte, BYTE dayByte, BYTE mo
     // long lap table does not ask the C library for the same local time again.
     thread_local std::uint64_t lastKey = ~0ull;
     thread_local std::int64_t lastTime = 0;
-    const std::uint64_t key = minuteByte | (hourByte << 8) | (dayByte << 16) | (static_cast<std::uint64_t>(monthByte) << 24) |
+    const std::uint64_t key = minuteByte | (hourByte << 8) | (dayByte << 16) |
+                              (static_cast<std::uint64_t>(monthByte) << 24) |
                               (static_cast<std::uint64_t>(yearByte) << 32);
     if (key == lastKey) return lastTime;
     const auto bcd = [](BYTE b) { return (b >> 4) * 10 + (b & 0x0F); };
@@ -256,8 +257,10 @@ BYTE LimitPerRunValue(int value, const scarvon::tagZOZ_LOGGERINFO& logger) {
     int v = value / 100;
     const BYTE lower = logger.bytes[60], upper = logger.bytes[61];
     if (upper != 0 && lower != 0xFF) {
-        if (v > upper) v = 0xFF;
-        else if (v < lower) v = 0;
+        if (v > upper)
+            v = 0xFF;
+        else if (v < lower)
+            v = 0;
     }
     return static_cast<BYTE>(v);
 }
@@ -274,7 +277,8 @@ long ReadImageArea(CFile& file, std::uint64_t offset, std::size_t length, ImageB
         file.Seek(static_cast<std::int64_t>(offset), CFile::begin);
         std::size_t total = 0;
         while (total < n) {
-            UINT got = file.Read(out.data() + total, static_cast<UINT>(std::min<std::size_t>(n - total, 1u << 30)));
+            UINT got =
+                file.Read(out.data() + total, static_cast<UINT>(std::min<std::size_t>(n - total, 1u << 30)));
             if (got == 0) break;
             total += got;
         }
@@ -408,9 +412,12 @@ int CQirGestioneIMDtoZOZ::CreateZozFromImd(const std::string& imagePath, const s
     m_image.Close();
 
     if (converted <= kConvertCorruptMarks) {
-        if (converted == kConvertOverCapacity) Warn(kMsgOverCapacity);
-        else if (converted == kConvertNoMemory) Warn(kMsgAllocateFailed);
-        else Warn(kMsgMemoryCorrupted);
+        if (converted == kConvertOverCapacity)
+            Warn(kMsgOverCapacity);
+        else if (converted == kConvertNoMemory)
+            Warn(kMsgAllocateFailed);
+        else
+            Warn(kMsgMemoryCorrupted);
         m_zoz.FreeArrays();
         return kZozBuildFailed;
     }

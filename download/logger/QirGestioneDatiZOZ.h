@@ -43,16 +43,18 @@ constexpr int kZozWriteFailed = 11;
 
 // Message texts of the builder (English defaults; not formats).
 inline constexpr char kMsgAllocateFailed[] = "Impossible to allocate .zoz structures.";
-inline constexpr char kMsgMemoryCorrupted[] = "Logger memory is corrupted. Impossible to create the ZOZ file.";
+inline constexpr char kMsgMemoryCorrupted[] =
+    "Logger memory is corrupted. Impossible to create the ZOZ file.";
 inline constexpr char kMsgOverCapacity[] =
     "The logger memory holds more than a run file of this logger model can carry. No ZOZ file was created.";
-inline constexpr char kMsgNoConverter[] = "This logger model has no run-file converter. No ZOZ file was created.";
+inline constexpr char kMsgNoConverter[] =
+    "This logger model has no run-file converter. No ZOZ file was created.";
 inline constexpr char kMsgNoLaps[] = "The logger memory holds no laps. No ZOZ file was created.";
 inline constexpr char kMsgWriteFailed[] = "Error writing the ZOZ file.";
 
 // 2272 + 1056 M + 288 L + 4128 R + 96 C + 2 W.
-std::uint64_t ComputeZozLength(std::uint64_t measures, std::uint64_t laps, std::uint64_t runs, std::uint64_t ccs,
-                               std::uint64_t sampleWords);
+std::uint64_t ComputeZozLength(std::uint64_t measures, std::uint64_t laps, std::uint64_t runs,
+                               std::uint64_t ccs, std::uint64_t sampleWords);
 
 // Record initialisers: the defaults of a record before it is filled.
 void ClearTestInfo(trelvo::tagZOZ_TESTINFO& info);

@@ -90,7 +90,8 @@ int CQirGestioneKVTSL::PrepareConfiguration() {
     m_pagesRead = 0;
     if (!m_image || !m_image->IsOpen()) {
         m_image = std::make_unique<CFile>();
-        if (!m_image->Open(m_imagePath, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return 0;
+        if (!m_image->Open(m_imagePath, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary))
+            return 0;
     }
     ImageBuffer page;
     if (ReadImageArea(*m_image, 0, kPageSize, page) != static_cast<long>(kPageSize)) return 0;
@@ -183,8 +184,10 @@ bool CQirGestioneKVTSL::ReadEventStep(const BYTE* w, std::size_t& pos) {
         int split = (word >> 12) - 1;
         if (split < 0 || split > 9) split = 0;
         m_splitIndex = split;
-        if (m_splitMode == 0) lap.number = static_cast<SHORT>(number);
-        else lap.reserved85[static_cast<std::size_t>(split)] = static_cast<BYTE>(m_eventKind);
+        if (m_splitMode == 0)
+            lap.number = static_cast<SHORT>(number);
+        else
+            lap.reserved85[static_cast<std::size_t>(split)] = static_cast<BYTE>(m_eventKind);
         break;
     }
     case 2:
@@ -192,8 +195,10 @@ bool CQirGestioneKVTSL::ReadEventStep(const BYTE* w, std::size_t& pos) {
         break;
     case 3:
         m_eventTime += static_cast<DWORD>(word) * 65536u;
-        if (m_splitMode == 0) lap.duration = m_eventTime;
-        else lap.splitMarks[static_cast<std::size_t>(m_splitIndex)] = m_eventTime;
+        if (m_splitMode == 0)
+            lap.duration = m_eventTime;
+        else
+            lap.splitMarks[static_cast<std::size_t>(m_splitIndex)] = m_eventTime;
         break;
     case 4:
         lap.flags = static_cast<WORD>(lap.flags | word);
@@ -258,8 +263,10 @@ int CQirGestioneKVTSL::ParseMemoryImage(const BYTE* window, std::size_t /*lookah
             m_lapMarkerFlag = b0 != 0 ? 1 : 0;
             if (b0 == 0) {
                 ++m_frameCounter;
-                if (m_pass == 2) CheckBadFrame();
-                else if (m_seqIndex != 0) RecordBadFrame();
+                if (m_pass == 2)
+                    CheckBadFrame();
+                else if (m_seqIndex != 0)
+                    RecordBadFrame();
                 m_seqIndex = 0;
             } else if (m_pass == 1) {
                 trelvo::tagZOZ_LAP& lap = m_laps[static_cast<std::size_t>(m_lapIndex)];
@@ -325,8 +332,10 @@ int CQirGestioneKVTSL::ParseMemoryImage(const BYTE* window, std::size_t /*lookah
             } else {
                 ++m_frameCounter;
                 m_sum = 0;
-                if (m_pass == 2) CheckBadFrame();
-                else if (m_prevSum != b0) RecordBadFrame();
+                if (m_pass == 2)
+                    CheckBadFrame();
+                else if (m_prevSum != b0)
+                    RecordBadFrame();
                 m_pendingSkip = 1;
                 while (m_pendingSkip > 0) {
                     if (!ReadPair(w, pos, b0, b1)) return -1;
@@ -353,8 +362,10 @@ int CQirGestioneKVTSL::ParseMemoryImage(const BYTE* window, std::size_t /*lookah
                 ++m_totalSamples;
                 ++m_samplesInLap;
             } else {
-                if (m_frameValid) StoreSample(slot, b0, b1);
-                else StoreSample(slot, 0, 0);
+                if (m_frameValid)
+                    StoreSample(slot, b0, b1);
+                else
+                    StoreSample(slot, 0, 0);
             }
             break;
         }
@@ -414,7 +425,8 @@ int CQirGestioneKVTSL::RunPass(int pass) {
         m_image->Seek(static_cast<std::int64_t>(kPageSize), CFile::begin);
         for (;;) {
             std::size_t filled = 0;
-            for (std::size_t p = 0; p < kWindowSize / kPageSize && !endSeen && m_pagesRead < kPageLimit; ++p) {
+            for (std::size_t p = 0; p < kWindowSize / kPageSize && !endSeen && m_pagesRead < kPageLimit;
+                 ++p) {
                 BYTE* page = window.data() + p * kPageSize;
                 UINT got = 0;
                 while (got < kPageSize) {
@@ -465,9 +477,12 @@ void CQirGestioneKVTSL::CloseFinalLap() {
     if (m_lapMarkerFlag == 1) return;
     trelvo::tagZOZ_LAP& lap = m_laps[static_cast<std::size_t>(m_lapIndex)];
     lap.kind = 10;
-    if (m_lapIndex == 0) lap.number = 1;
-    else if (m_lapIndex >= static_cast<int>(kLapSlots) - 1) lap.number = m_laps[kLapSlots - 2].number;
-    else lap.number = static_cast<SHORT>(m_laps[static_cast<std::size_t>(m_lapIndex - 1)].number + 1);
+    if (m_lapIndex == 0)
+        lap.number = 1;
+    else if (m_lapIndex >= static_cast<int>(kLapSlots) - 1)
+        lap.number = m_laps[kLapSlots - 2].number;
+    else
+        lap.number = static_cast<SHORT>(m_laps[static_cast<std::size_t>(m_lapIndex - 1)].number + 1);
     const DWORD time = TimeFromSamples(m_samplesInLap);
     lap.duration = time;
     lap.lapTime = time;
@@ -582,8 +597,8 @@ void CQirGestioneKVTSLChild::BuildChannelDescriptions() {
                  m_config.general[24 + i], m_config.general[48 + i]);
     const std::size_t slots = std::min<std::size_t>(m_config.ExpansionSlots(), kSlots - 32);
     for (std::size_t j = 0; j < slots; ++j)
-        describe(32 + j, m_config.ExpansionRecord(j), m_config.ExpansionByte(0, j), m_config.ExpansionByte(1, j),
-                 m_config.ExpansionByte(2, j));
+        describe(32 + j, m_config.ExpansionRecord(j), m_config.ExpansionByte(0, j),
+                 m_config.ExpansionByte(1, j), m_config.ExpansionByte(2, j));
 }
 
 std::vector<BYTE> CQirGestioneKVTSLChild::BuildRunFileHeaders(BYTE headerCode) {
@@ -627,7 +642,8 @@ std::vector<BYTE> CQirGestioneKVTSLChild::BuildRunFileHeaders(BYTE headerCode) {
         std::memcpy(name.data(), m.name.data() + 5, 15);
         name[15] = 0;
         m.name = name;
-        std::fill(m.name.begin() + static_cast<long>(std::strlen(reinterpret_cast<const char*>(m.name.data()))),
+        std::fill(m.name.begin() +
+                      static_cast<long>(std::strlen(reinterpret_cast<const char*>(m.name.data()))),
                   m.name.end(), 0);
     }
     file.measures = records;
@@ -642,7 +658,8 @@ std::vector<BYTE> CQirGestioneKVTSLChild::BuildRunFileHeaders(BYTE headerCode) {
         std::size_t p = 0;
         for (std::size_t i = 0; i < g[77]; ++i)
             if (g[i] != 0) ++p;
-        if (p < file.measures.size() && (file.measures[p].sensorType == 1 || file.measures[p].sensorType == 111)) {
+        if (p < file.measures.size() &&
+            (file.measures[p].sensorType == 1 || file.measures[p].sensorType == 111)) {
             runFloat = file.measures[p].params[0];
             const float v = std::trunc(file.measures[p].params[1]);
             runByte = std::isfinite(v) && std::fabs(v) < 2147483647.0f
@@ -771,8 +788,9 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
                 m_streams.push_back(std::move(s));
             }
         } catch (const std::bad_alloc&) {
-            Warn(GetMessageText("ID_MSGAPP_48", "Insufficient memory to perform the operation. Try to close some "
-                                                "other running Windows applications"),
+            Warn(GetMessageText("ID_MSGAPP_48",
+                                "Insufficient memory to perform the operation. Try to close some "
+                                "other running Windows applications"),
                  MB_ICONWARNING);
             break;
         }
@@ -801,7 +819,8 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
                 const std::uint64_t length = m_runFile->SeekToEnd();
                 BYTE rd[trelvo::kZozBlockRDSize];
                 m_runFile->SeekToBegin();
-                if (m_runFile->Read(rd, sizeof rd) != sizeof rd) throw CFileException(CFileException::endOfFile, 0, m_tempPath);
+                if (m_runFile->Read(rd, sizeof rd) != sizeof rd)
+                    throw CFileException(CFileException::endOfFile, 0, m_tempPath);
                 le::PutU32(rd, 32 + 84, static_cast<DWORD>(length));
                 le::PutU32(rd, 4, trelvo::ZozByteSum(rd + 32, 150) + trelvo::ZozByteSum(rd + 182, 874));
                 m_runFile->SeekToBegin();

@@ -104,10 +104,10 @@ private:
     // Parse state.
     int m_pass = 1;
     BYTE m_prevSum = 0, m_sum = 0;
-    int m_pendingD1 = 0;     // pairs of a 0xD1 record consumed
-    int m_pendingSkip = 0;   // pairs of a skipped 0xD2 record consumed
-    int m_pendingEvent = 0;  // next event word due (1..5)
-    int m_pendingD3 = 0;     // bytes of a 0xD3 record still to skip
+    int m_pendingD1 = 0;    // pairs of a 0xD1 record consumed
+    int m_pendingSkip = 0;  // pairs of a skipped 0xD2 record consumed
+    int m_pendingEvent = 0; // next event word due (1..5)
+    int m_pendingD3 = 0;    // bytes of a 0xD3 record still to skip
     std::size_t m_seqIndex = 0;
     std::vector<BYTE> m_seqChannels; // sequence entries that are channels, in order
     std::size_t m_seqLength = 0;

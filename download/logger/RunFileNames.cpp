@@ -19,7 +19,8 @@ std::string SanitizeRunFileTitle(const std::string& title) {
     return out.empty() ? std::string("run") : out;
 }
 
-std::string ComposeRunFilePath(const std::string& folder, const std::string& title, const std::string& extension) {
+std::string ComposeRunFilePath(const std::string& folder, const std::string& title,
+                               const std::string& extension) {
     std::string path = folder;
     if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
     return path + SanitizeRunFileTitle(title) + extension;

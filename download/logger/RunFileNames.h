@@ -11,6 +11,7 @@ namespace scarvon {
 // when nothing is left.
 std::string SanitizeRunFileTitle(const std::string& title);
 // folder + "/" + the sanitised title + extension (".zoz", ".imd", ".dat").
-std::string ComposeRunFilePath(const std::string& folder, const std::string& title, const std::string& extension);
+std::string ComposeRunFilePath(const std::string& folder, const std::string& title,
+                               const std::string& extension);
 
 } // namespace scarvon

@@ -5,11 +5,11 @@
 
 namespace scarvon {
 
-#define SCARVON_CONVERTER_MAP(Name)                                                                                    \
-    class Name : public XMap_Zkt {                                                                                     \
-    public:                                                                                                            \
-        Name() = default;                                                                                              \
-        ~Name() override = default;                                                                                    \
+#define SCARVON_CONVERTER_MAP(Name)                                                                          \
+    class Name : public XMap_Zkt {                                                                           \
+    public:                                                                                                  \
+        Name() = default;                                                                                    \
+        ~Name() override = default;                                                                          \
     };
 
 SCARVON_CONVERTER_MAP(XMapULong)                     // key -> 32-bit counter

@@ -219,7 +219,8 @@ TEST(ConverterType10, ScanRotationChecksEventsAndSplits) {
     EXPECT_EQ(zoz.laps[1].start, 6000u);
     EXPECT_EQ(zoz.header.loggerModel, 15);
     EXPECT_EQ(trelvo::ZozText(zoz.testInfo.track), "Track");
-    EXPECT_EQ(trelvo::ZozText(zoz.testInfo.testName), "A long test name of forty character") << "35 characters";
+    EXPECT_EQ(trelvo::ZozText(zoz.testInfo.testName), "A long test name of forty character")
+        << "35 characters";
     // Key order: key 3's words, then key 5's.
     EXPECT_EQ(zoz.samples[0], 100);
     EXPECT_EQ(zoz.samples[2], 102);
@@ -292,11 +293,21 @@ TEST(ConverterType10, DamagedImagesGiveCleanResults) {
         auto any = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
         for (int h = 0, hits = 1 + static_cast<int>(rng() % 4); h < hits; ++h) {
             switch (rng() % 5) {
-            case 0: le::PutU16(d.Mem() + 0x4000 + 128 * any(3), 2 * (1 + any(2)), static_cast<WORD>(rng())); break;
-            case 1: d.Mem()[0x10000 + 64 * any(24) + any(64)] = static_cast<BYTE>(rng()); break;
-            case 2: d.stream[2 * any(d.stream.size() / 2) + 1] = static_cast<std::uint8_t>(0xD0 + any(8)); break;
-            case 3: d.stream[any(d.stream.size())] = static_cast<std::uint8_t>(rng()); break;
-            default: d.stream.resize(any(d.stream.size())); break;
+            case 0:
+                le::PutU16(d.Mem() + 0x4000 + 128 * any(3), 2 * (1 + any(2)), static_cast<WORD>(rng()));
+                break;
+            case 1:
+                d.Mem()[0x10000 + 64 * any(24) + any(64)] = static_cast<BYTE>(rng());
+                break;
+            case 2:
+                d.stream[2 * any(d.stream.size() / 2) + 1] = static_cast<std::uint8_t>(0xD0 + any(8));
+                break;
+            case 3:
+                d.stream[any(d.stream.size())] = static_cast<std::uint8_t>(rng());
+                break;
+            default:
+                d.stream.resize(any(d.stream.size()));
+                break;
             }
         }
         const std::string path = d.Write(dir, "d101");

@@ -282,7 +282,8 @@ TEST(KvtRunFile, RecordsCutAtTheWindowEdgeAndBadFrames) {
         file.insert(file.end(), stream.begin(), stream.end());
         testsupport::TempDir dir;
         CQirGestioneKVTSLChild writer;
-        ASSERT_EQ(Build(writer, dir.Write("OFFXJ3.DAT", file), dir.File("run.zoz")), 1) << writer.GetLastMessage();
+        ASSERT_EQ(Build(writer, dir.Write("OFFXJ3.DAT", file), dir.File("run.zoz")), 1)
+            << writer.GetLastMessage();
         ASSERT_EQ(writer.GetLapCount(), 2);
         EXPECT_EQ(writer.GetLap(0).lapTime, 123456u);
         EXPECT_EQ(writer.GetLap(0).number, 1);
@@ -324,9 +325,11 @@ TEST(KvtRunFile, DamagedPageFilesGiveCleanResults) {
                 std::size_t at = 2 * any(4000);
                 data[at + 1] = static_cast<BYTE>(0x90 + any(0x50));
                 std::size_t end = at;
-                while (end + 2 < dataSize && data[end + 1] != 0xD0) end += 2;
+                while (end + 2 < dataSize && data[end + 1] != 0xD0)
+                    end += 2;
                 std::size_t start = at;
-                while (start >= 2 && data[start - 1] != 0xD0) start -= 2;
+                while (start >= 2 && data[start - 1] != 0xD0)
+                    start -= 2;
                 BYTE sum = 0;
                 for (std::size_t i = start; i < end; ++i)
                     sum = static_cast<BYTE>(sum + data[i]);
@@ -339,7 +342,8 @@ TEST(KvtRunFile, DamagedPageFilesGiveCleanResults) {
                 f[any(200)] = static_cast<BYTE>(rng()); // general block
             } else if (what == 4) {
                 const std::size_t at = 2 * any(4000);
-                std::memset(data + at, 0xFF, std::min<std::size_t>(2 * any(700), dataSize - at)); // a fill run
+                std::memset(data + at, 0xFF,
+                            std::min<std::size_t>(2 * any(700), dataSize - at)); // a fill run
             } else if (what == 5) {
                 f[6144 + any(1440)] = static_cast<BYTE>(rng()); // channel records
             } else {

@@ -14,9 +14,9 @@
 #include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
-#include "tools/imagegen/Builders.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TempDir.h"
+#include "tools/imagegen/Builders.h"
 #include "tools/imagegen/ImageFiles.h"
 
 using namespace scarvon;
@@ -149,13 +149,15 @@ TEST(RunFileBuilder, ImagesOfEachFamilyOpenInTheReader) {
             // The first RPM sample is the generator's value at 0 ms.
             const WORD* raw = run.GetRawSamples(0);
             ASSERT_NE(raw, nullptr);
-            EXPECT_EQ(raw[0], static_cast<WORD>((imagegen::SampleAt({"RPM", "rpm", 0, 10, 0, 0, 900, 600}, 0) & 0xFFF) * 8));
+            EXPECT_EQ(raw[0],
+                      static_cast<WORD>(
+                          (imagegen::SampleAt({"RPM", "rpm", 0, 10, 0, 0, 900, 600}, 0) & 0xFFF) * 8));
             // Stream lap times: 100 ms a record.
             EXPECT_EQ(run.m_laps[0].duration, session.runs[0].laps[0].timeMs / 100 * 100);
         }
         EXPECT_EQ(platform::FileSize(runPath),
-                  static_cast<std::int64_t>(ComputeZozLength(c.measures, LapsOf(session), session.runs.size(), 0,
-                                                             run.m_header.sampleDataLength / 2)));
+                  static_cast<std::int64_t>(ComputeZozLength(c.measures, LapsOf(session), session.runs.size(),
+                                                             0, run.m_header.sampleDataLength / 2)));
     }
 }
 
@@ -224,18 +226,27 @@ TEST(RunFileBuilder, DamagedImagesGiveCleanResults) {
             for (int h = 0; h < hits; ++h) {
                 const int what = static_cast<int>(rng() % 6);
                 if (model == 301) {
-                    if (what == 0) platform::le::PutU16(mem, 0x500 + 2 * any(10), static_cast<WORD>(rng()));
-                    else if (what == 1) platform::le::PutU16(mem, 0xD40 + 64 * any(10) + 2, static_cast<WORD>(rng()));
-                    else if (what == 2) mem[0x1200 + 64 * any(10) + 55] = static_cast<BYTE>(rng());
-                    else if (what == 3) mem[0x1200 + 64 * any(10) + any(64)] = static_cast<BYTE>(rng());
-                    else if (what == 4) mem[any(32)] = static_cast<BYTE>(rng());
-                    else mem[any(memSize)] = static_cast<BYTE>(rng());
+                    if (what == 0)
+                        platform::le::PutU16(mem, 0x500 + 2 * any(10), static_cast<WORD>(rng()));
+                    else if (what == 1)
+                        platform::le::PutU16(mem, 0xD40 + 64 * any(10) + 2, static_cast<WORD>(rng()));
+                    else if (what == 2)
+                        mem[0x1200 + 64 * any(10) + 55] = static_cast<BYTE>(rng());
+                    else if (what == 3)
+                        mem[0x1200 + 64 * any(10) + any(64)] = static_cast<BYTE>(rng());
+                    else if (what == 4)
+                        mem[any(32)] = static_cast<BYTE>(rng());
+                    else
+                        mem[any(memSize)] = static_cast<BYTE>(rng());
                 } else {
                     const std::size_t stream = 0x140000;
                     const std::size_t streamBytes = platform::le::U32(mem, 0x352A + 4);
-                    if (what == 0) platform::le::PutU32(mem, 0x352A + 4, static_cast<DWORD>(rng() % 0x1000000));
-                    else if (what == 1) platform::le::PutU32(mem, 0x351A + 4 * any(2), static_cast<DWORD>(rng()));
-                    else if (what == 2) platform::le::PutU16(mem, 0x3500 + 2 * any(2), static_cast<WORD>(rng()));
+                    if (what == 0)
+                        platform::le::PutU32(mem, 0x352A + 4, static_cast<DWORD>(rng() % 0x1000000));
+                    else if (what == 1)
+                        platform::le::PutU32(mem, 0x351A + 4 * any(2), static_cast<DWORD>(rng()));
+                    else if (what == 2)
+                        platform::le::PutU16(mem, 0x3500 + 2 * any(2), static_cast<WORD>(rng()));
                     else if (what == 3 && streamBytes >= 128 && stream + streamBytes <= memSize) {
                         // A record's lap index or kind changed, its block's sum re-sealed.
                         const std::size_t block = 128 * any(streamBytes / 128);
@@ -246,8 +257,10 @@ TEST(RunFileBuilder, DamagedImagesGiveCleanResults) {
                         for (int i = 0; i < 126; ++i)
                             sum += b[i];
                         platform::le::PutU16(b, 126, static_cast<WORD>(sum));
-                    } else if (what == 4) mem[0x3600 + 64 * any(8) + any(64)] = static_cast<BYTE>(rng());
-                    else mem[any(memSize)] = static_cast<BYTE>(rng());
+                    } else if (what == 4)
+                        mem[0x3600 + 64 * any(8) + any(64)] = static_cast<BYTE>(rng());
+                    else
+                        mem[any(memSize)] = static_cast<BYTE>(rng());
                 }
             }
             const std::string image = dir.Write("damaged.IMD", img);
