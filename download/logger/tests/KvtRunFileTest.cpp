@@ -311,6 +311,7 @@ TEST(KvtRunFile, DamagedPageFilesGiveCleanResults) {
     std::mt19937 rng(1214);
     const auto clean = PageFileOf(PageSession(312));
     testsupport::TempDir dir;
+    int opened = 0;
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
         auto f = clean;
@@ -366,6 +367,7 @@ TEST(KvtRunFile, DamagedPageFilesGiveCleanResults) {
             EXPECT_GT(o.error, 0);
             continue;
         }
+        ++opened;
         EXPECT_EQ(platform::FileSize(runPath), static_cast<std::int64_t>(o.run.m_header.fileLength));
         LONG error = 0;
         ASSERT_TRUE(o.run.SaveRunFile(&error, 600)) << error;
@@ -374,4 +376,6 @@ TEST(KvtRunFile, DamagedPageFilesGiveCleanResults) {
         ASSERT_TRUE(again.ok) << again.error;
         EXPECT_EQ(again.run.m_header.lapCount, o.run.m_header.lapCount);
     }
+    // The damage reaches the passes and the writer, not only the checks in front.
+    EXPECT_GT(opened, 15);
 }

@@ -216,6 +216,7 @@ TEST(RunFileBuilder, DamagedImagesGiveCleanResults) {
     for (int model : {301, 320, 302}) {
         const auto clean = ImageOf(imagegen::DefaultSession(model));
         const int rounds = 40;
+        int opened = 0;
         for (int round = 0; round < rounds; ++round) {
             SCOPED_TRACE(model * 1000 + round);
             auto img = clean;
@@ -275,6 +276,7 @@ TEST(RunFileBuilder, DamagedImagesGiveCleanResults) {
             Opened o;
             OpenRun(o, runPath);
             if (o.ok) {
+                ++opened;
                 EXPECT_EQ(o.run.m_header.lapCount, builder.GetLapCount());
                 // open -> save -> reopen keeps the laps.
                 LONG error = 0;
@@ -288,6 +290,8 @@ TEST(RunFileBuilder, DamagedImagesGiveCleanResults) {
                 EXPECT_GT(o.error, 0);
             }
         }
+        // The damage reaches the converters and the writer, not only the checks in front.
+        EXPECT_GT(opened, rounds / 4) << model;
     }
 }
 
