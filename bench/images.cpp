@@ -1,10 +1,12 @@
 // Turning a generated memory image of each family into a run file, against
 // copying the same image file in the same run.
-// Reported counters: ratio_to_copy = conversion time / copy time, and the
-// image size in MB. The page logger's image fills the 32 MB its reader takes;
+// Reported counters: ratio_to_copy = the fastest conversion / the fastest
+// copy over the iterations (on a shared machine the fastest run is the one
+// least disturbed), and the image size in MB. The page logger's image fills the 32 MB its reader takes;
 // the record-area and block images are as large as their layouts allow.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -93,11 +95,11 @@ void BM_ConvertImageVersusCopy(benchmark::State& state) {
     const int model = static_cast<int>(state.range(0));
     const std::string image = ImageOf(model);
     const std::string copy = Work().File("copy"), run = Work().File("run.zoz");
-    double copySeconds = 0, convertSeconds = 0;
+    double copySeconds = 1e30, convertSeconds = 1e30;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         platform::CopyFile(image, copy, false);
-        copySeconds += Seconds(t0);
+        copySeconds = std::min(copySeconds, Seconds(t0));
 
         t0 = std::chrono::steady_clock::now();
         int result = 0;
@@ -116,7 +118,7 @@ void BM_ConvertImageVersusCopy(benchmark::State& state) {
             message = builder.GetLastMessage();
         }
         const double s = Seconds(t0);
-        convertSeconds += s;
+        convertSeconds = std::min(convertSeconds, s);
         state.SetIterationTime(s);
         if (result != 1) {
             message = "conversion failed: " + std::to_string(result) + " " + message;
@@ -137,5 +139,5 @@ BENCHMARK(BM_ConvertImageVersusCopy)
     ->Arg(311)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(9);
 BENCHMARK_MAIN();

@@ -65,7 +65,7 @@ int CQirConverterType8::ReadAreas(bool readStream) {
 
 // ---------------------------------------------------------------------------
 
-int CQirConverterType8State::Unpack(WORD* const channels[4], std::size_t room) {
+int CQirConverterType8State::Unpack(Sinks* channels, std::size_t room) {
     const std::size_t n = m_reader.m_streamHeld;
     // The unpacked records never outgrow the stream they come from.
     const std::size_t s =
@@ -125,26 +125,43 @@ int CQirConverterType8State::Unpack(WORD* const channels[4], std::size_t room) {
     return 1;
 }
 
-void CQirConverterType8State::ParseRecord(const BYTE* r, WORD* const channels[4], std::size_t room) {
+void CQirConverterType8State::FlushPiece(Sinks& sinks, int c) {
+    const std::size_t n = sinks.fill[c];
+    if (n == 0) return;
+    sinks.file->Seek(static_cast<std::int64_t>(sinks.offset[c]), CFile::begin);
+    sinks.file->Write(sinks.piece[c].data(), static_cast<UINT>(n));
+    sinks.offset[c] += n;
+    sinks.fill[c] = 0;
+}
+
+void CQirConverterType8State::ParseRecord(const BYTE* r, Sinks* sinks, std::size_t room) {
     const std::size_t laps = CQirConverterType8::kLapEntries;
     const BYTE kind = r[5];
     if (kind == 0xFF) return; // erased memory carries nothing
     if (kind < 0x80) {
+        if (m_count[0] >= room) return;
         const std::uint64_t v = le::U32(r, 0) | (static_cast<std::uint64_t>(le::U16(r, 4)) << 32);
         const WORD a = v & 0x7FF, b = (v >> 11) & 0xFFF, c = (v >> 24) & 0x7FF, d = (v >> 35) & 0xFFF;
-        if (m_count[0] < room) {
+        const WORD words[4] = {static_cast<WORD>(b * 8), d, a, static_cast<WORD>(c * 2)};
+        if (sinks && sinks->file) {
+            for (int k = 0; k < 4; ++k) {
+                BYTE* at = sinks->piece[k].data() + sinks->fill[k];
+                at[0] = static_cast<BYTE>(words[k]);
+                at[1] = static_cast<BYTE>(words[k] >> 8);
+                if ((sinks->fill[k] += 2) >= Sinks::kPiece) FlushPiece(*sinks, k);
+            }
+        } else if (sinks) {
             const std::size_t i = m_count[0];
-            channels[0][i] = static_cast<WORD>(b * 8);
-            channels[1][i] = d;
-            channels[2][i] = a;
-            channels[3][i] = static_cast<WORD>(c * 2);
-            for (std::size_t& count : m_count)
-                ++count;
-            m_words += 4;
-            m_recordCounter += 4;
+            for (int k = 0; k < 4; ++k)
+                sinks->arrays[k][i] = words[k];
         }
+        for (std::size_t& count : m_count)
+            ++count;
+        m_words += 4;
+        m_recordCounter += 4;
         return;
     }
+    if (!m_marks) return;
     const std::size_t index = le::U16(r, 1);
     if (index >= laps) return; // a lap outside the table
     if (kind == 0x89 || kind == 0x8A) {
@@ -166,6 +183,37 @@ void CQirConverterType8State::ParseRecord(const BYTE* r, WORD* const channels[4]
     m_recordCounter = 0;
 }
 
+bool CQirConverterType8State::WriteSamples(CFile& out, std::uint64_t offset, std::size_t count) {
+    try {
+        if (m_reader.ReadLoggerInfo() != 1 || m_reader.ReadAreas(true) != 1) return false;
+        m_marks = false;
+        Sinks sinks;
+        sinks.file = &out;
+        for (int c = 0; c < 4; ++c) {
+            sinks.offset[c] = offset + 2ull * count * static_cast<std::uint64_t>(c);
+            sinks.piece[c].resize(Sinks::kPiece);
+        }
+        if (Unpack(&sinks, count) != 1) return false;
+        for (int c = 0; c < 4; ++c) {
+            FlushPiece(sinks, c);
+            // The same image gives the same records; should it not, the
+            // stretch is completed with zeros so the layout holds.
+            const std::uint64_t end = offset + 2ull * count * static_cast<std::uint64_t>(c + 1);
+            while (sinks.offset[c] < end) {
+                const std::size_t n =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(end - sinks.offset[c], Sinks::kPiece));
+                std::fill(sinks.piece[c].begin(), sinks.piece[c].begin() + static_cast<long>(n), 0);
+                sinks.fill[c] = n;
+                FlushPiece(sinks, c);
+            }
+        }
+        out.SeekToEnd();
+        return true;
+    } catch (const CFileException&) {
+        return false;
+    }
+}
+
 int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGestioneDatiZOZ& zoz) {
     m_info = std::move(info);
     m_reader.AttachFile(image);
@@ -182,20 +230,36 @@ int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
         none.fill(kNoCode);
         m_codes.assign(laps, none);
         if (channels) {
-            // Channel-major samples: each channel gets room for every record
-            // the stream could hold, and the stretches close up afterwards.
             const std::size_t room =
                 std::min<std::size_t>({static_cast<std::size_t>(m_reader.m_streamHeld) / 6, kChannelWords,
                                        static_cast<std::size_t>(zoz.SampleWordCapacity()) / 4});
-            zoz.samples.resize(4 * room);
-            WORD* const dest[4] = {zoz.samples.data(), zoz.samples.data() + room,
-                                   zoz.samples.data() + 2 * room, zoz.samples.data() + 3 * room};
-            const int unpack = Unpack(dest, room);
-            if (unpack != 1) return unpack;
-            const std::size_t count = m_count[0];
-            for (std::size_t c = 1; c < 4; ++c)
-                std::memmove(zoz.samples.data() + c * count, dest[c], count * sizeof(WORD));
-            zoz.samples.resize(4 * count);
+            if (!m_imagePath.empty()) {
+                // Laps and marks now; the samples when the run file is written.
+                const int unpack = Unpack(nullptr, room);
+                if (unpack != 1) return unpack;
+                const std::size_t count = m_count[0];
+                const std::string path = m_imagePath;
+                zoz.m_sampleWriter = [path, count](CFile& out, std::uint64_t offset) {
+                    CQirConverterType8State again;
+                    if (again.m_reader.Open(path,
+                                            CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary) != 1)
+                        return false;
+                    return again.WriteSamples(out, offset, count);
+                };
+            } else {
+                // Channel-major samples: each channel gets room for every record
+                // the stream could hold, and the stretches close up afterwards.
+                zoz.samples.resize(4 * room);
+                Sinks sinks;
+                for (int c = 0; c < 4; ++c)
+                    sinks.arrays[c] = zoz.samples.data() + static_cast<std::size_t>(c) * room;
+                const int unpack = Unpack(&sinks, room);
+                if (unpack != 1) return unpack;
+                const std::size_t count = m_count[0];
+                for (std::size_t c = 1; c < 4; ++c)
+                    std::memmove(zoz.samples.data() + c * count, sinks.arrays[c], count * sizeof(WORD));
+                zoz.samples.resize(4 * count);
+            }
         }
     } catch (const std::bad_alloc&) {
         return kConvertNoMemory;

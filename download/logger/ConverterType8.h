@@ -39,17 +39,35 @@ class CQirConverterType8State {
 public:
     static constexpr std::size_t kChannelWords = 1398101;
 
-    // 1, -5 for 1000 or more failed blocks, kConvertNoMemory.
+    // 1, -5 for 1000 or more failed blocks, kConvertNoMemory. With the
+    // image's path set, the samples are not gathered in memory: the run
+    // file's writer gets them from the image again, channel by channel.
     int Convert(CFile* image, tagINFO_PROVA info, CQirGestioneDatiZOZ& zoz);
+    void SetImagePath(const std::string& path) { m_imagePath = path; }
 
 private:
+    // Where the samples of a data record go: an array per channel, or the
+    // run file's four channel stretches.
+    struct Sinks {
+        WORD* arrays[4] = {};
+        CFile* file = nullptr;
+        std::uint64_t offset[4] = {};
+        static constexpr std::size_t kPiece = 32768;
+        std::vector<BYTE> piece[4]; // kPiece bytes each
+        std::size_t fill[4] = {};
+    };
     // Takes the stream's records out of their blocks, in order, and parses
-    // each at once; channel c's samples go to channels[c] (room for `room`
-    // words each). 1, or -5 for too many failed blocks.
-    int Unpack(WORD* const channels[4], std::size_t room);
-    void ParseRecord(const BYTE* record, WORD* const channels[4], std::size_t room);
+    // each at once: laps and marks, and with sinks the samples (at most
+    // `room` a channel). 1, or -5 for too many failed blocks.
+    int Unpack(Sinks* sinks, std::size_t room);
+    void ParseRecord(const BYTE* record, Sinks* sinks, std::size_t room);
+    void FlushPiece(Sinks& sinks, int channel);
+    // The sample area of `count` records a channel, written at offset.
+    bool WriteSamples(CFile& out, std::uint64_t offset, std::size_t count);
 
     tagINFO_PROVA m_info;
+    std::string m_imagePath;
+    bool m_marks = true; // the pass that reads laps and marks
     CQirConverterType8 m_reader;
     std::size_t m_count[4] = {};
     std::uint32_t m_words = 0;

@@ -111,7 +111,6 @@ int CQirGestioneDatiZOZ::Allocate() {
         laps.reserve(static_cast<std::size_t>(m_capLaps));
         runs.reserve(static_cast<std::size_t>(m_capRuns));
         ccs.reserve(static_cast<std::size_t>(m_capCc));
-        samples.reserve(static_cast<std::size_t>(SampleWordCapacity()));
     } catch (const std::bad_alloc&) {
         FreeArrays();
         return 0;
@@ -120,6 +119,7 @@ int CQirGestioneDatiZOZ::Allocate() {
         return 0;
     }
     m_nMeasures = m_nLaps = m_nRuns = m_nCc = m_nWords = 0;
+    m_sampleWriter = nullptr;
     return 1;
 }
 
@@ -133,7 +133,8 @@ void CQirGestioneDatiZOZ::PrepareRecords() {
     laps.resize(static_cast<std::size_t>(m_nLaps));
     runs.resize(static_cast<std::size_t>(m_nRuns));
     ccs.resize(static_cast<std::size_t>(m_nCc));
-    samples.resize(static_cast<std::size_t>(m_nWords));
+    // The sample buffer is had at the size the conversion needs.
+    if (!m_sampleWriter) samples.resize(static_cast<std::size_t>(m_nWords));
 }
 
 void CQirGestioneDatiZOZ::FreeArrays() {
@@ -195,7 +196,10 @@ int CQirGestioneDatiZOZ::WriteZozFile() {
         // The samples, little-endian: as they lie in memory on a
         // little-endian machine, else turned a piece at a time.
         const std::size_t words = samples.size();
-        if constexpr (std::endian::native == std::endian::little) {
+        if (m_sampleWriter) {
+            if (!m_sampleWriter(file, headerBytes.size()))
+                throw CFileException(CFileException::genericException, 0, part);
+        } else if constexpr (std::endian::native == std::endian::little) {
             const BYTE* bytes = reinterpret_cast<const BYTE*>(samples.data());
             for (std::size_t at = 0; at < 2 * words;) {
                 const std::size_t n = std::min<std::size_t>(2 * words - at, 1u << 30);
@@ -399,15 +403,20 @@ int CQirGestioneIMDtoZOZ::CreateZozFromImd(const std::string& imagePath, const s
 
     int converted = 1;
     CFile* file = m_image.GetFile();
-    if (type == 6) {
-        CQirConverterType6State converter;
-        converted = converter.Convert(file, info, m_zoz);
-    } else if (type == 8 || type == 9) {
-        CQirConverterType8State converter;
-        converted = converter.Convert(file, info, m_zoz);
-    } else {
-        CQirConverterType10State converter;
-        converted = converter.Convert(file, info, m_zoz);
+    try {
+        if (type == 6) {
+            CQirConverterType6State converter;
+            converted = converter.Convert(file, info, m_zoz);
+        } else if (type == 8 || type == 9) {
+            CQirConverterType8State converter;
+            converter.SetImagePath(imagePath);
+            converted = converter.Convert(file, info, m_zoz);
+        } else {
+            CQirConverterType10State converter;
+            converted = converter.Convert(file, info, m_zoz);
+        }
+    } catch (const std::bad_alloc&) {
+        converted = kConvertNoMemory;
     }
     m_image.Close();
 
@@ -437,6 +446,7 @@ int CQirGestioneIMDtoZOZ::CreateZozFromImd(const std::string& imagePath, const s
     }
     m_zoz.CloseTarget();
     m_zoz.FreeArrays();
+    m_zoz.m_sampleWriter = nullptr;
     return result;
 }
 

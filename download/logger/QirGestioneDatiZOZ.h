@@ -9,6 +9,7 @@
 // (trelvo::BuildZoz600), so both programs write the one format.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -105,6 +106,10 @@ public:
     std::vector<trelvo::tagZOZ_RUN> runs;
     std::vector<trelvo::tagZOZ_CC> ccs;
     SampleBuffer samples;
+    // A converter that streams its samples straight into the run file sets
+    // this in place of filling `samples`: it writes the 2 W bytes of the
+    // sample area at the offset given; false when it could not.
+    std::function<bool(CFile& file, std::uint64_t offset)> m_sampleWriter;
     // Counts: never above the capacities.
     int m_nMeasures = 0, m_nLaps = 0, m_nRuns = 0, m_nCc = 0, m_nWords = 0;
     // Capacities.

@@ -9,6 +9,7 @@
 
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "download/logger/ConverterType6.h"
+#include "download/logger/ConverterType8.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/RunFileNames.h"
 #include "platform/ByteOrder.h"
@@ -334,4 +335,32 @@ TEST(RunFileBuilder, BlockImageGivesItsStoredNames) {
     EXPECT_EQ(info.track, "Lonato");
     EXPECT_EQ(info.testName, "kept");
     EXPECT_EQ(reader.ReadTestNames(dir.File("missing"), info), 17);
+}
+
+// The record-area converter's samples streamed into the run file from the
+// image are the samples it gathers in memory.
+TEST(RunFileBuilder, StreamedSamplesEqualTheGatheredOnes) {
+    testsupport::TempDir dir;
+    const std::string image = dir.Write("img", ImageOf(imagegen::DefaultSession(320)));
+    CQirGestioneIMDtoZOZ builder;
+    ASSERT_EQ(builder.CreateZozFromImd(image, dir.File("streamed.zoz"), TestTexts()), 1);
+
+    CQirGestioneIMD file;
+    ASSERT_EQ(file.Open(image, CFile::modeRead), 1);
+    CQirGestioneDatiZOZ zoz;
+    zoz.SetCapacities(4, 20000, 255, 1, 11184808);
+    ASSERT_EQ(zoz.Allocate(), 1);
+    CQirConverterType8State inMemory;
+    ASSERT_EQ(inMemory.Convert(file.GetFile(), TestTexts(), zoz), 1);
+    EXPECT_FALSE(zoz.m_sampleWriter);
+    ASSERT_EQ(zoz.SetTargetFile(dir.File("gathered.zoz")), 1);
+    ASSERT_EQ(zoz.WriteZozFile(), 1);
+
+    const std::string a = testsupport::TempDir::Read(dir.File("streamed.zoz"));
+    const std::string b = testsupport::TempDir::Read(dir.File("gathered.zoz"));
+    ASSERT_EQ(a.size(), b.size());
+    const std::size_t samplesAt = a.size() - 2 * static_cast<std::size_t>(zoz.m_nWords);
+    ASSERT_GT(zoz.m_nWords, 0);
+    EXPECT_TRUE(a.compare(samplesAt, std::string::npos, b, samplesAt, std::string::npos) == 0);
+    EXPECT_FALSE(platform::PathIsFile(dir.File("streamed.zoz.part")));
 }
