@@ -668,6 +668,7 @@ std::vector<BYTE> CQirGestioneKVTSLChild::BuildRunFileHeaders(BYTE headerCode) {
         }
     }
     for (std::size_t r = 0; r < file.runs.size(); ++r) {
+        InitZozRun(file.runs[r], platform::Clock().NowSeconds());
         file.runs[r].runId = m_runIds[r];
         file.runs[r].wheelCircumference = runFloat;
         file.runs[r].wheelPulses = runByte;

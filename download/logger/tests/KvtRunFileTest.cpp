@@ -160,6 +160,7 @@ TEST(KvtRunFile, PageFilesOfEveryModelOpenInTheReader) {
         ASSERT_EQ(run.m_runs.size(), 2u);
         EXPECT_EQ(run.m_runs[0].runId, 1);
         EXPECT_EQ(run.m_runs[1].runId, 2);
+        EXPECT_GT(run.m_runs[0].dateTime, 0) << "the run records carry the time of their writing";
         std::size_t i = 0;
         for (const auto& r : session.runs)
             for (const auto& lap : r.laps) {
