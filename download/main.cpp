@@ -14,6 +14,7 @@
 #include "download/foundations/XQirWinApp_Zkt.h"
 #include "download/logger/ConfMemLogger.h"
 #include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/SampleRateLookup.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
 
     // The scan slots of the configuration read the logger layer's sample rates.
     scarvon::InstallSampleRateLookup();
+    // The run building's process-wide records, in their start-up state.
+    scarvon::InitRunBuildingGlobals();
     if (std::getenv("FENNO_SIMULATED_LOGGER")) simlogger::InstallSimulatedLoggerFactory();
 
     // The command line as one text: the arguments after the program's name.

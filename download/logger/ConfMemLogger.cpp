@@ -1,4 +1,5 @@
 #include "download/logger/ConfMemLogger.h"
+#include "download/logger/KvtConfigPage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,9 +45,9 @@ void PutPart(std::vector<BYTE>& page, std::size_t base, std::int32_t offset, std
 }
 
 // The expansion test of a general block.
+// The one rule that picks the configuration variant, shared with the page reader.
 int GeneralBlockHasExpansion(const BYTE* general) {
-    const int modules = general[146] - (general[174] == 5 ? 1 : 0);
-    return modules > 0 ? 1 : 0;
+    return KvtConfigHasExpansion(general) ? 1 : 0;
 }
 
 std::mutex g_factoryMutex;
