@@ -56,9 +56,13 @@ constexpr int kFirstExtraChannel = 32;
 struct ImageView {
     const std::vector<BYTE>& bytes;
     BYTE Byte(std::size_t at) const { return at < bytes.size() ? bytes[at] : 0; }
-    WORD Word(std::size_t at) const { return static_cast<WORD>(Byte(at) | (Byte(at + 1) << 8)); }
+    WORD Word(std::size_t at) const {
+        const BYTE b[2] = {Byte(at), Byte(at + 1)};
+        return platform::le::U16(b, 0);
+    }
     DWORD Dword(std::size_t at) const {
-        return static_cast<DWORD>(Word(at)) | (static_cast<DWORD>(Word(at + 2)) << 16);
+        const BYTE b[4] = {Byte(at), Byte(at + 1), Byte(at + 2), Byte(at + 3)};
+        return platform::le::U32(b, 0);
     }
 };
 

@@ -21,7 +21,7 @@ const char kTablesSql[] = "DATABASE/Configs_20800QIR.mdb/60-download-tables.sql"
 // The committed SQL of the download program's tables is what the descriptor
 // makes. FENNO_WRITE_CONFIG_SQL=1 rewrites the committed file from it.
 TEST(ConfigTables, CommittedSqlMatchesTheDescriptor) {
-    const std::string path = std::string(FENNO_RESOURCES_SQL_DIR) + "/" + kTablesSql;
+    const std::string path = dltest::ResourcesSqlFolder() + kTablesSql;
     const std::string expected = BuildDownloadTablesSql();
     if (const char* write = std::getenv("FENNO_WRITE_CONFIG_SQL"); write && std::string(write) == "1")
         std::ofstream(path, std::ios::binary) << expected;
