@@ -129,7 +129,9 @@ std::vector<Finding> CheckTree(const fs::path& root) {
          it.increment(ec)) {
         const fs::path relative = it->path().lexically_relative(root);
         if (it->is_directory(ec)) {
-            if (SkipFolder(relative)) it.disable_recursion_pending();
+            // A build tree anywhere (it holds a CMakeCache.txt) is not source.
+            if (SkipFolder(relative) || fs::exists(it->path() / "CMakeCache.txt", ec))
+                it.disable_recursion_pending();
             continue;
         }
         if (relative.filename() == "README.md") {

@@ -109,6 +109,8 @@ TEST_F(SyntheticTree, EveryBrokenRuleIsFound) {
 TEST_F(SyntheticTree, TestsFoldersAndBuildTreesAreLeftOut) {
     dir.Write("core/tests/CoreTest.cpp", "#include \"app/App.h\"\n");
     dir.Write("build/asan/core/Gen.cpp", "#include \"app/App.h\"\n");
+    dir.Write("core/out/CMakeCache.txt", "");
+    dir.Write("core/out/Gen.cpp", "#include \"app/App.h\"\n");
     const auto findings = CheckTree(dir.Path());
     EXPECT_TRUE(findings.empty()) << Describe(findings);
 }
