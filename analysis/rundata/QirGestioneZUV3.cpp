@@ -291,10 +291,10 @@ struct CQirGestioneZUV3::Decoder {
                     item(k, x[k], y[k]);
                 for (std::size_t k = 0; k < 5; ++k)
                     sum = static_cast<BYTE>(sum + x[k] + y[k]);
-                const WORD n = static_cast<WORD>(x[1] | (y[1] << 8));
-                const DWORD time =
-                    static_cast<DWORD>(x[2] | (y[2] << 8)) | (static_cast<DWORD>(x[3] | (y[3] << 8)) << 16);
-                const WORD flags = static_cast<WORD>(x[4] | (y[4] << 8));
+                // Items 1, 2-3 and 4 hold the lap number, time and flags.
+                const WORD n = platform::le::U16(image.data(), pos + 2);
+                const DWORD time = platform::le::U32(image.data(), pos + 4);
+                const WORD flags = platform::le::U16(image.data(), pos + 8);
                 const bool sumOk = x[5] == sum;
                 const SHORT runId = y[5];
                 current.flags = static_cast<WORD>(current.flags | flags);
@@ -313,7 +313,7 @@ struct CQirGestioneZUV3::Decoder {
                 continue;
             }
             sum = static_cast<BYTE>(sum + a + b);
-            sample(static_cast<WORD>(a | (b << 8)));
+            sample(platform::le::U16(image.data(), pos));
             pos += 2;
         }
         if (!secondPass && !endedOnLap && lapSamples > 0) {
