@@ -390,8 +390,8 @@ BOOL CQirGestioneZUV3::Decode(const std::vector<BYTE>& image, int family, LONG* 
     }
     decoder.entriesPerSecond = static_cast<double>(entries);
 
-    const DWORD memorySize = (static_cast<DWORD>(view.Byte(193)) << 16) |
-                             (static_cast<DWORD>(view.Byte(194)) << 8) | view.Byte(195);
+    const BYTE sizeField[3] = {view.Byte(193), view.Byte(194), view.Byte(195)};
+    const DWORD memorySize = platform::be::U24(sizeField, 0);
     decoder.smallMemory = memorySize <= 66303;
     decoder.dataStart = decoder.smallMemory ? 24576 : kPageSize;
     if (decoder.smallMemory)

@@ -85,7 +85,7 @@ std::vector<std::uint8_t> HostOrderIdentification(const LoggerMemory& m) {
     if (r.size() != 128) return r;
     if (r[14] == 0xFF) r[14] = 0;
     auto host = [&](std::size_t o) {
-        std::uint32_t v = (static_cast<std::uint32_t>(r[o + 1]) << 16) | (r[o + 2] << 8) | r[o + 3];
+        std::uint32_t v = platform::be::U24(r.data(), o + 1);
         PutU32(r, o, v);
     };
     host(24);
