@@ -63,22 +63,23 @@ std::string TableSql(const char* table, const char* comment, const char* indexes
 } // namespace
 
 std::string BuildSharedConfigTablesSql() {
-    std::string sql = Comment(
-        "The configuration database: sensors, base units, display units, unit\n"
-        "conversions, piecewise-linear sensor curves, and sets of sensors and of\n"
-        "display units. These seven tables are read by both programs; the download\n"
-        "program's logger, display, ECU and expansion tables join the same database\n"
-        "from further files of this folder (numbered between and after these ones).\n"
-        "Both programs only read this database.\n"
-        "\n"
-        "This file is made from the descriptor of the shared tables\n"
-        "(analysis/foundations/ConfigDatabaseSchema.h); a test checks that the two agree.\n"
-        "Column types: counter INTEGER PRIMARY KEY AUTOINCREMENT; long, integer and\n"
-        "byte INTEGER (bytes held to 0..255); single REAL; yes/no INTEGER 0/1; text\n"
-        "TEXT. Columns the analysis program does not read (ORDINE_LOGICO,\n"
-        "SCARICABILE_IN_FIRM, ETICHETTA_LOGGER) are the download program's.");
-#define FENNO_SQL_C(kind, name, start, sqlDefault, check, ...) AddColumn(columns, #kind, #name, sqlDefault, check);
-#define FENNO_SQL_A(kind, member, places, count, start, nameExpr, countMember, sqlDefault)                     \
+    std::string sql =
+        Comment("The configuration database: sensors, base units, display units, unit\n"
+                "conversions, piecewise-linear sensor curves, and sets of sensors and of\n"
+                "display units. These seven tables are read by both programs; the download\n"
+                "program's logger, display, ECU and expansion tables join the same database\n"
+                "from further files of this folder (numbered between and after these ones).\n"
+                "Both programs only read this database.\n"
+                "\n"
+                "This file is made from the descriptor of the shared tables\n"
+                "(analysis/foundations/ConfigDatabaseSchema.h); a test checks that the two agree.\n"
+                "Column types: counter INTEGER PRIMARY KEY AUTOINCREMENT; long, integer and\n"
+                "byte INTEGER (bytes held to 0..255); single REAL; yes/no INTEGER 0/1; text\n"
+                "TEXT. Columns the analysis program does not read (ORDINE_LOGICO,\n"
+                "SCARICABILE_IN_FIRM, ETICHETTA_LOGGER) are the download program's.");
+#define FENNO_SQL_C(kind, name, start, sqlDefault, check, ...)                                               \
+    AddColumn(columns, #kind, #name, sqlDefault, check);
+#define FENNO_SQL_A(kind, member, places, count, start, nameExpr, countMember, sqlDefault)                   \
     for (int i = 0; i < (count); ++i)                                                                        \
         AddColumn(columns, #kind, nameExpr, sqlDefault, "");
 #define FENNO_SQL_D(kind, name, sqlDefault, check, ...) AddColumn(columns, #kind, #name, sqlDefault, check);

@@ -29,23 +29,24 @@
 #define FENNO_RS_SKIP(...)
 
 // C entries: the sixth argument, when given, is DownloadOnly.
-#define FENNO_RS_MEMBER_C(kind, name, start, sqlDefault, check, ...) FENNO_RS_MEMBER_C_##__VA_ARGS__(kind, name)
+#define FENNO_RS_MEMBER_C(kind, name, start, sqlDefault, check, ...)                                         \
+    FENNO_RS_MEMBER_C_##__VA_ARGS__(kind, name)
 #define FENNO_RS_MEMBER_C_(kind, name) FENNO_RS_TYPE_##kind m_##name{};
 #define FENNO_RS_MEMBER_C_DownloadOnly(kind, name)
-#define FENNO_RS_MEMBER_A(kind, member, places, columns, start, nameExpr, count, ...)                         \
+#define FENNO_RS_MEMBER_A(kind, member, places, columns, start, nameExpr, count, ...)                        \
     std::array<FENNO_RS_TYPE_##kind, columns> m_##member{};
 
 #define FENNO_RS_NAME_C(kind, name, start, sqlDefault, check, ...) FENNO_RS_NAME_C_##__VA_ARGS__(name)
 #define FENNO_RS_NAME_C_(name) names.push_back(#name);
 #define FENNO_RS_NAME_C_DownloadOnly(name)
-#define FENNO_RS_NAME_A(kind, member, places, columns, start, nameExpr, count, ...)                           \
+#define FENNO_RS_NAME_A(kind, member, places, columns, start, nameExpr, count, ...)                          \
     for (int i = 0; i < (columns); ++i)                                                                      \
         names.push_back(nameExpr);
 
 #define FENNO_RS_FX_C(kind, name, start, sqlDefault, check, ...) FENNO_RS_FX_C_##__VA_ARGS__(kind, name)
 #define FENNO_RS_FX_C_(kind, name) FENNO_RS_RFX_##kind(pFX, "[" #name "]", m_##name);
 #define FENNO_RS_FX_C_DownloadOnly(kind, name)
-#define FENNO_RS_FX_A(kind, member, places, columns, start, nameExpr, count, ...)                             \
+#define FENNO_RS_FX_A(kind, member, places, columns, start, nameExpr, count, ...)                            \
     {                                                                                                        \
         static const std::array<std::string, columns> bracketed = [] {                                       \
             std::array<std::string, columns> out;                                                            \
@@ -58,8 +59,9 @@
     }
 
 #define FENNO_CONFIG_RECORDSET_COLUMNS(stem)                                                                 \
-    FENNO_SHARED_COLUMNS_##stem(FENNO_RS_MEMBER_C, FENNO_RS_MEMBER_A, FENNO_RS_SKIP)                         \
-    static std::vector<std::string> ColumnNames() {                                                          \
+    FENNO_SHARED_COLUMNS_##stem(FENNO_RS_MEMBER_C, FENNO_RS_MEMBER_A,                                        \
+                                FENNO_RS_SKIP) static std::vector<std::string>                               \
+    ColumnNames() {                                                                                          \
         std::vector<std::string> names;                                                                      \
         FENNO_SHARED_COLUMNS_##stem(FENNO_RS_NAME_C, FENNO_RS_NAME_A, FENNO_RS_SKIP) return names;           \
     }                                                                                                        \

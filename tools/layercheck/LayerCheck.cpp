@@ -125,8 +125,8 @@ std::vector<Finding> CheckTree(const fs::path& root) {
     std::vector<Rule> rules;
     std::vector<fs::path> sources;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const fs::path relative = it->path().lexically_relative(root);
         if (it->is_directory(ec)) {
             // A build tree anywhere (it holds a CMakeCache.txt) is not source.

@@ -59,7 +59,8 @@ TEST(LayerCheck, MatchesFoldersAndLibraryHeaders) {
         {"libusb", "vector", true, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(layercheck::IncludeMatches(c.name, c.header, c.angle), c.matches) << c.name << " " << c.header;
+        EXPECT_EQ(layercheck::IncludeMatches(c.name, c.header, c.angle), c.matches)
+            << c.name << " " << c.header;
 
     const auto includes = layercheck::Includes("// #include \"no.h\" in a comment line\n"
                                                "#include <vector>\n  #  include \"a/b.h\" // why\n");
