@@ -121,3 +121,13 @@ FENNO_LE_SPAN_WRITE(PutF32, float, 4)
 #undef FENNO_LE_SPAN_WRITE
 
 } // namespace platform::le
+
+// Big-endian three-byte fields (the size a logger's identification record
+// gives, high byte first): the value in the low 24 bits.
+namespace platform::be {
+
+inline std::uint32_t U24(const unsigned char* p, std::size_t off) {
+    return static_cast<std::uint32_t>(p[off]) << 16 | static_cast<std::uint32_t>(p[off + 1]) << 8 | p[off + 2];
+}
+
+} // namespace platform::be

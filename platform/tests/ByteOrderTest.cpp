@@ -50,6 +50,12 @@ TEST(ByteOrder, ThreeByteFieldsKeepTheirNeighbours) {
     EXPECT_EQ(b[5], 0xAA);
 }
 
+TEST(ByteOrder, BigEndianThreeByteField) {
+    const unsigned char in[] = {0xAA, 0x12, 0x34, 0x56, 0xBB};
+    EXPECT_EQ(platform::be::U24(in, 1), 0x123456u);
+    EXPECT_EQ(platform::be::U24(in, 2), 0x3456BBu);
+}
+
 TEST(ByteOrder, SpanFormsRefuseFieldsThatDoNotFit) {
     std::array<unsigned char, 6> b{1, 2, 3, 4, 5, 6};
     const std::span<const unsigned char> in(b);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/ByteOrder.h"
+#include "tests/support/ByteWriter.h"
 
 namespace testsupport {
 
@@ -12,30 +12,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void P8(Bytes& b, std::size_t at, std::uint8_t v) {
-    b.at(at) = v;
-}
 // Fixtures are laid out by hand: a field past the end is a fixture bug and throws.
-void P16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b.at(at + 1);
-    platform::le::PutU16(b.data(), at, v);
-}
-void P32(Bytes& b, std::size_t at, std::uint32_t v) {
-    b.at(at + 3);
-    platform::le::PutU32(b.data(), at, v);
-}
-void P64(Bytes& b, std::size_t at, std::uint64_t v) {
-    b.at(at + 7);
-    platform::le::PutU64(b.data(), at, v);
-}
-void PF(Bytes& b, std::size_t at, float f) {
-    b.at(at + 3);
-    platform::le::PutF32(b.data(), at, f);
-}
-void PText(Bytes& b, std::size_t at, std::size_t size, const std::string& text) {
-    for (std::size_t i = 0; i < size; ++i)
-        P8(b, at + i, i < text.size() && i + 1 < size ? text[i] : 0);
-}
+constexpr auto P8 = &PutU8;
+constexpr auto P16 = &PutU16;
+constexpr auto P32 = &PutU32;
+constexpr auto P64 = &PutU64;
+constexpr auto PF = &PutF32;
+constexpr auto PText = &PutText;
 void Append(Bytes& out, const Bytes& part) {
     out.insert(out.end(), part.begin(), part.end());
 }

@@ -7,28 +7,6 @@
 
 namespace imagegen {
 
-// The layouts are built by hand: a field past the end is a generator bug and throws.
-void PutU16(std::vector<std::uint8_t>& b, std::size_t o, std::uint32_t v) {
-    b.at(o + 1);
-    platform::le::PutU16(b.data(), o, static_cast<std::uint16_t>(v));
-}
-
-void PutU32(std::vector<std::uint8_t>& b, std::size_t o, std::uint32_t v) {
-    b.at(o + 3);
-    platform::le::PutU32(b.data(), o, v);
-}
-
-void PutF32(std::vector<std::uint8_t>& b, std::size_t o, float v) {
-    b.at(o + 3);
-    platform::le::PutF32(b.data(), o, v);
-}
-
-void PutText(std::vector<std::uint8_t>& b, std::size_t o, std::size_t field, const std::string& text) {
-    b.at(o + field - 1);
-    for (std::size_t i = 0; i < field; ++i)
-        b[o + i] = i < text.size() && i + 1 < field ? static_cast<std::uint8_t>(text[i]) : 0;
-}
-
 std::uint8_t Bcd(int v) {
     return static_cast<std::uint8_t>(((v / 10) % 10) << 4 | (v % 10));
 }
@@ -107,7 +85,7 @@ std::vector<std::uint8_t> HostOrderIdentification(const LoggerMemory& m) {
     if (r.size() != 128) return r;
     if (r[14] == 0xFF) r[14] = 0;
     auto host = [&](std::size_t o) {
-        std::uint32_t v = (static_cast<std::uint32_t>(r[o + 1]) << 16) | (r[o + 2] << 8) | r[o + 3];
+        std::uint32_t v = platform::be::U24(r.data(), o + 1);
         PutU32(r, o, v);
     };
     host(24);

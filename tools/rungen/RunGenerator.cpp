@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ByteOrder.h"
+#include "tests/support/ByteWriter.h"
 
 namespace rungen {
 
@@ -14,19 +14,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
-    platform::le::PutU16(b.data(), at, v);
-}
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    platform::le::PutU32(b.data(), at, v);
-}
-void PutFloat(Bytes& b, std::size_t at, float f) {
-    platform::le::PutF32(b.data(), at, f);
-}
-void PutText(Bytes& b, std::size_t at, std::size_t size, const std::string& text) {
-    for (std::size_t i = 0; i + 1 < size && i < text.size(); ++i)
-        b[at + i] = static_cast<std::uint8_t>(text[i]);
-}
+using testsupport::PutText;
+constexpr auto Put16 = &testsupport::PutU16;
+constexpr auto Put32 = &testsupport::PutU32;
+constexpr auto PutFloat = &testsupport::PutF32;
 
 // A block: 32-byte header (tag, version 600, byte sum of the body), then the body.
 bool WriteBlock(std::FILE* f, std::uint16_t tag, const Bytes& body) {

@@ -97,9 +97,7 @@ TEST(RunFileRecords, FieldsSitAtTheirOffsets) {
     run.Write(r.data());
     EXPECT_EQ(r[557], 0x08);
     EXPECT_EQ(r[564], 0x01);
-    float weight;
-    std::memcpy(&weight, r.data() + 593, 4);
-    EXPECT_FLOAT_EQ(weight, 80.5f);
+    EXPECT_FLOAT_EQ(platform::le::F32(r.data(), 593), 80.5f);
 }
 
 TEST(RunFileRecords, TextFieldsConvertAndStayWithinTheirSize) {
