@@ -2,6 +2,7 @@
 // many rounds; every open must give a clean error code or a consistent run.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -310,7 +311,7 @@ struct RunSnapshot {
     std::vector<std::int64_t> numbers;
     std::vector<std::string> names;
     std::vector<WORD> raw;
-    std::vector<float> converted;
+    std::vector<std::uint32_t> converted; // bit patterns: a NaN read twice is the same data
     bool operator==(const RunSnapshot&) const = default;
 };
 
@@ -327,7 +328,8 @@ RunSnapshot Snapshot(const CQirGestioneTestZOZ& run) {
         if (const WORD* raw = run.GetRawSamples(idx))
             s.raw.insert(s.raw.end(), raw, raw + run.GetRawCount(idx));
         if (const float* c = run.GetConvertedValues(idx))
-            s.converted.insert(s.converted.end(), c, c + run.GetConvertedCount(idx));
+            for (std::size_t k = 0; k < run.GetConvertedCount(idx); ++k)
+                s.converted.push_back(std::bit_cast<std::uint32_t>(c[k]));
     }
     for (const tagZOZ_LAP& lap : run.m_laps)
         s.numbers.insert(s.numbers.end(), {lap.start, lap.duration, lap.lapTime, lap.number, lap.runId,
