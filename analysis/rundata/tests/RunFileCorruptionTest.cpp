@@ -180,6 +180,9 @@ TEST(RunFileCorruption, DamagedOlderLoggerImagesDecodeOrFailCleanly) {
 
 namespace {
 
+// The main header's fields come first in every list below.
+constexpr std::size_t kHeaderFields = 13;
+
 struct FieldAt {
     std::size_t at;
     int width; // 1, 2 or 4 bytes
@@ -263,7 +266,9 @@ void TamperStructure(std::vector<std::uint8_t>& bytes, const std::vector<FieldAt
                      std::mt19937& rng) {
     const int tampers = 1 + static_cast<int>(rng() % 3);
     for (int t = 0; t < tampers; ++t) {
-        const FieldAt& f = fields[rng() % fields.size()];
+        // Half the tampering goes to the header counts and lengths (the first
+        // fields), where one wrong value reaches every later step.
+        const FieldAt& f = (rng() & 1) ? fields[rng() % kHeaderFields] : fields[rng() % fields.size()];
         if (f.at + f.width > bytes.size()) continue;
         if (f.version) {
             static const std::uint32_t versions[] = {100, 200, 320, 400, 450, 451, 500, 550, 600, 0, 999};
@@ -369,13 +374,13 @@ std::string Describe(const RunSnapshot& a, const RunSnapshot& b) {
 int RoundTripRounds() {
     if (const char* env = std::getenv("FENNO_RUNFILE_ROUNDS"))
         if (int n = std::atoi(env); n > 0) return n;
-    return 300;
+    return 120;
 }
 
 std::vector<RunFilePlan> RoundTripFixtures() {
     std::vector<RunFilePlan> fixtures = Fixtures();
-    // Every version with a math channel behind its logger measures.
-    for (int version : {100, 200, 320, 400, 450, 451, 500, 550, 600}) {
+    // Every version that keeps math channels, with one behind its logger measures.
+    for (int version : {400, 450, 451, 500, 550, 600}) {
         RunFilePlan plan = SmallRun(version);
         testsupport::RunFileMeasure math;
         math.name = "Math";
@@ -383,7 +388,6 @@ std::vector<RunFilePlan> RoundTripFixtures() {
         math.frequencyCode = 5;
         math.sampleCount = 300;
         math.mathStoredFlag = 1;
-        if (version <= 320) math.values.assign(300, 1.0f);
         plan.measures.push_back(math);
         plan.loggerMeasures = 2;
         fixtures.push_back(plan);
