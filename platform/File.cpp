@@ -1,7 +1,10 @@
 #include "platform/File.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <string_view>
 
 #include "platform/Folders.h"
 
@@ -284,12 +288,71 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Creates a new, uniquely named hidden file beside target; the mode follows the
-// umask like any new file. Gives the descriptor, or -1 with errno set.
+bool AllOf(std::string_view s, const char* set) {
+    return !s.empty() && s.find_first_not_of(set) == std::string_view::npos;
+}
+
+// Our temporaries are named "." + name + ".tmp-<pid>-<counter>-<hex time>".
+// Gives the pid of such a name, or -1 for any other name.
+long TemporaryOwner(std::string_view entry) {
+    const std::size_t at = entry.rfind(".tmp-");
+    if (entry.size() < 2 || entry[0] != '.' || at == std::string_view::npos || at < 2) return -1;
+    const std::string_view rest = entry.substr(at + 5);
+    const std::size_t d1 = rest.find('-');
+    const std::size_t d2 = d1 == std::string_view::npos ? d1 : rest.find('-', d1 + 1);
+    if (d2 == std::string_view::npos) return -1;
+    const std::string_view pid = rest.substr(0, d1), counter = rest.substr(d1 + 1, d2 - d1 - 1),
+                           time = rest.substr(d2 + 1);
+    if (!AllOf(pid, "0123456789") || pid.size() > 9 || !AllOf(counter, "0123456789") ||
+        !AllOf(time, "0123456789abcdef"))
+        return -1;
+    return std::strtol(std::string(pid).c_str(), nullptr, 10);
+}
+
+bool ProcessAlive(long pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// A temporary older than this is stale even when its pid now names a live
+// process (pids are reused).
+constexpr time_t kTemporaryMaxAgeSeconds = 600;
+
+// Removes the temporaries a killed or failed write left in folder: files of
+// our naming pattern, owned by this user, that no process holds (a writer
+// holds a lock on its temporary while it writes) and whose writer is gone or
+// which are old. Nothing else is touched; failures are ignored.
+void RemoveStaleTemporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    const time_t now = std::time(nullptr);
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const long pid = TemporaryOwner(entry->d_name);
+        if (pid < 0) continue;
+        int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {
+        }, again{};
+        const bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                               (!ProcessAlive(pid) || now - st.st_mtime > kTemporaryMaxAgeSeconds);
+        if (candidate && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == st.st_dev &&
+            again.st_ino == st.st_ino)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Creates a new, uniquely named hidden file beside target and locks it for as
+// long as it is open; the mode follows the umask like any new file. Stale
+// temporaries of earlier writes in the folder are removed first. Gives the
+// descriptor, or -1 with errno set.
 int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
     std::string folder = FolderOf(target);
     std::string name = NameOf(target);
+    RemoveStaleTemporaries(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned n = counter.fetch_add(1);
         char suffix[64];
@@ -297,7 +360,11 @@ int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
                       static_cast<unsigned long>(std::time(nullptr)));
         tempPath = JoinPath(folder, "." + name + suffix);
         int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0) {
+            (void)::flock(fd, LOCK_EX); // a new file: nobody else holds it
+            return fd;
+        }
+        if (errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <mutex>
 #include <string_view>
 
@@ -38,70 +40,100 @@ std::string_view TrimRight(std::string_view s) {
     return s.substr(0, e);
 }
 
-// One line of the file as it is on disk, with what it means.
+// One line of the file as it is on disk, with what it means. The texts are
+// views into the document's storage.
 struct Line {
     enum Kind { Other, Section, Key };
-    std::string text; // without its line ending
-    std::string eol;  // "\r\n", "\n" or "" for a last line without one
+    std::string_view text; // without its line ending
+    std::string_view eol;  // "\r\n", "\n", "\r" or "" for a last line without one
     Kind kind = Other;
-    std::string name;  // section or key name, blanks removed
-    std::string value; // key value, blanks and enclosing quotes removed
+    std::string_view name;     // section or key name, blanks removed
+    std::string_view value;    // key value, blanks and enclosing quotes removed
+    std::uint32_t section = 0; // key lines: the section they belong to (its number)
+    std::uint32_t nextKey = 0; // first spellings: line + 1 of the section's next key, 0 none
 };
 
-Line ParseLine(std::string text, std::string eol) {
+constexpr std::string_view kCrLf = "\r\n", kLf = "\n", kCr = "\r", kNoEol = "";
+
+Line ParseLine(std::string_view text, std::string_view eol) {
     Line line;
-    line.text = std::move(text);
-    line.eol = std::move(eol);
-    std::string_view t = Trim(line.text);
+    line.text = text;
+    line.eol = eol;
+    std::string_view t = Trim(text);
     if (t.empty() || t.front() == ';') return line;
     if (t.front() == '[') {
         std::string_view inner = t.substr(1);
         std::size_t close = inner.find(']');
         if (close != std::string_view::npos) inner = inner.substr(0, close);
         line.kind = Line::Section;
-        line.name = std::string(Trim(inner));
+        line.name = Trim(inner);
         return line;
     }
     line.kind = Line::Key;
     std::size_t eq = t.find('=');
     if (eq == std::string_view::npos) {
-        line.name = std::string(t);
+        line.name = t;
         return line;
     }
-    line.name = std::string(Trim(t.substr(0, eq)));
+    line.name = Trim(t.substr(0, eq));
     std::string_view v = Trim(t.substr(eq + 1));
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    line.value = std::string(v);
+    line.value = v;
     if (line.name.empty()) line.kind = Line::Other; // "=x" names nothing
     return line;
 }
 
-// The file as lines. Lines before the first section belong to no section.
+unsigned char LowerAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// FNV-1a over the ASCII lower case of name, started from seed.
+std::uint64_t HashNoCase(std::string_view name, std::uint64_t seed) {
+    std::uint64_t h = 1469598103934665603ull ^ seed;
+    for (char c : name) {
+        h ^= LowerAscii(static_cast<unsigned char>(c));
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The file as lines, with an index of its sections and keys for reads. Lines
+// before the first section belong to no section. A line ends at CR, LF or
+// CRLF; every ending is kept as it was.
 class IniDocument {
 public:
+    IniDocument() = default;
+    IniDocument(const IniDocument&) = delete;
+    IniDocument& operator=(const IniDocument&) = delete;
+    IniDocument(IniDocument&&) = default; // the storage moves with its views
+    IniDocument& operator=(IniDocument&&) = default;
+
     void Parse(std::string_view bytes) {
+        m_bytes.assign(bytes.begin(), bytes.end());
+        m_owned.clear();
         m_lines.clear();
-        m_eol.clear();
+        m_eol = kNoEol;
+        const std::string_view all(m_bytes.data(), m_bytes.size());
         std::size_t pos = 0;
-        while (pos < bytes.size()) {
-            std::size_t nl = bytes.find('\n', pos);
-            std::string text, eol;
-            if (nl == std::string_view::npos) {
-                text = std::string(bytes.substr(pos));
-                pos = bytes.size();
+        while (pos < all.size()) {
+            std::size_t end = all.find_first_of("\r\n", pos);
+            std::string_view text, eol = kNoEol;
+            if (end == std::string_view::npos) {
+                text = all.substr(pos);
+                pos = all.size();
             } else {
-                text = std::string(bytes.substr(pos, nl - pos));
-                eol = "\n";
-                pos = nl + 1;
+                text = all.substr(pos, end - pos);
+                if (all[end] == '\n')
+                    eol = kLf;
+                else
+                    eol = (end + 1 < all.size() && all[end + 1] == '\n') ? kCrLf : kCr;
+                pos = end + eol.size();
             }
-            if (!text.empty() && text.back() == '\r') {
-                text.pop_back();
-                eol.insert(eol.begin(), '\r');
-            }
-            if (m_eol.empty() && !eol.empty() && eol != "\r") m_eol = eol;
-            m_lines.push_back(ParseLine(std::move(text), std::move(eol)));
+            if (m_eol.empty() && (eol == kCrLf || eol == kLf)) m_eol = eol;
+            m_lines.push_back(ParseLine(text, eol));
         }
-        if (m_eol.empty()) m_eol = "\r\n"; // a new or one-line file gets the profile's usual endings
+        if (m_eol.empty()) m_eol = kCrLf; // a new or one-line file gets the profile's usual endings
+        BuildIndex();
     }
 
     std::string Serialize() const {
@@ -113,49 +145,49 @@ public:
         return out;
     }
 
-    // Section names in file order, each once.
+    // Section names in file order, each once (its first spelling).
     std::vector<std::string> SectionNames() const {
         std::vector<std::string> names;
-        for (const Line& l : m_lines)
-            if (l.kind == Line::Section && !Contains(names, l.name)) names.push_back(l.name);
+        names.reserve(m_sectionLines.size());
+        for (std::uint32_t line : m_sectionLines)
+            names.emplace_back(m_lines[line].name);
         return names;
     }
 
-    bool HasSection(std::string_view section) const {
-        for (const Line& l : m_lines)
-            if (l.kind == Line::Section && platform::EqualsNoCase(l.name, section)) return true;
-        return false;
-    }
-
-    // Key names of every occurrence of the section, each once.
+    // Key names of every occurrence of the section, in file order, each once.
     std::vector<std::string> KeyNames(std::string_view section) const {
         std::vector<std::string> names;
-        ForEachKey(section, [&](std::size_t i) {
-            if (!Contains(names, m_lines[i].name)) names.push_back(m_lines[i].name);
-            return true;
-        });
+        const long s = FindSection(section);
+        if (s < 0) return names;
+        for (std::uint32_t k = m_firstKey[static_cast<std::size_t>(s)]; k != 0; k = m_lines[k - 1].nextKey)
+            names.emplace_back(m_lines[k - 1].name);
         return names;
     }
 
-    // Index of the first line holding the key, or -1.
-    long FindKey(std::string_view section, std::string_view key) const {
-        long found = -1;
-        ForEachKey(section, [&](std::size_t i) {
-            if (!platform::EqualsNoCase(m_lines[i].name, key)) return true;
-            found = static_cast<long>(i);
-            return false;
-        });
-        return found;
+    // The value of the first line holding the key in any occurrence of the
+    // section, or null.
+    const std::string_view* FindValue(std::string_view section, std::string_view key) const {
+        const long s = FindSection(section);
+        if (s < 0 || m_keySlots.empty()) return nullptr;
+        const std::size_t mask = m_keySlots.size() - 1;
+        for (std::size_t i = HashNoCase(key, static_cast<std::uint64_t>(s)) & mask;; i = (i + 1) & mask) {
+            const std::uint32_t slot = m_keySlots[i];
+            if (slot == 0) return nullptr;
+            const Line& l = m_lines[slot - 1];
+            if (l.section == static_cast<std::uint32_t>(s) && platform::EqualsNoCase(l.name, key))
+                return &l.value;
+        }
     }
 
-    const Line& At(long i) const { return m_lines[static_cast<std::size_t>(i)]; }
-
+    // Writes change the lines (a linear walk each; a write rewrites the whole
+    // file anyway). The index is built again by the next Parse: every write
+    // parses the file afresh first.
     void SetValue(std::string_view section, std::string_view key, std::string_view value) {
-        long at = FindKey(section, key);
+        long at = FindKeyLine(section, key);
         if (at >= 0) {
             Line& l = m_lines[static_cast<std::size_t>(at)];
             // The key keeps its spelling and its line ending; only its text changes.
-            l = ParseLine(l.name + "=" + std::string(value), l.eol);
+            l = ParseLine(Own(std::string(l.name) + "=" + std::string(value)), l.eol);
             return;
         }
         long insertAfter = -1;
@@ -169,7 +201,7 @@ public:
                 insertAfter = static_cast<long>(i);
             }
         }
-        std::string keyLine = std::string(key) + "=" + std::string(value);
+        std::string_view keyLine = Own(std::string(key) + "=" + std::string(value));
         if (insertAfter >= 0) {
             std::size_t pos = static_cast<std::size_t>(insertAfter);
             EndLine(m_lines[pos]);
@@ -177,67 +209,134 @@ public:
             return;
         }
         if (!m_lines.empty()) EndLine(m_lines.back());
-        m_lines.push_back(ParseLine("[" + std::string(section) + "]", m_eol));
+        m_lines.push_back(ParseLine(Own("[" + std::string(section) + "]"), m_eol));
         m_lines.push_back(ParseLine(keyLine, m_eol));
     }
 
     // Removes every line of the key in every occurrence of the section.
     bool DeleteKey(std::string_view section, std::string_view key) {
-        std::vector<std::size_t> doomed;
-        ForEachKey(section, [&](std::size_t i) {
-            if (platform::EqualsNoCase(m_lines[i].name, key)) doomed.push_back(i);
-            return true;
+        return RemoveLines([&, inSection = false](const Line& l) mutable {
+            if (l.kind == Line::Section) inSection = platform::EqualsNoCase(l.name, section);
+            return inSection && l.kind == Line::Key && platform::EqualsNoCase(l.name, key);
         });
-        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
-            m_lines.erase(m_lines.begin() + static_cast<long>(*it));
-        return !doomed.empty();
     }
 
     // Removes every occurrence of the section: its header and all lines up to the next section.
     bool DeleteSection(std::string_view section) {
-        std::vector<Line> kept;
-        bool inSection = false, changed = false;
-        for (Line& l : m_lines) {
+        return RemoveLines([&, inSection = false](const Line& l) mutable {
             if (l.kind == Line::Section) inSection = platform::EqualsNoCase(l.name, section);
-            if (inSection) {
-                changed = true;
-                continue;
-            }
-            kept.push_back(std::move(l));
-        }
+            return inSection;
+        });
+    }
+
+private:
+    std::string_view Own(std::string text) {
+        m_owned.push_back(std::move(text));
+        return m_owned.back();
+    }
+
+    template <class F> bool RemoveLines(F&& doomed) {
+        std::vector<Line> kept;
+        kept.reserve(m_lines.size());
+        for (const Line& l : m_lines)
+            if (!doomed(l)) kept.push_back(l);
+        const bool changed = kept.size() != m_lines.size();
         m_lines = std::move(kept);
         return changed;
     }
 
-private:
-    // A line that gets a successor needs a full line end (a last line may have none, or a lone CR).
-    void EndLine(Line& l) const {
-        if (l.eol == "\r")
-            l.eol = "\r\n";
-        else if (l.eol.empty())
-            l.eol = m_eol;
+    static std::vector<std::uint32_t> Slots(std::size_t count) {
+        std::size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        return std::vector<std::uint32_t>(size, 0);
     }
 
-    static bool Contains(const std::vector<std::string>& names, std::string_view name) {
-        for (const std::string& n : names)
-            if (platform::EqualsNoCase(n, name)) return true;
-        return false;
+    // One pass over the lines: sections by name, keys by section and name,
+    // both hashed by their ASCII lower case (open addressing, line + 1 per slot).
+    void BuildIndex() {
+        std::size_t sections = 0, keys = 0;
+        for (const Line& l : m_lines)
+            (l.kind == Line::Section ? sections : keys) += l.kind != Line::Other;
+        m_sectionSlots = Slots(sections);
+        m_keySlots = Slots(keys);
+        m_sectionLines.clear();
+        m_firstKey.clear();
+        std::vector<std::uint32_t> lastKey;
+        long current = -1;
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            Line& l = m_lines[i];
+            if (l.kind == Line::Section) {
+                current = FindSection(l.name);
+                if (current < 0) {
+                    current = static_cast<long>(m_sectionLines.size());
+                    m_sectionLines.push_back(static_cast<std::uint32_t>(i));
+                    m_firstKey.push_back(0);
+                    lastKey.push_back(0);
+                    Insert(m_sectionSlots, HashNoCase(l.name, ~0ull), static_cast<std::size_t>(current));
+                }
+            } else if (current >= 0 && l.kind == Line::Key) {
+                l.section = static_cast<std::uint32_t>(current);
+                if (FindValue(m_lines[m_sectionLines[static_cast<std::size_t>(current)]].name, l.name))
+                    continue;
+                Insert(m_keySlots, HashNoCase(l.name, static_cast<std::uint64_t>(current)), i);
+                const std::size_t s = static_cast<std::size_t>(current);
+                if (lastKey[s] == 0)
+                    m_firstKey[s] = static_cast<std::uint32_t>(i + 1);
+                else
+                    m_lines[lastKey[s] - 1].nextKey = static_cast<std::uint32_t>(i + 1);
+                lastKey[s] = static_cast<std::uint32_t>(i + 1);
+            }
+        }
     }
 
-    // Calls f(index) for each key line of the section, in file order, until f gives false.
-    template <class F> void ForEachKey(std::string_view section, F&& f) const {
+    // Puts value + 1 into the first free slot from hash on.
+    static void Insert(std::vector<std::uint32_t>& slots, std::uint64_t hash, std::size_t value) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i = hash & mask;
+        while (slots[i] != 0)
+            i = (i + 1) & mask;
+        slots[i] = static_cast<std::uint32_t>(value + 1);
+    }
+
+    // The section's number (file order of first appearance), or -1.
+    long FindSection(std::string_view section) const {
+        if (m_sectionSlots.empty()) return -1;
+        const std::size_t mask = m_sectionSlots.size() - 1;
+        for (std::size_t i = HashNoCase(section, ~0ull) & mask;; i = (i + 1) & mask) {
+            const std::uint32_t slot = m_sectionSlots[i];
+            if (slot == 0) return -1;
+            if (platform::EqualsNoCase(m_lines[m_sectionLines[slot - 1]].name, section))
+                return static_cast<long>(slot - 1);
+        }
+    }
+
+    // Index of the first line holding the key, or -1 (for writes: a linear walk).
+    long FindKeyLine(std::string_view section, std::string_view key) const {
         bool inSection = false;
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
             const Line& l = m_lines[i];
             if (l.kind == Line::Section)
                 inSection = platform::EqualsNoCase(l.name, section);
-            else if (inSection && l.kind == Line::Key && !f(i))
-                return;
+            else if (inSection && l.kind == Line::Key && platform::EqualsNoCase(l.name, key))
+                return static_cast<long>(i);
         }
+        return -1;
     }
 
+    // A line that gets a successor needs a line end (a last line may have none).
+    void EndLine(Line& l) const {
+        if (l.eol.empty()) l.eol = m_eol;
+    }
+
+    std::vector<char> m_bytes;       // the file as parsed; the lines view it
+    std::deque<std::string> m_owned; // texts of lines changed since (stable addresses)
     std::vector<Line> m_lines;
-    std::string m_eol;
+    std::string_view m_eol = kNoEol;
+    std::vector<std::uint32_t> m_sectionSlots; // section number + 1
+    std::vector<std::uint32_t> m_keySlots;     // first key line + 1
+    std::vector<std::uint32_t> m_sectionLines; // first header line of each section, in order
+    std::vector<std::uint32_t> m_firstKey;     // first key line + 1 of each section
 };
 
 enum class LoadResult { Loaded, Missing, Failed };
@@ -255,38 +354,85 @@ LoadResult Load(const char* file, IniDocument& doc) {
     return LoadResult::Loaded;
 }
 
-// Reads see the file as it is now, but a file read again unchanged is not
-// parsed again: the last few files are kept with their bytes and parsed form.
+std::int64_t Nanoseconds(const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+std::int64_t NowNanoseconds() {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return Nanoseconds(t);
+}
+
+// What a stat tells of a file's content: same values, same bytes, unless the
+// file changed within the time stamps' resolution of when it was read.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+}
+
+// File systems stamp changes with a coarse clock: a change this close to the
+// moment the bytes were read may not show in the stamp.
+constexpr std::int64_t kStampResolutionNs = 1000000000;
+
+// Reads see the file as it is now, but a file is read and parsed again only
+// when its stat shows a change (size, times, identity); a file changed within
+// the stamp resolution of its last read is compared byte for byte until its
+// stamp is old enough to be trusted. The last few files are kept parsed.
 // Callers hold the profile mutex; the reference is valid until the next read.
 const IniDocument& LoadForRead(const char* file) {
     struct Cached {
         std::string path;
+        FileStamp stamp;
+        std::int64_t readAt = 0; // when the bytes were read
         std::vector<unsigned char> bytes;
         IniDocument doc;
     };
     static std::vector<Cached> cache;
     static IniDocument none;
-    none.Parse({});
     if (!file || !*file) return none;
     struct stat st {};
     if (::stat(file, &st) != 0 || !S_ISREG(st.st_mode)) return none;
-    std::vector<unsigned char> bytes;
-    if (!platform::ReadWholeFile(file, bytes)) return none;
-    for (std::size_t i = 0; i < cache.size(); ++i) {
-        if (cache[i].path != file) continue;
-        if (cache[i].bytes != bytes) {
-            cache[i].bytes = std::move(bytes);
-            cache[i].doc.Parse(std::string_view(reinterpret_cast<const char*>(cache[i].bytes.data()),
-                                                cache[i].bytes.size()));
+    const FileStamp stamp = StampOf(st);
+
+    std::size_t at = 0;
+    while (at < cache.size() && cache[at].path != file)
+        ++at;
+    if (at < cache.size()) {
+        Cached& c = cache[at];
+        // Content written after the read moves the modification time past it
+        // (a stamp set back by hand still changes the status-change time).
+        const bool settled = stamp.modified + kStampResolutionNs < c.readAt;
+        if (c.stamp == stamp && settled) return c.doc;
+        const std::int64_t readAt = NowNanoseconds();
+        std::vector<unsigned char> bytes;
+        if (!platform::ReadWholeFile(file, bytes)) return none;
+        if (bytes != c.bytes) {
+            c.bytes = std::move(bytes);
+            c.doc.Parse(std::string_view(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()));
         }
-        return cache[i].doc;
+        c.stamp = stamp;
+        c.readAt = readAt;
+        return c.doc;
     }
     constexpr std::size_t kCachedFiles = 8;
     if (cache.size() == kCachedFiles) cache.erase(cache.begin());
-    cache.push_back({file, std::move(bytes), {}});
-    Cached& c = cache.back();
+    Cached c;
+    c.path = file;
+    c.stamp = stamp;
+    c.readAt = NowNanoseconds();
+    if (!platform::ReadWholeFile(file, c.bytes)) return none;
     c.doc.Parse(std::string_view(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()));
-    return c.doc;
+    cache.push_back(std::move(c));
+    return cache.back().doc;
 }
 
 // Copies text cut to size-1 characters and a NUL; gives the characters copied.
@@ -329,8 +475,7 @@ DWORD ReadLocked(const char* section, const char* key, const char* defaultValue,
     if (sec.empty()) return CopyList(doc.SectionNames(), buffer, size);
     std::string_view k = key ? Trim(key) : std::string_view();
     if (k.empty()) return CopyList(doc.KeyNames(sec), buffer, size);
-    long at = doc.FindKey(sec, k);
-    if (at >= 0) return CopyValue(doc.At(at).value, buffer, size);
+    if (const std::string_view* value = doc.FindValue(sec, k)) return CopyValue(*value, buffer, size);
     return CopyValue(TrimRight(defaultValue ? defaultValue : ""), buffer, size);
 }
 
@@ -376,9 +521,9 @@ UINT GetPrivateProfileInt(const char* section, const char* key, INT defaultValue
     {
         std::lock_guard<std::mutex> lock(ProfileMutex());
         const IniDocument& doc = LoadForRead(file);
-        long at = doc.FindKey(Trim(section), Trim(key));
-        if (at < 0) return static_cast<UINT>(defaultValue);
-        value = doc.At(at).value;
+        const std::string_view* found = doc.FindValue(Trim(section), Trim(key));
+        if (!found) return static_cast<UINT>(defaultValue);
+        value = std::string(*found);
     }
     if (value.empty()) return static_cast<UINT>(defaultValue);
     std::size_t i = 0;

@@ -4,8 +4,11 @@
 //
 // Reads: sections and keys are compared without regard to ASCII case; values
 // lose the blanks around them and one pair of enclosing double quotes; lines
-// whose first non-blank character is ';' are comments. A missing file, section
-// or key gives the default (its trailing blanks removed).
+// whose first non-blank character is ';' are comments. A line ends at CR, LF
+// or CRLF. A missing file, section or key gives the default (its trailing
+// blanks removed). A file is parsed once per change (its stat tells) into an
+// index of sections and keys, so reading every key costs time linear in the
+// file's size.
 //
 // Writes go straight to the file: each call reads it, changes the lines
 // concerned and rewrites it atomically, so every other byte stays as it was.

@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libumockdev-dev umockdev
   libfftw3-dev
+  tzdata
 )
 
 missing=()

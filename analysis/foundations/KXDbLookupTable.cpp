@@ -47,7 +47,7 @@ int CKXDbLookupTable::LoadCodeNameMap(std::map<LONG, std::string>& map) {
             map[Long(lookup_col::CODE)] = Text(lookup_col::NAME);
             MoveNext();
         }
-    } catch (...) {
+    } catch (const CDBException&) {
         CloseIfOpen();
         return -2;
     }

@@ -60,7 +60,7 @@ std::string CKXDbTestsTable::FormatOpenError(const char* detail) const {
     std::string name;
     try {
         if (m_pDatabase) name = m_pDatabase->GetDatabaseName();
-    } catch (...) {
+    } catch (const CDBException&) {
     }
     std::string text = "ERROR opening recordset in QIR Database '" + name + ".mdb'.";
     if (detail) text += detail;
@@ -78,7 +78,7 @@ int CKXDbTestsTable::OpenTable(BOOL showErrors) {
         if (sort.empty()) m_strSort = Bracketed(m_table.CounterColumn());
         try {
             Open(dynaset, sql.c_str(), none);
-        } catch (...) {
+        } catch (...) { // restored, then passed on as it is
             m_strSort = sort;
             throw;
         }
@@ -88,15 +88,13 @@ int CKXDbTestsTable::OpenTable(BOOL showErrors) {
         std::string name;
         try {
             if (m_pDatabase) name = m_pDatabase->GetDatabaseName();
-        } catch (...) {
+        } catch (const CDBException&) {
         }
         m_lastError = platform::Format(
             "ERROR opening recordset in QIR Database '%s.mdb'.\nReturn code: %d\n%s\n%s", name.c_str(),
             static_cast<int>(e.m_nRetCode), e.m_strError.c_str(), e.m_strStateNativeOrigin.c_str());
     } catch (const std::bad_alloc& e) {
         m_lastError = FormatOpenError(("\n\n" + platform::TruncateUtf8(e.what(), 255)).c_str());
-    } catch (...) {
-        m_lastError = FormatOpenError(nullptr);
     }
     if (showErrors) AfxMessageBox(m_lastError, MB_OK | MB_SYSTEMMODAL);
     return 0;
@@ -106,7 +104,7 @@ void CKXDbTestsTable::CloseIfOpen() {
     if (!IsOpen()) return;
     try {
         Close();
-    } catch (...) {
+    } catch (const CDBException&) {
     }
 }
 
@@ -190,7 +188,7 @@ int CKXDbTestsTable::Navigate(int code, const char* callerFilter, bool touchSort
             break;
         }
         if (IsBOF() || IsEOF()) return 0;
-    } catch (...) {
+    } catch (const CDBException&) {
         return -2;
     }
     copyOut();
@@ -232,10 +230,6 @@ int CKXDbTestsTable::AddWithNextCode(const std::function<void()>& fill, LONG* ne
             return -2;
         }
         return 0;
-    } catch (...) {
-        CloseIfOpen();
-        SetFilter({});
-        return 0;
     }
     SetFilter({});
     return 1;
@@ -254,7 +248,7 @@ int CKXDbTestsTable::DeleteByCode(LONG code) {
         if (!IsEOF()) MoveNext();
         Close();
         return 1;
-    } catch (...) {
+    } catch (const CDBException&) {
         CloseIfOpen();
         return 0;
     }
@@ -274,10 +268,10 @@ int CKXDbTestsTable::UpdateByCode(LONG code, BOOL setFilter, const std::function
             // Nothing changed is still a good write.
             Update();
             result = 1;
-        } catch (...) {
+        } catch (const CDBException&) {
             try {
                 CancelUpdate();
-            } catch (...) {
+            } catch (const CDBException&) {
             }
             result = 0;
         }

@@ -45,7 +45,7 @@ void CKXNewRecSet::DoFieldExchange(CFieldExchange* /*pFX*/) {}
 std::string CKXNewRecSet::DatabaseNameForMessages() const {
     try {
         return m_pDatabase ? m_pDatabase->GetDatabaseName() : std::string();
-    } catch (...) {
+    } catch (const CDBException&) {
         return std::string();
     }
 }
@@ -64,8 +64,6 @@ void CKXNewRecSet::ReportFailure(Operation op, BOOL showMessage, const std::exce
     } catch (const std::bad_alloc& e) {
         text = std::string("ERROR ") + verb + " recordset in Qir Database '" + name + ".mdb'.\n\n" +
                platform::TruncateUtf8(e.what(), kExceptionMessageMax);
-    } catch (...) {
-        text = std::string("ERROR ") + verb + " recordset in Qir Database '" + name + ".mdb'.";
     }
     AfxMessageBox(text, MB_SYSTEMMODAL);
 }
@@ -74,7 +72,10 @@ int CKXNewRecSet::OpenRecordset(BOOL showMessage) {
     try {
         Open(dynaset, m_strSQL.empty() ? nullptr : m_strSQL.c_str(), none);
         return 1;
-    } catch (...) {
+    } catch (const CDBException&) {
+        ReportFailure(Operation::open, showMessage, std::current_exception());
+        return 0;
+    } catch (const std::bad_alloc&) {
         ReportFailure(Operation::open, showMessage, std::current_exception());
         return 0;
     }
@@ -84,7 +85,10 @@ int CKXNewRecSet::UpdateRecordset(BOOL showMessage) {
     try {
         Update(); // an edit that changed nothing is not a failure
         return 1;
-    } catch (...) {
+    } catch (const CDBException&) {
+        ReportFailure(Operation::update, showMessage, std::current_exception());
+        return 0;
+    } catch (const std::bad_alloc&) {
         ReportFailure(Operation::update, showMessage, std::current_exception());
         return 0;
     }
@@ -95,7 +99,10 @@ int CKXNewRecSet::DeleteRecordset(BOOL showMessage) {
         Delete();
         MoveNext();
         return 1;
-    } catch (...) {
+    } catch (const CDBException&) {
+        ReportFailure(Operation::remove, showMessage, std::current_exception());
+        return 0;
+    } catch (const std::bad_alloc&) {
         ReportFailure(Operation::remove, showMessage, std::current_exception());
         return 0;
     }
@@ -105,7 +112,7 @@ int CKXNewRecSet::CloseIfOpen() {
     if (!IsOpen()) return 0;
     try {
         Close();
-    } catch (...) {
+    } catch (const CDBException&) {
         // Closing releases the statement whatever the driver says.
     }
     return 1;
@@ -116,7 +123,7 @@ int CKXNewRecSet::SafeMoveFirst() {
         if (!IsOpen() || IsEmpty()) return 0;
         MoveFirst();
         return 1;
-    } catch (...) {
+    } catch (const CDBException&) {
         return 0;
     }
 }
@@ -126,7 +133,7 @@ int CKXNewRecSet::SafeMoveNext() {
         if (!IsOpen() || IsEOF()) return 0;
         MoveNext();
         return 1;
-    } catch (...) {
+    } catch (const CDBException&) {
         return 0;
     }
 }
@@ -136,7 +143,7 @@ int CKXNewRecSet::SafeMovePrev() {
         if (!IsOpen() || IsBOF()) return 0;
         MovePrev();
         return 1;
-    } catch (...) {
+    } catch (const CDBException&) {
         return 0;
     }
 }
@@ -146,7 +153,7 @@ int CKXNewRecSet::SafeMoveLast() {
         if (!IsOpen() || IsEmpty()) return 0;
         MoveLast();
         return 1;
-    } catch (...) {
+    } catch (const CDBException&) {
         return 0;
     }
 }
@@ -165,7 +172,7 @@ int CKXNewRecSet::CountRows() {
             MoveNext();
         }
         return rows;
-    } catch (...) {
+    } catch (const CDBException&) {
         return 0;
     }
 }
@@ -179,7 +186,7 @@ int CKXNewRecSet::MoveToRow(WORD n) {
             if (IsEOF()) return 0;
         }
         return IsEOF() ? 0 : n;
-    } catch (...) {
+    } catch (const CDBException&) {
         return 0;
     }
 }

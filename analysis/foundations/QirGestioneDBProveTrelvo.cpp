@@ -29,7 +29,9 @@ int CQirGestioneDBProveTrelvo::OpenTestDatabase(const std::string& folder, std::
     // A second open starts from a closed manager.
     CloseTestDatabase();
     try {
-        OpenEx(BuildTestsDbConnect(folder, name), 0);
+        // The database file goes to the opener as a path: no folder name can
+        // reach connect-string text and name another file.
+        OpenFile(TestsDbPath(folder, name), 0);
         m_bOpened = TRUE;
     } catch (const CDBException& e) {
         errorText = platform::Format(

@@ -1,5 +1,7 @@
 #include "analysis/foundations/TestsDatabaseSchema.h"
 
+#include "platform/db/ConnectString.h"
+
 #include <array>
 
 namespace trelvo {
@@ -142,10 +144,16 @@ std::span<const STestsDbTable* const> TestsDbTables() {
 }
 
 std::string BuildTestsDbConnect(std::string_view folder, std::string_view name) {
+    using platform::ConnectValue;
     const std::string f(folder);
     const std::string n(name);
-    return "FileDSN=" + f + "/" + n + kTestsDsnExtension + ";SERVER=" + f + ";UID=sa" + ";DATABASE=" + n +
-           kTestsDbExtension + ";DefaultDir=" + f + ";DBQ=" + f + "/" + n + kTestsDbExtension;
+    return "FileDSN=" + ConnectValue(f + "/" + n + kTestsDsnExtension) + ";SERVER=" + ConnectValue(f) +
+           ";UID=sa" + ";DATABASE=" + ConnectValue(n + kTestsDbExtension) + ";DefaultDir=" + ConnectValue(f) +
+           ";DBQ=" + ConnectValue(TestsDbPath(folder, name));
+}
+
+std::string TestsDbPath(std::string_view folder, std::string_view name) {
+    return std::string(folder) + "/" + std::string(name) + kTestsDbExtension;
 }
 
 LONG InsertWithNextTestsDbCode(CDatabase& db, const STestsDbTable& table,

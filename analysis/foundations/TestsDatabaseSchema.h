@@ -120,8 +120,11 @@ extern const STestsDbTable kTabRun;
 std::span<const STestsDbTable* const> TestsDbTables();
 
 // The connect string of the tests database in folder (no trailing separator)
-// with base name name: a file data source, the folder, and the database path.
+// with base name name: a file data source, the folder, and the database path,
+// each value braced where it holds ';', '{', '}' or outer blanks.
 std::string BuildTestsDbConnect(std::string_view folder, std::string_view name);
+// The tests database file in folder: folder "/" name ".mdb".
+std::string TestsDbPath(std::string_view folder, std::string_view name);
 
 // The code rule of every table, for both programs: inside one BEGIN
 // IMMEDIATE transaction the new code is the largest code present (at least 0)

@@ -4,6 +4,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
+#include "platform/db/ConnectString.h"
 
 namespace trelvo {
 
@@ -11,17 +12,7 @@ namespace {
 
 constexpr std::size_t kExceptionMessageMax = 255;
 
-// A connect-string value: braced when it holds characters that would end or
-// open a value, so that no folder name can add attributes of its own.
-std::string ConnectValue(const std::string& value) {
-    if (value.find_first_of(";{}") == std::string::npos) return value;
-    std::string braced = "{";
-    for (char c : value) {
-        braced += c;
-        if (c == '}') braced += '}';
-    }
-    return braced + "}";
-}
+using platform::ConnectValue;
 
 std::string FailureHead(const std::string& folder) {
     return std::string("ERROR opening QIR Configuration Database '") +

@@ -7,11 +7,11 @@
 #include <exception>
 #include <new>
 
-#include "platform/ByteOrder.h"
 #include "analysis/rundata/QirFWGestioneDBConf.h"
 #include "analysis/rundata/QirSensorConfigCache.h"
 #include "analysis/rundata/RawSampleConversion.h"
 #include "analysis/rundata/SensorHelpers.h"
+#include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
@@ -225,6 +225,9 @@ BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOO
             const BYTE* pp = blocks.data() + kZoz600PPOffset + tagZOZ_BLOCKHEADER::kSize;
             const BYTE* ii = blocks.data() + kZoz600IIOffset + tagZOZ_BLOCKHEADER::kSize;
             m_header.Read(rd);
+            // The block layout makes the file version 600, whatever the copy
+            // inside the main header says; every later step goes by the layout.
+            m_header.version = 600;
             m_runHeader.Read(rd + tagZOZ_HEADER::kSize);
             m_testInfo.Read(pp);
             m_testInfoExt.Read(pp + tagZOZ_TESTINFO::kSize);
@@ -316,7 +319,7 @@ BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOO
             result = ReadZoz600(path, &saveNeeded, FALSE, error);
             break;
         }
-        if (!result) {
+        if (!result || !LoadedRunReopens(error)) {
             m_loaded = 0;
             return FALSE;
         }
@@ -666,12 +669,13 @@ int CQirGestioneTestZOZ::CheckDerivedHeaderValues() {
             ++changes;
         }
     } else if (gpsFile) {
-        // GPS samples are 32-byte records. A stored length that counts them with
-        // 2 bytes is raised once; one that already holds them stays, so the
-        // value does not grow with every open and save.
-        if (m_header.sampleDataLength < ComputeSampleBytes(true)) {
-            std::uint64_t s = m_header.sampleDataLength + 30 * gpsSamples;
-            m_header.sampleDataLength = static_cast<DWORD>(std::min<std::uint64_t>(s, 0xFFFFFFFFu));
+        // GPS samples are 32-byte records. A stored length short of them (one
+        // that counts them with 2 bytes) becomes the length with them; one that
+        // already holds them stays, so the value never grows with every open
+        // and save.
+        const std::uint64_t full = ComputeSampleBytes(true);
+        if (m_header.sampleDataLength < full) {
+            m_header.sampleDataLength = static_cast<DWORD>(std::min<std::uint64_t>(full, 0xFFFFFFFFu));
             ++changes;
         }
     }

@@ -179,7 +179,10 @@ public:
     // --- Best laps and lap enabling --------------------------------------------
     WORD FindBestLap();
     void ComputeRunBestLaps(WORD run, int mode, WORD firstLap, WORD lastLap);
-    BOOL EnableLap(int lapIndex, BOOL enable);
+    // Enables or disables a lap. Virtual: a derived run-data object that keeps
+    // tables built from the enabled laps rebuilds them, whichever class the
+    // call goes through.
+    virtual BOOL EnableLap(int lapIndex, BOOL enable);
 
     // --- Samples ----------------------------------------------------------------
     // Raw samples of a logger measure (empty when none are loaded).
@@ -318,6 +321,9 @@ private:
     void ResetForOpen();
     BOOL OpenCommon(const std::string& path, std::vector<BYTE>& image, std::size_t& measuresAt, LONG* error);
     BOOL CountsFitFile(std::uint64_t fileLength, LONG* error) const;
+    // FALSE with the opening's code (8, 9 or 10) when the run as read could not
+    // be opened again once saved.
+    BOOL LoadedRunReopens(LONG* error) const;
     BOOL ParseMeasures(const std::vector<BYTE>& image, std::size_t at, std::size_t count, LONG* error);
     BOOL ReadMeasuresTwoPass(const std::vector<BYTE>& image, std::size_t at, BOOL recordOnly, LONG* error);
     BOOL ParseLaps(const std::vector<BYTE>& image, std::size_t at, LONG* error);

@@ -10,8 +10,8 @@
 #include <new>
 #include <set>
 
-#include "platform/ByteOrder.h"
 #include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
@@ -88,6 +88,7 @@ BOOL CQirGestioneTestZOZ::OpenCommon(const std::string& path, std::vector<BYTE>&
         }
         const BYTE* rd = image.data() + tagZOZ_BLOCKHEADER::kSize;
         m_header.Read(rd);
+        m_header.version = 600; // the layout's version, as on opening
         m_runHeader.Read(rd + tagZOZ_HEADER::kSize);
         const BYTE* pp = image.data() + kZoz600PPOffset + tagZOZ_BLOCKHEADER::kSize;
         m_testInfo.Read(pp);
@@ -118,6 +119,32 @@ BOOL CQirGestioneTestZOZ::OpenCommon(const std::string& path, std::vector<BYTE>&
     if (m_header.fileLength != image.size()) {
         m_header.fileLength = static_cast<DWORD>(image.size());
         m_changed = 1;
+    }
+    return TRUE;
+}
+
+BOOL CQirGestioneTestZOZ::LoadedRunReopens(LONG* error) const {
+    // The checks of the opening, on the run as the readers left it (a file of
+    // version 320 or older is held as version 451): what a save writes from
+    // this run must pass them when the file is opened again.
+    const int version = m_header.version;
+    const std::size_t measures = m_measures.size();
+    if (m_laps.empty()) {
+        *error = kNoLaps;
+        return FALSE;
+    }
+    // Below version 600 a run without logger measures has no samples to hold.
+    if (version < 600 && (measures == 0 || m_header.loggerMeasureCount <= 0)) {
+        *error = kNoMeasures;
+        return FALSE;
+    }
+    if (version >= 600 && m_runs.empty()) {
+        *error = kNoRuns;
+        return FALSE;
+    }
+    if (measures > 0 && (m_header.sampleDataLength == 0 || m_header.convertedLength == 0)) {
+        *error = kNoLaps;
+        return FALSE;
     }
     return TRUE;
 }
@@ -210,6 +237,17 @@ BOOL CQirGestioneTestZOZ::ReadMeasuresTwoPass(const std::vector<BYTE>& image, st
     }
     const std::size_t count = m_measures.size();
     if (!ParseMeasures(image, at, count, error)) return FALSE;
+    if (m_header.version == 500 || m_header.version == 550) {
+        // The samples of these layouts are placed by the measures' counts (or
+        // decoded from the older logger's image), not by the stored sample-data
+        // length: the length is what the counts address, so the values derived
+        // from it and a save in any layout agree with the samples held.
+        const std::uint64_t bytes = std::min<std::uint64_t>(ComputeSampleBytes(true), 0xFFFFFFFFu);
+        if (bytes != m_header.sampleDataLength) {
+            m_header.sampleDataLength = static_cast<DWORD>(bytes);
+            m_changed = 1;
+        }
+    }
     CheckDerivedHeaderValues();
 
     // Nothing is allocated from a header value before it is checked against
@@ -863,6 +901,13 @@ BOOL CQirGestioneTestZOZ::ReadZoz320(const std::string& path, LONG* /*saveNeeded
                         m_converted.begin() + static_cast<std::ptrdiff_t>(m_convertedOffsets[i]));
         FreeOldReaderBuffers(work);
 
+        // The converted run is held as the version-451 reader will see the
+        // file written from it: the same derived header values, measure and
+        // lap repairs, so that the next open shows the same data.
+        CheckDerivedHeaderValues();
+        NormaliseMeasures();
+        NormaliseLaps();
+
         // Converted files get their run record now, so that a later save as
         // version 600 keeps the run.
         ReconcileRuns();
@@ -880,6 +925,9 @@ BOOL CQirGestioneTestZOZ::ReadZoz320(const std::string& path, LONG* /*saveNeeded
             for (std::size_t i = 0; i < m_measures.size(); ++i)
                 if (m_measures[i].kind == 3) m_header.speedReference = static_cast<SHORT>(i);
 
+        // A converted run that the version-451 reader would refuse is refused
+        // now, before the file is rewritten.
+        if (!LoadedRunReopens(error)) return FALSE;
         if (encoded) {
             // The file is rewritten as version 451 at once; the backup made on
             // opening keeps it as it was.

@@ -52,7 +52,7 @@ public:
     int BuildSplitTables();
     // Enables or disables a lap (refusals as the base operation gives them) and
     // rebuilds the tables in every case. Gives the base result.
-    BOOL EnableLap(int lapIndex, BOOL enable);
+    BOOL EnableLap(int lapIndex, BOOL enable) override;
     // Cleans the first five split marks of a lap (above the lap time or below
     // the previous mark: 0; everything after a 0: 0), writes them back to marks
     // and into the lap, marks the run changed and rebuilds. 1; 0 for a lap

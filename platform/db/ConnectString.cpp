@@ -64,6 +64,17 @@ ConnectAttributes ParseConnectString(std::string_view connect) {
     return out;
 }
 
+std::string ConnectValue(std::string_view value) {
+    if (value.find_first_of(";{}") == std::string_view::npos && TrimSpaces(value) == value)
+        return std::string(value);
+    std::string braced = "{";
+    for (char c : value) {
+        braced += c;
+        if (c == '}') braced += '}';
+    }
+    return braced + "}";
+}
+
 std::string FindConnectValue(const ConnectAttributes& attributes, std::string_view key) {
     for (const auto& [k, v] : attributes)
         if (EqualsNoCase(k, key)) return v;

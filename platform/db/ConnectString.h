@@ -15,6 +15,10 @@ using ConnectAttributes = std::vector<std::pair<std::string, std::string>>;
 // "}"). Parts without '=' (the "ODBC" prefix) are skipped.
 ConnectAttributes ParseConnectString(std::string_view connect);
 
+// A value ready for a connect string: braced ("}" doubled) when it holds a
+// character that would end or open a value, so it cannot add attributes.
+std::string ConnectValue(std::string_view value);
+
 // The first value of key, or empty.
 std::string FindConnectValue(const ConnectAttributes& attributes, std::string_view key);
 

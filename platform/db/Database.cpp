@@ -65,10 +65,21 @@ BOOL CDatabase::OpenEx(const std::string& connect, DWORD options) {
     std::string body = connect;
     if (platform::StartsWithNoCase(body, "ODBC;")) body.erase(0, 5);
     std::string path = platform::ResolveDatabasePath(body);
-    if (!path.empty()) path = std::filesystem::path(path).lexically_normal().string();
     if (path.empty())
         throw CDBException::Make("IM002",
                                  "Data source name not found: the connect string names no database file.");
+    return OpenPath(path, body, options);
+}
+
+BOOL CDatabase::OpenFile(const std::string& path, DWORD options) {
+    Close();
+    if (path.empty())
+        throw CDBException::Make("IM002", "Data source name not found: no database file was named.");
+    return OpenPath(path, "DBQ=" + platform::ConnectValue(platform::NormalizeSeparators(path)), options);
+}
+
+BOOL CDatabase::OpenPath(std::string path, const std::string& connect, DWORD options) {
+    path = std::filesystem::path(platform::NormalizeSeparators(path)).lexically_normal().string();
     if (!platform::PathIsFile(path))
         throw CDBException::Make(
             "08001", platform::Format("Could not open the database file '%s': the file does not exist.",
@@ -111,7 +122,7 @@ BOOL CDatabase::OpenEx(const std::string& connect, DWORD options) {
 
     m_db = db;
     m_path = path;
-    m_connect = body;
+    m_connect = connect;
     return TRUE;
 }
 

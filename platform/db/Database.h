@@ -77,6 +77,10 @@ public:
     // database, IM002 when the string names no database). An open connection
     // is closed first.
     virtual BOOL OpenEx(const std::string& connect, DWORD options = 0);
+    // Opens the database file at path (no connect-string parsing: the path is
+    // used as it is, whatever characters it holds). Failures as OpenEx;
+    // GetConnect then gives "ODBC;DBQ=" and the path, braced where needed.
+    virtual BOOL OpenFile(const std::string& path, DWORD options = 0);
     // The older form: the connect text ("ODBC;DBQ=...") carries the database;
     // a data source name alone cannot be resolved and throws (IM002).
     virtual BOOL Open(const char* dsn, BOOL exclusive = FALSE, BOOL readOnly = FALSE,
@@ -139,6 +143,8 @@ private:
     void Attach(CRecordset* rs) { m_recordsets.insert(rs); }
     void Detach(CRecordset* rs) { m_recordsets.erase(rs); }
     void Exec(const char* sql);
+    // Opens the file at path; connect is what GetConnect reports.
+    BOOL OpenPath(std::string path, const std::string& connect, DWORD options);
 
     sqlite3* m_db = nullptr;
     std::string m_path;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -286,6 +289,60 @@ TEST(File, DeleteMoveAndReadOnly) {
     EXPECT_EQ(FileSize(dir.Write("five", "12345")), 5);
     EXPECT_EQ(FileSize(dir.File("none")), -1);
     EXPECT_EQ(FileSize(dir.Path()), -1);
+}
+
+// A write into a folder removes the temporaries that killed writes left there
+// (our naming pattern, nobody holding them, their writer gone or the file old)
+// and touches nothing else.
+TEST(File, WritesRemoveStaleTemporariesOnly) {
+    testsupport::TempDir dir;
+    // A save killed mid-way: its process is gone, its copy stays.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string name = ".QIR_AnalysisZoz.bak.tmp-" + std::to_string(getpid()) + "-0-6576a1b2";
+        const int fd = open(dir.File(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        _exit(fd >= 0 && write(fd, "partial", 7) == 7 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string killed = dir.File(".QIR_AnalysisZoz.bak.tmp-" + std::to_string(child) + "-0-6576a1b2");
+    const std::string self = std::to_string(getpid());
+    // Our own pid: old and free is stale; fresh (a writer about to lock it) or held is not.
+    const std::string old = dir.Write(".run.zoz.tmp-" + self + "-7-1", "old");
+    const struct timespec dayAgo[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, old.c_str(), dayAgo, 0), 0);
+    const std::string fresh = dir.Write(".run.zoz.tmp-" + self + "-8-2", "fresh");
+    const std::string held = dir.Write(".run.zoz.tmp-" + self + "-9-3", "held");
+    ASSERT_EQ(utimensat(AT_FDCWD, held.c_str(), dayAgo, 0), 0);
+    const int heldFd = open(held.c_str(), O_RDONLY);
+    ASSERT_GE(heldFd, 0);
+    ASSERT_EQ(flock(heldFd, LOCK_EX), 0);
+    // Names that only look alike.
+    const std::string others[] = {
+        dir.Write("run.zoz.tmp-1-2-3", "no dot"),     dir.Write(".run.zoz.tmp-1-2", "short"),
+        dir.Write(".run.zoz.tmp-1-2-3x", "not hex"),  dir.Write(".tmp-1-2-3", "no name"),
+        dir.Write(".run.zoz.tmp-a-2-3", "not a pid"), dir.Write("run.zoz", "the file"),
+        dir.Write(".run.zoz.bak", "a hidden copy"),
+    };
+    for (const std::string& f : others)
+        ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), dayAgo, 0), 0);
+
+    ASSERT_TRUE(AtomicRewrite(dir.File("other.ini"), Bytes("[A]\n")));
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(held));
+    for (const std::string& f : others)
+        EXPECT_TRUE(fs::exists(f)) << f;
+    close(heldFd);
+
+    // Copies through a temporary clean up the same way.
+    ASSERT_EQ(utimensat(AT_FDCWD, held.c_str(), dayAgo, 0), 0);
+    ASSERT_TRUE(platform::CopyFile(dir.File("run.zoz"), dir.File("QIR_AnalysisZoz.bak"), false));
+    EXPECT_FALSE(fs::exists(held));
+    EXPECT_TRUE(fs::exists(fresh));
 }
 
 TEST(File, AtomicRewriteReplacesAndKeepsPermissions) {

@@ -261,6 +261,27 @@ TEST(Profile, ReadsSeeFilesChangedInPlace) {
     EXPECT_EQ(GetPrivateProfileString("S", "N", "gone", path), "gone");
 }
 
+// CR, LF and CRLF all end a line, so a value never carries a CR that a later
+// write would turn into a blank; untouched lines keep their endings.
+TEST(Profile, LoneCarriageReturnsEndLines) {
+    TempDir dir;
+    const std::string file = dir.Write("m.qmc", "[Channel]\r\nFormula=a+b\rUnit=km/h\r\n[Other]\rK=1\n");
+    EXPECT_EQ(GetPrivateProfileString("Channel", "Formula", "", file), "a+b");
+    EXPECT_EQ(GetPrivateProfileString("Channel", "Unit", "", file), "km/h");
+    EXPECT_EQ(GetPrivateProfileString("Other", "K", "", file), "1");
+    EXPECT_EQ(GetPrivateProfileString("", "", "", file), std::string("Channel\0Other\0", 14));
+    ASSERT_TRUE(WritePrivateProfileString("Channel", "Name", "Sum", file));
+    EXPECT_EQ(GetPrivateProfileString("Channel", "Formula", "", file), "a+b");
+    EXPECT_EQ(TempDir::Read(file), "[Channel]\r\nFormula=a+b\rUnit=km/h\r\nName=Sum\r\n[Other]\rK=1\n");
+    ASSERT_TRUE(WritePrivateProfileString("Other", "K", "2", file));
+    EXPECT_EQ(TempDir::Read(file), "[Channel]\r\nFormula=a+b\rUnit=km/h\r\nName=Sum\r\n[Other]\rK=2\n");
+    // A lone CR as the last line's end, then a new section after it.
+    const std::string last = dir.Write("l.ini", "[A]\rx=1\r");
+    ASSERT_TRUE(WritePrivateProfileString("B", "y", "2", last));
+    EXPECT_EQ(TempDir::Read(last), "[A]\rx=1\r[B]\r\ny=2\r\n");
+    EXPECT_EQ(GetPrivateProfileString("A", "x", "", last), "1");
+}
+
 TEST(Profile, DamagedFilesStayUsable) {
     TempDir dir;
     std::string base = kFixture;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "platform/MessageBox.h"
@@ -186,4 +187,27 @@ TEST_F(KXNewRecSetTest, FailedUpdateAndDeleteReport) {
     EXPECT_EQ(
         shown[1].text.rfind("ERROR deleting recordset in Qir Database 'Rows.mdb'.\nReturn code: -1\n", 0), 0u)
         << shown[1].text;
+}
+
+// The guards turn database and memory failures into 0; a programming error in
+// a derived record set (here its field exchange) is not swallowed.
+TEST_F(KXNewRecSetTest, OtherExceptionsPassThroughTheGuards) {
+    class CFaultyRows : public CTestRows {
+    public:
+        using CTestRows::CTestRows;
+        void DoFieldExchange(CFieldExchange* pFX) override {
+            if (fail) throw std::logic_error("bound the wrong column");
+            CTestRows::DoFieldExchange(pFX);
+        }
+        bool fail = false;
+    };
+    AddRows(2);
+    CFaultyRows rs(&db);
+    rs.fail = true;
+    EXPECT_THROW(rs.OpenRecordset(TRUE), std::logic_error);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    rs.fail = false;
+    ASSERT_EQ(rs.OpenRecordset(FALSE), 1);
+    rs.fail = true;
+    EXPECT_THROW(rs.SafeMoveNext(), std::logic_error);
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 
 #include "TestsDbFixture.h"
@@ -43,6 +44,26 @@ TEST(QirGestioneDBProveTrelvo, RefusedConnection) {
         EXPECT_TRUE(HasNoRecordsets(manager));
         EXPECT_EQ(manager.CloseTestDatabase(), 1);
     }
+}
+
+// A program folder whose name holds connect-string syntax opens the database
+// inside it, never the file the name points at.
+TEST(QirGestioneDBProveTrelvo, FolderNameCannotNameAnotherDatabase) {
+    testsupport::TempDir dir;
+    const std::string other = testsdb::MakeTestsDb(dir.Path());
+    const std::string folder = dir.Path() + "/a;DBQ=" + other + ";";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    const std::string inside = testsdb::MakeTestsDb(folder);
+    CQirGestioneDBProveTrelvo manager;
+    std::string error;
+    ASSERT_EQ(manager.OpenTestDatabase(folder, error), 1) << error;
+    EXPECT_EQ(manager.GetDatabasePath(), inside);
+    manager.CloseTestDatabase();
+
+    // Without the file inside, the open fails rather than taking the other one.
+    std::filesystem::remove(inside);
+    EXPECT_EQ(manager.OpenTestDatabase(folder, error), 0);
+    EXPECT_FALSE(manager.IsOpen());
 }
 
 TEST(QirGestioneDBProveTrelvo, OpenCloseAndOpenAgain) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/db/ConnectString.h"
+
 #include "TestsDbFixture.h"
 #include "platform/db/Database.h"
 #include "tests/support/TempDir.h"
@@ -75,6 +77,15 @@ TEST(TestsDatabaseSchema, ConnectStringNamesDataSourceFolderAndFile) {
               "FileDSN=/opt/fenno/DATABASE/ZozTest_DB_fenno.dsn;SERVER=/opt/fenno/DATABASE;UID=sa;"
               "DATABASE=ZozTest_DB_fenno.mdb;DefaultDir=/opt/fenno/DATABASE;"
               "DBQ=/opt/fenno/DATABASE/ZozTest_DB_fenno.mdb");
+    // A folder that holds connect-string syntax stays one value.
+    for (const std::string folder : {"/opt/a;DBQ=/tmp/other.mdb;", "/opt/{b}};x", " /opt/c "}) {
+        SCOPED_TRACE(folder);
+        const std::string connect = trelvo::BuildTestsDbConnect(folder, "ZozTest_DB_fenno");
+        EXPECT_EQ(platform::ResolveDatabasePath(connect), folder + "/ZozTest_DB_fenno.mdb");
+        const platform::ConnectAttributes attributes = platform::ParseConnectString(connect);
+        EXPECT_EQ(platform::FindConnectValue(attributes, "DefaultDir"), folder);
+        EXPECT_EQ(attributes.size(), 6u);
+    }
 }
 
 // The shared code rule, as the download program would use it on a connection

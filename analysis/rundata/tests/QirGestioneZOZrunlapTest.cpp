@@ -495,6 +495,22 @@ TEST(LapSplitEngine, EnablingAndDisablingALapRebuildsEverything) {
     EXPECT_FLOAT_EQ(run.GetLapSplitValue(0, 0, FALSE, TRUE), 0.0f);
 }
 
+// Callers that hold the run as its base class (the loading pipeline, the lap
+// dialogs) reach the same operation: the tables follow the change.
+TEST(LapSplitEngine, EnablingThroughTheBaseClassRebuilds) {
+    CQirGestioneZOZrunlap run;
+    Fill(run, {{1, 1, 60000, {20000}}, {1, 2, 58000, {21000}, 0}}, {1});
+    ASSERT_EQ(run.BuildSplitTables(), 2);
+    EXPECT_EQ(run.GetLapSplitValue(1, 0, FALSE, FALSE), -1.0f);
+    CQirGestioneTestZOZ& base = run;
+    EXPECT_TRUE(base.EnableLap(1, TRUE));
+    EXPECT_FLOAT_EQ(run.GetLapSplitValue(1, 0, FALSE, FALSE), 21.0f);
+    EXPECT_FLOAT_EQ(run.GetIdealLapTime(0), 57.0f); // 20 + 37
+    EXPECT_TRUE(base.EnableLap(0, FALSE));
+    EXPECT_EQ(run.GetLapSplitValue(0, 0, FALSE, FALSE), -1.0f);
+    EXPECT_FLOAT_EQ(run.GetIdealLapTime(0), 58.0f);
+}
+
 TEST(LapSplitEngine, RefusedDisableStillRebuilds) {
     CQirGestioneZOZrunlap run;
     Fill(run, {{1, 1, 60000, {20000}}, {1, 2, 58000, {21000}}}, {1});

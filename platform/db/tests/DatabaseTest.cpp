@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -70,6 +71,31 @@ TEST_F(DatabaseTest, OpensFromEveryFormOfConnectString) {
     CDatabase older;
     ASSERT_TRUE(older.Open(nullptr, FALSE, FALSE, ("ODBC;DBQ=" + path).c_str()));
     EXPECT_TRUE(older.CanUpdate());
+}
+
+// A path is opened as it is: characters that mean something in a connect
+// string are part of the name, and the connect text reports it braced.
+TEST_F(DatabaseTest, OpenFileTakesThePathAsItIs) {
+    const std::string folder = dir.Path() + "/x;DBQ=" + path + ";{y}";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    const std::string inside = folder + "/people.mdb";
+    ASSERT_TRUE(platform::CopyFile(path, inside, true));
+    CDatabase db;
+    ASSERT_TRUE(db.OpenFile(inside));
+    EXPECT_EQ(db.GetDatabasePath(), inside);
+    EXPECT_EQ(platform::ResolveDatabasePath(db.GetConnect().substr(5)), inside);
+    EXPECT_TRUE(db.CanUpdate());
+    ASSERT_TRUE(db.OpenFile(inside, CDatabase::openReadOnly));
+    EXPECT_FALSE(db.CanUpdate());
+    std::filesystem::remove(inside);
+    try {
+        db.OpenFile(inside);
+        ADD_FAILURE() << "a missing file opened";
+    } catch (const CDBException& e) {
+        EXPECT_EQ(e.GetState(), "08001");
+    }
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(inside));
 }
 
 TEST_F(DatabaseTest, OpeningFailsCleanlyAndNeverCreatesAFile) {
