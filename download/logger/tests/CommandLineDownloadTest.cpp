@@ -180,6 +180,22 @@ TEST_F(CommandLineDownload, SavesOneTestFromEachFamily) {
         EXPECT_EQ(row.NOME_PROVA, title);
         EXPECT_EQ(row.PATH_FILE, data.string() + "/");
         EXPECT_EQ(row.NUMERO_GIRI_PROVA, static_cast<LONG>(LapsOf(c.model)));
+        if (c.model == 301) {
+            // The block logger's stored driver and track are the test's, added to their tables.
+            const auto session = imagegen::DefaultSession(301);
+            EXPECT_EQ(trelvo::ZozText(zoz.m_testInfo.driver), session.driver);
+            EXPECT_EQ(trelvo::ZozText(zoz.m_testInfo.track), session.track);
+            CQirGestioneDBProveFenno db;
+            std::string error;
+            ASSERT_TRUE(db.OpenDb((folder / "DATABASE").string(), error)) << error;
+            tagPILOTA_DB driver;
+            tagPISTA_DB track;
+            ASSERT_EQ(db.ReadDriver(&driver, read_mode::kByName, -1, session.driver), 1);
+            ASSERT_EQ(db.ReadTrack(&track, read_mode::kByName, -1, session.track), 1);
+            EXPECT_EQ(row.CODICE_PILOTA, driver.CODICE_PILOTA);
+            EXPECT_EQ(row.CODICE_PISTA, track.CODICE_PISTA);
+            db.Close();
+        }
 
         fs::remove_all(data); // the next model starts from an empty DATA
     }
