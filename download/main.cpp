@@ -3,9 +3,16 @@
 // cleanly. Its windows come with the user-interface layer.
 // FENNO_SIMULATED_LOGGER puts a simulated logger on the USB bus in place of a
 // real one, for demonstrations.
+//
+// "-download-to [<folder> [<test name>]]" downloads the connected logger
+// without a window and saves it as one test (run file, image copy, tests
+// database row) into folder (the program folder's DATA when none is given):
+// exit status 0 when saved, 1 otherwise, with the reason on stderr.
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "download/foundations/DbQir.h"
 #include "download/foundations/GestioneLingue.h"
@@ -13,6 +20,7 @@
 #include "download/foundations/XMapQirLoggerData.h"
 #include "download/foundations/XQirWinApp_Zkt.h"
 #include "download/logger/ConfMemLogger.h"
+#include "download/logger/DownloadAndSave.h"
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/SampleRateLookup.h"
@@ -28,14 +36,36 @@ int main(int argc, char** argv) {
     scarvon::InitRunBuildingGlobals();
     if (std::getenv("FENNO_SIMULATED_LOGGER")) simlogger::InstallSimulatedLoggerFactory();
 
+    // "-download-to" and the words after it that are not switches are the
+    // command-line download's; the rest is the program's command line.
+    bool downloadTo = false;
+    std::vector<std::string> downloadArgs;
+    std::vector<std::string> programArgs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-download-to" && !downloadTo) {
+            downloadTo = true;
+            while (i + 1 < argc && argv[i + 1][0] != '-' && downloadArgs.size() < 2)
+                downloadArgs.emplace_back(argv[++i]);
+            continue;
+        }
+        programArgs.push_back(arg);
+    }
+
     // The command line as one text: the arguments after the program's name.
     std::string commandLine;
-    for (int i = 1; i < argc; ++i)
-        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    for (std::size_t i = 0; i < programArgs.size(); ++i)
+        commandLine += (i > 0 ? " " : "") + programArgs[i];
 
     scarvon::XQirWinApp_Zkt app;
     app.SetCommandLine(commandLine);
-    if (!app.InitInstance()) return 0; // another copy runs for this user
+    if (!app.InitInstance()) { // another copy runs for this user
+        if (downloadTo) {
+            std::fprintf(stderr, "download: another copy of the program is running.\n");
+            return 1;
+        }
+        return 0;
+    }
     // The download status record and the download queue.
     scarvon::InitDownloadEngineGlobals();
     // A later copy finds this one; there is no window to raise yet.
@@ -48,6 +78,23 @@ int main(int argc, char** argv) {
     if (language && app.m_nLanguage >= 0) language->m_nLanguageIndex = app.m_nLanguage;
     scarvon::GetLanguageDb(4);
 
+    int status = 0;
+    if (downloadTo) {
+        scarvon::DownloadAndSaveRequest request;
+        if (!downloadArgs.empty()) request.folder = downloadArgs[0];
+        if (downloadArgs.size() > 1) request.testName = downloadArgs[1];
+        request.onProgress = [](int percent) {
+            std::printf("download: %d %%\n", percent), std::fflush(stdout);
+        };
+        const scarvon::DownloadAndSaveOutcome outcome = scarvon::DownloadAndSave(request);
+        if (outcome.ok) {
+            std::printf("download: saved %s\n", outcome.runFile.c_str());
+        } else {
+            std::fprintf(stderr, "download: %s\n", outcome.error.c_str());
+            status = 1;
+        }
+    }
+
     // The order in which the program's shared objects are freed at its end.
     scarvon::FreeLanguageManagers();
     scarvon::FreeLoggerConfigData();
@@ -56,5 +103,6 @@ int main(int argc, char** argv) {
     scarvon::ReleaseConfMemFactory();
     scarvon::FreeDownloadEngineGlobals();
     app.StopInstanceListener();
-    return app.ExitInstance();
+    const int exitCode = app.ExitInstance();
+    return status != 0 ? status : exitCode;
 }

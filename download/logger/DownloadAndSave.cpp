@@ -1,0 +1,478 @@
+#include "download/logger/DownloadAndSave.h"
+
+#include <cstdio>
+
+#include "download/foundations/GestioneLingue.h"
+#include "download/foundations/PathHelpers.h"
+#include "download/foundations/QirGestioneDBProveFenno.h"
+#include "download/foundations/QirGestioneINI.h"
+#include "download/foundations/ScarvonGlobals.h"
+#include "download/foundations/XWinApp_Zkt.h"
+#include "download/logger/ConverterType6.h"
+#include "download/logger/ModelTables.h"
+#include "download/logger/QirGestioneDatiZOZ.h"
+#include "download/logger/QirGestioneIMD.h"
+#include "download/logger/QirGestioneKVTSL.h"
+#include "download/logger/RunFileNames.h"
+#include "download/logger/UsbTransport.h"
+#include "platform/Clock.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
+
+namespace scarvon {
+
+namespace {
+
+// A language text with its "%s" placeholders replaced in order by args (the
+// text is never used as a format).
+std::string FillPlaceholders(std::string text, std::initializer_list<std::string> args) {
+    std::size_t at = 0;
+    for (const std::string& arg : args) {
+        at = text.find("%s", at);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, arg);
+        at += arg.size();
+    }
+    return text;
+}
+
+std::string AppMessage(const std::string& key, const std::string& defaultText) {
+    if (CGestioneLingue* language = GetLanguageManager(4))
+        return language->GetText(defaultText, "CONF_APP_MESSAGES", key);
+    return defaultText;
+}
+
+std::string WithoutApostrophes(std::string text) {
+    std::erase(text, '\'');
+    return text;
+}
+
+// The row of name in one lookup table: looked up, added when missing (a
+// non-empty name), else the table's first row. The row's code and name.
+template <typename Row, typename Read, typename Add>
+void ResolveLookup(std::string& name, LONG& code, Read read, Add add, std::string Row::*nameField,
+                   LONG Row::*codeField) {
+    code = -1;
+    Row row;
+    if (!name.empty()) {
+        if (read(&row, read_mode::kByName, name) != 1) {
+            Row added;
+            added.*nameField = name;
+            add(added);
+        }
+        if (read(&row, read_mode::kByName, name) == 1) {
+            code = row.*codeField;
+            return;
+        }
+    }
+    Row first;
+    if (read(&first, read_mode::kFirst, std::string()) == 1) {
+        code = first.*codeField;
+        name = first.*nameField;
+    }
+}
+
+// Creates a folder with the parents it lacks; true when it exists afterwards.
+bool CreateFolderPath(const std::string& folder) {
+    const std::string dir = RemoveTrailingBackslash(folder);
+    if (dir.empty() || FolderExists(dir)) return !dir.empty();
+    const std::string parent = GetPathFolder(dir);
+    if (!parent.empty() && RemoveTrailingBackslash(parent) != dir && !CreateFolderPath(parent)) return false;
+    return platform::CreateFolder(dir);
+}
+
+} // namespace
+
+bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family) {
+    switch (kind) {
+    case 1:
+    case 3:
+        family = SaveFamily::MemoryImage;
+        return true;
+    case 5:
+        family = SaveFamily::PageFile;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int PrepareTargetPath(const std::string& targetPath, const std::string& defaultFolder, RunTarget& out,
+                      int& nameRefused) {
+    std::string drive, folder, title, extension;
+    SplitPath(targetPath, drive, folder, title, extension);
+    if (extension.empty()) extension = ".zoz";
+    if (folder.empty()) folder = AddTrailingBackslash(defaultFolder);
+    // A title from a user's text stays a plain name inside the folder.
+    title = SanitizeRunFileTitle(title);
+
+    if (!CreateFolderPath(folder)) {
+        AfxMessageBox("Please check the path of file,\nsystem cannot create specified path.", MB_OK);
+        return 0;
+    }
+
+    // Numbering: "name_nnn" counts on from nnn, any other title from 0.
+    std::string base = title;
+    unsigned counter = 0;
+    if (title.size() >= 4 && title[title.size() - 4] == '_') {
+        const std::string digits = title.substr(title.size() - 3);
+        int n = 0;
+        if (std::sscanf(digits.c_str(), "%d", &n) == 1 && n >= 0 && platform::Format("%03d", n) == digits) {
+            base = title.substr(0, title.size() - 4);
+            counter = static_cast<unsigned>(n);
+        }
+    }
+    const std::string given = title;
+    std::string path = folder + title + extension;
+    while (FileExists(path)) {
+        ++counter;
+        title = platform::Format("%s_%03u", base.c_str(), counter);
+        path = folder + title + extension;
+    }
+    nameRefused = 0;
+    if (title != given) {
+        const std::string question = FillPlaceholders(
+            AppMessage("IDS_MSGAPP_413_TEST_EXISTS",
+                       "Test %s already exists.%s Click YES to modify the name in %s.%s Click NO "
+                       "to set new name manually."),
+            {given, "\n", title, "\n"});
+        if (AfxMessageBox(question, MB_YESNO | MB_ICONINFORMATION) != IDYES) {
+            nameRefused = 1;
+            return 0;
+        }
+    }
+    out.path = path;
+    out.folder = folder;
+    out.title = title;
+    out.extension = extension;
+    return 1;
+}
+
+int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
+                       std::string& copyPath) {
+    const bool page = family == SaveFamily::PageFile;
+    copyPath = target.folder + target.title + (page ? ".dat" : ".imd");
+    if (!FileExists(source)) {
+        AfxMessageBox(
+            page ? "DAT file not found, it is impossible to create the ZOZ file.\nTry to download data "
+                   "from your logger again."
+                 : "IMD file not found, it is impossible to create the ZOZ file.\nTry to download data "
+                   "from your logger again.",
+            MB_ICONWARNING);
+        return 0;
+    }
+    // The copy's result counts: a test whose image is not kept beside it is not saved.
+    if (!platform::CopyFile(source, copyPath, false)) {
+        AfxMessageBox("The downloaded data could not be copied to\n" + copyPath, MB_ICONERROR);
+        return 0;
+    }
+    return 1;
+}
+
+SaveTestChoices ReadInitialChoices(CQirGestioneDBProveFenno* db, DWORD loggerId,
+                                   const std::string& programFolder) {
+    SaveTestChoices c;
+    CQirGestioneINI::ReadLastTrackChampionship(c.track, std::string(), c.championship, std::string(),
+                                               programFolder);
+    CQirGestioneINI::ReadPilotVehicle(loggerId, c.driver, c.vehicle, std::string(), std::string(),
+                                      programFolder);
+    c.driver = WithoutApostrophes(c.driver);
+    c.track = WithoutApostrophes(c.track);
+    c.vehicle = WithoutApostrophes(c.vehicle);
+    if (!db || !db->IsOpen()) return c;
+    ResolveLookup<tagVEICOLO_DB>(
+        c.vehicle, c.vehicleCode,
+        [&](tagVEICOLO_DB* r, int mode, const std::string& n) { return db->ReadVehicle(r, mode, -1, n); },
+        [&](const tagVEICOLO_DB& r) { return db->AddVehicle(r); }, &tagVEICOLO_DB::NOME_VEICOLO,
+        &tagVEICOLO_DB::CODICE_VEICOLO);
+    ResolveLookup<tagPILOTA_DB>(
+        c.driver, c.driverCode,
+        [&](tagPILOTA_DB* r, int mode, const std::string& n) { return db->ReadDriver(r, mode, -1, n); },
+        [&](const tagPILOTA_DB& r) { return db->AddDriver(r); }, &tagPILOTA_DB::NOME_PILOTA,
+        &tagPILOTA_DB::CODICE_PILOTA);
+    ResolveLookup<tagPISTA_DB>(
+        c.track, c.trackCode,
+        [&](tagPISTA_DB* r, int mode, const std::string& n) { return db->ReadTrack(r, mode, -1, n); },
+        [&](const tagPISTA_DB& r) { return db->AddTrack(r); }, &tagPISTA_DB::NOME_PISTA,
+        &tagPISTA_DB::CODICE_PISTA);
+    ResolveLookup<tagCAMPIONATO_DB>(
+        c.championship, c.championshipCode,
+        [&](tagCAMPIONATO_DB* r, int mode, const std::string& n) {
+            return db->ReadChampionship(r, mode, -1, n);
+        },
+        [&](const tagCAMPIONATO_DB& r) { return db->AddChampionship(r); }, &tagCAMPIONATO_DB::NOME_CAMPIONATO,
+        &tagCAMPIONATO_DB::CODICE_CAMPIONATO);
+    return c;
+}
+
+void ApplyLoggerNames(CQirGestioneDBProveFenno* db, const tagZOZ_LOGGERINFO& logger,
+                      const std::string& imagePath, SaveTestChoices& choices) {
+    const LONG method = GetModelDownloadMethod(static_cast<LONG>(logger.ModelCode()));
+    if (method != 5 && method != 6) return;
+    CQirConverterType6 reader;
+    tagINFO_PROVA stored;
+    if (reader.ReadTestNames(imagePath, stored) != 1) return;
+    const bool open = db && db->IsOpen();
+    if (!stored.driver.empty()) {
+        choices.driver = stored.driver;
+        choices.driverCode = -1;
+        if (open) {
+            tagPILOTA_DB row;
+            if (db->ReadDriver(&row, read_mode::kByName, -1, stored.driver) != 1) {
+                tagPILOTA_DB added;
+                added.NOME_PILOTA = stored.driver;
+                db->AddDriver(added);
+            }
+            if (db->ReadDriver(&row, read_mode::kByName, -1, stored.driver) == 1)
+                choices.driverCode = row.CODICE_PILOTA;
+        }
+    }
+    if (!stored.track.empty()) {
+        choices.track = stored.track;
+        choices.trackCode = -1;
+        if (open) {
+            tagPISTA_DB row;
+            if (db->ReadTrack(&row, read_mode::kByName, -1, stored.track) != 1) {
+                tagPISTA_DB added;
+                added.NOME_PISTA = stored.track;
+                db->AddTrack(added);
+            }
+            if (db->ReadTrack(&row, read_mode::kByName, -1, stored.track) == 1)
+                choices.trackCode = row.CODICE_PISTA;
+        }
+    }
+}
+
+SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::string& defaultFolder,
+                                  const SaveTestChoices& choices, const tagZOZ_LOGGERINFO& logger,
+                                  SaveFamily family, CQirGestioneDBProveFenno* db, RunTarget& target,
+                                  std::string& copyPath, int& nameRefused) {
+    const std::string program = AppFolder();
+    const bool page = family == SaveFamily::PageFile;
+    const std::string image = platform::JoinPath(AppDir(), page ? kPageFileName : kImageFileName);
+
+    tagINFO_PROVA info;
+    info.vehicle = choices.vehicle;
+    info.track = choices.track;
+    info.driver = choices.driver;
+    info.comment = choices.comment;
+    info.championship = choices.championship;
+
+    if (!PrepareTargetPath(targetPath, defaultFolder, target, nameRefused))
+        return nameRefused ? SaveTestResult::NameRefused : SaveTestResult::NoFolder;
+    info.testName = target.title;
+    info.runName = target.title + target.extension;
+
+    if (!CopyImageBesideRun(image, target, family, copyPath))
+        return FileExists(image) ? SaveTestResult::CopyFailed : SaveTestResult::ImageMissing;
+
+    CQirGestioneINI settings;
+    settings.WriteLastZozFile(target.path, program);
+    settings.WriteLastTrackChampionship(choices.track, choices.championship, program);
+    settings.WritePilotVehicle(logger.LoggerId(), choices.driver, choices.vehicle, program);
+
+    // The run file, by the family's writer.
+    LONG laps = 0, bestLap = 0, bestTime = 0;
+    if (page) {
+        CQirGestioneKVTSLChild writer;
+        writer.SetZozPath(target.path);
+        writer.SetImageFile(image);
+        // The page file is already copied beside the run file; the writer makes no copy of its own.
+        writer.SetImagePath(std::string());
+        writer.SetTestTexts(choices.vehicle, choices.track, choices.driver, target.title, choices.comment);
+        if (writer.CreateZozFromImage(12) != 1) return SaveTestResult::BuildFailed;
+        laps = writer.GetLapCount();
+        bestLap = static_cast<LONG>(writer.GetBestLapRunId()) * 1000000 + writer.GetBestLapIndex();
+        bestTime = static_cast<LONG>(writer.GetBestLapTime());
+    } else {
+        CQirGestioneIMDtoZOZ builder;
+        if (builder.CreateZozFromImd(image, target.path, info) != kZozBuildOk)
+            return SaveTestResult::BuildFailed;
+        laps = builder.GetLapCount();
+    }
+
+    // The test's row; a run file the tests database does not list is not a saved test.
+    if (!db || !db->IsOpen()) {
+        AfxMessageBox("The tests database is not open: the test was not recorded.", MB_ICONERROR);
+        return SaveTestResult::RowNotWritten;
+    }
+    tagPROVA_DB row;
+    row.NOME_PROVA = target.title;
+    row.NOME_FILE = target.title + ".zoz";
+    row.PATH_FILE = target.folder;
+    row.DATAORA_FILE = row.DATAORA_PROVA = platform::Clock().NowSeconds();
+    row.IS_IMPORTATO = 0;
+    row.CODICE_TIPOPROVA = 0;
+    row.CODICE_VEICOLO = choices.vehicleCode;
+    row.CODICE_PILOTA = choices.driverCode;
+    row.CODICE_CAMPIONATO = choices.championshipCode;
+    row.CODICE_PISTA = choices.trackCode;
+    row.COMMENTO = choices.comment;
+    row.NUMERO_GIRI_PROVA = laps;
+    row.NUMERO_GIRO_BEST = bestLap;
+    row.TEMPO_GIRO_BEST = bestTime;
+    if (db->AddTest(row) != 1) {
+        AfxMessageBox("The tests database did not accept the test " + target.title + ".", MB_ICONERROR);
+        return SaveTestResult::RowNotWritten;
+    }
+    return SaveTestResult::Saved;
+}
+
+std::string DownloadResultText(LONG code) {
+    switch (code) {
+    case kDwldWorkerNotStarted:
+        return "Failure on starting download operation.";
+    case kDwldRequestUnanswered:
+    case kDwldTimeout:
+        return "TIME  OUT  ERROR\n\nPlease:\nunplug the USB-cable from PC,\nswitch your Logger OFF,\nwait 3 "
+               "sec,\nreplug the USB-cable to PC,\nswitch your Logger ON.";
+    case kDwldMemoryEmpty:
+        return "Logger memory is empty.";
+    case kDwldFailed:
+        return "Error on download operation.";
+    case kDwldNoLogger:
+        return "Logger is not connected.";
+    case kDwldFirmwareTooOld:
+        return "Download operation requires firmware release 13.14 or later.\nPlease firmup your gauge.";
+    default:
+        return std::string();
+    }
+}
+
+LRESULT PollLoopHost::SendOwnerMessage(UINT message, WPARAM wParam, LPARAM) {
+    if (message == g_uMsgScaricoResult) {
+        const LONG code = static_cast<LONG>(wParam);
+        if (m_result == 0 && code != kDwldUnused) m_result = code;
+    } else if (message == g_uMsgScaricoUpdate) {
+        const int percent = static_cast<int>(wParam);
+        if (percent != m_lastPercent) {
+            m_lastPercent = percent;
+            if (onProgress) onProgress(percent);
+        }
+    }
+    return 1;
+}
+
+void PollLoopHost::SetTimer(UINT id, UINT elapseMs) {
+    m_timer = id;
+    m_elapseMs = elapseMs;
+}
+
+void PollLoopHost::KillTimer(UINT id) {
+    if (m_timer == id) m_timer = 0;
+}
+
+LONG RunDownloadToEnd(CScaricoDatiProcess& control, PollLoopHost& host) {
+    if (g_uMsgScaricoResult == 0) InitScarvonGlobals();
+    host.m_result = 0;
+    control.StartDownload(TRUE);
+    bool workerEnded = false;
+    while (host.m_result == 0 && host.m_timer != 0) {
+        const UINT id = host.m_timer;
+        // A timer's period, cut short when the worker ends first: its end is
+        // polled at once, while every tick still counts as one period.
+        if (!workerEnded)
+            workerEnded = WaitForDownloadWorker(host.m_elapseMs);
+        else
+            Sleep(host.m_elapseMs);
+        control.OnTimer(id);
+    }
+    if (host.m_result == 0) host.m_result = kDwldFailed; // polling stopped without a code
+    if (host.m_result != kDwldSuccess) control.CancelDownload();
+    return host.m_result;
+}
+
+DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
+    DownloadAndSaveOutcome outcome;
+    const std::string program = AppFolder();
+    const std::string defaultFolder = request.folder.empty() ? program + "DATA" : request.folder;
+
+    // The logger, as the main dialog finds it: its identification picks the download.
+    tagZOZ_LOGGERINFO logger;
+    DWORD model = 0;
+    for (int waited = 0;; waited += 500) {
+        CloseLoggerDevice();
+        if (CheckUsbDriver()) {
+            model = ReadLoggerHeader(logger);
+            CloseLoggerDevice();
+            break;
+        }
+        if (waited >= request.loggerWaitMs) break;
+        Sleep(500);
+    }
+    if (model == 0) {
+        outcome.downloadCode = kDwldNoLogger;
+        outcome.error = DownloadResultText(kDwldNoLogger);
+        return outcome;
+    }
+    SaveFamily family;
+    if (!SaveFamilyOfDialogKind(GetModelDialogKind(static_cast<LONG>(model)), family)) {
+        outcome.error = platform::Format("Logger model %u is not downloaded as one test: its runs are chosen "
+                                         "from a run list, or it has no download.",
+                                         static_cast<unsigned>(model));
+        return outcome;
+    }
+
+    // The tests database of the program folder, when it is there.
+    CQirGestioneDBProveFenno db;
+    const std::string databaseFolder = program + "DATABASE";
+    if (FileExists(platform::JoinPath(databaseFolder, db.GetDbName() + ".mdb"))) {
+        std::string error;
+        if (!db.OpenDb(databaseFolder, error)) AfxMessageBox(error, MB_ICONERROR);
+    }
+    SaveTestChoices choices = ReadInitialChoices(&db, logger.LoggerId(), program);
+    const std::string title =
+        request.testName.empty() ? CTime::GetCurrentTime().Format("test_%Y%b%d_%I%M%S%p") : request.testName;
+
+    PollLoopHost host;
+    host.onProgress = request.onProgress;
+    CScaricoDatiProcess control(host);
+    outcome.downloadCode = RunDownloadToEnd(control, host);
+    WaitForDownloadWorker(30000);
+    if (outcome.downloadCode != kDwldSuccess) {
+        outcome.error = DownloadResultText(outcome.downloadCode);
+        if (outcome.error.empty())
+            outcome.error =
+                platform::Format("Download ended with code %ld.", static_cast<long>(outcome.downloadCode));
+        db.Close();
+        return outcome;
+    }
+
+    if (family == SaveFamily::MemoryImage && GetModelDialogKind(static_cast<LONG>(model)) == 3)
+        ApplyLoggerNames(&db, logger, platform::JoinPath(AppDir(), kImageFileName), choices);
+
+    RunTarget target;
+    int nameRefused = 0;
+    // The test name is a file title: it never leaves the folder.
+    outcome.save = SaveDownloadedTest(ComposeRunFilePath(defaultFolder, title, ".zoz"), defaultFolder,
+                                      choices, logger, family, &db, target, outcome.imageCopy, nameRefused);
+    db.Close();
+    outcome.runFile = target.path;
+    switch (outcome.save) {
+    case SaveTestResult::Saved:
+        outcome.ok = true;
+        break;
+    case SaveTestResult::NameRefused:
+        outcome.error = "The test name was refused.";
+        break;
+    case SaveTestResult::NoFolder:
+        outcome.error = "The folder " + defaultFolder + " cannot be created.";
+        break;
+    case SaveTestResult::ImageMissing:
+    case SaveTestResult::CopyFailed:
+        outcome.error = "The downloaded data could not be kept beside the run file.";
+        break;
+    case SaveTestResult::BuildFailed:
+        outcome.error = "Error creating zoz file";
+        break;
+    case SaveTestResult::RowNotWritten:
+        outcome.error = "The run file was written but the test was not recorded in the tests database.";
+        break;
+    }
+    return outcome;
+}
+
+} // namespace scarvon

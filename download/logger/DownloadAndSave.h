@@ -1,0 +1,136 @@
+#pragma once
+// One download saved as one test: the save sequence of the test information
+// dialogs (target path and name collisions, the image copy beside the run
+// file, the settings, the run file, the TAB_PROVE row), and DownloadAndSave,
+// which runs a whole download through the progress control without a window
+// and then that same save sequence. The dialogs call the pieces; the download
+// program's command line calls DownloadAndSave.
+//
+// Messages and questions go through the platform's message boxes, as in the
+// dialogs (without a window they are written to stderr and answered with
+// their default button).
+#include <string>
+
+#include "download/foundations/TestsDbRows.h"
+#include "download/logger/LoggerInfo.h"
+#include "download/logger/ScaricoDatiProcess.h"
+#include "platform/WinTypes.h"
+
+namespace scarvon {
+
+class CQirGestioneDBProveFenno;
+
+// The choices of a test: the four lookup names with the codes of their rows
+// (-1: none) and the comments.
+struct SaveTestChoices {
+    std::string vehicle, track, driver, championship, comment;
+    LONG vehicleCode = -1, trackCode = -1, driverCode = -1, championshipCode = -1;
+};
+
+// The final run-file path, split.
+struct RunTarget {
+    std::string path;      // folder + title + extension
+    std::string folder;    // with its trailing "/"
+    std::string title;     // the test name
+    std::string extension; // ".zoz" unless the target had another
+};
+
+// How a save ended.
+enum class SaveTestResult {
+    Saved,         // run file, image copy and TAB_PROVE row are there
+    NameRefused,   // the user declined the proposed name of a colliding test
+    NoFolder,      // the target folder cannot be created
+    ImageMissing,  // no downloaded image to save
+    CopyFailed,    // the image could not be copied beside the run file
+    BuildFailed,   // the run file was not built (nothing recorded)
+    RowNotWritten, // the run file was built but the tests database refused its row
+};
+
+// Which downloaded image a model leaves, and which writer builds its run file.
+enum class SaveFamily {
+    MemoryImage, // "scaricoDatiTmp.IMD", copied as <name>.imd, built by CreateZozFromImd
+    PageFile,    // "OFFXJ3.DAT", copied as <name>.dat, built by the page loggers' writer
+};
+// The family of a model's test information dialog kind (1 and 3: memory
+// image, 5: page file); false for a kind that has no test information dialog.
+bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family);
+
+// The target path: an empty extension becomes ".zoz", a path without a folder
+// goes into defaultFolder; the folder is created when missing; a colliding
+// name is numbered on ("test" -> "test_001", "test_007" -> "test_008") and the
+// new name is asked for (Yes keeps it, No sets nameRefused). 1, or 0.
+int PrepareTargetPath(const std::string& targetPath, const std::string& defaultFolder, RunTarget& out,
+                      int& nameRefused);
+
+// Copies the downloaded image (source) beside the run file as title +
+// copyExtension, over an older copy. 1; 0 with its message when the source is
+// missing or the copy fails.
+int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
+                       std::string& copyPath);
+
+// The dialogs' opening choices for a logger: names from the settings file
+// (apostrophes removed from driver, track and vehicle), each looked up in its
+// table, added when missing, else the table's first row.
+SaveTestChoices ReadInitialChoices(CQirGestioneDBProveFenno* db, DWORD loggerId,
+                                   const std::string& programFolder);
+// The driver and track names the model-301 logger stores, put into the choices
+// (and into their tables when new); nothing for other download methods.
+void ApplyLoggerNames(CQirGestioneDBProveFenno* db, const tagZOZ_LOGGERINFO& logger,
+                      const std::string& imagePath, SaveTestChoices& choices);
+
+// The save sequence once a download has succeeded: target path, image copy,
+// settings, run file, TAB_PROVE row, in this order; a failed step ends it with
+// its message. copyPath receives the path of the image copy.
+SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::string& defaultFolder,
+                                  const SaveTestChoices& choices, const tagZOZ_LOGGERINFO& logger,
+                                  SaveFamily family, CQirGestioneDBProveFenno* db, RunTarget& target,
+                                  std::string& copyPath, int& nameRefused);
+
+// The text a download result code shows (empty for 1002 and 1004).
+std::string DownloadResultText(LONG code);
+
+// A host of the progress control without a window: the timers are served by
+// RunDownloadToEnd's loop, progress is handed to onProgress.
+class PollLoopHost : public IDownloadRelayHost {
+public:
+    bool OwnerExists() override { return true; }
+    LRESULT SendOwnerMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void SetTimer(UINT id, UINT elapseMs) override;
+    void KillTimer(UINT id) override;
+    void SetBarPosition(int) override {}
+
+    UINT m_timer = 0;
+    UINT m_elapseMs = 0;
+    LONG m_result = 0; // the first result code other than 1002
+    int m_lastPercent = -1;
+    std::function<void(int percent)> onProgress;
+};
+
+// Starts the download through the progress control and serves its timers
+// until a result code arrives; on a code other than 1004 the download is
+// cancelled (bounded). The code.
+LONG RunDownloadToEnd(CScaricoDatiProcess& control, PollLoopHost& host);
+
+// What DownloadAndSave is asked to do.
+struct DownloadAndSaveRequest {
+    std::string folder;   // where the run file goes; empty: the program folder's DATA
+    std::string testName; // the file title; empty: the time of the download ("test_%Y%b%d_%I%M%S%p")
+    int loggerWaitMs = 5000;
+    std::function<void(int percent)> onProgress;
+};
+
+struct DownloadAndSaveOutcome {
+    bool ok = false;
+    LONG downloadCode = 0;
+    SaveTestResult save = SaveTestResult::BuildFailed;
+    std::string runFile, imageCopy;
+    std::string error; // why it failed
+};
+
+// Waits for a logger, reads its identification, downloads its memory and
+// saves it as one test (run file, image copy, TAB_PROVE row). The program's
+// process-wide objects must be set up (engine globals, run-building globals,
+// sample rates) and the program folder known.
+DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request);
+
+} // namespace scarvon

@@ -1,0 +1,252 @@
+// The download program's command-line road, end to end: the real program,
+// started with "-download-to" on a copy of the program folder, downloads the
+// simulated logger and saves one test (run file, image copy, TAB_PROVE row);
+// a failed download or an unrecorded test ends with a non-zero status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "download/foundations/QirGestioneDBProveFenno.h"
+#include "tests/support/TempDir.h"
+#include "tools/imagegen/Session.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace scarvon;
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the program with args and the extra environment (which wins over the
+// test's own); its exit status, standard output and error.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnv, const testsupport::TempDir& temp) {
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e); // the first of equal names wins
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argvText = {program};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvText)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out = temp.File("stdout.txt"), err = temp.File("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ProgramRun run;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return run;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = testsupport::TempDir::Read(out);
+    run.err = testsupport::TempDir::Read(err);
+    return run;
+}
+
+// A copy of the built program folder (its databases without their logs).
+class CommandLineDownload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* built = std::getenv("FENNO_BUILD_PROGRAM_DIR");
+        ASSERT_NE(built, nullptr);
+        program = (fs::path(built) / "download").string();
+        ASSERT_TRUE(fs::exists(program)) << program;
+        folder = fs::path(temp.Path()) / "program";
+        for (const auto& entry : fs::recursive_directory_iterator(built)) {
+            const fs::path to = folder / fs::relative(entry.path(), built);
+            const std::string name = entry.path().filename().string();
+            if (entry.is_directory())
+                fs::create_directories(to);
+            else if (entry.is_regular_file() && name != "download" &&
+                     name.find("-wal") == std::string::npos && name.find("-shm") == std::string::npos &&
+                     name.find("-journal") == std::string::npos)
+                fs::copy_file(entry.path(), to);
+        }
+        ASSERT_TRUE(fs::exists(folder / "DATABASE" / "ZozTest_DB_fenno.mdb"));
+        fs::remove_all(folder / "DATA"); // without the shipped sample run
+        fs::create_directories(temp.Path() + "/run");
+        fs::permissions(temp.Path() + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    }
+
+    ProgramRun Download(const std::string& plan, const std::vector<std::string>& args) {
+        return RunProgram(program, args,
+                          {"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SIMULATED_LOGGER=" + plan,
+                           "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"},
+                          temp);
+    }
+
+    // The files of a folder with the extension.
+    static std::vector<std::string> FilesWith(const fs::path& dir, const std::string& extension) {
+        std::vector<std::string> out;
+        if (!fs::exists(dir)) return out;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == extension) out.push_back(entry.path().filename().string());
+        return out;
+    }
+
+    // The TAB_PROVE rows of the program folder's tests database.
+    std::vector<tagPROVA_DB> Rows() {
+        CQirGestioneDBProveFenno db;
+        std::string error;
+        std::vector<tagPROVA_DB> rows;
+        if (!db.OpenDb((folder / "DATABASE").string(), error)) {
+            ADD_FAILURE() << error;
+            return rows;
+        }
+        tagPROVA_DB row;
+        for (int r = db.ReadTest(&row, read_mode::kFirst, -1); r == 1;
+             r = db.ReadTest(&row, read_mode::kNext, -1))
+            rows.push_back(row);
+        db.Close();
+        return rows;
+    }
+
+    testsupport::TempDir temp;
+    std::string program;
+    fs::path folder;
+};
+
+std::size_t LapsOf(int model) {
+    std::size_t n = 0;
+    for (const auto& r : imagegen::DefaultSession(model).runs)
+        n += r.laps.size();
+    return n;
+}
+
+// Each family's road: the memory image of the block and record-area loggers,
+// the page file of the page loggers.
+TEST_F(CommandLineDownload, SavesOneTestFromEachFamily) {
+    struct Case {
+        int model;
+        const char* copyExtension;
+        int measures; // channels of the default session's run file (the block logger's has none)
+    };
+    for (const Case c : {Case{301, ".imd", 0}, Case{320, ".imd", 4}, Case{311, ".dat", 4}}) {
+        SCOPED_TRACE(c.model);
+        const std::size_t rowsBefore = Rows().size();
+        const ProgramRun run = Download("model=" + std::to_string(c.model), {"-download-to"});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+        // One run file in DATA, named after the time, its image copy beside it.
+        const fs::path data = folder / "DATA";
+        std::vector<std::string> runs = FilesWith(data, ".zoz");
+        ASSERT_EQ(runs.size(), 1u);
+        const std::string title = fs::path(runs[0]).stem().string();
+        EXPECT_EQ(title.rfind("test_", 0), 0u) << title;
+        EXPECT_NE(run.out.find("saved " + (data / runs[0]).string()), std::string::npos) << run.out;
+        ASSERT_TRUE(fs::exists(data / (title + c.copyExtension)));
+        const fs::path source =
+            folder / (c.copyExtension == std::string(".imd") ? "scaricoDatiTmp.IMD" : "OFFXJ3.DAT");
+        EXPECT_EQ(fs::file_size(data / (title + c.copyExtension)), fs::file_size(source));
+
+        // The analysis program's reader opens it with the session's laps and channels.
+        trelvo::CQirGestioneTestZOZ zoz;
+        LONG error = -1;
+        static const BYTE units[3] = {0, 0, 0};
+        ASSERT_TRUE(zoz.OpenRunFile((data / runs[0]).string(), TRUE, FALSE, FALSE, &error, units)) << error;
+        EXPECT_EQ(zoz.m_header.version, 600);
+        EXPECT_EQ(zoz.m_header.lapCount, static_cast<SHORT>(LapsOf(c.model)));
+        EXPECT_GT(zoz.m_header.lapCount, 0);
+        EXPECT_EQ(zoz.m_header.measureCount, c.measures);
+
+        // One new TAB_PROVE row names the file and its folder.
+        const std::vector<tagPROVA_DB> rows = Rows();
+        ASSERT_EQ(rows.size(), rowsBefore + 1);
+        const tagPROVA_DB& row = rows.back();
+        EXPECT_EQ(row.NOME_FILE, title + ".zoz");
+        EXPECT_EQ(row.NOME_PROVA, title);
+        EXPECT_EQ(row.PATH_FILE, data.string() + "/");
+        EXPECT_EQ(row.NUMERO_GIRI_PROVA, static_cast<LONG>(LapsOf(c.model)));
+        if (c.model == 301) {
+            // The block logger's stored driver and track are the test's, added to their tables.
+            const auto session = imagegen::DefaultSession(301);
+            EXPECT_EQ(trelvo::ZozText(zoz.m_testInfo.driver), session.driver);
+            EXPECT_EQ(trelvo::ZozText(zoz.m_testInfo.track), session.track);
+            CQirGestioneDBProveFenno db;
+            std::string error;
+            ASSERT_TRUE(db.OpenDb((folder / "DATABASE").string(), error)) << error;
+            tagPILOTA_DB driver;
+            tagPISTA_DB track;
+            ASSERT_EQ(db.ReadDriver(&driver, read_mode::kByName, -1, session.driver), 1);
+            ASSERT_EQ(db.ReadTrack(&track, read_mode::kByName, -1, session.track), 1);
+            EXPECT_EQ(row.CODICE_PILOTA, driver.CODICE_PILOTA);
+            EXPECT_EQ(row.CODICE_PISTA, track.CODICE_PISTA);
+            db.Close();
+        }
+
+        fs::remove_all(data); // the next model starts from an empty DATA
+    }
+}
+
+// A chosen folder and test name; the same name again is numbered on, and
+// both tests are recorded.
+TEST_F(CommandLineDownload, ChosenFolderAndNameAreNumberedOnWhenTaken) {
+    const fs::path target = fs::path(temp.Path()) / "runs" / "kart";
+    for (const char* expected : {"Morning", "Morning_001"}) {
+        const ProgramRun run = Download("model=302", {"-download-to", target.string(), "Morning"});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_TRUE(fs::exists(target / (std::string(expected) + ".zoz"))) << expected;
+        EXPECT_TRUE(fs::exists(target / (std::string(expected) + ".imd"))) << expected;
+    }
+    const std::vector<tagPROVA_DB> rows = Rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2].NOME_FILE, "Morning.zoz");
+    EXPECT_EQ(rows.back().NOME_FILE, "Morning_001.zoz");
+    EXPECT_EQ(rows.back().PATH_FILE, target.string() + "/");
+    EXPECT_TRUE(FilesWith(folder / "DATA", ".zoz").empty());
+
+    // A test name with separators and ".." stays a file of the folder.
+    const ProgramRun run = Download("model=302", {"-download-to", target.string(), "../../escape"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(FilesWith(target, ".zoz").size(), 3u);
+    EXPECT_TRUE(FilesWith(target.parent_path(), ".zoz").empty());
+    EXPECT_TRUE(FilesWith(target.parent_path().parent_path(), ".zoz").empty());
+}
+
+// Failures: a non-zero status with the reason on stderr; no run file where
+// the download failed and never a row without a run file.
+TEST_F(CommandLineDownload, FailuresAreReportedAndSaveNothing) {
+    struct Case {
+        const char* plan;
+        const char* reason;
+        bool removeTestsDb;
+        bool runFileExpected;
+    };
+    for (const Case c : {Case{"model=301;failread=40", "Error on download operation.", false, false},
+                         Case{"none", "Logger is not connected.", false, false},
+                         Case{"model=320", "not recorded in the tests database", true, true}}) {
+        SCOPED_TRACE(c.plan);
+        if (c.removeTestsDb) fs::remove(folder / "DATABASE" / "ZozTest_DB_fenno.mdb");
+        const std::size_t rowsBefore = c.removeTestsDb ? 0 : Rows().size();
+        const ProgramRun run = Download(c.plan, {"-download-to"});
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(FilesWith(folder / "DATA", ".zoz").size(), c.runFileExpected ? 1u : 0u);
+        if (!c.removeTestsDb) EXPECT_EQ(Rows().size(), rowsBefore);
+    }
+}
+
+} // namespace
