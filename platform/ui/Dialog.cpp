@@ -63,6 +63,7 @@ BOOL CDialog::BuildWindow() {
     }
     if (parentWidget) dlg->setParent(parentWidget, dlg->windowFlags() | Qt::Dialog);
     AttachOwned(dlg);
+    PrepareTemplateLabels(dlg);
     WrapChildControls();
     return TRUE;
 }

@@ -230,6 +230,7 @@ BOOL CFormView::Create(CWnd* parent, UINT id, CCreateContext* context) {
     // The form's window flags go: it lives inside the view.
     form->setWindowFlags(Qt::Widget);
     layout->addWidget(form);
+    PrepareTemplateLabels(form);
     WrapChildControls();
     return TRUE;
 }

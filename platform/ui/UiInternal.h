@@ -45,5 +45,8 @@ int ControlIdOf(const QObject* object);
 std::unique_ptr<CWnd> WrapControl(QWidget* widget);
 // Label texts: "&&" shows one "&", a single "&" marks the mnemonic.
 QString LabelText(const QString& text);
+// Labels of a freshly loaded template without a buddy show their text as the
+// platform does (the "&" marks go; the text as written is kept for GetWindowText).
+void PrepareTemplateLabels(QWidget* root);
 
 } // namespace platform::ui

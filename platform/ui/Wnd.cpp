@@ -72,6 +72,15 @@ QString LabelText(const QString& text) {
     return out;
 }
 
+void PrepareTemplateLabels(QWidget* root) {
+    if (!root) return;
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (l->buddy() || l->textFormat() == Qt::RichText || l->property("fennoText").isValid()) continue;
+        l->setProperty("fennoText", l->text());
+        l->setText(LabelText(l->text()));
+    }
+}
+
 WndHook::WndHook(CWnd* wnd, QWidget* widget) : QObject(widget), m_wnd(wnd) {
     widget->installEventFilter(this);
 }
