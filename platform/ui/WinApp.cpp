@@ -90,17 +90,19 @@ public:
         m_name = name;
         m_id = id;
         m_onMessage = std::move(onMessage);
+        // The toolkit's server with user-only access binds beside the path and renames over
+        // it, which would take a live copy's socket: the path is checked first. A live
+        // listener, or a file that is no socket, keeps it; a socket left by a copy that ended goes.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) {
+            if (!S_ISSOCK(st.st_mode) || InstanceSocketLive(path) || ::unlink(path.c_str()) != 0) return false;
+        }
         m_server = new QLocalServer();
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         if (!m_server->listen(ToQ(path))) {
-            // A socket left by a copy that ended is replaced; a live one, or a file that is no socket, stays.
-            struct stat st {};
-            bool stale = ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && !InstanceSocketLive(path);
-            if (!stale || !QLocalServer::removeServer(ToQ(path)) || !m_server->listen(ToQ(path))) {
-                delete m_server;
-                m_server = nullptr;
-                return false;
-            }
+            delete m_server;
+            m_server = nullptr;
+            return false;
         }
         QObject::connect(m_server, &QLocalServer::newConnection, m_server, [this] { Accept(); });
         return true;
