@@ -277,8 +277,8 @@ int CQirGestioneLingue::TranslateDialog(const std::string& section, const std::s
     return 1;
 }
 
-int CQirGestioneLingue::TranslateFormView(const std::string& section, const std::string& dialogKey, LONG viewId,
-                                          CFormView* view) {
+int CQirGestioneLingue::TranslateFormView(const std::string& section, const std::string& dialogKey,
+                                          LONG viewId, CFormView* view) {
     if (!view) return 0;
     CFormViewLangTarget target(*view);
     return TranslateDialog(section, dialogKey, viewId, &target);

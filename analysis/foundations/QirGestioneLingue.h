@@ -98,7 +98,8 @@ public:
 
     // As TranslateDialog for a form view; the dialog-key row (or the row with
     // the view's id) sets the caption of the view's frame window.
-    int TranslateFormView(const std::string& section, const std::string& dialogKey, LONG viewId, CFormView* view);
+    int TranslateFormView(const std::string& section, const std::string& dialogKey, LONG viewId,
+                          CFormView* view);
     // Empties the combo box, adds every row's text of the section in CONTROL_ID
     // order and selects the first: 1, or 0 when the database is closed or there is no combo box.
     int FillComboFromSection(const std::string& section, CComboBox* combo);

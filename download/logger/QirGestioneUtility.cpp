@@ -16,8 +16,8 @@ void SetCallerVersionSource(const ICallerVersionSource* source) {
 }
 
 void CQirGestioneUtility::CreateJapaneseUiFont(CFont& font) {
-    font.CreateFont(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+    font.CreateFont(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
 }
 
 std::string CQirGestioneUtility::BrowseForFolder(CWnd* owner, const std::string& title) {

@@ -30,8 +30,7 @@ namespace {
 
 // Connects a widget signal to a notification of the window, for as long as
 // the window keeps this widget.
-template <class Sender, class Signal>
-void Notify(CWnd* wnd, Sender* sender, Signal signal, WORD code) {
+template <class Sender, class Signal> void Notify(CWnd* wnd, Sender* sender, Signal signal, WORD code) {
     if (!wnd->Hook()) return;
     std::weak_ptr<WndAlive> alive = wnd->AliveToken();
     QWidget* widget = wnd->GetSafeHwnd();
@@ -80,7 +79,8 @@ void CEdit::OnAttached() {
     // Multi-line boxes have no user-only signal: the program's own changes are blocked below.
     if (auto* p = qobject_cast<QPlainTextEdit*>(GetSafeHwnd()))
         Notify(this, p, &QPlainTextEdit::textChanged, EN_CHANGE);
-    if (auto* t = qobject_cast<QTextEdit*>(GetSafeHwnd())) Notify(this, t, &QTextEdit::textChanged, EN_CHANGE);
+    if (auto* t = qobject_cast<QTextEdit*>(GetSafeHwnd()))
+        Notify(this, t, &QTextEdit::textChanged, EN_CHANGE);
 }
 
 void CEdit::SetWindowText(std::string_view text) {
@@ -103,9 +103,12 @@ void CEdit::SetReadOnly(BOOL readOnly) {
 void CEdit::SetSel(int start, int end) {
     auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd());
     if (!e) return;
-    if (start == 0 && end == -1) e->selectAll();
-    else if (start < 0) e->deselect();
-    else e->setSelection(start, std::max(0, end - start));
+    if (start == 0 && end == -1)
+        e->selectAll();
+    else if (start < 0)
+        e->deselect();
+    else
+        e->setSelection(start, std::max(0, end - start));
 }
 
 void CEdit::ReplaceSel(std::string_view text) {
@@ -375,7 +378,8 @@ int CListBox::SetSel(int index, BOOL select) {
     if (!l) return LB_ERR;
     QSignalBlocker block(l);
     if (index == -1) {
-        for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(select != FALSE);
+        for (int i = 0; i < l->count(); ++i)
+            l->item(i)->setSelected(select != FALSE);
         return 0;
     }
     if (!InRange(index, l->count())) return LB_ERR;
@@ -397,19 +401,24 @@ void CListBox::UserSelect(int index) {
 // --- Buttons.
 
 void CButton::OnAttached() {
-    if (auto* b = qobject_cast<QAbstractButton*>(GetSafeHwnd())) Notify(this, b, &QAbstractButton::clicked, BN_CLICKED);
+    if (auto* b = qobject_cast<QAbstractButton*>(GetSafeHwnd()))
+        Notify(this, b, &QAbstractButton::clicked, BN_CLICKED);
 }
 
 int CButton::GetCheck() const {
     auto* b = qobject_cast<QAbstractButton*>(GetSafeHwnd());
     if (auto* c = qobject_cast<QCheckBox*>(b)) {
         switch (c->checkState()) {
-        case Qt::Checked: return BST_CHECKED;
-        case Qt::PartiallyChecked: return BST_INDETERMINATE;
-        default: return BST_UNCHECKED;
+        case Qt::Checked:
+            return BST_CHECKED;
+        case Qt::PartiallyChecked:
+            return BST_INDETERMINATE;
+        default:
+            return BST_UNCHECKED;
         }
     }
-    if (auto* g = qobject_cast<QGroupBox*>(GetSafeHwnd())) return g->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    if (auto* g = qobject_cast<QGroupBox*>(GetSafeHwnd()))
+        return g->isChecked() ? BST_CHECKED : BST_UNCHECKED;
     return (b && b->isChecked()) ? BST_CHECKED : BST_UNCHECKED;
 }
 
@@ -419,8 +428,9 @@ void CButton::SetCheck(int check) {
     QSignalBlocker block(w);
     if (auto* c = qobject_cast<QCheckBox*>(w)) {
         if (check == BST_INDETERMINATE) c->setTristate(true);
-        c->setCheckState(check == BST_CHECKED ? Qt::Checked
-                                              : check == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
+        c->setCheckState(check == BST_CHECKED         ? Qt::Checked
+                         : check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                      : Qt::Unchecked);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         if (b->isCheckable()) b->setChecked(check == BST_CHECKED);
     }

@@ -30,13 +30,13 @@ public:
 class CComboBox : public CWnd {
 public:
     DECLARE_DYNAMIC(CComboBox)
-    int AddString(std::string_view text);    // index of the new item
+    int AddString(std::string_view text);               // index of the new item
     int InsertString(int index, std::string_view text); // -1 appends
-    int DeleteString(UINT index);            // items left, CB_ERR for a bad index
+    int DeleteString(UINT index);                       // items left, CB_ERR for a bad index
     void ResetContent();
     int GetCount() const;
-    int GetCurSel() const;                   // CB_ERR when none
-    int SetCurSel(int index);                // CB_ERR for -1 or a bad index (the selection is cleared)
+    int GetCurSel() const;    // CB_ERR when none
+    int SetCurSel(int index); // CB_ERR for -1 or a bad index (the selection is cleared)
     int GetLBText(int index, std::string& text) const; // length, or CB_ERR
     std::string GetLBText(int index) const;
     int GetLBTextLen(int index) const;
@@ -65,7 +65,7 @@ public:
     int FindStringExact(int startAfter, std::string_view text) const;
     int SetItemData(int index, DWORD_PTR data);
     DWORD_PTR GetItemData(int index) const;
-    int GetSelCount() const;                  // multiple-selection lists
+    int GetSelCount() const;                   // multiple-selection lists
     int SetSel(int index, BOOL select = TRUE); // -1 all
     int GetSel(int index) const;
     void UserSelect(int index);
@@ -76,7 +76,7 @@ public:
 class CButton : public CWnd {
 public:
     DECLARE_DYNAMIC(CButton)
-    int GetCheck() const;          // BST_ values
+    int GetCheck() const; // BST_ values
     void SetCheck(int check);
     // Clicks as a user would (BN_CLICKED follows); a disabled button does nothing.
     void Click();

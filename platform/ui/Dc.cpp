@@ -36,12 +36,18 @@ CDC::~CDC() = default;
 
 int CDC::UnitsPerInch() const {
     switch (m_nMapMode) {
-    case MM_LOMETRIC: return 254;
-    case MM_HIMETRIC: return 2540;
-    case MM_LOENGLISH: return 100;
-    case MM_HIENGLISH: return 1000;
-    case MM_TWIPS: return 1440;
-    default: return 0;
+    case MM_LOMETRIC:
+        return 254;
+    case MM_HIMETRIC:
+        return 2540;
+    case MM_LOENGLISH:
+        return 100;
+    case MM_HIENGLISH:
+        return 1000;
+    case MM_TWIPS:
+        return 1440;
+    default:
+        return 0;
     }
 }
 
@@ -119,13 +125,20 @@ void CDC::DPtoLP(CSize* size) const {
 int CDC::GetDeviceCaps(int index) const {
     CSize size = DeviceSize();
     switch (index) {
-    case LOGPIXELSX: return DeviceDpiX();
-    case LOGPIXELSY: return DeviceDpiY();
-    case HORZRES: return size.cx;
-    case VERTRES: return size.cy;
-    case HORZSIZE: return DeviceDpiX() ? MulDivRound(size.cx, 254, DeviceDpiX() * 10LL) : 0;
-    case VERTSIZE: return DeviceDpiY() ? MulDivRound(size.cy, 254, DeviceDpiY() * 10LL) : 0;
-    default: return 0;
+    case LOGPIXELSX:
+        return DeviceDpiX();
+    case LOGPIXELSY:
+        return DeviceDpiY();
+    case HORZRES:
+        return size.cx;
+    case VERTRES:
+        return size.cy;
+    case HORZSIZE:
+        return DeviceDpiX() ? MulDivRound(size.cx, 254, DeviceDpiX() * 10LL) : 0;
+    case VERTSIZE:
+        return DeviceDpiY() ? MulDivRound(size.cy, 254, DeviceDpiY() * 10LL) : 0;
+    default:
+        return 0;
     }
 }
 
@@ -149,13 +162,26 @@ CFont* CDC::SelectObject(CFont* font) {
 
 void CDC::SelectStockObject(int index) {
     switch (index) {
-    case NULL_BRUSH: m_pBrush = &m_nullBrush; break;
-    case WHITE_BRUSH: m_stockBrush.CreateSolidBrush(RGB(255, 255, 255)), m_pBrush = &m_stockBrush; break;
-    case BLACK_BRUSH: m_stockBrush.CreateSolidBrush(RGB(0, 0, 0)), m_pBrush = &m_stockBrush; break;
-    case NULL_PEN: m_pPen = &m_nullPen; break;
-    case WHITE_PEN: m_stockPen.CreatePen(PS_SOLID, 0, RGB(255, 255, 255)), m_pPen = &m_stockPen; break;
-    case BLACK_PEN: m_stockPen.CreatePen(PS_SOLID, 0, RGB(0, 0, 0)), m_pPen = &m_stockPen; break;
-    default: break;
+    case NULL_BRUSH:
+        m_pBrush = &m_nullBrush;
+        break;
+    case WHITE_BRUSH:
+        m_stockBrush.CreateSolidBrush(RGB(255, 255, 255)), m_pBrush = &m_stockBrush;
+        break;
+    case BLACK_BRUSH:
+        m_stockBrush.CreateSolidBrush(RGB(0, 0, 0)), m_pBrush = &m_stockBrush;
+        break;
+    case NULL_PEN:
+        m_pPen = &m_nullPen;
+        break;
+    case WHITE_PEN:
+        m_stockPen.CreatePen(PS_SOLID, 0, RGB(255, 255, 255)), m_pPen = &m_stockPen;
+        break;
+    case BLACK_PEN:
+        m_stockPen.CreatePen(PS_SOLID, 0, RGB(0, 0, 0)), m_pPen = &m_stockPen;
+        break;
+    default:
+        break;
     }
 }
 
@@ -207,9 +233,9 @@ UINT CDC::SetTextAlign(UINT align) {
 }
 
 int CDC::SaveDC() {
-    m_saved.push_back(std::make_unique<Saved>(Saved{m_nMapMode, m_windowOrg, m_viewportOrg, m_pos, m_pPen,
-                                                    m_pBrush, m_pFont, m_textColor, m_bkColor, m_nBkMode,
-                                                    m_nTextAlign}));
+    m_saved.push_back(
+        std::make_unique<Saved>(Saved{m_nMapMode, m_windowOrg, m_viewportOrg, m_pos, m_pPen, m_pBrush,
+                                      m_pFont, m_textColor, m_bkColor, m_nBkMode, m_nTextAlign}));
     return static_cast<int>(m_saved.size());
 }
 
@@ -308,11 +334,15 @@ BOOL CDC::TextOut(int x, int y, std::string_view text) {
     CSize ext = DevTextExtent(text);
     // The anchor point by the alignment flags.
     LONG left = p.x;
-    if ((m_nTextAlign & TA_CENTER) == TA_CENTER) left -= ext.cx / 2;
-    else if (m_nTextAlign & TA_RIGHT) left -= ext.cx;
+    if ((m_nTextAlign & TA_CENTER) == TA_CENTER)
+        left -= ext.cx / 2;
+    else if (m_nTextAlign & TA_RIGHT)
+        left -= ext.cx;
     LONG top = p.y;
-    if ((m_nTextAlign & TA_BASELINE) == TA_BASELINE) top -= DevAscent();
-    else if (m_nTextAlign & TA_BOTTOM) top -= ext.cy;
+    if ((m_nTextAlign & TA_BASELINE) == TA_BASELINE)
+        top -= DevAscent();
+    else if (m_nTextAlign & TA_BOTTOM)
+        top -= ext.cy;
     if (m_nBkMode == OPAQUE) DevFill(CRect(left, top, left + ext.cx, top + ext.cy), m_bkColor);
     DevText(CPoint(left, top), text);
     return TRUE;

@@ -27,9 +27,9 @@ constexpr int MM_LOENGLISH = 4;
 constexpr int MM_HIENGLISH = 5;
 constexpr int MM_TWIPS = 6;
 // Device capabilities.
-constexpr int HORZSIZE = 4;  // millimetres
+constexpr int HORZSIZE = 4; // millimetres
 constexpr int VERTSIZE = 6;
-constexpr int HORZRES = 8;   // pixels
+constexpr int HORZRES = 8; // pixels
 constexpr int VERTRES = 10;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
@@ -191,7 +191,8 @@ private:
 class CRecordingDC : public CDC {
 public:
     struct Op {
-        std::string kind; // "line", "rect", "ellipse", "polyline", "polygon", "fill", "frame", "text", "drawtext", "image"
+        std::string kind; // "line", "rect", "ellipse", "polyline", "polygon", "fill", "frame", "text",
+                          // "drawtext", "image"
         std::vector<CPoint> points;
         CRect rect;
         std::string text;

@@ -33,9 +33,11 @@ void CDataExchange::Fail() {
 
 CDialog::CDialog() = default;
 
-CDialog::CDialog(std::string_view templateName, CWnd* parent) : m_pParentWnd(parent), m_strTemplate(templateName) {}
+CDialog::CDialog(std::string_view templateName, CWnd* parent)
+    : m_pParentWnd(parent), m_strTemplate(templateName) {}
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_pParentWnd(parent), m_strTemplate(DialogTemplateName(templateId)) {
+CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_pParentWnd(parent), m_strTemplate(DialogTemplateName(templateId)) {
     if (m_strTemplate.empty()) m_strError = platform::Format("no dialog template with id %u", templateId);
 }
 
@@ -115,9 +117,14 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (CWnd::OnCommand(wParam, lParam)) return TRUE;
     if (HIWORD(wParam) != BN_CLICKED) return FALSE;
     switch (LOWORD(wParam)) {
-    case IDOK: OnOK(); return TRUE;
-    case IDCANCEL: OnCancel(); return TRUE;
-    default: return FALSE;
+    case IDOK:
+        OnOK();
+        return TRUE;
+    case IDCANCEL:
+        OnCancel();
+        return TRUE;
+    default:
+        return FALSE;
     }
 }
 
@@ -139,8 +146,10 @@ void CDialog::EndDialog(int result) {
     m_bEnded = true;
     m_nResult = result;
     if (auto* dlg = qobject_cast<QDialog*>(GetSafeHwnd())) {
-        if (m_bModal) dlg->done(result);
-        else dlg->hide();
+        if (m_bModal)
+            dlg->done(result);
+        else
+            dlg->hide();
     }
 }
 
@@ -218,8 +227,10 @@ template <class T> void RealExchange(CDataExchange* pDX, int id, T& value, int d
 void DDX_Text(CDataExchange* pDX, int id, std::string& value) {
     CWnd* c = pDX->PrepareCtrl(id);
     if (!c) return;
-    if (pDX->m_bSaveAndValidate) value = c->GetWindowText();
-    else c->SetWindowText(value);
+    if (pDX->m_bSaveAndValidate)
+        value = c->GetWindowText();
+    else
+        c->SetWindowText(value);
 }
 
 void DDX_Text(CDataExchange* pDX, int id, int& value) {
@@ -249,15 +260,19 @@ void DDX_Text(CDataExchange* pDX, int id, double& value) {
 void DDX_Check(CDataExchange* pDX, int id, int& value) {
     auto* b = dynamic_cast<CButton*>(pDX->PrepareCtrl(id));
     if (!b) return;
-    if (pDX->m_bSaveAndValidate) value = b->GetCheck();
-    else b->SetCheck(value);
+    if (pDX->m_bSaveAndValidate)
+        value = b->GetCheck();
+    else
+        b->SetCheck(value);
 }
 
 void DDX_CBIndex(CDataExchange* pDX, int id, int& index) {
     auto* c = dynamic_cast<CComboBox*>(pDX->PrepareCtrl(id));
     if (!c) return;
-    if (pDX->m_bSaveAndValidate) index = c->GetCurSel();
-    else c->SetCurSel(index);
+    if (pDX->m_bSaveAndValidate)
+        index = c->GetCurSel();
+    else
+        c->SetCurSel(index);
 }
 
 void DDX_CBString(CDataExchange* pDX, int id, std::string& value) {
@@ -286,8 +301,10 @@ void DDX_CBStringExact(CDataExchange* pDX, int id, std::string& value) {
 void DDX_LBIndex(CDataExchange* pDX, int id, int& index) {
     auto* l = dynamic_cast<CListBox*>(pDX->PrepareCtrl(id));
     if (!l) return;
-    if (pDX->m_bSaveAndValidate) index = l->GetCurSel();
-    else l->SetCurSel(index);
+    if (pDX->m_bSaveAndValidate)
+        index = l->GetCurSel();
+    else
+        l->SetCurSel(index);
 }
 
 void DDX_LBString(CDataExchange* pDX, int id, std::string& value) {
@@ -303,7 +320,8 @@ void DDX_LBString(CDataExchange* pDX, int id, std::string& value) {
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
     pDX->m_idLastControl = id;
-    if (!control.GetSafeHwnd() && pDX->m_pDlgWnd) control.SubclassDlgItem(static_cast<UINT>(id), pDX->m_pDlgWnd);
+    if (!control.GetSafeHwnd() && pDX->m_pDlgWnd)
+        control.SubclassDlgItem(static_cast<UINT>(id), pDX->m_pDlgWnd);
 }
 
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minValue, int maxValue) {
@@ -318,8 +336,8 @@ void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minValue, UINT maxValue
 
 void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minValue, double maxValue) {
     if (pDX->m_bSaveAndValidate && !(value >= minValue && value <= maxValue))
-        Refuse(pDX, platform::Format("Please enter a number between %.*g and %.*g.", DBL_DIG, minValue, DBL_DIG,
-                                     maxValue));
+        Refuse(pDX, platform::Format("Please enter a number between %.*g and %.*g.", DBL_DIG, minValue,
+                                     DBL_DIG, maxValue));
 }
 
 void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minValue, float maxValue) {
@@ -332,6 +350,7 @@ void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int maxChars) {
     if (pDX->m_bSaveAndValidate && static_cast<int>(value.size()) > maxChars)
         Refuse(pDX, platform::Format("Please enter no more than %d characters.", maxChars));
     if (!pDX->m_bSaveAndValidate)
-        if (auto* e = dynamic_cast<CEdit*>(pDX->m_pDlgWnd ? pDX->m_pDlgWnd->GetDlgItem(pDX->m_idLastControl) : nullptr))
+        if (auto* e = dynamic_cast<CEdit*>(pDX->m_pDlgWnd ? pDX->m_pDlgWnd->GetDlgItem(pDX->m_idLastControl)
+                                                          : nullptr))
             e->SetLimitText(static_cast<UINT>(maxChars));
 }

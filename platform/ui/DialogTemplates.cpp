@@ -81,7 +81,8 @@ std::vector<std::string> DialogTemplateNames() {
     Registry& r = Templates();
     std::lock_guard<std::mutex> lock(r.mutex);
     std::vector<std::string> names;
-    for (const auto& [name, e] : r.byName) names.push_back(name);
+    for (const auto& [name, e] : r.byName)
+        names.push_back(name);
     return names;
 }
 

@@ -27,7 +27,8 @@ CDocument::CDocument() = default;
 
 CDocument::~CDocument() {
     if (m_pDocTemplate) m_pDocTemplate->RemoveDocument(this);
-    for (CView* v : m_views) v->SetDocument(nullptr);
+    for (CView* v : m_views)
+        v->SetDocument(nullptr);
 }
 
 BOOL CDocument::OnNewDocument() {
@@ -55,8 +56,10 @@ void CDocument::OnCloseDocument() {
         frame->DestroyWindow();
     }
     DeleteContents();
-    if (m_bAutoDelete) delete this;
-    else m_bClosing = false;
+    if (m_bAutoDelete)
+        delete this;
+    else
+        m_bClosing = false;
 }
 
 void CDocument::OnChangedViewList() {
@@ -100,7 +103,8 @@ void CDocument::UpdateAllViews(CView* sender, LPARAM hint, CObject* hintObject) 
 void CDocument::SetTitle(std::string_view title) {
     m_strTitle = std::string(title);
     for (CView* v : m_views)
-        if (CFrameWnd* f = v->GetParentFrame(); f && dynamic_cast<CMDIChildWnd*>(f)) f->SetWindowText(m_strTitle);
+        if (CFrameWnd* f = v->GetParentFrame(); f && dynamic_cast<CMDIChildWnd*>(f))
+            f->SetWindowText(m_strTitle);
 }
 
 void CDocument::SetPathName(std::string_view path) {
@@ -293,8 +297,10 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, CFrameWnd*) {
     context.m_pNewDocTemplate = this;
     frame->m_bAutoDelete = TRUE;
     if (!frame->LoadFrame(m_nIDResource, AfxGetMainWnd(), &context)) {
-        if (frame->GetSafeHwnd()) frame->DestroyWindow();
-        else delete frame;
+        if (frame->GetSafeHwnd())
+            frame->DestroyWindow();
+        else
+            delete frame;
         return nullptr;
     }
     return frame;
@@ -323,8 +329,10 @@ CDocument* CDocTemplate::OpenDocumentFile(const char* path, BOOL makeVisible) {
         delete doc;
         return nullptr;
     }
-    if (path) doc->SetPathName(path);
-    else doc->SetTitle("Untitled");
+    if (path)
+        doc->SetPathName(path);
+    else
+        doc->SetTitle("Untitled");
     InitialUpdateFrame(frame, doc, makeVisible);
     return doc;
 }

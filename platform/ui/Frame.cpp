@@ -25,8 +25,10 @@ namespace {
 
 void ForEachMenuAction(const QList<QAction*>& actions, const std::function<void(QAction*)>& fn) {
     for (QAction* a : actions) {
-        if (a->menu()) ForEachMenuAction(a->menu()->actions(), fn);
-        else if (!a->isSeparator()) fn(a);
+        if (a->menu())
+            ForEachMenuAction(a->menu()->actions(), fn);
+        else if (!a->isSeparator())
+            fn(a);
     }
 }
 
@@ -289,7 +291,8 @@ void CMDIFrameWnd::OnSubWindowActivated(CMDIChildWnd* child) {
     if (old == child) return;
     m_pLastActive = child;
     if (old) old->SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
-    if (child) child->SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
+    if (child)
+        child->SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
 }
 
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const {
@@ -334,7 +337,8 @@ std::vector<std::string> CMDIFrameWnd::GetTabTexts() const {
     QMdiArea* area = MdiArea();
     if (!area) return out;
     if (auto* tabs = area->findChild<QTabBar*>()) {
-        for (int i = 0; i < tabs->count(); ++i) out.push_back(FromQ(tabs->tabText(i)));
+        for (int i = 0; i < tabs->count(); ++i)
+            out.push_back(FromQ(tabs->tabText(i)));
     }
     return out;
 }
@@ -372,7 +376,8 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
             PostMessage(WM_CLOSE);
         }
         return TRUE;
-    default: break;
+    default:
+        break;
     }
     return CFrameWnd::OnCmdMsg(id, code, ui);
 }
@@ -429,6 +434,7 @@ LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMDIChildWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*) {
-    if (m_pViewActive) m_pViewActive->OnActivateView(activate, activate ? m_pViewActive : nullptr,
-                                                     activate ? nullptr : m_pViewActive);
+    if (m_pViewActive)
+        m_pViewActive->OnActivateView(activate, activate ? m_pViewActive : nullptr,
+                                      activate ? nullptr : m_pViewActive);
 }

@@ -44,7 +44,8 @@ BOOL CFont::CreatePointFont(int pointSize, std::string_view faceName, CDC* dc) {
 }
 
 QFont CFont::ToQFont(const CDC* dc) const {
-    QFont f(platform::ui::ToQ(m_logFont.lfFaceName.empty() ? std::string("Sans Serif") : m_logFont.lfFaceName));
+    QFont f(
+        platform::ui::ToQ(m_logFont.lfFaceName.empty() ? std::string("Sans Serif") : m_logFont.lfFaceName));
     int h = std::abs(m_logFont.lfHeight);
     if (dc) h = dc->LengthToDevice(h, true);
     if (h > 0) f.setPixelSize(h);

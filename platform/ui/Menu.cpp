@@ -146,8 +146,10 @@ BOOL CMenu::ModifyMenu(UINT position, UINT flags, UINT_PTR newId, std::string_vi
         return TRUE;
     }
     a->setText(ToQ(text));
-    if (a->menu()) a->menu()->setTitle(ToQ(text));
-    else a->setProperty(kCommandIdProperty, static_cast<uint>(newId));
+    if (a->menu())
+        a->menu()->setTitle(ToQ(text));
+    else
+        a->setProperty(kCommandIdProperty, static_cast<uint>(newId));
     a->setEnabled(!(flags & (MF_GRAYED | MF_DISABLED)));
     return TRUE;
 }

@@ -54,8 +54,8 @@ public:
     CMenu* GetSubMenu(int position) const;
     int GetMenuString(UINT item, std::string& text, UINT flags) const; // length, 0 when missing
     std::string GetMenuString(UINT item, UINT flags) const;
-    UINT EnableMenuItem(UINT item, UINT flags);  // previous state (MF_GRAYED/MF_ENABLED), or kMenuError
-    UINT CheckMenuItem(UINT item, UINT flags);   // previous state, or kMenuError
+    UINT EnableMenuItem(UINT item, UINT flags); // previous state (MF_GRAYED/MF_ENABLED), or kMenuError
+    UINT CheckMenuItem(UINT item, UINT flags);  // previous state, or kMenuError
     UINT GetMenuState(UINT item, UINT flags) const;
 
     // The action of an item (by command searching drop-downs, or by position), or null.

@@ -33,16 +33,21 @@ public:
 #define DECLARE_DYNAMIC(cls)                                                                                 \
 public:                                                                                                      \
     static const CRuntimeClass class##cls;                                                                   \
-    const CRuntimeClass* GetRuntimeClass() const override { return &class##cls; }
+    const CRuntimeClass* GetRuntimeClass() const override {                                                  \
+        return &class##cls;                                                                                  \
+    }
 
 #define DECLARE_DYNCREATE(cls)                                                                               \
     DECLARE_DYNAMIC(cls)                                                                                     \
     static CObject* CreateObject();
 
-#define IMPLEMENT_DYNAMIC(cls, base) const CRuntimeClass cls::class##cls = {#cls, nullptr, RUNTIME_CLASS(base)};
+#define IMPLEMENT_DYNAMIC(cls, base)                                                                         \
+    const CRuntimeClass cls::class##cls = {#cls, nullptr, RUNTIME_CLASS(base)};
 
 #define IMPLEMENT_DYNCREATE(cls, base)                                                                       \
-    CObject* cls::CreateObject() { return new cls; }                                                         \
+    CObject* cls::CreateObject() {                                                                           \
+        return new cls;                                                                                      \
+    }                                                                                                        \
     const CRuntimeClass cls::class##cls = {#cls, &cls::CreateObject, RUNTIME_CLASS(base)};
 
 // The state of one command's user interface (menu item or toolbar button),
@@ -91,7 +96,9 @@ public:
 protected:
     void OnCommandId(UINT id, std::function<void()> handler) { m_commands[id] = std::move(handler); }
     void OnCommandRange(UINT first, UINT last, std::function<void(UINT)> handler);
-    void OnUpdateCommandId(UINT id, std::function<void(CCmdUI*)> handler) { m_updates[id] = std::move(handler); }
+    void OnUpdateCommandId(UINT id, std::function<void(CCmdUI*)> handler) {
+        m_updates[id] = std::move(handler);
+    }
 
 private:
     std::map<UINT, std::function<void()>> m_commands;

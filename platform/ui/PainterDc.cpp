@@ -29,13 +29,19 @@ QFont DeviceQFont(const LOGFONT& lf) {
 
 int QtTextFlags(UINT format) {
     int flags = 0;
-    if (format & DT_CENTER) flags |= Qt::AlignHCenter;
-    else if (format & DT_RIGHT) flags |= Qt::AlignRight;
-    else flags |= Qt::AlignLeft;
+    if (format & DT_CENTER)
+        flags |= Qt::AlignHCenter;
+    else if (format & DT_RIGHT)
+        flags |= Qt::AlignRight;
+    else
+        flags |= Qt::AlignLeft;
     if (format & DT_SINGLELINE) {
-        if (format & DT_VCENTER) flags |= Qt::AlignVCenter;
-        else if (format & DT_BOTTOM) flags |= Qt::AlignBottom;
-        else flags |= Qt::AlignTop;
+        if (format & DT_VCENTER)
+            flags |= Qt::AlignVCenter;
+        else if (format & DT_BOTTOM)
+            flags |= Qt::AlignBottom;
+        else
+            flags |= Qt::AlignTop;
         flags |= Qt::TextSingleLine;
     } else {
         flags |= Qt::AlignTop;
@@ -48,7 +54,8 @@ int QtTextFlags(UINT format) {
 
 } // namespace
 
-CPainterDC::CPainterDC(QPainter* painter, int dpiX, int dpiY) : m_pPainter(painter), m_dpiX(dpiX), m_dpiY(dpiY) {}
+CPainterDC::CPainterDC(QPainter* painter, int dpiX, int dpiY)
+    : m_pPainter(painter), m_dpiX(dpiX), m_dpiY(dpiY) {}
 
 int CPainterDC::DeviceDpiX() const {
     if (m_dpiX > 0) return m_dpiX;
@@ -73,16 +80,26 @@ void CPainterDC::ApplyPenBrush(bool withBrush) const {
         QPen qp(ToColor(pen.m_color));
         qp.setWidth(pen.m_nWidth == 0 ? 1 : std::max(1, LengthToDevice(pen.m_nWidth, false)));
         switch (pen.m_nStyle) {
-        case PS_DASH: qp.setStyle(Qt::DashLine); break;
-        case PS_DOT: qp.setStyle(Qt::DotLine); break;
-        case PS_DASHDOT: qp.setStyle(Qt::DashDotLine); break;
-        default: qp.setStyle(Qt::SolidLine); break;
+        case PS_DASH:
+            qp.setStyle(Qt::DashLine);
+            break;
+        case PS_DOT:
+            qp.setStyle(Qt::DotLine);
+            break;
+        case PS_DASHDOT:
+            qp.setStyle(Qt::DashDotLine);
+            break;
+        default:
+            qp.setStyle(Qt::SolidLine);
+            break;
         }
         m_pPainter->setPen(qp);
     }
     const CBrush& brush = CurrentBrush();
-    if (withBrush && brush.m_nStyle != BS_NULL) m_pPainter->setBrush(ToColor(brush.m_color));
-    else m_pPainter->setBrush(Qt::NoBrush);
+    if (withBrush && brush.m_nStyle != BS_NULL)
+        m_pPainter->setBrush(ToColor(brush.m_color));
+    else
+        m_pPainter->setBrush(Qt::NoBrush);
 }
 
 void CPainterDC::ApplyFont() const {
@@ -112,10 +129,13 @@ void CPainterDC::DevEllipse(const CRect& rect) {
 void CPainterDC::DevPolyline(const std::vector<CPoint>& points, bool closed) {
     if (!m_pPainter) return;
     QPolygon poly;
-    for (const CPoint& p : points) poly << QPoint(p.x, p.y);
+    for (const CPoint& p : points)
+        poly << QPoint(p.x, p.y);
     ApplyPenBrush(closed);
-    if (closed) m_pPainter->drawPolygon(poly);
-    else m_pPainter->drawPolyline(poly);
+    if (closed)
+        m_pPainter->drawPolygon(poly);
+    else
+        m_pPainter->drawPolyline(poly);
 }
 
 void CPainterDC::DevFill(const CRect& rect, COLORREF color) {
@@ -173,8 +193,8 @@ int CPainterDC::DevAscent() const {
 
 CSize CPainterDC::DevTextBlock(std::string_view text, int width, UINT format) const {
     QFontMetrics fm(DeviceQFont(DeviceFont()), m_pPainter ? m_pPainter->device() : nullptr);
-    QRect r = fm.boundingRect(QRect(0, 0, width, 1 << 20), QtTextFlags(format) & ~Qt::AlignVCenter & ~Qt::AlignBottom,
-                              ToQ(text));
+    QRect r = fm.boundingRect(QRect(0, 0, width, 1 << 20),
+                              QtTextFlags(format) & ~Qt::AlignVCenter & ~Qt::AlignBottom, ToQ(text));
     return CSize(r.width(), r.height());
 }
 
@@ -192,7 +212,8 @@ struct CImageDC::Image {
     }
 };
 
-CImageDC::CImageDC(int width, int height, int dpi) : CImageDC(std::make_unique<Image>(width, height, dpi), dpi) {}
+CImageDC::CImageDC(int width, int height, int dpi)
+    : CImageDC(std::make_unique<Image>(width, height, dpi), dpi) {}
 
 CImageDC::CImageDC(std::unique_ptr<Image> image, int dpi)
     : CPainterDC(&image->painter, dpi, dpi), m_image(std::move(image)) {}

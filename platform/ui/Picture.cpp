@@ -68,8 +68,10 @@ CRect FitPictureRect(CSize picture, const CRect& rect) {
     const double h = picture.cy;
     const double sign = H > 0 ? 1.0 : -1.0;
     double scale;
-    if (H != 0 && std::fabs(W / H) < std::fabs(w / h)) scale = std::fabs(W / w);
-    else scale = std::fabs(H / h);
+    if (H != 0 && std::fabs(W / H) < std::fabs(w / h))
+        scale = std::fabs(W / w);
+    else
+        scale = std::fabs(H / h);
     const LONG dw = static_cast<LONG>(w * scale);
     const LONG dh = static_cast<LONG>(h * scale * sign);
     const LONG x = rect.left + static_cast<LONG>(W) / 2 - dw / 2;

@@ -81,7 +81,8 @@ int ScriptedModalDialogs::RunModal(CDialog& dialog) {
     Script script;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_shown.push_back(dialog.GetTemplateName().empty() ? dialog.GetWindowText() : dialog.GetTemplateName());
+        m_shown.push_back(dialog.GetTemplateName().empty() ? dialog.GetWindowText()
+                                                           : dialog.GetTemplateName());
         if (!m_scripts.empty()) {
             script = std::move(m_scripts.front());
             m_scripts.pop_front();

@@ -44,7 +44,8 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count) {
         a->setProperty(kCommandIdProperty, ids[i]);
         const UINT id = ids[i];
         QObject::connect(a, &QAction::triggered, Hook(), [alive, id] {
-            if (auto p = alive.lock(); p && p->wnd) p->wnd->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+            if (auto p = alive.lock(); p && p->wnd)
+                p->wnd->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
         });
     }
     return TRUE;
@@ -74,7 +75,8 @@ std::string CToolBar::GetButtonText(int index) const {
 }
 
 UINT CToolBar::GetItemID(int index) const {
-    return (index >= 0 && index < static_cast<int>(m_ids.size())) ? m_ids[static_cast<std::size_t>(index)] : ID_SEPARATOR;
+    return (index >= 0 && index < static_cast<int>(m_ids.size())) ? m_ids[static_cast<std::size_t>(index)]
+                                                                  : ID_SEPARATOR;
 }
 
 int CToolBar::CommandToIndex(UINT id) const {

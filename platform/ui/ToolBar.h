@@ -18,7 +18,7 @@ public:
     BOOL SetButtons(const UINT* ids, int count);
     BOOL SetButtonText(int index, std::string_view text);
     std::string GetButtonText(int index) const;
-    UINT GetItemID(int index) const; // ID_SEPARATOR for separators and bad indexes
+    UINT GetItemID(int index) const;   // ID_SEPARATOR for separators and bad indexes
     int CommandToIndex(UINT id) const; // -1 when missing
     int GetCount() const;
     // Button images from one strip picture of equal-width images (index per button, -1 none).

@@ -28,7 +28,8 @@ CWinApp::CWinApp(const char* appName) : m_pszAppName(appName ? appName : "") {
 
 CWinApp::~CWinApp() {
     // Documents close while the templates still exist.
-    for (auto& t : m_templates) t->CloseAllDocuments(TRUE);
+    for (auto& t : m_templates)
+        t->CloseAllDocuments(TRUE);
     m_templates.clear();
     if (g_app == this) g_app = nullptr;
 }
@@ -56,7 +57,8 @@ CDocument* CWinApp::OpenDocumentFile(const char* path) {
 }
 
 void CWinApp::CloseAllDocuments(BOOL endSession) {
-    for (auto& t : m_templates) t->CloseAllDocuments(endSession);
+    for (auto& t : m_templates)
+        t->CloseAllDocuments(endSession);
 }
 
 void CWinApp::OnFilePrintSetup() {
@@ -86,7 +88,8 @@ class EventLoopInstanceListener : public IInstanceListenerBackend {
 public:
     ~EventLoopInstanceListener() override { Stop(); }
 
-    bool Start(const std::string& name, const std::string& path, UINT id, std::function<void()> onMessage) override {
+    bool Start(const std::string& name, const std::string& path, UINT id,
+               std::function<void()> onMessage) override {
         m_name = name;
         m_id = id;
         m_onMessage = std::move(onMessage);
@@ -95,7 +98,8 @@ public:
         // listener, or a file that is no socket, keeps it; a socket left by a copy that ended goes.
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0) {
-            if (!S_ISSOCK(st.st_mode) || InstanceSocketLive(path) || ::unlink(path.c_str()) != 0) return false;
+            if (!S_ISSOCK(st.st_mode) || InstanceSocketLive(path) || ::unlink(path.c_str()) != 0)
+                return false;
         }
         m_server = new QLocalServer();
         m_server->setSocketOptions(QLocalServer::UserAccessOption);

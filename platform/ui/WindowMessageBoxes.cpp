@@ -13,24 +13,37 @@ namespace {
 
 QMessageBox::StandardButton ButtonFor(int id) {
     switch (id) {
-    case IDOK: return QMessageBox::Ok;
-    case IDCANCEL: return QMessageBox::Cancel;
-    case IDABORT: return QMessageBox::Abort;
-    case IDRETRY: return QMessageBox::Retry;
-    case IDIGNORE: return QMessageBox::Ignore;
-    case IDYES: return QMessageBox::Yes;
-    case IDNO: return QMessageBox::No;
-    default: return QMessageBox::NoButton;
+    case IDOK:
+        return QMessageBox::Ok;
+    case IDCANCEL:
+        return QMessageBox::Cancel;
+    case IDABORT:
+        return QMessageBox::Abort;
+    case IDRETRY:
+        return QMessageBox::Retry;
+    case IDIGNORE:
+        return QMessageBox::Ignore;
+    case IDYES:
+        return QMessageBox::Yes;
+    case IDNO:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::NoButton;
     }
 }
 
 QMessageBox::Icon IconFor(UINT type) {
     switch (type & MB_ICONMASK) {
-    case MB_ICONHAND: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
-    case MB_ICONASTERISK: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case MB_ICONHAND:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONASTERISK:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
@@ -41,10 +54,13 @@ int WindowMessageBoxes::Show(const MessageBoxRequest& request) {
     int answer = DefaultMessageBoxAnswer(request.type);
     RunOnInterfaceThread([&] {
         const CWnd* owner = static_cast<const CWnd*>(request.owner);
-        QWidget* parent = owner ? owner->GetSafeHwnd() : (AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
-        QMessageBox box(IconFor(request.type), ToQ(request.caption), ToQ(request.text), QMessageBox::NoButton, parent);
+        QWidget* parent =
+            owner ? owner->GetSafeHwnd() : (AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
+        QMessageBox box(IconFor(request.type), ToQ(request.caption), ToQ(request.text), QMessageBox::NoButton,
+                        parent);
         const std::vector<int> ids = MessageBoxButtons(request.type);
-        for (int id : ids) box.addButton(ButtonFor(id));
+        for (int id : ids)
+            box.addButton(ButtonFor(id));
         box.setDefaultButton(ButtonFor(DefaultMessageBoxAnswer(request.type)));
         if (request.type & (MB_SYSTEMMODAL | MB_TOPMOST)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         box.exec();

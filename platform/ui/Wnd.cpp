@@ -5,8 +5,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -38,7 +38,8 @@ void RunOnInterfaceThread(const std::function<void()>& fn) {
         fn();
         return;
     }
-    QMetaObject::invokeMethod(app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 void ProcessPendingEvents() {
@@ -140,7 +141,8 @@ CWnd::CWnd() : m_alive(std::make_shared<WndAlive>()) {
 
 CWnd::~CWnd() {
     m_alive->wnd = nullptr;
-    for (auto& [id, timer] : m_timers) delete timer;
+    for (auto& [id, timer] : m_timers)
+        delete timer;
     m_timers.clear();
     m_wrappers.clear();
     if (m_hWnd) {
@@ -203,7 +205,8 @@ void CWnd::WidgetDestroyed() {
     m_hWnd = nullptr;
     m_pHook = nullptr; // a child of the widget, gone with it
     m_bOwnsWidget = false;
-    for (auto& [id, timer] : m_timers) delete timer;
+    for (auto& [id, timer] : m_timers)
+        delete timer;
     m_timers.clear();
     m_wrappers.clear();
     OnDestroy();
@@ -324,7 +327,8 @@ UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
     bool ok = false;
     QString t = ToQ(text).trimmed();
     long long v = isSigned ? t.toLongLong(&ok) : static_cast<long long>(t.toULongLong(&ok));
-    if (ok && (v > (isSigned ? 2147483647LL : 4294967295LL) || v < (isSigned ? -2147483648LL : 0))) ok = false;
+    if (ok && (v > (isSigned ? 2147483647LL : 4294967295LL) || v < (isSigned ? -2147483648LL : 0)))
+        ok = false;
     if (translated) *translated = ok ? TRUE : FALSE;
     return ok ? static_cast<UINT>(v) : 0u;
 }
@@ -347,8 +351,10 @@ void CWnd::SetWindowText(std::string_view text) {
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
         g->setTitle(q);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-        if (c->isEditable()) c->setEditText(q);
-        else c->setCurrentIndex(c->findText(q));
+        if (c->isEditable())
+            c->setEditText(q);
+        else
+            c->setCurrentIndex(c->findText(q));
     } else {
         w->setWindowTitle(q);
     }
@@ -374,17 +380,27 @@ BOOL CWnd::ShowWindow(int cmd) {
     if (!m_hWnd) return FALSE;
     BOOL was = m_hWnd->isVisible() ? TRUE : FALSE;
     switch (cmd) {
-    case SW_HIDE: m_hWnd->hide(); break;
-    case SW_SHOWMAXIMIZED: m_hWnd->showMaximized(); break;
+    case SW_HIDE:
+        m_hWnd->hide();
+        break;
+    case SW_SHOWMAXIMIZED:
+        m_hWnd->showMaximized();
+        break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
-    case SW_SHOWMINNOACTIVE: m_hWnd->showMinimized(); break;
+    case SW_SHOWMINNOACTIVE:
+        m_hWnd->showMinimized();
+        break;
     case SW_RESTORE:
     case SW_SHOWNORMAL:
-        if (m_hWnd->isMinimized() || m_hWnd->isMaximized()) m_hWnd->showNormal();
-        else m_hWnd->show();
+        if (m_hWnd->isMinimized() || m_hWnd->isMaximized())
+            m_hWnd->showNormal();
+        else
+            m_hWnd->show();
         break;
-    default: m_hWnd->show(); break;
+    default:
+        m_hWnd->show();
+        break;
     }
     return was;
 }
@@ -454,8 +470,10 @@ void CWnd::UpdateWindow() {
 
 void CWnd::RedrawWindow() {
     if (!m_hWnd) return;
-    if (m_hWnd->isVisible()) m_hWnd->repaint();
-    else m_hWnd->update();
+    if (m_hWnd->isVisible())
+        m_hWnd->repaint();
+    else
+        m_hWnd->update();
 }
 
 void CWnd::SetFont(CFont* font, BOOL redraw) {
@@ -535,13 +553,20 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return handler(wParam, lParam);
     }
     switch (message) {
-    case WM_COMMAND: return OnCommand(wParam, lParam) ? 0 : DefWindowProc(message, wParam, lParam);
-    case WM_TIMER: OnTimer(wParam); return 0;
-    case WM_CLOSE: OnClose(); return 0;
-    case WM_SIZE: OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)),
-                         HIWORD(static_cast<std::uintptr_t>(lParam)));
+    case WM_COMMAND:
+        return OnCommand(wParam, lParam) ? 0 : DefWindowProc(message, wParam, lParam);
+    case WM_TIMER:
+        OnTimer(wParam);
         return 0;
-    default: return DefWindowProc(message, wParam, lParam);
+    case WM_CLOSE:
+        OnClose();
+        return 0;
+    case WM_SIZE:
+        OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)),
+               HIWORD(static_cast<std::uintptr_t>(lParam)));
+        return 0;
+    default:
+        return DefWindowProc(message, wParam, lParam);
     }
 }
 

@@ -86,8 +86,8 @@ public:
         MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), repaint);
     }
     void Invalidate(BOOL erase = TRUE);
-    void UpdateWindow();    // paints pending invalid areas now
-    void RedrawWindow();    // invalidates and paints now
+    void UpdateWindow(); // paints pending invalid areas now
+    void RedrawWindow(); // invalidates and paints now
     void SetFont(CFont* font, BOOL redraw = TRUE);
     CFont* GetFont() const { return m_pFont; }
 
@@ -126,7 +126,7 @@ public:
     // (menu, toolbar, button without notification handler) is routed through OnCmdMsg.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual void OnTimer(UINT_PTR id);
-    virtual void OnClose();  // default: DestroyWindow
+    virtual void OnClose(); // default: DestroyWindow
     virtual void OnSize(UINT type, int cx, int cy);
     virtual void OnDestroy() {}
     // Keyboard focus came (TRUE) or went; controls turn it into their notifications.

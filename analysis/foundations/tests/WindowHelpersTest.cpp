@@ -47,17 +47,19 @@ constexpr char kDialogTemplate[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 void CreateSection(CDatabase& db, const std::string& section,
                    const std::vector<std::tuple<LONG, std::string, std::string, std::string>>& rows) {
-    db.ExecuteSQL("CREATE TABLE [" + section +
-                  "] (CONTATORE INTEGER PRIMARY KEY, CONTROL_ID INTEGER, CONTROL_NAME TEXT, ENGLISH_STRING TEXT,"
-                  " ITALIAN_STRING TEXT, SPANISH_STRING TEXT, GERMAN_STRING TEXT, FRENCH_STRING TEXT,"
-                  " JAPANESE_STRING TEXT, MILANESE_STRING TEXT, FINNISH_STRING TEXT, DUTCH_STRING TEXT,"
-                  " PORTOGUESE_STRING TEXT)");
+    db.ExecuteSQL(
+        "CREATE TABLE [" + section +
+        "] (CONTATORE INTEGER PRIMARY KEY, CONTROL_ID INTEGER, CONTROL_NAME TEXT, ENGLISH_STRING TEXT,"
+        " ITALIAN_STRING TEXT, SPANISH_STRING TEXT, GERMAN_STRING TEXT, FRENCH_STRING TEXT,"
+        " JAPANESE_STRING TEXT, MILANESE_STRING TEXT, FINNISH_STRING TEXT, DUTCH_STRING TEXT,"
+        " PORTOGUESE_STRING TEXT)");
     for (const auto& [id, name, english, italian] : rows)
-        db.ExecuteSQL("INSERT INTO [" + section +
-                          "] (CONTROL_ID, CONTROL_NAME, ENGLISH_STRING, ITALIAN_STRING, SPANISH_STRING,"
-                          " GERMAN_STRING, FRENCH_STRING, JAPANESE_STRING, MILANESE_STRING, FINNISH_STRING,"
-                          " DUTCH_STRING, PORTOGUESE_STRING) VALUES (?, ?, ?, ?, '', '', '', '', '', '', '', '')",
-                      {id, name, english, italian});
+        db.ExecuteSQL(
+            "INSERT INTO [" + section +
+                "] (CONTROL_ID, CONTROL_NAME, ENGLISH_STRING, ITALIAN_STRING, SPANISH_STRING,"
+                " GERMAN_STRING, FRENCH_STRING, JAPANESE_STRING, MILANESE_STRING, FINNISH_STRING,"
+                " DUTCH_STRING, PORTOGUESE_STRING) VALUES (?, ?, ?, ?, '', '', '', '', '', '', '', '')",
+            {id, name, english, italian});
 }
 
 class WindowHelpers : public ::testing::Test {
@@ -71,16 +73,20 @@ protected:
         m_dir.Write("LANGUAGES/LanguageFenno.mdb", "");
         CDatabase db;
         db.OpenEx("DBQ=" + m_languages + "LanguageFenno.mdb");
-        CreateSection(db, "DIALOG_HELPERS", {{0, "IDD_HELPERS_TEST", "Helpers", "Aiutanti"},
-                                            {1001, "IDC_VERSION", "Version", "Versione"},
-                                            {0, "IDOK", "OK", "Conferma"}});
-        CreateSection(db, "UNITS", {{3, "U3", "m/s", "m/s"}, {1, "U1", "km/h", "km/h"}, {2, "U2", "mph", "mi/h"}});
+        CreateSection(db, "DIALOG_HELPERS",
+                      {{0, "IDD_HELPERS_TEST", "Helpers", "Aiutanti"},
+                       {1001, "IDC_VERSION", "Version", "Versione"},
+                       {0, "IDOK", "OK", "Conferma"}});
+        CreateSection(db, "UNITS",
+                      {{3, "U3", "m/s", "m/s"}, {1, "U1", "km/h", "km/h"}, {2, "U2", "mph", "mi/h"}});
         CreateSection(db, "APP_MESSAGES", {{0, "MSG_HELLO", "Hello", "Ciao"}});
         CreateSection(db, "MENU_IDENTIFIED", {{32841, "ID_A", "Run manager", "Gestione prove"}});
-        CreateSection(db, "MENU_UNIDENTIFIED", {{1, "M1", "File", "Archivio"}, {1002, "M1002", "Open", "Apri"}});
+        CreateSection(db, "MENU_UNIDENTIFIED",
+                      {{1, "M1", "File", "Archivio"}, {1002, "M1002", "Open", "Apri"}});
         db.Close();
         std::string error;
-        ASSERT_EQ(m_lingue.OpenLanguageDatabase(m_languages, error, "LanguageFenno.dsn", "LanguageFenno.mdb", FALSE),
+        ASSERT_EQ(m_lingue.OpenLanguageDatabase(m_languages, error, "LanguageFenno.dsn", "LanguageFenno.mdb",
+                                                FALSE),
                   1)
             << error;
         m_lingue.SetLanguage(0);
@@ -195,7 +201,8 @@ TEST_F(WindowHelpers, PictureHolderFitsAndCentres) {
     // A 200 x 100 BMP at 96 dpi, written byte by byte.
     std::vector<unsigned char> bmp(54 + 200 * 100 * 3, 0);
     auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = static_cast<unsigned char>(v >> (8 * i));
     };
     bmp[0] = 'B', bmp[1] = 'M';
     put32(2, static_cast<std::uint32_t>(bmp.size()));

@@ -41,7 +41,8 @@ public:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         auto* runs = GetDlgItemAs<CListBox>(IDC_RUNS);
-        for (const char* r : {"Run 1", "Run 2", "Run 3"}) runs->AddString(r);
+        for (const char* r : {"Run 1", "Run 2", "Run 3"})
+            runs->AddString(r);
         runs->SetCurSel(runIndex);
         m_gear.SetRange32(0, 6);
         m_gear.SetPos(3);
@@ -72,7 +73,8 @@ public:
     std::string track = "Lonato";
     int runIndex = 1;
     CSpinButtonCtrl m_gear;
-    int nameChanges = 0, lapsLeft = 0, unitChanges = 0, shownClicks = 0, runChanges = 0, gearSteps = 0, ticks = 0;
+    int nameChanges = 0, lapsLeft = 0, unitChanges = 0, shownClicks = 0, runChanges = 0, gearSteps = 0,
+        ticks = 0;
 };
 
 TEST(DialogTemplates, EmbeddedTemplatesAreRegisteredWithTheirIds) {
@@ -243,7 +245,8 @@ TEST(Dialog, RealTimerReachesOnTimer) {
     dlg.SetTimer(1, 5);
     QElapsedTimer clock;
     clock.start();
-    while (dlg.ticks < 2 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (dlg.ticks < 2 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_GE(dlg.ticks, 2);
     dlg.DestroyWindow();
     EXPECT_FALSE(dlg.HasTimer(1));

@@ -142,7 +142,8 @@ TEST(Drawing, PainterDeviceDrawsUprightInHimetric) {
     std::vector<int> inked;
     for (int y = top; y < top + 60; ++y) {
         int n = 0;
-        for (int x = 0; x < 60; ++x) n += GetRValue(dc.GetPixel(x, y)) < 128;
+        for (int x = 0; x < 60; ++x)
+            n += GetRValue(dc.GetPixel(x, y)) < 128;
         if (n > 0) inked.push_back(n);
     }
     ASSERT_GT(inked.size(), 10u);
@@ -192,7 +193,8 @@ TEST(Pictures, FittingKeepsTheProportionsAndCentres) {
         {{200, 100}, {10, 10, 110, 110}, {10, 35, 110, 85}},
         {{200, 100}, {0, 0, 100, -100}, {0, -25, 100, -75}}, // upward rectangle (metric modes)
     };
-    for (const Case& c : cases) EXPECT_EQ(FitPictureRect(c.picture, c.rect), c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(FitPictureRect(c.picture, c.rect), c.expected);
 }
 
 } // namespace

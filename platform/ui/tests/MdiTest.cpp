@@ -59,7 +59,8 @@ public:
         dc->SetBkMode(TRANSPARENT);
         dc->SetTextColor(RGB(0, 0, 0));
         CRect box(2000, -2000, 12000, -7000);
-        dc->DrawText(title.empty() ? std::string("Sample view") : title, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        dc->DrawText(title.empty() ? std::string("Sample view") : title, &box,
+                     DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         dc->MoveTo(2000, -8000);
         dc->LineTo(12000, -8000);
     }
@@ -104,8 +105,8 @@ protected:
         m_frame->m_bAutoDelete = TRUE;
         ASSERT_TRUE(m_frame->LoadFrame(9200));
         m_app.m_pMainWnd = m_frame;
-        m_app.AddDocTemplate(new CMultiDocTemplate(9300, RUNTIME_CLASS(CSampleDoc), RUNTIME_CLASS(CSampleChild),
-                                                   RUNTIME_CLASS(CSampleView)));
+        m_app.AddDocTemplate(new CMultiDocTemplate(9300, RUNTIME_CLASS(CSampleDoc),
+                                                   RUNTIME_CLASS(CSampleChild), RUNTIME_CLASS(CSampleView)));
         m_frame->MoveWindow(0, 0, 800, 520);
         m_frame->ShowWindow(SW_SHOW);
     }

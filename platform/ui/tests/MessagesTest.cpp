@@ -10,8 +10,8 @@
 
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/Wnd.h"
 #include "platform/ui/WindowMessageBoxes.h"
+#include "platform/ui/Wnd.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ public:
 template <class Pred> bool RunEventsUntil(Pred done, int ms = 5000) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
 
@@ -55,7 +56,8 @@ TEST(Messages, PostedFromAWorkerThreadArrivesOnTheInterfaceThread) {
     const UINT msg = RegisterWindowMessageA("WM_UI_TEST_POST-{6A1D}");
     CListener wnd(msg);
     std::thread worker([&] {
-        for (WPARAM i = 0; i < 50; ++i) EXPECT_TRUE(wnd.PostMessage(msg, i, 3));
+        for (WPARAM i = 0; i < 50; ++i)
+            EXPECT_TRUE(wnd.PostMessage(msg, i, 3));
     });
     worker.join();
     EXPECT_EQ(wnd.calls, 0); // queued, not run by the worker
