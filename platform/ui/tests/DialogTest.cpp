@@ -219,6 +219,23 @@ TEST(Dialog, EscapeCancelsAndAnUnscriptedDialogIsCancelled) {
     EXPECT_EQ(byId.GetTemplateName(), "IDD_UI_SAMPLE");
 }
 
+// The real modal loop (no script): the dialog's own timer presses OK inside it.
+class CSelfClosingDlg : public CSampleDlg {
+public:
+    void OnTimer(UINT_PTR id) override {
+        CSampleDlg::OnTimer(id);
+        if (id == 1 && ticks == 1) GetDlgItemAs<CEdit>(IDC_NAME)->TypeText("from the loop");
+        if (id == 1 && ticks == 2) GetDlgItemAs<CButton>(IDOK)->Click();
+    }
+};
+
+TEST(Dialog, RealModalLoopEndsWithTheDialogsOwnButton) {
+    CSelfClosingDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.name, "from the loop");
+    EXPECT_EQ(dlg.nameChanges, 1);
+}
+
 TEST(Dialog, TimerDrivenByTheTestEnablesOk) {
     CSampleDlg dlg;
     ASSERT_TRUE(dlg.Create());
