@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -82,6 +83,13 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, CWnd* parent, CCreateContext* context
                 if (auto p = alive.lock(); p && p->wnd)
                     if (auto* f = dynamic_cast<CFrameWnd*>(p->wnd)) f->UpdateCommandUI();
             });
+        // The program becoming active or inactive, as the platform tells its top-level windows.
+        if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QObject::connect(
+                gui, &QGuiApplication::applicationStateChanged, Hook(), [alive](Qt::ApplicationState state) {
+                    if (auto p = alive.lock(); p && p->wnd)
+                        p->wnd->SendMessage(WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1 : 0, 0);
+                });
         // Toolbars are brought up to date while the program is idle.
         m_pIdleTimer = new QTimer();
         QObject::connect(m_pIdleTimer, &QTimer::timeout, [alive] {

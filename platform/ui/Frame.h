@@ -23,10 +23,11 @@ public:
     CFrameWnd();
     ~CFrameWnd() override;
 
-    // Builds the frame. A registered template with this resource id whose top
-    // widget is a main window gives the menu bar (actions carry "commandId").
-    // Then WM_CREATE: OnCreate, which makes the context's view. FALSE when
-    // OnCreate gives -1 (the window is destroyed).
+    // Builds the frame. A top-level frame gets WM_ACTIVATEAPP (wParam TRUE when
+    // the program becomes the active one, FALSE when it stops being). A registered template with this
+    // resource id whose top widget is a main window gives the menu bar (actions carry "commandId"). Then
+    // WM_CREATE: OnCreate, which makes the context's view. FALSE when OnCreate gives -1 (the window is
+    // destroyed).
     virtual BOOL LoadFrame(UINT resourceId, CWnd* parent = nullptr, CCreateContext* context = nullptr);
     virtual int OnCreate(CCreateContext* context);
     CView* CreateView(CCreateContext* context, UINT id = 0xE900);

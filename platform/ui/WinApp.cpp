@@ -42,6 +42,22 @@ CWnd* AfxGetMainWnd() {
     return g_app ? g_app->m_pMainWnd : nullptr;
 }
 
+CWaitCursor::CWaitCursor() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_bShown = true;
+}
+
+CWaitCursor::~CWaitCursor() {
+    Restore();
+}
+
+void CWaitCursor::Restore() {
+    if (!m_bShown) return;
+    QApplication::restoreOverrideCursor();
+    m_bShown = false;
+}
+
 int CWinApp::Run() {
     if (!QCoreApplication::instance() || !m_pMainWnd) return ExitInstance();
     QCoreApplication::exec();

@@ -44,6 +44,19 @@ private:
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 
+// Shows the wait cursor for its life (nested ones stack).
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+    void Restore(); // ends it early
+
+private:
+    bool m_bShown = false;
+};
+
 namespace platform::ui {
 
 // The process's interface: the toolkit's application object (made when there

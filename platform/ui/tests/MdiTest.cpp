@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -233,6 +234,29 @@ TEST_F(MdiTest, ClosingTheMainFrameClosesEveryDocument) {
     EXPECT_EQ(CSampleDoc::alive, 0);
     EXPECT_EQ(m_app.m_pMainWnd, nullptr);
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+TEST_F(MdiTest, TheMainFrameHearsWhenTheProgramBecomesActive) {
+    std::vector<WPARAM> seen;
+    struct CActivationFrame : public CFrameWnd {
+        explicit CActivationFrame(std::vector<WPARAM>& out) {
+            OnMessageId(WM_ACTIVATEAPP, [&out](WPARAM w, LPARAM) {
+                out.push_back(w);
+                return LRESULT(0);
+            });
+        }
+    } frame(seen);
+    ASSERT_TRUE(frame.LoadFrame(0));
+    // What the platform signals when the user switches programs.
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    ASSERT_NE(gui, nullptr);
+    emit gui->applicationStateChanged(Qt::ApplicationInactive);
+    emit gui->applicationStateChanged(Qt::ApplicationActive);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(seen, (std::vector<WPARAM>{0, 1}));
+    CWaitCursor wait; // shown and restored without a display
+    wait.Restore();
+    frame.DestroyWindow();
 }
 
 TEST_F(MdiTest, ScreenshotOfTheFrameWithTabs) {
