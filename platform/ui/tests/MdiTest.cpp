@@ -250,10 +250,11 @@ TEST_F(MdiTest, TheMainFrameHearsWhenTheProgramBecomesActive) {
     // What the platform signals when the user switches programs.
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     ASSERT_NE(gui, nullptr);
+    platform::ui::ProcessPendingEvents(); // what the platform itself says first is not counted
+    seen.clear();
     emit gui->applicationStateChanged(Qt::ApplicationInactive);
     emit gui->applicationStateChanged(Qt::ApplicationActive);
-    platform::ui::ProcessPendingEvents();
-    EXPECT_EQ(seen, (std::vector<WPARAM>{0, 1}));
+    EXPECT_EQ(seen, (std::vector<WPARAM>{0, 1})); // delivered at once
     CWaitCursor wait; // shown and restored without a display
     wait.Restore();
     frame.DestroyWindow();
