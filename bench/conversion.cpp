@@ -1,7 +1,12 @@
 // Converting the raw channels of a long run (2 hours, 100 samples per second,
 // 30 channels) through the sensor and unit cache, against one plain pass that
 // scales the same samples with a multiply-add.
-// Reported counters: ratio_to_multiply_add = conversion time / plain pass time.
+// Reported counters: ratio_to_multiply_add = conversion time / plain pass time,
+// each the fastest of the rounds (other work on a shared machine only slows
+// rounds down, so the fastest is the truest). The plain pass is compiled with
+// the project's flags (baseline x86-64); since the conversion kernels also have
+// an AVX2 build, ratio_to_avx2_multiply_add compares with the plain pass built
+// for AVX2 as well.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -101,12 +107,25 @@ std::vector<Channel>& Channels() {
     return channels;
 }
 
-double PlainPass(std::vector<float>& out) {
+void ScaleSamples(const WORD* raw, float* out, long n) {
+    const float a = 0.0123f, b = -1.5f;
+    for (long i = 0; i < n; ++i)
+        out[i] = static_cast<float>(raw[i]) * a + b;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("avx2")))
+#endif
+void ScaleSamplesAvx2(const WORD* raw, float* out, long n) {
+    const float a = 0.0123f, b = -1.5f;
+    for (long i = 0; i < n; ++i)
+        out[i] = static_cast<float>(raw[i]) * a + b;
+}
+
+template <class Scale> double PlainPass(std::vector<float>& out, Scale scale) {
     const auto t0 = std::chrono::steady_clock::now();
     for (const Channel& ch : Channels()) {
-        const float a = 0.0123f, b = -1.5f;
-        for (long i = 0; i < kSamples; ++i)
-            out[i] = static_cast<float>(ch.raw[i]) * a + b;
+        scale(ch.raw.data(), out.data(), kSamples);
         benchmark::DoNotOptimize(out.data());
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -120,19 +139,22 @@ template <class Convert> void RunAgainstPlain(benchmark::State& state, Convert c
     trelvo::CQirSensorConfigCache cache(Config().Database());
     std::vector<float> out(kSamples);
     Channels(); // generate the input before anything is timed
-    double convertSeconds = 0.0, plainSeconds = 0.0;
+    double convertSeconds = 1e9, plainSeconds = 1e9, wideSeconds = 1e9;
     for (auto _ : state) {
-        plainSeconds += PlainPass(out);
+        cache.DropConversionTables(); // every round pays for the tables it builds
+        plainSeconds = std::min(plainSeconds, PlainPass(out, ScaleSamples));
+        wideSeconds = std::min(wideSeconds, PlainPass(out, ScaleSamplesAvx2));
         const auto t0 = std::chrono::steady_clock::now();
         for (const Channel& ch : Channels()) {
             convert(cache, ch, out);
             benchmark::DoNotOptimize(out.data());
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        convertSeconds += seconds;
+        convertSeconds = std::min(convertSeconds, seconds);
         state.SetIterationTime(seconds);
     }
     state.counters["ratio_to_multiply_add"] = plainSeconds > 0 ? convertSeconds / plainSeconds : 0.0;
+    state.counters["ratio_to_avx2_multiply_add"] = wideSeconds > 0 ? convertSeconds / wideSeconds : 0.0;
     state.counters["samples_M"] = kChannels * static_cast<double>(kSamples) / 1e6;
 }
 
@@ -157,11 +179,107 @@ void BM_ConvertStretchesVersusMultiplyAdd(benchmark::State& state) {
         });
 }
 
-BENCHMARK(BM_ConvertChannelsVersusMultiplyAdd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// One channel of each kernel code alone (no sensor row: the kernel with gain
+// and offset), tables built anew in every round, against the plain pass over
+// the same samples.
+void BM_KernelVersusMultiplyAdd(benchmark::State& state) {
+    const auto code = static_cast<LONG>(state.range(0));
+    const Channel& ch = Channels()[1];
+    std::array<float, 5> params = {2048, 1, 4096, 3, 2};
+    if (code == 90 || code == 99 || code == 104) { // ten gear values
+        const std::uint32_t g[5] = {0x01F40064, 0x05140384, 0x083406A4, 0x0B5409C4, 0x0E740CE4};
+        for (int k = 0; k < 5; ++k)
+            std::memcpy(&params[k], &g[k], sizeof(float));
+    }
+    trelvo::CQirSensorConfigCache cache(nullptr);
+    const BYTE units[3] = {1, 1, 1};
+    std::vector<float> plain(kSamples);
+    double convertSeconds = 1e9, plainSeconds = 1e9, wideSeconds = 1e9;
+    for (auto _ : state) {
+        cache.DropConversionTables();
+        auto tw = std::chrono::steady_clock::now();
+        ScaleSamplesAvx2(ch.raw.data(), plain.data(), kSamples);
+        benchmark::DoNotOptimize(plain.data());
+        auto t0 = std::chrono::steady_clock::now();
+        ScaleSamples(ch.raw.data(), plain.data(), kSamples);
+        benchmark::DoNotOptimize(plain.data());
+        auto t1 = std::chrono::steady_clock::now();
+        wideSeconds = std::min(wideSeconds, std::chrono::duration<double>(t0 - tw).count());
+        cache.ConvertChannel(code, params.data(), std::string(), units, ch.raw.data(), kSamples,
+                             plain.data());
+        benchmark::DoNotOptimize(plain.data());
+        auto t2 = std::chrono::steady_clock::now();
+        plainSeconds = std::min(plainSeconds, std::chrono::duration<double>(t1 - t0).count());
+        const double seconds = std::chrono::duration<double>(t2 - t1).count();
+        convertSeconds = std::min(convertSeconds, seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["ratio_to_multiply_add"] = plainSeconds > 0 ? convertSeconds / plainSeconds : 0.0;
+    state.counters["ratio_to_avx2_multiply_add"] = wideSeconds > 0 ? convertSeconds / wideSeconds : 0.0;
+}
+
+BENCHMARK(BM_KernelVersusMultiplyAdd)
+    ->ArgName("code")
+    ->Args({-1})
+    ->Args({0})
+    ->Args({1})
+    ->Args({5})
+    ->Args({7})
+    ->Args({8})
+    ->Args({10})
+    ->Args({11})
+    ->Args({12})
+    ->Args({17})
+    ->Args({18})
+    ->Args({19})
+    ->Args({30})
+    ->Args({38})
+    ->Args({42})
+    ->Args({45})
+    ->Args({46})
+    ->Args({52})
+    ->Args({53})
+    ->Args({55})
+    ->Args({58})
+    ->Args({59})
+    ->Args({60})
+    ->Args({61})
+    ->Args({67})
+    ->Args({68})
+    ->Args({75})
+    ->Args({76})
+    ->Args({77})
+    ->Args({81})
+    ->Args({82})
+    ->Args({83})
+    ->Args({84})
+    ->Args({85})
+    ->Args({86})
+    ->Args({87})
+    ->Args({88})
+    ->Args({89})
+    ->Args({90})
+    ->Args({91})
+    ->Args({92})
+    ->Args({93})
+    ->Args({94})
+    ->Args({97})
+    ->Args({99})
+    ->Args({104})
+    ->Args({999})
+    ->Args({2})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+
+BENCHMARK(BM_ConvertChannelsVersusMultiplyAdd)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 BENCHMARK(BM_ConvertStretchesVersusMultiplyAdd)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(15);
 
 } // namespace
 

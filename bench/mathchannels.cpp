@@ -1,9 +1,11 @@
 // Math channels: a typical formula (fourteen operators and functions over three
 // channels) computed by the math manager over a two-hour run at 100 and at 1000
 // samples per second, against the same formula written as a plain C++ loop on
-// the same data in the same run. The "ratio" counter is math / loop.
+// the same data in the same run. The "ratio" counter is math / loop, each the
+// fastest of the rounds; "msamples_per_s" is the math channel's rate.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -69,7 +71,7 @@ void BM_MathChannel(benchmark::State& state) {
     trelvo::CQirGestioneMath math;
     math.BuildDefaultDefinitions(); // the constants (KMH2MS)
     const float kmh2ms = math.GetConstants()[2].Value();
-    double mathSeconds = 0, loopSeconds = 0;
+    double mathSeconds = 1e9, loopSeconds = 1e9;
     for (auto _ : state) {
         const auto a = std::chrono::steady_clock::now();
         if (math.ComputeChannel(run.data, 3) != 1) state.SkipWithError("formula did not compute");
@@ -79,12 +81,13 @@ void BM_MathChannel(benchmark::State& state) {
         benchmark::ClobberMemory();
         const auto c = std::chrono::steady_clock::now();
         const double m = std::chrono::duration<double>(b - a).count();
-        mathSeconds += m;
-        loopSeconds += std::chrono::duration<double>(c - b).count();
+        mathSeconds = std::min(mathSeconds, m);
+        loopSeconds = std::min(loopSeconds, std::chrono::duration<double>(c - b).count());
         state.SetIterationTime(m);
     }
     state.counters["samples"] = static_cast<double>(run.plainOut.size());
     state.counters["ratio"] = loopSeconds > 0 ? mathSeconds / loopSeconds : 0.0;
+    state.counters["msamples_per_s"] = static_cast<double>(run.plainOut.size()) / mathSeconds / 1e6;
     // Both computations agree, so the loop is a fair baseline.
     const std::vector<float>& got = run.data.channels[3].samples;
     double worst = 0;

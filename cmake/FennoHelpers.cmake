@@ -1,9 +1,10 @@
 # fenno_library(<target> [DEPS <targets>...])
 # One library per folder: every .cpp beside the CMakeLists.txt is compiled into
 # <target>; the repository root is the include root ("platform/Text.h").
-# Tests in tests/*.cpp become <target>_tests, run through CTest.
+# Tests in tests/*.cpp become <target>_tests, run through CTest (with the
+# extra environment VAR=value items of TEST_ENV, if any).
 function(fenno_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -14,7 +15,7 @@ function(fenno_library target)
       add_executable(${target}_tests ${test_sources})
       target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
                             fenno_test_support GTest::gtest GTest::gtest_main Threads::Threads)
-      fenno_register_tests(${target}_tests)
+      fenno_register_tests(${target}_tests ${ARG_TEST_ENV})
     endif()
   endif()
 endfunction()
@@ -22,9 +23,11 @@ endfunction()
 # Every test runs headless, in a pinned time zone, with the source and
 # program folders known. The environment is set by running each test through
 # env, since a list of ENVIRONMENT values does not survive test discovery.
+# Further VAR=value arguments are added to that environment.
 function(fenno_register_tests target)
-  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
-    "/usr/bin/env;QT_QPA_PLATFORM=offscreen;TZ=Europe/Rome;FENNO_SOURCE_DIR=${PROJECT_SOURCE_DIR};FENNO_BUILD_PROGRAM_DIR=${FENNO_PROGRAM_DIR}")
+  set(emulator /usr/bin/env QT_QPA_PLATFORM=offscreen TZ=Europe/Rome FENNO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+      FENNO_BUILD_PROGRAM_DIR=${FENNO_PROGRAM_DIR} ${ARGN})
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -12,6 +12,9 @@
 #include "download/foundations/QirGestioneINI.h"
 #include "download/foundations/XMapQirLoggerData.h"
 #include "download/foundations/XQirWinApp_Zkt.h"
+#include "download/logger/ConfMemLogger.h"
+#include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/SampleRateLookup.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 
@@ -21,6 +24,8 @@ int main(int argc, char** argv) {
 
     // The scan slots of the configuration read the logger layer's sample rates.
     scarvon::InstallSampleRateLookup();
+    // The run building's process-wide records, in their start-up state.
+    scarvon::InitRunBuildingGlobals();
     if (std::getenv("FENNO_SIMULATED_LOGGER")) simlogger::InstallSimulatedLoggerFactory();
 
     // The command line as one text: the arguments after the program's name.
@@ -31,6 +36,8 @@ int main(int argc, char** argv) {
     scarvon::XQirWinApp_Zkt app;
     app.SetCommandLine(commandLine);
     if (!app.InitInstance()) return 0; // another copy runs for this user
+    // The download status record and the download queue.
+    scarvon::InitDownloadEngineGlobals();
     // A later copy finds this one; there is no window to raise yet.
     app.StartInstanceListener({});
 
@@ -46,6 +53,8 @@ int main(int argc, char** argv) {
     scarvon::FreeLoggerConfigData();
     scarvon::FreeSlaveConfigData();
     scarvon::FreeConfigDb();
+    scarvon::ReleaseConfMemFactory();
+    scarvon::FreeDownloadEngineGlobals();
     app.StopInstanceListener();
     return app.ExitInstance();
 }

@@ -17,6 +17,11 @@ inline std::uint8_t U8(const unsigned char* p, std::size_t off) {
 inline std::uint16_t U16(const unsigned char* p, std::size_t off) {
     return static_cast<std::uint16_t>(p[off] | (p[off + 1] << 8));
 }
+// Three-byte fields (logger addresses): the value in the low 24 bits.
+inline std::uint32_t U24(const unsigned char* p, std::size_t off) {
+    return static_cast<std::uint32_t>(p[off]) | (static_cast<std::uint32_t>(p[off + 1]) << 8) |
+           (static_cast<std::uint32_t>(p[off + 2]) << 16);
+}
 inline std::uint32_t U32(const unsigned char* p, std::size_t off) {
     return static_cast<std::uint32_t>(p[off]) | (static_cast<std::uint32_t>(p[off + 1]) << 8) |
            (static_cast<std::uint32_t>(p[off + 2]) << 16) | (static_cast<std::uint32_t>(p[off + 3]) << 24);
@@ -46,6 +51,10 @@ inline void PutU8(unsigned char* p, std::size_t off, std::uint8_t v) {
 inline void PutU16(unsigned char* p, std::size_t off, std::uint16_t v) {
     p[off] = static_cast<unsigned char>(v);
     p[off + 1] = static_cast<unsigned char>(v >> 8);
+}
+inline void PutU24(unsigned char* p, std::size_t off, std::uint32_t v) {
+    for (int i = 0; i < 3; ++i)
+        p[off + i] = static_cast<unsigned char>(v >> (8 * i));
 }
 inline void PutU32(unsigned char* p, std::size_t off, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -83,6 +92,7 @@ constexpr bool Fits(std::size_t size, std::size_t off, std::size_t width) {
     }
 FENNO_LE_SPAN_READ(U8, std::uint8_t, 1)
 FENNO_LE_SPAN_READ(U16, std::uint16_t, 2)
+FENNO_LE_SPAN_READ(U24, std::uint32_t, 3)
 FENNO_LE_SPAN_READ(U32, std::uint32_t, 4)
 FENNO_LE_SPAN_READ(U64, std::uint64_t, 8)
 FENNO_LE_SPAN_READ(I8, std::int8_t, 1)
@@ -100,6 +110,7 @@ FENNO_LE_SPAN_READ(F32, float, 4)
     }
 FENNO_LE_SPAN_WRITE(PutU8, std::uint8_t, 1)
 FENNO_LE_SPAN_WRITE(PutU16, std::uint16_t, 2)
+FENNO_LE_SPAN_WRITE(PutU24, std::uint32_t, 3)
 FENNO_LE_SPAN_WRITE(PutU32, std::uint32_t, 4)
 FENNO_LE_SPAN_WRITE(PutU64, std::uint64_t, 8)
 FENNO_LE_SPAN_WRITE(PutI8, std::int8_t, 1)
@@ -110,3 +121,13 @@ FENNO_LE_SPAN_WRITE(PutF32, float, 4)
 #undef FENNO_LE_SPAN_WRITE
 
 } // namespace platform::le
+
+// Big-endian three-byte fields (the size a logger's identification record
+// gives, high byte first): the value in the low 24 bits.
+namespace platform::be {
+
+inline std::uint32_t U24(const unsigned char* p, std::size_t off) {
+    return static_cast<std::uint32_t>(p[off]) << 16 | static_cast<std::uint32_t>(p[off + 1]) << 8 | p[off + 2];
+}
+
+} // namespace platform::be

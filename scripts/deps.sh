@@ -7,6 +7,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libsqlite3-dev libusb-1.0-0-dev qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libumockdev-dev umockdev
+  libfftw3-dev
   qt6-tools-dev libqt6opengl6-dev xvfb xauth poppler-utils
 )
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a release build, lays out the program folder (the programs, their
-# folders and the databases built from resources/) and starts the analysis
-# program there.
+# folders, the databases built from resources/ and the sample session with its
+# first-start list) and starts the analysis program there.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"

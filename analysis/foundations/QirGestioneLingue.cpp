@@ -160,7 +160,9 @@ int CQirGestioneLingue::OpenLanguageDatabase(const std::string& folderIn, std::s
                                 ";DATABASE=" + databaseName + ";DefaultDir=" + folder + ";DBQ=" + folder +
                                 databaseName;
     try {
-        if (!OpenEx(connect, 0)) {
+        // Read-only: opening creates nothing in the program folder, which may
+        // be write-protected; a text written later reconnects for writing.
+        if (!OpenEx(connect, CDatabase::openReadOnly)) {
             m_bOpen = FALSE;
             return 0;
         }
@@ -184,6 +186,7 @@ int CQirGestioneLingue::OpenLanguageDatabase(const std::string& folderIn, std::s
     }
 
     m_bOpen = TRUE;
+    m_strConnect = connect;
     if (!m_pRowSet) {
         m_pRowSet = std::make_unique<CKXDbLingue>(this);
         m_pRowSet->m_nLanguage = m_nLanguageClosed;
@@ -444,6 +447,24 @@ int CQirGestioneLingue::WriteLanguageText(const std::string& section, const std:
                           : OpenFiltered(section, "CONTROL_NAME = ? AND CONTROL_ID = ?", {key, id}, "");
     if (!found) return 0;
     CKXDbLingue& rs = *m_pRowSet;
+    if (!CanUpdate()) {
+        // The connection reads only: reconnect for writing and find the row again.
+        rs.CloseIfOpen();
+        try {
+            OpenEx(m_strConnect, 0);
+        } catch (...) {
+            try {
+                OpenEx(m_strConnect, CDatabase::openReadOnly);
+            } catch (...) {
+                m_bOpen = FALSE;
+            }
+            return 0;
+        }
+        const int again = key.empty()
+                              ? OpenFiltered(section, "CONTROL_ID = ?", {id}, "")
+                              : OpenFiltered(section, "CONTROL_NAME = ? AND CONTROL_ID = ?", {key, id}, "");
+        if (!again || !CanUpdate()) return 0;
+    }
     try {
         rs.Edit();
     } catch (...) {

@@ -154,6 +154,7 @@ private:
     DWORD m_nLanguageClosed = kEnglish; // the language while no row set exists
     std::vector<std::string> m_tableNames;
     std::string m_strLanguageIniPath;
+    std::string m_strConnect; // of the open database, to reconnect for writing
     TextCache m_cache;
 };
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "analysis/foundations/QirGestioneDBProveTrelvo.h"
+#include "platform/ByteOrder.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 
@@ -198,34 +199,13 @@ bool MonthFirst(int language) {
 }
 
 // Little-endian fields of a run record.
-void PutU8(std::span<unsigned char> rec, std::size_t at, BYTE v) {
-    rec[at] = v;
-}
-void PutU16(std::span<unsigned char> rec, std::size_t at, std::uint16_t v) {
-    rec[at] = static_cast<unsigned char>(v & 0xFF);
-    rec[at + 1] = static_cast<unsigned char>(v >> 8);
-}
-void PutU32(std::span<unsigned char> rec, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        rec[at + i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
-void PutF32(std::span<unsigned char> rec, std::size_t at, float v) {
-    PutU32(rec, at, std::bit_cast<std::uint32_t>(v));
-}
-void PutI64(std::span<unsigned char> rec, std::size_t at, std::int64_t v) {
-    const auto u = static_cast<std::uint64_t>(v);
-    for (int i = 0; i < 8; ++i)
-        rec[at + i] = static_cast<unsigned char>((u >> (8 * i)) & 0xFF);
-}
-std::int16_t GetI16(std::span<const unsigned char> rec, std::size_t at) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(rec[at] | (rec[at + 1] << 8)));
-}
-std::int64_t GetI64(std::span<const unsigned char> rec, std::size_t at) {
-    std::uint64_t u = 0;
-    for (int i = 0; i < 8; ++i)
-        u |= static_cast<std::uint64_t>(rec[at + i]) << (8 * i);
-    return static_cast<std::int64_t>(u);
-}
+using platform::le::I16;
+using platform::le::I64;
+using platform::le::PutF32;
+using platform::le::PutI64;
+using platform::le::PutU16;
+using platform::le::PutU32;
+using platform::le::PutU8;
 
 // The date of dateFrom with the time of day of timeFrom, in local time;
 // dateFrom itself when either has no local form.
@@ -482,7 +462,7 @@ bool CQirGestioneRunInfo::FindRunRow(int slot, int runIndex, tagRUN_DB& row) {
 
     tagRUN_DB run;
     run.CODICE_PROVA = test.CODICE_PROVA;
-    run.NUMERO_RUN = GetI16(rec, run_record::kRunId);
+    run.NUMERO_RUN = I16(rec, run_record::kRunId);
     const tagRUN_DB fresh = run;
     const int found = m_pManager->m_pDbRun->FindRecord(&run, -7, nullptr);
     if (found < 0) return false;
@@ -508,7 +488,7 @@ void CQirGestioneRunInfo::SetEventDate(int slot, int runIndex, std::int64_t valu
     SetField(
         slot, runIndex,
         [&](tagRUN_DB& row, std::span<unsigned char> rec) {
-            combined = CombineDateAndTime(value, GetI64(rec, run_record::kDateTime));
+            combined = CombineDateAndTime(value, I64(rec, run_record::kDateTime));
             row.DATE_TIME = combined;
         },
         [&](std::span<unsigned char> rec) { PutI64(rec, run_record::kDateTime, combined); });
@@ -519,7 +499,7 @@ void CQirGestioneRunInfo::SetEventTime(int slot, int runIndex, std::int64_t valu
     SetField(
         slot, runIndex,
         [&](tagRUN_DB& row, std::span<unsigned char> rec) {
-            combined = CombineDateAndTime(GetI64(rec, run_record::kDateTime), value);
+            combined = CombineDateAndTime(I64(rec, run_record::kDateTime), value);
             row.DATE_TIME = combined;
         },
         [&](std::span<unsigned char> rec) { PutI64(rec, run_record::kDateTime, combined); });

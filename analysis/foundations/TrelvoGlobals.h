@@ -2,6 +2,7 @@
 // The analysis program's process-wide values: its registered window messages
 // (names and ids), the names of its subfolders, files and list keys, and the
 // order in which its settings singletons are released at exit.
+#include "analysis/foundations/InstanceMessages.h"
 #include "platform/WinTypes.h"
 
 namespace trelvo {
@@ -9,9 +10,8 @@ namespace trelvo {
 class CTrelvoGlobals {
 public:
     // Registered message names. Exact texts: the GUID letters' case included.
-    static constexpr const char* kMsgAltraIstanza = "ALTRA_ISTANZA-{2E2AEBB3-1D38-4d60-B727-D58A59083D3C}";
-    static constexpr const char* kMsgAltraIstanzaDownload =
-        "ALTRA_ISTANZA-{75E82CA0-002E-47bb-BAAB-EFC2373EC66D}";
+    static constexpr const char* kMsgAltraIstanza = kAnalysisInstanceMessage;
+    static constexpr const char* kMsgAltraIstanzaDownload = kDownloadInstanceMessage;
     static constexpr const char* kMsgCambiataSelezioneCampCirc =
         "WM_CAMBIATA_SELEZIONE_CAMPCIRC-{4CAB9A77-BD29-4e0b-AB41-3AEF32F3067E}";
     static constexpr const char* kMsgXListCtrlGiriRunLapShownChanged =

@@ -15,6 +15,13 @@ std::string BuildConfigSelect(std::initializer_list<const char*> columns, const 
     return text;
 }
 
+std::string BuildConfigSelect(const std::vector<std::string>& columns, const char* bracketedTable) {
+    std::string text = "select ";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        text += (i ? ", " : "") + columns[i];
+    return text + " from " + bracketedTable;
+}
+
 int RunConfigQuery(CKXNewRecSet& recordset, const std::string& selectText, std::string filter,
                    std::string sort) {
     recordset.CloseIfOpen();

@@ -3,6 +3,7 @@
 // columns and the way every query (re)opens them.
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "analysis/foundations/KXNewRecSet.h"
 
@@ -10,6 +11,7 @@ namespace trelvo {
 
 // "select <c1>, <c2>, ... from <bracketed table>".
 std::string BuildConfigSelect(std::initializer_list<const char*> columns, const char* bracketedTable);
+std::string BuildConfigSelect(const std::vector<std::string>& columns, const char* bracketedTable);
 
 // Closes the record set if it is open, sets its filter and sort text, opens it
 // on selectText without a message. Gives what OpenRecordset gives (1 open, 0 not).

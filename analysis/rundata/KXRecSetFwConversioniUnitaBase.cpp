@@ -6,11 +6,8 @@
 namespace trelvo {
 
 CKXRecSetFwConversioniUnitaBase::CKXRecSetFwConversioniUnitaBase(CDatabase* pDatabase)
-    : CKXNewRecSet(pDatabase),
-      m_strSelect(BuildConfigSelect({"CONTATORE", "CODE_CONVERSIONE", "CODE_UNITAMIS_BASE_IN",
-                                     "CODE_UNITAMIS_BASE_OUT", "COEFF_A1", "COEFF_A0"},
-                                    "[FW_CONVERSIONI_UNITABASE]")) {
-    m_nFields = 6;
+    : CKXNewRecSet(pDatabase), m_strSelect(BuildConfigSelect(ColumnNames(), "[FW_CONVERSIONI_UNITABASE]")) {
+    m_nFields = static_cast<UINT>(ColumnNames().size());
 }
 
 CKXRecSetFwConversioniUnitaBase::~CKXRecSetFwConversioniUnitaBase() = default;
@@ -25,12 +22,7 @@ std::string CKXRecSetFwConversioniUnitaBase::GetDefaultSQL() {
 
 void CKXRecSetFwConversioniUnitaBase::DoFieldExchange(CFieldExchange* pFX) {
     pFX->SetFieldType(CFieldExchange::outputColumn);
-    RFX_Long(pFX, "[CONTATORE]", m_CONTATORE);
-    RFX_Long(pFX, "[CODE_CONVERSIONE]", m_CODE_CONVERSIONE);
-    RFX_Byte(pFX, "[CODE_UNITAMIS_BASE_IN]", m_CODE_UNITAMIS_BASE_IN);
-    RFX_Byte(pFX, "[CODE_UNITAMIS_BASE_OUT]", m_CODE_UNITAMIS_BASE_OUT);
-    RFX_Single(pFX, "[COEFF_A1]", m_COEFF_A1);
-    RFX_Single(pFX, "[COEFF_A0]", m_COEFF_A0);
+    ExchangeColumns(pFX);
 }
 
 int CKXRecSetFwConversioniUnitaBase::QueryAll() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analysis/foundations/KXNewRecSet.h"
+#include "analysis/rundata/ConfigColumns.h"
 #include "analysis/rundata/ConfigRows.h"
 
 namespace trelvo {
@@ -22,12 +23,8 @@ public:
     // Copies the current row; gives 1.
     int GetRow(tagFW_CONV_UNITA& row) const;
 
-    LONG m_CONTATORE = 0;
-    LONG m_CODE_CONVERSIONE = 0;
-    BYTE m_CODE_UNITAMIS_BASE_IN = 0;
-    BYTE m_CODE_UNITAMIS_BASE_OUT = 0;
-    float m_COEFF_A1 = 0.0f;
-    float m_COEFF_A0 = 0.0f;
+    // The bound columns: members m_<column>, ColumnNames, ExchangeColumns.
+    FENNO_CONFIG_RECORDSET_COLUMNS(FwConversioniUnitaBase)
 
     // The SELECT text every query opens with.
     const std::string m_strSelect;

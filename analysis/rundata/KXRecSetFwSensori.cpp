@@ -5,37 +5,20 @@
 
 namespace trelvo {
 
+namespace {
+
+// The bound columns, the counter named "counter" as this table's queries name it.
+std::vector<std::string> SelectedColumns() {
+    std::vector<std::string> names = CKXRecSetFwSensori::ColumnNames();
+    names.front() = "counter";
+    return names;
+}
+
+} // namespace
+
 CKXRecSetFwSensori::CKXRecSetFwSensori(CDatabase* pDatabase)
-    : CKXNewRecSet(pDatabase), m_strSelect(BuildConfigSelect({"counter",
-                                                              "CODICE_SENSORE",
-                                                              "CATEGORIA_LOGGER_SENSORE",
-                                                              "ETICHETTA_COD_SENS",
-                                                              "CODICE_UNITMIS_BASE",
-                                                              "SET_UNITAMIS_VISUALIZZ",
-                                                              "VERS_FIRMWARE",
-                                                              "FUNZIONE_O_SPEZZATA",
-                                                              "COEFF_A4",
-                                                              "COEFF_A3",
-                                                              "COEFF_A2",
-                                                              "COEFF_A1",
-                                                              "COEFF_A0",
-                                                              "GAIN_SENSORE",
-                                                              "TARATURA_SENSORE",
-                                                              "TIPO_SENSORE",
-                                                              "CATEGORIA_SENSORE",
-                                                              "UTILIZZABILE",
-                                                              "DESCRIZIONE",
-                                                              "CODE_FREQ_MIN_SENSORE",
-                                                              "CODE_FREQ_MAX_SENSORE",
-                                                              "DEFAULT_INI_SCALA_VIS_SENSORE",
-                                                              "DEFAULT_FINE_SCALA_VIS_SENSORE",
-                                                              "ORDINE_VISUALIZZAZIONE",
-                                                              "GRUPPO",
-                                                              "CODE_FILTRO_VREF",
-                                                              "UNIT_MIS_GLOBALE",
-                                                              "ECCEZIONE"},
-                                                             "[FW_SENSORI]")) {
-    m_nFields = 28;
+    : CKXNewRecSet(pDatabase), m_strSelect(BuildConfigSelect(SelectedColumns(), "[FW_SENSORI]")) {
+    m_nFields = static_cast<UINT>(ColumnNames().size());
 }
 
 CKXRecSetFwSensori::~CKXRecSetFwSensori() = default;
@@ -50,34 +33,7 @@ std::string CKXRecSetFwSensori::GetDefaultSQL() {
 
 void CKXRecSetFwSensori::DoFieldExchange(CFieldExchange* pFX) {
     pFX->SetFieldType(CFieldExchange::outputColumn);
-    RFX_Long(pFX, "[counter]", m_COUNTER);
-    RFX_Long(pFX, "[CODICE_SENSORE]", m_CODICE_SENSORE);
-    RFX_Byte(pFX, "[CATEGORIA_LOGGER_SENSORE]", m_CATEGORIA_LOGGER_SENSORE);
-    RFX_Text(pFX, "[ETICHETTA_COD_SENS]", m_ETICHETTA_COD_SENS, 255, SQL_VARCHAR);
-    RFX_Byte(pFX, "[CODICE_UNITMIS_BASE]", m_CODICE_UNITMIS_BASE);
-    RFX_Long(pFX, "[SET_UNITAMIS_VISUALIZZ]", m_SET_UNITAMIS_VISUALIZZ);
-    RFX_Long(pFX, "[VERS_FIRMWARE]", m_VERS_FIRMWARE);
-    RFX_Byte(pFX, "[FUNZIONE_O_SPEZZATA]", m_FUNZIONE_O_SPEZZATA);
-    RFX_Single(pFX, "[COEFF_A4]", m_COEFF_A4);
-    RFX_Single(pFX, "[COEFF_A3]", m_COEFF_A3);
-    RFX_Single(pFX, "[COEFF_A2]", m_COEFF_A2);
-    RFX_Single(pFX, "[COEFF_A1]", m_COEFF_A1);
-    RFX_Single(pFX, "[COEFF_A0]", m_COEFF_A0);
-    RFX_Byte(pFX, "[GAIN_SENSORE]", m_GAIN_SENSORE);
-    RFX_Byte(pFX, "[TARATURA_SENSORE]", m_TARATURA_SENSORE);
-    RFX_Long(pFX, "[TIPO_SENSORE]", m_TIPO_SENSORE);
-    RFX_Long(pFX, "[CATEGORIA_SENSORE]", m_CATEGORIA_SENSORE);
-    RFX_Bool(pFX, "[UTILIZZABILE]", m_UTILIZZABILE);
-    RFX_Text(pFX, "[DESCRIZIONE]", m_DESCRIZIONE, 255, SQL_VARCHAR);
-    RFX_Byte(pFX, "[CODE_FREQ_MIN_SENSORE]", m_CODE_FREQ_MIN_SENSORE);
-    RFX_Byte(pFX, "[CODE_FREQ_MAX_SENSORE]", m_CODE_FREQ_MAX_SENSORE);
-    RFX_Single(pFX, "[DEFAULT_INI_SCALA_VIS_SENSORE]", m_DEFAULT_INI_SCALA_VIS_SENSORE);
-    RFX_Single(pFX, "[DEFAULT_FINE_SCALA_VIS_SENSORE]", m_DEFAULT_FINE_SCALA_VIS_SENSORE);
-    RFX_Long(pFX, "[ORDINE_VISUALIZZAZIONE]", m_ORDINE_VISUALIZZAZIONE);
-    RFX_Long(pFX, "[GRUPPO]", m_GRUPPO);
-    RFX_Byte(pFX, "[CODE_FILTRO_VREF]", m_CODE_FILTRO_VREF);
-    RFX_Byte(pFX, "[UNIT_MIS_GLOBALE]", m_UNIT_MIS_GLOBALE);
-    RFX_Bool(pFX, "[ECCEZIONE]", m_ECCEZIONE);
+    ExchangeColumns(pFX);
 }
 
 int CKXRecSetFwSensori::QueryAll() {

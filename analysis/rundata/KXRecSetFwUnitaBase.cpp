@@ -6,11 +6,8 @@
 namespace trelvo {
 
 CKXRecSetFwUnitaBase::CKXRecSetFwUnitaBase(CDatabase* pDatabase)
-    : CKXNewRecSet(pDatabase),
-      m_strSelect(BuildConfigSelect(
-          {"CONTATORE", "CODICE_UNITA_BASE", "ETICHETTA_CODICE_UNITBASE", "STRINGA_UNITAMISURA"},
-          "[FW_UNITABASE]")) {
-    m_nFields = 4;
+    : CKXNewRecSet(pDatabase), m_strSelect(BuildConfigSelect(ColumnNames(), "[FW_UNITABASE]")) {
+    m_nFields = static_cast<UINT>(ColumnNames().size());
 }
 
 CKXRecSetFwUnitaBase::~CKXRecSetFwUnitaBase() = default;
@@ -25,10 +22,7 @@ std::string CKXRecSetFwUnitaBase::GetDefaultSQL() {
 
 void CKXRecSetFwUnitaBase::DoFieldExchange(CFieldExchange* pFX) {
     pFX->SetFieldType(CFieldExchange::outputColumn);
-    RFX_Long(pFX, "[CONTATORE]", m_CONTATORE);
-    RFX_Byte(pFX, "[CODICE_UNITA_BASE]", m_CODICE_UNITA_BASE);
-    RFX_Text(pFX, "[ETICHETTA_CODICE_UNITBASE]", m_ETICHETTA_CODICE_UNITBASE, 255, SQL_VARCHAR);
-    RFX_Text(pFX, "[STRINGA_UNITAMISURA]", m_STRINGA_UNITAMISURA, 255, SQL_VARCHAR);
+    ExchangeColumns(pFX);
 }
 
 int CKXRecSetFwUnitaBase::QueryAll() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analysis/foundations/KXNewRecSet.h"
+#include "analysis/rundata/ConfigColumns.h"
 #include "analysis/rundata/ConfigRows.h"
 
 namespace trelvo {
@@ -20,10 +21,8 @@ public:
     int QueryByCode(BYTE baseUnitCode);
     int GetRow(tagFW_UNITA_BASE& row) const;
 
-    LONG m_CONTATORE = 0;
-    BYTE m_CODICE_UNITA_BASE = 0;
-    std::string m_ETICHETTA_CODICE_UNITBASE;
-    std::string m_STRINGA_UNITAMISURA;
+    // The bound columns: members m_<column>, ColumnNames, ExchangeColumns.
+    FENNO_CONFIG_RECORDSET_COLUMNS(FwUnitaBase)
 
     const std::string m_strSelect;
 };

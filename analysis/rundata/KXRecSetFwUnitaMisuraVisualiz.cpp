@@ -6,12 +6,8 @@
 namespace trelvo {
 
 CKXRecSetFwUnitaMisuraVisualiz::CKXRecSetFwUnitaMisuraVisualiz(CDatabase* pDatabase)
-    : CKXNewRecSet(pDatabase),
-      m_strSelect(
-          BuildConfigSelect({"CONTATORE", "CODICE_UNITA_VISUALIZZATA", "NOME_CODICE_UNITA_VISUALIZZ",
-                             "CODE_UNITAMISURA_BASE", "NUM_DECIMALI", "STRINGA_FORMATO", "DESCRIZIONE"},
-                            "[FW_UNITAMISURA_VISUALIZ]")) {
-    m_nFields = 7;
+    : CKXNewRecSet(pDatabase), m_strSelect(BuildConfigSelect(ColumnNames(), "[FW_UNITAMISURA_VISUALIZ]")) {
+    m_nFields = static_cast<UINT>(ColumnNames().size());
 }
 
 CKXRecSetFwUnitaMisuraVisualiz::~CKXRecSetFwUnitaMisuraVisualiz() = default;
@@ -26,13 +22,7 @@ std::string CKXRecSetFwUnitaMisuraVisualiz::GetDefaultSQL() {
 
 void CKXRecSetFwUnitaMisuraVisualiz::DoFieldExchange(CFieldExchange* pFX) {
     pFX->SetFieldType(CFieldExchange::outputColumn);
-    RFX_Long(pFX, "[CONTATORE]", m_CONTATORE);
-    RFX_Long(pFX, "[CODICE_UNITA_VISUALIZZATA]", m_CODICE_UNITA_VISUALIZZATA);
-    RFX_Text(pFX, "[NOME_CODICE_UNITA_VISUALIZZ]", m_NOME_CODICE_UNITA_VISUALIZZ, 255, SQL_VARCHAR);
-    RFX_Byte(pFX, "[CODE_UNITAMISURA_BASE]", m_CODE_UNITAMISURA_BASE);
-    RFX_Byte(pFX, "[NUM_DECIMALI]", m_NUM_DECIMALI);
-    RFX_Text(pFX, "[STRINGA_FORMATO]", m_STRINGA_FORMATO, 255, SQL_VARCHAR);
-    RFX_Text(pFX, "[DESCRIZIONE]", m_DESCRIZIONE, 255, SQL_VARCHAR);
+    ExchangeColumns(pFX);
 }
 
 int CKXRecSetFwUnitaMisuraVisualiz::QueryAll() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analysis/foundations/KXNewRecSet.h"
+#include "analysis/rundata/ConfigColumns.h"
 #include "analysis/rundata/ConfigRows.h"
 
 namespace trelvo {
@@ -20,13 +21,8 @@ public:
     int QueryByCode(LONG displayUnitCode);
     int GetRow(tagFW_UNITA_VISUALIZ& row) const;
 
-    LONG m_CONTATORE = 0;
-    LONG m_CODICE_UNITA_VISUALIZZATA = 0;
-    std::string m_NOME_CODICE_UNITA_VISUALIZZ;
-    BYTE m_CODE_UNITAMISURA_BASE = 0;
-    BYTE m_NUM_DECIMALI = 0;
-    std::string m_STRINGA_FORMATO;
-    std::string m_DESCRIZIONE;
+    // The bound columns: members m_<column>, ColumnNames, ExchangeColumns.
+    FENNO_CONFIG_RECORDSET_COLUMNS(FwUnitaMisuraVisualiz)
 
     const std::string m_strSelect;
 };

@@ -6,11 +6,8 @@
 namespace trelvo {
 
 CKXRecSetPuntiSpezzateTab::CKXRecSetPuntiSpezzateTab(CDatabase* pDatabase)
-    : CKXNewRecSet(pDatabase),
-      m_strSelect(BuildConfigSelect(
-          {"CONTATORE", "CODE_SPEZZATA", "ORDINAMENTO_PUNTI", "ASCISSA_PUNTO", "ORDINATA_PUNTO"},
-          "[TAB_PUNTI_SPEZZATE]")) {
-    m_nFields = 5;
+    : CKXNewRecSet(pDatabase), m_strSelect(BuildConfigSelect(ColumnNames(), "[TAB_PUNTI_SPEZZATE]")) {
+    m_nFields = static_cast<UINT>(ColumnNames().size());
 }
 
 CKXRecSetPuntiSpezzateTab::~CKXRecSetPuntiSpezzateTab() = default;
@@ -26,12 +23,7 @@ std::string CKXRecSetPuntiSpezzateTab::GetDefaultSQL() {
 
 void CKXRecSetPuntiSpezzateTab::DoFieldExchange(CFieldExchange* pFX) {
     pFX->SetFieldType(CFieldExchange::outputColumn);
-    RFX_Long(pFX, "[CONTATORE]", m_CONTATORE);
-    RFX_Byte(pFX, "[CODE_SPEZZATA]", m_CODE_SPEZZATA);
-    RFX_Byte(pFX, "[ORDINAMENTO_PUNTI]", m_ORDINAMENTO_PUNTI);
-    // Integer columns are bound 32 bits wide: the end mark 0xFFFF must survive.
-    RFX_Long(pFX, "[ASCISSA_PUNTO]", m_ASCISSA_PUNTO);
-    RFX_Long(pFX, "[ORDINATA_PUNTO]", m_ORDINATA_PUNTO);
+    ExchangeColumns(pFX);
 }
 
 int CKXRecSetPuntiSpezzateTab::QueryByCurve(BYTE curveCode) {

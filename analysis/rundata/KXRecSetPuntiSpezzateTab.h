@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analysis/foundations/KXNewRecSet.h"
+#include "analysis/rundata/ConfigColumns.h"
 #include "analysis/rundata/ConfigRows.h"
 
 namespace trelvo {
@@ -25,11 +26,8 @@ public:
     // the query fails or the curve has none.
     int LoadCurvePoints(BYTE curveCode, tagCURVE_POINT* points);
 
-    LONG m_CONTATORE = 0;
-    BYTE m_CODE_SPEZZATA = 0;
-    BYTE m_ORDINAMENTO_PUNTI = 0;
-    LONG m_ASCISSA_PUNTO = 0;
-    LONG m_ORDINATA_PUNTO = 0;
+    // The bound columns: members m_<column>, ColumnNames, ExchangeColumns.
+    FENNO_CONFIG_RECORDSET_COLUMNS(PuntiSpezzateTab)
 
     const std::string m_strSelect;
 };

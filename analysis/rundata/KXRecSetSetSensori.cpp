@@ -5,36 +5,11 @@
 
 namespace trelvo {
 
-namespace {
-
-struct SensorColumnNames {
-    std::array<std::string, kSetSensorCount> plain;     // "SENSORE_01"
-    std::array<std::string, kSetSensorCount> bracketed; // "[SENSORE_01]"
-    SensorColumnNames() {
-        for (int i = 0; i < kSetSensorCount; ++i) {
-            plain[i] = platform::Format("SENSORE_%02d", i + 1);
-            bracketed[i] = "[" + plain[i] + "]";
-        }
-    }
-};
-
-const SensorColumnNames& Names() {
-    static const SensorColumnNames names;
-    return names;
-}
-
-std::string BuildSelect() {
-    std::string text = "select CONTATORE, ID_SET_SENSORI, DESCRIZIONE_SET";
-    for (const std::string& name : Names().plain)
-        text += ", " + name;
-    return text + " from [SET_SENSORI]";
-}
-
-} // namespace
+static_assert(std::tuple_size_v<decltype(CKXRecSetSetSensori::m_SENSORE)> == kSetSensorCount);
 
 CKXRecSetSetSensori::CKXRecSetSetSensori(CDatabase* pDatabase)
-    : CKXNewRecSet(pDatabase), m_strSelect(BuildSelect()) {
-    m_nFields = 3 + kSetSensorCount;
+    : CKXNewRecSet(pDatabase), m_strSelect(BuildConfigSelect(ColumnNames(), "[SET_SENSORI]")) {
+    m_nFields = static_cast<UINT>(ColumnNames().size());
 }
 
 CKXRecSetSetSensori::~CKXRecSetSetSensori() = default;
@@ -49,11 +24,7 @@ std::string CKXRecSetSetSensori::GetDefaultSQL() {
 
 void CKXRecSetSetSensori::DoFieldExchange(CFieldExchange* pFX) {
     pFX->SetFieldType(CFieldExchange::outputColumn);
-    RFX_Long(pFX, "[CONTATORE]", m_CONTATORE);
-    RFX_Long(pFX, "[ID_SET_SENSORI]", m_ID_SET_SENSORI);
-    RFX_Text(pFX, "[DESCRIZIONE_SET]", m_DESCRIZIONE_SET, 255, SQL_VARCHAR);
-    for (int i = 0; i < kSetSensorCount; ++i)
-        RFX_Long(pFX, Names().bracketed[i].c_str(), m_SENSORE[i]);
+    ExchangeColumns(pFX);
 }
 
 int CKXRecSetSetSensori::QueryBySetId(unsigned setId) {

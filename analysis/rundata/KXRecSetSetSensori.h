@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analysis/foundations/KXNewRecSet.h"
+#include "analysis/rundata/ConfigColumns.h"
 #include "analysis/rundata/ConfigRows.h"
 
 namespace trelvo {
@@ -20,10 +21,8 @@ public:
     int QueryBySetId(unsigned setId);
     int GetRow(tagSET_SENSORI& row) const;
 
-    LONG m_CONTATORE = 0;
-    LONG m_ID_SET_SENSORI = 0;
-    std::string m_DESCRIZIONE_SET;
-    std::array<LONG, kSetSensorCount> m_SENSORE{}; // SENSORE_01 .. SENSORE_50
+    // The bound columns: members m_<column>, ColumnNames, ExchangeColumns.
+    FENNO_CONFIG_RECORDSET_COLUMNS(SetSensori)
 
     const std::string m_strSelect;
 };

@@ -5,13 +5,11 @@
 
 namespace trelvo {
 
+static_assert(std::tuple_size_v<decltype(CKXRecSetSetUnitaMisuraVisualiz::m_UNITA)> == kSetUnitCount);
+
 CKXRecSetSetUnitaMisuraVisualiz::CKXRecSetSetUnitaMisuraVisualiz(CDatabase* pDatabase)
-    : CKXNewRecSet(pDatabase),
-      m_strSelect(BuildConfigSelect({"CONTATORE", "ID_SET_UNITA", "DESCRIZIONE_SET", "UNITA_01", "UNITA_02",
-                                     "UNITA_03", "UNITA_04", "UNITA_05", "UNITA_06", "UNITA_07", "UNITA_08",
-                                     "UNITA_09", "UNITA_10"},
-                                    "[SET_UNITAMISURA_VISUALIZ]")) {
-    m_nFields = 3 + kSetUnitCount;
+    : CKXNewRecSet(pDatabase), m_strSelect(BuildConfigSelect(ColumnNames(), "[SET_UNITAMISURA_VISUALIZ]")) {
+    m_nFields = static_cast<UINT>(ColumnNames().size());
 }
 
 CKXRecSetSetUnitaMisuraVisualiz::~CKXRecSetSetUnitaMisuraVisualiz() = default;
@@ -25,15 +23,8 @@ std::string CKXRecSetSetUnitaMisuraVisualiz::GetDefaultSQL() {
 }
 
 void CKXRecSetSetUnitaMisuraVisualiz::DoFieldExchange(CFieldExchange* pFX) {
-    static const char* const kUnitColumns[kSetUnitCount] = {
-        "[UNITA_01]", "[UNITA_02]", "[UNITA_03]", "[UNITA_04]", "[UNITA_05]",
-        "[UNITA_06]", "[UNITA_07]", "[UNITA_08]", "[UNITA_09]", "[UNITA_10]"};
     pFX->SetFieldType(CFieldExchange::outputColumn);
-    RFX_Long(pFX, "[CONTATORE]", m_CONTATORE);
-    RFX_Long(pFX, "[ID_SET_UNITA]", m_ID_SET_UNITA);
-    RFX_Text(pFX, "[DESCRIZIONE_SET]", m_DESCRIZIONE_SET, 255, SQL_VARCHAR);
-    for (int i = 0; i < kSetUnitCount; ++i)
-        RFX_Long(pFX, kUnitColumns[i], m_UNITA[i]);
+    ExchangeColumns(pFX);
 }
 
 int CKXRecSetSetUnitaMisuraVisualiz::QueryAll() {

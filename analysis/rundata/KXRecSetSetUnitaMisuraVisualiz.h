@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/foundations/KXNewRecSet.h"
+#include "analysis/rundata/ConfigColumns.h"
 #include "analysis/rundata/ConfigRows.h"
 
 namespace trelvo {
@@ -22,10 +23,8 @@ public:
     int QueryBySetId(LONG setId);
     int GetRow(tagSET_UNITA& row) const;
 
-    LONG m_CONTATORE = 0;
-    LONG m_ID_SET_UNITA = 0;
-    std::string m_DESCRIZIONE_SET;
-    std::array<LONG, kSetUnitCount> m_UNITA{}; // UNITA_01 .. UNITA_10
+    // The bound columns: members m_<column>, ColumnNames, ExchangeColumns.
+    FENNO_CONFIG_RECORDSET_COLUMNS(SetUnitaMisuraVisualiz)
 
     const std::string m_strSelect;
 };

@@ -11,6 +11,7 @@
 
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "analysis/rundata/SignalConditioning.h"
+#include "platform/ByteOrder.h"
 
 namespace trelvo {
 
@@ -82,8 +83,7 @@ BOOL CQirGestioneTestZOZ::ConvertGpsChannel(int index) {
     for (std::size_t r = 0; r < count; ++r) {
         const WORD* words = raw + 16 * r;
         for (std::size_t k = 0; k < 16; ++k) {
-            m_gpsRaw[r].bytes[2 * k] = static_cast<BYTE>(words[k]);
-            m_gpsRaw[r].bytes[2 * k + 1] = static_cast<BYTE>(words[k] >> 8);
+            platform::le::PutU16(m_gpsRaw[r].bytes.data(), 2 * k, words[k]);
         }
         const std::array<std::int32_t, 8> w = GpsWords(words);
         std::array<double, 8>& d = m_gpsDecoded[r].values;

@@ -56,9 +56,13 @@ constexpr int kFirstExtraChannel = 32;
 struct ImageView {
     const std::vector<BYTE>& bytes;
     BYTE Byte(std::size_t at) const { return at < bytes.size() ? bytes[at] : 0; }
-    WORD Word(std::size_t at) const { return static_cast<WORD>(Byte(at) | (Byte(at + 1) << 8)); }
+    WORD Word(std::size_t at) const {
+        const BYTE b[2] = {Byte(at), Byte(at + 1)};
+        return platform::le::U16(b, 0);
+    }
     DWORD Dword(std::size_t at) const {
-        return static_cast<DWORD>(Word(at)) | (static_cast<DWORD>(Word(at + 2)) << 16);
+        const BYTE b[4] = {Byte(at), Byte(at + 1), Byte(at + 2), Byte(at + 3)};
+        return platform::le::U32(b, 0);
     }
 };
 
@@ -287,10 +291,10 @@ struct CQirGestioneZUV3::Decoder {
                     item(k, x[k], y[k]);
                 for (std::size_t k = 0; k < 5; ++k)
                     sum = static_cast<BYTE>(sum + x[k] + y[k]);
-                const WORD n = static_cast<WORD>(x[1] | (y[1] << 8));
-                const DWORD time =
-                    static_cast<DWORD>(x[2] | (y[2] << 8)) | (static_cast<DWORD>(x[3] | (y[3] << 8)) << 16);
-                const WORD flags = static_cast<WORD>(x[4] | (y[4] << 8));
+                // Items 1, 2-3 and 4 hold the lap number, time and flags.
+                const WORD n = platform::le::U16(image.data(), pos + 2);
+                const DWORD time = platform::le::U32(image.data(), pos + 4);
+                const WORD flags = platform::le::U16(image.data(), pos + 8);
                 const bool sumOk = x[5] == sum;
                 const SHORT runId = y[5];
                 current.flags = static_cast<WORD>(current.flags | flags);
@@ -309,7 +313,7 @@ struct CQirGestioneZUV3::Decoder {
                 continue;
             }
             sum = static_cast<BYTE>(sum + a + b);
-            sample(static_cast<WORD>(a | (b << 8)));
+            sample(platform::le::U16(image.data(), pos));
             pos += 2;
         }
         if (!secondPass && !endedOnLap && lapSamples > 0) {
@@ -386,8 +390,8 @@ BOOL CQirGestioneZUV3::Decode(const std::vector<BYTE>& image, int family, LONG* 
     }
     decoder.entriesPerSecond = static_cast<double>(entries);
 
-    const DWORD memorySize = (static_cast<DWORD>(view.Byte(193)) << 16) |
-                             (static_cast<DWORD>(view.Byte(194)) << 8) | view.Byte(195);
+    const BYTE sizeField[3] = {view.Byte(193), view.Byte(194), view.Byte(195)};
+    const DWORD memorySize = platform::be::U24(sizeField, 0);
     decoder.smallMemory = memorySize <= 66303;
     decoder.dataStart = decoder.smallMemory ? 24576 : kPageSize;
     if (decoder.smallMemory)

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "analysis/rundata/QirMathRun.h"
+#include "platform/ByteOrder.h"
 
 namespace trelvo {
 
@@ -360,12 +361,15 @@ bool CQirMathCompiler::Emit(std::initializer_list<BYTE> bytes) {
 }
 
 bool CQirMathCompiler::EmitWithWord(BYTE opcode, BYTE kind, WORD index) {
-    return Emit({opcode, kind, static_cast<BYTE>(index & 0xFF), static_cast<BYTE>(index >> 8)});
+    BYTE word[2];
+    platform::le::PutU16(word, 0, index);
+    return Emit({opcode, kind, word[0], word[1]});
 }
 
 bool CQirMathCompiler::EmitImmediate(BYTE kind, std::uint32_t value) {
-    return Emit({kMathOpLoadImmediate, kind, static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                 static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)});
+    BYTE v[4];
+    platform::le::PutU32(v, 0, value);
+    return Emit({kMathOpLoadImmediate, kind, v[0], v[1], v[2], v[3]});
 }
 
 BOOL CQirMathCompiler::Compile(LONG* error, LONG* position) {

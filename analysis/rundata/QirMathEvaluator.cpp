@@ -9,19 +9,11 @@
 
 #include "analysis/rundata/QirMathRun.h"
 #include "analysis/rundata/SignalConditioning.h"
+#include "platform/ByteOrder.h"
 
 namespace trelvo {
 
 namespace {
-
-WORD ReadWord(const BYTE* p) {
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t ReadDword(const BYTE* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 float BitsToFloat(std::uint32_t u) {
     float f;
@@ -131,13 +123,12 @@ int CQirMathEvaluator::PrepareInputs(const IQirMathRun& run, std::vector<tagMATH
     inputs.clear();
     WalkProgram(m_program, [&](BYTE op, std::size_t pc) {
         if (op == kMathOpLoadRaw || op == kMathOpLoadInput || op == kMathOpLoadMath) {
-            const int channel = ReadWord(&m_program[pc + 2]);
+            const int channel = platform::le::U16(m_program.data(), pc + 2);
             std::size_t slot = 0;
             while (slot < inputs.size() && inputs[slot].channel != channel)
                 ++slot;
             if (slot == inputs.size()) inputs.push_back(tagMATH_INPUT{channel, {}});
-            m_program[pc + 2] = static_cast<BYTE>(slot & 0xFF);
-            m_program[pc + 3] = static_cast<BYTE>(slot >> 8);
+            platform::le::PutU16(m_program.data(), pc + 2, static_cast<std::uint16_t>(slot));
         }
         return true;
     });
@@ -373,18 +364,18 @@ bool CQirMathEvaluator::ExecuteInstruction(BYTE opcode, const BYTE* ins,
     case kMathOpStoreMath:
         return true;
     case kMathOpLoadImmediate: {
-        const std::uint32_t v = ReadDword(ins + 2);
+        const std::uint32_t v = platform::le::U32(ins, 2);
         return Push(ins[1] == 0 ? static_cast<float>(static_cast<std::int32_t>(v)) : BitsToFloat(v));
     }
     case kMathOpLoadConstant: {
-        const WORD i = ReadWord(ins + 2);
+        const WORD i = platform::le::U16(ins, 2);
         if (!m_constants || i >= m_constants->size()) return false;
         return Push((*m_constants)[i].Value());
     }
     case kMathOpLoadRaw:
     case kMathOpLoadInput:
     case kMathOpLoadMath: {
-        const WORD i = ReadWord(ins + 2);
+        const WORD i = platform::le::U16(ins, 2);
         if (i >= inputs.size() || m_sample >= m_count) return false;
         return Push(inputs[i].data[m_sample]);
     }
@@ -478,6 +469,10 @@ bool CQirMathEvaluator::Decode(const std::vector<tagMATH_INPUT>& inputs) {
     m_steps.clear();
     m_programFails = false;
     m_finalDepth = 0;
+    m_result = Operand{};
+    // Where each stack position's operand is: loads only name a channel or a
+    // value, and pure operations on values alone become values themselves.
+    std::array<Operand, kStackCapacity + 1> stack{};
     std::size_t depth = 0, deepest = 0;
     std::size_t occurrences[6] = {0, 0, 0, 0, 0, 0};
     std::size_t pc = 0;
@@ -489,17 +484,22 @@ bool CQirMathEvaluator::Decode(const std::vector<tagMATH_INPUT>& inputs) {
         Step step;
         step.op = op;
         step.depth = depth;
+        Operand loaded;
+        loaded.depth = depth;
         if (op == kMathOpLoadImmediate) {
-            const std::uint32_t v = ReadDword(&m_program[pc + 2]);
-            step.value =
+            const std::uint32_t v = platform::le::U32(m_program.data(), pc + 2);
+            loaded.kind = Operand::constant;
+            loaded.value =
                 m_program[pc + 1] == 0 ? static_cast<float>(static_cast<std::int32_t>(v)) : BitsToFloat(v);
         } else if (op == kMathOpLoadConstant) {
-            step.index = ReadWord(&m_program[pc + 2]);
-            if (!m_constants || step.index >= m_constants->size()) return m_programFails = true, false;
-            step.value = (*m_constants)[step.index].Value();
+            const WORD index = platform::le::U16(m_program.data(), pc + 2);
+            if (!m_constants || index >= m_constants->size()) return m_programFails = true, false;
+            loaded.kind = Operand::constant;
+            loaded.value = (*m_constants)[index].Value();
         } else if (op >= kMathOpLoadRaw && op <= kMathOpLoadMath) {
-            step.index = ReadWord(&m_program[pc + 2]);
-            if (step.index >= inputs.size()) return m_programFails = true, false;
+            loaded.kind = Operand::input;
+            loaded.index = platform::le::U16(m_program.data(), pc + 2);
+            if (loaded.index >= inputs.size()) return m_programFails = true, false;
         }
         int kind = -1;
         switch (op) {
@@ -533,57 +533,151 @@ bool CQirMathEvaluator::Decode(const std::vector<tagMATH_INPUT>& inputs) {
         depth = depth - pops + (op >= kMathOpLoadImmediate ? 1 : 0);
         if (depth > kStackCapacity) return m_programFails = true, false;
         deepest = std::max(deepest, depth);
-        m_steps.push_back(step);
         pc += length;
+        if (op < kMathOpLoadImmediate) continue; // no operation
+        if (op <= kMathOpLoadMath) {
+            stack[depth - 1] = loaded;
+            continue;
+        }
+        for (std::size_t k = 0; k < pops; ++k)
+            step.args[k] = stack[step.depth - pops + k];
+        Operand result;
+        result.depth = depth - 1;
+        const bool pure = IsUnary(op) || IsPlainBinary(op);
+        bool allValues = pure;
+        for (std::size_t k = 0; k < pops; ++k)
+            allValues = allValues && step.args[k].kind == Operand::constant;
+        if (allValues) {
+            // The same value at every sample: worked out once.
+            result.kind = Operand::constant;
+            result.value = pops == 1 ? Unary(op, step.args[0].value)
+                                     : Binary(op, step.args[0].value, step.args[1].value);
+        } else {
+            m_steps.push_back(step);
+        }
+        stack[depth - 1] = result;
     }
     m_finalDepth = depth;
+    if (depth > 0) m_result = stack[depth - 1];
     m_blocks.assign(deepest * kBlock, 0.0f);
     return true;
 }
+
+const float* CQirMathEvaluator::OperandData(const Operand& operand, std::size_t first,
+                                            const std::vector<tagMATH_INPUT>& inputs) const {
+    if (operand.kind == Operand::input) return inputs[operand.index].data + first;
+    return m_blocks.data() + operand.depth * kBlock;
+}
+
+namespace {
+
+// Element-wise loops of the block machine. a may be r itself (the result goes
+// where the first operand was); the other operands never overlap r. Written
+// apart so that each one vectorises.
+template <class F> void Map1(float* r, const float* a, std::size_t n, F f) {
+    if (a == r) {
+        for (std::size_t j = 0; j < n; ++j)
+            r[j] = f(r[j]);
+    } else {
+        for (std::size_t j = 0; j < n; ++j)
+            r[j] = f(a[j]);
+    }
+}
+
+template <class F> void Map2(float* r, const float* a, const float* b, std::size_t n, F f) {
+    if (a == r) {
+        for (std::size_t j = 0; j < n; ++j)
+            r[j] = f(r[j], b[j]);
+    } else {
+        for (std::size_t j = 0; j < n; ++j)
+            r[j] = f(a[j], b[j]);
+    }
+}
+
+template <class F> void Map2Value(float* r, const float* a, float b, std::size_t n, F f) {
+    if (a == r) {
+        for (std::size_t j = 0; j < n; ++j)
+            r[j] = f(r[j], b);
+    } else {
+        for (std::size_t j = 0; j < n; ++j)
+            r[j] = f(a[j], b);
+    }
+}
+
+template <class F> void MapValue2(float* r, float a, const float* b, std::size_t n, F f) {
+    for (std::size_t j = 0; j < n; ++j)
+        r[j] = f(a, b[j]);
+}
+
+// Calls fn with the element function of a two-operand operation.
+template <class Fn> void WithBinary(BYTE op, Fn fn) {
+    switch (op) {
+    case kMathOpAdd:
+        return fn([](float a, float b) { return a + b; });
+    case kMathOpSub:
+        return fn([](float a, float b) { return a - b; });
+    case kMathOpMul:
+        return fn([](float a, float b) { return a * b; });
+    case kMathOpDiv:
+        return fn([](float a, float b) { return b == 0.0f ? 0.0f : a / b; });
+    case kMathOpMin:
+        return fn([](float a, float b) { return b > a ? a : b; });
+    case kMathOpMax:
+        return fn([](float a, float b) { return b < a ? a : b; });
+    default:
+        return fn([op](float a, float b) { return Binary(op, a, b); });
+    }
+}
+
+template <class Fn> void WithUnary(BYTE op, Fn fn) {
+    switch (op) {
+    case kMathOpSqrt:
+        return fn([](float x) { return std::sqrt(x); });
+    case kMathOpAbs:
+        return fn([](float x) { return std::fabs(x); });
+    default:
+        return fn([op](float x) { return Unary(op, x); });
+    }
+}
+
+} // namespace
 
 void CQirMathEvaluator::RunStep(const Step& step, std::size_t first, std::size_t count,
                                 const std::vector<tagMATH_INPUT>& inputs) {
     float* const base = m_blocks.data();
     auto block = [&](std::size_t depth) { return base + depth * kBlock; };
     const BYTE op = step.op;
-    if (op < kMathOpLoadImmediate) return;
-    if (op == kMathOpLoadImmediate || op == kMathOpLoadConstant) {
-        std::fill(block(step.depth), block(step.depth) + count, step.value);
-        return;
-    }
-    if (op <= kMathOpLoadMath) {
-        const float* from = inputs[step.index].data + first;
-        std::copy(from, from + count, block(step.depth));
-        return;
-    }
     // The result goes where the first operand was.
     const std::size_t pops = Arity(op);
     float* r = block(step.depth - pops);
+    if (IsUnary(op)) {
+        const float* a = OperandData(step.args[0], first, inputs);
+        WithUnary(op, [&](auto f) { Map1(r, a, count, f); });
+        return;
+    }
+    if (IsPlainBinary(op)) {
+        const Operand& x = step.args[0];
+        const Operand& y = step.args[1];
+        WithBinary(op, [&](auto f) {
+            if (x.kind == Operand::constant)
+                MapValue2(r, x.value, OperandData(y, first, inputs), count, f);
+            else if (y.kind == Operand::constant)
+                Map2Value(r, OperandData(x, first, inputs), y.value, count, f);
+            else
+                Map2(r, OperandData(x, first, inputs), OperandData(y, first, inputs), count, f);
+        });
+        return;
+    }
+    // The other operations take their operands from their own blocks.
+    for (std::size_t k = 0; k < pops; ++k) {
+        const Operand& a = step.args[k];
+        float* to = block(step.depth - pops + k);
+        if (a.kind == Operand::constant)
+            std::fill(to, to + count, a.value);
+        else if (a.kind == Operand::input)
+            std::copy(inputs[a.index].data + first, inputs[a.index].data + first + count, to);
+    }
     switch (op) {
-    case kMathOpAdd: {
-        const float* b = block(step.depth - 1);
-        for (std::size_t j = 0; j < count; ++j)
-            r[j] = r[j] + b[j];
-        return;
-    }
-    case kMathOpSub: {
-        const float* b = block(step.depth - 1);
-        for (std::size_t j = 0; j < count; ++j)
-            r[j] = r[j] - b[j];
-        return;
-    }
-    case kMathOpMul: {
-        const float* b = block(step.depth - 1);
-        for (std::size_t j = 0; j < count; ++j)
-            r[j] = r[j] * b[j];
-        return;
-    }
-    case kMathOpDiv: {
-        const float* b = block(step.depth - 1);
-        for (std::size_t j = 0; j < count; ++j)
-            r[j] = b[j] == 0.0f ? 0.0f : r[j] / b[j];
-        return;
-    }
     case kMathOpBandPass:
     case kMathOpIf: {
         const float* b = block(step.depth - 2);
@@ -638,23 +732,7 @@ void CQirMathEvaluator::RunStep(const Step& step, std::size_t first, std::size_t
             r[j] = Gear(step.slot, r[j], b[j], c[j], d[j]);
         return;
     }
-    case kMathOpSqrt:
-        for (std::size_t j = 0; j < count; ++j)
-            r[j] = std::sqrt(r[j]);
-        return;
-    case kMathOpAbs:
-        for (std::size_t j = 0; j < count; ++j)
-            r[j] = std::fabs(r[j]);
-        return;
     default:
-        if (IsUnary(op)) {
-            for (std::size_t j = 0; j < count; ++j)
-                r[j] = Unary(op, r[j]);
-        } else {
-            const float* b = block(step.depth - 1);
-            for (std::size_t j = 0; j < count; ++j)
-                r[j] = Binary(op, r[j], b[j]);
-        }
         return;
     }
 }
@@ -670,8 +748,12 @@ void CQirMathEvaluator::RunBlocks(float* out, const std::vector<tagMATH_INPUT>& 
         for (const Step& step : m_steps)
             RunStep(step, first, count, inputs);
         if (m_finalDepth > 0) {
-            const float* top = m_blocks.data() + (m_finalDepth - 1) * kBlock;
-            std::copy(top, top + count, out + first);
+            if (m_result.kind == Operand::constant) {
+                std::fill(out + first, out + first + count, m_result.value);
+            } else {
+                const float* top = OperandData(m_result, first, inputs);
+                std::copy(top, top + count, out + first);
+            }
         }
     }
 }

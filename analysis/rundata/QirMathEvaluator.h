@@ -78,13 +78,21 @@ private:
     struct LapEnd {
         std::uint64_t endMs = 0; // start + length
     };
-    // One decoded instruction of the block machine.
+    // Where an operand of the block machine is: a block of results, a run
+    // channel read in place, or one value for every sample.
+    struct Operand {
+        enum Kind : BYTE { block, input, constant };
+        Kind kind = block;
+        WORD index = 0;        // input
+        float value = 0.0f;    // constant
+        std::size_t depth = 0; // stack position (its block)
+    };
+    // One decoded operation of the block machine (loads only name operands).
     struct Step {
         BYTE op = 0;
-        WORD index = 0;        // constant or input
-        float value = 0.0f;    // immediate or constant value
         std::size_t slot = 0;  // occurrence of a stateful function
         std::size_t depth = 0; // operands on the stack before it
+        std::array<Operand, 4> args{};
     };
 
     int PrepareInputs(const IQirMathRun& run, std::vector<tagMATH_INPUT>& inputs);
@@ -94,6 +102,8 @@ private:
     void RunBlocks(float* out, const std::vector<tagMATH_INPUT>& inputs);
     void RunStep(const Step& step, std::size_t first, std::size_t count,
                  const std::vector<tagMATH_INPUT>& inputs);
+    const float* OperandData(const Operand& operand, std::size_t first,
+                             const std::vector<tagMATH_INPUT>& inputs) const;
     bool AdvanceLap(std::size_t sample, std::size_t* lap, std::uint64_t* lapEnd) const;
     void BuildGearTables();
 
@@ -150,6 +160,7 @@ private:
     std::vector<Step> m_steps;
     bool m_programFails = false; // every sample would fail: nothing is written
     std::size_t m_finalDepth = 0;
+    Operand m_result; // the operand left on top of the stack
     std::vector<float> m_blocks;
     std::array<bool, kBlock> m_lapChange{};
 };

@@ -1,5 +1,7 @@
 #include "analysis/rundata/QirSensorConfigCache.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -26,15 +28,106 @@ SHORT KernelCode(LONG sensorCode) {
     return static_cast<SHORT>(sensorCode);
 }
 
-// The kernel alone: the unit-system bytes as unit flags, gain 1, offset 0.
-void ConvertWithKernel(LONG sensorCode, const float* params, const BYTE* unitBytes, const WORD* raw,
-                       LONG count, float* out) {
-    BYTE unknown = 0;
-    ConvertRawSamples(KernelCode(sensorCode), raw, out, params, count, unitBytes[0], unitBytes[1],
-                      unitBytes[2], &unknown, 1.0f, 0.0f);
+// Conversions converted through a table once they have converted this many
+// samples: building a table costs about as much as converting 65 536 samples.
+constexpr std::uint64_t kTableAfterSamples = 32768;
+constexpr std::size_t kMaxTables = 12;      // 3 MB of tables
+constexpr std::size_t kMaxConversions = 64; // tables and sample counts
+
+enum ConversionPath { kKernelPath = 1, kPolynomialPath, kStretchPath };
+
+std::uint32_t Bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
+
+std::array<std::uint32_t, 5> ParamBits(const float* params) {
+    std::array<std::uint32_t, 5> bits{};
+    if (params)
+        for (int k = 0; k < kChannelParamCount; ++k)
+            bits[k] = Bits(params[k]);
+    return bits;
+}
+
+// Fills a table of every word's value with a per-word conversion, a stretch at a time.
+template <class Direct> void BuildWithDirect(float* table, Direct direct) {
+    constexpr LONG kStretch = 4096;
+    WORD words[kStretch];
+    for (LONG first = 0; first < static_cast<LONG>(kConversionTableSize); first += kStretch) {
+        for (LONG k = 0; k < kStretch; ++k)
+            words[k] = static_cast<WORD>(first + k);
+        direct(words, kStretch, table + first);
+    }
 }
 
 } // namespace
+
+template <class Direct, class Build>
+void CQirSensorConfigCache::ConvertByKey(const ConversionKey& key, bool prefersTable, const WORD* raw,
+                                         LONG count, float* out, Direct direct, Build build) {
+    auto entry = std::find_if(m_tables.begin(), m_tables.end(), [&](const auto& t) { return t.key == key; });
+    if (entry == m_tables.end() && prefersTable) {
+        if (m_tables.size() >= kMaxConversions) // forget the conversion used longest ago
+            m_tables.erase(
+                std::min_element(m_tables.begin(), m_tables.end(),
+                                 [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; }));
+        m_tables.push_back(ConversionTable{key, {}, 0, 0});
+        entry = m_tables.end() - 1;
+    }
+    if (entry == m_tables.end()) return direct(raw, count, out);
+    entry->lastUse = ++m_useClock;
+    if (!entry->values && entry->samples + static_cast<std::uint64_t>(count) >= kTableAfterSamples) {
+        std::size_t built = 0;
+        for (const ConversionTable& t : m_tables)
+            built += t.values ? 1 : 0;
+        if (built >= kMaxTables) { // hand over the table used longest ago
+            ConversionTable* oldest = nullptr;
+            for (ConversionTable& t : m_tables)
+                if (t.values && (!oldest || t.lastUse < oldest->lastUse)) oldest = &t;
+            entry->values = std::move(oldest->values);
+        }
+        // Every entry is written by the build: no need to clear them first.
+        if (!entry->values && !m_spareTables.empty()) {
+            entry->values = std::move(m_spareTables.back());
+            m_spareTables.pop_back();
+        }
+        if (!entry->values) entry->values = std::make_unique_for_overwrite<float[]>(kConversionTableSize);
+        build(entry->values.get());
+    }
+    if (!entry->values) {
+        entry->samples += static_cast<std::uint64_t>(count);
+        return direct(raw, count, out);
+    }
+    LookUpSamples(entry->values.get(), raw, out, count);
+}
+
+void CQirSensorConfigCache::DropConversionTables() {
+    for (ConversionTable& t : m_tables)
+        if (t.values) m_spareTables.push_back(std::move(t.values));
+    m_tables.clear();
+}
+
+void CQirSensorConfigCache::ConvertKernel(LONG sensorCode, const float* params, BYTE speedFlag,
+                                          BYTE temperatureFlag, BYTE pressureFlag, float gain, float offset,
+                                          const WORD* raw, LONG count, float* out) {
+    const SHORT code = KernelCode(sensorCode);
+    ConversionKey key;
+    key.path = kKernelPath;
+    key.code = code;
+    key.params = ParamBits(params);
+    key.flags = {speedFlag, temperatureFlag, pressureFlag};
+    key.gain = Bits(gain);
+    key.offset = Bits(offset);
+    ConvertByKey(
+        key, KernelPrefersTable(code), raw, count, out,
+        [&](const WORD* r, LONG n, float* o) {
+            BYTE unknown = 0;
+            ConvertRawSamples(code, r, o, params, n, speedFlag, temperatureFlag, pressureFlag, &unknown, gain,
+                              offset);
+        },
+        [&](float* table) {
+            BuildConversionTable(code, params, speedFlag, temperatureFlag, pressureFlag, gain, offset, table);
+        });
+}
 
 CQirSensorConfigCache::CQirSensorConfigCache(CDatabase* pDatabase)
     : m_unitSets(pDatabase), m_sensors(kMaxCachedSensors), m_conversions(kMaxConversionRows),
@@ -194,44 +287,13 @@ bool CQirSensorConfigCache::PrepareChannel(LONG sensorCode) {
 int CQirSensorConfigCache::ConvertChannel(LONG sensorCode, const float* params, const std::string& unitText,
                                           const BYTE* unitBytes, const WORD* raw, LONG count, float* out) {
     if (raw == nullptr || out == nullptr || unitBytes == nullptr || count <= 0) return kConfigOk;
+    // The kernel alone: the unit-system bytes as unit flags, gain 1, offset 0.
+    auto kernelAlone = [&] {
+        ConvertKernel(sensorCode, params, unitBytes[0], unitBytes[1], unitBytes[2], 1.0f, 0.0f, raw, count,
+                      out);
+    };
     if (!PrepareChannel(sensorCode)) {
-        ConvertWithKernel(sensorCode, params, unitBytes, raw, count, out);
-        return kConfigOk;
-    }
-    const tagFW_SENSORE& sensor = m_sensors[0];
-
-    if (unitBytes[0] == kFixedDisplayUnitMode) {
-        const BYTE bytes[3] = {kFixedDisplayUnitMode, unitBytes[1], unitBytes[2]};
-        if (IsPolynomial(sensor))
-            ConvertDisplayUnit(sensor, DisplayUnits(), Conversions(), raw, out, count, kFixedDisplayUnitCode,
-                               bytes[0], bytes[1]);
-        else
-            ScaleChannel(sensor, DisplayUnits(), Conversions(), params, raw, out, count,
-                         kFixedDisplayUnitCode, bytes);
-        return kConfigOk;
-    }
-
-    LONG displayUnitCode = -1;
-    int decimals = 1;
-    const int parsed = ParseUnitCode(unitText, displayUnitCode, decimals);
-    if (parsed == kUnitTextWithoutTab || parsed == kUnitTextWithoutCode) {
-        ConvertWithKernel(sensorCode, params, unitBytes, raw, count, out);
-    } else if (IsPolynomial(sensor)) {
-        ConvertDisplayUnit(sensor, DisplayUnits(), Conversions(), raw, out, count, displayUnitCode,
-                           unitBytes[0], unitBytes[1]);
-    } else {
-        ScaleChannel(sensor, DisplayUnits(), Conversions(), params, raw, out, count, displayUnitCode,
-                     unitBytes);
-    }
-    return kConfigOk;
-}
-
-int CQirSensorConfigCache::ConvertChannelStretch(LONG sensorCode, const float* params,
-                                                 const std::string& unitText, const BYTE* unitBytes,
-                                                 const WORD* raw, LONG count, float* out) {
-    if (raw == nullptr || out == nullptr || unitBytes == nullptr || count <= 0) return kConfigOk;
-    if (!PrepareChannel(sensorCode)) {
-        ConvertWithKernel(sensorCode, params, unitBytes, raw, count, out);
+        kernelAlone();
         return kConfigOk;
     }
     const tagFW_SENSORE& sensor = m_sensors[0];
@@ -242,7 +304,55 @@ int CQirSensorConfigCache::ConvertChannelStretch(LONG sensorCode, const float* p
         int decimals = 1;
         const int parsed = ParseUnitCode(unitText, displayUnitCode, decimals);
         if (parsed == kUnitTextWithoutTab || parsed == kUnitTextWithoutCode) {
-            ConvertWithKernel(sensorCode, params, unitBytes, raw, count, out);
+            kernelAlone();
+            return kConfigOk;
+        }
+        speedFlag = unitBytes[0];
+    }
+    const DisplayScale scale = FindDisplayScale(sensor.CODICE_UNITMIS_BASE, displayUnitCode, DisplayUnits(),
+                                                Conversions(), speedFlag, unitBytes[1]);
+    if (!IsPolynomial(sensor)) {
+        // The sensor's kernel with the display conversion as gain and offset.
+        ConvertKernel(sensor.CODICE_SENSORE, params, 0, 0, 0, scale.multiplier, scale.addend, raw, count,
+                      out);
+        return kConfigOk;
+    }
+    ConversionKey key;
+    key.path = kPolynomialPath;
+    key.code = sensorCode;
+    key.flags = {speedFlag, unitBytes[1], 0};
+    key.gain = Bits(scale.multiplier);
+    key.offset = Bits(scale.addend);
+    key.displayUnit = displayUnitCode;
+    auto direct = [&](const WORD* r, LONG n, float* o) {
+        ConvertDisplayUnit(sensor, DisplayUnits(), Conversions(), r, o, n, displayUnitCode, speedFlag,
+                           unitBytes[1]);
+    };
+    ConvertByKey(key, true, raw, count, out, direct, [&](float* table) { BuildWithDirect(table, direct); });
+    return kConfigOk;
+}
+
+int CQirSensorConfigCache::ConvertChannelStretch(LONG sensorCode, const float* params,
+                                                 const std::string& unitText, const BYTE* unitBytes,
+                                                 const WORD* raw, LONG count, float* out) {
+    if (raw == nullptr || out == nullptr || unitBytes == nullptr || count <= 0) return kConfigOk;
+    auto kernelAlone = [&] {
+        ConvertKernel(sensorCode, params, unitBytes[0], unitBytes[1], unitBytes[2], 1.0f, 0.0f, raw, count,
+                      out);
+    };
+    if (!PrepareChannel(sensorCode)) {
+        kernelAlone();
+        return kConfigOk;
+    }
+    const tagFW_SENSORE& sensor = m_sensors[0];
+
+    LONG displayUnitCode = kFixedDisplayUnitCode;
+    BYTE speedFlag = kFixedDisplayUnitMode;
+    if (unitBytes[0] != kFixedDisplayUnitMode) {
+        int decimals = 1;
+        const int parsed = ParseUnitCode(unitText, displayUnitCode, decimals);
+        if (parsed == kUnitTextWithoutTab || parsed == kUnitTextWithoutCode) {
+            kernelAlone();
             return kConfigOk;
         }
         speedFlag = unitBytes[0];
@@ -252,30 +362,58 @@ int CQirSensorConfigCache::ConvertChannelStretch(LONG sensorCode, const float* p
     // missing one leaves the values as they are (multiplier 1, addend 0).
     const DisplayScale scale = FindDisplayScale(sensor.CODICE_UNITMIS_BASE, displayUnitCode, DisplayUnits(),
                                                 Conversions(), speedFlag, unitBytes[1]);
+    const bool polynomial = IsPolynomial(sensor);
+    const SHORT code = KernelCode(sensor.CODICE_SENSORE);
 
-    // Base-unit values as RawToValue gives them, one kernel pass over a saturated copy.
-    if (IsPolynomial(sensor)) {
-        for (LONG i = 0; i < count; ++i) {
-            if (!IsMarkerSample(raw[i]))
-                out[i] = EvaluateSensorPolynomial(sensor, static_cast<std::int16_t>(SaturateSample(raw[i])));
+    // Sample by sample as RawToValue and ConvertValueToDisplayUnit give it.
+    auto direct = [&](const WORD* r, LONG n, float* o) {
+        // Base-unit values, one kernel pass over a saturated copy.
+        if (polynomial) {
+            for (LONG i = 0; i < n; ++i) {
+                if (!IsMarkerSample(r[i]))
+                    o[i] = EvaluateSensorPolynomial(sensor, static_cast<std::int16_t>(SaturateSample(r[i])));
+            }
+        } else {
+            m_scratch.resize(static_cast<std::size_t>(n));
+            for (LONG i = 0; i < n; ++i)
+                m_scratch[i] = SaturateSample(r[i]);
+            BYTE unknown = 0;
+            ConvertRawSamples(code, m_scratch.data(), o, params, n, 0, 0, 0, &unknown, 1.0f, 0.0f);
         }
-    } else {
-        m_scratch.resize(static_cast<std::size_t>(count));
-        for (LONG i = 0; i < count; ++i)
-            m_scratch[i] = SaturateSample(raw[i]);
-        BYTE unknown = 0;
-        ConvertRawSamples(KernelCode(sensor.CODICE_SENSORE), m_scratch.data(), out, params, count, 0, 0, 0,
-                          &unknown, 1.0f, 0.0f);
-    }
-    for (LONG i = 0; i < count; ++i) {
-        const WORD w = raw[i];
-        if (w == kMarkerSampleMid)
-            out[i] = kMarkerValueHigh;
-        else if (IsMarkerSample(w))
-            out[i] = kMarkerValueLow;
-        else
-            out[i] = out[i] * scale.multiplier + scale.addend;
-    }
+        for (LONG i = 0; i < n; ++i) {
+            const WORD w = r[i];
+            if (w == kMarkerSampleMid)
+                o[i] = kMarkerValueHigh;
+            else if (IsMarkerSample(w))
+                o[i] = kMarkerValueLow;
+            else
+                o[i] = o[i] * scale.multiplier + scale.addend;
+        }
+    };
+    ConversionKey key;
+    key.path = kStretchPath;
+    key.code = polynomial ? sensorCode : code;
+    key.params = polynomial ? std::array<std::uint32_t, 5>{} : ParamBits(params);
+    key.flags = {static_cast<BYTE>(polynomial ? 1 : 0), 0, 0};
+    key.gain = Bits(scale.multiplier);
+    key.offset = Bits(scale.addend);
+    // Three passes per stretch: a table pays for itself on any sensor.
+    ConvertByKey(key, true, raw, count, out, direct, [&](float* table) {
+        if (polynomial) return BuildWithDirect(table, direct);
+        // The kernel's table, then each word as the direct road treats it:
+        // the value of its saturated word, scaled, or its marker value.
+        BuildConversionTable(code, params, 0, 0, 0, 1.0f, 0.0f, table);
+        for (LONG w = kOverflowFirst; w <= kOverflowLast; ++w)
+            table[w] = table[kSaturatedSample] * scale.multiplier + scale.addend;
+        for (LONG w = 0; w < static_cast<LONG>(kConversionTableSize); ++w) {
+            if (w == kMarkerSampleMid)
+                table[w] = kMarkerValueHigh;
+            else if (IsMarkerSample(static_cast<WORD>(w)))
+                table[w] = kMarkerValueLow;
+            else if (!IsOverflowSample(static_cast<WORD>(w)))
+                table[w] = table[w] * scale.multiplier + scale.addend;
+        }
+    });
     return kConfigOk;
 }
 

@@ -2,6 +2,8 @@
 // The sensor and unit configuration cache of one run-data object: the record
 // sets on the configuration database, copies of the rows a conversion needs,
 // and the per-channel conversion of raw samples into display-unit values.
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,6 +82,10 @@ public:
     // 0 no, 254 when the set cannot be read.
     int IsSensorInSet(LONG sensorCode, unsigned setId);
 
+    // Forgets the conversion tables of earlier channels (they are rebuilt when
+    // needed); their memory is kept for the next tables.
+    void DropConversionTables();
+
     int SensorCount() const { return m_sensorCount; }
     std::span<const tagFW_SENSORE> Sensors() const { return {m_sensors.data(), std::size_t(m_sensorCount)}; }
     std::span<const tagFW_UNITA_VISUALIZ> DisplayUnits() const {
@@ -96,6 +102,36 @@ private:
     // the program's life, so rows read once are kept: a long run converted
     // stretch by stretch does not query the same rows again and again.
     bool PrepareChannel(LONG sensorCode);
+
+    // What decides a channel's conversion of each word: the way it is converted,
+    // the sensor code, parameters, flags and the gain and offset applied.
+    struct ConversionKey {
+        int path = 0;
+        LONG code = 0;
+        std::array<std::uint32_t, 5> params{};
+        std::array<BYTE, 3> flags{};
+        std::uint32_t gain = 0, offset = 0;
+        LONG displayUnit = 0;
+        bool operator==(const ConversionKey&) const = default;
+    };
+    // A channel's conversion as a table of its value for every word, once the
+    // conversion has converted enough samples to pay for building it.
+    struct ConversionTable {
+        ConversionKey key;
+        std::unique_ptr<float[]> values; // null until built
+        std::uint64_t samples = 0;       // converted without a table so far
+        std::uint64_t lastUse = 0;
+    };
+    // Converts count samples with the conversion of key: by its table when it
+    // has one or gets one now (prefersTable and enough samples), else by
+    // direct(raw, count, out). build(table) fills a table with what direct
+    // gives for every word.
+    template <class Direct, class Build>
+    void ConvertByKey(const ConversionKey& key, bool prefersTable, const WORD* raw, LONG count, float* out,
+                      Direct direct, Build build);
+    // The kernel of a code with these flags, gain and offset, through ConvertByKey.
+    void ConvertKernel(LONG sensorCode, const float* params, BYTE speedFlag, BYTE temperatureFlag,
+                       BYTE pressureFlag, float gain, float offset, const WORD* raw, LONG count, float* out);
 
     std::unique_ptr<CKXRecSetFwSensori> m_sensorRows;
     std::unique_ptr<CKXRecSetSetSensori> m_sensorSets;
@@ -114,6 +150,10 @@ private:
     // Sensor rows already read by code (no value: FW_SENSORI has no such row).
     std::map<LONG, std::optional<tagFW_SENSORE>> m_knownSensors;
     bool m_unitTablesLoaded = false;
+
+    std::vector<ConversionTable> m_tables;
+    std::vector<std::unique_ptr<float[]>> m_spareTables; // memory of dropped tables
+    std::uint64_t m_useClock = 0;
 };
 
 } // namespace trelvo

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace trelvo {
 
@@ -40,6 +41,18 @@ static_assert(RisesAlongIndex(kT5) && RisesAlongIndex(kT81) && RisesAlongIndex(k
               RisesAlongIndex(kT83) && RisesAlongIndex(kT84) && RisesAlongIndex(kT85) &&
               RisesAlongIndex(kT87) && RisesAlongIndex(kT88) && RisesAlongIndex(kT94) &&
               RisesAlongIndex(kT97));
+
+// Along the index x strictly rises or falls, as the table's kind says; the
+// conversion tables rely on that.
+template <std::size_t N> constexpr bool XRunsOneWay(const tagCURVE_POINT (&t)[N], bool rising) {
+    for (std::size_t i = 1; i < N; ++i)
+        if (rising ? t[i].x <= t[i - 1].x : t[i].x >= t[i - 1].x) return false;
+    return true;
+}
+static_assert(XRunsOneWay(kT5, true) && XRunsOneWay(kT81, false) && XRunsOneWay(kT82, false) &&
+              XRunsOneWay(kT83, false) && XRunsOneWay(kT84, true) && XRunsOneWay(kT85, false) &&
+              XRunsOneWay(kT87, true) && XRunsOneWay(kT88, false) && XRunsOneWay(kT94, true) &&
+              XRunsOneWay(kT97, true));
 
 struct Table {
     const tagCURVE_POINT* points;
@@ -90,10 +103,15 @@ float FromFahrenheit(float v) {
 // The kernel runs on every word (it is a pure function) and the marker test
 // only selects its result, which keeps the loop free of branches.
 template <class Kernel> void MarkedLoop(const WORD* raw, float* out, LONG count, Kernel kernel) {
+    // The tests on 32-bit lanes, which vectorise without 16-bit shuffles.
     for (LONG i = 0; i < count; ++i) {
-        const WORD w = raw[i];
-        const float v = kernel(SaturateSample(w));
-        out[i] = IsMarkerSample(w) ? 0.0f : v;
+        const std::int32_t w = raw[i];
+        const bool overflow =
+            static_cast<std::uint32_t>(w - kOverflowFirst) <= kOverflowLast - kOverflowFirst;
+        const bool marker =
+            static_cast<std::uint32_t>(w - kMarkerSampleLow) <= kMarkerSampleHigh - kMarkerSampleLow;
+        const float v = kernel(static_cast<WORD>(overflow ? std::int32_t{kSaturatedSample} : w));
+        out[i] = marker ? 0.0f : v;
     }
 }
 
@@ -110,25 +128,83 @@ void Fill(float* out, LONG count, float value) {
 
 // Line through (P0, P1) and (P2, P3) at the sample scaled by fullScale/4096.
 void LineKernel(const WORD* raw, float* out, const float* p, LONG count, float fullScale, float g, float o) {
-    if (p[2] == p[0]) return Fill(out, count, o);
+    const float p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3];
+    if (p2 == p0) return Fill(out, count, o);
     MarkedLoop(raw, out, count, [=](WORD w) {
         const float x = static_cast<float>(Signed16(w)) * fullScale / 4096.0f;
-        return o + g * InterpolateBetween(x, p[0], p[1], p[2], p[3]);
+        return o + g * InterpolateBetween(x, p0, p1, p2, p3);
     });
 }
 
-// Table kernels: v = T(s) / divisor, then the temperature or pressure flag.
+// Table kernels: finish(s, T(a)) with a = s, or abs(s) on a mirrored table
+// (code 5, which gives the value the sign of s).
 enum class Unit { none, temperature, pressure };
 
-void TableKernel(const WORD* raw, float* out, LONG count, const Table& t, float divisor, Unit unit, bool flag,
-                 float g, float o) {
-    MarkedLoop(raw, out, count, [=, &t](WORD w) {
-        float v = TableValue(t, Signed16(w));
+template <bool Mirrored, class Finish> struct TableForm {
+    const Table* table;
+    Finish finish;
+    float operator()(WORD w) const {
+        const int s = Signed16(w);
+        return finish(s, TableValue(*table, Mirrored && s < 0 ? -s : s));
+    }
+};
+
+template <bool Mirrored, class Finish> TableForm<Mirrored, Finish> MakeTableForm(const Table& t, Finish f) {
+    return TableForm<Mirrored, Finish>{&t, f};
+}
+
+// v = T(s) / divisor, then the temperature or pressure flag.
+auto DividedTableForm(const Table& t, float divisor, Unit unit, bool flag, float g, float o) {
+    return MakeTableForm<false>(t, [=](int, float v) {
         if (divisor != 1.0f) v = v / divisor;
         if (flag && unit == Unit::temperature) v = ToFahrenheit(v);
         if (flag && unit == Unit::pressure) v = v * kPsiPerBar;
         return o + g * v;
     });
+}
+
+// Calls fn with the form of a table kernel's code; false for the other codes.
+template <class Fn> bool WithTableForm(SHORT code, bool temperature, bool pressure, float g, float o, Fn fn) {
+    switch (code) {
+    case 5:
+        fn(MakeTableForm<true>(kTable5, [=](int s, float t) {
+            float v = s < 0 ? -t : t;
+            if (temperature) v = ToFahrenheit(v);
+            return o + g * v;
+        }));
+        return true;
+    case 81:
+        fn(DividedTableForm(kTable81, 1.0f, Unit::temperature, temperature, g, o));
+        return true;
+    case 82:
+        fn(DividedTableForm(kTable82, 1.0f, Unit::temperature, temperature, g, o));
+        return true;
+    case 83:
+        fn(DividedTableForm(kTable83, 1.0f, Unit::temperature, temperature, g, o));
+        return true;
+    case 84:
+        fn(DividedTableForm(kTable84, 10.0f, Unit::pressure, pressure, g, o));
+        return true;
+    case 85:
+        fn(DividedTableForm(kTable85, 1.0f, Unit::temperature, temperature, g, o));
+        return true;
+    case 87:
+        fn(DividedTableForm(kTable87, 1000.0f, Unit::none, false, g, o));
+        return true;
+    case 88:
+        fn(DividedTableForm(kTable88, 1.0f, Unit::temperature, temperature, g, o));
+        return true;
+    case 94:
+    case 97: {
+        float multiplier = g * 0.001f;
+        if (pressure) multiplier = multiplier * kPsiPerBar;
+        fn(MakeTableForm<false>(code == 94 ? kTable94 : kTable97,
+                                [=](int, float t) { return o + multiplier * t; }));
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 // Polynomial kernels of the volts x = s * 5 / 4096; the formula gets x, x^2, x^3, x^4.
@@ -158,24 +234,20 @@ void ReadGears(const float* p, int gears[10]) {
 void GearKernel(const WORD* raw, float* out, const float* p, LONG count, int limit, float g, float o) {
     int gears[10];
     ReadGears(p, gears);
-    PlainLoop(raw, out, count, [&](WORD w) {
+    // The nearest gear value by selects rather than branches, so the loop vectorises.
+    PlainLoop(raw, out, count, [=](WORD w) {
         const int s = Signed16(w);
+        int best = std::abs(gears[0] - s);
+        best = best > 10000 ? 10000 : best;
         int gear = 0;
-        if (s == 0) {
-            gear = 0;
-        } else if (s > limit) {
-            gear = 10;
-        } else {
-            int best = std::abs(gears[0] - s);
-            if (best > 10000) best = 10000;
-            for (int k = 1; k < 10; ++k) {
-                const int d = std::abs(gears[k] - s);
-                if (d < best) {
-                    best = d;
-                    gear = k;
-                }
-            }
+        for (int k = 1; k < 10; ++k) {
+            const int d = std::abs(gears[k] - s);
+            const bool nearer = d < best;
+            best = nearer ? d : best;
+            gear = nearer ? k : gear;
         }
+        gear = s > limit ? 10 : gear;
+        gear = s == 0 ? 0 : gear;
         return o + g * static_cast<float>(gear);
     });
 }
@@ -202,22 +274,22 @@ float SegmentValue(LONG x, const tagCURVE_POINT& a, const tagCURVE_POINT& b) {
                               static_cast<float>(b.x), static_cast<float>(b.y));
 }
 
-float InterpolateTable(LONG x, const tagCURVE_POINT* t, LONG n, bool rising) {
-    if (t == nullptr || n > 31 || n < 1) return 0.0f;
+// The segment (points i - 1 and i) that interpolates x on a table of n + 1 points (1 <= n <= 31).
+LONG FindSegment(LONG x, const tagCURVE_POINT* t, LONG n, bool rising) {
     const bool beforeFirst = rising ? x < t[0].x : x > t[0].x;
     const bool atOrAfterLast = rising ? x >= t[n].x : x <= t[n].x;
-    float v;
-    if (beforeFirst) {
-        v = SegmentValue(x, t[0], t[1]);
-    } else if (atOrAfterLast) {
-        v = SegmentValue(x, t[n - 1], t[n]);
-    } else {
-        LONG i = 1;
-        while (i < n && !(rising ? t[i].x > x : t[i].x < x))
-            ++i;
-        v = SegmentValue(x, t[i - 1], t[i]);
-    }
-    return v + kTableBias;
+    if (beforeFirst) return 1;
+    if (atOrAfterLast) return n;
+    LONG i = 1;
+    while (i < n && !(rising ? t[i].x > x : t[i].x < x))
+        ++i;
+    return i;
+}
+
+float InterpolateTable(LONG x, const tagCURVE_POINT* t, LONG n, bool rising) {
+    if (t == nullptr || n > 31 || n < 1) return 0.0f;
+    const LONG i = FindSegment(x, t, n, rising);
+    return SegmentValue(x, t[i - 1], t[i]) + kTableBias;
 }
 
 // ---- inverse ----
@@ -284,6 +356,52 @@ float InvertTable(const Table& t, float y) {
                               static_cast<float>(p[i].y), static_cast<float>(p[i].x));
 }
 
+// ---- conversion tables ----
+
+constexpr LONG kLowestSignedReading = -12288; // 0xD000: lower words are markers or overflow
+
+// dest[x - lo] = T(x) for lo <= x <= hi: one pass per segment, found by the
+// same rule as the interpolation (the segment of x moves one way along these
+// tables), so every value is the one InterpolateTable gives.
+void FillTableValues(const Table& t, LONG lo, LONG hi, float* dest) {
+    LONG x = lo;
+    while (x <= hi) {
+        const LONG segment = FindSegment(x, t.points, t.last, t.rising);
+        LONG last = x, beyond = hi + 1;
+        while (beyond - last > 1) {
+            const LONG mid = last + (beyond - last) / 2;
+            if (FindSegment(mid, t.points, t.last, t.rising) == segment)
+                last = mid;
+            else
+                beyond = mid;
+        }
+        const tagCURVE_POINT a = t.points[segment - 1], b = t.points[segment];
+        for (LONG k = x; k <= last; ++k)
+            dest[k - lo] = SegmentValue(k, a, b) + kTableBias;
+        x = last + 1;
+    }
+}
+
+// The conversion table of a table kernel. The table values are laid first at
+// the index of the word that reads them, then finished in place word by word.
+template <bool Mirrored, class Finish>
+void BuildFromTableForm(const TableForm<Mirrored, Finish>& form, float* out) {
+    const Table& t = *form.table;
+    if (!Mirrored) FillTableValues(t, kLowestSignedReading, -1, out + 0x10000 + kLowestSignedReading);
+    FillTableValues(t, 0, 0x7FFF, out);
+    // Words 0xD000..0xFFFF first: with a mirrored table they read the values at
+    // -s, which the second loop finishes afterwards.
+    for (LONG s = kLowestSignedReading; s < 0; ++s)
+        out[0x10000 + s] = form.finish(static_cast<int>(s), out[Mirrored ? -s : 0x10000 + s]);
+    for (LONG s = 0; s <= 0x7FFF; ++s)
+        out[s] = form.finish(static_cast<int>(s), out[s]);
+    out[0x8000] = form(0x8000);
+    for (LONG w = kOverflowFirst; w <= kOverflowLast; ++w)
+        out[w] = out[kSaturatedSample];
+    for (LONG w = kMarkerSampleLow; w <= kMarkerSampleHigh; ++w)
+        out[w] = 0.0f;
+}
+
 } // namespace
 
 float InterpolateBetween(float x, float x1, float y1, float x2, float y2) {
@@ -299,9 +417,19 @@ float InterpolateFallingTable(LONG x, const tagCURVE_POINT* table, LONG n) {
     return InterpolateTable(x, table, n, false);
 }
 
-void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* params, LONG count,
-                       BYTE speedFlag, BYTE temperatureFlag, BYTE pressureFlag, BYTE* unknownCode, float gain,
-                       float offset) {
+// The dispatchers come in two builds, chosen once at load time: one for any
+// x86-64 processor and one for processors with AVX2, whose wider vectors the
+// kernels' loops use. Both compute every value the same way (no contraction
+// into fused multiply-adds, no reassociation), so they give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FENNO_KERNEL_CLONES __attribute__((target_clones("avx2", "default"), flatten))
+#else
+#define FENNO_KERNEL_CLONES
+#endif
+
+FENNO_KERNEL_CLONES void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* params,
+                                           LONG count, BYTE speedFlag, BYTE temperatureFlag,
+                                           BYTE pressureFlag, BYTE* unknownCode, float gain, float offset) {
     if (unknownCode) *unknownCode = 0;
     static constexpr float kNoParams[kChannelParamCount] = {};
     const float* p = params ? params : kNoParams;
@@ -312,6 +440,12 @@ void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* par
     const bool pressure = pressureFlag == 1;
     float g = gain;
     const float o = offset;
+    // Parameters as locals: the loops then read no memory that out might alias.
+    const float p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3], p4 = p[4];
+
+    if (WithTableForm(code, temperature, pressure, g, o,
+                      [&](const auto& form) { MarkedLoop(raw, out, count, form); }))
+        return;
 
     switch (code) {
     case 0: {
@@ -328,29 +462,20 @@ void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* par
         MarkedLoop(raw, out, count, [=](WORD w) { return o + g * (static_cast<float>(w) / 10.0f); });
         return;
     }
-    case 5:
-        MarkedLoop(raw, out, count, [=](WORD w) {
-            const int s = Signed16(w);
-            const float t = TableValue(kTable5, s < 0 ? -s : s);
-            float v = s < 0 ? -t : t;
-            if (temperature) v = ToFahrenheit(v);
-            return o + g * v;
-        });
-        return;
     case 7: {
-        const float k = p[1] == 0.0f ? p[2] - p[0] : (p[2] - p[0]) / p[1];
+        const float k = p1 == 0.0f ? p2 - p0 : (p2 - p0) / p1;
         if (k == 0.0f) return Fill(out, count, o);
         MarkedLoop(raw, out, count,
-                   [=](WORD w) { return o + g * ((static_cast<float>(Signed16(w)) - p[0]) / k); });
+                   [=](WORD w) { return o + g * ((static_cast<float>(Signed16(w)) - p0) / k); });
         return;
     }
     case 8:
         MarkedLoop(raw, out, count, [=](WORD w) {
             const float s = static_cast<float>(Signed16(w));
-            const bool towardP3 = (s < p[0] && p[3] <= p[0]) || (s >= p[0] && p[3] >= p[0]);
-            const float den = towardP3 ? p[3] - p[0] : p[1] - p[0];
+            const bool towardP3 = (s < p0 && p3 <= p0) || (s >= p0 && p3 >= p0);
+            const float den = towardP3 ? p3 - p0 : p1 - p0;
             if (den == 0.0f) return o;
-            const float v = (s - p[0]) / den * (towardP3 ? p[4] : p[2]);
+            const float v = (s - p0) / den * (towardP3 ? p4 : p2);
             return o + g * v;
         });
         return;
@@ -358,12 +483,12 @@ void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* par
     case 78:
     case 198:
         MarkedLoop(raw, out, count,
-                   [=](WORD w) { return o + g * ((static_cast<float>(Signed16(w)) - p[0]) / 437.0f); });
+                   [=](WORD w) { return o + g * ((static_cast<float>(Signed16(w)) - p0) / 437.0f); });
         return;
     case 11:
     case 79:
         MarkedLoop(raw, out, count,
-                   [=](WORD w) { return o + g * (-(static_cast<float>(Signed16(w)) - p[0]) / 431.0f); });
+                   [=](WORD w) { return o + g * (-(static_cast<float>(Signed16(w)) - p0) / 431.0f); });
         return;
     case 12:
         MarkedLoop(raw, out, count, [=](WORD w) {
@@ -391,26 +516,26 @@ void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* par
     case 19:
     case 20:
     case 70:
-        PlainLoop(raw, out, count, [=](WORD w) { return o + g * (static_cast<float>(Signed16(w)) * p[0]); });
+        PlainLoop(raw, out, count, [=](WORD w) { return o + g * (static_cast<float>(Signed16(w)) * p0); });
         return;
     case 30: {
-        if (p[2] == 0.0f) return Fill(out, count, o);
-        const float scaled = g * p[1] / p[2];
+        if (p2 == 0.0f) return Fill(out, count, o);
+        const float scaled = g * p1 / p2;
         MarkedLoop(raw, out, count,
-                   [=](WORD w) { return o + scaled * (static_cast<float>(Signed16(w)) - p[0]); });
+                   [=](WORD w) { return o + scaled * (static_cast<float>(Signed16(w)) - p0); });
         return;
     }
     case 38: {
-        if (p[2] == p[0]) return Fill(out, count, o);
-        const float slope = p[1] / (p[2] - p[0]);
-        float k = p[3] * kAirSpeedFactor * g;
+        if (p2 == p0) return Fill(out, count, o);
+        const float slope = p1 / (p2 - p0);
+        float k = p3 * kAirSpeedFactor * g;
         float minimum = kAirSpeedMinimum * g;
         if (speed) {
             k = k * kMilesPerKm;
             minimum = minimum * kMilesPerKm;
         }
         MarkedLoop(raw, out, count, [=](WORD w) {
-            float q = slope * (static_cast<float>(Signed16(w)) - p[0]);
+            float q = slope * (static_cast<float>(Signed16(w)) - p0);
             if (q < 0.0f) q = 0.0f;
             const float h = k * std::sqrt(q);
             return h < minimum ? o : o + h;
@@ -419,7 +544,7 @@ void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* par
     }
     case 42:
         MarkedLoop(raw, out, count, [=](WORD w) {
-            return o + g * ((static_cast<float>(Signed16(w)) - p[0]) * (5.0f / 4096.0f) / 0.028082998f);
+            return o + g * ((static_cast<float>(Signed16(w)) - p0) * (5.0f / 4096.0f) / 0.028082998f);
         });
         return;
     case 45:
@@ -484,23 +609,9 @@ void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* par
         });
         return;
     case 77:
-        if (p[2] == kReferenceMarker) g = p[4] == 0.0f ? 0.0f : g * p[1] / p[4];
+        if (p2 == kReferenceMarker) g = p4 == 0.0f ? 0.0f : g * p1 / p4;
         MarkedLoop(raw, out, count, [=](WORD w) { return o + g * static_cast<float>(Signed16(w)); });
         return;
-    case 81:
-        return TableKernel(raw, out, count, kTable81, 1.0f, Unit::temperature, temperature, g, o);
-    case 82:
-        return TableKernel(raw, out, count, kTable82, 1.0f, Unit::temperature, temperature, g, o);
-    case 83:
-        return TableKernel(raw, out, count, kTable83, 1.0f, Unit::temperature, temperature, g, o);
-    case 84:
-        return TableKernel(raw, out, count, kTable84, 10.0f, Unit::pressure, pressure, g, o);
-    case 85:
-        return TableKernel(raw, out, count, kTable85, 1.0f, Unit::temperature, temperature, g, o);
-    case 87:
-        return TableKernel(raw, out, count, kTable87, 1000.0f, Unit::none, false, g, o);
-    case 88:
-        return TableKernel(raw, out, count, kTable88, 1.0f, Unit::temperature, temperature, g, o);
     case 86:
     case 1000:
         MarkedLoop(raw, out, count, [=](WORD w) {
@@ -508,7 +619,7 @@ void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* par
             const float m2 = m * m;
             const float m3 = m2 * m;
             const float m4 = m3 * m;
-            return o + g * (p[0] + p[1] * m + p[2] * m2 + p[3] * m3 + p[4] * m4);
+            return o + g * (p0 + p1 * m + p2 * m2 + p3 * m3 + p4 * m4);
         });
         return;
     case 89:
@@ -537,17 +648,9 @@ void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* par
             return o + g * v;
         });
         return;
-    case 94:
-    case 97: {
-        float multiplier = g * 0.001f;
-        if (pressure) multiplier = multiplier * kPsiPerBar;
-        const Table& t = code == 94 ? kTable94 : kTable97;
-        MarkedLoop(raw, out, count, [=, &t](WORD w) { return o + multiplier * TableValue(t, Signed16(w)); });
-        return;
-    }
     case 999:
         PlainLoop(raw, out, count,
-                  [=](WORD w) { return o + g * (p[0] + static_cast<float>(w) * (p[1] - p[0]) / 65535.0f); });
+                  [=](WORD w) { return o + g * (p0 + static_cast<float>(w) * (p1 - p0) / 65535.0f); });
         return;
     case -1:
         PlainLoop(raw, out, count, [=](WORD w) { return o + g * static_cast<float>(w); });
@@ -768,6 +871,81 @@ int ConvertScaledValues(SHORT& code, SHORT& secondCode, SHORT& measureKind, cons
         EncodeAll(values, raw, count, Reading::plainUnsigned, [](float v) { return v; });
         return 1;
     }
+}
+
+bool KernelPrefersTable(SHORT code) {
+    switch (code) {
+    case 5:
+    case 8:
+    case 12:
+    case 38:
+    case 52:
+    case 53:
+    case 55:
+    case 58:
+    case 59:
+    case 60:
+    case 61:
+    case 81:
+    case 82:
+    case 83:
+    case 84:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 89:
+    case 90:
+    case 94:
+    case 97:
+    case 99:
+    case 104:
+    case 1000:
+        return true;
+    default:
+        return false;
+    }
+}
+
+FENNO_KERNEL_CLONES void BuildConversionTable(SHORT code, const float* params, BYTE speedFlag,
+                                              BYTE temperatureFlag, BYTE pressureFlag, float gain,
+                                              float offset, float* table) {
+    if (table == nullptr) return;
+    if (WithTableForm(code, temperatureFlag == 1, pressureFlag == 1, gain, offset,
+                      [&](const auto& form) { BuildFromTableForm(form, table); }))
+        return;
+    // Any other kernel runs over every word, a stretch at a time.
+    constexpr LONG kStretch = 4096;
+    WORD words[kStretch];
+    for (LONG first = 0; first < static_cast<LONG>(kConversionTableSize); first += kStretch) {
+        for (LONG k = 0; k < kStretch; ++k)
+            words[k] = static_cast<WORD>(first + k);
+        ConvertRawSamples(code, words, table + first, params, kStretch, speedFlag, temperatureFlag,
+                          pressureFlag, nullptr, gain, offset);
+    }
+}
+
+void LookUpSamples(const float* table, const WORD* raw, float* out, LONG count) {
+    if (table == nullptr || raw == nullptr || out == nullptr) return;
+    LONG i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four samples per load of the raw words: the loop is bound by memory
+        // operations, and this saves three of every eight.
+        for (; i + 4 <= count; i += 4) {
+            std::uint64_t four;
+            std::memcpy(&four, raw + i, sizeof four);
+            const float a = table[four & 0xFFFFu];
+            const float b = table[(four >> 16) & 0xFFFFu];
+            const float c = table[(four >> 32) & 0xFFFFu];
+            const float d = table[four >> 48];
+            out[i] = a;
+            out[i + 1] = b;
+            out[i + 2] = c;
+            out[i + 3] = d;
+        }
+    }
+    for (; i < count; ++i)
+        out[i] = table[raw[i]];
 }
 
 } // namespace trelvo

@@ -6,6 +6,7 @@
 // Words 0xCFFD, 0xCFFE and 0xCFFF are marker samples (no measurement, value
 // 0); 0x8001..0xCFFC is the overflow band, read as 0x7FFF by the kernels that
 // saturate. All arithmetic is single precision in the order the formulas give.
+#include <cstddef>
 #include <cstdint>
 
 #include "analysis/rundata/ConfigRows.h"
@@ -59,6 +60,20 @@ void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* par
 // inverted (or an array is missing): then nothing is written or rewritten.
 int ConvertScaledValues(SHORT& code, SHORT& secondCode, SHORT& measureKind, const float* values, WORD* raw,
                         float* params, LONG count, BYTE speedFlag, BYTE temperatureFlag, BYTE pressureFlag);
+
+// A channel's conversion as a table of its value for every word: a lookup per
+// sample in place of the kernel, with the very values the kernel gives.
+inline constexpr std::size_t kConversionTableSize = 65536;
+
+// True for the codes whose kernel costs more per sample than a table lookup
+// (breakpoint tables, polynomials, curves, gear positions).
+bool KernelPrefersTable(SHORT code);
+// Fills table (kConversionTableSize floats) with what ConvertRawSamples gives
+// for each word 0..65535 under the same arguments.
+void BuildConversionTable(SHORT code, const float* params, BYTE speedFlag, BYTE temperatureFlag,
+                          BYTE pressureFlag, float gain, float offset, float* table);
+// out[i] = table[raw[i]] for count samples.
+void LookUpSamples(const float* table, const WORD* raw, float* out, LONG count);
 
 // Value of x on a breakpoint table of n + 1 points (0..n): rising tables have
 // increasing x, falling ones decreasing x. Outside the points the end

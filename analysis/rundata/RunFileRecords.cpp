@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "analysis/foundations/QirGestioneUtility.h"
+#include "analysis/rundata/SampleRates.h"
 #include "platform/ByteOrder.h"
 #include "platform/Text.h"
 
@@ -448,27 +449,14 @@ void tagZOZ_CC::Write(BYTE* p) const {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-struct FrequencyRow {
-    SHORT rate;
-    SHORT periodMs;
-};
-
-constexpr FrequencyRow kFrequencies[13] = {{1, 1000},  {2, 500}, {10, 100}, {20, 50},  {50, 20},
-                                           {100, 10},  {200, 5}, {500, 2},  {1000, 1}, {5, 200},
-                                           {0, 32000}, {4, 250}, {8, 125}};
-
-} // namespace
-
 SHORT ZozSampleRate(SHORT frequencyCode) {
-    if (frequencyCode < 0 || frequencyCode > 12) return 0;
-    return kFrequencies[frequencyCode].rate;
+    if (frequencyCode < 0 || frequencyCode > kLastZozFrequencyCode) return 0;
+    return static_cast<SHORT>(FindSampleRateRow(frequencyCode)->rateHz);
 }
 
 SHORT ZozSamplePeriodMs(SHORT frequencyCode) {
-    if (frequencyCode < 0 || frequencyCode > 12) return 32000;
-    return kFrequencies[frequencyCode].periodMs;
+    if (frequencyCode < 0 || frequencyCode > kLastZozFrequencyCode) return 32000;
+    return static_cast<SHORT>(FindSampleRateRow(frequencyCode)->periodMs);
 }
 
 DWORD ZozByteSum(const BYTE* body, std::size_t size) {

@@ -12,7 +12,7 @@ std::string LoggerChannelColumn(const char* prefix, int channel, const char* suf
 }
 
 std::string NumberedColumn(const char* prefix, int index, int width) {
-    return platform::Format("%s%0*d", prefix, width, index + 1);
+    return trelvo::ConfigNumberedColumn(prefix, index, width);
 }
 
 short ConfigSqlType(ConfigKind kind) {

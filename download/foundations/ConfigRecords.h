@@ -91,18 +91,20 @@ template <class Rec> void ExchangeConfigColumns(CFieldExchange* pFX, Rec& row) {
     });
 }
 
-// Members and visits, one line per descriptor entry.
-#define FENNO_CFG_MEMBER_C(kind, name, def) ConfigType_##kind name = def;
-#define FENNO_CFG_MEMBER_A(kind, name, places, columns, def, nameExpr, count)                                \
+// Members and visits, one line per descriptor entry (the shared tables'
+// entries carry their SQL default and check too, which the records ignore).
+#define FENNO_CFG_NOT_HELD(...)
+#define FENNO_CFG_MEMBER_C(kind, name, def, ...) ConfigType_##kind name = def;
+#define FENNO_CFG_MEMBER_A(kind, name, places, columns, def, nameExpr, count, ...)                                \
     std::array<ConfigType_##kind, places> name = FilledArray<ConfigType_##kind, places>(def);                \
     LONG count = places;
-#define FENNO_CFG_VISIT_C(kind, name, def) v(ConfigKindTag<ConfigKind::kind>{}, index++, r.name);
-#define FENNO_CFG_VISIT_A(kind, name, places, columns, def, nameExpr, count)                                 \
+#define FENNO_CFG_VISIT_C(kind, name, def, ...) v(ConfigKindTag<ConfigKind::kind>{}, index++, r.name);
+#define FENNO_CFG_VISIT_A(kind, name, places, columns, def, nameExpr, count, ...)                                 \
     static_assert((columns) <= (places));                                                                    \
     for (int i = 0; i < (columns); ++i)                                                                      \
         v(ConfigKindTag<ConfigKind::kind>{}, index++, r.name[static_cast<std::size_t>(i)]);
-#define FENNO_CFG_NAME_C(kind, name, def) names.push_back(#name);
-#define FENNO_CFG_NAME_A(kind, name, places, columns, def, nameExpr, count)                                  \
+#define FENNO_CFG_NAME_C(kind, name, def, ...) names.push_back(#name);
+#define FENNO_CFG_NAME_A(kind, name, places, columns, def, nameExpr, count, ...)                                  \
     for (int i = 0; i < (columns); ++i)                                                                      \
         names.push_back(nameExpr);
 

@@ -4,7 +4,9 @@
 // column, its look-up column, and its columns in order with their kinds and
 // the values a new record starts with. ConfigRecords.h makes the value
 // records, column lists, record sets and maps from it, and
-// BuildConfigTableSql the SQL of the tables; nothing else lists a column.
+// BuildConfigTableSql the SQL of the tables; nothing else lists a column. The
+// columns of the seven tables both programs read are the shared descriptor's
+// (analysis/foundations/ConfigDatabaseSchema.h).
 //
 // Column entries:
 //   C(kind, NAME, default)                                   one column
@@ -14,6 +16,8 @@
 //       member holding `places`.
 // Kinds: Long (32-bit), Byte (8-bit unsigned), Bool (yes/no), Float (single), Text.
 #include <string>
+
+#include "analysis/foundations/ConfigDatabaseSchema.h"
 
 namespace scarvon {
 
@@ -159,14 +163,7 @@ std::string NumberedColumn(const char* prefix, int index, int width);
     C(Text, SHORT_NAME_CANALE, "")
 
 // Linear conversions between base units.
-#define FENNO_CFG_COLUMNS_FwConversioniUnitaBase(C, A)                                                       \
-    C(Long, CONTATORE, -1)                                                                                   \
-    C(Long, CODE_CONVERSIONE, -1)                                                                            \
-    C(Byte, CODE_UNITAMIS_BASE_IN, 0)                                                                        \
-    C(Byte, CODE_UNITAMIS_BASE_OUT, 0)                                                                       \
-    C(Float, COEFF_A1, 0.0f)                                                                                 \
-    C(Float, COEFF_A0, 0.0f)                                                                                 \
-    C(Bool, SCARICABILE_IN_FIRM, 1)
+#define FENNO_CFG_COLUMNS_FwConversioniUnitaBase(C, A) FENNO_SHARED_COLUMNS_FwConversioniUnitaBase(C, A, FENNO_CFG_NOT_HELD)
 
 // The ECUs.
 #define FENNO_CFG_COLUMNS_FwEcuTab(C, A)                                                                     \
@@ -180,53 +177,13 @@ std::string NumberedColumn(const char* prefix, int index, int width);
     C(Byte, TOTALE_CANALI, 0)
 
 // The sensors.
-#define FENNO_CFG_COLUMNS_FwSensori(C, A)                                                                    \
-    C(Long, COUNTER, -1)                                                                                     \
-    C(Long, CODICE_SENSORE, -1)                                                                              \
-    C(Byte, CATEGORIA_LOGGER_SENSORE, 1)                                                                     \
-    C(Text, ETICHETTA_COD_SENS, "")                                                                          \
-    C(Byte, CODICE_UNITMIS_BASE, 0)                                                                          \
-    C(Long, SET_UNITAMIS_VISUALIZZ, -1)                                                                      \
-    C(Long, VERS_FIRMWARE, 0)                                                                                \
-    C(Byte, FUNZIONE_O_SPEZZATA, 255)                                                                        \
-    C(Float, COEFF_A4, 0.0f)                                                                                 \
-    C(Float, COEFF_A3, 0.0f)                                                                                 \
-    C(Float, COEFF_A2, 0.0f)                                                                                 \
-    C(Float, COEFF_A1, 0.0f)                                                                                 \
-    C(Float, COEFF_A0, 0.0f)                                                                                 \
-    C(Byte, GAIN_SENSORE, 0)                                                                                 \
-    C(Byte, TARATURA_SENSORE, 0)                                                                             \
-    C(Long, TIPO_SENSORE, -1)                                                                                \
-    C(Long, CATEGORIA_SENSORE, -1)                                                                           \
-    C(Bool, UTILIZZABILE, 0)                                                                                 \
-    C(Text, DESCRIZIONE, "")                                                                                 \
-    C(Byte, CODE_FREQ_MIN_SENSORE, 0)                                                                        \
-    C(Byte, CODE_FREQ_MAX_SENSORE, 5)                                                                        \
-    C(Float, DEFAULT_INI_SCALA_VIS_SENSORE, 0.0f)                                                            \
-    C(Float, DEFAULT_FINE_SCALA_VIS_SENSORE, 100.0f)                                                         \
-    C(Long, ORDINE_VISUALIZZAZIONE, 0)                                                                       \
-    C(Long, GRUPPO, 0)                                                                                       \
-    C(Byte, CODE_FILTRO_VREF, 0)                                                                             \
-    C(Byte, UNIT_MIS_GLOBALE, 0)                                                                             \
-    C(Bool, ECCEZIONE, 0)                                                                                    \
-    C(Long, ORDINE_LOGICO, 0)
+#define FENNO_CFG_COLUMNS_FwSensori(C, A) FENNO_SHARED_COLUMNS_FwSensori(C, A, FENNO_CFG_NOT_HELD)
 
 // The base units.
-#define FENNO_CFG_COLUMNS_FwUnitaBase(C, A)                                                                  \
-    C(Long, CONTATORE, -1)                                                                                   \
-    C(Byte, CODICE_UNITA_BASE, 0)                                                                            \
-    C(Text, ETICHETTA_CODICE_UNITBASE, "")                                                                   \
-    C(Text, STRINGA_UNITAMISURA, "")
+#define FENNO_CFG_COLUMNS_FwUnitaBase(C, A) FENNO_SHARED_COLUMNS_FwUnitaBase(C, A, FENNO_CFG_NOT_HELD)
 
 // The units values are shown in.
-#define FENNO_CFG_COLUMNS_FwUnitaMisuraVisualiz(C, A)                                                        \
-    C(Long, CONTATORE, -1)                                                                                   \
-    C(Long, CODICE_UNITA_VISUALIZZATA, -1)                                                                   \
-    C(Text, NOME_CODICE_UNITA_VISUALIZZ, "")                                                                 \
-    C(Byte, CODE_UNITAMISURA_BASE, 0)                                                                        \
-    C(Byte, NUM_DECIMALI, 0)                                                                                 \
-    C(Text, STRINGA_FORMATO, "")                                                                             \
-    C(Text, DESCRIZIONE, "")
+#define FENNO_CFG_COLUMNS_FwUnitaMisuraVisualiz(C, A) FENNO_SHARED_COLUMNS_FwUnitaMisuraVisualiz(C, A, FENNO_CFG_NOT_HELD)
 
 // The logger types.
 #define FENNO_CFG_COLUMNS_LoggersTab(C, A)                                                                   \
@@ -258,12 +215,7 @@ std::string NumberedColumn(const char* prefix, int index, int width);
     C(Long, ID_SET_ESPANSIONI, 0)
 
 // The points of the piecewise-linear sensor curves.
-#define FENNO_CFG_COLUMNS_PuntiSpezzateTab(C, A)                                                             \
-    C(Long, CONTATORE, -1)                                                                                   \
-    C(Byte, CODE_SPEZZATA, 0)                                                                                \
-    C(Byte, ORDINAMENTO_PUNTI, 0)                                                                            \
-    C(Long, ASCISSA_PUNTO, 0)                                                                                \
-    C(Long, ORDINATA_PUNTO, 0)
+#define FENNO_CFG_COLUMNS_PuntiSpezzateTab(C, A) FENNO_SHARED_COLUMNS_PuntiSpezzateTab(C, A, FENNO_CFG_NOT_HELD)
 
 // Display sets.
 #define FENNO_CFG_COLUMNS_SetDisplay(C, A)                                                                   \
@@ -288,18 +240,10 @@ std::string NumberedColumn(const char* prefix, int index, int width);
     C(Long, CODICE_SLAVE, -1)
 
 // Sensor sets.
-#define FENNO_CFG_COLUMNS_SetSensori(C, A)                                                                   \
-    C(Long, CONTATORE, -1)                                                                                   \
-    C(Long, ID_SET_SENSORI, -1)                                                                              \
-    C(Text, DESCRIZIONE_SET, "")                                                                             \
-    A(Long, SENSORE, 50, 50, -1, NumberedColumn("SENSORE_", i, 2), m_nCount)
+#define FENNO_CFG_COLUMNS_SetSensori(C, A) FENNO_SHARED_COLUMNS_SetSensori(C, A, FENNO_CFG_NOT_HELD)
 
 // Display-unit sets: room for 30 units, of which ten are columns.
-#define FENNO_CFG_COLUMNS_SetUnitaMisuraVisualiz(C, A)                                                       \
-    C(Long, CONTATORE, -1)                                                                                   \
-    C(Long, ID_SET_UNITA, -1)                                                                                \
-    C(Text, DESCRIZIONE_SET, "")                                                                             \
-    A(Long, UNITA, 30, 10, -1, NumberedColumn("UNITA_", i, 2), m_nCount)
+#define FENNO_CFG_COLUMNS_SetUnitaMisuraVisualiz(C, A) FENNO_SHARED_COLUMNS_SetUnitaMisuraVisualiz(C, A, FENNO_CFG_NOT_HELD)
 
 // The expansion modules.
 #define FENNO_CFG_COLUMNS_Slave(C, A)                                                                        \

@@ -54,7 +54,9 @@ int CDatabase_Zkt::Connect(const std::string& folder, const std::string& file, B
     if (!FileExists(dir + file)) return 0;
     const std::string connect = "FileDSN=" + dir + g_strDsnFileName + ";SERVER=" + dir + ";UID=sa" +
                                 ";DATABASE=" + file + ";DefaultDir=" + dir + ";DBQ=" + dir + file;
-    if (!OpenEx(connect, 0)) return 0;
+    // The language and configuration databases are only read: a read-only
+    // connection creates nothing beside them in the program folder.
+    if (!OpenEx(connect, CDatabase::openReadOnly)) return 0;
     if (readTables) ReadTableCatalog(readColumns);
     return 1;
 }

@@ -24,9 +24,13 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
     const std::string head =
         "ERROR opening QIR Database '" + m_strFileName + "'\nin folder '" + m_strFolder + "'.";
     try {
-        if (!Connect(m_strFolder, m_strFileName, readTables, readColumns)) {
+        if (!Connect(m_strFolder, m_strFileName, FALSE, FALSE)) {
             m_bConnectFailed = true;
             m_strFailure = head + "\n\nThe file does not exist.";
+        } else {
+            // Everything the opening reads is read in one transaction: one lock, one view.
+            BeginTrans();
+            if (readTables) ReadTableCatalog(readColumns);
         }
     } catch (const CDBException& e) {
         m_bConnectFailed = true;
@@ -47,7 +51,13 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
     m_maps.clear();
     LoadTables();
     // Nothing can be read from a file that is not there: the maps stay empty.
-    if (!m_bConnectFailed) LoadAll();
+    if (!m_bConnectFailed) {
+        LoadAll();
+        try {
+            if (InTransaction()) CommitTrans();
+        } catch (...) {
+        }
+    }
     if (!m_bKeepOpen) {
         FreeTables();
         try {

@@ -7,12 +7,14 @@
 #include <array>
 #include <string>
 
+#include "analysis/foundations/InstanceMessages.h"
 #include "platform/WinTypes.h"
 
 namespace scarvon {
 
 // Names of the registered messages.
-inline constexpr char kMsgOtherInstanceName[] = "ALTRA_ISTANZA-{75E82CA0-002E-47bb-BAAB-EFC2373EC66D}";
+// The instance message, shared with the analysis program.
+inline constexpr const auto& kMsgOtherInstanceName = trelvo::kDownloadInstanceMessage;
 inline constexpr char kMsgScaricoResultName[] = "WM_SCARICOPROCESS_RESULT";
 inline constexpr char kMsgScaricoUpdateName[] = "WM_SCARICOPROCESS_UPDATE";
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/ByteOrder.h"
 #include "platform/Text.h"
 
 namespace scarvon {
@@ -39,9 +40,8 @@ BufferObj_Zkt BytesOf(const void* p, std::size_t n) {
 }
 
 BufferObj_Zkt LittleEndian32(LONG value) {
-    const std::uint32_t v = static_cast<std::uint32_t>(value);
-    const BYTE bytes[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
-                           static_cast<BYTE>(v >> 24)};
+    BYTE bytes[4];
+    platform::le::PutI32(bytes, 0, value);
     return BytesOf(bytes, 4);
 }
 

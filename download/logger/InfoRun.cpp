@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "download/logger/LoggerRun.h"
+#include "platform/ByteOrder.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 
@@ -18,26 +19,6 @@ constexpr std::size_t kTextField = 255;
 // Time values a record may carry: years 1900 to 9999, with a day of margin for the time zone.
 constexpr std::int64_t kEarliestTime = -2208988800LL - 86400;
 constexpr std::int64_t kLatestTime = 253402300799LL + 86400;
-
-void Put32(BYTE* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-void Put64(BYTE* p, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-std::int32_t Get32(const BYTE* p) {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
-std::int64_t Get64(const BYTE* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return static_cast<std::int64_t>(v);
-}
 
 // Reads exactly count bytes; false at the end of the file or on an error.
 bool ReadExactly(CFile& file, void* buffer, UINT count) {
@@ -80,7 +61,7 @@ CInfoRun::CInfoRun() : m_id(++g_runRecordCounter) {}
 
 BufferObj_Zkt CInfoRun::ToBuffer() const {
     BYTE b[4];
-    Put32(b, static_cast<std::uint32_t>(m_id));
+    platform::le::PutU32(b, 0, static_cast<std::uint32_t>(m_id));
     return BufferObj_Zkt(b, IntObj_Zkt(4));
 }
 
@@ -131,28 +112,28 @@ BOOL CInfoRun::WriteTo(CFile& file) const {
     BYTE r[kInfoRunRecordSize] = {};
     r[0] = 'I';
     r[1] = 'R';
-    Put32(r + 2, kRunListFormatVersion);
-    Put32(r + 6, static_cast<std::uint32_t>(m_loggerId));
-    Put32(r + 10, static_cast<std::uint32_t>(m_loggerModel));
-    Put64(r + 14, static_cast<std::uint64_t>(m_date));
-    Put32(r + 22, static_cast<std::uint32_t>(m_year));
-    Put32(r + 26, static_cast<std::uint32_t>(m_month));
-    Put32(r + 30, static_cast<std::uint32_t>(m_day));
-    Put64(r + 34, static_cast<std::uint64_t>(m_startTime));
-    Put32(r + 42, static_cast<std::uint32_t>(m_hour));
-    Put32(r + 46, static_cast<std::uint32_t>(m_minute));
-    Put32(r + 50, static_cast<std::uint32_t>(m_second));
+    platform::le::PutU32(r, 2, kRunListFormatVersion);
+    platform::le::PutU32(r, 6, static_cast<std::uint32_t>(m_loggerId));
+    platform::le::PutU32(r, 10, static_cast<std::uint32_t>(m_loggerModel));
+    platform::le::PutU64(r, 14, static_cast<std::uint64_t>(m_date));
+    platform::le::PutU32(r, 22, static_cast<std::uint32_t>(m_year));
+    platform::le::PutU32(r, 26, static_cast<std::uint32_t>(m_month));
+    platform::le::PutU32(r, 30, static_cast<std::uint32_t>(m_day));
+    platform::le::PutU64(r, 34, static_cast<std::uint64_t>(m_startTime));
+    platform::le::PutU32(r, 42, static_cast<std::uint32_t>(m_hour));
+    platform::le::PutU32(r, 46, static_cast<std::uint32_t>(m_minute));
+    platform::le::PutU32(r, 50, static_cast<std::uint32_t>(m_second));
     platform::WriteFixedField(r + 54, kTextField, m_track);
     platform::WriteFixedField(r + 309, kTextField, m_driver);
-    Put32(r + 564, static_cast<std::uint32_t>(m_runNumber));
-    Put32(r + 568, static_cast<std::uint32_t>(m_laps));
+    platform::le::PutU32(r, 564, static_cast<std::uint32_t>(m_runNumber));
+    platform::le::PutU32(r, 568, static_cast<std::uint32_t>(m_laps));
     r[572] = m_downloaded;
     platform::WriteFixedField(r + 573, kTextField, m_runFileName);
-    Put32(r + 828, static_cast<std::uint32_t>(m_bestLapTime));
-    Put32(r + 832, static_cast<std::uint32_t>(m_maxRpm));
-    Put32(r + 836, static_cast<std::uint32_t>(m_maxSpeed));
-    Put32(r + 840, static_cast<std::uint32_t>(m_maxTemp1));
-    Put32(r + 844, static_cast<std::uint32_t>(m_maxTemp2));
+    platform::le::PutU32(r, 828, static_cast<std::uint32_t>(m_bestLapTime));
+    platform::le::PutU32(r, 832, static_cast<std::uint32_t>(m_maxRpm));
+    platform::le::PutU32(r, 836, static_cast<std::uint32_t>(m_maxSpeed));
+    platform::le::PutU32(r, 840, static_cast<std::uint32_t>(m_maxTemp1));
+    platform::le::PutU32(r, 844, static_cast<std::uint32_t>(m_maxTemp2));
     try {
         file.Write(r, sizeof r);
     } catch (const CFileException&) {
@@ -165,32 +146,32 @@ BOOL CInfoRun::ReadFrom(CFile& file) {
     BYTE r[kInfoRunRecordSize] = {};
     if (!ReadExactly(file, r, 2) || r[0] != 'I' || r[1] != 'R') return FALSE;
     if (!ReadExactly(file, r + 2, 4)) return FALSE;
-    const std::uint32_t version = static_cast<std::uint32_t>(Get32(r + 2));
+    const std::uint32_t version = static_cast<std::uint32_t>(platform::le::I32(r, 2));
     if (version <= kRunListOldestUnreadVersion) return TRUE;
     if (!ReadExactly(file, r + 6, kInfoRunRecordSize - 6)) return FALSE;
 
     CInfoRun v(*this);
-    v.m_loggerId = Get32(r + 6);
-    v.m_loggerModel = Get32(r + 10);
-    v.m_date = Get64(r + 14);
-    v.m_year = Get32(r + 22);
-    v.m_month = Get32(r + 26);
-    v.m_day = Get32(r + 30);
-    v.m_startTime = Get64(r + 34);
-    v.m_hour = Get32(r + 42);
-    v.m_minute = Get32(r + 46);
-    v.m_second = Get32(r + 50);
+    v.m_loggerId = platform::le::I32(r, 6);
+    v.m_loggerModel = platform::le::I32(r, 10);
+    v.m_date = platform::le::I64(r, 14);
+    v.m_year = platform::le::I32(r, 22);
+    v.m_month = platform::le::I32(r, 26);
+    v.m_day = platform::le::I32(r, 30);
+    v.m_startTime = platform::le::I64(r, 34);
+    v.m_hour = platform::le::I32(r, 42);
+    v.m_minute = platform::le::I32(r, 46);
+    v.m_second = platform::le::I32(r, 50);
     v.m_track = platform::ReadFixedField(r + 54, kTextField);
     v.m_driver = platform::ReadFixedField(r + 309, kTextField);
-    v.m_runNumber = Get32(r + 564);
-    v.m_laps = Get32(r + 568);
+    v.m_runNumber = platform::le::I32(r, 564);
+    v.m_laps = platform::le::I32(r, 568);
     v.m_downloaded = r[572];
     v.m_runFileName = platform::ReadFixedField(r + 573, kTextField);
-    v.m_bestLapTime = Get32(r + 828);
-    v.m_maxRpm = Get32(r + 832);
-    v.m_maxSpeed = Get32(r + 836);
-    v.m_maxTemp1 = Get32(r + 840);
-    v.m_maxTemp2 = Get32(r + 844);
+    v.m_bestLapTime = platform::le::I32(r, 828);
+    v.m_maxRpm = platform::le::I32(r, 832);
+    v.m_maxSpeed = platform::le::I32(r, 836);
+    v.m_maxTemp1 = platform::le::I32(r, 840);
+    v.m_maxTemp2 = platform::le::I32(r, 844);
     // A date or time nobody could have set is refused rather than shown.
     if (!DateFieldsValid(v.m_year, v.m_month, v.m_day) ||
         !TimeFieldsValid(v.m_hour, v.m_minute, v.m_second) || v.m_date < kEarliestTime ||

@@ -1,20 +1,11 @@
 #include "download/logger/InfoRunId.h"
 
 #include "download/logger/InfoRun.h"
+#include "platform/ByteOrder.h"
 
 namespace scarvon {
 
 namespace {
-
-void Put32(BYTE* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-std::int32_t Get32(const BYTE* p) {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
 
 bool ReadExactly(CFile& file, BYTE* buffer, UINT count) {
     try {
@@ -40,7 +31,7 @@ const CInfoRunId* AsInfoRunId(const BaseObj_Zkt& other) {
 
 BufferObj_Zkt CInfoRunId::ToBuffer() const {
     BYTE b[4];
-    Put32(b, static_cast<std::uint32_t>(m_key));
+    platform::le::PutU32(b, 0, static_cast<std::uint32_t>(m_key));
     return BufferObj_Zkt(b, IntObj_Zkt(4));
 }
 
@@ -58,9 +49,9 @@ BOOL CInfoRunId::WriteTo(CFile& file) const {
     BYTE r[kInfoRunIdRecordSize] = {};
     r[0] = 'R';
     r[1] = 'I';
-    Put32(r + 2, kRunListFormatVersion);
+    platform::le::PutU32(r, 2, kRunListFormatVersion);
     for (int i = 0; i < 5; ++i)
-        Put32(r + 6 + 4 * i, static_cast<std::uint32_t>(m_values[i]));
+        platform::le::PutU32(r, 6 + 4 * i, static_cast<std::uint32_t>(m_values[i]));
     try {
         file.Write(r, sizeof r);
     } catch (const CFileException&) {
@@ -73,10 +64,10 @@ BOOL CInfoRunId::ReadFrom(CFile& file) {
     BYTE r[kInfoRunIdRecordSize] = {};
     if (!ReadExactly(file, r, 2) || r[0] != 'R' || r[1] != 'I') return FALSE;
     if (!ReadExactly(file, r + 2, 4)) return FALSE;
-    if (static_cast<std::uint32_t>(Get32(r + 2)) <= kRunListOldestUnreadVersion) return TRUE;
+    if (static_cast<std::uint32_t>(platform::le::I32(r, 2)) <= kRunListOldestUnreadVersion) return TRUE;
     if (!ReadExactly(file, r + 6, kInfoRunIdRecordSize - 6)) return FALSE;
     for (int i = 0; i < 5; ++i)
-        m_values[i] = Get32(r + 6 + 4 * i);
+        m_values[i] = platform::le::I32(r, 6 + 4 * i);
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ByteOrder.h"
 #include "platform/WinTypes.h"
 
 namespace scarvon {
@@ -23,15 +24,9 @@ struct tagZOZ_LOGGERINFO {
     WORD FamilyKey() const { return U16(30); }
     WORD MemoryType() const { return U16(36); }
 
-    WORD U16(std::size_t offset) const { return static_cast<WORD>(bytes[offset] | (bytes[offset + 1] << 8)); }
-    DWORD U32(std::size_t offset) const {
-        return static_cast<DWORD>(bytes[offset]) | (static_cast<DWORD>(bytes[offset + 1]) << 8) |
-               (static_cast<DWORD>(bytes[offset + 2]) << 16) | (static_cast<DWORD>(bytes[offset + 3]) << 24);
-    }
-    void PutU32(std::size_t offset, DWORD v) {
-        for (int i = 0; i < 4; ++i)
-            bytes[offset + i] = static_cast<BYTE>(v >> (8 * i));
-    }
+    WORD U16(std::size_t offset) const { return platform::le::U16(bytes, offset); }
+    DWORD U32(std::size_t offset) const { return platform::le::U32(bytes, offset); }
+    void PutU32(std::size_t offset, DWORD v) { platform::le::PutU32(bytes, offset, v); }
 };
 
 // Reads the record with the generation of the open device; on success the

@@ -3,22 +3,12 @@
 #include <cstring>
 
 #include "download/logger/UsbTransport.h"
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 
 namespace scarvon {
 
 namespace {
-
-void Put16(BYTE* p, DWORD v) {
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-}
-
-void Put24(BYTE* p, DWORD v) {
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-    p[2] = static_cast<BYTE>(v >> 16);
-}
 
 BOOL Announce(DWORD length) {
     return SendLoggerCommand(12, 1, 0, length, 0, 0, 0, 0);
@@ -33,35 +23,35 @@ bool BuildLoggerCommand(DWORD type, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e,
     switch (type) {
     case 12:
         index = 0x0471;
-        Put24(out.dataStage, b);
-        Put16(out.dataStage + 3, c);
+        platform::le::PutU24(out.dataStage, 0, b);
+        platform::le::PutU16(out.dataStage, 3, static_cast<std::uint16_t>(c));
         out.dataStage[5] = static_cast<BYTE>(a);
         out.dataLength = 6;
         out.timeoutMs = kCommandTimeoutMs;
         break;
     case 13:
         out.dataStage[0] = static_cast<BYTE>(a);
-        Put16(out.dataStage + 1, d);
-        Put16(out.dataStage + 3, e);
-        Put16(out.dataStage + 5, f);
-        Put16(out.dataStage + 7, g);
+        platform::le::PutU16(out.dataStage, 1, static_cast<std::uint16_t>(d));
+        platform::le::PutU16(out.dataStage, 3, static_cast<std::uint16_t>(e));
+        platform::le::PutU16(out.dataStage, 5, static_cast<std::uint16_t>(f));
+        platform::le::PutU16(out.dataStage, 7, static_cast<std::uint16_t>(g));
         out.dataLength = 9;
         out.timeoutMs = a == 7 ? kLongCommandTimeoutMs : kCommandTimeoutMs;
         break;
     case 14:
         index = (b >> 16) & 0xFFFF;
         out.dataStage[0] = static_cast<BYTE>(a);
-        Put16(out.dataStage + 1, b & 0xFFFF);
+        platform::le::PutU16(out.dataStage, 1, static_cast<std::uint16_t>(b & 0xFFFF));
         out.dataStage[3] = static_cast<BYTE>(d);
-        Put16(out.dataStage + 4, c);
+        platform::le::PutU16(out.dataStage, 4, static_cast<std::uint16_t>(c));
         out.dataLength = 6;
         out.timeoutMs = (a == 25 || a == 53 || a == 63) ? kLongCommandTimeoutMs : kCommandTimeoutMs;
         break;
     case 15:
         index = 0x0471;
         out.dataStage[0] = static_cast<BYTE>(a);
-        Put24(out.dataStage + 1, b);
-        Put16(out.dataStage + 4, c);
+        platform::le::PutU24(out.dataStage, 1, b);
+        platform::le::PutU16(out.dataStage, 4, static_cast<std::uint16_t>(c));
         out.dataLength = 6;
         out.timeoutMs = (a == 1 || a == 3 || a == 5) ? kLongCommandTimeoutMs : kCommandTimeoutMs;
         break;
@@ -70,9 +60,9 @@ bool BuildLoggerCommand(DWORD type, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e,
     }
     out.setup[0] = 0x40;
     out.setup[1] = static_cast<BYTE>(type);
-    Put16(out.setup + 2, 0);
-    Put16(out.setup + 4, index);
-    Put16(out.setup + 6, out.dataLength);
+    platform::le::PutU16(out.setup, 2, 0);
+    platform::le::PutU16(out.setup, 4, static_cast<std::uint16_t>(index));
+    platform::le::PutU16(out.setup, 6, static_cast<std::uint16_t>(out.dataLength));
     return true;
 }
 
@@ -167,8 +157,7 @@ DWORD ReadLoggerStatusWord() {
         if (!SendLoggerCommand(14, kSubMemoryStatus, 0, 0, 0, 0, 0, 0) || !Announce(256) ||
             ReadPipe81(status, 256) == -1)
             return 0x80000000u;
-        return static_cast<DWORD>(status[0]) | (static_cast<DWORD>(status[1]) << 8) |
-               (static_cast<DWORD>(status[2]) << 16) | (static_cast<DWORD>(status[3]) << 24);
+        return platform::le::U32(status, 0);
     }
     // The newer generation only tells whether the block read works.
     BYTE block[256];

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/ByteOrder.h"
 #include "platform/WinTypes.h"
 
 namespace scarvon {
@@ -34,11 +35,8 @@ struct tagLOGGER_RUN {
     DWORD LoggerId() const { return U32(120); }
     DWORD LoggerModel() const { return U32(124); }
 
-    WORD U16(std::size_t o) const { return static_cast<WORD>(bytes[o] | (bytes[o + 1] << 8)); }
-    DWORD U32(std::size_t o) const {
-        return static_cast<DWORD>(bytes[o]) | (static_cast<DWORD>(bytes[o + 1]) << 8) |
-               (static_cast<DWORD>(bytes[o + 2]) << 16) | (static_cast<DWORD>(bytes[o + 3]) << 24);
-    }
+    WORD U16(std::size_t o) const { return platform::le::U16(bytes, o); }
+    DWORD U32(std::size_t o) const { return platform::le::U32(bytes, o); }
 };
 
 } // namespace scarvon

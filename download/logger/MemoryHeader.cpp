@@ -4,35 +4,24 @@
 
 #include "download/logger/LoggerProtocol.h"
 #include "download/logger/UsbTransport.h"
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 
 namespace scarvon {
-
-namespace {
-
-DWORD U16(const BYTE* p) {
-    return p[0] | (p[1] << 8);
-}
-DWORD U32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
-
-} // namespace
 
 int SplitMemoryHeader(const BYTE header[256], BYTE block[32], BYTE ringPointers[26],
                       MemoryRingGeometry& geometry, MemoryAreaSizes& sizes) {
     std::memcpy(block, header, 32);
     std::memcpy(ringPointers, header + 64, 26);
-    geometry.recordRingLength = U32(header + 128);
-    geometry.sampleRingLength = U32(header + 132);
-    geometry.namesEntryCount = U32(header + 136);
-    geometry.namesEntrySize = U32(header + 140);
+    geometry.recordRingLength = platform::le::U32(header, 128);
+    geometry.sampleRingLength = platform::le::U32(header, 132);
+    geometry.namesEntryCount = platform::le::U32(header, 136);
+    geometry.namesEntrySize = platform::le::U32(header, 140);
 
     // Ring distances in 64-bit arithmetic so that no logger value wraps them.
-    const std::uint64_t first = U16(header + 64), last = U16(header + 66);
+    const std::uint64_t first = platform::le::U16(header, 64), last = platform::le::U16(header, 66);
     const std::uint64_t records = last >= first ? last - first : last + geometry.recordRingLength - first;
-    const std::uint64_t start = U32(header + 72), end = U32(header + 76);
+    const std::uint64_t start = platform::le::U32(header, 72), end = platform::le::U32(header, 76);
     const std::uint64_t samples = end >= start ? end - start : end + geometry.sampleRingLength - start;
     sizes = MemoryAreaSizes{};
     sizes.value[0] = RoundUpToWholeBlocks(records * 64);

@@ -102,17 +102,6 @@ const ModelZozParamRow ModelZozParamTable[kModelTableRows] = {
     {399, 0, 0, 0, 0, 0},
 };
 
-const SampleRateRow SampleRateTable[kSampleRateRows] = {
-    {0, 1, 1000, "1 Hz", 2, "1 Hz"},          {1, 2, 500, "2 Hz", 3, "2 Hz"},
-    {2, 10, 100, "10 Hz", 7, "10 Hz"},        {3, 20, 50, "20 Hz", 9, "20 Hz"},
-    {4, 50, 20, "50 Hz", 10, "50 Hz"},        {5, 100, 10, "100 Hz", 11, "100 Hz"},
-    {6, 200, 5, "200 Hz", 12, "200 Hz"},      {7, 500, 2, "500 Hz", 13, "500 Hz"},
-    {8, 1000, 1, "1000 Hz", 14, "1000 Hz"},   {9, 5, 200, "5 Hz", 5, "5 Hz"},
-    {10, 0, 32000, "No_Mem", 0, "No_Mem"},    {11, 4, 250, "4 Hz", 4, "4 Hz"},
-    {12, 8, 125, "8 Hz", 6, "8 Hz"},          {102, 10, 100, "No_Mem", 8, "No_Mem_10"},
-    {110, 0, 32000, "No_Mem", 1, "No_Mem_0"},
-};
-
 namespace {
 
 const ModelDispatchRow* FindDispatch(LONG model) {
@@ -150,10 +139,7 @@ const ModelZozParamRow* GetModelZozParams(LONG model) {
 }
 
 const SampleRateRow* FindSampleRate(LONG code) {
-    const WORD key = static_cast<WORD>(code);
-    for (const auto& row : SampleRateTable)
-        if (row.code == key) return &row;
-    return nullptr;
+    return trelvo::FindSampleRateRow(code);
 }
 
 int FindLoggerFamily(SHORT familyKey, SHORT memoryKind, SHORT* family) {

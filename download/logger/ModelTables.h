@@ -4,6 +4,7 @@
 // table and the memory-layout family tables.
 #include <cstddef>
 
+#include "analysis/rundata/SampleRates.h"
 #include "platform/WinTypes.h"
 
 namespace scarvon {
@@ -25,21 +26,15 @@ struct ModelZozParamRow {
     LONG sampleBytes;
 };
 
-struct SampleRateRow {
-    WORD code;
-    WORD rateHz;
-    WORD periodMs;
-    const char* label;
-    WORD order;
-    const char* longLabel;
-};
+// The sampling-frequency table is the run data's (analysis/rundata/SampleRates.h).
+using trelvo::SampleRateRow;
 
 constexpr std::size_t kModelTableRows = 59;
-constexpr std::size_t kSampleRateRows = 15;
+using trelvo::kSampleRateRows;
 
 extern const ModelDispatchRow ModelDispatchTable[kModelTableRows];
 extern const ModelZozParamRow ModelZozParamTable[kModelTableRows];
-extern const SampleRateRow SampleRateTable[kSampleRateRows];
+inline constexpr const auto& SampleRateTable = trelvo::kSampleRateTable;
 
 // Columns of ModelDispatchTable; 0 for a model not in the table.
 LONG GetModelDownloadMethod(LONG model);

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "download/logger/InfoRun.h"
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
@@ -55,8 +56,7 @@ int CQirGestioneIMD::CheckHeader() {
     long n = ReadAt(*m_file, 0, header, sizeof header);
     std::memcpy(m_header, header, sizeof header);
     if (n != static_cast<long>(sizeof header)) return kImageBadSignature;
-    const DWORD version =
-        header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<DWORD>(header[7]) << 24);
+    const DWORD version = platform::le::U32(header, 4);
     if (std::memcmp(header, "IMD", 4) != 0 || version != kImageVersion) return kImageBadSignature;
     return kImageOk;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 
@@ -20,18 +21,6 @@ constexpr DWORD kMaxInterfaceIndex = 1024;
 
 bool IsHeld(HANDLE h) {
     return h != nullptr && h != INVALID_HANDLE_VALUE;
-}
-
-void PutU32(BYTE* p, DWORD v) {
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-    p[2] = static_cast<BYTE>(v >> 16);
-    p[3] = static_cast<BYTE>(v >> 24);
-}
-
-DWORD GetU32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
 }
 
 int ReadPipe(BYTE pipe, void* buffer, DWORD length) {
@@ -55,44 +44,43 @@ UsbLinkState& GetUsbLinkState() {
 
 void PackTransferRequest(const UsbTransferRequest& r, BYTE out[kTransferRequestSize]) {
     std::memset(out, 0, kTransferRequestSize);
-    PutU32(out + 0, r.reserved);
-    PutU32(out + 4, r.pipe);
-    PutU32(out + 8, r.direction);
-    PutU32(out + 12, r.option);
-    PutU32(out + 16, static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(r.buffer)));
-    PutU32(out + 20, r.length);
-    PutU32(out + 24, r.reserved2);
-    PutU32(out + 28, r.bytesTransferred);
+    platform::le::PutU32(out, 0, r.reserved);
+    platform::le::PutU32(out, 4, r.pipe);
+    platform::le::PutU32(out, 8, r.direction);
+    platform::le::PutU32(out, 12, r.option);
+    platform::le::PutU32(out, 16, static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(r.buffer)));
+    platform::le::PutU32(out, 20, r.length);
+    platform::le::PutU32(out, 24, r.reserved2);
+    platform::le::PutU32(out, 28, r.bytesTransferred);
     std::memcpy(out + 32, r.setup, 8);
-    PutU32(out + 40, r.status);
-    PutU32(out + 44, r.option2);
+    platform::le::PutU32(out, 40, r.status);
+    platform::le::PutU32(out, 44, r.option2);
 }
 
 void PackTransferRequest64(const UsbTransferRequest& r, BYTE out[kTransferRequestSize64]) {
     std::memset(out, 0, kTransferRequestSize64);
-    PutU32(out + 0, r.reserved);
-    PutU32(out + 4, r.pipe);
-    PutU32(out + 8, r.direction);
-    PutU32(out + 12, r.option);
+    platform::le::PutU32(out, 0, r.reserved);
+    platform::le::PutU32(out, 4, r.pipe);
+    platform::le::PutU32(out, 8, r.direction);
+    platform::le::PutU32(out, 12, r.option);
     // The address as a signed 64-bit value.
     auto address =
         static_cast<std::uint64_t>(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(r.buffer)));
-    PutU32(out + 16, static_cast<DWORD>(address));
-    PutU32(out + 20, static_cast<DWORD>(address >> 32));
-    PutU32(out + 24, r.length);
-    PutU32(out + 28, r.reserved2);
-    PutU32(out + 32, r.bytesTransferred);
+    platform::le::PutU64(out, 16, address);
+    platform::le::PutU32(out, 24, r.length);
+    platform::le::PutU32(out, 28, r.reserved2);
+    platform::le::PutU32(out, 32, r.bytesTransferred);
     std::memcpy(out + 36, r.setup, 8);
-    PutU32(out + 44, r.status);
+    platform::le::PutU32(out, 44, r.status);
 }
 
 void UnpackTransferResult(const BYTE* record, std::size_t size, UsbTransferRequest& r) {
     if (size == kTransferRequestSize) {
-        r.bytesTransferred = GetU32(record + 28);
-        r.status = GetU32(record + 40);
+        r.bytesTransferred = platform::le::U32(record, 28);
+        r.status = platform::le::U32(record, 40);
     } else if (size == kTransferRequestSize64) {
-        r.bytesTransferred = GetU32(record + 32);
-        r.status = GetU32(record + 44);
+        r.bytesTransferred = platform::le::U32(record, 32);
+        r.status = platform::le::U32(record, 44);
     }
 }
 
@@ -136,7 +124,7 @@ BYTE ProtocolGenerationFromDescriptors(const BYTE* buffer, std::size_t size) {
     const std::size_t d2 = buffer[d1];
     const std::size_t third = d1 + d2;
     if (third + 5 >= size) return 1;
-    const unsigned value = buffer[third + 4] | (buffer[third + 5] << 8);
+    const unsigned value = platform::le::U16(buffer, third + 4);
     return value == 8 ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -13,6 +14,42 @@
 #include "platform/db/SqlText.h"
 #include "platform/db/SqliteError.h"
 #include "platform/db/Statement.h"
+
+namespace {
+
+// True when the database file's header names WAL journaling (bytes 18 and 19
+// are 2) and no "-wal" log lies beside it.
+bool IsWalFileWithoutLog(const std::string& path) {
+    unsigned char header[20] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    const std::size_t got = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    if (got != sizeof header || header[18] != 2 || header[19] != 2) return false;
+    std::error_code ec;
+    return !std::filesystem::exists(path + "-wal", ec);
+}
+
+// A path as the path of a "file:" URI: every byte but letters, digits and
+// "/-._~" percent-encoded.
+std::string UriPath(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 CDatabase::~CDatabase() {
     Close();
@@ -40,7 +77,16 @@ BOOL CDatabase::OpenEx(const std::string& connect, DWORD options) {
     const bool readOnly = (options & openReadOnly) != 0;
     sqlite3* db = nullptr;
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    // A read-only connection creates nothing beside the file: a WAL file
+    // without a log (no writer is connected) is read as immutable, since
+    // SQLite would otherwise create its shared-memory file, or fail in a
+    // write-protected folder.
+    std::string name = path;
+    if (readOnly && IsWalFileWithoutLog(path)) {
+        name = "file:" + UriPath(path) + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         CDBException e = platform::SqliteException(
             db, rc, platform::Format("Could not open the database file '%s'", path.c_str()));

@@ -3,6 +3,9 @@
 // ODBC-style connect string. The file must exist: opening never creates a
 // database. Connections use WAL journaling where the file allows it and wait up
 // to five seconds for a lock, because two programs write the same file.
+// Read-only connections (openReadOnly) never change the journal mode and
+// create no file beside the database: one in WAL mode without a log is read
+// as immutable (for files no program writes, such as the shipped databases).
 //
 // Failures throw CDBException. Outside text never becomes SQL text: statements
 // that carry names, paths or user text bind them as parameters.

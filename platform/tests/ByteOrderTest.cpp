@@ -35,6 +35,27 @@ TEST(ByteOrder, ReadsAndWritesEveryWidthLittleEndian) {
     EXPECT_EQ(le::U8(b.data(), 0), 0xFF);
 }
 
+TEST(ByteOrder, ThreeByteFieldsKeepTheirNeighbours) {
+    std::array<unsigned char, 6> b{0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+    le::PutU24(b.data(), 1, 0xFF123456u); // the top byte is not a field byte
+    EXPECT_EQ(b[0], 0xAA);
+    EXPECT_EQ(b[1], 0x56);
+    EXPECT_EQ(b[3], 0x12);
+    EXPECT_EQ(b[4], 0xAA);
+    EXPECT_EQ(le::U24(b.data(), 1), 0x123456u);
+    const std::span<const unsigned char> in(b);
+    EXPECT_EQ(le::U24(in, 3), 0xAAAA12u);
+    EXPECT_EQ(le::U24(in, 4), 0u); // would read one byte past the end
+    EXPECT_FALSE(le::PutU24(std::span<unsigned char>(b), 4, 0));
+    EXPECT_EQ(b[5], 0xAA);
+}
+
+TEST(ByteOrder, BigEndianThreeByteField) {
+    const unsigned char in[] = {0xAA, 0x12, 0x34, 0x56, 0xBB};
+    EXPECT_EQ(platform::be::U24(in, 1), 0x123456u);
+    EXPECT_EQ(platform::be::U24(in, 2), 0x3456BBu);
+}
+
 TEST(ByteOrder, SpanFormsRefuseFieldsThatDoNotFit) {
     std::array<unsigned char, 6> b{1, 2, 3, 4, 5, 6};
     const std::span<const unsigned char> in(b);

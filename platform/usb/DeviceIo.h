@@ -4,6 +4,7 @@
 // SetupDiGetDeviceInterfaceDetailA can be opened here.
 #include <cstdint>
 
+#include "platform/WinErrors.h"
 #include "platform/WinTypes.h"
 
 using HANDLE = void*;
@@ -13,18 +14,7 @@ constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD OPEN_EXISTING = 3;
 
-constexpr DWORD ERROR_SUCCESS = 0;
-constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
-constexpr DWORD ERROR_ACCESS_DENIED = 5;
-constexpr DWORD ERROR_INVALID_HANDLE = 6;
-constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr DWORD ERROR_GEN_FAILURE = 31;
-constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
-constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
-constexpr DWORD ERROR_NOACCESS = 998; // the device is held by another program
-constexpr DWORD ERROR_NOT_SUPPORTED = 50;
-constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
+
 
 DWORD GetLastError();
 void SetLastError(DWORD error);

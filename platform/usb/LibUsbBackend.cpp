@@ -5,6 +5,7 @@
 #include <climits>
 #include <mutex>
 
+#include "platform/ByteOrder.h"
 #include "platform/usb/DeviceIo.h"
 #include "platform/usb/UsbDriverRequest.h"
 
@@ -77,7 +78,7 @@ public:
         std::uint8_t head[9];
         r = libusb_get_descriptor(m_handle, LIBUSB_DT_CONFIG, 0, head, sizeof head);
         if (r < static_cast<int>(sizeof head)) return false;
-        int total = head[2] | (head[3] << 8);
+        int total = le::U16(head, 2);
         if (total < 9) return false;
         std::vector<std::uint8_t> config(static_cast<std::size_t>(total));
         r = libusb_get_descriptor(m_handle, LIBUSB_DT_CONFIG, 0, config.data(), total);
@@ -91,12 +92,10 @@ public:
     UsbResult ControlOut(const std::uint8_t setup[8], const std::uint8_t* data, std::uint32_t length,
                          std::uint32_t* transferred, std::uint32_t timeoutMs) override {
         *transferred = 0;
-        const std::uint16_t wLength = static_cast<std::uint16_t>(setup[6] | (setup[7] << 8));
+        const std::uint16_t wLength = le::U16(setup, 6);
         // Host-to-device only, and the data stage must be what the setup packet announces.
         if ((setup[0] & 0x80) != 0 || wLength != length) return UsbResult::Failed;
-        int r = libusb_control_transfer(m_handle, setup[0], setup[1],
-                                        static_cast<std::uint16_t>(setup[2] | (setup[3] << 8)),
-                                        static_cast<std::uint16_t>(setup[4] | (setup[5] << 8)),
+        int r = libusb_control_transfer(m_handle, setup[0], setup[1], le::U16(setup, 2), le::U16(setup, 4),
                                         const_cast<std::uint8_t*>(data), wLength, timeoutMs);
         if (r < 0) return MapError(r);
         *transferred = static_cast<std::uint32_t>(r);

@@ -3,21 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ByteOrder.h"
+
 namespace platform {
 
 namespace {
-
-std::uint32_t GetU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
 
 bool ParseHex4(const std::string& s, std::size_t pos, std::uint16_t* out) {
     if (pos + 4 > s.size()) return false;
@@ -88,22 +78,21 @@ bool DecodeUsbRequest(const std::uint8_t* r, std::size_t size, UsbDriverRequest&
     if (size == kUsbRequestSize32) {
         // A 32-bit address can only name a buffer in a 32-bit process.
         if (sizeof(void*) != 4) return false;
-        out.pipe = GetU32(r + 4);
-        out.direction = GetU32(r + 8);
-        out.option = GetU32(r + 12);
-        out.buffer = GetU32(r + 16);
-        out.length = GetU32(r + 20);
+        out.pipe = le::U32(r, 4);
+        out.direction = le::U32(r, 8);
+        out.option = le::U32(r, 12);
+        out.buffer = le::U32(r, 16);
+        out.length = le::U32(r, 20);
         for (int i = 0; i < 8; ++i)
             out.setup[i] = r[32 + i];
         return true;
     }
     if (size == kUsbRequestSize64) {
-        out.pipe = GetU32(r + 4);
-        out.direction = GetU32(r + 8);
-        out.option = GetU32(r + 12);
-        out.buffer =
-            static_cast<std::uint64_t>(GetU32(r + 16)) | (static_cast<std::uint64_t>(GetU32(r + 20)) << 32);
-        out.length = GetU32(r + 24);
+        out.pipe = le::U32(r, 4);
+        out.direction = le::U32(r, 8);
+        out.option = le::U32(r, 12);
+        out.buffer = le::U64(r, 16);
+        out.length = le::U32(r, 24);
         for (int i = 0; i < 8; ++i)
             out.setup[i] = r[36 + i];
         return true;
@@ -115,11 +104,11 @@ void CompleteUsbRequest(std::uint8_t* record, std::size_t size, std::uint32_t tr
                         std::uint32_t status) {
     if (!record) return;
     if (size == kUsbRequestSize32) {
-        PutU32(record + kUsbRequest32Transferred, transferred);
-        PutU32(record + kUsbRequest32Status, status);
+        le::PutU32(record, kUsbRequest32Transferred, transferred);
+        le::PutU32(record, kUsbRequest32Status, status);
     } else if (size == kUsbRequestSize64) {
-        PutU32(record + kUsbRequest64Transferred, transferred);
-        PutU32(record + kUsbRequest64Status, status);
+        le::PutU32(record, kUsbRequest64Transferred, transferred);
+        le::PutU32(record, kUsbRequest64Status, status);
     }
 }
 

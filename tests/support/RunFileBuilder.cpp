@@ -4,36 +4,21 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/support/ByteWriter.h"
+
 namespace testsupport {
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void P8(Bytes& b, std::size_t at, std::uint8_t v) {
-    b.at(at) = v;
-}
-void P16(Bytes& b, std::size_t at, std::uint16_t v) {
-    P8(b, at, static_cast<std::uint8_t>(v & 0xFF));
-    P8(b, at + 1, static_cast<std::uint8_t>(v >> 8));
-}
-void P32(Bytes& b, std::size_t at, std::uint32_t v) {
-    P16(b, at, static_cast<std::uint16_t>(v & 0xFFFF));
-    P16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
-void P64(Bytes& b, std::size_t at, std::uint64_t v) {
-    P32(b, at, static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
-    P32(b, at + 4, static_cast<std::uint32_t>(v >> 32));
-}
-void PF(Bytes& b, std::size_t at, float f) {
-    std::uint32_t v;
-    std::memcpy(&v, &f, 4);
-    P32(b, at, v);
-}
-void PText(Bytes& b, std::size_t at, std::size_t size, const std::string& text) {
-    for (std::size_t i = 0; i < size; ++i)
-        P8(b, at + i, i < text.size() && i + 1 < size ? text[i] : 0);
-}
+// Fixtures are laid out by hand: a field past the end is a fixture bug and throws.
+constexpr auto P8 = &PutU8;
+constexpr auto P16 = &PutU16;
+constexpr auto P32 = &PutU32;
+constexpr auto P64 = &PutU64;
+constexpr auto PF = &PutF32;
+constexpr auto PText = &PutText;
 void Append(Bytes& out, const Bytes& part) {
     out.insert(out.end(), part.begin(), part.end());
 }
@@ -522,10 +507,12 @@ void OlderLoggerStream::LapMarker(std::uint8_t kind) {
 void OlderLoggerStream::LapRecord(std::uint8_t kind, std::uint16_t numberWord, std::uint32_t timeMs,
                                   std::uint16_t flags, std::uint8_t runId) {
     Item(kind, 0xD2);
-    Item(static_cast<std::uint8_t>(numberWord & 0xFF), static_cast<std::uint8_t>(numberWord >> 8));
-    Item(static_cast<std::uint8_t>(timeMs & 0xFF), static_cast<std::uint8_t>((timeMs >> 8) & 0xFF));
-    Item(static_cast<std::uint8_t>((timeMs >> 16) & 0xFF), static_cast<std::uint8_t>(timeMs >> 24));
-    Item(static_cast<std::uint8_t>(flags & 0xFF), static_cast<std::uint8_t>(flags >> 8));
+    std::uint8_t fields[8];
+    platform::le::PutU16(fields, 0, numberWord);
+    platform::le::PutU32(fields, 2, timeMs);
+    platform::le::PutU16(fields, 6, flags);
+    for (int i = 0; i < 8; i += 2)
+        Item(fields[i], fields[i + 1]);
     Item(m_sum, runId, false);
     m_sum = 0;
 }

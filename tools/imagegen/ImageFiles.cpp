@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/ByteOrder.h"
+
 namespace imagegen {
 
 namespace {
@@ -25,13 +27,6 @@ std::vector<std::uint8_t> ImageHeader(std::size_t length, const LoggerMemory& m)
 
 std::uint32_t RoundUp256(std::uint32_t n) {
     return n % 256 ? (n | 0xFF) + 1 : n;
-}
-
-std::uint32_t U16(const std::vector<std::uint8_t>& b, std::size_t o) {
-    return b[o] | (b[o + 1] << 8);
-}
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t o) {
-    return b[o] | (b[o + 1] << 8) | (b[o + 2] << 16) | (static_cast<std::uint32_t>(b[o + 3]) << 24);
 }
 
 std::uint8_t Sum8(const std::uint8_t* p, std::size_t n) {
@@ -68,11 +63,11 @@ std::vector<std::uint8_t> BuildBlockImage(const LoggerMemory& m, const TimeStamp
 
 std::vector<std::uint8_t> BuildRecordAreaImage(const LoggerMemory& m, const TimeStamp& stamp) {
     const auto& h = m.memoryHeader;
-    const std::uint32_t ringRecords = U32(h, 128), sampleRing = U32(h, 132);
-    const std::uint32_t nameCount = U32(h, 136), nameSize = U32(h, 140);
-    const std::uint32_t first = U16(h, 64), last = U16(h, 66);
+    const std::uint32_t ringRecords = platform::le::U32(h, 128), sampleRing = platform::le::U32(h, 132);
+    const std::uint32_t nameCount = platform::le::U32(h, 136), nameSize = platform::le::U32(h, 140);
+    const std::uint32_t first = platform::le::U16(h, 64), last = platform::le::U16(h, 66);
     const std::uint32_t records = last >= first ? last - first : last - first + ringRecords;
-    const std::uint32_t start = U32(h, 72), end = U32(h, 76);
+    const std::uint32_t start = platform::le::U32(h, 72), end = platform::le::U32(h, 76);
     const std::uint32_t samples = end >= start ? end - start : end - start + sampleRing;
     const std::uint32_t recordBytes = RoundUp256(records * 64), sampleBytes = RoundUp256(samples);
     const std::uint32_t namesBytes = RoundUp256(nameCount * nameSize);

@@ -2,33 +2,10 @@
 
 #include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "tools/imagegen/Builders.h"
 
 namespace imagegen {
-
-void PutU16(std::vector<std::uint8_t>& b, std::size_t o, std::uint32_t v) {
-    b.at(o + 1);
-    b[o] = static_cast<std::uint8_t>(v);
-    b[o + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutU32(std::vector<std::uint8_t>& b, std::size_t o, std::uint32_t v) {
-    b.at(o + 3);
-    for (int i = 0; i < 4; ++i)
-        b[o + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void PutF32(std::vector<std::uint8_t>& b, std::size_t o, float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    PutU32(b, o, bits);
-}
-
-void PutText(std::vector<std::uint8_t>& b, std::size_t o, std::size_t field, const std::string& text) {
-    b.at(o + field - 1);
-    for (std::size_t i = 0; i < field; ++i)
-        b[o + i] = i < text.size() && i + 1 < field ? static_cast<std::uint8_t>(text[i]) : 0;
-}
 
 std::uint8_t Bcd(int v) {
     return static_cast<std::uint8_t>(((v / 10) % 10) << 4 | (v % 10));
@@ -108,12 +85,12 @@ std::vector<std::uint8_t> HostOrderIdentification(const LoggerMemory& m) {
     if (r.size() != 128) return r;
     if (r[14] == 0xFF) r[14] = 0;
     auto host = [&](std::size_t o) {
-        std::uint32_t v = (static_cast<std::uint32_t>(r[o + 1]) << 16) | (r[o + 2] << 8) | r[o + 3];
+        std::uint32_t v = platform::be::U24(r.data(), o + 1);
         PutU32(r, o, v);
     };
     host(24);
     host(12);
-    if ((r[28] | (r[29] << 8)) == 85) PutU32(r, 4, 2017);
+    if (platform::le::U16(r.data(), 28) == 85) PutU32(r, 4, 2017);
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "tests/support/ByteWriter.h"
 #include "tools/imagegen/Session.h"
 
 namespace imagegen {
@@ -37,11 +38,11 @@ LoggerMemory BuildLoggerMemory(const SessionDescription& session);
 // order, as the download side holds it after reading.
 std::vector<std::uint8_t> HostOrderIdentification(const LoggerMemory& memory);
 
-// Little-endian writers and the packed-decimal digit pair used by the layouts.
-void PutU16(std::vector<std::uint8_t>& b, std::size_t offset, std::uint32_t v);
-void PutU32(std::vector<std::uint8_t>& b, std::size_t offset, std::uint32_t v);
-void PutF32(std::vector<std::uint8_t>& b, std::size_t offset, float v);
-void PutText(std::vector<std::uint8_t>& b, std::size_t offset, std::size_t field, const std::string& text);
+// The test side's byte writers, and the packed-decimal digit pair used by the layouts.
+using testsupport::PutF32;
+using testsupport::PutText;
+using testsupport::PutU16;
+using testsupport::PutU32;
 std::uint8_t Bcd(int value);
 
 } // namespace imagegen

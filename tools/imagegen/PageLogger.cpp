@@ -4,6 +4,8 @@
 // its checksum, events that close laps and mark splits.
 #include <algorithm>
 
+#include "platform/ByteOrder.h"
+
 #include "tools/imagegen/Builders.h"
 
 namespace imagegen {
@@ -30,7 +32,11 @@ struct StreamWriter {
         bytes.push_back(b1);
         sum = static_cast<std::uint8_t>(sum + b0 + b1);
     }
-    void Word(std::uint16_t w) { Pair(static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8)); }
+    void Word(std::uint16_t w) {
+        std::uint8_t b[2];
+        platform::le::PutU16(b, 0, w);
+        Pair(b[0], b[1]);
+    }
     // Frame end: its b0 is the sum of the bytes since the last reset.
     void FrameEnd() {
         const std::uint8_t check = sum;

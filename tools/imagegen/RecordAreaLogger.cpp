@@ -3,6 +3,8 @@
 // of checked entries, and a sample area of 6-byte records in 128-byte blocks.
 #include <algorithm>
 
+#include "platform/ByteOrder.h"
+
 #include "tools/imagegen/Builders.h"
 
 namespace imagegen {
@@ -16,14 +18,17 @@ std::uint32_t RoundUp256(std::uint32_t n) {
     return n % 256 ? (n | 0xFF) + 1 : n;
 }
 
+// A record is the low six bytes of its value, little-endian.
 void AppendRecord(std::vector<std::uint8_t>& records, std::uint64_t value) {
-    for (int i = 0; i < 6; ++i)
-        records.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    std::uint8_t bytes[8];
+    platform::le::PutU64(bytes, 0, value);
+    records.insert(records.end(), bytes, bytes + 6);
 }
 
 void AppendMark(std::vector<std::uint8_t>& records, std::uint8_t code, std::uint32_t lapIndex) {
-    records.insert(records.end(), {0, static_cast<std::uint8_t>(lapIndex),
-                                   static_cast<std::uint8_t>(lapIndex >> 8), 0, 0, code});
+    std::uint8_t mark[6] = {0, 0, 0, 0, 0, code};
+    platform::le::PutU16(mark, 1, static_cast<std::uint16_t>(lapIndex));
+    records.insert(records.end(), mark, mark + 6);
 }
 
 // The sample stream of the four channels (temperature, RPM / 8, throttle / 2,

@@ -6,29 +6,18 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/ByteWriter.h"
+
 namespace rungen {
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    Put16(b, at, static_cast<std::uint16_t>(v));
-    Put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
-void PutFloat(Bytes& b, std::size_t at, float f) {
-    std::uint32_t v;
-    std::memcpy(&v, &f, 4);
-    Put32(b, at, v);
-}
-void PutText(Bytes& b, std::size_t at, std::size_t size, const std::string& text) {
-    for (std::size_t i = 0; i + 1 < size && i < text.size(); ++i)
-        b[at + i] = static_cast<std::uint8_t>(text[i]);
-}
+using testsupport::PutText;
+constexpr auto Put16 = &testsupport::PutU16;
+constexpr auto Put32 = &testsupport::PutU32;
+constexpr auto PutFloat = &testsupport::PutF32;
 
 // A block: 32-byte header (tag, version 600, byte sum of the body), then the body.
 bool WriteBlock(std::FILE* f, std::uint16_t tag, const Bytes& body) {
@@ -87,10 +76,11 @@ bool GenerateLongRun600(const std::string& path, const LongRunPlan& plan) {
     ok = ok && WriteBlock(f, 0x4452, rd);
 
     Bytes pp(1024, 0);
-    PutText(pp, 0, 40, "Generated vehicle");
-    PutText(pp, 40, 40, "Generated track");
-    PutText(pp, 80, 40, "Generated driver");
-    PutText(pp, 120, 40, "Long run");
+    PutText(pp, 0, 40, plan.vehicle);
+    PutText(pp, 40, 40, plan.track);
+    PutText(pp, 80, 40, plan.driver);
+    PutText(pp, 120, 40, plan.testName);
+    PutText(pp, 160, 200, plan.comment);
     ok = ok && WriteBlock(f, 0x5050, pp);
     ok = ok && WriteBlock(f, 0x4949, Bytes(128, 0));
 
@@ -145,6 +135,32 @@ bool GenerateLongRun600(const std::string& path, const LongRunPlan& plan) {
     if (std::fclose(f) != 0) ok = false;
     if (!ok) std::remove(path.c_str());
     return ok;
+}
+
+LongRunPlan SamplePlan() {
+    LongRunPlan plan;
+    plan.hours = 0.1; // six minutes
+    plan.channels = 6;
+    plan.rateCode = 5;
+    plan.lapMs = 62000;
+    plan.vehicle = "Kart 125";
+    plan.track = "Lonato";
+    plan.driver = "Mario Rossi";
+    plan.testName = "Sample session";
+    plan.comment = "Simulated session shipped with the program";
+    return plan;
+}
+
+bool WriteSampleProgramData(const std::string& programFolder) {
+    const std::string data = programFolder + "/DATA";
+    if (!GenerateLongRun600(data + "/" + kSampleFileName, SamplePlan())) return false;
+    // The entry is relative: the first start looks for it in DATA.
+    std::FILE* list = std::fopen((programFolder + "/FileToAdd.kjs").c_str(), "wb");
+    if (!list) return false;
+    const std::string text =
+        std::string("[GENERAL]\r\nNFILES=1\r\nPATH_0001=\r\nNAME_0001=") + kSampleFileName + "\r\n";
+    const bool ok = std::fwrite(text.data(), 1, text.size(), list) == text.size();
+    return std::fclose(list) == 0 && ok;
 }
 
 } // namespace rungen

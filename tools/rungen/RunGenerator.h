@@ -11,6 +11,12 @@ struct LongRunPlan {
     int channels = 30;
     int rateCode = 5; // 100 samples per second
     std::uint32_t lapMs = 60000;
+    // The test information stored in the file.
+    std::string vehicle = "Generated vehicle";
+    std::string track = "Generated track";
+    std::string driver = "Generated driver";
+    std::string testName = "Long run";
+    std::string comment;
 };
 
 // Samples per second of a sampling-frequency code (0 for codes outside the table).
@@ -18,5 +24,13 @@ int SamplesPerSecond(int rateCode);
 
 // Writes the file; false when it cannot be written.
 bool GenerateLongRun600(const std::string& path, const LongRunPlan& plan);
+
+// The sample session of a new program folder: a short run file in
+// <programFolder>/DATA and the first-start list "FileToAdd.kjs" that names it,
+// so that the first start puts it into the tests database. The run file's
+// name is sampleFileName.
+inline constexpr const char* kSampleFileName = "FennoSample.zoz";
+LongRunPlan SamplePlan();
+bool WriteSampleProgramData(const std::string& programFolder);
 
 } // namespace rungen

@@ -1,7 +1,9 @@
 #include "tools/simlogger/SimulatedLogger.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 
 namespace simlogger {
@@ -61,33 +63,52 @@ void SimulatedLogger::Reset() {
     m_pending.clear();
 }
 
+void SimulatedLogger::SetLinkRate(std::uint64_t bytesPerSecond, bool realTime) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_linkRate = bytesPerSecond;
+    m_linkRealTime = realTime;
+    m_linkFree = {};
+    m_linkPendingNs = 0;
+}
+
+std::uint64_t SimulatedLogger::LinkRate() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_linkRate;
+}
+
+void SimulatedLogger::PaceLink(std::uint32_t bytes) {
+    if (m_linkRate == 0 || bytes == 0) return;
+    const std::uint64_t ns = static_cast<std::uint64_t>(bytes) * 1000000000ull / m_linkRate;
+    if (m_linkRealTime) {
+        // The link is busy until m_linkFree. Deadlines add up, so a late
+        // wake-up or a short pause of the host is made good by the next
+        // transfers (the controller keeps a few milliseconds of data queued);
+        // a link idle for longer starts afresh.
+        constexpr auto kQueued = std::chrono::milliseconds(5);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_linkFree + kQueued < now) m_linkFree = now;
+        m_linkFree += std::chrono::nanoseconds(ns);
+        std::this_thread::sleep_until(m_linkFree);
+        return;
+    }
+    m_linkPendingNs += ns;
+    const std::uint64_t ms = m_linkPendingNs / 1000000;
+    m_linkPendingNs -= ms * 1000000;
+    if (ms) platform::Clock().SleepMs(static_cast<std::uint32_t>(ms));
+}
+
 std::vector<std::uint8_t> SimulatedLogger::Descriptors() {
     std::lock_guard<std::mutex> lock(m_mutex);
     // The older generation's interface has 8 endpoints and class 0; the newer
     // one two endpoints and the vendor class.
     const bool older = m_memory.generation == 0;
     const std::uint8_t endpoints = older ? 8 : 2;
-    std::vector<std::uint8_t> d = {18,
-                                   1,
-                                   0x00,
-                                   0x02,
-                                   0,
-                                   0,
-                                   0,
-                                   64,
-                                   static_cast<std::uint8_t>(m_vendorId),
-                                   static_cast<std::uint8_t>(m_vendorId >> 8),
-                                   static_cast<std::uint8_t>(m_productId),
-                                   static_cast<std::uint8_t>(m_productId >> 8),
-                                   0x00,
-                                   0x01,
-                                   0,
-                                   0,
-                                   0,
-                                   1};
+    std::vector<std::uint8_t> d = {18, 1, 0x00, 0x02, 0, 0, 0, 64, 0, 0, 0, 0, 0x00, 0x01, 0, 0, 0, 1};
+    platform::le::PutU16(d.data(), 8, m_vendorId);
+    platform::le::PutU16(d.data(), 10, m_productId);
     const std::uint16_t total = static_cast<std::uint16_t>(9 + 9 + 7 * endpoints);
-    d.insert(d.end(), {9, 2, static_cast<std::uint8_t>(total), static_cast<std::uint8_t>(total >> 8), 1, 1, 0,
-                       0x80, 50});
+    d.insert(d.end(), {9, 2, 0, 0, 1, 1, 0, 0x80, 50});
+    platform::le::PutU16(d.data(), 18 + 2, total);
     d.insert(d.end(), {9, 4, 0, 0, endpoints, static_cast<std::uint8_t>(older ? 0 : 0xFF), 0, 0, 0});
     for (std::uint8_t i = 0; i < endpoints; ++i) {
         const std::uint8_t address =
@@ -160,7 +181,7 @@ void SimulatedLogger::Erase() {
 }
 
 void SimulatedLogger::HandleType14(const std::uint8_t* d, std::uint32_t index) {
-    const std::uint32_t b = d[1] | (d[2] << 8) | (index << 16);
+    const std::uint32_t b = platform::le::U16(d, 1) | (index << 16);
     switch (d[0]) {
     case 1:
         m_source = Source::Chunk;
@@ -196,7 +217,8 @@ void SimulatedLogger::HandleType14(const std::uint8_t* d, std::uint32_t index) {
 }
 
 void SimulatedLogger::HandleType13(const std::uint8_t* d) {
-    const std::uint32_t dd = d[1] | (d[2] << 8), e = d[3] | (d[4] << 8), g = d[7] | (d[8] << 8);
+    const std::uint32_t dd = platform::le::U16(d, 1), e = platform::le::U16(d, 3),
+                        g = platform::le::U16(d, 7);
     if (d[0] == 7) {
         Erase();
         return;
@@ -238,14 +260,14 @@ platform::UsbResult SimulatedLogger::ControlOut(const std::uint8_t setup[8], con
     }
     ++m_commands;
     if (Hits(m_faults.failCommand, m_commands)) return platform::UsbResult::Failed;
-    const std::uint32_t wLength = setup[6] | (setup[7] << 8);
+    const std::uint32_t wLength = platform::le::U16(setup, 6);
     if (setup[0] != 0x40 || wLength != length || !data) return platform::UsbResult::Failed;
     if (Hits(m_faults.slowCommand, m_commands)) platform::Clock().SleepMs(m_faults.slowCommandMs);
-    const std::uint32_t index = setup[4] | (setup[5] << 8);
+    const std::uint32_t index = platform::le::U16(setup, 4);
     switch (setup[1]) {
     case 12:
         if (length < 6) return platform::UsbResult::Failed;
-        Prepare(data[0] | (data[1] << 8) | (data[2] << 16), data[3] | (data[4] << 8));
+        Prepare(platform::le::U24(data, 0), platform::le::U16(data, 3));
         break;
     case 13:
         if (length < 9) return platform::UsbResult::Failed;
@@ -282,6 +304,7 @@ platform::UsbResult SimulatedLogger::BulkIn(std::uint8_t endpoint, std::uint8_t*
     }
     std::uint32_t n = std::min<std::uint32_t>(length, static_cast<std::uint32_t>(m_pending.size()));
     if (Hits(m_faults.shortRead, m_reads)) n /= 2;
+    PaceLink(n);
     std::copy(m_pending.begin(), m_pending.begin() + n, data);
     m_pending.clear();
     *transferred = n;

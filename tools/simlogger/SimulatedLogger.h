@@ -4,6 +4,7 @@
 // chunked memory reads, block and area reads, the memory header, configuration
 // blocks, data pages and erasing. Fault switches make it fail the way real
 // loggers and cables do.
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -43,6 +44,16 @@ public:
                                std::uint32_t* transferred, std::uint32_t timeoutMs) override;
 
     FaultSwitches& Faults() { return m_faults; }
+    // The link's speed for the data the logger sends: bulk reads take their
+    // length / bytesPerSecond (0: no limit). With realTime they take it on the
+    // steady clock (a link that keeps about 5 ms of data queued, so a late
+    // wake-up or a short pause of the host costs no throughput); otherwise
+    // they advance the platform clock by it.
+    // Full-speed USB moves about 1.2 MB/s, high-speed about 35 MB/s.
+    void SetLinkRate(std::uint64_t bytesPerSecond, bool realTime = true);
+    std::uint64_t LinkRate() const;
+    static constexpr std::uint64_t kFullSpeedRate = 1200000;
+    static constexpr std::uint64_t kHighSpeedRate = 35000000;
     void Plug(bool present);
     int CommandCount() const;
     int ReadCount() const;
@@ -75,6 +86,11 @@ private:
     Area m_area = Area::None;
     std::uint32_t m_address = 0;
     std::vector<std::uint8_t> m_pending; // what the next bulk read delivers
+    void PaceLink(std::uint32_t bytes);
+    std::uint64_t m_linkRate = 0;
+    bool m_linkRealTime = true;
+    std::chrono::steady_clock::time_point m_linkFree{};
+    std::uint64_t m_linkPendingNs = 0;
 };
 
 } // namespace simlogger

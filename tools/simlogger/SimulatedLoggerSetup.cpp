@@ -21,6 +21,7 @@ bool ParseInt(const std::string& text, int& out) {
 
 std::shared_ptr<SimulatedLogger> MakeLoggerFromPlan(const std::string& value) {
     int model = 0;
+    std::uint64_t rate = 0;
     FaultSwitches faults;
     std::size_t pos = 0;
     while (pos <= value.size()) {
@@ -32,6 +33,20 @@ std::shared_ptr<SimulatedLogger> MakeLoggerFromPlan(const std::string& value) {
         const std::size_t eq = item.find('=');
         const std::string key = eq == std::string::npos ? "model" : item.substr(0, eq);
         const std::string text = eq == std::string::npos ? item : item.substr(eq + 1);
+        if (key == "rate") {
+            // Bytes per second, or "full" / "high" for the two USB speeds.
+            if (text == "full")
+                rate = SimulatedLogger::kFullSpeedRate;
+            else if (text == "high")
+                rate = SimulatedLogger::kHighSpeedRate;
+            else {
+                char* end = nullptr;
+                const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+                if (text.empty() || *end != 0 || text[0] == '-' || v > 10000000000ull) return nullptr;
+                rate = v;
+            }
+            continue;
+        }
         int n = 0;
         if (!ParseInt(text, n)) return nullptr;
         if (key == "model")
@@ -57,6 +72,7 @@ std::shared_ptr<SimulatedLogger> MakeLoggerFromPlan(const std::string& value) {
     auto logger =
         std::make_shared<SimulatedLogger>(imagegen::BuildLoggerMemory(imagegen::DefaultSession(model)));
     logger->Faults() = faults;
+    logger->SetLinkRate(rate);
     return logger;
 }
 

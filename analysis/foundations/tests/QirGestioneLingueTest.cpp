@@ -406,3 +406,36 @@ TEST_F(QirGestioneLingueTest, ShippedDatabaseFromSql) {
               "File has 'Read Only' attribute checked. Remove such attribute to be able to open it.");
     EXPECT_EQ(lingue.LookupText("d", "MSG_TABLE", "MSG_ENDTABLE"), "Generic error in ZUV3 files management.");
 }
+
+// A write-protected program folder: the language database opens and answers,
+// in either journal mode, and nothing appears beside it.
+TEST_F(QirGestioneLingueTest, WriteProtectedFolderOpensWithoutWritingThere) {
+    namespace fs = std::filesystem;
+    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(languages))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (bool wal : {false, true}) {
+        SCOPED_TRACE(wal ? "WAL" : "rollback journal");
+        if (wal) { // left in WAL mode by an earlier writable connection
+            CDatabase db;
+            db.OpenEx("DBQ=" + languages + "LanguageFenno.mdb");
+        }
+        const std::vector<std::string> before = listing();
+        fs::permissions(languages, write, fs::perm_options::remove);
+        fs::permissions(languages + "LanguageFenno.mdb", write, fs::perm_options::remove);
+        {
+            CQirGestioneLingue lingue;
+            ASSERT_EQ(Open(lingue, TRUE), 1);
+            EXPECT_EQ(lingue.LookupTextById("DIALOG_ABOUT", 1001), "Version");
+            EXPECT_EQ(listing(), before);
+        }
+        EXPECT_EQ(listing(), before);
+        fs::permissions(languages, write, fs::perm_options::add);
+        fs::permissions(languages + "LanguageFenno.mdb", write, fs::perm_options::add);
+    }
+}

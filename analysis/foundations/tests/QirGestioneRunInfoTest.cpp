@@ -13,6 +13,7 @@
 #include <random>
 
 #include "TestsDbFixture.h"
+#include "platform/ByteOrder.h"
 #include "platform/Time.h"
 
 namespace {
@@ -503,18 +504,22 @@ public:
 // A run record written field by field: run id and event time.
 std::vector<unsigned char> RunRecord(std::int16_t runId, std::int64_t time) {
     std::vector<unsigned char> rec(kRunRecordSize, 0);
-    rec[0] = static_cast<unsigned char>(runId & 0xFF);
-    rec[1] = static_cast<unsigned char>((runId >> 8) & 0xFF);
-    for (int i = 0; i < 8; ++i)
-        rec[557 + i] = static_cast<unsigned char>((static_cast<std::uint64_t>(time) >> (8 * i)) & 0xFF);
+    platform::le::PutI16(rec.data(), 0, runId);
+    platform::le::PutI64(rec.data(), 557, time);
     return rec;
 }
 
 std::uint64_t LittleEndian(const std::vector<unsigned char>& rec, std::size_t at, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v |= static_cast<std::uint64_t>(rec[at + i]) << (8 * i);
-    return v;
+    switch (bytes) {
+    case 1:
+        return platform::le::U8(rec, at);
+    case 2:
+        return platform::le::U16(rec, at);
+    case 4:
+        return platform::le::U32(rec, at);
+    default:
+        return platform::le::U64(rec, at);
+    }
 }
 
 class RunInfoSetterTest : public testsdb::TestsDbTest {

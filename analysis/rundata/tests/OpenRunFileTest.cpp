@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "analysis/rundata/tests/RunDataTestSupport.h"
+#include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 
@@ -202,9 +203,7 @@ TEST(OpenRunFile, DataThatTheFileDoesNotHoldIsRefused) {
         std::vector<std::uint8_t> bytes = testsupport::BuildRunFile(SmallRun(c.version));
         c.change(bytes);
         if (c.version < 600) { // keep the stored length right, so the reader is reached
-            std::uint32_t n = static_cast<std::uint32_t>(bytes.size());
-            for (int i = 0; i < 4; ++i)
-                bytes[84 + i] = static_cast<std::uint8_t>(n >> (8 * i));
+            platform::le::PutU32(bytes.data(), 84, static_cast<std::uint32_t>(bytes.size()));
         }
         CQirGestioneTestZOZ run;
         LONG error = 0;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ConfigDatabaseFixture.h"
 #include "platform/MessageBox.h"
@@ -43,6 +45,38 @@ TEST(QirFWGestioneDBConf, OpensReadOnlyOnceAndCloses) {
     bare.pop_back();
     EXPECT_EQ(conf.OpenConfigDatabase(bare), 1);
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A write-protected program folder with the database left in WAL mode by an
+// earlier writable connection: it opens, its rows are read, nothing appears.
+TEST(QirFWGestioneDBConf, WriteProtectedFolderOpensWithoutWritingThere) {
+    namespace fs = std::filesystem;
+    const ConfigFolder folder = OneSensor();
+    {
+        CDatabase writer;
+        writer.OpenEx("DBQ=" + folder.DatabasePath());
+        ASSERT_EQ(writer.Query("PRAGMA journal_mode")[0][0].GetString(), "wal");
+    }
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.Folder()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const std::vector<std::string> before = listing();
+    fs::permissions(folder.Folder(), write, fs::perm_options::remove);
+    fs::permissions(folder.DatabasePath(), write, fs::perm_options::remove);
+    {
+        CQirFWGestioneDBConf conf;
+        ASSERT_EQ(conf.OpenConfigDatabase(folder.Folder()), 1);
+        EXPECT_EQ(conf.GetDatabase()->Query("SELECT count(*) FROM FW_SENSORI")[0][0].GetInt64(), 1);
+        EXPECT_EQ(listing(), before);
+    }
+    EXPECT_EQ(listing(), before);
+    fs::permissions(folder.Folder(), write, fs::perm_options::add);
+    fs::permissions(folder.DatabasePath(), write, fs::perm_options::add);
 }
 
 TEST(QirFWGestioneDBConf, EmptyFolderFailsSilently) {

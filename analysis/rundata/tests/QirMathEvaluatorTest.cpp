@@ -348,11 +348,26 @@ TEST(QirMathEvaluator, BlockMachineMatchesSampleBySample) {
         for (auto& channel : data)
             for (float& v : channel)
                 v = (rng() % 8 == 0) ? 0.0f : value(rng);
-        const std::string formula = mathtest::RandomExpression(rng, 0);
+        // First the shapes the block machine treats apart: a channel or a value
+        // alone, operations on values only, values on either side, in-place reads.
+        const char* const shapes[] = {"a",
+                                      "7.5",
+                                      "K",
+                                      "N / 0",
+                                      "sqrt(K) * 2 + a",
+                                      "a / (K - 2)",
+                                      "2 - b",
+                                      "abs(a) - sqrt(b)",
+                                      "(a + b) / a",
+                                      "integ(3) + deriv(K)"};
+        const std::string formula =
+            round < static_cast<int>(std::size(shapes)) ? shapes[round] : mathtest::RandomExpression(rng, 0);
         compiler.BuildSymbolTable(std::vector<std::string>{"a", "b", "Speed #1"}, {});
         compiler.SetFormula(formula);
         LONG e = 0, p = 0, l = 0;
-        if (!compiler.Tokenize(constants, &e, &p, &l) || !compiler.Compile(&e, &p)) continue;
+        const bool compiled = compiler.Tokenize(constants, &e, &p, &l) && compiler.Compile(&e, &p);
+        ASSERT_TRUE(compiled || round >= static_cast<int>(std::size(shapes))) << formula;
+        if (!compiled) continue;
         BYTE units = static_cast<BYTE>(round % 2);
         std::vector<float> results[2];
         for (int mode = 0; mode < 2; ++mode) {

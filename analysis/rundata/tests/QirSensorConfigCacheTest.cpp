@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -410,3 +411,51 @@ TEST(SensorConfigCacheLoads, DamagedDatabaseNeverFaults) {
 }
 
 } // namespace
+
+// Long channels go through a table of every word's value, short pieces through
+// the kernels: both give the same bits, on both roads, for kernel sensors,
+// polynomial sensors and sensors without a row, and again once the table is kept.
+TEST_F(SensorConfigCache, LongChannelsThroughTablesMatchTheKernels) {
+    std::mt19937 rng(99u);
+    std::vector<WORD> raw(70000);
+    for (WORD& w : raw)
+        w = static_cast<WORD>(rng() & 0xFFFF);
+    for (std::size_t i = 0; i < raw.size(); i += 97)
+        raw[i] = static_cast<WORD>(0xCFFD + i % 3);
+    const Params p = {2048, 2, 4096, 3, 4};
+    const struct {
+        LONG sensor;
+        const char* unitText;
+        std::array<BYTE, 3> bytes;
+    } cases[] = {
+        {5, "°F\t01020", {1, 1, 1}},      {52, "PSI\t03040", {0, 0, 0}}, {2001, "PSI\t03040", {0, 0, 0}},
+        {2001, "bar\t03011", {10, 0, 0}}, {81, "°C", {0, 1, 0}},         {12, "x\t09013", {0, 0, 0}},
+        {1, "mph\t02031", {1, 0, 0}},     {90, "gear\t0000", {0, 0, 0}}, {3000, "bar\t03011", {0, 0, 0}},
+    };
+    const LONG n = static_cast<LONG>(raw.size());
+    for (bool stretch : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.sensor) + " " + c.unitText + (stretch ? " stretch" : ""));
+            auto convert = [&](const WORD* r, LONG count, float* out) {
+                return stretch ? m_cache->ConvertChannelStretch(c.sensor, p.data(), c.unitText,
+                                                                c.bytes.data(), r, count, out)
+                               : m_cache->ConvertChannel(c.sensor, p.data(), c.unitText, c.bytes.data(), r,
+                                                         count, out);
+            };
+            std::vector<float> expected(raw.size());
+            for (LONG first = 0; first < n; first += 1000) {
+                m_cache->DropConversionTables(); // pieces this short go through the kernels
+                ASSERT_EQ(
+                    convert(raw.data() + first, std::min<LONG>(1000, n - first), expected.data() + first), 1);
+            }
+            for (int round = 0; round < 2; ++round) {
+                std::vector<float> out(raw.size() + 1, -3.0f);
+                ASSERT_EQ(convert(raw.data(), n, out.data()), 1);
+                for (std::size_t i = 0; i < raw.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(expected[i]))
+                        << "sample " << i << " round " << round;
+                EXPECT_EQ(out.back(), -3.0f);
+            }
+        }
+    }
+}

@@ -430,3 +430,62 @@ TEST(ConvertScaledValues, OutOfRangeValuesStayReadable) {
 }
 
 } // namespace
+
+// A channel's conversion table holds, for every one of the 65 536 words, the
+// very bits the kernel gives that word: for every code, unit flags, gain and
+// offset, on typical, random and hostile parameter blocks.
+TEST(ConversionTable, EveryWordMatchesTheKernelBitForBit) {
+    const SHORT codes[] = {-1, 0,  1,  5,  7,  8,  10,  11,  12,  17,   18, 19,   20,   30, 38, 42,
+                           45, 46, 52, 53, 55, 58, 59,  60,  61,  67,   68, 70,   72,   73, 74, 75,
+                           76, 77, 78, 79, 81, 82, 83,  84,  85,  86,   87, 88,   89,   90, 91, 92,
+                           93, 94, 95, 96, 97, 99, 104, 198, 999, 1000, 2,  2001, 32767};
+    const float inf = std::numeric_limits<float>::infinity();
+    std::mt19937 rng(7u);
+    std::uniform_real_distribution<float> any(-3000.0f, 3000.0f);
+    std::vector<WORD> words(kConversionTableSize);
+    for (std::size_t w = 0; w < words.size(); ++w)
+        words[w] = static_cast<WORD>(w);
+    std::vector<float> direct(kConversionTableSize), table(kConversionTableSize);
+    struct Setup {
+        BYTE flags[3];
+        float gain, offset;
+    };
+    const Setup setups[] = {{{0, 0, 0}, 1.0f, 0.0f},
+                            {{1, 1, 1}, 1.0f, 0.0f},
+                            {{0, 1, 0}, -2.5f, 7.0f},
+                            {{1, 0, 1}, 0.37f, -1000.0f}};
+    for (SHORT code : codes) {
+        Params random;
+        for (float& v : random)
+            v = any(rng);
+        const Params blocks[] = {{2048, 1, 4096, 3, 2},
+                                 random,
+                                 kGears,
+                                 {-666, std::numeric_limits<float>::quiet_NaN(), -666, inf, -inf}};
+        for (const Params& p : blocks) {
+            for (const Setup& s : setups) {
+                BYTE unknown = 0;
+                ConvertRawSamples(code, words.data(), direct.data(), p.data(),
+                                  static_cast<LONG>(words.size()), s.flags[0], s.flags[1], s.flags[2],
+                                  &unknown, s.gain, s.offset);
+                std::fill(table.begin(), table.end(), -12345.0f);
+                BuildConversionTable(code, p.data(), s.flags[0], s.flags[1], s.flags[2], s.gain, s.offset,
+                                     table.data());
+                for (std::size_t w = 0; w < words.size(); ++w)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(table[w]), std::bit_cast<std::uint32_t>(direct[w]))
+                        << "code " << code << " word " << w << ": " << table[w] << " vs " << direct[w];
+                // A lookup through the table gives the kernel's values for any words.
+                std::vector<WORD> raw = {0,      1,      0x7FFF, 0x8000, 0x9000,
+                                         kMarkA, kMarkB, kMarkC, 0xD000, 0xFFFF};
+                std::vector<float> looked(raw.size() + 1, 5.0f), kernel(raw.size());
+                LookUpSamples(table.data(), raw.data(), looked.data(), static_cast<LONG>(raw.size()));
+                ConvertRawSamples(code, raw.data(), kernel.data(), p.data(), static_cast<LONG>(raw.size()),
+                                  s.flags[0], s.flags[1], s.flags[2], nullptr, s.gain, s.offset);
+                for (std::size_t i = 0; i < raw.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(looked[i]),
+                              std::bit_cast<std::uint32_t>(kernel[i]));
+                ASSERT_EQ(looked.back(), 5.0f);
+            }
+        }
+    }
+}

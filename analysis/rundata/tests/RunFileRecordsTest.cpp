@@ -4,6 +4,8 @@
 #include <random>
 #include <typeinfo>
 
+#include "platform/ByteOrder.h"
+
 #include "analysis/rundata/RunFileRecords.h"
 
 using namespace trelvo;
@@ -95,9 +97,7 @@ TEST(RunFileRecords, FieldsSitAtTheirOffsets) {
     run.Write(r.data());
     EXPECT_EQ(r[557], 0x08);
     EXPECT_EQ(r[564], 0x01);
-    float weight;
-    std::memcpy(&weight, r.data() + 593, 4);
-    EXPECT_FLOAT_EQ(weight, 80.5f);
+    EXPECT_FLOAT_EQ(platform::le::F32(r.data(), 593), 80.5f);
 }
 
 TEST(RunFileRecords, TextFieldsConvertAndStayWithinTheirSize) {
@@ -166,7 +166,7 @@ TEST(RunFileRecords, BuildZoz600LaysOutBlocksInOrder) {
     std::vector<BYTE> out = BuildZoz600(f, samples.data(), samples.size());
     const std::size_t sampleAt = 2272 + 1056 * 2 + 288 * 3 + 4128 + 96;
     ASSERT_EQ(out.size(), sampleAt + 4);
-    auto tagAt = [&out](std::size_t at) { return static_cast<WORD>(out[at] | (out[at + 1] << 8)); };
+    auto tagAt = [&out](std::size_t at) { return platform::le::U16(out, at); };
     EXPECT_EQ(tagAt(0), kZozTagRD);
     EXPECT_EQ(tagAt(1056), kZozTagPP);
     EXPECT_EQ(tagAt(2112), kZozTagII);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analysis/rundata/tests/RunDataTestSupport.h"
+#include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 
@@ -234,7 +235,7 @@ TEST(SaveRunFile, OldFileIsRewrittenAs451AtOnceOnlyWhenEncoded) {
     ASSERT_TRUE(f.Open(run, path, &error));
     EXPECT_EQ(run.GetOpeningSteps().front(), "EncodeOldMeasures");
     std::vector<std::uint8_t> bytes = f.Read(path);
-    EXPECT_EQ(bytes[2] | (bytes[3] << 8), 451);
+    EXPECT_EQ(platform::le::U16(bytes, 2), 451);
     EXPECT_EQ(testsupport::TempDir::Read(f.dir.File("run.bak")), original);
     const std::vector<std::uint16_t> expected = SmallRun(320).measures[0].samples;
     EXPECT_EQ(RawOf(run, 0), std::vector<WORD>(expected.begin(), expected.end()));
@@ -290,7 +291,7 @@ TEST(SaveRunFile, Version550MeasureOneStartsWhereBothSidesAgree) {
     EXPECT_EQ(RawOf(reopened, 1), RawOf(run, 1));
     // Measure 1 lies two areas after the first boundary.
     std::vector<std::uint8_t> bytes = f.Read(path);
-    EXPECT_EQ(bytes[65536 + 131072] | (bytes[65536 + 131072 + 1] << 8), plan.measures[1].samples[0]);
+    EXPECT_EQ(platform::le::U16(bytes, 65536 + 131072), plan.measures[1].samples[0]);
 }
 
 TEST(SaveRunFile, Version550WithFewerThanTwoMeasuresIsRefused) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestDatabases.h"
+#include "analysis/rundata/SampleRates.h"
 #include "download/foundations/DbQir.h"
 #include "download/foundations/ScanSlots.h"
 #include "download/foundations/XMapQirLoggerData.h"
@@ -17,21 +18,14 @@
 
 namespace dltest {
 
-// The sample rates of the logger layer's table, by frequency code.
+// The sample rates of the one sampling-frequency table, as the logger layer
+// installs them.
 inline bool TestSampleRate(LONG code, scarvon::SampleRateInfo& out) {
-    struct Row {
-        LONG code, hz, ms;
-    };
-    static const Row rows[] = {{0, 1, 1000},   {1, 2, 500},  {2, 10, 100}, {3, 20, 50},    {4, 50, 20},
-                               {5, 100, 10},   {6, 200, 5},  {7, 500, 2},  {8, 1000, 1},   {9, 5, 200},
-                               {10, 0, 32000}, {11, 4, 250}, {12, 8, 125}, {102, 10, 100}, {110, 0, 32000}};
-    for (const Row& r : rows)
-        if (r.code == (code & 0xFFFF)) {
-            out.hz = r.hz;
-            out.periodMs = r.ms;
-            return true;
-        }
-    return false;
+    const trelvo::SampleRateRow* row = trelvo::FindSampleRateRow(code);
+    if (!row) return false;
+    out.hz = row->rateHz;
+    out.periodMs = row->periodMs;
+    return true;
 }
 
 class ConfigFixture : public ::testing::Test {
@@ -53,7 +47,7 @@ protected:
     std::string DbPath() const { return m_program.File("DATABASE/Configs_20800QIR.mdb"); }
     // The shipped table definitions (no rows) and the given rows.
     void BuildConfig(const std::string& rows) {
-        const std::string dir = std::string(FENNO_RESOURCES_SQL_DIR) + "/DATABASE/Configs_20800QIR.mdb/";
+        const std::string dir = ResourcesSqlFolder() + "DATABASE/Configs_20800QIR.mdb/";
         ASSERT_TRUE(BuildDatabase(DbPath(), {ReadText(dir + "10-shared-tables.sql"),
                                              ReadText(dir + "60-download-tables.sql"), rows}));
     }

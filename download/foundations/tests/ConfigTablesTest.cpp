@@ -21,13 +21,37 @@ const char kTablesSql[] = "DATABASE/Configs_20800QIR.mdb/60-download-tables.sql"
 // The committed SQL of the download program's tables is what the descriptor
 // makes. FENNO_WRITE_CONFIG_SQL=1 rewrites the committed file from it.
 TEST(ConfigTables, CommittedSqlMatchesTheDescriptor) {
-    const std::string path = std::string(FENNO_RESOURCES_SQL_DIR) + "/" + kTablesSql;
+    const std::string path = dltest::ResourcesSqlFolder() + kTablesSql;
     const std::string expected = BuildDownloadTablesSql();
     if (const char* write = std::getenv("FENNO_WRITE_CONFIG_SQL"); write && std::string(write) == "1")
         std::ofstream(path, std::ios::binary) << expected;
     EXPECT_EQ(dltest::ReadText(path), expected)
         << "resources/sql/" << kTablesSql << " differs from the descriptor; run this test with "
         << "FENNO_WRITE_CONFIG_SQL=1 to write it again";
+}
+
+// The seven shared tables keep the shared descriptor's names, and their
+// records hold its columns (those of the download program's records) in order.
+TEST(ConfigTables, SharedTablesFollowTheSharedDescriptor) {
+#define FENNO_SHARED_NAME_C(kind, name, ...) names.push_back(#name);
+#define FENNO_SHARED_NAME_A(kind, member, places, columns, start, nameExpr, ...)                              \
+    for (int i = 0; i < (columns); ++i)                                                                      \
+        names.push_back(nameExpr);
+#define FENNO_SHARED_CHECK(stem, table, comment, indexes)                                                    \
+    {                                                                                                        \
+        std::vector<std::string> names;                                                                      \
+        FENNO_SHARED_COLUMNS_##stem(FENNO_SHARED_NAME_C, FENNO_SHARED_NAME_A, FENNO_CFG_NOT_HELD)            \
+        EXPECT_STREQ(CStructRec##stem::kTableName, table);                                                   \
+        EXPECT_EQ(CStructRec##stem::ColumnNames(), names) << table;                                          \
+        EXPECT_TRUE(CStructRec##stem::Info().shared) << table;                                               \
+        ++tables;                                                                                            \
+    }
+    int tables = 0;
+    FENNO_SHARED_CONFIG_TABLES(FENNO_SHARED_CHECK)
+    EXPECT_EQ(tables, 7);
+#undef FENNO_SHARED_CHECK
+#undef FENNO_SHARED_NAME_A
+#undef FENNO_SHARED_NAME_C
 }
 
 // Every descriptor column is in the shipped database, with a storage class

@@ -14,6 +14,7 @@
 #include "download/logger/LoggerRun.h"
 #include "download/logger/XMapInfoRun.h"
 #include "download/logger/XMapInfoRunId.h"
+#include "platform/ByteOrder.h"
 #include "tests/support/TempDir.h"
 
 using namespace scarvon;
@@ -38,17 +39,13 @@ std::vector<std::uint8_t> RunRecord(std::uint32_t version, std::int32_t year, st
     std::vector<std::uint8_t> r(848, 0);
     r[0] = 'I';
     r[1] = 'R';
-    auto put32 = [&](std::size_t o, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            r[o + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
+    auto put32 = [&](std::size_t o, std::uint32_t v) { platform::le::PutU32(r.data(), o, v); };
     put32(2, version);
     put32(6, 4242);
     put32(10, 101);
     const auto date = static_cast<std::uint64_t>(
         Local(year > 0 ? year : 2000, month > 0 ? month : 1, day > 0 ? day : 1, 0, 0, 0));
-    for (int i = 0; i < 8; ++i)
-        r[14 + i] = static_cast<std::uint8_t>(date >> (8 * i));
+    platform::le::PutU64(r.data(), 14, date);
     put32(22, static_cast<std::uint32_t>(year));
     put32(26, static_cast<std::uint32_t>(month));
     put32(30, static_cast<std::uint32_t>(day));
@@ -352,10 +349,8 @@ TEST(InfoRunTest, ReadingRecordsFromOtherWriters) {
 tagLOGGER_RUN Entry(int first, int last, int year, int month, int day, const std::string& driver) {
     tagLOGGER_RUN e;
     e.bytes[0] = 7;
-    e.bytes[2] = static_cast<BYTE>(first);
-    e.bytes[3] = static_cast<BYTE>(first >> 8);
-    e.bytes[4] = static_cast<BYTE>(last);
-    e.bytes[5] = static_cast<BYTE>(last >> 8);
+    platform::le::PutU16(e.bytes, 2, static_cast<std::uint16_t>(first));
+    platform::le::PutU16(e.bytes, 4, static_cast<std::uint16_t>(last));
     e.bytes[8] = 0xEB; // 6123 hundredths
     e.bytes[9] = 0x17;
     e.bytes[12] = 30;

@@ -7,6 +7,7 @@
 
 #include "SimulatedLink.h"
 #include "download/logger/LoggerProtocol.h"
+#include "platform/ByteOrder.h"
 
 using namespace scarvon;
 
@@ -101,8 +102,8 @@ TEST(ByteHelpersTest, SumsAndByteOrder) {
     EXPECT_EQ(FromBigEndian24(0x141300AAu), 0x1314u);
     // 139296 gives the bytes 00 02 20 20.
     const DWORD v = ToBigEndian24(139296);
-    const BYTE bytes[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
-                           static_cast<BYTE>(v >> 24)};
+    BYTE bytes[4];
+    platform::le::PutU32(bytes, 0, v);
     EXPECT_EQ(std::vector<BYTE>(bytes, bytes + 4), (std::vector<BYTE>{0x00, 0x02, 0x20, 0x20}));
     EXPECT_EQ(FromBigEndian24(ToBigEndian24(0x123456)), 0x123456u);
 
@@ -244,8 +245,7 @@ TEST_F(LoggerProtocolTest, StatusWordAndMemoryUseOnTheOlderGeneration) {
     Attach(301);
     Open();
     const auto& memory = logger->Memory().memory;
-    const DWORD first =
-        memory[0] | (memory[1] << 8) | (memory[2] << 16) | (static_cast<DWORD>(memory[3]) << 24);
+    const DWORD first = platform::le::U32(memory, 0);
     EXPECT_EQ(ReadLoggerStatusWord(), first);
     EXPECT_EQ(IsLoggerMemoryUsed(), 1);
     EXPECT_TRUE(EraseLoggerMemory());

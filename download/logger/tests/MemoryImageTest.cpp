@@ -8,6 +8,7 @@
 
 #include "download/logger/InfoRun.h"
 #include "download/logger/QirGestioneIMD.h"
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "tests/support/TempDir.h"
@@ -94,8 +95,7 @@ TEST(QirGestioneIMDTest, AttachedFilesStayOpenAndTheRecordGoesTo0x8000) {
     ASSERT_TRUE(file.IsOpen()); // not closed by the image object
     file.Close();
     const auto bytes = testsupport::TempDir::Read(path);
-    EXPECT_EQ(static_cast<unsigned char>(bytes[0x8004]), 311 & 0xFF);
-    EXPECT_EQ(static_cast<unsigned char>(bytes[0x8005]), 311 >> 8);
+    EXPECT_EQ(platform::le::U16(reinterpret_cast<const unsigned char*>(bytes.data()), 0x8004), 311);
 }
 
 TEST(SaveMemoryImageTest, SavesWholeOrRefuses) {

@@ -11,6 +11,7 @@
 #include "download/logger/LoggerInfo.h"
 #include "download/logger/LoggerProtocol.h"
 #include "download/logger/MemoryHeader.h"
+#include "platform/ByteOrder.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 
 using namespace scarvon;
@@ -107,13 +108,9 @@ TEST(SplitMemoryHeaderTest, RingsWrapAndSizesRoundOnlyWhenPartial) {
     for (const auto& c : cases) {
         BYTE h[256] = {};
         auto put16 = [&](int o, std::uint32_t v) {
-            h[o] = static_cast<BYTE>(v);
-            h[o + 1] = static_cast<BYTE>(v >> 8);
+            platform::le::PutU16(h, o, static_cast<std::uint16_t>(v));
         };
-        auto put32 = [&](int o, std::uint32_t v) {
-            for (int i = 0; i < 4; ++i)
-                h[o + i] = static_cast<BYTE>(v >> (8 * i));
-        };
+        auto put32 = [&](int o, std::uint32_t v) { platform::le::PutU32(h, o, v); };
         put16(64, c.first);
         put16(66, c.last);
         put32(72, c.start);

@@ -6,14 +6,13 @@
 
 #include "SimulatedLink.h"
 #include "download/logger/UsbTransport.h"
+#include "platform/ByteOrder.h"
 
 using namespace scarvon;
 
 namespace {
 
-DWORD U32(const BYTE* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24);
-}
+using platform::le::U32;
 
 TEST(MatchLoggerPathTest, Table) {
     struct Case {
@@ -81,21 +80,21 @@ TEST(TransferRequestTest, BothLayoutsOfABulkReadOnPipe81) {
     r.length = 16;
     BYTE r48[48];
     PackTransferRequest(r, r48);
-    EXPECT_EQ(U32(r48 + 4), 0x81u);
-    EXPECT_EQ(U32(r48 + 8), 1u);
-    EXPECT_EQ(U32(r48 + 12), 0x55u);
-    EXPECT_EQ(U32(r48 + 16), static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(buffer)));
-    EXPECT_EQ(U32(r48 + 20), 16u);
-    EXPECT_EQ(U32(r48 + 44), 102u);
+    EXPECT_EQ(U32(r48, 4), 0x81u);
+    EXPECT_EQ(U32(r48, 8), 1u);
+    EXPECT_EQ(U32(r48, 12), 0x55u);
+    EXPECT_EQ(U32(r48, 16), static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(buffer)));
+    EXPECT_EQ(U32(r48, 20), 16u);
+    EXPECT_EQ(U32(r48, 44), 102u);
 
     BYTE r56[56];
     PackTransferRequest64(r, r56);
-    EXPECT_EQ(U32(r56 + 12), 0x55u);
-    const std::uint64_t address = U32(r56 + 16) | (static_cast<std::uint64_t>(U32(r56 + 20)) << 32);
+    EXPECT_EQ(U32(r56, 12), 0x55u);
+    const std::uint64_t address = platform::le::U64(r56, 16);
     EXPECT_EQ(address, reinterpret_cast<std::uintptr_t>(buffer));
-    EXPECT_EQ(U32(r56 + 24), 16u);
-    EXPECT_EQ(U32(r56 + 48), 0u); // the option-2 value is not carried
-    EXPECT_EQ(U32(r56 + 52), 0u);
+    EXPECT_EQ(U32(r56, 24), 16u);
+    EXPECT_EQ(U32(r56, 48), 0u); // the option-2 value is not carried
+    EXPECT_EQ(U32(r56, 52), 0u);
 
     // The out fields come back from their own offsets in each layout.
     r56[32] = 16;
@@ -123,8 +122,8 @@ TEST(TransferRequestTest, VendorRequestCarriesTheSetupPacket) {
     PackTransferRequest64(r, r56);
     EXPECT_EQ(std::memcmp(r48 + 32, setup, 8), 0);
     EXPECT_EQ(std::memcmp(r56 + 36, setup, 8), 0);
-    EXPECT_EQ(U32(r48 + 4), 0u);
-    EXPECT_EQ(U32(r48 + 8), 0u);
+    EXPECT_EQ(U32(r48, 4), 0u);
+    EXPECT_EQ(U32(r48, 8), 0u);
 }
 
 TEST(TransferResultTest, Table) {

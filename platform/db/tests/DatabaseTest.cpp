@@ -128,6 +128,43 @@ TEST_F(DatabaseTest, ReadOnlyConnectionReadsAndRefusesWrites) {
     EXPECT_EQ(Column(path, "PRAGMA journal_mode"), Names{"wal"});
 }
 
+// Read-only connections leave nothing beside the file, in either journal mode,
+// and still see what a live writer has committed.
+TEST_F(DatabaseTest, ReadOnlyConnectionCreatesNoFileBesideTheDatabase) {
+    auto besides = [&] {
+        return std::vector<bool>{platform::PathIsFile(path + "-wal"), platform::PathIsFile(path + "-shm"),
+                                 platform::PathIsFile(path + "-journal")};
+    };
+    const std::vector<bool> none = {false, false, false};
+    for (int mode = 0; mode < 2; ++mode) {
+        if (mode == 1) { // a copy switched to WAL by an earlier writable connection
+            CDatabase writer;
+            writer.OpenEx("DBQ=" + path);
+        }
+        ASSERT_EQ(besides(), none);
+        {
+            CDatabase db;
+            db.OpenEx("DBQ=" + path, CDatabase::openReadOnly);
+            EXPECT_FALSE(db.CanUpdate());
+            db.BeginTrans(); // a read transaction
+            EXPECT_EQ(db.Query("SELECT count(*) FROM PEOPLE")[0][0].GetInt64(), 5);
+            db.CommitTrans();
+            EXPECT_EQ(besides(), none) << "mode " << mode;
+        }
+        EXPECT_EQ(Column(path, "PRAGMA journal_mode"), Names{mode == 0 ? "delete" : "wal"});
+    }
+    // A writer that stays connected keeps its log: readers then share it and
+    // see each commit.
+    CDatabase writer;
+    writer.OpenEx("DBQ=" + path);
+    writer.ExecuteSQL("DELETE FROM PEOPLE WHERE 0");
+    ASSERT_TRUE(platform::PathIsFile(path + "-wal"));
+    CDatabase reader;
+    reader.OpenEx("DBQ=" + path, CDatabase::openReadOnly);
+    writer.ExecuteSQL("DELETE FROM PEOPLE WHERE NAME = 'Carla'");
+    EXPECT_EQ(reader.Query("SELECT count(*) FROM PEOPLE")[0][0].GetInt64(), 4);
+}
+
 TEST_F(DatabaseTest, FileDsnWritesDriverAndDatabaseAndKeepsOtherKeys) {
     const std::string dsn = dir.Write("x.dsn", "[ODBC]\nUID=admin\nDRIVER=Something Else\n");
     ASSERT_TRUE(platform::WriteFileDsn(dsn, "data\\x.mdb"));

@@ -10,6 +10,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/tests/DbFixture.h"
+#include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 
 using dbtest::Column;
@@ -30,7 +31,7 @@ std::string Quote(const std::string& arg) {
 }
 
 BuilderRun RunBuilder(const std::vector<std::string>& args) {
-    std::string command = Quote(FENNO_SQLBUILD_PATH);
+    std::string command = Quote(testsupport::SqlBuilderPath());
     for (const auto& a : args)
         command += " " + Quote(a);
     command += " 2>&1";
@@ -53,7 +54,7 @@ std::vector<std::string> Entries(const std::string& folder) {
     return names;
 }
 
-const std::string kSample = std::string(FENNO_DB_TESTS_DIR) + "/sample.sql";
+const std::string kSample = testsupport::SourceFolder() + "/platform/db/tests/sample.sql";
 
 TEST(SqlBuildTest, BuildsADatabaseFromSqlFilesInOrder) {
     testsupport::TempDir dir;

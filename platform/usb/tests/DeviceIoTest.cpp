@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/ByteOrder.h"
 #include "platform/usb/DeviceIo.h"
 #include "platform/usb/SetupApi.h"
 #include "platform/usb/SimulatedUsbBus.h"
@@ -50,27 +51,18 @@ struct ScriptedDevice : platform::ISimulatedUsbDevice {
     }
 };
 
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t GetU32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 // A 56-byte request as a 64-bit caller lays it out.
 std::vector<std::uint8_t> Request56(std::uint32_t pipe, std::uint32_t direction, void* buffer,
                                     std::uint32_t length, const std::uint8_t* setup) {
     std::vector<std::uint8_t> r(56, 0);
-    PutU32(&r[4], pipe);
-    PutU32(&r[8], direction);
+    platform::le::PutU32(r.data(), 4, pipe);
+    platform::le::PutU32(r.data(), 8, direction);
     auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(buffer));
-    PutU32(&r[16], static_cast<std::uint32_t>(address));
-    PutU32(&r[20], static_cast<std::uint32_t>(address >> 32));
-    PutU32(&r[24], length);
+    platform::le::PutU64(r.data(), 16, address);
+    platform::le::PutU32(r.data(), 24, length);
     if (setup) std::memcpy(&r[36], setup, 8);
-    PutU32(&r[32], 0xDEAD); // out fields hold junk before the call
-    PutU32(&r[44], 0xDEAD);
+    platform::le::PutU32(r.data(), 32, 0xDEAD); // out fields hold junk before the call
+    platform::le::PutU32(r.data(), 44, 0xDEAD);
     return r;
 }
 
@@ -225,8 +217,8 @@ TEST_F(DeviceIoTest, VendorRequestAndBulkReadCarryTheRecordFields) {
     EXPECT_EQ(device->lastSetup, std::vector<std::uint8_t>(setup, setup + 8));
     EXPECT_EQ(device->lastData, std::vector<std::uint8_t>(stage, stage + 9));
     EXPECT_EQ(device->lastControlTimeout, platform::kUsbControlTimeoutMs);
-    EXPECT_EQ(GetU32(&rec[32]), 9u); // bytes transferred
-    EXPECT_EQ(GetU32(&rec[44]), 1u); // status: done
+    EXPECT_EQ(platform::le::U32(rec.data(), 32), 9u); // bytes transferred
+    EXPECT_EQ(platform::le::U32(rec.data(), 44), 1u); // status: done
 
     std::vector<std::uint8_t> data(256, 0);
     rec = Request56(0x82, 1, data.data(), 256, nullptr);
@@ -235,23 +227,23 @@ TEST_F(DeviceIoTest, VendorRequestAndBulkReadCarryTheRecordFields) {
     EXPECT_EQ(device->lastEndpoint, 0x82);
     EXPECT_EQ(device->lastBulkTimeout, platform::kUsbBulkTimeoutMs);
     EXPECT_EQ(data[1], 0x83);
-    EXPECT_EQ(GetU32(&rec[32]), 256u);
-    EXPECT_EQ(GetU32(&rec[44]), 1u);
+    EXPECT_EQ(platform::le::U32(rec.data(), 32), 256u);
+    EXPECT_EQ(platform::le::U32(rec.data(), 44), 1u);
 
     // A short transfer is reported with the bytes that came.
     device->bulkBytes = 100;
     rec = Request56(0x81, 1, data.data(), 256, nullptr);
     ASSERT_TRUE(DeviceIoControl(h, platform::kUsbIoctlPipeTransfer, rec.data(), 56, rec.data(), 56, &returned,
                                 nullptr));
-    EXPECT_EQ(GetU32(&rec[32]), 100u);
+    EXPECT_EQ(platform::le::U32(rec.data(), 32), 100u);
 
     // A transfer that times out completes the call with status "not done".
     device->nextResult = UsbResult::Timeout;
     rec = Request56(0x81, 1, data.data(), 256, nullptr);
     ASSERT_TRUE(DeviceIoControl(h, platform::kUsbIoctlPipeTransfer, rec.data(), 56, rec.data(), 56, &returned,
                                 nullptr));
-    EXPECT_EQ(GetU32(&rec[44]), 0u);
-    EXPECT_EQ(GetU32(&rec[32]), 0u);
+    EXPECT_EQ(platform::le::U32(rec.data(), 44), 0u);
+    EXPECT_EQ(platform::le::U32(rec.data(), 32), 0u);
     CloseHandle(h);
 }
 

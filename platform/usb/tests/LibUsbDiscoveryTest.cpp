@@ -11,6 +11,7 @@
 #include "platform/usb/SetupApi.h"
 #include "platform/usb/UsbDevice.h"
 #include "platform/usb/UsbDriverRequest.h"
+#include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 
 TEST(LibUsbDiscoveryTest, EnumeratesThisMachineWithoutError) {
@@ -50,9 +51,7 @@ TEST(LibUsbDiscoveryTest, EnumeratesThisMachineWithoutError) {
 
 // The shipped udev rule gives access to exactly the devices discovery looks for.
 TEST(LoggerUdevRuleTest, CoversExactlyTheLoggerIds) {
-    const char* source = std::getenv("FENNO_SOURCE_DIR");
-    if (!source) source = FENNO_TEST_SOURCE_DIR;
-    std::ifstream in(std::string(source) + "/resources/udev/60-fenno-loggers.rules");
+    std::ifstream in(testsupport::SourceFolder() + "/resources/udev/60-fenno-loggers.rules");
     ASSERT_TRUE(in);
     // The quoted value that follows a key on a rule line.
     auto valueOf = [](const std::string& line, const std::string& key) -> std::string {

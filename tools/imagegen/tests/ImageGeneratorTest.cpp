@@ -5,16 +5,13 @@
 
 #include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "tools/imagegen/ImageFiles.h"
 
 namespace {
 
-std::uint32_t U16(const std::vector<std::uint8_t>& b, std::size_t o) {
-    return b[o] | (b[o + 1] << 8);
-}
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t o) {
-    return b[o] | (b[o + 1] << 8) | (b[o + 2] << 16) | (static_cast<std::uint32_t>(b[o + 3]) << 24);
-}
+using platform::le::U16;
+using platform::le::U32;
 
 TEST(ImageGeneratorTest, RecordAreaStreamBlocksAndMarks) {
     const auto session = imagegen::DefaultSession(320);
@@ -29,14 +26,14 @@ TEST(ImageGeneratorTest, RecordAreaStreamBlocksAndMarks) {
         std::uint32_t sum = 0;
         for (int i = 0; i < 126; ++i)
             sum += b[i];
-        ASSERT_EQ(sum & 0xFFFF, static_cast<std::uint32_t>(b[126] | (b[127] << 8))) << block;
+        ASSERT_EQ(sum & 0xFFFF, static_cast<std::uint32_t>(U16(b, 126))) << block;
         for (int r = 0; r < 21; ++r) {
             const auto* rec = b + 6 * r;
             if (rec[5] == 0xFF) break;
             if (rec[5] < 0x80) {
                 ++data;
             } else if (rec[5] == 0x81) {
-                EXPECT_EQ(static_cast<std::uint32_t>(rec[1] | (rec[2] << 8)), lapsSeen);
+                EXPECT_EQ(static_cast<std::uint32_t>(U16(rec, 1)), lapsSeen);
                 ++lapsSeen;
                 dataPerLap.push_back(data);
                 data = 0;
@@ -77,7 +74,7 @@ TEST(ImageGeneratorTest, PageStreamFramesAndEventsCheckOut) {
             std::uint16_t w[4];
             for (int i = 0; i < 4; ++i) {
                 p += 2;
-                w[i] = static_cast<std::uint16_t>(m.pages[p] | (m.pages[p + 1] << 8));
+                w[i] = U16(m.pages.data(), p);
                 sum = static_cast<std::uint8_t>(sum + m.pages[p] + m.pages[p + 1]);
             }
             p += 2;

@@ -1,0 +1,277 @@
+#include "analysis/shell/TrelvoAppCore.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <vector>
+
+#include "analysis/foundations/CrashReport.h"
+#include "analysis/foundations/QirGestioneUtility.h"
+#include "analysis/foundations/TrelvoGlobals.h"
+#include "analysis/rundata/QirGestioneZOZrunlap.h"
+#include "analysis/shell/TrelvoMainSettings.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+#include "platform/InstanceChannel.h"
+#include "platform/MessageBox.h"
+#include "platform/NamedLock.h"
+#include "platform/Text.h"
+
+namespace trelvo {
+
+namespace {
+
+std::string UserName() {
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    const char* user = std::getenv("USER");
+    return user ? user : "";
+}
+
+// A name of the run file as the lookup tables keep it: the first 39
+// characters, "None" when empty.
+std::string LookupName(const std::string& text) {
+    std::string name = platform::TruncateUtf8(text, 39);
+    return name.empty() ? "None" : name;
+}
+
+} // namespace
+
+std::string BuildInstanceName(const std::string& prefix, int mode) {
+    switch (mode) {
+    case CTrelvoAppCore::kInstanceModeDesktop: {
+        const char* desktop = std::getenv("XDG_SESSION_DESKTOP");
+        if (!desktop || !*desktop) desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        return prefix + "-" + (desktop && *desktop ? std::string(desktop) : std::string("Win9x"));
+    }
+    case CTrelvoAppCore::kInstanceModeLogon: {
+        std::ifstream in("/proc/self/sessionid");
+        unsigned long long id = 0;
+        if (!(in >> id)) return prefix;
+        return prefix + platform::Format("-%08x%08x", static_cast<unsigned>(id >> 32),
+                                         static_cast<unsigned>(id & 0xFFFFFFFFu));
+    }
+    case CTrelvoAppCore::kInstanceModeDomainUser: {
+        const std::string user = platform::TruncateUtf8(UserName(), 64);
+        if (user.empty()) return prefix;
+        // An unset variable stays as written, as its expansion would leave it.
+        const char* domain = std::getenv("USERDOMAIN");
+        return prefix + "-" + platform::TruncateUtf8(domain ? domain : "%USERDOMAIN%", 64) + "-" + user;
+    }
+    default:
+        return prefix;
+    }
+}
+
+BOOL ParseScreenshotCommandLine(const std::string& commandLine, int* width, int* height) {
+    if (commandLine.find("Zerodizozi") == std::string::npos) return FALSE;
+    std::size_t at = 0;
+    while (at < commandLine.size() && std::isspace(static_cast<unsigned char>(commandLine[at])))
+        ++at;
+    // The word: up to ten characters that are not blanks.
+    std::size_t wordEnd = at;
+    while (wordEnd < commandLine.size() && wordEnd - at < 10 &&
+           !std::isspace(static_cast<unsigned char>(commandLine[wordEnd])))
+        ++wordEnd;
+    if (wordEnd == at) return FALSE;
+    long values[2] = {0, 0};
+    const char* p = commandLine.c_str() + wordEnd;
+    for (long& value : values) {
+        if (*p != '_') return FALSE;
+        ++p;
+        char* end = nullptr;
+        errno = 0;
+        value = std::strtol(p, &end, 10);
+        if (end == p || errno == ERANGE || value <= 0 || value > 32767) return FALSE;
+        p = end;
+    }
+    if (width) *width = static_cast<int>(values[0]);
+    if (height) *height = static_cast<int>(values[1]);
+    return TRUE;
+}
+
+CTrelvoAppCore::CTrelvoAppCore() = default;
+
+CTrelvoAppCore::~CTrelvoAppCore() {
+    ExitInstance();
+}
+
+bool CTrelvoAppCore::AcquireSingleInstance() {
+    m_instanceLock =
+        std::make_unique<platform::NamedLock>(BuildInstanceName(kInstancePrefix, kInstanceModeDomainUser));
+    if (m_instanceLock->Acquire() == platform::NamedLock::Result::AlreadyExists) {
+        m_instanceLock.reset();
+        ActivateRunningInstance();
+        return false;
+    }
+    return true;
+}
+
+bool CTrelvoAppCore::ActivateRunningInstance() {
+    // The running copy's frame answers with the message's id and comes forward.
+    return platform::SendInstanceMessage(CTrelvoGlobals::kMsgAltraIstanza, kInstanceTimeoutMs) != 0;
+}
+
+bool CTrelvoAppCore::InstallCrashReport() {
+    CCrashReportSettings settings;
+    settings.programFolder = CQirGestioneUtility::GetExeFolder();
+    settings.iniPath = GetMainIniPath();
+    settings.heading = GetProgramName() + GetReleaseText();
+    settings.reportSuffix = GetErrorReportSuffix();
+    settings.dumpSuffix = GetErrorDumpSuffix();
+    int number = 0;
+    ReadErrorNumber(number);
+    settings.reportNumber = number;
+    settings.endNotice =
+        m_languages.LookupText("An internal error occurred:", "APPLICATION_WISE", "MSG_ERROR") + "\n" +
+        GetProgramName() + " " + m_languages.LookupText("will be terminated!", "APPLICATION_WISE", "MSG_END");
+    m_bCrashReportInstalled = CCrashReport::Install(settings);
+    return m_bCrashReportInstalled;
+}
+
+void CTrelvoAppCore::NoteFirstStart() {
+    m_bFirstStart = !CQirGestioneUtility::FileExists(GetMainIniPath());
+}
+
+BOOL CTrelvoAppCore::OpenDatabases() {
+    std::string error;
+    if (!m_languages.OpenLanguageDatabase(CQirGestioneUtility::GetLanguagesFolder(), error,
+                                          "LanguageFenno.dsn", "LanguageFenno.mdb", FALSE)) {
+        AfxMessageBox(error, MB_OK);
+        return FALSE;
+    }
+    m_nFontCharset = m_languages.GetLanguage() == 5 ? 128 : 0;
+    error.clear();
+    if (!m_testDatabase.OpenTestDatabase(CQirGestioneUtility::GetDatabaseFolder(), error)) {
+        AfxMessageBox(error, MB_OK);
+        return FALSE;
+    }
+    error.clear();
+    if (m_configDatabase.OpenConfigDatabase(CQirGestioneUtility::GetDatabaseFolderSlash(), &error) != 1) {
+        AfxMessageBox(error, MB_OK);
+        return FALSE;
+    }
+    if (m_bCrashReportInstalled) InstallCrashReport(); // the end notice in the current language
+    return TRUE;
+}
+
+void CTrelvoAppCore::HandleAddList() {
+    if (m_bFirstStart)
+        ImportAddList();
+    else
+        m_kjsFiles.DeleteAddList();
+}
+
+std::string CTrelvoAppCore::ResolveAddListEntry(const std::string& entry) {
+    const std::string text = platform::NormalizeSeparators(entry);
+    // A ".." part could name any file of the user's: refused.
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('/', start);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(start, end - start, "..") == 0) return {};
+        start = end + 1;
+    }
+    if (!text.empty() && text[0] == '/') return text;
+    return platform::JoinPath(CQirGestioneUtility::GetDataFolder(), text);
+}
+
+template <class Table, class Row, LONG Row::*Code, std::string Row::*Name>
+LONG CTrelvoAppCore::LookupCode(Table* table, std::string name) {
+    if (!table) return 0;
+    Row row;
+    row.*Name = name;
+    if (table->FindRecord(&row, -5, nullptr) == 1) return row.*Code;
+    Row added;
+    added.*Name = name;
+    if (table->AddRecord(added) != 1) return 0;
+    Row again;
+    again.*Name = name;
+    if (table->FindRecord(&again, -5, nullptr) == 1) return again.*Code;
+    return 0;
+}
+
+void CTrelvoAppCore::ImportAddList() {
+    const int count = m_kjsFiles.GetAddListCount();
+    for (int i = 1; i <= count; ++i) {
+        std::string entry;
+        if (!m_kjsFiles.GetAddListEntry(i, entry) || entry.empty()) continue;
+        const std::string path = ResolveAddListEntry(entry);
+        if (path.empty() || !CQirGestioneUtility::FileExists(path)) continue;
+        // A read-only copy must open and be rewritable.
+        platform::SetReadOnly(path, false);
+
+        const platform::PathParts parts = platform::SplitPath(path);
+        tagPROVA_DB existing;
+        existing.NOME_FILE = parts.fname + parts.ext;
+        existing.PATH_FILE = parts.dir;
+        if (!m_testDatabase.m_pDbProve) return;
+        if (m_testDatabase.m_pDbProve->FindRecord(&existing, -5, nullptr) == 1) continue;
+
+        auto run = std::make_unique<CQirGestioneZOZrunlap>();
+        run->AttachConfigDatabase(&m_configDatabase);
+        LONG error = 0;
+        BOOL loaded = FALSE;
+        try {
+            loaded = run->LoadRun(path, TRUE, TRUE, FALSE, &error, m_unitSettings.data());
+        } catch (const std::exception&) {
+            loaded = FALSE;
+            if (error == 0) error = CQirGestioneTestZOZ::kGenericError;
+        }
+        if (!loaded) {
+            std::string key, text, table;
+            CQirGestioneTestZOZ::GetErrorText(error, key, text, table);
+            AfxMessageBox(m_languages.LookupText(text, table, key), MB_OK);
+            continue;
+        }
+
+        tagPROVA_DB row;
+        row.NOME_PROVA = ZozText(run->m_testInfo.testName);
+        row.COMMENTO = ZozText(run->m_testInfo.comment);
+        row.NOME_FILE = ZozText(run->m_header.fileName);
+        row.PATH_FILE = run->m_folderPath;
+        row.DATAORA_FILE = run->GetRunDateTime();
+        row.DATAORA_PROVA = row.DATAORA_FILE;
+        row.IS_IMPORTATO = 1;
+        row.CODICE_TIPOPROVA = 0;
+        row.NUMERO_GIRI_PROVA = static_cast<SHORT>(run->m_header.lapCount);
+        row.NUMERO_GIRO_BEST = 0;
+        row.TEMPO_GIRO_BEST = 0;
+        row.NOME_MAPPA.clear();
+
+        const bool noChampionship = run->m_testInfoExt.championship[0] == 0xCC;
+        row.CODICE_VEICOLO = LookupCode<CKXDbVeicoli, tagVEICOLO_DB, &tagVEICOLO_DB::CODICE_VEICOLO,
+                                        &tagVEICOLO_DB::NOME_VEICOLO>(
+            m_testDatabase.m_pDbVeicoli.get(), LookupName(ZozText(run->m_testInfo.vehicle)));
+        row.CODICE_PILOTA =
+            LookupCode<CKXDbPiloti, tagPILOTA_DB, &tagPILOTA_DB::CODICE_PILOTA, &tagPILOTA_DB::NOME_PILOTA>(
+                m_testDatabase.m_pDbPiloti.get(), LookupName(ZozText(run->m_testInfo.driver)));
+        row.CODICE_CAMPIONATO =
+            LookupCode<CKXDbCampionati, tagCAMPIONATO_DB, &tagCAMPIONATO_DB::CODICE_CAMPIONATO,
+                       &tagCAMPIONATO_DB::NOME_CAMPIONATO>(
+                m_testDatabase.m_pDbCampionati.get(),
+                LookupName(noChampionship ? std::string() : ZozText(run->m_testInfoExt.championship)));
+        row.CODICE_PISTA =
+            LookupCode<CKXDbPiste, tagPISTA_DB, &tagPISTA_DB::CODICE_PISTA, &tagPISTA_DB::NOME_PISTA>(
+                m_testDatabase.m_pDbPiste.get(), LookupName(ZozText(run->m_testInfo.track)));
+        m_testDatabase.m_pDbProve->AddRecord(row);
+    }
+    m_kjsFiles.DeleteAddList();
+}
+
+int CTrelvoAppCore::ExitInstance() {
+    m_languages.CloseLanguageDatabase();
+    m_testDatabase.CloseTestDatabase();
+    m_configDatabase.CloseConfigDatabase();
+    return 0;
+}
+
+} // namespace trelvo

@@ -1,0 +1,106 @@
+#pragma once
+// The window-free half of the analysis program's application object: what
+// start-up and shutdown do besides creating windows. It owns, for the life
+// of the process, the tests database manager, the configuration database,
+// the hand-off list paths, the language manager and the unit settings handed
+// to every run-file open. The application object of the window layer owns
+// one and calls its steps in the start-up order:
+//   AcquireSingleInstance, InstallCrashReport, NoteFirstStart, OpenDatabases,
+//   (profile, document template, main frame), HandleAddList,
+// and ExitInstance once the document has closed (its run slots saved while
+// the databases are still open); CTrelvoGlobals::ReleaseAtExit comes after.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "analysis/foundations/QirFileListKjs.h"
+#include "analysis/foundations/QirGestioneDBProveTrelvo.h"
+#include "analysis/foundations/QirGestioneLingue.h"
+#include "analysis/rundata/QirFWGestioneDBConf.h"
+#include "platform/WinTypes.h"
+
+namespace platform {
+class NamedLock;
+}
+
+namespace trelvo {
+
+// The single-instance name: prefix, then by mode 1 the desktop session, 2 the
+// logon session, 3 "-<domain>-<user>"; any other mode the prefix alone.
+std::string BuildInstanceName(const std::string& prefix, int mode);
+
+// The manuals' screenshot size on the command line: when it contains
+// "Zerodizozi", it is read as a word of up to ten characters, "_", the width,
+// "_" and the height. FALSE (the window is left as it is) otherwise, or when a
+// size is not a positive number.
+BOOL ParseScreenshotCommandLine(const std::string& commandLine, int* width, int* height);
+
+class CTrelvoAppCore {
+public:
+    static constexpr const char* kInstancePrefix = "CTrelvoApp-{18ED78DC-57C2-4140-ACA6-A6C569E3435C}";
+    static constexpr int kInstanceModeDesktop = 1;
+    static constexpr int kInstanceModeLogon = 2;
+    static constexpr int kInstanceModeDomainUser = 3;
+    static constexpr DWORD kInstanceTimeoutMs = 200;
+
+    CTrelvoAppCore();
+    ~CTrelvoAppCore();
+    CTrelvoAppCore(const CTrelvoAppCore&) = delete;
+    CTrelvoAppCore& operator=(const CTrelvoAppCore&) = delete;
+
+    // Takes the per-user single-instance lock (held for the process's life).
+    // False when another copy holds it: that copy is asked to come forward.
+    // A lock that cannot be made at all does not stop the program.
+    bool AcquireSingleInstance();
+    // Asks the running copy to come forward; true when one answered.
+    static bool ActivateRunningInstance();
+
+    // Installs the crash report for fatal signals (numbered report and dump
+    // in the program folder). Opening the databases installs it again, so
+    // that its end notice is in the user's language.
+    bool InstallCrashReport();
+
+    // The first start is one that finds no FennoTrelvoMain.ini file in the
+    // program folder (a folder of that name counts as none).
+    void NoteFirstStart();
+    bool IsFirstStart() const { return m_bFirstStart; }
+
+    // Opens the language, tests and configuration databases in that order and
+    // sets the font character set; on a failure shows its text and gives FALSE.
+    BOOL OpenDatabases();
+
+    // On the first start imports FileToAdd.kjs, otherwise deletes it unread.
+    void HandleAddList();
+    // Imports the run files listed in FileToAdd.kjs into the tests database,
+    // then deletes the list. Entries are absolute paths, or paths inside DATA;
+    // entries that climb out with ".." are refused.
+    void ImportAddList();
+
+    // Closes the language, tests and configuration databases, in this order.
+    int ExitInstance();
+
+    // The unit settings: 0, 0, 0 (metric) for the program's whole life.
+    const BYTE* GetUnitSettings() const { return m_unitSettings.data(); }
+
+    std::array<BYTE, 3> m_unitSettings{};
+    CQirGestioneDBProveTrelvo m_testDatabase;
+    CQirFWGestioneDBConf m_configDatabase;
+    CQirFileListKjs m_kjsFiles;
+    CQirGestioneLingue m_languages;
+    void* m_pRunManagerView = nullptr;
+    BYTE m_nFontCharset = 0;
+
+private:
+    // The code of the lookup row with name in the table, added when missing;
+    // 0 (the table's default value) when none can be found or added.
+    template <class Table, class Row, LONG Row::*Code, std::string Row::*Name>
+    LONG LookupCode(Table* table, std::string name);
+    // The run file an entry of the add list names, or empty when refused.
+    static std::string ResolveAddListEntry(const std::string& entry);
+
+    std::unique_ptr<platform::NamedLock> m_instanceLock;
+    bool m_bFirstStart = false;
+    bool m_bCrashReportInstalled = false;
+};
+
+} // namespace trelvo

@@ -1,0 +1,677 @@
+#include "analysis/shell/TrelvoDocSlots.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <list>
+
+#include "analysis/foundations/QirGestioneRunInfo.h"
+#include "analysis/shell/LanguageRunInfoTexts.h"
+#include "analysis/shell/TrelvoAppCore.h"
+#include "analysis/shell/TrelvoMainSettings.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+
+namespace trelvo {
+
+namespace {
+
+constexpr const char* kSection = "APPLICATION_WISE";
+
+bool SameFileOnDisk(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return platform::EqualsNoCase(a, b);
+}
+
+// Replaces the first "%s" of a translated text; the text itself is never a format.
+std::string FillIn(const std::string& text, const std::string& value) {
+    const std::size_t at = text.find("%s");
+    if (at == std::string::npos) return text;
+    return text.substr(0, at) + value + text.substr(at + 2);
+}
+
+} // namespace
+
+CTrelvoDocSlots::CTrelvoDocSlots(CTrelvoAppCore& app, ITrelvoDocViews* views, IRunInfoDialogs* dialogs)
+    : m_app(app), m_pViews(views), m_pDialogs(dialogs) {
+    for (auto& slot : m_runSlots) {
+        slot = std::make_unique<CQirGestioneZOZrunlap>();
+        if (m_app.m_configDatabase.IsOpen()) slot->AttachConfigDatabase(&m_app.m_configDatabase);
+    }
+}
+
+CTrelvoDocSlots::~CTrelvoDocSlots() {
+    // The run files and their rows are written while the databases are open.
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!IsLoaded(slot)) continue;
+        UnloadRun(static_cast<UINT>(slot), -1);
+        if (IsLoaded(slot)) { // its save failed: the user was told; the document goes all the same
+            Slot(slot).FreeRunData();
+            Slot(slot).FreeDistanceBuffer();
+        }
+    }
+}
+
+std::string CTrelvoDocSlots::LookupText(const std::string& fallback, const std::string& key) {
+    return m_app.m_languages.LookupText(fallback, kSection, key);
+}
+
+void CTrelvoDocSlots::Message(const std::string& key, const std::string& fallback, UINT type) {
+    AfxMessageBox(LookupText(fallback, key), type);
+}
+
+void CTrelvoDocSlots::ShowError(LONG error) {
+    std::string key, text, table;
+    CQirGestioneTestZOZ::GetErrorText(error, key, text, table);
+    AfxMessageBox(m_app.m_languages.LookupText(text, table, key), MB_OK);
+}
+
+void CTrelvoDocSlots::Hint(LPARAM hint) {
+    if (m_pViews) m_pViews->UpdateAllViews(hint);
+}
+
+void CTrelvoDocSlots::EnsureRunViews() {
+    if (!m_pViews) return;
+    m_pViews->EnsureRunView(kViewKindSplitAnalysis);
+    m_pViews->EnsureRunView(kViewKindRunLaps);
+    m_pViews->EnsureRunView(kViewKindRunLoaded);
+}
+
+bool CTrelvoDocSlots::IsLoaded(int slot) const {
+    return ValidSlot(slot) && Slot(slot).m_loaded != 0;
+}
+
+bool CTrelvoDocSlots::IsShown(int slot, int runIndex) const {
+    const auto& summaries = Slot(slot).m_runSummaries;
+    return runIndex >= 0 && static_cast<std::size_t>(runIndex) < summaries.size() &&
+           summaries[static_cast<std::size_t>(runIndex)].shown != 0;
+}
+
+void CTrelvoDocSlots::SetShown(int slot, int runIndex, bool shown) {
+    auto& summaries = Slot(slot).m_runSummaries;
+    if (runIndex >= 0 && static_cast<std::size_t>(runIndex) < summaries.size())
+        summaries[static_cast<std::size_t>(runIndex)].shown = shown ? 1 : 0;
+}
+
+int CTrelvoDocSlots::FindSlotOfFile(const std::string& path) const {
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (IsLoaded(slot) && SameFileOnDisk(path, Slot(slot).GetOpenedPath())) return slot;
+    return -1;
+}
+
+int CTrelvoDocSlots::FindFreeSlot() const {
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (!IsLoaded(slot)) return slot;
+    return kSlots;
+}
+
+int CTrelvoDocSlots::GetLoadedCount() const {
+    int count = 0;
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (IsLoaded(slot)) ++count;
+    return count;
+}
+
+int CTrelvoDocSlots::GetTotalLapCount() const {
+    int count = 0;
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (IsLoaded(slot)) count += static_cast<int>(Slot(slot).m_runs.size());
+    return count;
+}
+
+BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
+    if (m_pViews) m_pViews->BeginWaitCursor();
+    struct Cursor {
+        ITrelvoDocViews* views;
+        ~Cursor() {
+            if (views) views->EndWaitCursor();
+        }
+    } cursor{m_pViews};
+
+    // A file already loaded keeps its one slot, whatever list or view asks.
+    const int loadedSlot = FindSlotOfFile(path);
+    if (loadedSlot >= 0) {
+        CQirGestioneZOZrunlap& run = Slot(loadedSlot);
+        bool showedAny = false;
+        int current = -1;
+        if (runId == -1) {
+            for (std::size_t j = 0; j < run.m_runs.size(); ++j)
+                if (!IsShown(loadedSlot, static_cast<int>(j))) {
+                    SetShown(loadedSlot, static_cast<int>(j), true);
+                    if (!showedAny) current = static_cast<int>(j);
+                    showedAny = true;
+                }
+        } else {
+            int j = -1;
+            if (run.FindRunIndex(static_cast<SHORT>(runId), &j) == 1 && !IsShown(loadedSlot, j)) {
+                SetShown(loadedSlot, j, true);
+                current = j;
+                showedAny = true;
+            }
+        }
+        if (!showedAny) {
+            AfxMessageBox(FillIn(LookupText("File %s was already opened.", "MSG_FILE_OPENED"), path), MB_OK);
+            return FALSE;
+        }
+        m_nCurrentSlot = loadedSlot;
+        m_nCurrentRunIndex = current;
+        m_nCurrentRunId = run.m_runs[static_cast<std::size_t>(current)].runId;
+        Hint(kHintRunsLoaded);
+        return TRUE;
+    }
+
+    const int free = FindFreeSlot();
+    if (free == kSlots) {
+        Message("MSG_MAX_RUN",
+                "You reached the maximum number of loadable runs. Unload a run to load another one",
+                MB_ICONWARNING);
+        return FALSE;
+    }
+
+    CQirGestioneZOZrunlap& run = Slot(free);
+    LONG error = 0;
+    BOOL loaded = FALSE;
+    try {
+        loaded = run.LoadRun(path, TRUE, FALSE, FALSE, &error, m_app.GetUnitSettings());
+    } catch (const std::exception&) {
+        loaded = FALSE;
+    } catch (const CFileException&) {
+        loaded = FALSE;
+    }
+    if (!loaded || run.m_loaded == 0) {
+        if (error == 0) error = CQirGestioneTestZOZ::kGenericError;
+        ShowError(error);
+        if (run.m_loaded) {
+            run.FreeRunData();
+            run.FreeDistanceBuffer();
+        }
+        return FALSE;
+    }
+
+    WriteDefaultTrackFolder(run.m_folderPath);
+    ++m_nLoadedCount;
+    run.RemoveMathChannels();
+    // Opening is not an edit: only the user's changes make a run be written back.
+    run.m_changed = 0;
+
+    int current = 0;
+    int j = -1;
+    if (runId != -1 && run.FindRunIndex(static_cast<SHORT>(runId), &j) == 1) {
+        SetShown(free, j, true);
+        current = j;
+    } else {
+        // All runs (also for an id the file does not hold).
+        for (std::size_t r = 0; r < run.m_runs.size(); ++r)
+            SetShown(free, static_cast<int>(r), true);
+    }
+    m_nCurrentSlot = free;
+    m_nCurrentRunIndex = current;
+    m_nCurrentRunId = run.m_runs.empty() ? -1 : run.m_runs[static_cast<std::size_t>(current)].runId;
+    EnsureRunViews();
+    Hint(kHintRunsLoaded);
+    return TRUE;
+}
+
+int CTrelvoDocSlots::LoadOpenList() {
+    CQirFileListKjs& lists = m_app.m_kjsFiles;
+    const int count = lists.GetOpenListCount();
+    int loaded = 0;
+    for (int i = 1; i <= count; ++i) {
+        std::string path;
+        if (!lists.GetOpenListEntry(i, path) || path.empty()) continue;
+        path = platform::NormalizeSeparators(path);
+        if (!platform::PathIsFile(path)) continue;
+        if (LoadRun(path, -1)) ++loaded;
+    }
+    lists.DeleteOpenList();
+    return loaded;
+}
+
+void CTrelvoDocSlots::DropComparePairs(int slot, int runIndex) {
+    if (m_nCompareSlotA == slot && (runIndex < 0 || m_nCompareRunA == runIndex)) {
+        m_nCompareSlotA = -1;
+        m_nCompareRunA = -1;
+    }
+    if (m_nCompareSlotB == slot && (runIndex < 0 || m_nCompareRunB == runIndex)) {
+        m_nCompareSlotB = -1;
+        m_nCompareRunB = -1;
+    }
+}
+
+void CTrelvoDocSlots::UnloadRun(UINT slotIn, int runId) {
+    if (slotIn >= static_cast<UINT>(kSlots) || !IsLoaded(static_cast<int>(slotIn))) return;
+    const int slot = static_cast<int>(slotIn);
+    CQirGestioneZOZrunlap& run = Slot(slot);
+    if (m_pViews) m_pViews->BeginWaitCursor();
+    struct Cursor {
+        ITrelvoDocViews* views;
+        ~Cursor() {
+            if (views) views->EndWaitCursor();
+        }
+    } cursor{m_pViews};
+
+    // A changed run that cannot be written stays loaded, so nothing is lost.
+    if (run.m_changed && !SaveRunChanges(slotIn)) return;
+
+    if (runId >= 0) {
+        int j = -1;
+        if (run.FindRunIndex(static_cast<SHORT>(runId), &j) == 1) {
+            SetShown(slot, j, false);
+            DropComparePairs(slot, j);
+        }
+    }
+    int shown = 0;
+    for (std::size_t j = 0; j < run.m_runs.size(); ++j)
+        if (IsShown(slot, static_cast<int>(j))) {
+            m_nCurrentSlot = slot;
+            m_nCurrentRunIndex = static_cast<LONG>(j);
+            m_nCurrentRunId = run.m_runs[j].runId;
+            ++shown;
+        }
+    m_nLoadedCount = GetLoadedCount();
+    if (shown == 0 || runId < 0) {
+        run.FreeRunData();
+        run.FreeDistanceBuffer();
+        run.FreeSplitTables();
+        DropComparePairs(slot, -1);
+        --m_nLoadedCount;
+        if (m_nLoadedCount == 0) {
+            m_nCurrentSlot = -1;
+            m_nCurrentRunIndex = -1;
+            m_nCurrentRunId = -1;
+            if (m_pViews) m_pViews->CloseRunViews();
+        } else {
+            for (int s = 0; s < kSlots; ++s) {
+                if (!IsLoaded(s)) continue;
+                const auto& runs = Slot(s).m_runs;
+                for (std::size_t j = 0; j < runs.size(); ++j)
+                    if (IsShown(s, static_cast<int>(j))) {
+                        m_nCurrentSlot = s;
+                        m_nCurrentRunIndex = static_cast<LONG>(j);
+                        m_nCurrentRunId = runs[j].runId;
+                        break;
+                    }
+            }
+        }
+    }
+    Hint(kHintRunsUnloaded);
+}
+
+BOOL CTrelvoDocSlots::SaveRunChanges(UINT slotIn, int) {
+    if (slotIn >= static_cast<UINT>(kSlots) || !IsLoaded(static_cast<int>(slotIn))) return FALSE;
+    CQirGestioneZOZrunlap& run = Slot(static_cast<int>(slotIn));
+    LONG error = 0;
+    BOOL saved = FALSE;
+    {
+        if (m_pViews) m_pViews->BeginWaitCursor();
+        try {
+            saved = run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgrade600);
+        } catch (const std::exception&) {
+            saved = FALSE;
+        }
+        if (m_pViews) m_pViews->EndWaitCursor();
+    }
+    if (!saved) {
+        if (error == 0) error = CQirGestioneTestZOZ::kErrorWriting;
+        ShowError(error);
+        return FALSE;
+    }
+    run.m_changed = 0;
+
+    // The rows follow the file only once the file holds the changes.
+    CQirGestioneDBProveTrelvo& db = m_app.m_testDatabase;
+    if (!db.m_pDbProve || !db.m_pDbRun) return TRUE;
+    tagPROVA_DB test;
+    test.NOME_FILE = ZozText(run.m_header.fileName);
+    test.PATH_FILE = run.m_folderPath;
+    if (db.m_pDbProve->FindRecord(&test, -5, nullptr) != 1) return TRUE;
+
+    std::list<tagRUN_DB> rows;
+    tagRUN_DB row;
+    row.CODICE_PROVA = test.CODICE_PROVA;
+    for (int found = db.m_pDbRun->FindRecord(&row, -5, nullptr);
+         found == 1 && row.CODICE_PROVA == test.CODICE_PROVA;
+         found = db.m_pDbRun->FindRecord(&row, find_code::kNext, nullptr)) {
+        int j = -1;
+        if (run.FindRunIndex(static_cast<SHORT>(row.NUMERO_RUN), &j) != 1) continue;
+        const tagZOZ_RUN& r = run.m_runs[static_cast<std::size_t>(j)];
+        tagRUN_DB updated = row;
+        updated.DRIVE_NUMBER = r.driveGear;
+        updated.DRIVEN_NUMBER = r.drivenGear;
+        updated.WHEEL_CIRC = r.wheelCircumference;
+        updated.WHEEL_PULSE_NUMBER = r.wheelPulses;
+        updated.NOME_RUN = ZozText(r.name);
+        updated.NOTE_RUN = ZozText(r.notes);
+        updated.DATE_TIME = r.dateTime;
+        updated.VEHICLE_WEIGHT = r.values565[7];
+        updated.WEATHER_CONDITION = r.skyType;
+        updated.WIND_SPEED = r.windSpeed;
+        updated.WIND_DIRECTION = r.windDirection;
+        updated.TEMP_AIR = r.tempAir;
+        updated.HUMIDITY = r.humidity;
+        updated.PRESSURE = r.pressure;
+        updated.CORRECTED_AIR = r.correctedAir;
+        updated.CORRECTED_ALTITUDE = r.correctedAltitude;
+        updated.RATIO_AIR_DENSITY = r.ratioAirDensity;
+        updated.DEW_POINT = r.dewPoint;
+        updated.NOTE_WEATHER = ZozText(r.weatherNotes);
+        updated.USED_char_array_026 = ZozText(r.text653);
+        updated.USED_char_array_027 = ZozText(r.text953);
+        updated.USED_char_array_028 = ZozText(r.text1103);
+        rows.push_back(updated);
+    }
+    for (const tagRUN_DB& r : rows)
+        db.m_pDbRun->UpdateRecord(r, TRUE);
+    return TRUE;
+}
+
+BOOL CTrelvoDocSlots::FindLoadedRun(const std::string& folder, const std::string& name, int* slot,
+                                    int runId) {
+    for (int s = 0; s < kSlots; ++s) {
+        const CQirGestioneZOZrunlap& run = Slot(s);
+        if (run.m_loaded != 1) continue;
+        if (!platform::EqualsNoCase(ZozText(run.m_header.fileName), name) ||
+            !platform::EqualsNoCase(run.m_folderPath, folder))
+            continue;
+        if (runId == -1) {
+            if (slot) *slot = s;
+            return TRUE;
+        }
+        int j = -1;
+        return run.FindRunIndex(static_cast<SHORT>(runId), &j) == 1 && IsShown(s, j);
+    }
+    return FALSE;
+}
+
+void CTrelvoDocSlots::SetCurrentLap(int slot, int runIndex, int runId, int tabPosition) {
+    m_nCurrentSlot = slot;
+    m_nCurrentRunIndex = runIndex;
+    m_nCurrentRunId = runId;
+    m_nCurrentTab = tabPosition;
+    if (slot != -1) {
+        Hint(kHintCurrentRunChanged);
+        return;
+    }
+    if (m_nCompareSlotA == -1 || m_nCompareSlotB == -1 || m_nCompareRunA == -1 || m_nCompareRunB == -1)
+        return;
+    if (ValidSlot(m_nCompareSlotA) && !IsLoaded(m_nCompareSlotA)) {
+        m_nCompareSlotA = -1;
+        m_nCompareRunA = -1;
+    }
+    if (ValidSlot(m_nCompareSlotB) && !IsLoaded(m_nCompareSlotB)) {
+        m_nCompareSlotB = -1;
+        m_nCompareRunB = -1;
+    }
+    Hint(kHintCurrentRunChanged);
+}
+
+void CTrelvoDocSlots::SetCompareLaps(int slotA, int runIndexA, int slotB, int runIndexB) {
+    m_nCompareSlotA = slotA;
+    m_nCompareRunA = runIndexA;
+    m_nCompareSlotB = slotB;
+    m_nCompareRunB = runIndexB;
+    Hint(kHintCurrentRunChanged);
+}
+
+// ---------------------------------------------------------------------------
+// Tabs and combo items.
+
+std::string CTrelvoDocSlots::FormatLapTabText(int slot, int runId) const {
+    return platform::Format("%d-%d - ", slot + 1, runId) + (ValidSlot(slot) ? Slot(slot).GetTestName() : "");
+}
+
+bool CTrelvoDocSlots::ParseTabText(const std::string& text, int* slot, int* runId) {
+    // "%d-%d": blanks before each number, a sign, digits; then the rest is free.
+    const char* p = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long first = std::strtol(p, &end, 10);
+    if (end == p || errno == ERANGE || *end != '-') return false;
+    p = end + 1;
+    const long second = std::strtol(p, &end, 10);
+    if (end == p || errno == ERANGE) return false;
+    // Only the four slots exist, and run ids are 16-bit: anything else names no run.
+    if (first < 1 || first > kSlots || second < -32768 || second > 32767) return false;
+    *slot = static_cast<int>(first - 1);
+    *runId = static_cast<int>(second);
+    return true;
+}
+
+int CTrelvoDocSlots::GetLapTab(const ILapTabControl& tabs, int index, int* slot, int* runId,
+                               int leadingTabs) const {
+    int s = -1, id = -1;
+    int result;
+    if (index < 0)
+        result = -2;
+    else if (index < leadingTabs)
+        result = -1;
+    else if (index < tabs.GetItemCount() &&
+             ParseTabText(platform::TruncateUtf8(tabs.GetItemText(index), 255), &s, &id))
+        result = 1;
+    else {
+        s = -1;
+        id = -1;
+        result = -3;
+    }
+    if (slot) *slot = s;
+    if (runId && result != -2 && result != -1) *runId = id;
+    return result;
+}
+
+int CTrelvoDocSlots::GetSelectedLapTab(const ILapTabControl& tabs, int* slot, int* runId,
+                                       int leadingTabs) const {
+    return GetLapTab(tabs, tabs.GetCurSel(), slot, runId, leadingTabs);
+}
+
+int CTrelvoDocSlots::ParseLapComboItem(const ILapComboBox& combo, int index, int* slot, int* runId,
+                                       int* runIndex) const {
+    if (index < 0) {
+        if (slot) *slot = -1;
+        return -2;
+    }
+    int s = -1, id = -1, j = -1;
+    if (index >= combo.GetCount() || !ParseTabText(combo.GetItemText(index), &s, &id) || !IsLoaded(s) ||
+        Slot(s).FindRunIndex(static_cast<SHORT>(id), &j) != 1) {
+        if (slot) *slot = -1;
+        if (runId) *runId = -1;
+        return -3;
+    }
+    if (slot) *slot = s;
+    if (runId) *runId = id;
+    if (runIndex) *runIndex = j;
+    return 1;
+}
+
+int CTrelvoDocSlots::SyncLapTabs(ILapTabControl& tabs, int leadingTabs, LPARAM hint) {
+    // Tabs of runs that are gone.
+    if (tabs.GetItemCount() > leadingTabs) {
+        for (int i = tabs.GetItemCount() - 1; i >= 0; --i) {
+            int s = -1, id = -1;
+            if (!ParseTabText(tabs.GetItemText(i), &s, &id)) continue;
+            int j = -1;
+            if (!IsLoaded(s) || Slot(s).FindRunIndex(static_cast<SHORT>(id), &j) != 1 || !IsShown(s, j))
+                tabs.DeleteItem(i);
+        }
+    }
+    int remembered = -1;
+    int g = 0;
+    for (int s = 0; s < kSlots; ++s) {
+        if (!IsLoaded(s)) continue;
+        const auto& runs = Slot(s).m_runs;
+        for (std::size_t j = 0; j < runs.size(); ++j) {
+            if (!IsShown(s, static_cast<int>(j))) continue;
+            const std::string text = FormatLapTabText(s, runs[j].runId);
+            int existing = -1;
+            for (int i = 0; i < tabs.GetItemCount(); ++i) {
+                int ts = -1, tid = -1;
+                if (ParseTabText(tabs.GetItemText(i), &ts, &tid) && ts == s && tid == runs[j].runId) {
+                    existing = i;
+                    break;
+                }
+            }
+            if (existing >= 0) {
+                tabs.SetItemText(existing, text);
+            } else {
+                const int at = std::min(leadingTabs + g, tabs.GetItemCount());
+                tabs.InsertItem(at, text, 1);
+                if (hint == kHintRunsLoaded) remembered = g;
+            }
+            ++g;
+        }
+    }
+    tabs.SetCurSel(remembered >= 0 ? remembered : 0);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Run information.
+
+bool CTrelvoDocSlots::HasRun(int slot) {
+    return IsLoaded(slot);
+}
+
+std::string CTrelvoDocSlots::GetRunFileName(int slot) {
+    return IsLoaded(slot) ? ZozText(Slot(slot).m_header.fileName) : std::string();
+}
+
+std::string CTrelvoDocSlots::GetRunFolder(int slot) {
+    return IsLoaded(slot) ? Slot(slot).m_folderPath : std::string();
+}
+
+int CTrelvoDocSlots::GetRunRecordCount(int slot) {
+    return IsLoaded(slot) ? static_cast<int>(Slot(slot).m_runs.size()) : 0;
+}
+
+std::span<unsigned char> CTrelvoDocSlots::GetRunRecord(int slot, int runIndex) {
+    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).m_runs.size())
+        return {};
+    Slot(slot).m_runs[static_cast<std::size_t>(runIndex)].Write(m_recordBytes.data());
+    m_recordSlot = slot;
+    m_recordIndex = runIndex;
+    return std::span<unsigned char>(m_recordBytes.data(), m_recordBytes.size());
+}
+
+void CTrelvoDocSlots::SetRunChanged(int slot) {
+    if (!IsLoaded(slot)) return;
+    // The setters changed the bytes last handed out: they go back into the run.
+    if (slot == m_recordSlot && m_recordIndex >= 0 &&
+        static_cast<std::size_t>(m_recordIndex) < Slot(slot).m_runs.size())
+        Slot(slot).m_runs[static_cast<std::size_t>(m_recordIndex)].Read(m_recordBytes.data());
+    Slot(slot).m_changed = 1;
+}
+
+int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
+    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).m_runs.size())
+        return 2;
+    if (!m_pDialogs) return 2;
+    const tagZOZ_RUN& run = Slot(slot).m_runs[static_cast<std::size_t>(runIndex)];
+    using Info = CQirGestioneRunInfo;
+    tagWEATHER_TEXTS shown;
+    shown.airTemperature = Info::FormatTemperature(run.tempAir);
+    shown.humidity = Info::FormatHumidity(run.humidity);
+    shown.pressure = Info::FormatBarometer(run.pressure);
+    shown.windDirection = Info::FormatWindDirection(run.windDirection);
+    shown.windSpeed = Info::FormatWindSpeed(run.windSpeed);
+    shown.sky = run.skyType;
+    shown.correctedAir = Info::FormatCorrectedAirFactor(run.correctedAir);
+    shown.densityAltitude = Info::FormatDensityAltitude(run.correctedAltitude);
+    shown.airDensityRatio = Info::FormatAirDensityRatio(run.ratioAirDensity);
+    shown.dewPoint = Info::FormatDewPoint(run.dewPoint);
+    shown.notes = ZozText(run.weatherNotes);
+    tagWEATHER_TEXTS texts = shown;
+    if (m_pDialogs->RunWeatherDialog(run, focus, texts) != IDOK) return 2;
+
+    CLanguageRunInfoTexts languageTexts(m_app.m_languages);
+    Info info(&m_app.m_testDatabase, &languageTexts);
+    info.SetDocument(this);
+    // A box the user left as shown keeps its exact value: the text is only
+    // the value rounded for display.
+    auto changed = [](const std::string& now, const std::string& before) { return now != before; };
+    float f = 0.0f;
+    SHORT direction = 0;
+    if (changed(texts.airTemperature, shown.airTemperature) &&
+        Info::ParseTemperature(texts.airTemperature, f))
+        info.SetTemperature(slot, runIndex, f);
+    if (changed(texts.humidity, shown.humidity) && Info::ParseHumidity(texts.humidity, f))
+        info.SetHumidity(slot, runIndex, f);
+    if (changed(texts.pressure, shown.pressure) && Info::ParseBarometer(texts.pressure, f))
+        info.SetBarometer(slot, runIndex, f);
+    if (changed(texts.windDirection, shown.windDirection) &&
+        Info::ParseWindDirection(texts.windDirection, direction))
+        info.SetWindDirection(slot, runIndex, direction);
+    if (changed(texts.windSpeed, shown.windSpeed) && Info::ParseWindSpeed(texts.windSpeed, f))
+        info.SetWindSpeed(slot, runIndex, f);
+    if (texts.sky != shown.sky) info.SetSkyType(slot, runIndex, texts.sky);
+    if (changed(texts.correctedAir, shown.correctedAir) &&
+        Info::ParseCorrectedAirFactor(texts.correctedAir, f))
+        info.SetCorrectedAirFactor(slot, runIndex, f);
+    if (changed(texts.densityAltitude, shown.densityAltitude) &&
+        Info::ParseDensityAltitude(texts.densityAltitude, f))
+        info.SetDensityAltitude(slot, runIndex, f);
+    if (changed(texts.airDensityRatio, shown.airDensityRatio) &&
+        Info::ParseAirDensityRatio(texts.airDensityRatio, f))
+        info.SetAirDensityRatio(slot, runIndex, f);
+    if (changed(texts.dewPoint, shown.dewPoint) && Info::ParseDewPoint(texts.dewPoint, f))
+        info.SetDewPoint(slot, runIndex, f);
+    if (texts.notes != shown.notes) {
+        SetZozText(Slot(slot).m_runs[static_cast<std::size_t>(runIndex)].weatherNotes, texts.notes);
+        Slot(slot).m_changed = 1;
+    }
+    Hint(kHintWeatherChanged);
+    return 1;
+}
+
+int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
+    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).m_runs.size())
+        return 2;
+    if (!m_pDialogs) return 2;
+    CLanguageRunInfoTexts languageTexts(m_app.m_languages);
+    using Info = CQirGestioneRunInfo;
+    Info info(&m_app.m_testDatabase, &languageTexts);
+    info.SetDocument(this);
+    const tagZOZ_RUN& run = Slot(slot).m_runs[static_cast<std::size_t>(runIndex)];
+    tagGENERAL_INFO_TEXTS shown;
+    shown.eventDate = info.FormatEventDate(run.dateTime);
+    shown.runName = ZozText(run.name);
+    shown.wheelCircumferenceInches = Info::FormatWheelCircumference(run.wheelCircumference, 1);
+    shown.runType = run.runType;
+    shown.notes = ZozText(run.notes);
+    tagGENERAL_INFO_TEXTS texts = shown;
+    if (m_pDialogs->RunGeneralInfoDialog(run, focus, texts) != IDOK) return 2;
+
+    std::int64_t date = run.dateTime;
+    if (texts.eventDate != shown.eventDate && info.ParseEventDate(texts.eventDate, date))
+        info.SetEventDate(slot, runIndex, date);
+    if (texts.runName != shown.runName) info.SetRunName(slot, runIndex, texts.runName);
+    float millimetres = 0.0f;
+    if (texts.wheelCircumferenceInches != shown.wheelCircumferenceInches &&
+        Info::ParseWheelCircumference(texts.wheelCircumferenceInches, millimetres, 1)) {
+        info.SetWheelCircumference(slot, runIndex, millimetres);
+    }
+    if (texts.runType != shown.runType) info.SetRunType(slot, runIndex, texts.runType);
+    if (texts.notes != shown.notes) {
+        SetZozText(Slot(slot).m_runs[static_cast<std::size_t>(runIndex)].notes, texts.notes);
+        Slot(slot).m_changed = 1;
+    }
+    // Math channels that depend on the run's data are computed again.
+    CQirGestioneZOZrunlap& file = Slot(slot);
+    const int loggers = std::max<int>(file.m_header.loggerMeasureCount, 0);
+    const int measures =
+        std::min<int>(std::max<int>(file.m_header.measureCount, 0), static_cast<int>(file.m_measures.size()));
+    for (int m = loggers; m < measures; ++m) {
+        const SHORT cls = file.m_measures[static_cast<std::size_t>(m)].mathClass;
+        if (cls == 1 || cls == 4) file.ComputeMathChannel(m);
+    }
+    Hint(kHintGeneralInfoChanged);
+    return 1;
+}
+
+} // namespace trelvo

@@ -1,0 +1,132 @@
+#pragma once
+// The analysis program's document without its window: the four run slots,
+// the current run, the two compared runs, loading and unloading run files,
+// writing a changed run back to its file and to the tests database, the
+// weather and general-information edits, and the run tabs and compare combo
+// texts of the run views ("%d-%d - %s": slot from 1, run id, test name).
+//
+// The document of the window layer owns one and implements the view and
+// dialog interfaces it is given; the views read the slots directly.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "analysis/foundations/RunInfoDocument.h"
+#include "analysis/rundata/QirGestioneZOZrunlap.h"
+#include "analysis/shell/TrelvoDocInterfaces.h"
+#include "platform/WinTypes.h"
+
+namespace trelvo {
+
+class CTrelvoAppCore;
+
+class CTrelvoDocSlots : public IRunInfoDocument {
+public:
+    static constexpr int kSlots = 4;
+
+    // views and dialogs may be null (nothing is shown; dialogs count as cancelled).
+    CTrelvoDocSlots(CTrelvoAppCore& app, ITrelvoDocViews* views, IRunInfoDialogs* dialogs = nullptr);
+    // Unloads every loaded slot, saving changed runs first.
+    ~CTrelvoDocSlots() override;
+    CTrelvoDocSlots(const CTrelvoDocSlots&) = delete;
+    CTrelvoDocSlots& operator=(const CTrelvoDocSlots&) = delete;
+
+    // Loads a run file into the first free slot and shows all its runs (run
+    // id -1) or the run with that id. A file that is loaded already keeps its
+    // slot: its hidden runs are shown again, and it is refused ("already
+    // opened") when they all are shown. A fifth file is refused.
+    BOOL LoadRun(const std::string& path, int runId);
+    // Loads every existing file named by the hand-off list "FileToOpen.kjs"
+    // (all its runs), then deletes the list. A file named twice, or already
+    // loaded, keeps its one slot. The number of files loaded.
+    int LoadOpenList();
+    // Hides the run with that id, or unloads the whole file (negative id, or
+    // no run left shown). A changed run is saved first; when that fails, the
+    // file stays loaded.
+    void UnloadRun(UINT slot, int runId);
+    // Rewrites the slot's run file (upgraded to version 600) and then its
+    // TAB_RUN rows. FALSE, with the user told, when the file could not be
+    // written (the rows are not touched then).
+    BOOL SaveRunChanges(UINT slot, int unused = 0);
+    // The first slot holding folder + name (both compared without regard to
+    // case). With run id -1: TRUE and the slot. Else TRUE when that file has a
+    // shown run with that id (the slot is not given).
+    BOOL FindLoadedRun(const std::string& folder, const std::string& name, int* slot, int runId);
+
+    void SetCurrentLap(int slot, int runIndex, int runId, int tabPosition);
+    void SetCompareLaps(int slotA, int runIndexA, int slotB, int runIndexB);
+
+    // 1 changed, 2 cancelled (also for a run that is not loaded).
+    int EditWeatherConditions(int slot, int runIndex, int focus);
+    int EditGeneralInfo(int slot, int runIndex, int focus);
+
+    // Tab i of a run tab control: 1 with slot and run id; -2 (negative i),
+    // -1 (a leading tab) with slot -1; -3 for a text that names no slot 1..4.
+    int GetLapTab(const ILapTabControl& tabs, int index, int* slot, int* runId, int leadingTabs) const;
+    int GetSelectedLapTab(const ILapTabControl& tabs, int* slot, int* runId, int leadingTabs) const;
+    // Brings a run tab control in line with the shown runs; 0.
+    int SyncLapTabs(ILapTabControl& tabs, int leadingTabs, LPARAM hint);
+    // Item i of a compare combo box: 1 with slot, run id and run index; -2
+    // (negative i) or -3 (a text that names no loaded run).
+    int ParseLapComboItem(const ILapComboBox& combo, int index, int* slot, int* runId, int* runIndex) const;
+    // "%d-%d - %s" of a run.
+    std::string FormatLapTabText(int slot, int runId) const;
+
+    int GetLoadedCount() const;
+    int GetTotalLapCount() const;
+    int FindFreeSlot() const;
+
+    // Command states of the three run-view commands.
+    bool IsRunViewCommandEnabled() const { return GetLoadedCount() > 0; }
+
+    // --- IRunInfoDocument ----------------------------------------------------
+    bool HasRun(int slot) override;
+    std::string GetRunFileName(int slot) override;
+    std::string GetRunFolder(int slot) override;
+    int GetRunRecordCount(int slot) override;
+    std::span<unsigned char> GetRunRecord(int slot, int runIndex) override;
+    void SetRunChanged(int slot) override;
+
+    CQirGestioneZOZrunlap& Slot(int slot) { return *m_runSlots[static_cast<std::size_t>(slot)]; }
+    const CQirGestioneZOZrunlap& Slot(int slot) const { return *m_runSlots[static_cast<std::size_t>(slot)]; }
+
+    LONG m_nCompareSlotA = -1;
+    LONG m_nCompareSlotB = -1;
+    LONG m_nCompareRunA = -1;
+    LONG m_nCompareRunB = -1;
+    LONG m_nLoadedCount = 0;
+    LONG m_nCurrentTab = -1;
+    LONG m_nCurrentRunIndex = -1;
+    LONG m_nCurrentRunId = -1;
+    LONG m_nCurrentSlot = -1;
+    LONG m_nPrintPreviewCount = 0;
+
+private:
+    static bool ValidSlot(int slot) { return slot >= 0 && slot < kSlots; }
+    bool IsLoaded(int slot) const;
+    // The slot holding the same file as path (the same file on disk, however
+    // it is spelt), or -1.
+    int FindSlotOfFile(const std::string& path) const;
+    // Parses "%d-%d - %s": true with a slot 0..3 and a run id.
+    static bool ParseTabText(const std::string& text, int* slot, int* runId);
+    bool IsShown(int slot, int runIndex) const;
+    void SetShown(int slot, int runIndex, bool shown);
+    void ShowError(LONG error);
+    void Message(const std::string& key, const std::string& fallback, UINT type);
+    // Forgets compare pairs that point at a slot (run index -1: any run of it).
+    void DropComparePairs(int slot, int runIndex);
+    void Hint(LPARAM hint);
+    void EnsureRunViews();
+    std::string LookupText(const std::string& fallback, const std::string& key);
+
+    CTrelvoAppCore& m_app;
+    ITrelvoDocViews* m_pViews;
+    IRunInfoDialogs* m_pDialogs;
+    std::array<std::unique_ptr<CQirGestioneZOZrunlap>, kSlots> m_runSlots;
+    // The run record handed to the run-information setters, as bytes.
+    std::array<unsigned char, kRunRecordSize> m_recordBytes{};
+    int m_recordSlot = -1;
+    int m_recordIndex = -1;
+};
+
+} // namespace trelvo

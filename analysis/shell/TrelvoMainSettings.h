@@ -1,0 +1,49 @@
+#pragma once
+// The analysis program's constant names and its main settings file
+// "FennoTrelvoMain.ini" in the program folder: the readers and writers the
+// frame, the views, the printouts and the dialogs use.
+#include <string>
+
+#include "platform/WinTypes.h"
+
+namespace trelvo {
+
+class CQirGestioneLingue;
+
+std::string GetProgramName();       // "FennoTrelvo"
+std::string GetReleaseText();       // "  -  Release 1.01.07 of September 09, 2010"
+std::string GetMainIniName();       // "FennoTrelvoMain.ini"
+std::string GetErrorReportSuffix(); // "_Error.loe"
+std::string GetErrorDumpSuffix();   // "_Error.dmp"
+std::string GetDefaultLogoName();   // "Logo_03.bmp"
+std::string GetProductLogoName();   // "FennoDwen_logo.jpg"
+// The full path of the main settings file in the program folder.
+std::string GetMainIniPath();
+
+// [General] "Default Track Folder": given only when it names an existing folder.
+bool ReadDefaultTrackFolder(std::string& folder);
+BOOL WriteDefaultTrackFolder(const std::string& folder);
+// [Champ_Track] "Championship" / "Track", up to 128 characters; always true.
+bool ReadSelectedChampionship(std::string& name);
+BOOL WriteSelectedChampionship(const std::string& name);
+bool ReadSelectedTrack(std::string& name);
+BOOL WriteSelectedTrack(const std::string& name);
+// [TeamLogo] "File", [TeamInfo] "Info", [TeamName] "Name", up to 512
+// characters; true when not empty. The info and name defaults are language
+// texts (English when languages is null or closed).
+bool GetTeamLogoPath(std::string& path);
+BOOL WriteTeamLogoPath(const std::string& path);
+bool GetTeamInfo(std::string& info, CQirGestioneLingue* languages);
+BOOL WriteTeamInfo(const std::string& info);
+bool GetTeamName(std::string& name, CQirGestioneLingue* languages);
+BOOL WriteTeamName(const std::string& name);
+// The program folder joined with the default and the product logo's names.
+bool GetDefaultLogoPath(std::string& path);
+bool GetProductLogoPath(std::string& path);
+
+// [Bug_Trace] "ErrorNumber": the next crash report's number, held to 0..10000.
+BOOL ReadErrorNumber(int& number);
+// Stores the number as "%d"; a number above 10000 is stored as 0.
+BOOL WriteErrorNumber(int number);
+
+} // namespace trelvo

@@ -1,0 +1,170 @@
+#pragma once
+// Test-side helpers of the shell suites: a temporary program folder with the
+// shipped databases built from their SQL, run files made by the generators,
+// and scripted stand-ins for the views, tab controls and dialogs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/shell/TrelvoAppCore.h"
+#include "analysis/shell/TrelvoDocInterfaces.h"
+#include "platform/MessageBox.h"
+#include "tests/support/RunFileBuilder.h"
+#include "tests/support/ShippedSql.h"
+#include "tests/support/TempDir.h"
+#include "tools/rungen/RunGenerator.h"
+
+namespace shelltest {
+
+// A program folder of its own with the three shipped databases.
+class ProgramFolder {
+public:
+    ProgramFolder() {
+        for (const char* folder : {"DATA", "DATABASE", "LANGUAGES", "MATHCHANNELS"})
+            std::filesystem::create_directory(dir.File(folder));
+        EXPECT_TRUE(testsupport::BuildShippedDatabase(dir.File("DATABASE/ZozTest_DB_fenno.mdb"),
+                                                      "DATABASE/ZozTest_DB_fenno.mdb"));
+        EXPECT_TRUE(testsupport::BuildShippedDatabase(dir.File("DATABASE/Configs_20800QIR.mdb"),
+                                                      "DATABASE/Configs_20800QIR.mdb"));
+        EXPECT_TRUE(testsupport::BuildShippedDatabase(dir.File("LANGUAGES/LanguageFenno.mdb"),
+                                                      "LANGUAGES/LanguageFenno.mdb"));
+    }
+    std::string Path() const { return dir.Path(); }
+    std::string File(const std::string& name) const { return dir.File(name); }
+
+    // A generated six-minute run (one run, a few laps) at a path below the folder.
+    std::string GeneratedRun(const std::string& name, const std::string& testName = "Generated") const {
+        rungen::LongRunPlan plan = rungen::SamplePlan();
+        plan.testName = testName;
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(rungen::GenerateLongRun600(path, plan));
+        return path;
+    }
+    // A run file written from a plan (several runs, chosen record values).
+    std::string BuiltRun(const std::string& name, testsupport::RunFilePlan plan) const {
+        plan.fileName = std::filesystem::path(name).filename().string();
+        return dir.Write(name, testsupport::BuildRunFile(plan));
+    }
+
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv env{"FENNO_PROGRAM_FOLDER", dir.Path().c_str()};
+};
+
+// A small run file with two runs (ids 1 and 2) and chosen weather values.
+inline testsupport::RunFilePlan TwoRunPlan(const std::string& testName) {
+    testsupport::RunFilePlan plan = testsupport::SmallRun(600);
+    plan.testName = testName;
+    plan.runs.resize(2);
+    plan.runs[0].id = 1;
+    plan.runs[0].name = "First";
+    plan.runs[0].airTemperature = 21.2345f;
+    plan.runs[1].id = 2;
+    plan.runs[1].name = "Second";
+    plan.runs[1].airTemperature = 18.5f;
+    plan.laps.back().runId = 2;
+    return plan;
+}
+
+// Counts calls made on another thread and lets the test wait for them.
+class CallCounter {
+public:
+    void operator()() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_count;
+        m_changed.notify_all();
+    }
+    // Waits at most two seconds for count calls; the count seen.
+    int WaitFor(int count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(2), [&] { return m_count >= count; });
+        return m_count;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_count = 0;
+};
+
+class RecordingViews : public trelvo::ITrelvoDocViews {
+public:
+    void UpdateAllViews(LPARAM hint) override { hints.push_back(hint); }
+    bool EnsureRunView(SHORT kind) override {
+        ensured.push_back(kind);
+        const bool created = !open[kind];
+        open[kind] = true;
+        return created;
+    }
+    void CloseRunViews() override {
+        ++closes;
+        open.clear();
+    }
+    void BeginWaitCursor() override { ++waits; }
+    void EndWaitCursor() override { --waits; }
+
+    std::vector<LPARAM> hints;
+    std::vector<SHORT> ensured;
+    std::map<SHORT, bool> open;
+    int closes = 0;
+    int waits = 0;
+};
+
+class FakeTabs : public trelvo::ILapTabControl {
+public:
+    int GetItemCount() const override { return static_cast<int>(tabs.size()); }
+    std::string GetItemText(int i) const override { return tabs.at(static_cast<std::size_t>(i)).first; }
+    void SetItemText(int i, const std::string& text) override {
+        tabs.at(static_cast<std::size_t>(i)).first = text;
+    }
+    void InsertItem(int i, const std::string& text, BYTE flag) override {
+        tabs.insert(tabs.begin() + i, {text, flag});
+    }
+    void DeleteItem(int i) override { tabs.erase(tabs.begin() + i); }
+    int GetCurSel() const override { return selected; }
+    void SetCurSel(int i) override { selected = i; }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (const auto& t : tabs)
+            out.push_back(t.first);
+        return out;
+    }
+
+    std::vector<std::pair<std::string, BYTE>> tabs;
+    int selected = -1;
+};
+
+class FakeCombo : public trelvo::ILapComboBox {
+public:
+    int GetCount() const override { return static_cast<int>(items.size()); }
+    std::string GetItemText(int i) const override { return items.at(static_cast<std::size_t>(i)); }
+    std::vector<std::string> items;
+};
+
+class ScriptedDialogs : public trelvo::IRunInfoDialogs {
+public:
+    int RunWeatherDialog(const trelvo::tagZOZ_RUN&, int, trelvo::tagWEATHER_TEXTS& texts) override {
+        shownWeather = texts;
+        if (weather) weather(texts);
+        return answer;
+    }
+    int RunGeneralInfoDialog(const trelvo::tagZOZ_RUN&, int, trelvo::tagGENERAL_INFO_TEXTS& texts) override {
+        shownGeneral = texts;
+        if (general) general(texts);
+        return answer;
+    }
+    int answer = IDOK;
+    std::function<void(trelvo::tagWEATHER_TEXTS&)> weather;
+    std::function<void(trelvo::tagGENERAL_INFO_TEXTS&)> general;
+    trelvo::tagWEATHER_TEXTS shownWeather;
+    trelvo::tagGENERAL_INFO_TEXTS shownGeneral;
+};
+
+} // namespace shelltest

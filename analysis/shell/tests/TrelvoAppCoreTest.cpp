@@ -1,0 +1,346 @@
+#include "analysis/shell/TrelvoAppCore.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+
+#include "analysis/foundations/TrelvoGlobals.h"
+#include "analysis/shell/TrelvoDocSlots.h"
+#include "analysis/shell/TrelvoMainSettings.h"
+#include "analysis/shell/tests/ShellTestSupport.h"
+#include "platform/InstanceChannel.h"
+#include "platform/Profile.h"
+#include "platform/RegisteredMessages.h"
+
+namespace {
+
+using namespace trelvo;
+using shelltest::ProgramFolder;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+
+TEST(TrelvoAppCore, InstanceNames) {
+    const std::string prefix = CTrelvoAppCore::kInstancePrefix;
+    {
+        ScopedEnv domain("USERDOMAIN", "TEAM");
+        const std::string name = BuildInstanceName(prefix, 3);
+        EXPECT_EQ(name.rfind(prefix + "-TEAM-", 0), 0u) << name;
+        EXPECT_GT(name.size(), (prefix + "-TEAM-").size());
+    }
+    EXPECT_EQ(BuildInstanceName(prefix, 0), prefix);
+    EXPECT_EQ(BuildInstanceName(prefix, 7), prefix);
+    {
+        ScopedEnv desktop("XDG_SESSION_DESKTOP", "xfce");
+        EXPECT_EQ(BuildInstanceName(prefix, 1), prefix + "-xfce");
+    }
+}
+
+TEST(TrelvoAppCore, ScreenshotSizeOnTheCommandLine) {
+    struct Case {
+        const char* line;
+        BOOL ok;
+        int width, height;
+    };
+    const Case cases[] = {{"Zerodizozi_1024_768", TRUE, 1024, 768},
+                          {"  Zerodizozi_800_600 more", TRUE, 800, 600},
+                          {"Zerodizozi", FALSE, -1, -1},
+                          {"Zerodizozi_x_1", FALSE, -1, -1},
+                          {"Zerodizozi_0_600", FALSE, -1, -1},
+                          {"Zerodizozi_99999999999999999999_1", FALSE, -1, -1},
+                          {"-Zerodizozi_1_2", FALSE, -1, -1},
+                          {"Another_1024_768", FALSE, -1, -1}};
+    for (const Case& c : cases) {
+        int width = -1, height = -1;
+        EXPECT_EQ(ParseScreenshotCommandLine(c.line, &width, &height), c.ok) << c.line;
+        EXPECT_EQ(width, c.width) << c.line;
+        EXPECT_EQ(height, c.height) << c.line;
+    }
+}
+
+TEST(TrelvoAppCore, SecondStartBringsTheFirstForward) {
+    TempDir runtime;
+    ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    ScopedEnv domain("USERDOMAIN", "SHELLTEST");
+    CTrelvoGlobals::RegisterMessages();
+
+    // The running copy: its lock and its answer to the instance message.
+    CTrelvoAppCore first;
+    ASSERT_TRUE(first.AcquireSingleInstance());
+    shelltest::CallCounter broughtForward;
+    platform::InstanceListener listener;
+    ASSERT_TRUE(listener.Start(CTrelvoGlobals::kMsgAltraIstanza, CTrelvoGlobals::WM_ALTRA_ISTANZA,
+                               [&] { broughtForward(); }));
+
+    CTrelvoAppCore second;
+    EXPECT_FALSE(second.AcquireSingleInstance());
+    EXPECT_EQ(broughtForward.WaitFor(1), 1);
+
+    // Another user (another domain-user name) runs a copy of its own.
+    ScopedEnv otherDomain("USERDOMAIN", "OTHER");
+    CTrelvoAppCore other;
+    EXPECT_TRUE(other.AcquireSingleInstance());
+    listener.Stop();
+}
+
+TEST(TrelvoAppCore, StartAndExitWithTheShippedDatabases) {
+    ProgramFolder folder;
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler guard(boxes);
+    CTrelvoAppCore app;
+    app.NoteFirstStart();
+    EXPECT_TRUE(app.IsFirstStart());
+    ASSERT_TRUE(app.OpenDatabases());
+    EXPECT_TRUE(app.m_languages.IsOpen());
+    EXPECT_TRUE(app.m_testDatabase.IsOpened());
+    EXPECT_TRUE(app.m_configDatabase.IsOpen());
+    EXPECT_EQ(app.m_nFontCharset, 0);
+    EXPECT_EQ(app.GetUnitSettings()[0] + app.GetUnitSettings()[1] + app.GetUnitSettings()[2], 0);
+    app.ExitInstance();
+    EXPECT_FALSE(app.m_languages.IsOpen());
+    EXPECT_FALSE(app.m_testDatabase.IsOpened());
+    EXPECT_FALSE(app.m_configDatabase.IsOpen());
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // A settings file means a later start; a folder of that name does not.
+    WriteTeamName("Team");
+    CTrelvoAppCore later;
+    later.NoteFirstStart();
+    EXPECT_FALSE(later.IsFirstStart());
+    std::filesystem::remove(folder.File("FennoTrelvoMain.ini"));
+    std::filesystem::create_directory(folder.File("FennoTrelvoMain.ini"));
+    later.NoteFirstStart();
+    EXPECT_TRUE(later.IsFirstStart());
+}
+
+TEST(TrelvoAppCore, MissingDatabaseEndsTheStartWithItsText) {
+    ProgramFolder folder;
+    std::filesystem::remove(folder.File("DATABASE/Configs_20800QIR.mdb"));
+    std::filesystem::create_directory(folder.File("DATABASE/Configs_20800QIR.mdb"));
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler guard(boxes);
+    CTrelvoAppCore app;
+    EXPECT_FALSE(app.OpenDatabases());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("Configuration Database"), std::string::npos)
+        << boxes.Boxes()[0].text;
+}
+
+TEST(TrelvoMainSettings, ErrorNumberIsHeldToItsRange) {
+    ProgramFolder folder;
+    const std::string ini = GetMainIniPath();
+    EXPECT_EQ(ini, folder.File("FennoTrelvoMain.ini"));
+    struct Case {
+        const char* stored;
+        int read;
+    };
+    for (const Case& c : {Case{"10000", 10000}, Case{"-5", 0}, Case{"20000", 10000}, Case{"7", 7}}) {
+        WritePrivateProfileString("Bug_Trace", "ErrorNumber", c.stored, ini);
+        int n = -1;
+        EXPECT_TRUE(ReadErrorNumber(n));
+        EXPECT_EQ(n, c.read) << c.stored;
+    }
+    WriteErrorNumber(10001);
+    EXPECT_EQ(GetPrivateProfileString("Bug_Trace", "ErrorNumber", "", ini), "0");
+    WriteErrorNumber(10000);
+    EXPECT_EQ(GetPrivateProfileString("Bug_Trace", "ErrorNumber", "", ini), "10000");
+
+    std::string text;
+    EXPECT_TRUE(GetTeamInfo(text, nullptr));
+    EXPECT_EQ(text, "To insert information here use menu File->preferences.");
+    WriteDefaultTrackFolder(folder.File("missing/"));
+    EXPECT_FALSE(ReadDefaultTrackFolder(text));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(GetProgramName() + GetReleaseText(), "FennoTrelvo  -  Release 1.01.07 of September 09, 2010");
+}
+
+// --- The first-start import list.
+
+class ImportTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_app.OpenDatabases()); }
+
+    void WriteList(const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::string text = "[GENERAL]\r\nNFILES=" + std::to_string(entries.size()) + "\r\n";
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            char n[8];
+            std::snprintf(n, sizeof(n), "%04zu", i + 1);
+            text += std::string("PATH_") + n + "=" + entries[i].first + "\r\nNAME_" + n + "=" +
+                    entries[i].second + "\r\n";
+        }
+        m_folder.dir.Write("FileToAdd.kjs", text);
+    }
+    std::vector<tagPROVA_DB> Tests() {
+        std::vector<tagPROVA_DB> out;
+        tagPROVA_DB row;
+        for (int r = m_app.m_testDatabase.m_pDbProve->FindRecord(&row, find_code::kFirst, nullptr); r == 1;
+             r = m_app.m_testDatabase.m_pDbProve->FindRecord(&row, find_code::kNext, nullptr))
+            out.push_back(row);
+        return out;
+    }
+    template <class Table, class Row, std::string Row::*Name, LONG Row::*Code>
+    std::string NameOf(Table* table, LONG code) {
+        Row row;
+        row.*Code = code;
+        if (table->FindRecord(&row, -6, nullptr) != 1) return "<none>";
+        return row.*Name;
+    }
+
+    ProgramFolder m_folder;
+    platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedMessageBoxHandler m_boxGuard{m_boxes};
+    CTrelvoAppCore m_app;
+};
+
+TEST_F(ImportTest, ImportsRelativeAndAbsoluteEntriesOnce) {
+    testsupport::RunFilePlan plan = shelltest::TwoRunPlan("Imported");
+    plan.vehicle = "";
+    plan.driver = std::string(45, 'd');
+    plan.championship = std::string("\xCC") + "junk";
+    m_folder.BuiltRun("DATA/one.zoz", plan);
+    std::filesystem::create_directory(m_folder.File("elsewhere"));
+    const std::string absolute = m_folder.GeneratedRun("elsewhere/abs.zoz", "Absolute");
+    m_folder.GeneratedRun("outside.zoz", "Outside");
+    m_folder.dir.Write("DATA/broken.zoz", std::string("broken"));
+    WriteList({{"", "one.zoz"},
+               {m_folder.File("elsewhere/"), "abs.zoz"},
+               {"../", "outside.zoz"},
+               {"sub/../../", "outside.zoz"},
+               {"", "missing.zoz"},
+               {"", "broken.zoz"},
+               {"", "one.zoz"}});
+    m_app.ImportAddList();
+
+    const std::vector<tagPROVA_DB> tests = Tests();
+    ASSERT_EQ(tests.size(), 2u);
+    EXPECT_EQ(tests[0].NOME_PROVA, "Imported");
+    EXPECT_EQ(tests[0].NOME_FILE, "one.zoz");
+    EXPECT_EQ(tests[0].PATH_FILE, m_folder.File("DATA") + "/");
+    EXPECT_EQ(tests[0].IS_IMPORTATO, 1);
+    EXPECT_EQ(tests[0].CODICE_TIPOPROVA, 0);
+    EXPECT_EQ(tests[0].NUMERO_GIRI_PROVA, 3);
+    EXPECT_EQ(tests[1].NOME_PROVA, "Absolute");
+    EXPECT_EQ(tests[1].PATH_FILE, m_folder.File("elsewhere") + "/");
+
+    auto& db = m_app.m_testDatabase;
+    EXPECT_EQ(
+        (NameOf<CKXDbVeicoli, tagVEICOLO_DB, &tagVEICOLO_DB::NOME_VEICOLO, &tagVEICOLO_DB::CODICE_VEICOLO>(
+            db.m_pDbVeicoli.get(), tests[0].CODICE_VEICOLO)),
+        "None");
+    EXPECT_EQ((NameOf<CKXDbPiloti, tagPILOTA_DB, &tagPILOTA_DB::NOME_PILOTA, &tagPILOTA_DB::CODICE_PILOTA>(
+                  db.m_pDbPiloti.get(), tests[0].CODICE_PILOTA)),
+              std::string(39, 'd'));
+    EXPECT_EQ(
+        (NameOf<CKXDbCampionati, tagCAMPIONATO_DB, &tagCAMPIONATO_DB::NOME_CAMPIONATO,
+                &tagCAMPIONATO_DB::CODICE_CAMPIONATO>(db.m_pDbCampionati.get(), tests[0].CODICE_CAMPIONATO)),
+        "None");
+    EXPECT_EQ((NameOf<CKXDbPiste, tagPISTA_DB, &tagPISTA_DB::NOME_PISTA, &tagPISTA_DB::CODICE_PISTA>(
+                  db.m_pDbPiste.get(), tests[1].CODICE_PISTA)),
+              "Lonato");
+    // The broken file was reported; the list is gone.
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(m_folder.File("FileToAdd.kjs")));
+
+    // A second import of the same files adds nothing, and "None" is found again.
+    WriteList({{"", "one.zoz"}, {m_folder.File("elsewhere/"), "abs.zoz"}});
+    m_app.ImportAddList();
+    EXPECT_EQ(Tests().size(), 2u);
+    (void)absolute;
+}
+
+TEST_F(ImportTest, LaterStartDeletesTheListUnread) {
+    m_folder.GeneratedRun("DATA/one.zoz");
+    WriteList({{"", "one.zoz"}});
+    m_folder.dir.Write("FennoTrelvoMain.ini", "[General]\r\n");
+    m_app.NoteFirstStart();
+    m_app.HandleAddList();
+    EXPECT_TRUE(Tests().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_folder.File("FileToAdd.kjs")));
+}
+
+TEST_F(ImportTest, TheSampleSessionIsImportedAtTheFirstStartAndLoads) {
+    ASSERT_TRUE(rungen::WriteSampleProgramData(m_folder.Path()));
+    m_app.NoteFirstStart();
+    ASSERT_TRUE(m_app.IsFirstStart());
+    m_app.HandleAddList();
+    const std::vector<tagPROVA_DB> tests = Tests();
+    ASSERT_EQ(tests.size(), 1u);
+    EXPECT_EQ(tests[0].NOME_PROVA, "Sample session");
+    EXPECT_EQ(tests[0].NOME_FILE, rungen::kSampleFileName);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+
+    CTrelvoDocSlots doc(m_app, nullptr);
+    EXPECT_TRUE(doc.LoadRun(tests[0].PATH_FILE + tests[0].NOME_FILE, -1));
+    EXPECT_GT(doc.Slot(0).m_laps.size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+void StartAndFault() {
+    static trelvo::CTrelvoAppCore app; // kept alive in the child until the fault
+    app.InstallCrashReport();          // in the start-up order: before the databases
+    app.OpenDatabases();
+    volatile int* bad = reinterpret_cast<volatile int*>(std::uintptr_t{16});
+    *bad = 1;
+}
+
+TEST(TrelvoAppCoreDeathTest, CrashReportGoesIntoTheProgramFolderWithTheStoredNumber) {
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child keeps the program folder
+    shelltest::ProgramFolder folder;
+    WritePrivateProfileString("Bug_Trace", "ErrorNumber", "5", trelvo::GetMainIniPath());
+    EXPECT_EXIT(StartAndFault(), ::testing::KilledBySignal(SIGSEGV),
+                "An internal error occurred:\nFennoTrelvo will be terminated!");
+    const std::string report = TempDir::Read(folder.File("000005_Error.loe"));
+    EXPECT_EQ(report.rfind("FennoTrelvo  -  Release 1.01.07 of September 09, 2010\r\n", 0), 0u);
+    EXPECT_NE(report.find("trying to write address 0x00000010."), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder.File("000005_Error.dmp")));
+    int next = -1;
+    trelvo::ReadErrorNumber(next);
+    EXPECT_EQ(next, 6);
+}
+
+} // namespace
+
+namespace {
+
+// Damaged lists never import a file outside the folders they may name, and
+// are always deleted after reading.
+TEST_F(ImportTest, DamagedListsAreReadSafely) {
+    m_folder.GeneratedRun("DATA/one.zoz", "One");
+    m_folder.GeneratedRun("outside.zoz", "Outside");
+    const std::string base = "[GENERAL]\r\nNFILES=2\r\nPATH_0001=\r\nNAME_0001=one.zoz\r\nPATH_0002=../\r\n"
+                             "NAME_0002=outside.zoz\r\n";
+    const char kBytes[] = "[]=\r\n./\\9\x01";
+    std::uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 150; ++round) {
+        std::string text = base;
+        const int edits = 1 + static_cast<int>(next() % 5);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = next() % (text.size() + 1);
+            const char c = kBytes[next() % (sizeof(kBytes) - 1)];
+            if (next() % 2 == 0)
+                text.insert(at, 1, c);
+            else if (at < text.size())
+                text[at] = c;
+        }
+        m_folder.dir.Write("FileToAdd.kjs", text);
+        m_app.ImportAddList();
+        ASSERT_FALSE(std::filesystem::exists(m_folder.File("FileToAdd.kjs"))) << round;
+    }
+    for (const tagPROVA_DB& test : Tests())
+        EXPECT_NE(test.NOME_PROVA, "Outside") << test.PATH_FILE;
+    EXPECT_LE(Tests().size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,418 @@
+#include "analysis/shell/TrelvoDocSlots.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "analysis/shell/TrelvoMainSettings.h"
+#include "analysis/shell/tests/ShellTestSupport.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+
+namespace {
+
+using namespace trelvo;
+using shelltest::FakeCombo;
+using shelltest::FakeTabs;
+using shelltest::ProgramFolder;
+using shelltest::RecordingViews;
+using shelltest::ScriptedDialogs;
+
+class DocSlotsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_app.OpenDatabases());
+        m_doc = std::make_unique<CTrelvoDocSlots>(m_app, &m_views, &m_dialogs);
+    }
+    void TearDown() override { m_doc.reset(); }
+
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> out;
+        for (const auto& b : m_boxes.Boxes())
+            out.push_back(b.text);
+        return out;
+    }
+    // Adds the test row and run rows of a run file, as the Run manager does.
+    LONG AddTestRows(const std::string& path, const std::vector<LONG>& runIds) {
+        const platform::PathParts parts = platform::SplitPath(path);
+        tagPROVA_DB test;
+        test.NOME_PROVA = "Test";
+        test.NOME_FILE = parts.fname + parts.ext;
+        test.PATH_FILE = parts.dir;
+        EXPECT_EQ(m_app.m_testDatabase.m_pDbProve->AddRecord(test), 1);
+        EXPECT_EQ(m_app.m_testDatabase.m_pDbProve->FindRecord(&test, -5, nullptr), 1);
+        for (LONG id : runIds) {
+            tagRUN_DB row;
+            row.CODICE_PROVA = test.CODICE_PROVA;
+            row.NUMERO_RUN = id;
+            row.NOME_RUN = "row";
+            LONG code = 0;
+            EXPECT_EQ(m_app.m_testDatabase.m_pDbRun->AddRecord(row, code), 1);
+        }
+        return test.CODICE_PROVA;
+    }
+    tagRUN_DB RunRow(LONG test, LONG runId) {
+        tagRUN_DB row;
+        row.CODICE_PROVA = test;
+        row.NUMERO_RUN = runId;
+        EXPECT_EQ(m_app.m_testDatabase.m_pDbRun->FindRecord(&row, -7, nullptr), 1);
+        return row;
+    }
+
+    ProgramFolder m_folder;
+    platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedMessageBoxHandler m_boxGuard{m_boxes};
+    CTrelvoAppCore m_app;
+    RecordingViews m_views;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<CTrelvoDocSlots> m_doc;
+};
+
+TEST_F(DocSlotsTest, GeneratedRunsFillTheFourSlotsAndTheFifthIsRefused) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5; ++i)
+        paths.push_back(
+            m_folder.GeneratedRun("DATA/run" + std::to_string(i) + ".zoz", "Test " + std::to_string(i)));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(m_doc->LoadRun(paths[static_cast<std::size_t>(i)], -1))
+            << i << " " << ::testing::PrintToString(BoxTexts());
+        EXPECT_EQ(m_doc->m_nCurrentSlot, i);
+        EXPECT_EQ(m_doc->m_nCurrentRunIndex, 0);
+        EXPECT_EQ(m_doc->m_nCurrentRunId, 1);
+        EXPECT_EQ(m_doc->Slot(i).m_runSummaries.at(0).shown, 1);
+    }
+    EXPECT_EQ(m_doc->m_nLoadedCount, 4);
+    EXPECT_EQ(m_doc->GetLoadedCount(), 4);
+    EXPECT_EQ(m_doc->FindFreeSlot(), 4);
+    EXPECT_EQ(m_doc->GetTotalLapCount(), 4);
+    EXPECT_EQ(m_views.hints, std::vector<LPARAM>(4, kHintRunsLoaded));
+    EXPECT_EQ(std::vector<SHORT>(m_views.ensured.begin(), m_views.ensured.begin() + 3),
+              (std::vector<SHORT>{kViewKindSplitAnalysis, kViewKindRunLaps, kViewKindRunLoaded}));
+    EXPECT_EQ(m_views.waits, 0);
+
+    EXPECT_FALSE(m_doc->LoadRun(paths[4], -1));
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{
+                  "You reached the maximum number of loadable runs. Unload a run to load another one"});
+    EXPECT_EQ(m_doc->m_nLoadedCount, 4);
+
+    // An emptied slot is the next one filled.
+    m_doc->UnloadRun(1, -1);
+    EXPECT_EQ(m_doc->FindFreeSlot(), 1);
+    ASSERT_TRUE(m_doc->LoadRun(paths[4], -1));
+    EXPECT_EQ(m_doc->m_nCurrentSlot, 1);
+    EXPECT_EQ(m_doc->Slot(1).GetTestName(), "Test 4");
+
+    // Loaded runs are named in the settings file as the last track folder.
+    std::string folder;
+    EXPECT_TRUE(ReadDefaultTrackFolder(folder));
+    EXPECT_EQ(folder, m_folder.File("DATA") + "/");
+}
+
+TEST_F(DocSlotsTest, OneFileNeverTakesTwoSlots) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    // The same file again, also spelt another way and through a link: refused.
+    const std::string other = m_folder.File("DATA/./two.zoz");
+    std::filesystem::create_symlink(path, m_folder.File("link.zoz"));
+    for (const std::string& again : {path, other, m_folder.File("link.zoz")}) {
+        EXPECT_FALSE(m_doc->LoadRun(again, -1)) << again;
+        EXPECT_EQ(m_doc->GetLoadedCount(), 1);
+    }
+    EXPECT_EQ(BoxTexts().at(0), "File " + path + " was already opened.");
+    EXPECT_EQ(BoxTexts().at(1), "File " + other + " was already opened.");
+    EXPECT_FALSE(m_doc->LoadRun(path, 2)); // run 2 is shown already
+
+    // A hidden run comes back in the same slot.
+    m_doc->UnloadRun(0, 2);
+    EXPECT_EQ(m_doc->Slot(0).m_runSummaries.at(1).shown, 0);
+    EXPECT_EQ(m_doc->GetLoadedCount(), 1);
+    m_views.hints.clear();
+    ASSERT_TRUE(m_doc->LoadRun(path, 2));
+    EXPECT_EQ(m_doc->Slot(0).m_runSummaries.at(1).shown, 1);
+    EXPECT_EQ(m_doc->m_nCurrentRunIndex, 1);
+    EXPECT_EQ(m_doc->m_nCurrentRunId, 2);
+    EXPECT_EQ(m_views.hints, std::vector<LPARAM>{kHintRunsLoaded});
+    EXPECT_EQ(m_doc->FindFreeSlot(), 1);
+
+    // With the four slots full, a loaded file is still found before the refusal.
+    for (int i = 1; i < 4; ++i)
+        ASSERT_TRUE(m_doc->LoadRun(m_folder.GeneratedRun("DATA/g" + std::to_string(i) + ".zoz"), -1));
+    m_doc->UnloadRun(0, 1);
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(m_doc->Slot(0).m_runSummaries.at(0).shown, 1);
+}
+
+TEST_F(DocSlotsTest, HandOffListNamingAFileTwiceFillsOneSlot) {
+    const std::string a = m_folder.GeneratedRun("DATA/a.zoz", "A");
+    m_folder.GeneratedRun("DATA/b.zoz", "B");
+    const std::string data = m_folder.File("DATA/");
+    m_folder.dir.Write("FileToOpen.kjs",
+                       "[GENERAL]\r\nNFILES=5\r\nPATH_0001=" + data + "\r\nNAME_0001=a.zoz\r\n" +
+                           "PATH_0002=" + data + "\r\nNAME_0002=a.zoz\r\n" + "PATH_0003=" + data +
+                           "./\r\nNAME_0003=a.zoz\r\n" + "PATH_0004=" + data +
+                           "\r\nNAME_0004=missing.zoz\r\n" + "PATH_0005=" + data + "\r\nNAME_0005=b.zoz\r\n");
+    EXPECT_EQ(m_doc->LoadOpenList(), 2);
+    EXPECT_EQ(m_doc->GetLoadedCount(), 2);
+    EXPECT_EQ(m_doc->Slot(0).GetOpenedPath(), a);
+    EXPECT_EQ(m_doc->Slot(1).GetTestName(), "B");
+    EXPECT_EQ(m_boxes.Boxes().size(), 2u); // the two repeats were refused
+    EXPECT_FALSE(std::filesystem::exists(m_folder.File("FileToOpen.kjs")));
+}
+
+TEST_F(DocSlotsTest, FindLoadedRunBySlotOrShownRun) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    ASSERT_TRUE(m_doc->LoadRun(path, 1));
+    int slot = -7;
+    // Folder and name compare without regard to case.
+    std::string folder = m_folder.File("DATA/");
+    folder.replace(folder.size() - 5, 4, "data");
+    EXPECT_TRUE(m_doc->FindLoadedRun(folder, "TWO.ZOZ", &slot, -1));
+    EXPECT_EQ(slot, 0);
+    EXPECT_TRUE(m_doc->FindLoadedRun(m_folder.File("DATA/"), "two.zoz", nullptr, 1));
+    EXPECT_FALSE(m_doc->FindLoadedRun(m_folder.File("DATA/"), "two.zoz", nullptr, 2)); // not shown
+    EXPECT_FALSE(m_doc->FindLoadedRun(m_folder.File("DATA/"), "other.zoz", &slot, -1));
+}
+
+TEST_F(DocSlotsTest, UnloadingWithoutChangesLeavesTheFileAlone) {
+    const std::string path = m_folder.GeneratedRun("DATA/plain.zoz");
+    const std::string before = testsupport::TempDir::Read(path);
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(m_doc->Slot(0).m_changed, 0);
+    m_views.hints.clear();
+    m_doc->UnloadRun(0, -1);
+    EXPECT_EQ(m_doc->GetLoadedCount(), 0);
+    EXPECT_EQ(m_doc->m_nLoadedCount, 0);
+    EXPECT_EQ(m_views.closes, 1);
+    EXPECT_EQ(m_views.hints, std::vector<LPARAM>{kHintRunsUnloaded});
+    EXPECT_EQ(testsupport::TempDir::Read(path), before);
+    EXPECT_FALSE(std::filesystem::exists(m_folder.File("DATA/QIR_AnalysisZoz.bak")));
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    // A slot that is not loaded, or outside the four, is left alone.
+    m_doc->UnloadRun(0, -1);
+    m_doc->UnloadRun(9, -1);
+    EXPECT_EQ(m_views.hints.size(), 1u);
+}
+
+TEST_F(DocSlotsTest, ChangedRunIsSavedToItsFileAndThenItsRows) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+
+    // Only the humidity is typed; the temperature box is left as shown.
+    m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.humidity = "55"; };
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 401), 1);
+    EXPECT_EQ(m_views.hints.back(), kHintWeatherChanged);
+    EXPECT_NE(m_dialogs.shownWeather.airTemperature, "21.2345"); // shown rounded
+    EXPECT_EQ(m_doc->Slot(0).m_changed, 1);
+
+    m_doc->UnloadRun(0, -1);
+    EXPECT_EQ(m_doc->GetLoadedCount(), 0);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+
+    // The file holds the new value and the untouched exact one.
+    CQirGestioneZOZrunlap reread;
+    LONG error = 0;
+    const BYTE units[3] = {0, 0, 0};
+    ASSERT_TRUE(reread.LoadRun(path, TRUE, FALSE, FALSE, &error, units)) << error;
+    EXPECT_EQ(reread.m_header.version, 600);
+    EXPECT_FLOAT_EQ(reread.m_runs.at(0).humidity, 55.0f);
+    EXPECT_EQ(reread.m_runs.at(0).tempAir, 21.2345f);
+    const tagRUN_DB row = RunRow(test, 1);
+    EXPECT_FLOAT_EQ(row.HUMIDITY, 55.0f);
+    EXPECT_EQ(row.TEMP_AIR, 21.2345f);
+    EXPECT_EQ(row.NOME_RUN, "First");
+    EXPECT_EQ(RunRow(test, 2).NOME_RUN, "Second");
+}
+
+TEST_F(DocSlotsTest, DialogLeftAsShownChangesNothing) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    AddTestRows(path, {1, 2});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 400), 1);
+    EXPECT_EQ(m_doc->EditGeneralInfo(0, 0, 1), 1);
+    EXPECT_EQ(m_doc->Slot(0).m_changed, 0);
+    EXPECT_EQ(m_doc->Slot(0).m_runs.at(0).tempAir, 21.2345f);
+
+    m_dialogs.answer = IDCANCEL;
+    m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.airTemperature = "30"; };
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 400), 2);
+    EXPECT_EQ(m_doc->Slot(0).m_runs.at(0).tempAir, 21.2345f);
+    EXPECT_EQ(m_doc->EditWeatherConditions(3, 0, 400), 2); // no run there
+}
+
+TEST_F(DocSlotsTest, WheelCircumferenceKeepsItsExactValue) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    m_dialogs.general = [](tagGENERAL_INFO_TEXTS& t) { t.wheelCircumferenceInches = "50.1234"; };
+    ASSERT_EQ(m_doc->EditGeneralInfo(0, 0, 5), 1);
+    const float exact = m_doc->Slot(0).m_runs.at(0).wheelCircumference;
+    EXPECT_FLOAT_EQ(exact, 50.1234f * 25.4f);
+    EXPECT_EQ(m_views.hints.back(), kHintGeneralInfoChanged);
+
+    // Renaming leaves the wheel as it was, not as the box shows it.
+    m_dialogs.general = [](tagGENERAL_INFO_TEXTS& t) {
+        t.runName = "Renamed run with a name that is much too long";
+    };
+    ASSERT_EQ(m_doc->EditGeneralInfo(0, 0, 2), 1);
+    EXPECT_NE(m_dialogs.shownGeneral.wheelCircumferenceInches, "50.1234");
+    EXPECT_EQ(m_doc->Slot(0).m_runs.at(0).wheelCircumference, exact);
+    EXPECT_EQ(ZozText(m_doc->Slot(0).m_runs.at(0).name), "Renamed run with a name that is much to");
+    m_doc->UnloadRun(0, -1);
+    EXPECT_EQ(RunRow(test, 1).WHEEL_CIRC, exact);
+    EXPECT_EQ(RunRow(test, 1).NOME_RUN, "Renamed run with a name that is much to");
+}
+
+TEST_F(DocSlotsTest, FailedSaveKeepsTheRunLoadedAndTheRowsUntouched) {
+    std::filesystem::create_directory(m_folder.File("DATA/gone"));
+    const std::string path = m_folder.BuiltRun("DATA/gone/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.humidity = "77"; };
+    ASSERT_EQ(m_doc->EditWeatherConditions(0, 0, 401), 1);
+    const float rowHumidity = RunRow(test, 1).HUMIDITY; // the edit itself writes the row
+
+    // The folder disappears: nothing can be written there.
+    std::filesystem::remove_all(m_folder.File("DATA/gone"));
+    m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.pressure = "1001"; };
+    ASSERT_EQ(m_doc->EditWeatherConditions(0, 0, 402), 1);
+    tagRUN_DB before = RunRow(test, 1);
+    m_views.hints.clear();
+    m_doc->UnloadRun(0, -1);
+    EXPECT_EQ(m_doc->GetLoadedCount(), 1);
+    EXPECT_EQ(m_doc->Slot(0).m_changed, 1);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(m_views.hints.empty());
+    EXPECT_EQ(RunRow(test, 1).HUMIDITY, rowHumidity);
+    EXPECT_EQ(RunRow(test, 1).PRESSURE, before.PRESSURE);
+    EXPECT_FALSE(m_doc->SaveRunChanges(0));
+    EXPECT_FALSE(m_doc->SaveRunChanges(7));
+}
+
+TEST_F(DocSlotsTest, ComparePairsFollowTheSlots) {
+    const std::string a = m_folder.BuiltRun("DATA/a.zoz", shelltest::TwoRunPlan("A"));
+    const std::string b = m_folder.BuiltRun("DATA/b.zoz", shelltest::TwoRunPlan("B"));
+    ASSERT_TRUE(m_doc->LoadRun(a, -1));
+    ASSERT_TRUE(m_doc->LoadRun(b, -1));
+    m_views.hints.clear();
+    m_doc->SetCompareLaps(0, 1, 1, 0);
+    EXPECT_EQ(m_views.hints, std::vector<LPARAM>{kHintCurrentRunChanged});
+
+    // Unloading slot 1 forgets the pair that pointed there; the other stays.
+    m_doc->UnloadRun(1, -1);
+    EXPECT_EQ(m_doc->m_nCompareSlotA, 0);
+    EXPECT_EQ(m_doc->m_nCompareRunA, 1);
+    EXPECT_EQ(m_doc->m_nCompareSlotB, -1);
+    EXPECT_EQ(m_doc->m_nCompareRunB, -1);
+    // Hiding the compared run of slot 0 forgets it too.
+    m_doc->UnloadRun(0, 2);
+    EXPECT_EQ(m_doc->m_nCompareSlotA, -1);
+
+    // The compare tab with a member missing sends no hint.
+    m_views.hints.clear();
+    m_doc->SetCurrentLap(-1, -1, -1, 2);
+    EXPECT_TRUE(m_views.hints.empty());
+    EXPECT_EQ(m_doc->m_nCurrentTab, 2);
+    m_doc->SetCurrentLap(0, 0, 1, 0);
+    EXPECT_EQ(m_views.hints, std::vector<LPARAM>{kHintCurrentRunChanged});
+
+    // A pair whose slot was emptied behind its back is dropped when the compare tab is chosen.
+    ASSERT_TRUE(m_doc->LoadRun(b, -1));
+    m_doc->m_nCompareSlotA = 0, m_doc->m_nCompareRunA = 0, m_doc->m_nCompareSlotB = 1,
+    m_doc->m_nCompareRunB = 0;
+    m_doc->Slot(1).FreeRunData();
+    m_views.hints.clear();
+    m_doc->SetCurrentLap(-1, -1, -1, 2);
+    EXPECT_EQ(m_doc->m_nCompareSlotB, -1);
+    EXPECT_EQ(m_doc->m_nCompareSlotA, 0);
+    EXPECT_EQ(m_views.hints, std::vector<LPARAM>{kHintCurrentRunChanged});
+}
+
+TEST_F(DocSlotsTest, TabAndComboTextsAreRangeChecked) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Morning"));
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(m_doc->FormatLapTabText(0, 3), "1-3 - Morning");
+
+    FakeTabs tabs;
+    tabs.tabs = {
+        {"Compare", 0},    {"2-5 - Morning", 1}, {"5-1 - Morning", 1}, {"0-1 - x", 1},
+        {"no numbers", 1}, {"-3-1 - x", 1},      {"1-65537 - x", 1},   {"99999999999999999999-1 - x", 1},
+        {" 1- 7 - x", 1}};
+    struct Case {
+        int index;
+        int result, slot, runId;
+    };
+    const Case cases[] = {{-1, -2, -1, 99}, {0, -1, -1, 99}, {1, 1, 1, 5},    {2, -3, -1, -1},
+                          {3, -3, -1, -1},  {4, -3, -1, -1}, {5, -3, -1, -1}, {6, -3, -1, -1},
+                          {7, -3, -1, -1},  {8, 1, 0, 7},    {9, -3, -1, -1}};
+    for (const Case& c : cases) {
+        int slot = 42, runId = 99;
+        EXPECT_EQ(m_doc->GetLapTab(tabs, c.index, &slot, &runId, 1), c.result) << c.index;
+        EXPECT_EQ(slot, c.slot) << c.index;
+        EXPECT_EQ(runId, c.runId) << c.index;
+    }
+    tabs.selected = 1;
+    int slot = -1, runId = -1;
+    EXPECT_EQ(m_doc->GetSelectedLapTab(tabs, &slot, &runId, 1), 1);
+
+    FakeCombo combo;
+    combo.items = {"1-2 - Morning", "1-9 - Morning", "3-1 - Nobody", "7-1 - x", "1-65538 - Morning"};
+    int runIndex = -1;
+    EXPECT_EQ(m_doc->ParseLapComboItem(combo, 0, &slot, &runId, &runIndex), 1);
+    EXPECT_EQ(slot, 0);
+    EXPECT_EQ(runId, 2);
+    EXPECT_EQ(runIndex, 1);
+    for (int i : {1, 2, 3, 4, 5}) {
+        EXPECT_EQ(m_doc->ParseLapComboItem(combo, i, &slot, &runId, &runIndex), -3) << i;
+        EXPECT_EQ(slot, -1);
+    }
+    EXPECT_EQ(m_doc->ParseLapComboItem(combo, -1, &slot, &runId, &runIndex), -2);
+}
+
+TEST_F(DocSlotsTest, SyncLapTabsFollowsTheShownRuns) {
+    const std::string a = m_folder.BuiltRun("DATA/a.zoz", shelltest::TwoRunPlan("A"));
+    const std::string b = m_folder.BuiltRun("DATA/b.zoz", shelltest::TwoRunPlan("B"));
+    ASSERT_TRUE(m_doc->LoadRun(a, -1));
+    ASSERT_TRUE(m_doc->LoadRun(b, 2));
+    FakeTabs tabs;
+    tabs.tabs = {{"Lead", 0}, {"4-1 - stale", 1}};
+    m_doc->SyncLapTabs(tabs, 1, kHintRunsLoaded);
+    EXPECT_EQ(tabs.Texts(), (std::vector<std::string>{"Lead", "1-1 - A", "1-2 - A", "2-2 - B"}));
+    EXPECT_EQ(tabs.tabs[1].second, 1);
+    EXPECT_EQ(tabs.selected, 2); // the last tab inserted for a load, counted after the leading tab
+
+    m_doc->UnloadRun(0, 1);
+    m_doc->SyncLapTabs(tabs, 1, -1);
+    EXPECT_EQ(tabs.Texts(), (std::vector<std::string>{"Lead", "1-2 - A", "2-2 - B"}));
+    EXPECT_EQ(tabs.selected, 0);
+}
+
+TEST_F(DocSlotsTest, ClosingTheDocumentSavesChangedRuns) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.dewPoint = "12.5"; };
+    ASSERT_EQ(m_doc->EditWeatherConditions(0, 1, 410), 1);
+    m_doc.reset();
+    EXPECT_FLOAT_EQ(RunRow(test, 2).DEW_POINT, 12.5f);
+    CQirGestioneZOZrunlap reread;
+    LONG error = 0;
+    const BYTE units[3] = {0, 0, 0};
+    ASSERT_TRUE(reread.LoadRun(path, TRUE, FALSE, FALSE, &error, units));
+    EXPECT_FLOAT_EQ(reread.m_runs.at(1).dewPoint, 12.5f);
+}
+
+TEST_F(DocSlotsTest, UnreadableFileIsReportedAndLeavesTheSlotEmpty) {
+    const std::string path = m_folder.dir.Write("DATA/bad.zoz", std::string("not a run file"));
+    EXPECT_FALSE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_doc->GetLoadedCount(), 0);
+    EXPECT_EQ(m_doc->m_nLoadedCount, 0);
+    EXPECT_TRUE(m_views.hints.empty());
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+// The download program starts from a write-protected program folder, with the
+// shipped databases as they are and with a language database left in WAL mode,
+// and writes nothing into the folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/db/Database.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Listing = std::map<std::string, std::tuple<std::uintmax_t, fs::file_time_type, fs::perms>>;
+
+Listing List(const fs::path& root) {
+    Listing out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const auto size = entry.is_regular_file() ? entry.file_size() : 0;
+        out[fs::relative(entry.path(), root).string()] = {size, entry.last_write_time(),
+                                                          entry.status().permissions()};
+    }
+    return out;
+}
+
+// The paths that appeared, vanished or changed between two listings.
+std::string Changes(const Listing& before, const Listing& after) {
+    std::string out;
+    for (const auto& [path, state] : after) {
+        const auto it = before.find(path);
+        if (it == before.end())
+            out += " new: " + path;
+        else if (it->second != state)
+            out += " changed: " + path;
+    }
+    for (const auto& [path, state] : before)
+        if (!after.count(path)) out += " gone: " + path;
+    return out;
+}
+
+void SetWritable(const fs::path& root, bool writable) {
+    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    std::vector<fs::path> paths = {root};
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        paths.push_back(entry.path());
+    for (const fs::path& p : paths)
+        fs::permissions(p, write, writable ? fs::perm_options::add : fs::perm_options::remove);
+}
+
+// Runs the program with the given extra environment; gives its exit status
+// (-1 when it could not run) and what it printed.
+int RunProgram(const std::string& program, const std::vector<std::string>& extraEnv,
+               const std::string& outputFile, std::string& output) {
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e); // the first of equal names wins
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::string name = program;
+    char* argv[] = {name.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    output = testsupport::TempDir::Read(outputFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ReadOnlyStartup, StartsFromAWriteProtectedProgramFolderAndWritesNothingThere) {
+    const char* built = std::getenv("FENNO_BUILD_PROGRAM_DIR");
+    ASSERT_NE(built, nullptr);
+    const fs::path source = built;
+    const std::string program = (source / "download").string();
+    ASSERT_TRUE(fs::exists(program)) << program;
+
+    for (bool walLanguage : {false, true}) {
+        SCOPED_TRACE(walLanguage ? "language database in WAL mode" : "shipped databases");
+        testsupport::TempDir temp;
+        const fs::path folder = fs::path(temp.Path()) / "program";
+        for (const char* sub : {"LANGUAGES", "DATABASE"}) {
+            fs::create_directories(folder / sub);
+            for (const auto& entry : fs::directory_iterator(source / sub)) {
+                const std::string name = entry.path().filename().string();
+                if (entry.is_regular_file() && name.find("-wal") == std::string::npos &&
+                    name.find("-shm") == std::string::npos && name.find("-journal") == std::string::npos)
+                    fs::copy_file(entry.path(), folder / sub / name);
+            }
+        }
+        const std::string language = (folder / "LANGUAGES" / "LanguageDownloaderFenno.mdb").string();
+        ASSERT_TRUE(fs::exists(language));
+        if (walLanguage) { // a writable connection switches it to WAL; closing removes the log
+            CDatabase db;
+            db.OpenEx("DBQ=" + language);
+        }
+        SetWritable(folder, false);
+        const Listing before = List(folder);
+
+        std::string output;
+        const int status =
+            RunProgram(program, {"FENNO_PROGRAM_FOLDER=" + folder.string(), "HOME=" + temp.Path() + "/home"},
+                       temp.File("output.txt"), output);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+        EXPECT_EQ(Changes(before, List(folder)), "");
+
+        SetWritable(folder, true); // the temporary folder can be removed again
+    }
+}
+
+} // namespace

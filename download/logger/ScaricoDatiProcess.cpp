@@ -1,0 +1,252 @@
+#include "download/logger/ScaricoDatiProcess.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "download/foundations/ScarvonGlobals.h"
+#include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/InfoRun.h"
+#include "download/logger/ThreadScarico.h"
+#include "download/logger/XMapInfoRun.h"
+#include "platform/Clock.h"
+
+namespace scarvon {
+
+namespace {
+
+// The one download worker of the process.
+struct WorkerSlot {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::thread thread;
+    bool running = false;
+};
+
+WorkerSlot& Slot() {
+    static WorkerSlot slot; // function-local: built on first use, from any thread
+    return slot;
+}
+
+void EnsureMessages() {
+    if (g_uMsgScaricoUpdate == 0 || g_uMsgScaricoResult == 0) InitScarvonGlobals();
+}
+
+} // namespace
+
+bool WaitForDownloadWorker(DWORD maxWaitMs) {
+    WorkerSlot& slot = Slot();
+    std::unique_lock<std::mutex> lock(slot.mutex);
+    if (!slot.ended.wait_for(lock, std::chrono::milliseconds(maxWaitMs), [&] { return !slot.running; }))
+        return false;
+    if (slot.thread.joinable()) slot.thread.join(); // it has ended: the join is immediate
+    return true;
+}
+
+bool StartDownloadWorker(CThreadDwldMsg& status, DownloadWorkerProc worker) {
+    WorkerSlot& slot = Slot();
+    std::unique_lock<std::mutex> lock(slot.mutex);
+    // One worker at a time: an earlier one shares the status record and the device.
+    slot.ended.wait(lock, [&] { return !slot.running; });
+    if (slot.thread.joinable()) slot.thread.join();
+    if (!worker) worker = [](CThreadDwldMsg& s) { DownloadThreadProc(s); };
+    try {
+        slot.running = true;
+        slot.thread = std::thread([&slot, &status, worker] {
+            worker(status);
+            std::lock_guard<std::mutex> done(slot.mutex);
+            slot.running = false;
+            slot.ended.notify_all();
+        });
+    } catch (const std::system_error&) {
+        slot.running = false;
+        return false;
+    }
+    return true;
+}
+
+bool WaitForDownloadStop(CThreadDwldMsg& status, DWORD maxWaitMs) {
+    status.SetCancelRequest(1);
+    for (DWORD waited = 0;; waited += 200) {
+        if (status.GetCancelSeen() != 0 || status.IsFinished() != 0) return true;
+        if (waited >= maxWaitMs) return false;
+        Sleep(200);
+    }
+}
+
+CScaricoDatiProcess::CScaricoDatiProcess(IDownloadRelayHost& host, CThreadDwldMsg* status,
+                                         DownloadWorkerProc worker)
+    : m_host(host), m_status(status ? status : &g_threadDwldMsg), m_worker(std::move(worker)) {}
+
+CScaricoDatiProcess::~CScaricoDatiProcess() {
+    if (m_bRunning && !m_bEnded) {
+        m_host.KillTimer(kFirstTickTimer);
+        m_host.KillTimer(kPollTimer);
+    }
+}
+
+void CScaricoDatiProcess::SendResult(LONG code) {
+    EnsureMessages();
+    if (m_host.OwnerExists()) m_host.SendOwnerMessage(g_uMsgScaricoResult, static_cast<WPARAM>(code), 0);
+}
+
+void CScaricoDatiProcess::SendUpdate(LPARAM index) {
+    EnsureMessages();
+    if (m_host.OwnerExists())
+        m_host.SendOwnerMessage(g_uMsgScaricoUpdate, static_cast<WPARAM>(m_nLastProgress), index);
+}
+
+int CScaricoDatiProcess::StartDownload(BOOL startWorker) {
+    m_nLastProgress = 0;
+    m_nSpare = 0;
+    m_bEnded = false;
+    m_host.SetBarPosition(0);
+    m_status->Reset();
+    m_status->SetUiStarted(1);
+    if (startWorker) {
+        m_bRunning = true;
+        if (!StartDownloadWorker(*m_status, m_worker)) {
+            // No worker: the download ends here, as a failure.
+            m_status->SetResult(kDwldFailed);
+            m_status->SetFinished(1);
+            m_bRunning = false;
+            m_bEnded = true;
+            m_bDataReady = FALSE;
+            SendResult(kDwldFailed);
+            return 1;
+        }
+        m_host.SetTimer(kFirstTickTimer, kFirstTickMs);
+        return 1;
+    }
+    SendResult(kDwldSuccess);
+    m_status->SetFinished(1);
+    m_bDataReady = TRUE;
+    m_bEnded = true;
+    return 1;
+}
+
+int CScaricoDatiProcess::CancelDownload(DWORD maxWaitMs) {
+    m_status->SetCancelRequest(1);
+    for (DWORD waited = 0; m_bRunning; waited += 100) {
+        if (m_status->GetCancelSeen() != 0 || m_bDataReady != 0 || m_status->IsFinished() != 0) break;
+        if (waited >= maxWaitMs) break; // never hold the caller longer
+        Sleep(100);
+    }
+    m_bRunning = false;
+    return 1;
+}
+
+void CScaricoDatiProcess::OnTimer(UINT id) {
+    m_host.KillTimer(id);
+    if (id == kPollTimer) {
+        if (!m_bEnded && PollDownloadStatus() == 0) m_host.SetTimer(kPollTimer, kPollMs);
+        SendUpdate(-1);
+    } else if (id == kFirstTickTimer) {
+        if (!m_bEnded && PollDownloadStatus() == 0) m_host.SetTimer(kPollTimer, kPollMs);
+        SendUpdate(m_status->GetCurrentIndex());
+    } else {
+        SendUpdate(-1);
+    }
+    m_host.SetBarPosition(m_nLastProgress);
+}
+
+// The final code of a worker that has ended: its result, 1003 when it
+// answered the time-out request, and 1006 when it ended cancelled, so that
+// every download ends with exactly one final code.
+int CScaricoDatiProcess::FinalFromFinishedWorker() {
+    const LONG result = m_status->GetResult();
+    LONG code;
+    if (m_status->GetTimeoutSeen() != 0 && (result == 0 || m_status->GetTimeoutRequest() != 0))
+        code = kDwldTimeout;
+    else if (result >= kDwldTimeout && result <= kDwldFirmwareTooOld)
+        code = result;
+    else
+        code = kDwldFailed; // cancelled, or a value no worker writes
+    switch (code) {
+    case kDwldSuccess:
+        m_nLastProgress = 100;
+        m_bDataReady = TRUE;
+        break;
+    case kDwldMemoryEmpty:
+        m_nLastProgress = 0;
+        m_bDataReady = FALSE;
+        break;
+    case kDwldFirmwareTooOld:
+        m_nLastProgress = 0;
+        m_bDataReady = TRUE;
+        break;
+    default:
+        m_bDataReady = FALSE;
+        break;
+    }
+    SendResult(code);
+    m_bEnded = true;
+    return 1;
+}
+
+int CScaricoDatiProcess::PollDownloadStatus() {
+    if (m_bEnded) return 1;
+    const int previous = m_nLastProgress;
+    m_nLastProgress = m_status->GetProgress();
+
+    // A worker that has ended settles the download whatever requests stand.
+    if (m_status->GetWorkerStarted() != 0 && m_status->IsFinished() != 0) return FinalFromFinishedWorker();
+
+    if (m_status->GetUiStarted() != m_status->GetWorkerStarted()) {
+        if (m_status->IncrementTicks() >= kTicksWorkerStart) SendResult(kDwldWorkerNotStarted);
+        return 0;
+    }
+    if (m_status->GetTimeoutRequest() != m_status->GetTimeoutSeen() ||
+        m_status->GetCancelRequest() != m_status->GetCancelSeen()) {
+        if (m_status->IncrementTicks() >= kTicksUnanswered) {
+            m_status->SetTicks(0);
+            SendResult(kDwldRequestUnanswered);
+        }
+        return 0;
+    }
+    if (m_status->GetTimeoutRequest() == 1) {
+        SendResult(kDwldTimeout);
+        m_bDataReady = FALSE;
+        m_bEnded = true;
+        return 1;
+    }
+    const LONG result = m_status->GetResult();
+    if (result != 0) {
+        switch (result) {
+        case kDwldSuccess:
+        case kDwldMemoryEmpty:
+        case kDwldFirmwareTooOld:
+        case kDwldNoLogger:
+        case kDwldFailed:
+            return FinalFromFinishedWorker();
+        default:
+            return 0;
+        }
+    }
+    if (m_nLastProgress != previous) {
+        m_status->SetTicks(0);
+        return 0;
+    }
+    if (m_status->IncrementTicks() >= kTicksTimeout) {
+        m_status->SetTimeoutRequest(1);
+        SendResult(kDwldTimeout);
+    }
+    return 0;
+}
+
+void CScaricoDatiProcess::SetRunsToDownload(XMapInfoRun& runs) {
+    XMapInfoRun& queue = DownloadQueue();
+    queue.Clear();
+    runs.m_bRestart = 1;
+    for (XMapPair_Zkt* pair = runs.Next(); pair && pair->value; pair = runs.Next()) {
+        auto* run = static_cast<CInfoRun*>(pair->value);
+        if (run->m_selected) queue.Add(pair->key, run);
+    }
+}
+
+void CScaricoDatiProcess::ClearDownloadQueue() {
+    DownloadQueue().Clear();
+}
+
+} // namespace scarvon

@@ -1,0 +1,382 @@
+// The page loggers' image parser and run-file writer: page files made by the
+// image generator become run files that the analysis program's reader opens
+// with the session's laps, runs, channels and samples; records cut at a
+// window edge, bad frames, the messages and the image copy; damaged pages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "download/logger/KvtConfigPage.h"
+#include "download/logger/QirGestioneDatiZOZ.h"
+#include "download/logger/QirGestioneKVTSL.h"
+#include "download/logger/RunBuildingGlobals.h"
+#include "platform/ByteOrder.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "tests/support/TempDir.h"
+#include "tools/imagegen/Builders.h"
+#include "tools/imagegen/ImageFiles.h"
+
+using namespace scarvon;
+
+namespace {
+
+constexpr std::size_t kPage = 0x10000;
+
+// The default session of a model, with channel names as the page loggers
+// keep them: a five-character prefix before the name.
+imagegen::SessionDescription PageSession(int model) {
+    auto s = imagegen::DefaultSession(model);
+    int n = 1;
+    for (auto& c : s.channels) {
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "CH%02d ", n++);
+        c.name = prefix + c.name;
+    }
+    return s;
+}
+
+std::vector<std::uint8_t> PageFileOf(const imagegen::SessionDescription& s) {
+    return imagegen::BuildPageFile(imagegen::BuildLoggerMemory(s));
+}
+
+class QuietBoxes {
+public:
+    QuietBoxes() : m_scope(m_boxes) {}
+    std::vector<platform::ScriptedMessageBoxes::Box> Boxes() const { return m_boxes.Boxes(); }
+
+private:
+    platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedMessageBoxHandler m_scope;
+};
+
+struct Opened {
+    trelvo::CQirGestioneTestZOZ run;
+    LONG error = -1;
+    BOOL ok = FALSE;
+};
+
+void OpenRun(Opened& o, const std::string& path) {
+    static const BYTE units[3] = {0, 0, 0};
+    o.ok = o.run.OpenRunFile(path, TRUE, FALSE, FALSE, &o.error, units);
+}
+
+int Build(CQirGestioneKVTSLChild& writer, const std::string& image, const std::string& runPath) {
+    writer.SetImageFile(image);
+    writer.SetTestTexts("Kart 7", "Lonato", "Mario Rossi", "Morning", "dry");
+    writer.SetZozPath(runPath);
+    return writer.CreateZozFromImage(12);
+}
+
+// Pairs of a page logger's stream, written from the layout for the tests.
+struct Pairs {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t sum = 0;
+    void Pair(std::uint8_t b0, std::uint8_t b1) {
+        bytes.push_back(b0);
+        bytes.push_back(b1);
+        sum = static_cast<std::uint8_t>(sum + b0 + b1);
+    }
+    void Word(std::uint16_t w) { Pair(static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8)); }
+    void FrameEnd() {
+        const std::uint8_t check = sum;
+        Pair(check, 0xD0);
+        sum = 0;
+    }
+    void Event(std::uint8_t kind, std::uint16_t w1, std::uint32_t ms, std::uint8_t run) {
+        Pair(kind, 0xD2);
+        Word(w1);
+        Word(static_cast<std::uint16_t>(ms));
+        Word(static_cast<std::uint16_t>(ms >> 16));
+        Word(0);
+        const std::uint8_t check = sum;
+        bytes.push_back(check);
+        bytes.push_back(run);
+        sum = 0;
+    }
+};
+
+} // namespace
+
+TEST(KvtConfigPage, OneRuleChoosesTheVariant) {
+    BYTE general[200] = {};
+    EXPECT_FALSE(KvtConfigHasExpansion(general));
+    general[146] = 1;
+    EXPECT_TRUE(KvtConfigHasExpansion(general));
+    general[174] = 5;
+    EXPECT_FALSE(KvtConfigHasExpansion(general));
+    general[146] = 2;
+    EXPECT_TRUE(KvtConfigHasExpansion(general));
+
+    // The expansion variant's second-page records sit at 0x4000; its general block stays.
+    std::vector<BYTE> page(kPage, 0);
+    page[146] = 2;
+    page[0] = 7;
+    page[0x4000] = 'X';
+    KvtConfiguration config;
+    LoadKvtConfiguration(page.data(), page.size(), config);
+    EXPECT_TRUE(config.expansion);
+    EXPECT_EQ(config.general[0], 7);
+    EXPECT_EQ(config.ExpansionSlots(), 222u);
+    ASSERT_NE(config.ExpansionRecord(0), nullptr);
+    EXPECT_EQ(config.ExpansionRecord(0)[0], 'X');
+}
+
+TEST(KvtRunFile, PageFilesOfEveryModelOpenInTheReader) {
+    QuietBoxes boxes;
+    InitRunBuildingGlobals();
+    for (int model : {311, 312, 313, 315, 398, 399}) {
+        SCOPED_TRACE(model);
+        testsupport::TempDir dir;
+        const auto session = PageSession(model);
+        const std::string image = dir.Write("OFFXJ3.DAT", PageFileOf(session));
+        const std::string runPath = dir.File("Morning.zoz");
+        CQirGestioneKVTSLChild writer;
+        ASSERT_EQ(Build(writer, image, runPath), 1) << writer.GetLastMessage();
+        EXPECT_EQ(writer.GetLapCount(), 5);
+        EXPECT_EQ(writer.GetRunCount(), 2);
+        EXPECT_EQ(trelvo::ZozText(g_lastTestInfo.testName), "Morning");
+
+        Opened o;
+        OpenRun(o, runPath);
+        ASSERT_TRUE(o.ok) << "error " << o.error;
+        const auto& run = o.run;
+        EXPECT_EQ(run.m_header.loggerModel, 12);
+        EXPECT_EQ(trelvo::ZozText(run.m_header.fileName), "Morning.zoz");
+        ASSERT_EQ(run.m_header.measureCount, 4);
+        const char* names[4] = {"RPM", "SPEED", "TEMP", "THROTTLE"};
+        std::uint32_t frames = 0;
+        for (const auto& r : session.runs)
+            for (const auto& lap : r.laps)
+                frames += (lap.timeMs + 500) / 1000;
+        for (int m = 0; m < 4; ++m) {
+            EXPECT_EQ(trelvo::ZozText(run.m_measures[static_cast<std::size_t>(m)].name), names[m]);
+            EXPECT_EQ(run.m_measures[static_cast<std::size_t>(m)].sampleCount, frames * 10);
+        }
+        ASSERT_EQ(run.m_header.lapCount, 5);
+        ASSERT_EQ(run.m_runs.size(), 2u);
+        EXPECT_EQ(run.m_runs[0].runId, 1);
+        EXPECT_EQ(run.m_runs[1].runId, 2);
+        EXPECT_GT(run.m_runs[0].dateTime, 0) << "the run records carry the time of their writing";
+        std::size_t i = 0;
+        for (const auto& r : session.runs)
+            for (const auto& lap : r.laps) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(run.m_laps[i].lapTime, lap.timeMs);
+                EXPECT_EQ(run.m_laps[i].duration, (lap.timeMs + 500) / 1000 * 1000);
+                EXPECT_EQ(run.m_laps[i].runId, r.runId);
+                EXPECT_EQ(run.m_laps[i].number, static_cast<SHORT>(i + 1));
+                EXPECT_EQ(run.m_laps[i].splitMarks[0], lap.splitsMs[0]);
+                EXPECT_EQ(run.m_laps[i].count41, 0) << "no bad frame";
+                ++i;
+            }
+        // Samples: each channel's stretch holds the generator's values in order.
+        const WORD* rpm = run.GetRawSamples(0);
+        ASSERT_NE(rpm, nullptr);
+        EXPECT_EQ(rpm[0], imagegen::SampleAt(session.channels[0], 0));
+        EXPECT_EQ(rpm[1], imagegen::SampleAt(session.channels[0], 100));
+        const WORD* throttle = run.GetRawSamples(3);
+        ASSERT_NE(throttle, nullptr);
+        EXPECT_EQ(throttle[5], imagegen::SampleAt(session.channels[3], 500));
+        EXPECT_EQ(platform::FileSize(runPath), static_cast<std::int64_t>(run.m_header.fileLength));
+        // The image copy onto the image itself leaves it whole.
+        EXPECT_EQ(platform::FileSize(image), static_cast<std::int64_t>(PageFileOf(session).size()));
+    }
+}
+
+TEST(KvtRunFile, FailuresAndMessages) {
+    QuietBoxes boxes;
+    testsupport::TempDir dir;
+    // No enabled channel: the warning, with its line break, and no run file.
+    auto session = PageSession(311);
+    auto bytes = PageFileOf(session);
+    for (int i = 0; i < 24; ++i)
+        bytes[static_cast<std::size_t>(i)] = 0;
+    CQirGestioneKVTSLChild none;
+    EXPECT_EQ(Build(none, dir.Write("none.DAT", bytes), dir.File("none.zoz")), 0);
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_NE(boxes.Boxes().back().text.find("no enabled channels.\nCheck"), std::string::npos);
+    EXPECT_FALSE(platform::PathIsFile(dir.File("none.zoz")));
+
+    // Not a page logger, or no image.
+    auto other = PageFileOf(session);
+    platform::le::PutU32(other.data(), 0x8000 + 4, 320);
+    CQirGestioneKVTSLChild wrongModel;
+    EXPECT_EQ(Build(wrongModel, dir.Write("m320.DAT", other), dir.File("m.zoz")), 0);
+    CQirGestioneKVTSLChild missing;
+    EXPECT_EQ(Build(missing, dir.File("missing.DAT"), dir.File("m.zoz")), 0);
+    // A configuration page alone: no data page.
+    CQirGestioneKVTSLChild noData;
+    other = PageFileOf(session);
+    other.resize(kPage);
+    EXPECT_EQ(Build(noData, dir.Write("short.DAT", other), dir.File("m.zoz")), 0);
+    EXPECT_FALSE(platform::PathIsFile(dir.File("m.zoz")));
+
+    // A run file that cannot be created: the error box, no file, no leftover.
+    CQirGestioneKVTSLChild noFolder;
+    const std::string image = dir.Write("OFFXJ3.DAT", PageFileOf(session));
+    EXPECT_EQ(Build(noFolder, image, dir.File("nowhere/run.zoz")), 0);
+    EXPECT_EQ(boxes.Boxes().back().text, "Error opening file");
+}
+
+TEST(KvtRunFile, RecoveryKeepsTheImageItWasBuiltFrom) {
+    QuietBoxes boxes;
+    testsupport::TempDir dir;
+    const auto recovered = PageFileOf(PageSession(311));
+    auto other = PageSession(311);
+    other.runs.pop_back();
+    const std::string programImage = dir.Write("OFFXJ3.DAT", PageFileOf(other));
+    const std::string recovery = dir.Write("recover.dat", recovered);
+    CQirGestioneKVTSLChild writer;
+    writer.SetRecoveryImage(recovery);
+    writer.SetImagePath(dir.File("test.dat"));
+    ASSERT_EQ(Build(writer, programImage, dir.File("run.zoz")), 1) << writer.GetLastMessage();
+    EXPECT_EQ(writer.GetLapCount(), 5);
+    EXPECT_EQ(testsupport::TempDir::Read(dir.File("test.dat")),
+              std::string(recovered.begin(), recovered.end()));
+}
+
+// Records cut by the edge of a 1 MiB window are completed from the next
+// window; a frame whose checksum fails is listed and its samples become zeros.
+TEST(KvtRunFile, RecordsCutAtTheWindowEdgeAndBadFrames) {
+    QuietBoxes boxes;
+    const auto session = PageSession(311);
+    const auto reference = PageFileOf(session);
+    // One channel sampled once a frame (slot 0 only): frames of one sample.
+    std::vector<std::uint8_t> config(reference.begin(), reference.begin() + kPage);
+    std::fill(config.begin() + 200, config.begin() + 2200, 0xFF);
+    config[200] = 0;
+    for (int i = 1; i < 24; ++i)
+        config[static_cast<std::size_t>(i)] = 0;
+
+    for (std::size_t cut : {2u, 6u, 10u}) {
+        SCOPED_TRACE(cut);
+        Pairs p;
+        // Frames (one sample and its frame end) up to the event, which starts
+        // 12 - cut bytes before the window edge: `cut` of its bytes lie in
+        // the next window.
+        const std::size_t edge = 1048576;
+        const std::size_t eventAt = edge - 12 + cut;
+        while (p.bytes.size() + 4 <= eventAt) {
+            p.Word(static_cast<std::uint16_t>(p.bytes.size() / 4 % 1000));
+            p.FrameEnd();
+        }
+        while (p.bytes.size() < eventAt)
+            p.Pair(0, 0xD4);
+        p.Event(1, 0x0001, 123456, 3);
+        // One more lap: frames, a frame with a wrong checksum, the closing event.
+        for (int i = 0; i < 50; ++i) {
+            p.Word(5);
+            p.FrameEnd();
+        }
+        p.Word(77);
+        p.Pair(static_cast<std::uint8_t>(p.sum + 1), 0xD0);
+        p.sum = 0;
+        p.Event(1, 0x0002, 51000, 3);
+        std::vector<std::uint8_t> stream = p.bytes;
+        stream.resize((stream.size() / kPage + 2) * kPage, 0xFF);
+
+        std::vector<std::uint8_t> file = config;
+        file.insert(file.end(), stream.begin(), stream.end());
+        testsupport::TempDir dir;
+        CQirGestioneKVTSLChild writer;
+        ASSERT_EQ(Build(writer, dir.Write("OFFXJ3.DAT", file), dir.File("run.zoz")), 1)
+            << writer.GetLastMessage();
+        ASSERT_EQ(writer.GetLapCount(), 2);
+        EXPECT_EQ(writer.GetLap(0).lapTime, 123456u);
+        EXPECT_EQ(writer.GetLap(0).number, 1);
+        EXPECT_EQ(writer.GetLap(0).runId, 3);
+        EXPECT_EQ(writer.GetLap(1).lapTime, 51000u);
+        EXPECT_EQ(writer.GetLap(1).count41, 1) << "one bad frame in the second lap";
+        EXPECT_EQ(writer.GetBadFrameCount(), 1u);
+        EXPECT_EQ(writer.GetRunCount(), 1);
+        Opened o;
+        OpenRun(o, dir.File("run.zoz"));
+        ASSERT_TRUE(o.ok) << o.error;
+        const std::size_t samples = o.run.m_measures[0].sampleCount;
+        ASSERT_GT(samples, 51u);
+        const WORD* raw = o.run.GetRawSamples(0);
+        EXPECT_EQ(raw[samples - 1], 0) << "the bad frame's sample is written as zero";
+        EXPECT_EQ(raw[samples - 2], 5);
+    }
+}
+
+// Structure-aware damage of page files: frame contents with their checksums
+// re-sealed, event words, kinds and run ids, sequence table and enable bytes,
+// fill runs. The build gives a clean result; a written file reopens and saves.
+TEST(KvtRunFile, DamagedPageFilesGiveCleanResults) {
+    QuietBoxes boxes;
+    std::mt19937 rng(1214);
+    const auto clean = PageFileOf(PageSession(312));
+    testsupport::TempDir dir;
+    int opened = 0;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        auto f = clean;
+        BYTE* data = f.data() + kPage;
+        const std::size_t dataSize = f.size() - kPage;
+        auto any = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        const int hits = 1 + static_cast<int>(rng() % 5);
+        for (int h = 0; h < hits; ++h) {
+            const int what = static_cast<int>(rng() % 7);
+            if (what == 0) {
+                // A pair's tag changed, and the frame's checksum re-sealed.
+                std::size_t at = 2 * any(4000);
+                data[at + 1] = static_cast<BYTE>(0x90 + any(0x50));
+                std::size_t end = at;
+                while (end + 2 < dataSize && data[end + 1] != 0xD0)
+                    end += 2;
+                std::size_t start = at;
+                while (start >= 2 && data[start - 1] != 0xD0)
+                    start -= 2;
+                BYTE sum = 0;
+                for (std::size_t i = start; i < end; ++i)
+                    sum = static_cast<BYTE>(sum + data[i]);
+                if (end + 2 < dataSize) data[end] = sum;
+            } else if (what == 1) {
+                data[2 * any(4000)] = static_cast<BYTE>(rng()); // a sample or a word
+            } else if (what == 2) {
+                f[200 + any(2000)] = static_cast<BYTE>(rng()); // the sequence table
+            } else if (what == 3) {
+                f[any(200)] = static_cast<BYTE>(rng()); // general block
+            } else if (what == 4) {
+                const std::size_t at = 2 * any(4000);
+                std::memset(data + at, 0xFF,
+                            std::min<std::size_t>(2 * any(700), dataSize - at)); // a fill run
+            } else if (what == 5) {
+                f[6144 + any(1440)] = static_cast<BYTE>(rng()); // channel records
+            } else {
+                f.resize(kPage + 2 * any(dataSize / 2)); // a cut image
+            }
+        }
+        const std::string runPath = dir.File("d.zoz");
+        platform::DeleteFile(runPath);
+        CQirGestioneKVTSLChild writer;
+        const int result = Build(writer, dir.Write("d.DAT", f), runPath);
+        EXPECT_FALSE(platform::PathIsFile(runPath + ".part"));
+        if (result != 1) {
+            EXPECT_FALSE(platform::PathIsFile(runPath));
+            continue;
+        }
+        EXPECT_LE(writer.GetLapCount(), 1023);
+        Opened o;
+        OpenRun(o, runPath);
+        if (!o.ok) {
+            EXPECT_GT(o.error, 0);
+            continue;
+        }
+        ++opened;
+        EXPECT_EQ(platform::FileSize(runPath), static_cast<std::int64_t>(o.run.m_header.fileLength));
+        LONG error = 0;
+        ASSERT_TRUE(o.run.SaveRunFile(&error, 600)) << error;
+        Opened again;
+        OpenRun(again, runPath);
+        ASSERT_TRUE(again.ok) << again.error;
+        EXPECT_EQ(again.run.m_header.lapCount, o.run.m_header.lapCount);
+    }
+    // The damage reaches the passes and the writer, not only the checks in front.
+    EXPECT_GT(opened, 15);
+}

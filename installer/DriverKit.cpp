@@ -1,0 +1,504 @@
+#include "installer/DriverKit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "download/logger/UsbTransport.h"
+#include "installer/InstallLog.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+
+namespace drevix {
+
+namespace {
+
+// The kit's state for one run.
+struct KitRun {
+    bool silent = false;
+    bool rebootRequired = false;
+    std::string collected; // warnings and errors of the device steps, never emptied
+};
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool EqualNoCase(const std::string& a, const char* b) {
+    return platform::CompareNoCase(a, b) == 0;
+}
+
+std::string LocalTimeText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buffer[64];
+    // The C library's 24-character form followed by its line end.
+    std::strftime(buffer, sizeof buffer, "%a %b %d %H:%M:%S %Y\n", &tm);
+    return buffer;
+}
+
+void KitError(KitRun& run, const std::string& text) {
+    AppendInstallLog("Error: " + text);
+    if (!run.silent) MessageBox(nullptr, text, "WDREG", MB_OK | MB_ICONERROR);
+}
+
+void KitInfo(const std::string& text) {
+    AppendInstallLog(text);
+}
+
+bool DeviceExists(const std::string& hardwareId) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DeviceKeyFor(hardwareId).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// A device is plugged in when the USB layer reports an interface with its ids.
+bool DevicePluggedIn(const std::string& hardwareId) {
+    const std::string wanted = Upper(hardwareId);
+    const std::size_t vid = wanted.find("VID_");
+    if (vid == std::string::npos) return false;
+    const std::string ids = wanted.substr(vid, 17); // VID_xxxx&PID_yyyy
+    HDEVINFO set = SetupDiGetClassDevsA(&scarvon::LoggerDeviceInterfaceGuid, nullptr, nullptr,
+                                        DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    if (set == INVALID_HANDLE_VALUE_DEVINFO || !set) return false;
+    bool found = false;
+    for (DWORD i = 0; i < 64 && !found; ++i) {
+        SP_DEVICE_INTERFACE_DATA data{};
+        data.cbSize = sizeof data;
+        if (!SetupDiEnumDeviceInterfaces(set, nullptr, &scarvon::LoggerDeviceInterfaceGuid, i, &data)) break;
+        DWORD need = 0;
+        SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &need, nullptr);
+        if (need < kDeviceInterfaceDetailFixedSize || need > 4096) continue;
+        std::vector<char> buffer(need + 8, 0);
+        auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
+        detail->cbSize = kDeviceInterfaceDetailFixedSize;
+        if (!SetupDiGetDeviceInterfaceDetailA(set, &data, detail, need, nullptr, nullptr)) continue;
+        found = Upper(detail->DevicePath).find(ids) != std::string::npos;
+    }
+    SetupDiDestroyDeviceInfoList(set);
+    return found;
+}
+
+// Copies the INF into the INF store as the next free "oem<N>.inf", unless an
+// identical copy is already there.
+bool CopyInfToStore(const std::string& infPath, std::string& error) {
+    std::vector<unsigned char> bytes;
+    if (!platform::ReadWholeFile(infPath, bytes)) {
+        error = "cannot read the INF file";
+        return false;
+    }
+    const std::string store = platform::JoinPath(platform::WindowsFolder(), "inf");
+    std::error_code ec;
+    std::filesystem::create_directories(store, ec);
+    for (int n = 0; n < 10000; ++n) {
+        const std::string target = platform::JoinPath(store, "oem" + std::to_string(n) + ".inf");
+        std::vector<unsigned char> existing;
+        if (platform::ReadWholeFile(target, existing)) {
+            if (existing == bytes) return true;
+            continue;
+        }
+        if (platform::AtomicRewrite(target, bytes)) return true;
+        error = "cannot write " + target;
+        return false;
+    }
+    error = "the INF store is full";
+    return false;
+}
+
+bool InstallUdevRule(std::string& error) {
+    std::vector<unsigned char> rule;
+    if (!platform::ReadWholeFile(UdevRuleSource(), rule)) {
+        error = "cannot read " + UdevRuleSource();
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(UdevRulePath()).parent_path(), ec);
+    if (!platform::AtomicRewrite(UdevRulePath(), rule)) {
+        error = "cannot write " + UdevRulePath();
+        return false;
+    }
+    AppendInstallLog("udev rule installed: " + UdevRulePath() +
+                     "\nreload it with: udevadm control --reload && udevadm trigger\n");
+    return true;
+}
+
+void RemoveUdevRule() {
+    if (!platform::PathIsFile(UdevRulePath())) return;
+    if (platform::DeleteFile(UdevRulePath())) AppendInstallLog("udev rule removed: " + UdevRulePath() + "\n");
+}
+
+// Installs the INF for one hardware id: 1 success, 0 failure.
+int InstallInfForHardwareId(KitRun& run, int os, const std::string& hid, const std::string& infPath) {
+    if (os == kOs98 || os == kOsMe) {
+        run.collected = platform::Format("%sCannot install INF files from DriverWizard on Win98/Me\n",
+                                         run.collected.c_str());
+        KitError(run, run.collected);
+        return 0;
+    }
+    std::string copyError;
+    if (!CopyInfToStore(infPath, copyError))
+        run.collected = platform::Format("%sWarning: cannot copy the INF file for device (hid:%s): %s\n",
+                                         run.collected.c_str(), hid.c_str(), copyError.c_str());
+    if (DeviceExists(hid)) {
+        AppendInstallLog("ExistsDeviceInfo = TRUE\n");
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DeviceKeyFor(hid).c_str(), 0, KEY_SET_VALUE, &key) ==
+            ERROR_SUCCESS) {
+            const std::string inf = platform::SplitPath(infPath).fname + platform::SplitPath(infPath).ext;
+            RegSetValueExA(key, "DriverInf", 0, REG_SZ, reinterpret_cast<const BYTE*>(inf.c_str()),
+                           static_cast<DWORD>(inf.size() + 1));
+            RegCloseKey(key);
+        }
+        if (!DevicePluggedIn(hid))
+            run.collected = platform::Format("%sWarning: the device (hid:%s) is not plugged-in.\n",
+                                             run.collected.c_str(), hid.c_str());
+    } else {
+        AppendInstallLog("ExistsDeviceInfo = FALSE\n");
+    }
+    std::string ruleError;
+    if (!InstallUdevRule(ruleError)) {
+        run.collected = platform::Format("%sError updating the driver (hid:%s) with the INF file: %s\n",
+                                         run.collected.c_str(), hid.c_str(), ruleError.c_str());
+        KitError(run, run.collected);
+        return 0;
+    }
+    KitInfo(run.collected);
+    return 1;
+}
+
+// Removes the devices with the hardware id from every control set.
+int UninstallHardwareId(const std::string& hid) {
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, DeviceKeyFor(hid).c_str());
+    for (int set = 1; set <= 4; ++set)
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, DeviceKeyFor(hid, "ControlSet00" + std::to_string(set)).c_str());
+    RemoveUdevRule();
+    return 1;
+}
+
+// The WinDriver virtual device: its in-use question cannot arise here (no
+// WinDriver device file exists), so only the fake device is created.
+bool EnsureVirtualDevice(const std::string& hid) {
+    if (DeviceExists(hid)) return true;
+    AppendInstallLog("Trying to create WinDriver fake device\n");
+    HKEY key = nullptr;
+    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, DeviceKeyFor(hid).c_str(), &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+enum class DriverKind { Inf, Vxd, Service };
+
+// One action of the INF kind over every hardware id: 1 done, 0 failed, 2 unsupported.
+int RunInfAction(KitRun& run, int os, const std::string& action, const std::string& infPath) {
+    if (EqualNoCase(action, "create") || EqualNoCase(action, "delete") || EqualNoCase(action, "start") ||
+        EqualNoCase(action, "stop"))
+        return 2;
+    std::vector<std::string> ids;
+    std::string error;
+    if (!ReadInfHardwareIds(infPath, ids, error)) {
+        KitError(run, error);
+        return 0;
+    }
+    for (const std::string& hid : ids) {
+        int ok = 1;
+        if (EqualNoCase(action, "install") || EqualNoCase(action, "update")) {
+            if (EqualNoCase(hid, "*WINDRVR6") && !EnsureVirtualDevice(hid)) return 0;
+            ok = InstallInfForHardwareId(run, os, hid, infPath);
+        } else if (EqualNoCase(action, "uninstall")) {
+            ok = UninstallHardwareId(hid);
+        }
+        // enable and disable leave the emulated devices as they are.
+        if (!ok) return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+int ClassifyOs(bool queryOk, unsigned platformId, unsigned major, unsigned minor) {
+    if (!queryOk) return kOsUnknown;
+    if (platformId == 1) {
+        if (major < 4 || (major == 4 && minor == 0)) return kOs95;
+        if (minor == 10) return kOs98;
+        if (minor == 90) return kOsMe;
+        return kOsOther95;
+    }
+    if (platformId == 2) {
+        if (major <= 4) return kOsNT4;
+        if (major == 5 && minor == 0) return kOs2000;
+        if (major == 5 && minor == 1) return kOsXP;
+        return kOsOtherNT;
+    }
+    return kOsUnknown;
+}
+
+int GetOsType() {
+    DWORD values[3] = {2, 5, 1};
+    const char* names[3] = {"PlatformId", "MajorVersion", "MinorVersion"};
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ,
+                      &key) == ERROR_SUCCESS) {
+        for (int i = 0; i < 3; ++i) {
+            DWORD v = 0, size = sizeof v, type = 0;
+            if (RegQueryValueExA(key, names[i], nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) ==
+                    ERROR_SUCCESS &&
+                type == REG_DWORD && size == sizeof v)
+                values[i] = v;
+        }
+        RegCloseKey(key);
+    }
+    return ClassifyOs(true, values[0], values[1], values[2]);
+}
+
+unsigned char OsFamilyOf(int osType) {
+    if (osType == kOs98 || osType == kOsMe) return 1;
+    if (osType == kOs2000 || osType == kOsXP) return 2;
+    return 0;
+}
+
+std::string GetProgramPath() {
+    return platform::TruncateUtf8(platform::GetProgramFile(), 255);
+}
+
+std::string UdevRulePath() {
+    return platform::JoinPath(platform::SystemRoot(), "etc/udev/rules.d/60-fenno-loggers.rules");
+}
+
+std::string UdevRuleSource() {
+    return platform::JoinPath(platform::GetProgramFolder(), "udev/60-fenno-loggers.rules");
+}
+
+std::string DeviceKeyFor(const std::string& hardwareId, const std::string& controlSet) {
+    return "SYSTEM\\" + controlSet + "\\Enum\\" + hardwareId;
+}
+
+bool ReadInfHardwareIds(const std::string& infPath, std::vector<std::string>& ids, std::string& error) {
+    ids.clear();
+    std::vector<unsigned char> bytes;
+    if (!platform::ReadWholeFile(infPath, bytes)) {
+        error =
+            platform::Format("Failed opening INF file %s line %d: %s\n", infPath.c_str(), 0, "cannot read");
+        return false;
+    }
+    // Sections by upper-case name, each a list of "key = value" lines without comments.
+    std::vector<std::pair<std::string, std::vector<std::string>>> sections;
+    std::string text(bytes.begin(), bytes.end());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t j = text.find_first_of("\r\n", i);
+        if (j == std::string::npos) j = text.size();
+        std::string line = text.substr(i, j - i);
+        i = j + 1;
+        const std::size_t semi = line.find(';');
+        if (semi != std::string::npos) line.resize(semi);
+        line = platform::TrimSpaces(line);
+        if (line.empty()) continue;
+        if (line.front() == '[' && line.back() == ']') {
+            sections.push_back({Upper(platform::TrimSpaces(line.substr(1, line.size() - 2))), {}});
+            continue;
+        }
+        if (!sections.empty()) sections.back().second.push_back(line);
+    }
+    auto find = [&](const std::string& name) -> const std::vector<std::string>* {
+        for (const auto& s : sections)
+            if (s.first == Upper(name)) return &s.second;
+        return nullptr;
+    };
+    const std::vector<std::string>* manufacturer = find("Manufacturer");
+    if (!manufacturer) {
+        error = platform::Format("Failed locating Manufacturer section: %s\n", infPath.c_str());
+        return false;
+    }
+    for (const std::string& entry : *manufacturer) {
+        const std::size_t eq = entry.find('=');
+        if (eq == std::string::npos) continue;
+        // "models[,decoration...]"
+        std::string models = entry.substr(eq + 1);
+        models = platform::TrimSpaces(models.substr(0, models.find(',')));
+        const std::vector<std::string>* lines = find(models);
+        if (!lines) continue;
+        for (const std::string& model : *lines) {
+            const std::size_t meq = model.find('=');
+            if (meq == std::string::npos) continue;
+            const std::string rest = model.substr(meq + 1);
+            const std::size_t comma = rest.find(',');
+            if (comma == std::string::npos) continue;
+            std::string hid = platform::TrimSpaces(rest.substr(comma + 1));
+            hid = platform::TrimSpaces(hid.substr(0, hid.find(',')));
+            if (!hid.empty() && std::find(ids.begin(), ids.end(), hid) == ids.end()) ids.push_back(hid);
+        }
+    }
+    return true;
+}
+
+int WdregMain(int argc, const char* const* argv) {
+    KitRun run;
+    const int os = GetOsType();
+    if (os == kOs98 || os == kOsMe) {
+        KitError(run, "Use wdreg16.exe on this operating system\n");
+        return -1;
+    }
+    if (argc <= 1) {
+        MessageBox(nullptr,
+                   "Usage: wdreg [-silent] [-log <file>] [-inf <file>] [-name <name>] [-file <file>] "
+                   "[-startup <level>] [-vxd] <action>...\n",
+                   "WDREG", MB_OK);
+        return 0;
+    }
+    std::string logFile, infFile, name, file, startup;
+    bool vxd = false, hasInf = false, hasName = false, hasFile = false, hasStartup = false;
+    int at = 1;
+    auto needValue = [&](const char* what) -> const char* {
+        if (at + 1 >= argc) {
+            KitError(run, platform::Format(what));
+            return nullptr;
+        }
+        return argv[++at];
+    };
+    for (; at < argc && argv[at] && argv[at][0] == '-'; ++at) {
+        const std::string opt = argv[at];
+        const char* v = nullptr;
+        if (EqualNoCase(opt, "-silent")) {
+            run.silent = true;
+        } else if (EqualNoCase(opt, "-vxd")) {
+            vxd = true;
+        } else if (EqualNoCase(opt, "-log")) {
+            if (!(v = needValue("Please specify a filename after the '-log' option\n"))) return 1;
+            logFile = v;
+        } else if (EqualNoCase(opt, "-inf")) {
+            if (!(v = needValue("Please specify a filename after the '-inf' option\n"))) return 1;
+            infFile = v;
+            hasInf = true;
+        } else if (EqualNoCase(opt, "-name")) {
+            if (!(v = needValue("Please specify a name after the '-name' option\n"))) return 1;
+            name = v;
+            hasName = true;
+        } else if (EqualNoCase(opt, "-file")) {
+            if (!(v = needValue("Please specify a filename after the '-file' option\n"))) return 1;
+            file = v;
+            hasFile = true;
+        } else if (EqualNoCase(opt, "-startup")) {
+            if (!(v = needValue("Please specify a startup level after the '-startup' option\n"))) return 1;
+            startup = v;
+            hasStartup = true;
+            const char* levels[] = {"boot", "system", "automatic", "demand", "disabled"};
+            if (std::none_of(std::begin(levels), std::end(levels),
+                             [&](const char* l) { return EqualNoCase(startup, l); })) {
+                KitError(run, "Please specify one of those values after the '-startup' option\n"
+                              "  boot, system, automatic, demand, disabled\n");
+                return 1;
+            }
+        } else {
+            KitError(run, platform::Format("unknown option %s\n", opt.c_str()));
+            return 1;
+        }
+    }
+
+    if (!logFile.empty()) {
+        if (InstallLogPath().empty()) SetInstallLogPath(logFile);
+        if (!AppendInstallLog("\n----------- Driver Install v. 10.01 -------------\n log from " +
+                              LocalTimeText()))
+            KitError(run, platform::Format("Cannot open log file %s\n", logFile.c_str()));
+        std::string line = "Command line:";
+        for (int k = 0; k < argc; ++k)
+            line += std::string(" ") + (argv[k] ? argv[k] : "");
+        line = line.substr(0, 511) + "\n";
+        AppendInstallLog(line);
+    }
+
+    int result = 0;
+    bool ranAction = false;
+    int lastActionResult = 0;
+    auto finish = [&]() {
+        if (run.rebootRequired) {
+            KitInfo("Please reboot the computer in order to complete the action\n");
+            AppendInstallLog("STATUS_REBOOT_REQUIRED\n");
+            result = 2;
+        } else {
+            const bool ok = ranAction && lastActionResult != 0;
+            AppendInstallLog(ok ? "STATUS_SUCCESS\n" : "STATUS_FAILURE\n");
+            result = ok ? 0 : 1;
+        }
+        AppendInstallLog("------------------------\n\n");
+        return result;
+    };
+
+    DriverKind kind = hasInf ? DriverKind::Inf : DriverKind::Service;
+    if (os == kOs95) {
+        vxd = true;
+    } else if (os >= kOsNT4 && os <= kOsXP) {
+        if (vxd) {
+            KitError(run, "Cannot use vxd for this operating system, use \".sys\" file\n");
+            return finish();
+        }
+    } else {
+        KitError(run, "Unsupported operating system\n");
+        return finish();
+    }
+    if (vxd) kind = DriverKind::Vxd;
+    if (hasInf) {
+        if (os == kOs95 || os == kOsNT4) {
+            KitError(run, "Cannot use -inf for this operating system\n");
+            return finish();
+        }
+        if (vxd || hasStartup || hasName || hasFile) {
+            KitError(run, "Cannot use both -inf and other flags (except -silent). \n"
+                          "Use no parameters to see the correct usage.\n");
+            return finish();
+        }
+        kind = DriverKind::Inf;
+    } else {
+        if (!hasName && hasFile) name = file;
+        if (!hasFile && hasName) file = name;
+        if (!hasName && !hasFile) {
+            if (os >= kOsOtherNT && os <= kOsXP) {
+                KitError(run, "You need to use one of the following flags: -inf / -name / -vxd.\n"
+                              "For detailed usage information, run \"wdreg\".\n");
+                return finish();
+            }
+            name = "WinDriver6";
+            file = "WINDRVR6";
+        }
+    }
+    if (at >= argc) {
+        KitInfo("no action specified: nothing to do!\n");
+        return finish();
+    }
+    for (; at < argc; ++at) {
+        const std::string action = argv[at] ? argv[at] : "";
+        const char* known[] = {"install", "update", "uninstall", "enable", "disable",
+                               "create",  "delete", "start",     "stop"};
+        if (std::none_of(std::begin(known), std::end(known),
+                         [&](const char* k) { return EqualNoCase(action, k); })) {
+            KitError(run, platform::Format("Invalid parameter %s\n", action.c_str()));
+            continue;
+        }
+        // Only INF drivers exist on this platform: service and VxD drivers
+        // support no action here.
+        const int r = kind == DriverKind::Inf ? RunInfAction(run, os, action, infFile) : 2;
+        ranAction = true;
+        lastActionResult = r;
+        if (r == 0) {
+            KitError(run, platform::Format("Failed trying to %s the driver\n", action.c_str()));
+            break;
+        }
+        if (r == 2)
+            KitError(run, platform::Format("%s: unsupported action for this driver\n", action.c_str()));
+        else
+            KitInfo(platform::Format("%s: completed successfully\n", action.c_str()));
+    }
+    return finish();
+}
+
+} // namespace drevix

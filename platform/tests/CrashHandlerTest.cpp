@@ -1,0 +1,203 @@
+#include "platform/CrashHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Profile.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace platform::crash;
+using testsupport::TempDir;
+
+std::string Written(void (*write)(SafeWriter&)) {
+    char buffer[256];
+    SafeWriter out(buffer, sizeof(buffer));
+    write(out);
+    return buffer;
+}
+
+TEST(CrashHandler, SafeWriterFormatsLikePrintf) {
+    EXPECT_EQ(Written([](SafeWriter& w) { w.Hex(0xC0000094u, 8); }), "c0000094");
+    EXPECT_EQ(Written([](SafeWriter& w) { w.Hex(0, 8); }), "00000000");
+    EXPECT_EQ(Written([](SafeWriter& w) { w.Hex(0x7ffd12345678ull, 8); }), "7ffd12345678");
+    EXPECT_EQ(Written([](SafeWriter& w) { w.Dec(7, 6); }), "000007");
+    EXPECT_EQ(Written([](SafeWriter& w) { w.Dec(-42); }), "-42");
+    EXPECT_EQ(Written([](SafeWriter& w) { w.Dec(123, 1, 10).Char('|'); }), "123       |");
+    EXPECT_EQ(Written([](SafeWriter& w) { w.Text("a").Repeat('-', 3).Char('b'); }), "a---b");
+
+    char small[4];
+    SafeWriter out(small, sizeof(small));
+    out.Text("abcdef");
+    EXPECT_TRUE(out.Failed());
+    EXPECT_STREQ(small, "abc");
+}
+
+TEST(CrashHandler, ReadabilityProbe) {
+    int local = 5;
+    EXPECT_TRUE(IsReadable(&local, sizeof(local)));
+    EXPECT_FALSE(IsReadable(nullptr, 4));
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    EXPECT_FALSE(IsReadable(page, 4));
+    munmap(page, 4096);
+}
+
+TEST(CrashHandler, FrameChainOfThreeFramesGivesThreeAddresses) {
+    // Three frame records (saved frame pointer, return address), ascending,
+    // the last one pointing at a record whose saved frame pointer is null.
+    alignas(16) std::uintptr_t stack[16] = {};
+    auto at = [&](int i) { return reinterpret_cast<std::uintptr_t>(&stack[i]); };
+    stack[0] = at(4), stack[1] = 0x1111;
+    stack[4] = at(8), stack[5] = 0x2222;
+    stack[8] = at(12), stack[9] = 0x3333;
+    stack[12] = 0, stack[13] = 0x4444;
+    std::uintptr_t out[kReturnAddresses];
+    WalkFrameChain(at(0), out, kReturnAddresses);
+    EXPECT_EQ(out[0], 0x1111u);
+    EXPECT_EQ(out[1], 0x2222u);
+    EXPECT_EQ(out[2], 0x3333u);
+    for (int i = 3; i < kReturnAddresses; ++i)
+        EXPECT_EQ(out[i], 0u) << i;
+
+    // A chain that points back down is not followed further.
+    stack[8] = at(0);
+    WalkFrameChain(at(0), out, kReturnAddresses);
+    EXPECT_EQ(out[2], 0x3333u);
+    EXPECT_EQ(out[3], 0u);
+    WalkFrameChain(0, out, kReturnAddresses);
+    EXPECT_EQ(out[0], 0u);
+}
+
+TEST(CrashHandler, StoresProfileNumberKeepingOtherLines) {
+    TempDir dir;
+    const std::string ini = dir.File("main.ini");
+    const std::string tmp = dir.File("main.ini.crash");
+    struct Case {
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"", "[Bug_Trace]\r\nErrorNumber=7\r\n"},
+        {"[General]\r\nA=1\r\n", "[General]\r\nA=1\r\n[Bug_Trace]\r\nErrorNumber=7\r\n"},
+        {"[bug_trace]\r\nerrornumber = 3 \r\n[X]\r\nB=2\r\n",
+         "[bug_trace]\r\nerrornumber =7\r\n[X]\r\nB=2\r\n"},
+        {"[Bug_Trace]\nOther=1\n\n[X]\nB=2\n", "[Bug_Trace]\nOther=1\nErrorNumber=7\n\n[X]\nB=2\n"},
+        {"[Bug_Trace]\r\nOther=1", "[Bug_Trace]\r\nOther=1\r\nErrorNumber=7\r\n"},
+        {"[Bug_Trace]\r\nA=1\r\n[X]\r\n[bug_trace]\r\nErrorNumber=3\r\n",
+         "[Bug_Trace]\r\nA=1\r\n[X]\r\n[bug_trace]\r\nErrorNumber=7\r\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.before.empty())
+            ::unlink(ini.c_str());
+        else
+            dir.Write("main.ini", c.before);
+        ASSERT_TRUE(StoreProfileNumber(ini.c_str(), tmp.c_str(), "Bug_Trace", "ErrorNumber", 7)) << c.before;
+        EXPECT_EQ(TempDir::Read(ini), c.after) << c.before;
+        EXPECT_EQ(GetPrivateProfileInt("Bug_Trace", "ErrorNumber", -1, ini), 7u);
+    }
+}
+
+class MarkerReporter : public ICrashReporter {
+public:
+    std::string path;
+    void OnFatalSignal(const FaultState& state) noexcept override {
+        const int fd = OpenForWrite(path.c_str());
+        SafeWriter out(fd);
+        out.Text(SignalName(state.signal)).Char(' ').Hex(state.faultAddress, 1).Char(' ');
+        out.Text(state.accessKnown && state.writeAccess ? "write" : "other");
+        out.Flush();
+        CloseFile(fd);
+    }
+};
+
+MarkerReporter g_marker;
+
+void FaultOnPage(void* page) {
+    InstallCrashHandler(&g_marker);
+    *static_cast<volatile int*>(page) = 1;
+}
+
+TEST(CrashHandlerDeathTest, FaultIsReportedAndEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child keeps this test's folder and page
+    TempDir dir;
+    g_marker.path = dir.File("marker");
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    EXPECT_EXIT(FaultOnPage(page), ::testing::KilledBySignal(SIGSEGV), "");
+    char expected[64];
+    std::snprintf(expected, sizeof(expected), "SIGSEGV %lx",
+                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(page)));
+    const std::string marker = TempDir::Read(g_marker.path);
+    EXPECT_EQ(marker.rfind(expected, 0), 0u) << marker;
+#if defined(__x86_64__)
+    EXPECT_NE(marker.find("write"), std::string::npos) << marker;
+#endif
+    munmap(page, 4096);
+}
+
+TEST(CrashHandlerDeathTest, AbortIsReportedToo) {
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child keeps this test's folder and page
+    TempDir dir;
+    g_marker.path = dir.File("marker");
+    EXPECT_EXIT(
+        {
+            InstallCrashHandler(&g_marker);
+            ::abort();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EQ(TempDir::Read(g_marker.path).rfind("SIGABRT", 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A damaged settings file still gets the number, and the reader agrees on it.
+TEST(CrashHandler, StoringIntoDamagedProfiles) {
+    TempDir dir;
+    const std::string ini = dir.File("main.ini");
+    const std::string tmp = dir.File("main.ini.crash");
+    const std::string base =
+        "[General]\r\nDefault Track "
+        "Folder=/data/runs/\r\n\r\n[Bug_Trace]\r\nErrorNumber=3\r\n[TeamName]\r\nName=X\r\n";
+    const char kBytes[] = "[]=\r\n \tab0";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text = base;
+        const int edits = 1 + static_cast<int>(next() % 6);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = next() % (text.size() + 1);
+            const char c = kBytes[next() % (sizeof(kBytes) - 1)];
+            switch (next() % 3) {
+            case 0:
+                text.insert(at, 1, c);
+                break;
+            case 1:
+                if (at < text.size()) text.erase(at, 1);
+                break;
+            default:
+                if (at < text.size()) text[at] = c;
+                break;
+            }
+        }
+        dir.Write("main.ini", text);
+        ASSERT_TRUE(StoreProfileNumber(ini.c_str(), tmp.c_str(), "Bug_Trace", "ErrorNumber", 7)) << round;
+        EXPECT_EQ(GetPrivateProfileInt("Bug_Trace", "ErrorNumber", -1, ini), 7u) << round << "\n--- before:\n"
+                                                                                 << text << "\n--- after:\n"
+                                                                                 << TempDir::Read(ini);
+    }
+}
+
+} // namespace
