@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -28,9 +29,9 @@ namespace {
 // or "NO", a line end.
 constexpr char kRequestTag[] = "FENNOINST1";
 constexpr std::size_t kMaxNameBytes = 255;
-constexpr std::size_t kMaxLineBytes = 300;
+constexpr std::size_t kMaxLineBytes = kInstanceMaxLineBytes;
 // How long the listener waits for a connected sender to say what it wants.
-constexpr int kListenerReadMs = 500;
+constexpr int kListenerReadMs = kInstanceRequestWaitMs;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -130,6 +131,32 @@ bool SomeoneListens(const std::string& path) {
 
 } // namespace
 
+bool ParseInstanceRequest(const std::string& line, std::string& name) {
+    return ParseRequest(line, name);
+}
+
+std::string InstanceAnswer(const std::string& asked, const std::string& name, UINT id, bool* known) {
+    bool k = EqualsNoCase(asked, name);
+    if (known) *known = k;
+    return k ? Format("OK %u\n", id) : std::string("NO\n");
+}
+
+bool InstancePeerIsSameUser(int fd) {
+    return PeerIsSameUser(fd);
+}
+
+bool InstanceSocketLive(const std::string& path) {
+    return SomeoneListens(path);
+}
+
+namespace {
+std::atomic<InstanceListenerFactory> g_listenerFactory{nullptr};
+} // namespace
+
+void SetInstanceListenerFactory(InstanceListenerFactory factory) {
+    g_listenerFactory = factory;
+}
+
 std::string InstanceChannelPath(std::string_view messageName) {
     std::string dir = UserRuntimeFolder();
     if (dir.empty()) return {};
@@ -161,6 +188,7 @@ struct InstanceListener::State {
     dev_t dev = 0;
     ino_t ino = 0;
     std::thread thread;
+    std::unique_ptr<IInstanceListenerBackend> backend; // answering on an event loop instead
 
     void Serve(int client) {
         std::string line;
@@ -215,6 +243,15 @@ bool InstanceListener::Start(std::string_view messageName, UINT messageId, std::
     state->id = messageId;
     state->onMessage = std::move(onMessage);
     state->path = InstanceChannelPath(messageName);
+    if (InstanceListenerFactory factory = g_listenerFactory.load()) {
+        if (auto backend = factory()) {
+            if (state->path.empty() || !backend->Start(state->name, state->path, messageId, state->onMessage))
+                return false;
+            state->backend = std::move(backend);
+            m_state = std::move(state);
+            return true;
+        }
+    }
     sockaddr_un addr{};
     if (!FillAddress(state->path, addr)) return false;
 
@@ -258,6 +295,11 @@ bool InstanceListener::Start(std::string_view messageName, UINT messageId, std::
 
 void InstanceListener::Stop() {
     if (!m_state) return;
+    if (m_state->backend) {
+        m_state->backend->Stop();
+        m_state.reset();
+        return;
+    }
     char c = 1;
     ssize_t ignored = ::write(m_state->wakeWrite, &c, 1);
     (void)ignored;

@@ -52,4 +52,33 @@ private:
 // none answered in time, or the answer was not a recognition.
 UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs);
 
+// --- The listener on an event loop. A program with a window event loop
+// installs a factory (the window layer does); InstanceListener::Start then
+// asks it for a backend that answers on that loop instead of a thread. A
+// factory that gives null (for example when called off the interface thread)
+// leaves the listener on its own thread.
+class IInstanceListenerBackend {
+public:
+    virtual ~IInstanceListenerBackend() = default;
+    // Listens on path, answering name with id; false when it cannot (another
+    // live listener, no socket). A socket left by a copy that ended is replaced.
+    virtual bool Start(const std::string& name, const std::string& path, UINT id,
+                       std::function<void()> onMessage) = 0;
+    virtual void Stop() = 0;
+};
+using InstanceListenerFactory = std::unique_ptr<IInstanceListenerBackend> (*)();
+void SetInstanceListenerFactory(InstanceListenerFactory factory);
+
+// The pieces of the protocol the backends share.
+constexpr int kInstanceRequestWaitMs = 500; // how long a connected sender may take to ask
+constexpr std::size_t kInstanceMaxLineBytes = 300;
+// The name asked for by a request line (without its line end); false for anything else.
+bool ParseInstanceRequest(const std::string& line, std::string& name);
+// The answer line (with its line end) to a request for name.
+std::string InstanceAnswer(const std::string& asked, const std::string& name, UINT id, bool* known);
+// True when the peer of a connected socket is this user.
+bool InstancePeerIsSameUser(int fd);
+// True when a live listener is behind the socket path.
+bool InstanceSocketLive(const std::string& path);
+
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/Seams.h"
+
 namespace trelvo {
 
 namespace {
@@ -109,6 +111,16 @@ COLORREF CQirGestioneColori::Brighten(COLORREF color, WORD step, BOOL halve) {
         if (!done) l = HLSMAX;
     }
     return HlsToRgb(h, l, s);
+}
+
+} // namespace trelvo
+
+namespace trelvo {
+
+COLORREF CQirGestioneColori::PickColor(COLORREF initial, CWnd* parent) {
+    COLORREF chosen = initial;
+    if (!platform::ui::CommonDialogs().ChooseColor(parent, initial, TRUE, chosen)) return initial;
+    return chosen;
 }
 
 } // namespace trelvo

@@ -4,6 +4,8 @@
 // arithmetic. Used to derive paler shades of cell colours.
 #include "platform/WinTypes.h"
 
+class CWnd;
+
 namespace trelvo {
 
 class CQirGestioneColori {
@@ -21,6 +23,8 @@ public:
     // Raises the luminance by step; with halve set, a step that does not fit is
     // halved up to three times before the luminance goes to full white.
     static COLORREF Brighten(COLORREF color, WORD step, BOOL halve);
+    // The colour chosen in the colour dialog opened in its full form, or the initial colour when cancelled.
+    static COLORREF PickColor(COLORREF initial, CWnd* parent = nullptr);
 };
 
 } // namespace trelvo

@@ -3,11 +3,15 @@
 #include <cstdlib>
 #include <new>
 
+#include "analysis/foundations/WindowLanguageTargets.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "platform/Resources.h"
 #include "platform/Text.h"
 #include "platform/db/FileDsn.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DocView.h"
 
 namespace trelvo {
 
@@ -274,6 +278,31 @@ int CQirGestioneLingue::TranslateDialog(const std::string& section, const std::s
         } while (m_pRowSet->SafeMoveNext() && !m_pRowSet->IsEOF());
     }
     return 1;
+}
+
+int CQirGestioneLingue::TranslateFormView(const std::string& section, const std::string& dialogKey,
+                                          LONG viewId, CFormView* view) {
+    if (!view) return 0;
+    CFormViewLangTarget target(*view);
+    return TranslateDialog(section, dialogKey, viewId, &target);
+}
+
+int CQirGestioneLingue::FillComboFromSection(const std::string& section, CComboBox* combo) {
+    if (!combo || !m_bOpen || !m_pRowSet || !IsValidSectionName(section)) return 0;
+    combo->ResetContent();
+    if (OpenFiltered(section, "", {}, "CONTROL_ID")) {
+        do {
+            combo->AddString(m_pRowSet->GetCurrentText());
+        } while (m_pRowSet->SafeMoveNext() && !m_pRowSet->IsEOF());
+    }
+    combo->SetCurSel(0);
+    return 1;
+}
+
+std::string CQirGestioneLingue::LookupAppMessage(UINT stringId, const std::string& key) {
+    std::string fallback;
+    if (!platform::LoadStringResource(stringId, fallback)) fallback = "MESSAGE NOT FOUND";
+    return LookupText(fallback, "APP_MESSAGES", key);
 }
 
 int CQirGestioneLingue::TranslateMenu(ILangMenuTarget* menu, const std::string& section) {

@@ -15,6 +15,9 @@
 #include "platform/WinTypes.h"
 #include "platform/db/Database.h"
 
+class CComboBox;
+class CFormView;
+
 namespace trelvo {
 
 class CQirGestioneLingue : public CDatabase {
@@ -92,6 +95,17 @@ public:
     int TranslateMenu(ILangMenuTarget* menu, const std::string& section);
     int TranslatePopupMenu(ILangMenuTarget* menu, const std::string& section);
     int TranslateMenuByPosition(ILangMenuTarget* menu, int offset, const std::string& section);
+
+    // As TranslateDialog for a form view; the dialog-key row (or the row with
+    // the view's id) sets the caption of the view's frame window.
+    int TranslateFormView(const std::string& section, const std::string& dialogKey, LONG viewId,
+                          CFormView* view);
+    // Empties the combo box, adds every row's text of the section in CONTROL_ID
+    // order and selects the first: 1, or 0 when the database is closed or there is no combo box.
+    int FillComboFromSection(const std::string& section, CComboBox* combo);
+    // The text of key in "APP_MESSAGES"; its default is the program's string
+    // resource stringId, or "MESSAGE NOT FOUND" when there is none.
+    std::string LookupAppMessage(UINT stringId, const std::string& key);
 
     // "ita", "eng", ... for manual file names; empty for an unknown language.
     std::string GetManualLanguageCode();

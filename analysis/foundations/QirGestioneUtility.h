@@ -9,6 +9,8 @@
 #include <string>
 
 class CFileException;
+class CFont;
+class CWnd;
 
 namespace trelvo {
 
@@ -101,6 +103,15 @@ public:
                                               const CFileException& failure);
     static void ReportFileException(const std::string& text, const std::string& function,
                                     const CFileException& failure);
+
+    // --- Window helpers.
+
+    // The interface font of the Japanese texts (Arial, height 14, normal weight,
+    // character set 128), when the font object holds none yet: the create
+    // result; 0 and nothing done when it already holds a font.
+    static int CreateDefaultFont(CFont& font);
+    // The folder browser (folders only): the chosen folder, or an empty text when cancelled.
+    static std::string BrowseForFolder(const std::string& title, CWnd* owner = nullptr);
 
     // --- Small helpers.
 

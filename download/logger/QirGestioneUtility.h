@@ -4,12 +4,22 @@
 // at start-up.
 #include <string>
 
+class CFont;
+class CWnd;
+
 namespace scarvon {
 
 class CQirGestioneUtility {
 public:
     CQirGestioneUtility() = default;
     virtual ~CQirGestioneUtility() = default;
+
+    // Creates the Japanese interface font (Arial, height 14, normal weight,
+    // Shift-JIS character set) in the font object, anew on every call.
+    void CreateJapaneseUiFont(CFont& font);
+    // The folder browser (folders only), owned by owner or none: the chosen
+    // folder's path, or an empty text when cancelled.
+    std::string BrowseForFolder(CWnd* owner, const std::string& title);
 };
 
 // Where the caller's version text lives (the application's command line).

@@ -1,0 +1,14 @@
+#pragma once
+// The window-backed message box behind the platform's message-box seam. A box
+// asked for from another thread is shown on the interface thread while the
+// asking thread waits.
+#include "platform/MessageBox.h"
+
+namespace platform::ui {
+
+class WindowMessageBoxes : public IMessageBoxHandler {
+public:
+    int Show(const MessageBoxRequest& box) override;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "platform/MessageBox.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogTemplates.h"
+#include "platform/ui/Seams.h"
+#include "platform/ui/tests/UiTestSupport.h"
+
+namespace {
+
+using platform::ScopedMessageBoxHandler;
+using platform::ScriptedMessageBoxes;
+using platform::ui::ScriptedModalDialogs;
+
+constexpr int IDC_NAME = 1001, IDC_LAPS = 1002, IDC_WHEEL = 1003, IDC_SHOWN = 1004, IDC_UNIT = 1005,
+              IDC_TRACK = 1006, IDC_RUNS = 1007, IDC_PROGRESS = 1008, IDC_GEAR = 1009, IDC_STATUS = 1010;
+
+class ScopedModalRunner {
+public:
+    explicit ScopedModalRunner(platform::ui::IModalRunner& r) { platform::ui::SetModalRunner(&r); }
+    ~ScopedModalRunner() { platform::ui::SetModalRunner(nullptr); }
+};
+
+// The sample dialog: every kind of exchange, notification counters, and a
+// timer that enables OK only while a name is entered.
+class CSampleDlg : public CDialog {
+public:
+    CSampleDlg() : CDialog("IDD_UI_SAMPLE") {
+        OnNotification(EN_CHANGE, IDC_NAME, [this] { ++nameChanges; });
+        OnNotification(EN_KILLFOCUS, IDC_LAPS, [this] { ++lapsLeft; });
+        OnNotification(CBN_SELCHANGE, IDC_UNIT, [this] { ++unitChanges; });
+        OnNotification(BN_CLICKED, IDC_SHOWN, [this] { ++shownClicks; });
+        OnNotification(LBN_SELCHANGE, IDC_RUNS, [this] { ++runChanges; });
+        OnNotification(UDN_DELTAPOS, IDC_GEAR, [this] { ++gearSteps; });
+    }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        auto* runs = GetDlgItemAs<CListBox>(IDC_RUNS);
+        for (const char* r : {"Run 1", "Run 2", "Run 3"})
+            runs->AddString(r);
+        runs->SetCurSel(runIndex);
+        m_gear.SetRange32(0, 6);
+        m_gear.SetPos(3);
+        SetTimer(1, 100);
+        return TRUE;
+    }
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Text(pDX, IDC_NAME, name);
+        DDX_Text(pDX, IDC_LAPS, laps);
+        DDV_MinMaxInt(pDX, laps, 0, 999);
+        DDX_Text(pDX, IDC_WHEEL, wheel);
+        DDX_Check(pDX, IDC_SHOWN, shown);
+        DDX_CBIndex(pDX, IDC_UNIT, unit);
+        DDX_CBString(pDX, IDC_TRACK, track);
+        DDX_LBIndex(pDX, IDC_RUNS, runIndex);
+        DDX_Control(pDX, IDC_GEAR, m_gear);
+    }
+    void OnTimer(UINT_PTR id) override {
+        if (id != 1) return;
+        ++ticks;
+        if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(!GetDlgItemText(IDC_NAME).empty());
+    }
+    std::string name = "Morning";
+    int laps = 12;
+    double wheel = 1.8;
+    int shown = BST_CHECKED;
+    int unit = 1;
+    std::string track = "Lonato";
+    int runIndex = 1;
+    CSpinButtonCtrl m_gear;
+    int nameChanges = 0, lapsLeft = 0, unitChanges = 0, shownClicks = 0, runChanges = 0, gearSteps = 0,
+        ticks = 0;
+};
+
+TEST(DialogTemplates, EmbeddedTemplatesAreRegisteredWithTheirIds) {
+    EXPECT_EQ(platform::ui::DialogTemplateId("IDD_UI_SAMPLE"), 9100u);
+    EXPECT_EQ(platform::ui::DialogTemplateName(9100), "IDD_UI_SAMPLE");
+    EXPECT_EQ(platform::ui::DialogTemplateName(4242), "");
+    std::string error;
+    EXPECT_EQ(platform::ui::LoadDialogTemplate("IDD_NOT_THERE", nullptr, &error), nullptr);
+    EXPECT_NE(error.find("IDD_NOT_THERE"), std::string::npos);
+}
+
+TEST(Dialog, BuiltFromItsTemplateWithControlsFoundById) {
+    CSampleDlg dlg;
+    ASSERT_TRUE(dlg.BuildWindow());
+    EXPECT_EQ(dlg.GetWindowText(), "Sample dialog");
+    EXPECT_NE(dlg.GetDlgItemAs<CEdit>(IDC_NAME), nullptr);
+    EXPECT_NE(dlg.GetDlgItemAs<CComboBox>(IDC_UNIT), nullptr);
+    EXPECT_NE(dlg.GetDlgItemAs<CListBox>(IDC_RUNS), nullptr);
+    EXPECT_NE(dlg.GetDlgItemAs<CButton>(IDC_SHOWN), nullptr);
+    EXPECT_NE(dlg.GetDlgItemAs<CProgressCtrl>(IDC_PROGRESS), nullptr);
+    EXPECT_NE(dlg.GetDlgItemAs<CSpinButtonCtrl>(IDC_GEAR), nullptr);
+    EXPECT_NE(dlg.GetDlgItemAs<CStatic>(IDC_STATUS), nullptr);
+    EXPECT_EQ(dlg.GetDlgItem(4711), nullptr);
+    EXPECT_EQ(dlg.GetDlgItemAs<CComboBox>(IDC_UNIT)->GetCount(), 3);
+    EXPECT_EQ(dlg.GetDlgItem(IDC_NAME)->GetParent(), &dlg); // layout boxes are skipped
+    // The template's size is the least the dialog takes.
+    EXPECT_GE(dlg.GetSafeHwnd()->minimumWidth(), 360);
+}
+
+TEST(Dialog, DataExchangeBothWaysThroughScriptedModalRun) {
+    ScriptedModalDialogs modal;
+    ScopedModalRunner scoped(modal);
+    CSampleDlg dlg;
+    modal.Add([](CDialog& d) {
+        // Members went into the controls.
+        EXPECT_EQ(d.GetDlgItemText(IDC_NAME), "Morning");
+        EXPECT_EQ(d.GetDlgItemText(IDC_LAPS), "12");
+        EXPECT_EQ(d.GetDlgItemText(IDC_WHEEL), "1.8");
+        EXPECT_EQ(d.GetDlgItemAs<CButton>(IDC_SHOWN)->GetCheck(), BST_CHECKED);
+        EXPECT_EQ(d.GetDlgItemAs<CComboBox>(IDC_UNIT)->GetCurSel(), 1);
+        EXPECT_EQ(d.GetDlgItemText(IDC_TRACK), "Lonato");
+        EXPECT_EQ(d.GetDlgItemAs<CListBox>(IDC_RUNS)->GetCurSel(), 1);
+        // The user changes them.
+        d.GetDlgItemAs<CEdit>(IDC_NAME)->TypeText("Afternoon");
+        d.GetDlgItemAs<CEdit>(IDC_LAPS)->TypeText(" 27 ");
+        d.GetDlgItemAs<CEdit>(IDC_WHEEL)->TypeText("1.95");
+        d.GetDlgItemAs<CButton>(IDC_SHOWN)->Click();
+        d.GetDlgItemAs<CComboBox>(IDC_UNIT)->UserSelect(2);
+        d.GetDlgItemAs<CComboBox>(IDC_TRACK)->SetWindowText("Vallelunga");
+        d.GetDlgItemAs<CListBox>(IDC_RUNS)->UserSelect(2);
+        d.GetDlgItemAs<CSpinButtonCtrl>(IDC_GEAR)->UserStep(2);
+        EXPECT_EQ(d.GetDlgItemAs<CSpinButtonCtrl>(IDC_GEAR)->GetPos(), 5);
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(modal.Shown(), std::vector<std::string>{"IDD_UI_SAMPLE"});
+    EXPECT_EQ(dlg.name, "Afternoon");
+    EXPECT_EQ(dlg.laps, 27);
+    EXPECT_DOUBLE_EQ(dlg.wheel, 1.95);
+    EXPECT_EQ(dlg.shown, BST_UNCHECKED);
+    EXPECT_EQ(dlg.unit, 2);
+    EXPECT_EQ(dlg.track, "Vallelunga");
+    EXPECT_EQ(dlg.runIndex, 2);
+    EXPECT_EQ(dlg.nameChanges, 1);
+    EXPECT_EQ(dlg.unitChanges, 1);
+    EXPECT_EQ(dlg.shownClicks, 1);
+    EXPECT_EQ(dlg.runChanges, 1);
+    EXPECT_EQ(dlg.gearSteps, 1);
+    // The window is gone, the members stay; the attached control let go of it.
+    EXPECT_FALSE(dlg.IsWindow());
+    EXPECT_FALSE(dlg.m_gear.IsWindow());
+}
+
+TEST(Dialog, ProgramChangesSendNoNotifications) {
+    CSampleDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.SetDlgItemText(IDC_NAME, "typed by the program");
+    dlg.GetDlgItemAs<CComboBox>(IDC_UNIT)->SetCurSel(0);
+    dlg.GetDlgItemAs<CButton>(IDC_SHOWN)->SetCheck(BST_UNCHECKED);
+    dlg.GetDlgItemAs<CListBox>(IDC_RUNS)->SetCurSel(0);
+    dlg.m_gear.SetPos(5);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(dlg.nameChanges + dlg.unitChanges + dlg.shownClicks + dlg.runChanges + dlg.gearSteps, 0);
+    // Focus leaving the laps box is its kill-focus notification.
+    dlg.GetDlgItemAs<CEdit>(IDC_LAPS)->LeaveFocus();
+    EXPECT_EQ(dlg.lapsLeft, 1);
+    dlg.DestroyWindow();
+}
+
+TEST(Dialog, RefusedValueKeepsTheDialogOpenAndSaysWhy) {
+    ScriptedModalDialogs modal;
+    ScopedModalRunner scopedModal(modal);
+    ScriptedMessageBoxes boxes;
+    ScopedMessageBoxHandler scopedBoxes(boxes);
+    CSampleDlg dlg;
+    bool stayedOpen = false;
+    modal.Add([&](CDialog& d) {
+        const struct {
+            const char* laps;
+            const char* message;
+        } refused[] = {{"twelve", "Please enter an integer."},
+                       {"12x", "Please enter an integer."},
+                       {"", "Please enter an integer."},
+                       {"99999999999", "Please enter an integer."},
+                       {"1000", "Please enter an integer between 0 and 999."}};
+        for (const auto& r : refused) {
+            d.GetDlgItemAs<CEdit>(IDC_LAPS)->TypeText(r.laps);
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_FALSE(d.IsEnded()) << r.laps;
+            ASSERT_FALSE(boxes.Boxes().empty());
+            EXPECT_EQ(boxes.Boxes().back().text, r.message) << r.laps;
+        }
+        stayedOpen = true;
+        d.GetDlgItemAs<CEdit>(IDC_LAPS)->TypeText("-0");
+        d.GetDlgItemAs<CEdit>(IDC_WHEEL)->TypeText("abc");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_EQ(boxes.Boxes().back().text, "Please enter a number.");
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dlg.laps, 0); // saved before the wheel failed; Cancel does not undo a partial exchange
+    EXPECT_EQ(dlg.name, "Morning");
+}
+
+TEST(Dialog, EscapeCancelsAndAnUnscriptedDialogIsCancelled) {
+    ScriptedModalDialogs modal;
+    ScopedModalRunner scoped(modal);
+    modal.Add([](CDialog& d) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(d.GetSafeHwnd(), &esc);
+    });
+    CSampleDlg a;
+    EXPECT_EQ(a.DoModal(), IDCANCEL);
+    CSampleDlg b; // no script left
+    b.name = "kept";
+    EXPECT_EQ(b.DoModal(), IDCANCEL);
+    EXPECT_EQ(b.name, "kept");
+    CDialog missing("IDD_NOT_THERE");
+    EXPECT_EQ(missing.DoModal(), -1);
+    CDialog byId(9100u);
+    EXPECT_EQ(byId.GetTemplateName(), "IDD_UI_SAMPLE");
+}
+
+// The real modal loop (no script): the dialog's own timer presses OK inside it.
+class CSelfClosingDlg : public CSampleDlg {
+public:
+    void OnTimer(UINT_PTR id) override {
+        CSampleDlg::OnTimer(id);
+        if (id == 1 && ticks == 1) GetDlgItemAs<CEdit>(IDC_NAME)->TypeText("from the loop");
+        if (id == 1 && ticks == 2) GetDlgItemAs<CButton>(IDOK)->Click();
+    }
+};
+
+TEST(Dialog, RealModalLoopEndsWithTheDialogsOwnButton) {
+    CSelfClosingDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.name, "from the loop");
+    EXPECT_EQ(dlg.nameChanges, 1);
+}
+
+TEST(Dialog, TimerDrivenByTheTestEnablesOk) {
+    CSampleDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_TRUE(dlg.HasTimer(1));
+    EXPECT_EQ(dlg.GetTimerElapse(1), 100u);
+    dlg.SetDlgItemText(IDC_NAME, "");
+    dlg.SendMessage(WM_TIMER, 1);
+    EXPECT_FALSE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
+    dlg.SetDlgItemText(IDC_NAME, "x");
+    dlg.SendMessage(WM_TIMER, 1);
+    EXPECT_TRUE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
+    // Restarting an id keeps one timer; killing it stops it.
+    EXPECT_EQ(dlg.SetTimer(1, 200), 1u);
+    EXPECT_EQ(dlg.GetTimerElapse(1), 200u);
+    EXPECT_TRUE(dlg.KillTimer(1));
+    EXPECT_FALSE(dlg.HasTimer(1));
+    EXPECT_FALSE(dlg.KillTimer(1));
+    dlg.DestroyWindow();
+}
+
+TEST(Dialog, RealTimerReachesOnTimer) {
+    CSampleDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.SetTimer(1, 5);
+    QElapsedTimer clock;
+    clock.start();
+    while (dlg.ticks < 2 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_GE(dlg.ticks, 2);
+    dlg.DestroyWindow();
+    EXPECT_FALSE(dlg.HasTimer(1));
+}
+
+TEST(Dialog, ControlsBehaveAsTheirPlatformNamesake) {
+    CSampleDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    auto* combo = dlg.GetDlgItemAs<CComboBox>(IDC_UNIT);
+    EXPECT_EQ(combo->FindStringExact(-1, "MPH"), 1);
+    EXPECT_EQ(combo->FindStringExact(1, "km/h"), 0); // wraps round
+    EXPECT_EQ(combo->FindStringExact(-1, "mp"), CB_ERR);
+    EXPECT_EQ(combo->SetCurSel(7), CB_ERR);
+    EXPECT_EQ(combo->GetCurSel(), CB_ERR);
+    EXPECT_EQ(combo->AddString("knots"), 3);
+    EXPECT_EQ(combo->GetCurSel(), CB_ERR); // adding selects nothing
+    combo->SetItemData(3, 77);
+    EXPECT_EQ(combo->GetItemData(3), 77u);
+    EXPECT_EQ(combo->GetLBText(3), "knots");
+    EXPECT_EQ(combo->DeleteString(9), CB_ERR);
+    EXPECT_EQ(combo->DeleteString(0), 3);
+    auto* progress = dlg.GetDlgItemAs<CProgressCtrl>(IDC_PROGRESS);
+    progress->SetRange32(0, 50);
+    progress->SetStep(20);
+    progress->StepIt();
+    progress->StepIt();
+    EXPECT_EQ(progress->GetPos(), 40);
+    progress->StepIt(); // past the end: from the start again
+    EXPECT_EQ(progress->GetPos(), 10);
+    EXPECT_EQ(progress->SetPos(500), 10);
+    EXPECT_EQ(progress->GetPos(), 50);
+    CWnd* ok = dlg.GetDlgItem(IDOK);
+    ok->EnableWindow(FALSE);
+    int before = dlg.IsEnded();
+    static_cast<CButton*>(ok)->Click(); // a disabled button does nothing
+    EXPECT_EQ(dlg.IsEnded(), before);
+    dlg.SetDlgItemInt(IDC_LAPS, static_cast<UINT>(-5));
+    BOOL ok2 = FALSE;
+    EXPECT_EQ(static_cast<int>(dlg.GetDlgItemInt(IDC_LAPS, &ok2)), -5);
+    EXPECT_TRUE(ok2);
+    dlg.SetDlgItemText(IDC_LAPS, "x");
+    dlg.GetDlgItemInt(IDC_LAPS, &ok2);
+    EXPECT_FALSE(ok2);
+    // Labels show "&" mnemonics as the platform does but keep the text as set.
+    dlg.SetDlgItemText(IDC_STATUS, "Fish && &Chips");
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_STATUS), "Fish && &Chips");
+    dlg.DestroyWindow();
+}
+
+TEST(Dialog, ScreenshotOfTheSampleDialog) {
+    CSampleDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.GetDlgItemAs<CProgressCtrl>(IDC_PROGRESS)->SetPos(40);
+    dlg.SetDlgItemText(IDC_STATUS, "Laps checked: 27");
+    platform::ui::ProcessPendingEvents();
+    std::string path = uitest::Screenshot(dlg, "sample-dialog");
+    QImage shot(QString::fromStdString(path));
+    EXPECT_GE(shot.width(), 360);
+    EXPECT_GE(shot.height(), 330);
+    dlg.DestroyWindow();
+}
+
+} // namespace

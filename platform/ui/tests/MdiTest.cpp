@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/Text.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/Seams.h"
+#include "platform/ui/WinApp.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr UINT ID_VIEW_FIRST = 32841, ID_VIEW_SECOND = 32813, ID_VIEW_NOBODY = 32839;
+
+class CSampleDoc : public CDocument {
+    DECLARE_DYNCREATE(CSampleDoc)
+public:
+    CSampleDoc() {
+        ++alive;
+        OnCommandId(ID_VIEW_SECOND, [this] { ++commands; });
+        OnUpdateCommandId(ID_VIEW_SECOND, [](CCmdUI* ui) { ui->SetCheck(1); });
+    }
+    ~CSampleDoc() override { --alive; }
+    static inline int alive = 0;
+    int commands = 0;
+};
+IMPLEMENT_DYNCREATE(CSampleDoc, CDocument)
+
+// Draws a framed box and the page number in hundredths of a millimetre.
+class CSampleView : public CView {
+    DECLARE_DYNCREATE(CSampleView)
+public:
+    CSampleView() {
+        OnCommandId(ID_VIEW_FIRST, [this] { ++commands; });
+        OnCommandId(ID_FILE_PRINT, [this] { OnFilePrint(); });
+    }
+    void OnUpdate(CView*, LPARAM hint, CObject*) override { hints.push_back(static_cast<int>(hint)); }
+    void OnActivateView(BOOL activate, CView*, CView*) override { activations += activate ? 1 : 0; }
+    BOOL OnPreparePrinting(CPrintInfo* info) override {
+        info->SetMaxPage(2);
+        return DoPreparePrinting(info);
+    }
+    void OnDraw(CDC* dc) override {
+        dc->SetMapMode(MM_HIMETRIC);
+        CPen pen(PS_SOLID, 50, RGB(0, 90, 160));
+        CBrush brush(RGB(220, 235, 250));
+        dc->SelectObject(&pen);
+        dc->SelectObject(&brush);
+        dc->Rectangle(2000, -2000, 12000, -7000);
+        CFont font;
+        font.CreateFont(-600, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+        dc->SelectObject(&font);
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(RGB(0, 0, 0));
+        CRect box(2000, -2000, 12000, -7000);
+        dc->DrawText(title.empty() ? std::string("Sample view") : title, &box,
+                     DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        dc->MoveTo(2000, -8000);
+        dc->LineTo(12000, -8000);
+    }
+    void OnPrint(CDC* dc, CPrintInfo* info) override {
+        pagesPrinted.push_back(static_cast<int>(info->m_nCurPage));
+        title = platform::Format("Page %u of %u", info->m_nCurPage, info->GetMaxPage());
+        OnDraw(dc);
+    }
+    std::vector<int> hints;
+    std::vector<int> pagesPrinted;
+    int commands = 0;
+    int activations = 0;
+    std::string title;
+};
+IMPLEMENT_DYNCREATE(CSampleView, CView)
+
+class CSampleChild : public CMDIChildWnd {
+    DECLARE_DYNCREATE(CSampleChild)
+};
+IMPLEMENT_DYNCREATE(CSampleChild, CMDIChildWnd)
+
+class CSampleMainFrame : public CMDIFrameWnd {
+public:
+    int OnCreate(CCreateContext* context) override {
+        if (CMDIFrameWnd::OnCreate(context) == -1) return -1;
+        if (!m_bar.Create(this)) return -1;
+        const UINT buttons[] = {ID_FILE_PRINT, ID_SEPARATOR, ID_VIEW_FIRST, ID_VIEW_NOBODY};
+        m_bar.SetButtons(buttons, 4);
+        m_bar.SetButtonText(0, "Print");
+        m_bar.SetButtonText(2, "First");
+        m_bar.SetButtonText(3, "Nobody");
+        SetMinTrackSize(CSize(650, 480));
+        return 0;
+    }
+    CToolBar m_bar;
+};
+
+class MdiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_frame = new CSampleMainFrame;
+        m_frame->m_bAutoDelete = TRUE;
+        ASSERT_TRUE(m_frame->LoadFrame(9200));
+        m_app.m_pMainWnd = m_frame;
+        m_app.AddDocTemplate(new CMultiDocTemplate(9300, RUNTIME_CLASS(CSampleDoc),
+                                                   RUNTIME_CLASS(CSampleChild), RUNTIME_CLASS(CSampleView)));
+        m_frame->MoveWindow(0, 0, 800, 520);
+        m_frame->ShowWindow(SW_SHOW);
+    }
+    void TearDown() override {
+        if (m_app.m_pMainWnd) m_app.m_pMainWnd->SendMessage(WM_CLOSE);
+        platform::ui::ProcessPendingEvents();
+        EXPECT_EQ(CSampleDoc::alive, 0);
+    }
+    CSampleView* ViewOf(CDocument* doc) { return dynamic_cast<CSampleView*>(doc->Views().front()); }
+    CWinApp m_app{"Sample"};
+    CSampleMainFrame* m_frame = nullptr;
+};
+
+TEST_F(MdiTest, DocumentsOpenAsTabsWithTheirViews) {
+    CDocument* first = m_app.OpenDocumentFile("/data/first.zoz");
+    CDocument* second = m_app.OpenDocumentFile("/data/second.zoz");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(CSampleDoc::alive, 2);
+    EXPECT_EQ(m_frame->GetTabTexts(), (std::vector<std::string>{"first.zoz", "second.zoz"}));
+    EXPECT_EQ(m_frame->MdiArea()->viewMode(), QMdiArea::TabbedView);
+    BOOL maximized = FALSE;
+    CMDIChildWnd* active = m_frame->MDIGetActive(&maximized);
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(maximized);
+    EXPECT_EQ(active->GetActiveDocument(), second);
+    EXPECT_EQ(m_frame->GetActiveDocument(), second);
+    // The first update of each view is hint 0; later hints reach every view of the document.
+    EXPECT_EQ(ViewOf(first)->hints, std::vector<int>{0});
+    second->UpdateAllViews(nullptr, 53);
+    EXPECT_EQ(ViewOf(second)->hints, (std::vector<int>{0, 53}));
+    EXPECT_EQ(ViewOf(first)->hints, std::vector<int>{0});
+    // Activating a tab tells the child frames and their views.
+    m_frame->MDIActivate(m_frame->GetChildFrames().front());
+    EXPECT_EQ(m_frame->GetActiveDocument(), first);
+    EXPECT_GE(ViewOf(first)->activations, 1);
+}
+
+TEST_F(MdiTest, CommandsAreRoutedAndUnhandledOnesShowDisabled) {
+    CDocument* doc = m_app.OpenDocumentFile("/data/run.zoz");
+    auto* view = ViewOf(doc);
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_FIRST);
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_SECOND);
+    EXPECT_EQ(view->commands, 1);
+    EXPECT_EQ(static_cast<CSampleDoc*>(doc)->commands, 1);
+    EXPECT_TRUE(m_frame->QueryCommandUI(ID_VIEW_FIRST).m_bEnabled);
+    EXPECT_EQ(m_frame->QueryCommandUI(ID_VIEW_SECOND).m_nCheck, 1);
+    EXPECT_FALSE(m_frame->QueryCommandUI(ID_VIEW_NOBODY).m_bEnabled);
+    m_frame->UpdateCommandUI();
+    CMenu* menu = m_frame->GetMenu();
+    EXPECT_TRUE(menu->GetMenuState(ID_VIEW_NOBODY, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(menu->GetMenuState(ID_VIEW_SECOND, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(menu->GetMenuState(ID_VIEW_FIRST, MF_BYCOMMAND) & MF_GRAYED);
+    // Menu items and toolbar buttons send their commands along the same route.
+    menu->FindAction(ID_VIEW_FIRST, MF_BYCOMMAND)->trigger();
+    m_frame->m_bar.PressButton(2);
+    EXPECT_EQ(view->commands, 3);
+    EXPECT_FALSE(m_frame->m_bar.IsButtonEnabled(3));
+    EXPECT_EQ(m_frame->m_bar.CommandToIndex(ID_VIEW_NOBODY), 3);
+    EXPECT_EQ(m_frame->m_bar.GetItemID(1), ID_SEPARATOR);
+    // Without a document only the frame's own commands are enabled.
+    m_app.CloseAllDocuments(FALSE);
+    EXPECT_FALSE(m_frame->QueryCommandUI(ID_VIEW_FIRST).m_bEnabled);
+    EXPECT_TRUE(m_frame->QueryCommandUI(ID_APP_EXIT).m_bEnabled);
+}
+
+TEST_F(MdiTest, MenusByIdAndByPosition) {
+    CMenu* menu = m_frame->GetMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetMenuItemCount(), 3);
+    EXPECT_EQ(menu->GetMenuItemID(0), kMenuError); // a drop-down menu
+    EXPECT_EQ(menu->GetMenuString(0, MF_BYPOSITION), "&File");
+    CMenu* file = menu->GetSubMenu(0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetMenuItemCount(), 4);
+    EXPECT_EQ(file->GetMenuItemID(0), ID_FILE_PRINT);
+    EXPECT_EQ(file->GetMenuItemID(2), 0u); // separator
+    EXPECT_EQ(menu->GetSubMenu(1)->GetMenuItemID(2), ID_VIEW_FIRST);
+    EXPECT_EQ(menu->GetSubMenu(7), nullptr);
+    // Relabelled by command (searching the drop-downs) and by position; ids stay.
+    EXPECT_TRUE(menu->ModifyMenu(ID_VIEW_FIRST, MF_BYCOMMAND | MF_STRING, ID_VIEW_FIRST, "Gestione prove"));
+    EXPECT_TRUE(menu->ModifyMenu(1, MF_BYPOSITION | MF_STRING, 0, "&Vista"));
+    EXPECT_TRUE(menu->GetSubMenu(1)->ModifyMenu(0, MF_BYPOSITION | MF_STRING, ID_VIEW_NOBODY, "Ingrandisci"));
+    EXPECT_EQ(menu->GetMenuString(ID_VIEW_FIRST, MF_BYCOMMAND), "Gestione prove");
+    EXPECT_EQ(menu->GetMenuString(1, MF_BYPOSITION), "&Vista");
+    EXPECT_EQ(menu->GetSubMenu(1)->GetMenuString(0, MF_BYPOSITION), "Ingrandisci");
+    EXPECT_EQ(menu->GetSubMenu(1)->GetMenuItemID(0), ID_VIEW_NOBODY);
+    EXPECT_FALSE(menu->ModifyMenu(4711, MF_BYCOMMAND, 4711, "none"));
+    // Menus built in code work the same way.
+    CMenu popup;
+    ASSERT_TRUE(popup.CreatePopupMenu());
+    popup.AppendMenu(MF_STRING, 100, "One");
+    popup.AppendMenu(MF_SEPARATOR);
+    popup.AppendMenu(MF_STRING | MF_GRAYED, 101, "Two");
+    EXPECT_EQ(popup.GetMenuItemCount(), 3);
+    EXPECT_EQ(popup.EnableMenuItem(101, MF_BYCOMMAND | MF_ENABLED), MF_GRAYED);
+    EXPECT_EQ(popup.CheckMenuItem(100, MF_BYCOMMAND | MF_CHECKED), MF_UNCHECKED);
+    EXPECT_TRUE(popup.DeleteMenu(1, MF_BYPOSITION));
+    EXPECT_EQ(popup.GetMenuItemID(1), 101u);
+}
+
+TEST_F(MdiTest, ClosingTheOnlyFrameOfADocumentClosesTheDocument) {
+    CDocument* first = m_app.OpenDocumentFile("/data/first.zoz");
+    m_app.OpenDocumentFile("/data/second.zoz");
+    ASSERT_EQ(CSampleDoc::alive, 2);
+    CMDIChildWnd* child = m_frame->GetChildFrames().back();
+    child->SendMessage(WM_CLOSE);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(CSampleDoc::alive, 1);
+    EXPECT_EQ(m_frame->GetTabTexts(), std::vector<std::string>{"first.zoz"});
+    EXPECT_EQ(m_frame->GetActiveDocument(), first);
+    // The tab's own close button goes the same way.
+    m_frame->GetChildFrames().front()->GetSafeHwnd()->close();
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(CSampleDoc::alive, 0);
+    EXPECT_TRUE(m_frame->GetChildFrames().empty());
+    EXPECT_EQ(m_frame->MDIGetActive(), nullptr);
+}
+
+TEST_F(MdiTest, ClosingTheMainFrameClosesEveryDocument) {
+    m_app.OpenDocumentFile("/data/a.zoz");
+    m_app.OpenDocumentFile("/data/b.zoz");
+    m_frame->SendMessage(WM_CLOSE);
+    EXPECT_EQ(CSampleDoc::alive, 0);
+    EXPECT_EQ(m_app.m_pMainWnd, nullptr);
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+TEST_F(MdiTest, TheMainFrameHearsWhenTheProgramBecomesActive) {
+    std::vector<WPARAM> seen;
+    struct CActivationFrame : public CFrameWnd {
+        explicit CActivationFrame(std::vector<WPARAM>& out) {
+            OnMessageId(WM_ACTIVATEAPP, [&out](WPARAM w, LPARAM) {
+                out.push_back(w);
+                return LRESULT(0);
+            });
+        }
+    } frame(seen);
+    ASSERT_TRUE(frame.LoadFrame(0));
+    // What the platform signals when the user switches programs.
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    ASSERT_NE(gui, nullptr);
+    platform::ui::ProcessPendingEvents(); // what the platform itself says first is not counted
+    seen.clear();
+    emit gui->applicationStateChanged(Qt::ApplicationInactive);
+    emit gui->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(seen, (std::vector<WPARAM>{0, 1})); // delivered at once
+    CWaitCursor wait; // shown and restored without a display
+    wait.Restore();
+    frame.DestroyWindow();
+}
+
+TEST_F(MdiTest, ScreenshotOfTheFrameWithTabs) {
+    m_app.OpenDocumentFile("/data/Morning session.zoz");
+    m_app.OpenDocumentFile("/data/Afternoon session.zoz");
+    m_frame->UpdateCommandUI();
+    EXPECT_GE(m_frame->GetSafeHwnd()->minimumWidth(), 650);
+    platform::ui::ProcessPendingEvents();
+    QImage shot(QString::fromStdString(uitest::Screenshot(*m_frame, "mdi-frame")));
+    EXPECT_EQ(shot.width(), 800);
+}
+
+// --- Printing through the view.
+
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::ui::SetCommonDialogs(&m_dialogs);
+        ASSERT_TRUE(m_view.Create(nullptr, 1, nullptr));
+    }
+    void TearDown() override { platform::ui::SetCommonDialogs(nullptr); }
+    platform::ui::ScriptedCommonDialogs m_dialogs;
+    CSampleView m_view;
+};
+
+TEST_F(PrintTest, PrintsEveryPageToPdf) {
+    std::string pdf = uitest::OutputFolder() + "/printout.pdf";
+    std::remove(pdf.c_str());
+    m_dialogs.SetPdfOutput(pdf);
+    m_view.SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    EXPECT_EQ(m_view.pagesPrinted, (std::vector<int>{1, 2}));
+    std::ifstream in(pdf, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 500u);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_NE(bytes.find("/Count 2"), std::string::npos);
+    // The pages as pictures, for looking at (when the converter is installed).
+    if (std::system("command -v pdftoppm > /dev/null 2>&1") == 0) {
+        std::string cmd = "pdftoppm -png -r 40 '" + pdf + "' '" + uitest::OutputFolder() + "/printout'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        QImage page(QString::fromStdString(uitest::OutputFolder() + "/printout-1.png"));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_GT(page.height(), page.width()); // portrait
+    }
+}
+
+TEST_F(PrintTest, CancelledPrinterChoicePrintsNothing) {
+    m_view.OnFilePrint(); // no output set: the choice is cancelled
+    EXPECT_TRUE(m_view.pagesPrinted.empty());
+}
+
+TEST_F(PrintTest, PreviewDrawsThePagesWithoutBlocking) {
+    m_view.OnFilePrintPreview();
+    EXPECT_EQ(m_dialogs.PreviewsShown(), 1);
+    ASSERT_FALSE(m_view.pagesPrinted.empty());
+    EXPECT_EQ(m_view.pagesPrinted.front(), 1);
+    EXPECT_EQ(m_view.pagesPrinted.back(), 2);
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+#include "platform/ui/tests/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QPixmap>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/ui/UiInternal.h"
+#include "platform/ui/WinApp.h"
+
+void RegisterUiTestTemplates();
+
+namespace {
+
+class UiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char arg0[] = "fenno_platform_ui_tests";
+        static char* argv[] = {arg0, nullptr};
+        m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
+        RegisterUiTestTemplates();
+    }
+    void TearDown() override { m_session.reset(); }
+
+private:
+    std::unique_ptr<platform::ui::UiSession> m_session;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+
+} // namespace
+
+namespace uitest {
+
+std::string OutputFolder() {
+    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
+    std::string dir = env && *env ? env : (std::filesystem::current_path() / "ui-output").string();
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string Screenshot(CWnd& wnd, const std::string& name) {
+    std::string path = OutputFolder() + "/" + name + ".png";
+    if (QWidget* w = wnd.GetSafeHwnd()) w->grab().save(platform::ui::ToQ(path), "PNG");
+    return path;
+}
+
+} // namespace uitest
