@@ -348,14 +348,16 @@ bool StoreProfileNumber(const char* path, const char* tempPath, const char* sect
     const char* replaceBegin = nullptr; // the value to replace
     const char* replaceEnd = nullptr;
     const char* insertAt = nullptr; // where a new key line goes
+    bool needsEquals = false;
     bool inSection = false;
     for (const char* line = text; line < textEnd;) {
+        // CR, LF and CR LF end a line, as the profile functions read it.
         const char* lineEnd = line;
-        while (lineEnd < textEnd && *lineEnd != '\n')
+        while (lineEnd < textEnd && *lineEnd != '\n' && *lineEnd != '\r')
             ++lineEnd;
-        const char* next = lineEnd < textEnd ? lineEnd + 1 : lineEnd;
-        // One carriage return before the line feed belongs to the line ending.
-        const char* contentEnd = (lineEnd > line && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
+        const char* next = lineEnd;
+        if (next < textEnd) next += (*next == '\r' && next + 1 < textEnd && next[1] == '\n') ? 2 : 1;
+        const char* contentEnd = lineEnd;
         const char* b = line;
         const char* e = contentEnd;
         Trim(b, e);
@@ -375,8 +377,10 @@ bool StoreProfileNumber(const char* path, const char* tempPath, const char* sect
             const char* kb = b;
             const char* ke = eq;
             Trim(kb, ke);
-            if (eq < e && SameNoCase(kb, static_cast<std::size_t>(ke - kb), key)) {
-                replaceBegin = eq + 1;
+            if (*b != ';' && SameNoCase(kb, static_cast<std::size_t>(ke - kb), key)) {
+                // A key line without "=" holds an empty value, as the profile functions read it.
+                needsEquals = eq == e;
+                replaceBegin = needsEquals ? e : eq + 1;
                 replaceEnd = contentEnd;
                 break;
             }
@@ -390,16 +394,18 @@ bool StoreProfileNumber(const char* path, const char* tempPath, const char* sect
     {
         SafeWriter out(fd);
         if (replaceBegin) {
-            out.Text(text, static_cast<std::size_t>(replaceBegin - text)).Dec(value);
+            out.Text(text, static_cast<std::size_t>(replaceBegin - text));
+            if (needsEquals) out.Char('=');
+            out.Dec(value);
             out.Text(replaceEnd, static_cast<std::size_t>(textEnd - replaceEnd));
         } else if (insertAt) {
             out.Text(text, static_cast<std::size_t>(insertAt - text));
-            if (insertAt > text && insertAt[-1] != '\n') out.Text(eol);
+            if (insertAt > text && insertAt[-1] != '\n' && insertAt[-1] != '\r') out.Text(eol);
             out.Text(key).Char('=').Dec(value).Text(eol);
             out.Text(insertAt, static_cast<std::size_t>(textEnd - insertAt));
         } else {
             out.Text(text, static_cast<std::size_t>(length));
-            if (length > 0 && textEnd[-1] != '\n') out.Text(eol);
+            if (length > 0 && textEnd[-1] != '\n' && textEnd[-1] != '\r') out.Text(eol);
             out.Char('[').Text(section).Char(']').Text(eol).Text(key).Char('=').Dec(value).Text(eol);
         }
         out.Flush();
