@@ -57,6 +57,20 @@ bool Visible(CWnd& dlg, int id) {
     return w && w->GetSafeHwnd()->isVisibleTo(dlg.GetSafeHwnd());
 }
 
+// The single-instance lock lives in the user's runtime folder: each flow test
+// takes its own, so that test processes running side by side do not meet.
+struct PrivateRuntimeFolder {
+    std::string path;
+    testsupport::ScopedEnv env;
+    explicit PrivateRuntimeFolder(InstallerFixture& f)
+        : path(MakeFolder(f.dir.File("runtime"))), env("XDG_RUNTIME_DIR", path.c_str()) {}
+    static std::string MakeFolder(const std::string& p) {
+        std::filesystem::create_directories(p);
+        std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+        return p;
+    }
+};
+
 std::string Shot(CWnd& dlg, const std::string& name) {
     const std::string path = installeruitest::Screenshot(dlg, name);
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
@@ -294,6 +308,7 @@ TEST(InstallerWindows, ExpertToolChoicesAreExclusiveThroughRealClicks) {
 TEST(InstallerWindows, MaintenanceThenMainDialogInstallsThroughTheWindows) {
     InstallerFixture f;
     f.CreateKey("SOFTWARE\\Microsoft\\Driver Signing");
+    PrivateRuntimeFolder runtime(f);
     ScriptedModalDialogs modal;
     ScopedModalRunner scoped(modal);
     FakeLogger logger;
@@ -337,6 +352,7 @@ TEST(InstallerWindows, MaintenanceThenMainDialogInstallsThroughTheWindows) {
 
 TEST(InstallerWindows, AbandonInTheDisconnectQuestionEndsTheFlow) {
     InstallerFixture f;
+    PrivateRuntimeFolder runtime(f);
     ScriptedModalDialogs modal;
     ScopedModalRunner scoped(modal);
     FakeLogger logger;
