@@ -54,8 +54,8 @@ public:
     unsigned char m_nBlinkPhase = 0;
     unsigned char m_nBlinkSelector = 0;
     bool m_bStartEnabled = true, m_bStartVisible = true;
-    bool m_bExitVisible = true, m_bCancelVisible = true;
-    bool m_bLogEnabled = true, m_bLogVisible = true, m_bStatusVisible = true;
+    bool m_bExitVisible = false, m_bCancelVisible = true; // Exit is hidden until the normal START shows it
+    bool m_bLogEnabled = true, m_bLogVisible = false, m_bStatusVisible = true; // the log view shows from START on
     std::uint16_t m_nLogTexts = 0;
 
     // Engine fields.

@@ -1,0 +1,52 @@
+#include "installer/ui/tests/UiSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "installer/ui/InstallerWindows.h"
+#include "platform/ui/WinApp.h"
+
+namespace {
+
+class InstallerUiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char arg0[] = "fenno_installer_ui_tests";
+        static char* argv[] = {arg0, nullptr};
+        m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
+        RegisterInstallerTemplates();
+    }
+    void TearDown() override { m_session.reset(); }
+
+private:
+    std::unique_ptr<platform::ui::UiSession> m_session;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new InstallerUiEnvironment);
+
+} // namespace
+
+namespace installeruitest {
+
+std::string OutputFolder() {
+    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
+    std::string dir = env && *env ? env : (std::filesystem::current_path() / "ui-output").string();
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string Screenshot(CWnd& wnd, const std::string& name) {
+    std::string path = OutputFolder() + "/" + name + ".png";
+    if (QWidget* w = wnd.GetSafeHwnd()) w->grab().save(QString::fromStdString(path), "PNG");
+    return path;
+}
+
+} // namespace installeruitest
