@@ -168,6 +168,12 @@ void CRunManagerListView::OnDraw(CDC* dc) {
     }
 }
 
+void CRunManagerListView::OnInitialUpdate() {
+    // The document's path only names it; its tab is the Run manager's.
+    if (CDocument* doc = GetDocument()) doc->SetTitle(Lookup("APPLICATION_WISE", "MSG_RUN_MANAGER", "Run Manager"));
+    CView::OnInitialUpdate();
+}
+
 void CRunManagerListView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
     (void)sender, (void)hintObject;
     CTrelvoDoc* doc = Doc();

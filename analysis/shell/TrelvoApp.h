@@ -95,6 +95,7 @@ public:
     CRunManagerListView();
     ~CRunManagerListView() override;
     void OnDraw(CDC* dc) override;
+    void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
     void OnActivateView(BOOL activate, CView* activateView, CView* deactivateView) override;
     // The lines shown: one per slot ("1: name" or "1: (empty)").
