@@ -61,6 +61,7 @@ protected:
         const char* built = std::getenv("FENNO_BUILD_PROGRAM_DIR");
         ASSERT_NE(built, nullptr);
         fs::copy(built, m_program, fs::copy_options::recursive);
+        fs::remove(m_program + "/" + GetMainIniName()); // a first start, whatever ran in the build's folder
         ASSERT_TRUE(fs::exists(m_program + "/DATA/FennoSample.zoz"));
     }
     void TearDown() override {
