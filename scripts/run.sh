@@ -20,10 +20,14 @@ if [ ! -x "$program/FennoTrelvo" ]; then
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found. To run without one, start it headless:"
-  echo "  QT_QPA_PLATFORM=offscreen $program/FennoTrelvo"
+  echo "  QT_QPA_PLATFORM=offscreen $program/FennoTrelvo $program/DATA/FennoSample.zoz"
   echo "or in a virtual display:"
-  echo "  xvfb-run -a $program/FennoTrelvo"
+  echo "  xvfb-run -a $program/FennoTrelvo $program/DATA/FennoSample.zoz"
   exit 1
 fi
 cd "$program"
+# Without arguments the bundled sample session is opened, so a run shows at once.
+if [ "$#" -eq 0 ] && [ -f "$program/DATA/FennoSample.zoz" ]; then
+  set -- "$program/DATA/FennoSample.zoz"
+fi
 exec "$program/FennoTrelvo" "$@"

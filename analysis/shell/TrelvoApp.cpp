@@ -1,0 +1,431 @@
+#include "analysis/shell/TrelvoApp.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "analysis/foundations/InstanceMessages.h"
+#include "analysis/foundations/QirGestioneUtility.h"
+#include "analysis/foundations/WindowLanguageTargets.h"
+#include "analysis/shell/DownloadProgram.h"
+#include "analysis/shell/TrelvoMainSettings.h"
+#include "platform/InstanceChannel.h"
+#include "platform/MessageBox.h"
+#include "platform/RegisteredMessages.h"
+#include "platform/Text.h"
+#include "platform/ui/Dc.h"
+#include "platform/ui/Gdi.h"
+
+void RegisterAnalysisUiTemplatesEmbedded(); // generated from resources/ui/analysis
+
+namespace trelvo {
+
+void RegisterAnalysisUiTemplates() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    RegisterAnalysisUiTemplatesEmbedded();
+}
+
+namespace {
+
+CTrelvoApp* g_app = nullptr;
+
+std::string Lookup(const char* section, const char* key, const char* fallback) {
+    CTrelvoApp* app = GetTrelvoApp();
+    if (!app) return fallback;
+    return app->Core().m_languages.LookupText(fallback, section, key);
+}
+
+} // namespace
+
+CTrelvoApp* GetTrelvoApp() {
+    return g_app;
+}
+
+// --- CTrelvoDoc ---------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CTrelvoDoc, CDocument)
+
+CTrelvoDoc::CTrelvoDoc() {
+    if (CTrelvoApp* app = GetTrelvoApp()) m_slots = std::make_unique<CTrelvoDocSlots>(app->Core(), this, nullptr);
+}
+
+CTrelvoDoc::~CTrelvoDoc() {
+    Attach(false);
+}
+
+void CTrelvoDoc::Attach(bool attach) {
+    CTrelvoApp* app = GetTrelvoApp();
+    CMainFrame* frame = app ? app->MainFrame() : nullptr;
+    if (!frame) return;
+    if (attach)
+        frame->SetDocument(this);
+    else if (frame->GetTrelvoDocument() == this)
+        frame->SetDocument(nullptr);
+}
+
+BOOL CTrelvoDoc::OnNewDocument() {
+    if (!m_slots) return FALSE;
+    Attach(true);
+    return TRUE;
+}
+
+BOOL CTrelvoDoc::OnOpenDocument(const char* path) {
+    if (!m_slots) return FALSE;
+    SetPathName(path ? path : "");
+    Attach(true);
+    return TRUE;
+}
+
+void CTrelvoDoc::OnCloseDocument() {
+    Attach(false);
+    m_slots.reset(); // saves changed runs while the databases are still open
+    CDocument::OnCloseDocument();
+}
+
+void CTrelvoDoc::UpdateAllViews(LPARAM hint) {
+    CDocument::UpdateAllViews(nullptr, hint, nullptr);
+}
+
+bool CTrelvoDoc::EnsureRunView(SHORT kind) {
+    (void)kind;
+    return false;
+}
+
+void CTrelvoDoc::BeginWaitCursor() {
+    if (!m_wait) m_wait = std::make_unique<CWaitCursor>();
+}
+
+void CTrelvoDoc::EndWaitCursor() {
+    m_wait.reset();
+}
+
+// --- CWndMDIChild ---------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CWndMDIChild, CMDIChildWnd)
+
+void CWndMDIChild::OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd) {
+    CMDIChildWnd::OnMDIActivate(activate, activateWnd, deactivateWnd);
+    if (activate && !m_bActivatedOnce) {
+        m_bActivatedOnce = true;
+        if (CTrelvoApp* app = GetTrelvoApp())
+            if (CMainFrame* frame = app->MainFrame()) frame->RefreshMenuTexts();
+    }
+}
+
+// --- CRunManagerListView ----------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CRunManagerListView, CView)
+
+CRunManagerListView::CRunManagerListView() {
+    if (CTrelvoApp* app = GetTrelvoApp()) app->Core().m_pRunManagerView = this;
+    OnCommandId(ID_DATA_UNLOAD, [this] {
+        CTrelvoDoc* doc = Doc();
+        if (!doc) return;
+        for (int slot = CTrelvoDocSlots::kSlots - 1; slot >= 0; --slot)
+            if (doc->Slots().HasRun(slot)) {
+                doc->UnloadRun(static_cast<UINT>(slot), -1);
+                return;
+            }
+    });
+    OnUpdateCommandId(ID_DATA_UNLOAD, [this](CCmdUI* ui) {
+        CTrelvoDoc* doc = Doc();
+        ui->Enable(doc && doc->GetLoadedCount() > 0);
+    });
+}
+
+CRunManagerListView::~CRunManagerListView() {
+    if (CTrelvoApp* app = GetTrelvoApp())
+        if (app->Core().m_pRunManagerView == this) app->Core().m_pRunManagerView = nullptr;
+}
+
+std::vector<std::string> CRunManagerListView::Lines() {
+    std::vector<std::string> lines;
+    CTrelvoDoc* doc = Doc();
+    for (int slot = 0; slot < CTrelvoDocSlots::kSlots; ++slot) {
+        const bool loaded = doc && doc->Slots().HasRun(slot);
+        lines.push_back(platform::Format("%d: %s", slot + 1,
+                                         loaded ? doc->Slots().GetRunFileName(slot).c_str()
+                                                : Lookup("APPLICATION_WISE", "MSG_EMPTY_SLOT", "(empty)").c_str()));
+    }
+    return lines;
+}
+
+void CRunManagerListView::OnDraw(CDC* dc) {
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(client, RGB(255, 255, 255));
+    CFont font;
+    font.CreatePointFont(100, "DejaVu Sans");
+    dc->SelectObject(&font);
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(RGB(0, 0, 0));
+    dc->TextOut(16, 12, Lookup("APPLICATION_WISE", "MSG_RUNS_LOADED", "Loaded run files"));
+    int y = 40;
+    for (const std::string& line : Lines()) {
+        dc->TextOut(24, y, line);
+        y += 22;
+    }
+}
+
+void CRunManagerListView::OnInitialUpdate() {
+    // The document's path only names it; its tab is the Run manager's.
+    if (CDocument* doc = GetDocument()) doc->SetTitle(Lookup("APPLICATION_WISE", "MSG_RUN_MANAGER", "Run Manager"));
+    CView::OnInitialUpdate();
+}
+
+void CRunManagerListView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
+    (void)sender, (void)hintObject;
+    CTrelvoDoc* doc = Doc();
+    if (hint == kHintRunManagerFront) {
+        if (CWnd* frame = GetParentFrame()) frame->SendMessage(WM_CHILDACTIVATE);
+    } else if (hint == kHintDatabaseChanged && doc) {
+        doc->Slots().LoadOpenList();
+    }
+    Invalidate();
+}
+
+void CRunManagerListView::OnActivateView(BOOL activate, CView* activateView, CView* deactivateView) {
+    CView::OnActivateView(activate, activateView, deactivateView);
+    if (CTrelvoApp* app = GetTrelvoApp())
+        if (CMainFrame* frame = app->MainFrame()) frame->ShowRunManagerToolBar(activate);
+}
+
+// --- CMainFrame --------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
+
+CMainFrame::CMainFrame() {
+    OnCommandId(ID_VIEW_RUN_MANAGER, [this] { ShowRunManager(); });
+    OnUpdateCommandId(ID_VIEW_RUN_MANAGER, [this](CCmdUI* ui) {
+        if (!m_pDocument) {
+            ui->SetCheck(0);
+        } else if (m_pDocument->GetLoadedCount() == 0) {
+            ui->SetCheck(1);
+        } else {
+            auto* child = dynamic_cast<CWndMDIChild*>(MDIGetActive());
+            ui->SetCheck(child && child->m_nViewKind == kViewKindRunManager ? 1 : 0);
+        }
+    });
+    OnCommandId(ID_DOWNLOAD, [] {
+        if (CTrelvoApp* app = GetTrelvoApp()) StartDownloadProgram(app->Core().m_languages);
+    });
+    OnMessageId(WM_ACTIVATEAPP, [this](WPARAM active, LPARAM) {
+        OnActivateApp(active != 0);
+        return LRESULT(0);
+    });
+    const UINT instanceMessage = RegisterWindowMessageA(kAnalysisInstanceMessage);
+    OnMessageId(instanceMessage, [instanceMessage](WPARAM, LPARAM) { return LRESULT(instanceMessage); });
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::CreateBar(CToolBar& bar, BOOL visible, const std::vector<UINT>& ids,
+                           const std::vector<std::pair<const char*, const char*>>& texts, const char* titleKey,
+                           const char* titleDefault) {
+    if (!bar.Create(this, visible)) return false;
+    if (!bar.SetButtons(ids.data(), static_cast<int>(ids.size()))) return false;
+    std::size_t next = 0;
+    for (int i = 0; i < static_cast<int>(ids.size()) && next < texts.size(); ++i) {
+        if (ids[static_cast<std::size_t>(i)] == ID_SEPARATOR) continue;
+        const auto& [key, fallback] = texts[next++];
+        bar.SetButtonText(i, key ? Lookup("TOOLBAR", key, fallback) : std::string(fallback));
+    }
+    bar.SetWindowText(titleKey ? Lookup("APPLICATION_WISE", titleKey, titleDefault) : std::string(titleDefault));
+    AddToolBar(&bar);
+    return true;
+}
+
+int CMainFrame::OnCreate(CCreateContext* context) {
+    if (CMDIFrameWnd::OnCreate(context) == -1) return -1;
+    if (!CreateBar(m_mainBar, TRUE, {57609, 57607, ID_PREFERENCES, ID_SEPARATOR, ID_DOWNLOAD},
+                   {{"MSG_PRINT_PREVIEW", "Print preview"},
+                    {"MSG_PRINT", "Print"},
+                    {"MSG_PREFERENCES", "Preferences"},
+                    {"MSG_DOWNLOAD", "Download"}},
+                   nullptr, GetProgramName().c_str()) ||
+        !CreateBar(m_runLoadedBar, FALSE, {32868, 32869, 32870, 32871},
+                   {{"MSG_RUN_INFORMATION", "Run Information"},
+                    {nullptr, "Performance"},
+                    {nullptr, "Vehicle Setup"},
+                    {"MSG_WEATHER", "Weather"}},
+                   "MSG_RUN_LOADED", "Run Loaded") ||
+        !CreateBar(m_runManagerBar, FALSE,
+                   {ID_DATA_LOAD, ID_DATA_UNLOAD, ID_SEPARATOR, 32842, ID_SEPARATOR, 32843, 32844, 32845,
+                    ID_SEPARATOR, 32862},
+                   {{"MSG_LOAD", "Load"},
+                    {"MSG_UNLOAD", "Unload"},
+                    {"MSG_PROPERTIES", "Properties"},
+                    {"MSG_IMPORT", "Import"},
+                    {"MSG_EXPORT", "Export"},
+                    {"MSG_REMOVE", "Remove"},
+                    {"MSG_EMAIL", "E-mail"}},
+                   "MSG_RUN_MANAGER", "Run Manager") ||
+        !CreateBar(m_lapChartBar, FALSE, {ID_DATA_UNLOAD, 32893, 32889, 32890, 32886},
+                   {{"MSG_UNLOAD", "Unload"},
+                    {"MSG_ENABLE_DISABLE", "Enable / Disable"},
+                    {"MSG_SHOW_ALL_LAPS", "Show All Laps"},
+                    {"MSG_HIDE_ALL_LAPS", "Hide All Laps"},
+                    {"MSG_SETTINGS", "Settings"}},
+                   "MSG_LAP_TIMES_CHART", "Lap Times Chart") ||
+        !CreateBar(m_lapAnalysisBar, FALSE, {ID_DATA_UNLOAD, 32893, 32883, 32896},
+                   {{"MSG_UNLOAD", "Unload"},
+                    {"MSG_ENABLE_DISABLE", "Enable / Disable"},
+                    {"MSG_SETTINGS", "Settings"},
+                    {"MSG_EXPORT", "Export"}},
+                   "MSG_LAP_TIMES_ANALYSIS", "Lap Times Analysis"))
+        return -1;
+    SetMinTrackSize(CSize(650, 480));
+    // A second start asks through the instance channel; the answer comes on the event loop.
+    m_instanceListener = std::make_unique<platform::InstanceListener>();
+    if (!m_instanceListener->Start(kAnalysisInstanceMessage, RegisterWindowMessageA(kAnalysisInstanceMessage),
+                                   [this] { BringForward(); }))
+        m_instanceListener.reset();
+    SetTimer(kFrameTimer, kFrameTimerMs);
+    SetWindowText(GetProgramName() + GetReleaseText());
+    return 0;
+}
+
+void CMainFrame::BringForward() {
+    ++m_nBroughtForward;
+    if (IsIconic()) ShowWindow(SW_RESTORE);
+    SetForegroundWindow();
+}
+
+void CMainFrame::ShowBar(CToolBar& bar, BOOL show) {
+    if (!bar.GetSafeHwnd()) return;
+    ShowControlBar(&m_mainBar, TRUE, FALSE);
+    ShowControlBar(&bar, show, FALSE);
+}
+
+int CMainFrame::RefreshMenuTexts() {
+    if (m_bMenuTranslated) return 0;
+    m_bMenuTranslated = TRUE;
+    CTrelvoApp* app = GetTrelvoApp();
+    CMenu* menu = GetMenu();
+    if (!app || !menu) return 0;
+    BOOL maximized = FALSE;
+    MDIGetActive(&maximized);
+    CMenuLangTarget target(*menu);
+    app->Core().m_languages.TranslateMenu(&target, "MENU_IDENTIFIED");
+    // The tabbed workspace puts no child menu in the bar, so positions start at 0.
+    app->Core().m_languages.TranslateMenuByPosition(&target, 0, "MENU_UNIDENTIFIED");
+    SetWindowText(GetProgramName() + GetReleaseText());
+    return 1;
+}
+
+void CMainFrame::ShowRunManager() {
+    if (m_pDocument) {
+        m_pDocument->UpdateAllViews(kHintRunManagerFront);
+        return;
+    }
+    if (m_bClosing) return;
+    if (CWinApp* app = AfxGetApp())
+        app->OpenDocumentFile(CQirGestioneUtility::GetExeFolderFile("qir.zoz").c_str());
+}
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+    if (id != kFrameTimer) {
+        CMDIFrameWnd::OnTimer(id);
+        return;
+    }
+    KillTimer(kFrameTimer);
+    if (m_bClosing) return; // never a new document while the program closes
+    if (!m_pDocument) {
+        ShowRunManager();
+    } else if (m_pDocument->GetLoadedCount() > 0) {
+        bool created = false;
+        for (SHORT kind : {kViewKindRunLoaded, kViewKindRunLaps, kViewKindSplitAnalysis})
+            created = m_pDocument->EnsureRunView(kind) || created;
+        if (created) m_pDocument->UpdateAllViews(kHintRunsLoaded);
+    }
+    SetTimer(kFrameTimer, kFrameTimerMs);
+}
+
+void CMainFrame::OnActivateApp(BOOL active) {
+    if (!active) return;
+    CTrelvoApp* app = GetTrelvoApp();
+    if (m_pDocument) m_pDocument->UpdateAllViews(kHintDatabaseChanged);
+    if (!app) return;
+    CQirGestioneLingue& languages = app->Core().m_languages;
+    const DWORD current = languages.GetLanguage();
+    DWORD stored = current;
+    languages.ReadLanguageIni(stored);
+    if (stored != current && languages.SetLanguage(stored)) RefreshMenuTexts();
+}
+
+void CMainFrame::OnClose() {
+    if (m_pDocument && m_pDocument->Slots().m_nPrintPreviewCount > 0) {
+        AfxMessageBox(Lookup("APPLICATION_WISE", "MSGAPP_CLOSE_PRINT_PREVIEW1",
+                             "It's impossible to close the application while a view is print previewing.") +
+                          "\n" +
+                          Lookup("APPLICATION_WISE", "MSGAPP_CLOSE_PRINT_PREVIEW2",
+                                 "Please close the print preview and then close the application."),
+                      MB_OK);
+        return;
+    }
+    m_bClosing = true;
+    KillTimer(kFrameTimer);
+    if (m_instanceListener) m_instanceListener->Stop();
+    CMDIFrameWnd::OnClose();
+}
+
+// --- CTrelvoApp -----------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CTrelvoApp, CWinApp)
+
+const CRuntimeClass* CTrelvoApp::s_pRunManagerViewClass = RUNTIME_CLASS(CRunManagerListView);
+
+CTrelvoApp::CTrelvoApp() : CWinApp("FennoTrelvo") {
+    g_app = this;
+}
+
+CTrelvoApp::~CTrelvoApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+BOOL CTrelvoApp::InitInstance() {
+    if (!m_core.AcquireSingleInstance()) return FALSE; // the running copy comes forward
+    m_core.InstallCrashReport();
+    m_core.NoteFirstStart();
+    if (!m_core.OpenDatabases()) return FALSE;
+    RegisterAnalysisUiTemplates();
+    m_pszProfileName = GetMainIniPath();
+    LoadStdProfileSettings(0);
+    AddDocTemplate(new CMultiDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTrelvoDoc), RUNTIME_CLASS(CWndMDIChild),
+                                         s_pRunManagerViewClass));
+    auto* frame = new CMainFrame;
+    frame->m_bAutoDelete = TRUE;
+    if (!frame->LoadFrame(IDR_MAINFRAME)) return FALSE;
+    m_pMainWnd = frame;
+    frame->ShowWindow(SW_SHOWMAXIMIZED);
+    std::string commandLine;
+    std::vector<std::string> runFiles;
+    for (const std::string& argument : m_arguments) {
+        commandLine += (commandLine.empty() ? "" : " ") + argument;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(argument, error)) runFiles.push_back(argument);
+    }
+    int width = 0, height = 0;
+    if (ParseScreenshotCommandLine(commandLine, &width, &height)) {
+        frame->ShowWindow(SW_SHOWNORMAL);
+        frame->MoveWindow(0, 0, width, height);
+    }
+    frame->UpdateWindow();
+    m_core.HandleAddList();
+    OpenDocumentFile(CQirGestioneUtility::GetExeFolderFile("qir.zoz").c_str());
+    if (CTrelvoDoc* doc = frame->GetTrelvoDocument()) {
+        for (const std::string& path : runFiles) doc->LoadRun(path, -1);
+        frame->RefreshMenuTexts();
+    }
+    return TRUE;
+}
+
+int CTrelvoApp::ExitInstance() {
+    CloseAllDocuments(FALSE); // the runs are saved while the databases are open
+    CWaitCursor wait;
+    m_core.ExitInstance();
+    return CWinApp::ExitInstance();
+}
+
+} // namespace trelvo

@@ -1,0 +1,178 @@
+#pragma once
+// The analysis program's windows: the application object (CTrelvoApp), the
+// one document with its four run slots (CTrelvoDoc), the MDI main frame with
+// its menu, toolbars, tab workspace and global commands (CMainFrame), the
+// child frame of every view (CWndMDIChild) and, until the views exist, a
+// small Run manager view that lists the loaded run files.
+//
+// The window-free work is done by CTrelvoAppCore and CTrelvoDocSlots; these
+// classes own them and connect them to the window layer.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/shell/TrelvoAppCore.h"
+#include "analysis/shell/TrelvoDocInterfaces.h"
+#include "analysis/shell/TrelvoDocSlots.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/WinApp.h"
+
+namespace platform {
+class InstanceListener;
+}
+
+namespace trelvo {
+
+class CMainFrame;
+
+// Command ids of the menu and the toolbars.
+inline constexpr UINT ID_DATA_LOAD = 32772;
+inline constexpr UINT ID_DATA_UNLOAD = 32773;
+inline constexpr UINT ID_DOWNLOAD = 32778;
+inline constexpr UINT ID_VIEW_RUN_LOADED = 32813;
+inline constexpr UINT ID_PREFERENCES = 32815;
+inline constexpr UINT ID_VIEW_RUN_MANAGER = 32841;
+inline constexpr UINT ID_VIEW_RUN_LAPS = 32880;
+inline constexpr UINT ID_VIEW_SPLIT_ANALYSIS = 32881;
+inline constexpr UINT IDR_MAINFRAME = 128;
+inline constexpr UINT kFrameTimer = 1;
+inline constexpr UINT kFrameTimerMs = 200;
+
+// Registers the program's Designer templates (the menu of frame 128).
+void RegisterAnalysisUiTemplates();
+
+class CTrelvoDoc : public CDocument, public ITrelvoDocViews {
+public:
+    DECLARE_DYNCREATE(CTrelvoDoc)
+    CTrelvoDoc();
+    ~CTrelvoDoc() override;
+
+    // The path only names the document: it is attached to the main frame.
+    BOOL OnOpenDocument(const char* path) override;
+    BOOL OnNewDocument() override;
+    // Unloads the runs (saving changed ones while the databases are open).
+    void OnCloseDocument() override;
+
+    CTrelvoDocSlots& Slots() { return *m_slots; }
+    int GetLoadedCount() const { return m_slots ? m_slots->GetLoadedCount() : 0; }
+    int GetTotalLapCount() const { return m_slots ? m_slots->GetTotalLapCount() : 0; }
+    BOOL LoadRun(const std::string& path, int runId) { return m_slots->LoadRun(path, runId); }
+    void UnloadRun(UINT slot, int runId) { m_slots->UnloadRun(slot, runId); }
+
+    // --- ITrelvoDocViews --------------------------------------------------
+    using CDocument::UpdateAllViews;
+    void UpdateAllViews(LPARAM hint) override;
+    // The run views come with the views; until then none is created.
+    bool EnsureRunView(SHORT kind) override;
+    void CloseRunViews() override {}
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+
+private:
+    void Attach(bool attach);
+    std::unique_ptr<CTrelvoDocSlots> m_slots;
+    std::unique_ptr<CWaitCursor> m_wait;
+};
+
+// The child frame of every view; the view kind is -1 for the Run manager.
+class CWndMDIChild : public CMDIChildWnd {
+public:
+    DECLARE_DYNCREATE(CWndMDIChild)
+    void OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd) override;
+    SHORT m_nViewKind = kViewKindRunManager;
+
+private:
+    bool m_bActivatedOnce = false;
+};
+
+// The Run manager until the views' own: the loaded run files, one per slot,
+// and the Unload command (the last loaded slot). On hint 50 it loads the
+// files the download program handed over in "FileToOpen.kjs".
+class CRunManagerListView : public CView {
+public:
+    DECLARE_DYNCREATE(CRunManagerListView)
+    CRunManagerListView();
+    ~CRunManagerListView() override;
+    void OnDraw(CDC* dc) override;
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
+    void OnActivateView(BOOL activate, CView* activateView, CView* deactivateView) override;
+    // The lines shown: one per slot ("1: name" or "1: (empty)").
+    std::vector<std::string> Lines();
+
+private:
+    CTrelvoDoc* Doc() { return dynamic_cast<CTrelvoDoc*>(GetDocument()); }
+};
+
+class CMainFrame : public CMDIFrameWnd {
+public:
+    DECLARE_DYNAMIC(CMainFrame)
+    CMainFrame();
+    ~CMainFrame() override;
+
+    int OnCreate(CCreateContext* context) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnClose() override;
+
+    void SetDocument(CTrelvoDoc* doc) { m_pDocument = doc; }
+    CTrelvoDoc* GetTrelvoDocument() const { return m_pDocument; }
+
+    void ShowRunManagerToolBar(BOOL show) { ShowBar(m_runManagerBar, show); }
+    void ShowRunLoadedToolBar(BOOL show) { ShowBar(m_runLoadedBar, show); }
+    void ShowRunLapsToolBar(BOOL show) { ShowBar(m_lapChartBar, show); }
+    void ShowSplitAnalysisToolBar(BOOL show) { ShowBar(m_lapAnalysisBar, show); }
+    // Relabels the menu from the language database once per run; 1 when it did.
+    int RefreshMenuTexts();
+    // Opens a document with its Run manager, or brings the Run manager forward.
+    void ShowRunManager();
+    // The instance message came from a second start: come forward.
+    void BringForward();
+
+    CToolBar m_mainBar;
+    CToolBar m_runLoadedBar;
+    CToolBar m_lapChartBar;
+    CToolBar m_lapAnalysisBar;
+    CToolBar m_runManagerBar;
+    int m_nBroughtForward = 0;
+    bool m_bClosing = false;
+
+private:
+    void ShowBar(CToolBar& bar, BOOL show);
+    bool CreateBar(CToolBar& bar, BOOL visible, const std::vector<UINT>& ids,
+                   const std::vector<std::pair<const char*, const char*>>& texts, const char* titleKey,
+                   const char* titleDefault);
+    void OnActivateApp(BOOL active);
+    CTrelvoDoc* m_pDocument = nullptr;
+    BOOL m_bMenuTranslated = FALSE;
+    std::unique_ptr<platform::InstanceListener> m_instanceListener;
+};
+
+class CTrelvoApp : public CWinApp {
+public:
+    DECLARE_DYNAMIC(CTrelvoApp)
+    CTrelvoApp();
+    ~CTrelvoApp() override;
+
+    // The command line after the program name. Run files named on it are
+    // loaded once the document is open; a word holding "Zerodizozi" sizes the
+    // main window for the manuals' screenshots.
+    void SetArguments(std::vector<std::string> arguments) { m_arguments = std::move(arguments); }
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    CTrelvoAppCore& Core() { return m_core; }
+    CMainFrame* MainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+    // The view class of the document template (the Run manager).
+    static const CRuntimeClass* s_pRunManagerViewClass;
+
+private:
+    CTrelvoAppCore m_core;
+    std::vector<std::string> m_arguments;
+};
+
+// The running application object, or null.
+CTrelvoApp* GetTrelvoApp();
+
+} // namespace trelvo

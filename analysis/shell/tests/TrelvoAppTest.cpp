@@ -1,0 +1,208 @@
+// The program's start-up with a copy of the build's program folder: the main
+// frame with its menu and toolbars, the sample run loaded, commands routed,
+// the frame timer, the instance channel with a second start of the program.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sys/wait.h>
+#include <thread>
+
+#include "analysis/shell/StaticPicture.h"
+#include "analysis/shell/TrelvoApp.h"
+#include "analysis/shell/TrelvoMainSettings.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/Dc.h"
+#include "platform/ui/WinApp.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ScopedEnv;
+using namespace trelvo;
+
+std::string OutputFolder() {
+    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
+    fs::path dir = env && *env ? fs::path(env) : fs::current_path() / "ui-output";
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+// Runs the event loop until done() or the time is up.
+template <class Done>
+bool WaitFor(Done done, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        platform::ui::ProcessPendingEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+class TrelvoAppTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "FennoTrelvo";
+        static char* argv[] = {name, nullptr};
+        s_session = new platform::ui::UiSession(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete s_session;
+        s_session = nullptr;
+    }
+    void SetUp() override {
+        const char* built = std::getenv("FENNO_BUILD_PROGRAM_DIR");
+        ASSERT_NE(built, nullptr);
+        fs::copy(built, m_program, fs::copy_options::recursive);
+        fs::remove(m_program + "/" + GetMainIniName()); // a first start, whatever ran in the build's folder
+        ASSERT_TRUE(fs::exists(m_program + "/DATA/FennoSample.zoz"));
+    }
+    void TearDown() override {
+        if (m_app.m_pMainWnd) m_app.m_pMainWnd->SendMessage(WM_CLOSE);
+        platform::ui::ProcessPendingEvents();
+        m_app.ExitInstance();
+    }
+    std::string Sample() const { return m_program + "/DATA/FennoSample.zoz"; }
+
+    static inline platform::ui::UiSession* s_session = nullptr;
+    testsupport::TempDir m_dir;
+    testsupport::TempDir m_runtime;
+    std::string m_program = m_dir.File("program");
+    ScopedEnv m_folder{"FENNO_PROGRAM_FOLDER", m_program.c_str()};
+    ScopedEnv m_runtimeFolder{"XDG_RUNTIME_DIR", m_runtime.Path().c_str()};
+    ScopedEnv m_domain{"USERDOMAIN", "APPTEST"};
+    platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedMessageBoxHandler m_boxHandler{m_boxes};
+    CTrelvoApp m_app;
+};
+
+TEST_F(TrelvoAppTest, StartsToTheMainFrameWithTheSampleRunLoaded) {
+    const bool hadAddList = fs::exists(m_program + "/DATA/FileToAdd.kjs") || fs::exists(m_program + "/FileToAdd.kjs");
+    m_app.SetArguments({Sample()});
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(AfxGetMainWnd(), frame);
+    EXPECT_EQ(frame->GetWindowText(), GetProgramName() + GetReleaseText());
+    // Menu 128: six drop-downs, items found by command id.
+    CMenu* menu = frame->GetMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetMenuItemCount(), 6);
+    EXPECT_EQ(menu->GetSubMenu(0)->GetMenuItemID(7), ID_DOWNLOAD);
+    EXPECT_EQ(menu->GetSubMenu(0)->GetMenuItemID(9), static_cast<UINT>(ID_APP_EXIT));
+    EXPECT_FALSE(menu->GetMenuString(ID_VIEW_RUN_MANAGER, MF_BYCOMMAND).empty());
+    // The main toolbar with its texts; the Run Manager bar follows its view.
+    EXPECT_EQ(frame->m_mainBar.GetCount(), 5);
+    EXPECT_EQ(frame->m_mainBar.GetItemID(4), ID_DOWNLOAD);
+    EXPECT_FALSE(frame->m_mainBar.GetButtonText(4).empty());
+    // The document with its Run manager, the sample run in slot 1.
+    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetLoadedCount(), 1);
+    EXPECT_EQ(doc->Slots().GetRunFileName(0), "FennoSample.zoz");
+    EXPECT_EQ(frame->GetTabTexts(), std::vector<std::string>{"Run Manager"});
+    EXPECT_NE(m_app.Core().m_pRunManagerView, nullptr);
+    auto* view = dynamic_cast<CRunManagerListView*>(frame->GetActiveView() ? frame->GetActiveView()
+                                                                            : doc->Views().front());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Lines().front(), "1: FennoSample.zoz");
+    // The first start took in the add list and wrote nothing over the sample.
+    if (hadAddList) EXPECT_FALSE(fs::exists(m_program + "/DATA/FileToAdd.kjs"));
+    EXPECT_TRUE(m_app.Core().IsFirstStart());
+
+    frame->ShowWindow(SW_SHOWNORMAL);
+    frame->MoveWindow(0, 0, 1024, 640);
+    platform::ui::ProcessPendingEvents();
+    const std::string png = OutputFolder() + "/FennoTrelvo-main-frame.png";
+    ASSERT_TRUE(frame->GetSafeHwnd()->grab().save(QString::fromStdString(png), "PNG"));
+    std::cout << "screenshot: " << png << "\n";
+
+    // Commands: routed to the view (Unload), disabled when nobody handles them.
+    EXPECT_TRUE(frame->QueryCommandUI(ID_DATA_UNLOAD).m_bEnabled);
+    EXPECT_FALSE(frame->QueryCommandUI(32839).m_bEnabled); // Zoom In
+    EXPECT_TRUE(frame->QueryCommandUI(ID_DOWNLOAD).m_bEnabled);
+    EXPECT_EQ(frame->QueryCommandUI(ID_VIEW_RUN_MANAGER).m_nCheck, 1);
+    const auto modified = fs::last_write_time(Sample());
+    frame->SendMessage(WM_COMMAND, ID_DATA_UNLOAD);
+    EXPECT_EQ(doc->GetLoadedCount(), 0);
+    EXPECT_EQ(view->Lines().front().rfind("1: ", 0), 0u);
+    EXPECT_NE(view->Lines().front(), "1: FennoSample.zoz");
+    EXPECT_FALSE(frame->QueryCommandUI(ID_DATA_UNLOAD).m_bEnabled);
+    EXPECT_EQ(fs::last_write_time(Sample()), modified); // an unchanged run is not rewritten
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(TrelvoAppTest, TheTimerBringsBackTheRunManagerButNotWhileClosing) {
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    CTrelvoDoc* first = frame->GetTrelvoDocument();
+    ASSERT_NE(first, nullptr);
+    // Closing the Run manager (the document's only view) closes the document;
+    // within a timer period a new one with its Run manager is there.
+    frame->GetChildFrames().front()->SendMessage(WM_CLOSE);
+    platform::ui::ProcessPendingEvents();
+    ASSERT_TRUE(WaitFor([&] { return frame->GetTrelvoDocument() != nullptr && frame->GetChildFrames().size() == 1; },
+                        2000));
+    EXPECT_EQ(frame->GetTabTexts(), std::vector<std::string>{"Run Manager"});
+    // The Run manager command with a document only brings it forward.
+    frame->SendMessage(WM_COMMAND, ID_VIEW_RUN_MANAGER);
+    EXPECT_EQ(frame->GetChildFrames().size(), 1u);
+    // While closing, the timer makes no document.
+    frame->m_bClosing = true;
+    m_app.CloseAllDocuments(FALSE);
+    EXPECT_EQ(frame->GetTrelvoDocument(), nullptr);
+    frame->OnTimer(kFrameTimer);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(frame->GetTrelvoDocument(), nullptr);
+    EXPECT_TRUE(frame->GetChildFrames().empty());
+    frame->m_bClosing = false;
+}
+
+TEST_F(TrelvoAppTest, ASecondStartBringsTheFirstForwardAndEnds) {
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    std::atomic<int> exitCode{-1};
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen '" + m_program +
+                                "/FennoTrelvo' >/dev/null 2>&1";
+    std::thread second([&] { exitCode = std::system(command.c_str()); });
+    const bool ended = WaitFor([&] { return exitCode.load() != -1; }, 20000);
+    second.join();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(exitCode.load()));
+    EXPECT_EQ(WEXITSTATUS(exitCode.load()), 1); // refused at start-up
+    EXPECT_TRUE(WaitFor([&] { return frame->m_nBroughtForward == 1; }, 2000));
+    // Nothing of the second copy's start-up reached the running one.
+    EXPECT_EQ(frame->GetChildFrames().size(), 1u);
+}
+
+TEST_F(TrelvoAppTest, StaticPictureShowsThePictureFittedOnWhiteAndStaysWhiteWithout) {
+    testsupport::TempDir dir;
+    // A square picture, 20 x 20 red.
+    CImageDC square(20, 20);
+    square.FillSolidRect(CRect(0, 0, 20, 20), RGB(255, 0, 0));
+    const std::string path = dir.File("square.png");
+    ASSERT_TRUE(square.SavePng(path));
+    CStaticPicture picture(path);
+    CImageDC wide(200, 100);
+    wide.FillSolidRect(CRect(0, 0, 200, 100), RGB(0, 0, 0));
+    picture.Paint(wide, CRect(0, 0, 200, 100));
+    EXPECT_EQ(wide.GetPixel(10, 50), RGB(255, 255, 255)); // white margin left
+    EXPECT_EQ(wide.GetPixel(190, 50), RGB(255, 255, 255)); // and right
+    EXPECT_EQ(wide.GetPixel(100, 50), RGB(255, 0, 0));     // the picture centred
+    for (const std::string& none : {std::string(), dir.File("missing.jpg"), dir.Write("bad.jpg", "no picture")}) {
+        picture.SetPicturePath(none);
+        picture.Paint(wide, CRect(0, 0, 200, 100));
+        EXPECT_EQ(wide.GetPixel(100, 50), RGB(255, 255, 255)) << none;
+    }
+}
+
+} // namespace
