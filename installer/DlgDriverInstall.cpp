@@ -207,6 +207,30 @@ int CDlgDriverInstall::CopyDriverFile(const std::string& name, const std::string
     return 0;
 }
 
+int CDlgDriverInstall::CopyChainA(const std::string& packageInf) {
+    // Each copy only when the one before succeeded.
+    const struct {
+        std::string name;
+        const std::string* folder;
+    } files[] = {{"Wd_virtual.inf", &m_app.m_strInfDir},
+                 {packageInf, &m_app.m_strInfDir},
+                 {"wdpnp.sys", &m_app.m_strDriversDir},
+                 {"Windrvr.sys", &m_app.m_strDriversDir}};
+    for (const auto& f : files)
+        if (!CopyDriverFile(f.name, m_strOlderFolder + f.name, *f.folder + f.name)) return 1;
+    return 0;
+}
+
+void CDlgDriverInstall::ReportPackage(const char* successLine, const char* failureLine) {
+    if (m_nLastPackageResult == 0) {
+        AddLogLine(successLine);
+        m_nSuccess = 1;
+    } else {
+        AddLogLine(failureLine);
+        m_nFailure = 1;
+    }
+}
+
 void CDlgDriverInstall::InstallDriver522For0471(unsigned char family) {
     AddLogLine("Installation of USB Driver Wd522_0471\r\n");
     WaitMilliseconds(100);
@@ -214,18 +238,7 @@ void CDlgDriverInstall::InstallDriver522For0471(unsigned char family) {
     DeleteWdUsbFiles(m_app.m_strInfDir, m_app.m_strDriversDir);
     DeleteDriver603Files0471(m_app.m_strInfDir, m_app.m_strDriversDir);
     if (family == 1) {
-        int ok = CopyDriverFile("Wd_virtual.inf", m_strOlderFolder + "Wd_virtual.inf",
-                                m_app.m_strInfDir + "Wd_virtual.inf");
-        if (ok)
-            ok = CopyDriverFile("WdUsb522.inf", m_strOlderFolder + "WdUsb522.inf",
-                                m_app.m_strInfDir + "WdUsb522.inf");
-        if (ok)
-            ok = CopyDriverFile("wdpnp.sys", m_strOlderFolder + "wdpnp.sys",
-                                m_app.m_strDriversDir + "wdpnp.sys");
-        if (ok)
-            ok = CopyDriverFile("Windrvr.sys", m_strOlderFolder + "Windrvr.sys",
-                                m_app.m_strDriversDir + "Windrvr.sys");
-        m_nLastPackageResult = ok ? 0 : 1;
+        m_nLastPackageResult = CopyChainA("WdUsb522.inf");
     } else {
         m_nLastPackageResult =
             RunDriverInstallKit("WdUsb522.inf", m_strOlderFolder + "WdUsb522.inf", 0, true);
@@ -233,13 +246,8 @@ void CDlgDriverInstall::InstallDriver522For0471(unsigned char family) {
             m_nLastPackageResult =
                 RunDriverInstallKit("Wd_virtual.inf", m_strOlderFolder + "Wd_virtual.inf", 0, true);
     }
-    if (m_nLastPackageResult == 0) {
-        AddLogLine("USB Driver WdUsb522/0471 - Installation completed successfully\r\n\r\n");
-        m_nSuccess = 1;
-    } else {
-        AddLogLine("USB Driver WdUsb522/0471 - Failed trying to install the driver\r\n\r\n");
-        m_nFailure = 1;
-    }
+    ReportPackage("USB Driver WdUsb522/0471 - Installation completed successfully\r\n\r\n",
+                  "USB Driver WdUsb522/0471 - Failed trying to install the driver\r\n\r\n");
 }
 
 void CDlgDriverInstall::InstallDriver522For11CC(unsigned char family) {
@@ -249,29 +257,13 @@ void CDlgDriverInstall::InstallDriver522For11CC(unsigned char family) {
     if (family == 1) {
         DeleteWdUsbFiles(m_app.m_strInfDir, m_app.m_strDriversDir);
         DeleteDriver603Files0471(m_app.m_strInfDir, m_app.m_strDriversDir);
-        int ok = CopyDriverFile("Wd_virtual.inf", m_strOlderFolder + "Wd_virtual.inf",
-                                m_app.m_strInfDir + "Wd_virtual.inf");
-        if (ok)
-            ok = CopyDriverFile("Wd522_11CC.inf", m_strOlderFolder + "Wd522_11CC.inf",
-                                m_app.m_strInfDir + "Wd522_11CC.inf");
-        if (ok)
-            ok = CopyDriverFile("wdpnp.sys", m_strOlderFolder + "wdpnp.sys",
-                                m_app.m_strDriversDir + "wdpnp.sys");
-        if (ok)
-            ok = CopyDriverFile("Windrvr.sys", m_strOlderFolder + "Windrvr.sys",
-                                m_app.m_strDriversDir + "Windrvr.sys");
-        m_nLastPackageResult = ok ? 0 : 1;
+        m_nLastPackageResult = CopyChainA("Wd522_11CC.inf");
     } else {
         m_nLastPackageResult =
             RunDriverInstallKit("Wd522_11CC.inf", m_strOlderFolder + "Wd522_11CC.inf", 0, true);
     }
-    if (m_nLastPackageResult == 0) {
-        AddLogLine("USB Driver WdUsb522/11CC - Installation completed successfully\r\n\r\n");
-        m_nSuccess = 1;
-    } else {
-        AddLogLine("USB Driver WdUsb522/11CC - Failed trying to install the driver\r\n\r\n");
-        m_nFailure = 1;
-    }
+    ReportPackage("USB Driver WdUsb522/11CC - Installation completed successfully\r\n\r\n",
+                  "USB Driver WdUsb522/11CC - Failed trying to install the driver\r\n\r\n");
 }
 
 void CDlgDriverInstall::InstallDriver603For0471(unsigned char family) {
@@ -289,13 +281,8 @@ void CDlgDriverInstall::InstallDriver603For0471(unsigned char family) {
                 RunDriverInstallKit("USB_603_0.inf", m_strOlderFolder + "USB_603_0.inf", 0, true);
         }
     }
-    if (m_nLastPackageResult == 0) {
-        AddLogLine("USB Driver USB_603_0 - Installation completed successfully\r\n\r\n");
-        m_nSuccess = 1;
-    } else {
-        AddLogLine("USB Driver USB_603_0 - Failed trying to install the driver\r\n\r\n");
-        m_nFailure = 1;
-    }
+    ReportPackage("USB Driver USB_603_0 - Installation completed successfully\r\n\r\n",
+                  "USB Driver USB_603_0 - Failed trying to install the driver\r\n\r\n");
 }
 
 void CDlgDriverInstall::InstallDriver1001For0471(unsigned char) {
@@ -315,13 +302,8 @@ void CDlgDriverInstall::InstallDriver1001For0471(unsigned char) {
     AddLogLine(" Installing files:\r\n");
     m_nLastPackageResult = RunDriverInstallKit(
         "Qir_USBdrv471.inf", m_strProgramFolder + m_strSeparator + "Qir_USBdrv471.inf", 0, true);
-    if (m_nLastPackageResult == 0) {
-        AddLogLine("Qir USB Driver v. 10.01-0471 - Installation completed successfully\r\n\r\n");
-        m_nSuccess = 1;
-    } else {
-        AddLogLine("Qir USB Driver v. 10.01-0471 - Failed trying to install the driver\r\n\r\n");
-        m_nFailure = 1;
-    }
+    ReportPackage("Qir USB Driver v. 10.01-0471 - Installation completed successfully\r\n\r\n",
+                  "Qir USB Driver v. 10.01-0471 - Failed trying to install the driver\r\n\r\n");
 }
 
 void CDlgDriverInstall::InstallDriver1001For11CC(unsigned char) {
@@ -336,13 +318,8 @@ void CDlgDriverInstall::InstallDriver1001For11CC(unsigned char) {
     AddLogLine(" Installing files:\r\n");
     m_nLastPackageResult = RunDriverInstallKit(
         "Qir_USBdrv11CC.inf", m_strProgramFolder + m_strSeparator + "Qir_USBdrv11CC.inf", 0, true);
-    if (m_nLastPackageResult == 0) {
-        AddLogLine("Qir USB Driver v. 10.01-11CC - Installation completed successfully\r\n\r\n");
-        m_nSuccess = 1;
-    } else {
-        AddLogLine("Qir USB Driver v. 10.01-11CC - Failed trying to install the driver\r\n\r\n");
-        m_nFailure = 1;
-    }
+    ReportPackage("Qir USB Driver v. 10.01-11CC - Installation completed successfully\r\n\r\n",
+                  "Qir USB Driver v. 10.01-11CC - Failed trying to install the driver\r\n\r\n");
 }
 
 void CDlgDriverInstall::Finish(const std::string& finalMessage) {

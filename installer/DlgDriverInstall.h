@@ -55,7 +55,8 @@ public:
     unsigned char m_nBlinkSelector = 0;
     bool m_bStartEnabled = true, m_bStartVisible = true;
     bool m_bExitVisible = false, m_bCancelVisible = true; // Exit is hidden until the normal START shows it
-    bool m_bLogEnabled = true, m_bLogVisible = false, m_bStatusVisible = true; // the log view shows from START on
+    bool m_bLogEnabled = true, m_bLogVisible = false,
+         m_bStatusVisible = true; // the log view shows from START on
     std::uint16_t m_nLogTexts = 0;
 
     // Engine fields.
@@ -116,6 +117,10 @@ public:
     static bool OemInfQualifies(int kind, const std::string& bytes);
 
 private:
+    // The four copies of an older package on Windows 98 and Me: 0 when all succeeded, else 1.
+    int CopyChainA(const std::string& packageInf);
+    // The package's result line, and the success or the failure flag.
+    void ReportPackage(const char* successLine, const char* failureLine);
     void Finish(const std::string& finalMessage);
     void StartBlink(unsigned char selector);
     std::string OsName() const;

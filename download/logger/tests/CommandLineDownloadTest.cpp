@@ -75,14 +75,15 @@ protected:
         program = (fs::path(built) / "download").string();
         ASSERT_TRUE(fs::exists(program)) << program;
         folder = fs::path(temp.Path()) / "program";
+        fs::create_directories(folder);
         for (const auto& entry : fs::recursive_directory_iterator(built)) {
             const fs::path to = folder / fs::relative(entry.path(), built);
             const std::string name = entry.path().filename().string();
             if (entry.is_directory())
                 fs::create_directories(to);
-            else if (entry.is_regular_file() && name != "download" &&
-                     name.find("-wal") == std::string::npos && name.find("-shm") == std::string::npos &&
-                     name.find("-journal") == std::string::npos)
+            else if (entry.is_regular_file() && name != "download" && name != "FennoTrelvo" &&
+                     name != "Drevix" && name.find("-wal") == std::string::npos &&
+                     name.find("-shm") == std::string::npos && name.find("-journal") == std::string::npos)
                 fs::copy_file(entry.path(), to);
         }
         ASSERT_TRUE(fs::exists(folder / "DATABASE" / "ZozTest_DB_fenno.mdb"));
