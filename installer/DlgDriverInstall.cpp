@@ -291,35 +291,30 @@ void CDlgDriverInstall::InstallDriver1001For0471(unsigned char) {
         m_nFailure = 1;
         return;
     }
-    const std::string& inf = m_app.m_strInfDir;
-    const std::string& drv = m_app.m_strDriversDir;
-    DeleteWdUsbFiles(inf, drv);
-    DeleteDriver522Files(inf, drv);
-    DeleteDriver603Files0471(inf, drv);
-    DeleteDriver603Files11CC(inf, drv);
-    DeleteDriver1001Files0471(inf, drv);
-    AddLogLine("Installation of Qir USB Driver 10.01-0471\r\n");
-    AddLogLine(" Installing files:\r\n");
-    m_nLastPackageResult = RunDriverInstallKit(
-        "Qir_USBdrv471.inf", m_strProgramFolder + m_strSeparator + "Qir_USBdrv471.inf", 0, true);
-    ReportPackage("Qir USB Driver v. 10.01-0471 - Installation completed successfully\r\n\r\n",
-                  "Qir USB Driver v. 10.01-0471 - Failed trying to install the driver\r\n\r\n");
+    InstallMakerPackage("0471", "Qir_USBdrv471.inf", &CDlgDriverInstall::DeleteDriver1001Files0471);
 }
 
 void CDlgDriverInstall::InstallDriver1001For11CC(unsigned char) {
+    InstallMakerPackage("11CC", "Qir_USBdrv11CC.inf", &CDlgDriverInstall::DeleteDriver1001Files11CC);
+}
+
+void CDlgDriverInstall::InstallMakerPackage(const std::string& vid, const std::string& infName,
+                                            void (CDlgDriverInstall::*deleteOwnFiles)(const std::string&,
+                                                                                      const std::string&)) {
     const std::string& inf = m_app.m_strInfDir;
     const std::string& drv = m_app.m_strDriversDir;
     DeleteWdUsbFiles(inf, drv);
     DeleteDriver522Files(inf, drv);
     DeleteDriver603Files0471(inf, drv);
     DeleteDriver603Files11CC(inf, drv);
-    DeleteDriver1001Files11CC(inf, drv);
-    AddLogLine("Installation of Qir USB Driver 10.01-11CC\r\n");
+    (this->*deleteOwnFiles)(inf, drv);
+    AddLogLine("Installation of Qir USB Driver 10.01-" + vid + "\r\n");
     AddLogLine(" Installing files:\r\n");
-    m_nLastPackageResult = RunDriverInstallKit(
-        "Qir_USBdrv11CC.inf", m_strProgramFolder + m_strSeparator + "Qir_USBdrv11CC.inf", 0, true);
-    ReportPackage("Qir USB Driver v. 10.01-11CC - Installation completed successfully\r\n\r\n",
-                  "Qir USB Driver v. 10.01-11CC - Failed trying to install the driver\r\n\r\n");
+    m_nLastPackageResult =
+        RunDriverInstallKit(infName, m_strProgramFolder + m_strSeparator + infName, 0, true);
+    const std::string line = "Qir USB Driver v. 10.01-" + vid;
+    ReportPackage((line + " - Installation completed successfully\r\n\r\n").c_str(),
+                  (line + " - Failed trying to install the driver\r\n\r\n").c_str());
 }
 
 void CDlgDriverInstall::Finish(const std::string& finalMessage) {

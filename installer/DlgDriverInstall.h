@@ -121,6 +121,11 @@ private:
     int CopyChainA(const std::string& packageInf);
     // The package's result line, and the success or the failure flag.
     void ReportPackage(const char* successLine, const char* failureLine);
+    // The maker's 10.01 package for one vendor id: the older packages' files and
+    // its own removed, then the kit install of its INF from the program folder.
+    void InstallMakerPackage(const std::string& vid, const std::string& infName,
+                             void (CDlgDriverInstall::*deleteOwnFiles)(const std::string&,
+                                                                       const std::string&));
     void Finish(const std::string& finalMessage);
     void StartBlink(unsigned char selector);
     std::string OsName() const;
