@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTextEdit>
@@ -158,6 +159,11 @@ CWnd::~CWnd() {
 
 QWidget* CWnd::GetSafeHwnd() const {
     return m_hWnd;
+}
+
+BOOL CWnd::SavePicture(const std::string& path) const {
+    QWidget* w = GetSafeHwnd();
+    return w && w->grab().save(QString::fromStdString(path), "PNG") ? TRUE : FALSE;
 }
 
 CWnd* CWnd::FromHandle(const QWidget* widget) {

@@ -49,6 +49,9 @@ public:
     virtual BOOL DestroyWindow();
     // The window of the suite over a widget, or null.
     static CWnd* FromHandle(const QWidget* widget);
+    // Saves the window's picture as a PNG file (screenshots); FALSE without a
+    // widget or when the file cannot be written.
+    BOOL SavePicture(const std::string& path) const;
 
     // --- Ids, parent, children.
     int GetDlgCtrlID() const;

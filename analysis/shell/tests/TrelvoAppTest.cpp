@@ -3,7 +3,6 @@
 // the frame timer, the instance channel with a second start of the program.
 #include <gtest/gtest.h>
 
-#include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -34,8 +33,7 @@ std::string OutputFolder() {
 }
 
 // Runs the event loop until done() or the time is up.
-template <class Done>
-bool WaitFor(Done done, int ms = 5000) {
+template <class Done> bool WaitFor(Done done, int ms = 5000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -84,7 +82,8 @@ protected:
 };
 
 TEST_F(TrelvoAppTest, StartsToTheMainFrameWithTheSampleRunLoaded) {
-    const bool hadAddList = fs::exists(m_program + "/DATA/FileToAdd.kjs") || fs::exists(m_program + "/FileToAdd.kjs");
+    const bool hadAddList =
+        fs::exists(m_program + "/DATA/FileToAdd.kjs") || fs::exists(m_program + "/FileToAdd.kjs");
     m_app.SetArguments({Sample()});
     ASSERT_TRUE(m_app.InitInstance());
     CMainFrame* frame = m_app.MainFrame();
@@ -110,18 +109,20 @@ TEST_F(TrelvoAppTest, StartsToTheMainFrameWithTheSampleRunLoaded) {
     EXPECT_EQ(frame->GetTabTexts(), std::vector<std::string>{"Run Manager"});
     EXPECT_NE(m_app.Core().m_pRunManagerView, nullptr);
     auto* view = dynamic_cast<CRunManagerListView*>(frame->GetActiveView() ? frame->GetActiveView()
-                                                                            : doc->Views().front());
+                                                                           : doc->Views().front());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Lines().front(), "1: FennoSample.zoz");
     // The first start took in the add list and wrote nothing over the sample.
-    if (hadAddList) EXPECT_FALSE(fs::exists(m_program + "/DATA/FileToAdd.kjs"));
+    if (hadAddList) {
+        EXPECT_FALSE(fs::exists(m_program + "/DATA/FileToAdd.kjs"));
+    }
     EXPECT_TRUE(m_app.Core().IsFirstStart());
 
     frame->ShowWindow(SW_SHOWNORMAL);
     frame->MoveWindow(0, 0, 1024, 640);
     platform::ui::ProcessPendingEvents();
     const std::string png = OutputFolder() + "/FennoTrelvo-main-frame.png";
-    ASSERT_TRUE(frame->GetSafeHwnd()->grab().save(QString::fromStdString(png), "PNG"));
+    ASSERT_TRUE(frame->SavePicture(png));
     std::cout << "screenshot: " << png << "\n";
 
     // Commands: routed to the view (Unload), disabled when nobody handles them.
@@ -149,8 +150,8 @@ TEST_F(TrelvoAppTest, TheTimerBringsBackTheRunManagerButNotWhileClosing) {
     // within a timer period a new one with its Run manager is there.
     frame->GetChildFrames().front()->SendMessage(WM_CLOSE);
     platform::ui::ProcessPendingEvents();
-    ASSERT_TRUE(WaitFor([&] { return frame->GetTrelvoDocument() != nullptr && frame->GetChildFrames().size() == 1; },
-                        2000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return frame->GetTrelvoDocument() != nullptr && frame->GetChildFrames().size() == 1; }, 2000));
     EXPECT_EQ(frame->GetTabTexts(), std::vector<std::string>{"Run Manager"});
     // The Run manager command with a document only brings it forward.
     frame->SendMessage(WM_COMMAND, ID_VIEW_RUN_MANAGER);
@@ -195,10 +196,11 @@ TEST_F(TrelvoAppTest, StaticPictureShowsThePictureFittedOnWhiteAndStaysWhiteWith
     CImageDC wide(200, 100);
     wide.FillSolidRect(CRect(0, 0, 200, 100), RGB(0, 0, 0));
     picture.Paint(wide, CRect(0, 0, 200, 100));
-    EXPECT_EQ(wide.GetPixel(10, 50), RGB(255, 255, 255)); // white margin left
+    EXPECT_EQ(wide.GetPixel(10, 50), RGB(255, 255, 255));  // white margin left
     EXPECT_EQ(wide.GetPixel(190, 50), RGB(255, 255, 255)); // and right
     EXPECT_EQ(wide.GetPixel(100, 50), RGB(255, 0, 0));     // the picture centred
-    for (const std::string& none : {std::string(), dir.File("missing.jpg"), dir.Write("bad.jpg", "no picture")}) {
+    for (const std::string& none :
+         {std::string(), dir.File("missing.jpg"), dir.Write("bad.jpg", "no picture")}) {
         picture.SetPicturePath(none);
         picture.Paint(wide, CRect(0, 0, 200, 100));
         EXPECT_EQ(wide.GetPixel(100, 50), RGB(255, 255, 255)) << none;

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPixmap>
-#include <QString>
-#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -45,7 +42,7 @@ std::string OutputFolder() {
 
 std::string Screenshot(CWnd& wnd, const std::string& name) {
     std::string path = OutputFolder() + "/" + name + ".png";
-    if (QWidget* w = wnd.GetSafeHwnd()) w->grab().save(QString::fromStdString(path), "PNG");
+    wnd.SavePicture(path);
     return path;
 }
 

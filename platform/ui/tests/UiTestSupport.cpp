@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPixmap>
-#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 
@@ -44,7 +42,7 @@ std::string OutputFolder() {
 
 std::string Screenshot(CWnd& wnd, const std::string& name) {
     std::string path = OutputFolder() + "/" + name + ".png";
-    if (QWidget* w = wnd.GetSafeHwnd()) w->grab().save(platform::ui::ToQ(path), "PNG");
+    wnd.SavePicture(path);
     return path;
 }
 
