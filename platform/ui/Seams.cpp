@@ -41,6 +41,33 @@ public:
         return dlg.exec() == QDialog::Accepted;
     }
     void ShowPrintPreview(QPrintPreviewDialog& preview) override { preview.exec(); }
+    std::vector<std::string> GetOpenFileNames(CWnd* owner, const std::string& title, const std::string& initialFolder,
+                                              const std::string& filter, bool multiSelect) override {
+        QFileDialog dlg(owner ? owner->GetSafeHwnd() : nullptr, ToQ(title), ToQ(initialFolder));
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dlg.setNameFilters(NameFilters(filter));
+        std::vector<std::string> chosen;
+        if (dlg.exec() != QDialog::Accepted) return chosen;
+        for (const QString& f : dlg.selectedFiles()) chosen.push_back(FromQ(f));
+        return chosen;
+    }
+    std::string GetSaveFileName(CWnd* owner, const std::string& title, const std::string& initialPath,
+                                const std::string& filter, const std::string& defaultExtension) override {
+        QFileDialog dlg(owner ? owner->GetSafeHwnd() : nullptr, ToQ(title), ToQ(initialPath));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setNameFilters(NameFilters(filter));
+        dlg.setDefaultSuffix(ToQ(defaultExtension));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        return FromQ(dlg.selectedFiles().front());
+    }
+
+private:
+    static QStringList NameFilters(const std::string& filter) {
+        QStringList list;
+        for (const std::string& f : SplitFileFilter(filter)) list.push_back(ToQ(f));
+        return list;
+    }
 };
 
 std::atomic<IModalRunner*> g_modal{nullptr};
@@ -103,6 +130,61 @@ void SetCommonDialogs(ICommonDialogs* dialogs) {
 ICommonDialogs& CommonDialogs() {
     ICommonDialogs* d = g_common;
     return d ? *d : RealCommon();
+}
+
+std::vector<std::string> SplitFileFilter(const std::string& filter) {
+    // Pairs of "shown name|patterns"; "*.*" matches every file, as "*" does here.
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= filter.size()) {
+        size_t bar = filter.find('|', start);
+        if (bar == std::string::npos) bar = filter.size();
+        parts.push_back(filter.substr(start, bar - start));
+        start = bar + 1;
+    }
+    std::vector<std::string> filters;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty()) break;
+        std::string shown = parts[i];
+        for (size_t p = shown.find("*.*"); p != std::string::npos; p = shown.find("*.*", p + 1))
+            shown.replace(p, 3, "*");
+        filters.push_back(shown);
+    }
+    return filters;
+}
+
+void ScriptedCommonDialogs::AddOpenFiles(std::vector<std::string> files) {
+    m_openFiles.push_back(std::move(files));
+}
+
+void ScriptedCommonDialogs::AddSaveFile(std::string path) {
+    m_saveFiles.push_back(std::move(path));
+}
+
+std::vector<std::string> ScriptedCommonDialogs::GetOpenFileNames(CWnd*, const std::string& title, const std::string&,
+                                                                 const std::string& filter, bool multiSelect) {
+    m_titles.push_back(title);
+    m_filters.push_back(filter);
+    if (m_openFiles.empty()) return {};
+    std::vector<std::string> files = std::move(m_openFiles.front());
+    m_openFiles.pop_front();
+    if (!multiSelect && files.size() > 1) files.resize(1);
+    return files;
+}
+
+std::string ScriptedCommonDialogs::GetSaveFileName(CWnd*, const std::string& title, const std::string&,
+                                                   const std::string& filter, const std::string& defaultExtension) {
+    m_titles.push_back(title);
+    m_filters.push_back(filter);
+    if (m_saveFiles.empty()) return {};
+    std::string path = std::move(m_saveFiles.front());
+    m_saveFiles.pop_front();
+    if (!path.empty() && !defaultExtension.empty()) {
+        size_t slash = path.find_last_of('/');
+        size_t dot = path.find_last_of('.');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += "." + defaultExtension;
+    }
+    return path;
 }
 
 void ScriptedCommonDialogs::AddFolder(std::string folder) {

@@ -57,7 +57,19 @@ public:
     virtual BOOL ChoosePrinter(CWnd* owner, QPrinter& printer) = 0;
     // Shows the print preview until it is closed.
     virtual void ShowPrintPreview(QPrintPreviewDialog& preview) = 0;
+    // Files to open: the chosen paths (at most one unless multiSelect), none
+    // when cancelled. The filter has the "Name (*.ext)|*.ext|...||" form.
+    virtual std::vector<std::string> GetOpenFileNames(CWnd* owner, const std::string& title,
+                                                      const std::string& initialFolder, const std::string& filter,
+                                                      bool multiSelect) = 0;
+    // A file to save: the chosen path (defaultExtension added when the name
+    // has none), or an empty text when cancelled.
+    virtual std::string GetSaveFileName(CWnd* owner, const std::string& title, const std::string& initialPath,
+                                        const std::string& filter, const std::string& defaultExtension) = 0;
 };
+// "Runs (*.zoz)|*.zoz|All files (*.*)|*.*||" as the list of name filters a
+// file dialog shows ("Runs (*.zoz)", "All files (*)").
+std::vector<std::string> SplitFileFilter(const std::string& filter);
 void SetCommonDialogs(ICommonDialogs* dialogs);
 ICommonDialogs& CommonDialogs();
 
@@ -69,6 +81,9 @@ public:
     void AddFolder(std::string folder); // "" answers Cancel
     void AddColor(BOOL ok, COLORREF color);
     void SetPdfOutput(std::string path) { m_pdf = std::move(path); }
+    void AddOpenFiles(std::vector<std::string> files); // empty answers Cancel
+    void AddSaveFile(std::string path);                 // "" answers Cancel
+    std::vector<std::string> Filters() const { return m_filters; }
     std::vector<std::string> Titles() const { return m_titles; }
     int PreviewsShown() const { return m_previews; }
 
@@ -76,8 +91,15 @@ public:
     BOOL ChooseColor(CWnd* owner, COLORREF initial, BOOL fullOpen, COLORREF& chosen) override;
     BOOL ChoosePrinter(CWnd* owner, QPrinter& printer) override;
     void ShowPrintPreview(QPrintPreviewDialog& preview) override;
+    std::vector<std::string> GetOpenFileNames(CWnd* owner, const std::string& title, const std::string& initialFolder,
+                                              const std::string& filter, bool multiSelect) override;
+    std::string GetSaveFileName(CWnd* owner, const std::string& title, const std::string& initialPath,
+                                const std::string& filter, const std::string& defaultExtension) override;
 
 private:
+    std::deque<std::vector<std::string>> m_openFiles;
+    std::deque<std::string> m_saveFiles;
+    std::vector<std::string> m_filters;
     std::deque<std::string> m_folders;
     std::deque<std::pair<BOOL, COLORREF>> m_colors;
     std::vector<std::string> m_titles;

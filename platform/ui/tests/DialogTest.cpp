@@ -327,3 +327,24 @@ TEST(Dialog, ScreenshotOfTheSampleDialog) {
 }
 
 } // namespace
+
+TEST(CommonDialogs, FileFiltersAndScriptedAnswers) {
+    using platform::ui::SplitFileFilter;
+    EXPECT_EQ(SplitFileFilter("Runs (*.zoz)|*.zoz|All files (*.*)|*.*||"),
+              (std::vector<std::string>{"Runs (*.zoz)", "All files (*)"}));
+    EXPECT_EQ(SplitFileFilter("Text (*.txt;*.csv)|*.txt;*.csv"), (std::vector<std::string>{"Text (*.txt;*.csv)"}));
+    EXPECT_TRUE(SplitFileFilter("").empty());
+    EXPECT_TRUE(SplitFileFilter("Dangling name").empty());
+
+    platform::ui::ScriptedCommonDialogs dialogs;
+    dialogs.AddOpenFiles({"/a.zoz", "/b.zoz"});
+    dialogs.AddSaveFile("/out/list");
+    dialogs.AddSaveFile("/out/v1.2/sheet.xls");
+    EXPECT_EQ(dialogs.GetOpenFileNames(nullptr, "Load", "/", "Runs (*.zoz)|*.zoz||", false),
+              std::vector<std::string>{"/a.zoz"});
+    EXPECT_TRUE(dialogs.GetOpenFileNames(nullptr, "Load", "/", "", true).empty()); // nothing left: cancelled
+    EXPECT_EQ(dialogs.GetSaveFileName(nullptr, "Save", "", "", "txt"), "/out/list.txt");
+    EXPECT_EQ(dialogs.GetSaveFileName(nullptr, "Save", "", "", "txt"), "/out/v1.2/sheet.xls");
+    EXPECT_EQ(dialogs.GetSaveFileName(nullptr, "Save", "", "", "txt"), "");
+    EXPECT_EQ(dialogs.Titles().size(), 5u);
+}
