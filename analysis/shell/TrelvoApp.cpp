@@ -15,7 +15,8 @@
 #include "platform/ui/Dc.h"
 #include "platform/ui/Gdi.h"
 
-void RegisterAnalysisUiTemplatesEmbedded(); // generated from resources/ui/analysis
+void RegisterAnalysisUiTemplatesEmbedded();     // generated from resources/ui/analysis
+void RegisterAnalysisDialogTemplatesEmbedded(); // generated from resources/ui/analysis/dialogs
 
 namespace trelvo {
 
@@ -24,6 +25,7 @@ void RegisterAnalysisUiTemplates() {
     if (registered) return;
     registered = true;
     RegisterAnalysisUiTemplatesEmbedded();
+    RegisterAnalysisDialogTemplatesEmbedded();
 }
 
 namespace {
