@@ -1,0 +1,161 @@
+// The run's lap list: its columns and rows from the run-data object, a click
+// on a lap's box enabling or disabling the lap at once, the laps-changed flag.
+#include <gtest/gtest.h>
+
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "analysis/controls/XListCtrlRunLaps.h"
+#include "platform/ui/WinApp.h"
+
+using namespace trelvo;
+
+namespace {
+
+class UiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char arg0[] = "fenno_analysis_controls_tests";
+        static char* argv[] = {arg0, nullptr};
+        m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
+    }
+    void TearDown() override { m_session.reset(); }
+
+private:
+    std::unique_ptr<platform::ui::UiSession> m_session;
+};
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+
+struct LapPlan {
+    SHORT runId;
+    SHORT number;
+    DWORD lapTime;
+    std::vector<DWORD> marks;
+};
+
+// Two runs: run 1 with three laps of two marks, run 2 with one lap.
+void FillRun(CQirGestioneZOZrunlap& run) {
+    const std::vector<LapPlan> laps = {{1, 1, 70000, {20000, 43000}},
+                                       {1, 2, 66000, {22000, 46000}},
+                                       {1, 3, 68000, {19000, 45000}},
+                                       {2, 1, 65000, {30000}}};
+    DWORD start = 0;
+    for (const LapPlan& p : laps) {
+        tagZOZ_LAP lap;
+        lap.runId = p.runId;
+        lap.number = p.number;
+        lap.kind = 1;
+        lap.start = start;
+        lap.duration = p.lapTime;
+        lap.lapTime = p.lapTime;
+        lap.enabled = 1;
+        for (std::size_t k = 0; k < p.marks.size(); ++k)
+            lap.splitMarks[k] = p.marks[k];
+        start += p.lapTime;
+        run.m_laps.push_back(lap);
+    }
+    run.m_lapExts.assign(laps.size(), tagZOZ_LAP_EXT());
+    run.m_header.lapCount = static_cast<SHORT>(laps.size());
+    run.m_runs.assign(2, tagZOZ_RUN());
+    run.m_runs[0].runId = 1;
+    run.m_runs[1].runId = 2;
+    run.m_runSummaries.assign(2, tagRUN_SUMMARY());
+    run.m_runHeader.runCount = 2;
+    run.m_loaded = 1;
+    run.BuildSplitTables();
+}
+
+constexpr int kListId = 1004;
+
+struct ListFixture {
+    CWnd parent;
+    CXListCtrlRunLaps list;
+    CQirGestioneZOZrunlap run;
+    ListFixture() {
+        parent.CreateChild(nullptr, CRect(0, 0, 500, 200), 0, FALSE);
+        auto* table = new QTableWidget(parent.GetSafeHwnd());
+        table->setProperty("controlId", kListId);
+        (new QVBoxLayout(parent.GetSafeHwnd()))->addWidget(table);
+        EXPECT_TRUE(list.SubclassDlgItem(kListId, &parent));
+        FillRun(run);
+    }
+};
+
+TEST(XListCtrlRunLaps, FillsOneRowPerLapOfTheRun) {
+    ListFixture f;
+    f.list.FillLaps(f.run, 0, FALSE);
+    EXPECT_EQ(f.list.GetExtendedStyle(), LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_GRIDLINES);
+    // Two marks give three splits: two marks and the lap end.
+    ASSERT_EQ(f.list.GetColumnCount(), 4 + 3);
+    const std::vector<int> widths = {5, 15, 20, 80, 70, 70, 70};
+    for (int c = 0; c < 7; ++c) {
+        EXPECT_EQ(f.list.GetColumnWidth(c), widths[static_cast<std::size_t>(c)]) << c;
+        EXPECT_EQ(f.list.GetColumnFormat(c), LVCFMT_CENTER);
+    }
+    ASSERT_EQ(f.list.GetItemCount(), 3);
+    EXPECT_EQ(f.list.GetItemText(1, 2), "2");
+    EXPECT_EQ(f.list.GetItemText(1, 3), "01.06.000");
+    EXPECT_EQ(f.list.GetItemText(1, 4), "22.000");
+    EXPECT_EQ(f.list.GetItemText(1, 5), "24.000");
+    EXPECT_EQ(f.list.GetItemText(1, 6), "20.000");
+    EXPECT_EQ(f.list.GetCellCheck(1, 1), 1);
+    EXPECT_EQ(f.list.GetCellCheck(1, 2), -1);
+    EXPECT_EQ(f.list.GetItemData(2), 2u);
+
+    // Cumulative cells and the second run (lap index 3 as item data).
+    f.list.FillLaps(f.run, 0, TRUE);
+    EXPECT_EQ(f.list.GetItemText(1, 5), "46.000");
+    f.list.FillLaps(f.run, 1, FALSE);
+    ASSERT_EQ(f.list.GetItemCount(), 1);
+    EXPECT_EQ(f.list.GetColumnCount(), 4 + 2);
+    EXPECT_EQ(f.list.GetItemData(0), 3u);
+    EXPECT_EQ(f.list.m_nLapsChanged, 0);
+}
+
+TEST(XListCtrlRunLaps, ClickOnALapsBoxEnablesOrDisablesItAtOnce) {
+    ListFixture f;
+    f.list.FillLaps(f.run, 0, FALSE);
+    EXPECT_FLOAT_EQ(f.run.GetBestSplit(0, 0), 19.0f);
+
+    f.list.ClickCell(2, 3); // not the box: nothing changes
+    EXPECT_EQ(f.list.m_nLapsChanged, 0);
+    EXPECT_EQ(f.run.m_laps[2].enabled, 1);
+
+    f.list.ClickCell(2, CXListCtrlRunLaps::kCheckColumn);
+    EXPECT_EQ(f.run.m_laps[2].enabled, 0);
+    EXPECT_EQ(f.list.GetCellCheck(2, 1), 0);
+    EXPECT_EQ(f.list.m_nLapsChanged, 1);
+    EXPECT_FLOAT_EQ(f.run.GetBestSplit(0, 0), 20.0f); // the tables were rebuilt without lap 3
+    EXPECT_EQ(f.run.m_changed, 1);
+
+    f.list.m_nLapsChanged = 0;
+    f.list.ClickCell(2, CXListCtrlRunLaps::kCheckColumn);
+    EXPECT_EQ(f.run.m_laps[2].enabled, 1);
+    EXPECT_FLOAT_EQ(f.run.GetBestSplit(0, 0), 19.0f);
+    EXPECT_EQ(f.list.m_nLapsChanged, 1);
+}
+
+TEST(XListCtrlRunLaps, TheLastEnabledLapStaysTickedWhenTheRunKeepsIt) {
+    ListFixture f;
+    f.run.m_laps[0].enabled = 0;
+    f.run.m_laps[1].enabled = 0;
+    f.run.m_laps[3].enabled = 0;
+    f.list.FillLaps(f.run, 0, FALSE);
+    f.list.ClickCell(2, CXListCtrlRunLaps::kCheckColumn);
+    EXPECT_EQ(f.run.m_laps[2].enabled, 1);
+    EXPECT_EQ(f.list.GetCellCheck(2, 1), 1);
+}
+
+TEST(XListCtrlRunLaps, AnUnloadedRunSetsOnlyTheStyles) {
+    ListFixture f;
+    f.list.FillLaps(f.run, 0, FALSE);
+    CQirGestioneZOZrunlap empty;
+    f.list.FillLaps(empty, 0, FALSE);
+    EXPECT_EQ(f.list.GetItemCount(), 3); // the previous rows stay
+    f.list.ClickCell(0, CXListCtrlRunLaps::kCheckColumn);
+    EXPECT_EQ(f.run.m_laps[0].enabled, 0); // still the run it was filled from
+}
+
+} // namespace
