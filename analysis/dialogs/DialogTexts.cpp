@@ -1,0 +1,82 @@
+#include "analysis/dialogs/DialogTexts.h"
+
+#include "analysis/foundations/QirGestioneLingue.h"
+#include "analysis/foundations/QirGestioneUtility.h"
+#include "analysis/foundations/WindowLanguageTargets.h"
+#include "platform/Text.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Gdi.h"
+
+namespace trelvo {
+
+void CDialogTexts::Translate(CQirGestioneLingue* languages, CWnd& dialog, const std::string& section,
+                             const std::string& dialogKey, LONG dialogId) {
+    if (!languages) return;
+    CWndLangTarget target(dialog);
+    languages->TranslateDialog(section, dialogKey, dialogId, &target);
+}
+
+std::string CDialogTexts::Lookup(CQirGestioneLingue* languages, const std::string& defaultText,
+                                 const std::string& section, const std::string& key) {
+    return languages ? languages->LookupText(defaultText, section, key) : defaultText;
+}
+
+bool CDialogTexts::IsJapanese(CQirGestioneLingue* languages) {
+    return languages && languages->GetLanguage() == static_cast<DWORD>(kJapanese);
+}
+
+void CDialogTexts::ApplyJapaneseFont(CQirGestioneLingue* languages, CFont& font, CWnd& dialog,
+                                     std::initializer_list<int> ids) {
+    if (!IsJapanese(languages)) return;
+    CQirGestioneUtility::CreateDefaultFont(font);
+    for (int id : ids)
+        if (CWnd* control = dialog.GetDlgItem(id)) control->SetFont(&font);
+}
+
+void CDialogTexts::FocusAndSelect(CWnd& dialog, int id) {
+    CWnd* control = dialog.GetDlgItem(id);
+    if (!control) return;
+    control->SetFocus();
+    if (auto* edit = dynamic_cast<CEdit*>(control)) edit->SetSel(0, -1);
+}
+
+bool CDialogTexts::LimitText(CWnd& dialog, int id, std::size_t maxBytes) {
+    CWnd* control = dialog.GetDlgItem(id);
+    if (!control) return false;
+    const std::string text = control->GetWindowText();
+    if (text.size() <= maxBytes) return false;
+    control->SetWindowText(platform::TruncateUtf8(text, maxBytes));
+    return true;
+}
+
+void DDX_RadioGroup(CDataExchange* pDX, std::initializer_list<int> ids, int& index) {
+    if (pDX->m_bSaveAndValidate) {
+        index = -1;
+        int i = 0;
+        for (int id : ids) {
+            if (auto* b = dynamic_cast<CButton*>(pDX->PrepareCtrl(id)); b && b->GetCheck() == BST_CHECKED) {
+                index = i;
+                break;
+            }
+            ++i;
+        }
+        return;
+    }
+    int i = 0;
+    for (int id : ids) {
+        if (auto* b = dynamic_cast<CButton*>(pDX->PrepareCtrl(id)))
+            b->SetCheck(i == index ? BST_CHECKED : BST_UNCHECKED);
+        ++i;
+    }
+}
+
+std::string CDialogRunInfoTexts::LookupText(const std::string& defaultText, const std::string& section,
+                                            const std::string& key) {
+    return CDialogTexts::Lookup(m_pLanguages, defaultText, section, key);
+}
+
+int CDialogRunInfoTexts::GetLanguage() {
+    return m_pLanguages ? static_cast<int>(m_pLanguages->GetLanguage()) : 1;
+}
+
+} // namespace trelvo

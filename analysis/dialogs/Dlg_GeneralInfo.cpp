@@ -1,0 +1,65 @@
+#include "analysis/dialogs/Dlg_GeneralInfo.h"
+
+#include "analysis/foundations/QirGestioneLingue.h"
+
+namespace trelvo {
+
+CDlg_GeneralInfo::CDlg_GeneralInfo(const tagZOZ_RUN& run, int focus, CWnd* parent, CQirGestioneLingue* languages)
+    : CDialog(static_cast<UINT>(IDD), parent), m_texts(languages), m_info(nullptr, &m_texts), m_nFocus(focus),
+      m_run(run), m_strEventDate(m_info.FormatEventDate(run.dateTime)),
+      m_strRunName(CQirGestioneRunInfo::FormatText(ZozText(run.name))),
+      m_strDriveGear(CQirGestioneRunInfo::FormatDriveGearTeeth(run.driveGear)),
+      m_strDrivenGear(CQirGestioneRunInfo::FormatDrivenGearTeeth(run.drivenGear)),
+      m_strWheelCircumference(CQirGestioneRunInfo::FormatWheelCircumference(run.wheelCircumference, 1)),
+      m_nRunType(run.runType), m_strComments(ZozText(run.notes)), m_pLanguages(languages) {
+    OnNotification(EN_KILLFOCUS, IDC_EVENT_DATE, [this] { OnLeaveEventDate(); });
+    OnNotification(EN_KILLFOCUS, IDC_RUN_NAME, [this] { OnLeaveRunName(); });
+    // The limits hold for typing; the run's own texts are shown whole.
+    OnNotification(EN_CHANGE, IDC_EVENT_DATE, [this] { CDialogTexts::LimitText(*this, IDC_EVENT_DATE, kDateLimit); });
+    OnNotification(EN_CHANGE, IDC_RUN_NAME, [this] { CDialogTexts::LimitText(*this, IDC_RUN_NAME, kRunNameLimit); });
+    OnNotification(EN_CHANGE, IDC_COMMENTS, [this] { CDialogTexts::LimitText(*this, IDC_COMMENTS, kCommentsLimit); });
+}
+
+void CDlg_GeneralInfo::DoDataExchange(CDataExchange* pDX) {
+    DDX_Text(pDX, IDC_EVENT_DATE, m_strEventDate);
+    DDX_RadioGroup(pDX, {IDC_RADIO_GENERIC, IDC_RADIO_QUALIFYING, IDC_RADIO_WARM_UP, IDC_RADIO_HEAT_RACE, IDC_RADIO_RACE},
+                   m_nRunType);
+    DDX_Text(pDX, IDC_RUN_NAME, m_strRunName);
+    DDX_Text(pDX, IDC_DRIVE_GEAR, m_strDriveGear);
+    DDX_Text(pDX, IDC_DRIVEN_GEAR, m_strDrivenGear);
+    DDX_Text(pDX, IDC_WHEEL_CIRCUMFERENCE, m_strWheelCircumference);
+    DDX_Text(pDX, IDC_COMMENTS, m_strComments);
+}
+
+int CDlg_GeneralInfo::FocusControl(int focus) {
+    switch (focus) {
+    case 3: return IDC_RUN_NAME;
+    case 9: return IDC_COMMENTS;
+    default: return IDC_EVENT_DATE;
+    }
+}
+
+BOOL CDlg_GeneralInfo::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CDialogTexts::Translate(m_pLanguages, *this, kSection, kDialogKey, IDD);
+    CDialogTexts::ApplyJapaneseFont(m_pLanguages, m_font, *this, {IDC_EVENT_DATE, IDC_RUN_NAME, IDC_COMMENTS});
+    CDialogTexts::FocusAndSelect(*this, FocusControl(m_nFocus));
+    return FALSE; // the focus is set
+}
+
+void CDlg_GeneralInfo::OnLeaveEventDate() {
+    const std::string before = m_strEventDate;
+    UpdateData(TRUE);
+    std::int64_t time = m_run.dateTime;
+    m_strEventDate = m_info.ParseEventDate(m_strEventDate, time) ? m_info.FormatEventDate(time) : before;
+    UpdateData(FALSE);
+}
+
+void CDlg_GeneralInfo::OnLeaveRunName() {
+    UpdateData(TRUE);
+    std::string cut;
+    if (CQirGestioneRunInfo::TruncateRunName(m_strRunName, cut)) m_strRunName = cut;
+    UpdateData(FALSE);
+}
+
+} // namespace trelvo

@@ -1,0 +1,69 @@
+#pragma once
+// "General Information" (dialog 172): event date, run type, run name and
+// comments of one run as texts. The date is checked when its box is left; the
+// gear and wheel boxes stay hidden and their texts go back unchanged. The
+// dialog writes nothing; the caller reads the texts after IDOK.
+#include <string>
+
+#include "analysis/dialogs/DialogTexts.h"
+#include "analysis/foundations/QirGestioneRunInfo.h"
+#include "analysis/rundata/RunFileRecords.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Gdi.h"
+
+namespace trelvo {
+
+class CQirGestioneLingue;
+
+class CDlg_GeneralInfo : public CDialog {
+public:
+    enum { IDD = 172 };
+    enum : int {
+        IDC_EVENT_DATE = 1651,
+        IDC_RADIO_GENERIC = 1686,
+        IDC_RADIO_QUALIFYING = 1687,
+        IDC_RADIO_WARM_UP = 1688,
+        IDC_RADIO_HEAT_RACE = 1689,
+        IDC_RADIO_RACE = 1690,
+        IDC_RUN_NAME = 1004,
+        IDC_DRIVE_GEAR = 1005,
+        IDC_DRIVEN_GEAR = 1006,
+        IDC_WHEEL_CIRCUMFERENCE = 1007,
+        IDC_COMMENTS = 1661,
+    };
+    static constexpr const char* kSection = "DIALOG_GENERAL_INFO";
+    static constexpr const char* kDialogKey = "IDD_GENERAL_INFO";
+    static constexpr int kDateLimit = 15;
+    static constexpr int kRunNameLimit = 20;
+    static constexpr int kCommentsLimit = 249;
+
+    CDlg_GeneralInfo(const tagZOZ_RUN& run, int focus, CWnd* parent = nullptr,
+                     CQirGestioneLingue* languages = nullptr);
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    // The box that gets the focus for a focus code.
+    static int FocusControl(int focus);
+
+    CDialogRunInfoTexts m_texts;
+    CQirGestioneRunInfo m_info;
+    int m_nFocus;
+    const tagZOZ_RUN& m_run;
+    std::string m_strEventDate;
+    std::string m_strRunName;
+    std::string m_strDriveGear;
+    std::string m_strDrivenGear;
+    std::string m_strWheelCircumference;
+    int m_nRunType;
+    std::string m_strComments;
+    CFont m_font;
+
+private:
+    void OnLeaveEventDate();
+    void OnLeaveRunName();
+
+    CQirGestioneLingue* m_pLanguages;
+};
+
+} // namespace trelvo

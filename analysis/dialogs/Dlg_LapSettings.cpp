@@ -1,0 +1,224 @@
+#include "analysis/dialogs/Dlg_LapSettings.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "analysis/dialogs/DialogTexts.h"
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+
+namespace trelvo {
+
+namespace {
+
+// Milliseconds as seconds with three decimals; signed, so that a mark before
+// its predecessor shows a negative difference instead of a wrapped one.
+std::string Seconds(long long ms) {
+    return platform::Format("%.3f", static_cast<double>(ms) / 1000.0);
+}
+
+} // namespace
+
+CDlg_LapSettings::CDlg_LapSettings(CQirGestioneZOZrunlap* runData, WORD slot, WORD lap, int mode, CWnd* parent,
+                                   CQirGestioneLingue* languages)
+    : CDialog(static_cast<UINT>(IDD), parent), m_nMode(mode == 1 ? kModeAccumulative : kModeDifferences),
+      m_pRunData(runData), m_nSlot(slot), m_nLap(lap), m_pLanguages(languages) {
+    for (int k = 0; k < kSplits; ++k) {
+        OnNotification(BN_CLICKED, IDC_CHECK_SPLIT1 + k, [this, k] { OnSplitChecked(k); });
+        OnNotification(EN_KILLFOCUS, IDC_ACCUMULATIVE1 + k, [this] {
+            UpdateData(TRUE);
+            RecomputeColumns(true);
+        });
+        OnNotification(EN_KILLFOCUS, IDC_DIFFERENCE1 + k, [this] {
+            UpdateData(TRUE);
+            RecomputeColumns(false);
+        });
+    }
+    auto onMode = [this] {
+        UpdateData(TRUE);
+        ApplyMode();
+        UpdateData(FALSE);
+    };
+    OnNotification(BN_CLICKED, IDC_RADIO_DIFFERENCES, onMode);
+    OnNotification(BN_CLICKED, IDC_RADIO_ACCUMULATIVE, onMode);
+    OnNotification(BN_CLICKED, IDC_RESTORE, [this] { LoadLapValues(); });
+}
+
+void CDlg_LapSettings::DoDataExchange(CDataExchange* pDX) {
+    DDX_Text(pDX, IDC_TITLE, m_strTitle);
+    for (int k = 0; k < kSplits; ++k) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        DDX_Check(pDX, IDC_CHECK_SPLIT1 + k, m_bSplit[i]);
+        DDX_Text(pDX, IDC_ACCUMULATIVE1 + k, m_strAccumulative[i]);
+        DDX_Text(pDX, IDC_DIFFERENCE1 + k, m_strDifference[i]);
+    }
+    DDX_Text(pDX, IDC_LAP_TIME, m_strLapTime);
+    DDX_Text(pDX, IDC_LAST_SECTOR, m_strLastSector);
+    DDX_Text(pDX, IDC_BOTTOM_LABEL, m_strBottomLabel);
+    DDX_RadioGroup(pDX, {IDC_RADIO_DIFFERENCES, IDC_RADIO_ACCUMULATIVE}, m_nMode);
+}
+
+std::string CDlg_LapSettings::Text(const std::string& defaultText, const std::string& key) const {
+    return CDialogTexts::Lookup(m_pLanguages, defaultText, kSection, key);
+}
+
+const tagZOZ_LAP* CDlg_LapSettings::Lap() const {
+    if (!m_pRunData || m_nLap >= m_pRunData->m_laps.size()) return nullptr;
+    return &m_pRunData->m_laps[m_nLap];
+}
+
+DWORD CDlg_LapSettings::ParseSeconds(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double seconds = std::strtod(begin, &end);
+    if (end == begin || !(seconds >= 0.0)) return 0;
+    const double ms = std::floor((seconds + 0.0005) * 1000.0);
+    // Beyond every lap time: kept at the largest mark, which OK refuses.
+    return ms >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(ms);
+}
+
+BOOL CDlg_LapSettings::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CDialogTexts::Translate(m_pLanguages, *this, kSection, kDialogKey, IDD);
+    CDialogTexts::ApplyJapaneseFont(m_pLanguages, m_font, *this,
+                                    {IDC_ACCUMULATIVE1, IDC_ACCUMULATIVE1 + 1, IDC_ACCUMULATIVE1 + 2,
+                                     IDC_ACCUMULATIVE1 + 3, IDC_ACCUMULATIVE1 + 4, IDC_DIFFERENCE1,
+                                     IDC_DIFFERENCE1 + 1, IDC_DIFFERENCE1 + 2, IDC_DIFFERENCE1 + 3,
+                                     IDC_DIFFERENCE1 + 4, IDC_LAP_TIME, IDC_LAST_SECTOR});
+    if (const tagZOZ_LAP* lap = Lap())
+        m_strTitle = platform::Format("%s  -  %s %d  -  %s", m_pRunData->GetTestName().c_str(),
+                                      Text("lap", "MSG_LAP").c_str(), static_cast<int>(lap->number),
+                                      m_pRunData->FormatLapTime(m_nLap).c_str());
+    LoadLapValues();
+    ApplyMode();
+    UpdateData(FALSE);
+    return FALSE; // the focus is set
+}
+
+void CDlg_LapSettings::FillColumns(const std::array<DWORD, kSplits>& t, DWORD lapTime) {
+    for (int k = 0; k < kSplits; ++k)
+        m_strAccumulative[static_cast<std::size_t>(k)] = Seconds(t[static_cast<std::size_t>(k)]);
+    m_strLapTime = Seconds(lapTime);
+    m_strDifference[0] = t[0] != 0 ? Seconds(t[0]) : std::string();
+    for (std::size_t k = 1; k < kSplits; ++k)
+        m_strDifference[k] = t[k] != 0 && t[k - 1] != 0
+                                 ? Seconds(static_cast<long long>(t[k]) - static_cast<long long>(t[k - 1]))
+                                 : std::string();
+    m_strLastSector.clear();
+    if (t[0] != 0) {
+        DWORD last = t[0];
+        for (std::size_t k = 1; k < kSplits && t[k] != 0; ++k)
+            last = t[k];
+        m_strLastSector = Seconds(static_cast<long long>(lapTime) - static_cast<long long>(last));
+    }
+}
+
+void CDlg_LapSettings::LoadLapValues() {
+    std::array<DWORD, kSplits> marks{};
+    DWORD lapTime = 0;
+    if (const tagZOZ_LAP* lap = Lap()) {
+        for (std::size_t k = 0; k < kSplits; ++k)
+            marks[k] = lap->splitMarks[k];
+        lapTime = lap->lapTime;
+    }
+    for (std::size_t k = 0; k < kSplits; ++k)
+        m_bSplit[k] = marks[k] != 0 ? 1 : 0;
+    FillColumns(marks, lapTime);
+    ApplyBoxStates();
+    UpdateData(FALSE);
+    if (marks[0] != 0) {
+        CDialogTexts::FocusAndSelect(*this, IDC_ACCUMULATIVE1);
+    } else if (CWnd* check = GetDlgItem(IDC_CHECK_SPLIT1)) {
+        check->SetFocus();
+    }
+}
+
+void CDlg_LapSettings::RecomputeColumns(bool fromAccumulative) {
+    std::array<DWORD, kSplits> t{};
+    for (std::size_t k = 0; k < kSplits; ++k) {
+        if (!m_bSplit[k]) continue;
+        if (fromAccumulative) {
+            t[k] = ParseSeconds(m_strAccumulative[k]);
+        } else {
+            const unsigned long long sum =
+                static_cast<unsigned long long>(ParseSeconds(m_strDifference[k])) + (k > 0 ? t[k - 1] : 0u);
+            t[k] = sum > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(sum);
+        }
+    }
+    const tagZOZ_LAP* lap = Lap();
+    FillColumns(t, lap ? lap->lapTime : 0);
+    UpdateData(FALSE);
+}
+
+void CDlg_LapSettings::ApplyBoxStates() {
+    const bool accumulative = m_nMode == kModeAccumulative;
+    for (int k = 0; k < kSplits; ++k) {
+        const BOOL enabled = m_bSplit[static_cast<std::size_t>(k)] ? TRUE : FALSE;
+        if (auto* left = GetDlgItemAs<CEdit>(IDC_ACCUMULATIVE1 + k)) {
+            left->EnableWindow(enabled);
+            left->SetReadOnly(accumulative ? FALSE : TRUE);
+        }
+        if (auto* right = GetDlgItemAs<CEdit>(IDC_DIFFERENCE1 + k)) {
+            right->EnableWindow(enabled);
+            right->SetReadOnly(accumulative ? TRUE : FALSE);
+        }
+    }
+}
+
+void CDlg_LapSettings::ApplyMode() {
+    m_strBottomLabel = m_nMode == kModeAccumulative ? Text("Lap Time", "MSG_LAP_TIME")
+                                                    : Text("Last split", "MSG_LAST_SPLIT");
+    ApplyBoxStates();
+}
+
+void CDlg_LapSettings::OnSplitChecked(int split) {
+    UpdateData(TRUE);
+    const std::size_t s = static_cast<std::size_t>(split);
+    if (m_bSplit[s]) {
+        for (std::size_t k = 0; k < s; ++k)
+            m_bSplit[k] = 1;
+    } else {
+        for (std::size_t k = s + 1; k < kSplits; ++k)
+            m_bSplit[k] = 0;
+    }
+    ApplyBoxStates();
+    UpdateData(FALSE);
+}
+
+bool CDlg_LapSettings::CollectMarks(std::array<DWORD, kSplits>& marks) {
+    const tagZOZ_LAP* lap = Lap();
+    const long long lapTime = lap ? static_cast<long long>(lap->lapTime) : 0;
+    for (std::size_t k = 0; k < kSplits; ++k)
+        marks[k] = m_bSplit[k] ? ParseSeconds(m_strAccumulative[k]) : 0;
+    for (std::size_t k = 0; k < kSplits; ++k) {
+        const long long mark = static_cast<long long>(marks[k]);
+        if (mark == 0) continue;
+        std::string problem;
+        if (k > 0 && marks[k - 1] != 0 && mark < static_cast<long long>(marks[k - 1]))
+            problem = Text("The mark lies before the mark of the previous split.", "MSG_MARK_BEFORE_PREVIOUS");
+        else if (mark > lapTime)
+            problem = Text("The mark lies past the lap time.", "MSG_MARK_PAST_LAP_TIME");
+        if (problem.empty()) continue;
+        // Named by its check box, in the current language.
+        AfxMessageBox(GetDlgItemText(IDC_CHECK_SPLIT1 + static_cast<int>(k)) + ": " + problem, MB_ICONEXCLAMATION);
+        CDialogTexts::FocusAndSelect(*this, (m_nMode == kModeAccumulative ? IDC_ACCUMULATIVE1 : IDC_DIFFERENCE1) +
+                                                static_cast<int>(k));
+        return false;
+    }
+    return true;
+}
+
+void CDlg_LapSettings::OnOK() {
+    UpdateData(TRUE);
+    // What was typed into the editable column counts, also without leaving its box.
+    RecomputeColumns(m_nMode == kModeAccumulative);
+    std::array<DWORD, kSplits> marks{};
+    if (!CollectMarks(marks)) return;
+    if (!Lap() || !m_pRunData->SetLapSplitMarks(m_nLap, marks.data())) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+} // namespace trelvo

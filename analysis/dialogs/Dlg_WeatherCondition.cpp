@@ -1,0 +1,146 @@
+#include "analysis/dialogs/Dlg_WeatherCondition.h"
+
+#include "analysis/foundations/QirGestioneLingue.h"
+#include "analysis/foundations/QirGestioneUtility.h"
+#include "analysis/foundations/QirPicture.h"
+#include "platform/ui/Dc.h"
+
+namespace trelvo {
+
+namespace {
+
+using Info = CQirGestioneRunInfo;
+
+// Parse and format again, one pair per number box.
+template <class T, bool (*Parse)(const std::string&, T&), std::string (*Format)(T)>
+bool Reformat(const std::string& text, std::string& out) {
+    T value{};
+    if (!Parse(text, value)) return false;
+    out = Format(value);
+    return true;
+}
+
+struct SPictureSlot {
+    int staticId;
+    const char* file;
+};
+// Left to right: sunny, partly cloudy, cloudy, rainy.
+constexpr SPictureSlot kPictures[] = {{CDlg_WeatherCondition::IDC_PICTURE_SUNNY, "Sunny.jpg"},
+                                      {CDlg_WeatherCondition::IDC_PICTURE_PARTLY, "PartlyCloudy.jpg"},
+                                      {CDlg_WeatherCondition::IDC_PICTURE_CLOUDY, "Cloudy.jpg"},
+                                      {CDlg_WeatherCondition::IDC_PICTURE_RAINY, "Rainy.jpg"}};
+
+} // namespace
+
+CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, CWnd* parent,
+                                             CQirGestioneLingue* languages)
+    : CDialog(static_cast<UINT>(IDD), parent), m_texts(languages), m_info(nullptr, &m_texts), m_nFocus(focus), m_nSky(run.skyType),
+      m_strTemperature(Info::FormatTemperature(run.tempAir)), m_strHumidity(Info::FormatHumidity(run.humidity)),
+      m_strBarometer(Info::FormatBarometer(run.pressure)), m_strWindSpeed(Info::FormatWindSpeed(run.windSpeed)),
+      m_strWindDirection(Info::FormatWindDirection(run.windDirection)),
+      m_strCorrectedAir(Info::FormatCorrectedAirFactor(run.correctedAir)),
+      m_strDensityAltitude(Info::FormatDensityAltitude(run.correctedAltitude)),
+      m_strAirDensityRatio(Info::FormatAirDensityRatio(run.ratioAirDensity)),
+      m_strDewPoint(Info::FormatDewPoint(run.dewPoint)), m_strComments(ZozText(run.weatherNotes)),
+      m_pLanguages(languages) {
+    auto onLeave = [this](int id, std::string& member, bool (*parse)(const std::string&, std::string&)) {
+        OnNotification(EN_KILLFOCUS, id, [this, &member, parse] { CheckNumberBox(member, parse); });
+    };
+    onLeave(IDC_TEMPERATURE, m_strTemperature, &Reformat<float, Info::ParseTemperature, Info::FormatTemperature>);
+    onLeave(IDC_HUMIDITY, m_strHumidity, &Reformat<float, Info::ParseHumidity, Info::FormatHumidity>);
+    onLeave(IDC_BAROMETER, m_strBarometer, &Reformat<float, Info::ParseBarometer, Info::FormatBarometer>);
+    onLeave(IDC_WIND_SPEED, m_strWindSpeed, &Reformat<float, Info::ParseWindSpeed, Info::FormatWindSpeed>);
+    onLeave(IDC_WIND_DIRECTION, m_strWindDirection,
+            &Reformat<SHORT, Info::ParseWindDirection, Info::FormatWindDirection>);
+    onLeave(IDC_CORRECTED_AIR, m_strCorrectedAir,
+            &Reformat<float, Info::ParseCorrectedAirFactor, Info::FormatCorrectedAirFactor>);
+    onLeave(IDC_DENSITY_ALTITUDE, m_strDensityAltitude,
+            &Reformat<float, Info::ParseDensityAltitude, Info::FormatDensityAltitude>);
+    onLeave(IDC_AIR_DENSITY_RATIO, m_strAirDensityRatio,
+            &Reformat<float, Info::ParseAirDensityRatio, Info::FormatAirDensityRatio>);
+    onLeave(IDC_DEW_POINT, m_strDewPoint, &Reformat<float, Info::ParseDewPoint, Info::FormatDewPoint>);
+    // The limits hold for typing; a value the dialog formats may be longer.
+    for (int id : {IDC_TEMPERATURE, IDC_HUMIDITY, IDC_BAROMETER, IDC_WIND_SPEED, IDC_WIND_DIRECTION,
+                   IDC_CORRECTED_AIR, IDC_DENSITY_ALTITUDE, IDC_AIR_DENSITY_RATIO, IDC_DEW_POINT})
+        OnNotification(EN_CHANGE, id, [this, id] { CDialogTexts::LimitText(*this, id, kNumberLimit); });
+    OnNotification(EN_CHANGE, IDC_COMMENTS, [this] { CDialogTexts::LimitText(*this, IDC_COMMENTS, kCommentsLimit); });
+}
+
+void CDlg_WeatherCondition::DoDataExchange(CDataExchange* pDX) {
+    DDX_RadioGroup(pDX, {IDC_RADIO_SUNNY, IDC_RADIO_PARTLY, IDC_RADIO_CLOUDY, IDC_RADIO_RAINY}, m_nSky);
+    DDX_Text(pDX, IDC_TEMPERATURE, m_strTemperature);
+    DDX_Text(pDX, IDC_HUMIDITY, m_strHumidity);
+    DDX_Text(pDX, IDC_BAROMETER, m_strBarometer);
+    DDX_Text(pDX, IDC_WIND_SPEED, m_strWindSpeed);
+    DDX_Text(pDX, IDC_WIND_DIRECTION, m_strWindDirection);
+    DDX_Text(pDX, IDC_CORRECTED_AIR, m_strCorrectedAir);
+    DDX_Text(pDX, IDC_DENSITY_ALTITUDE, m_strDensityAltitude);
+    DDX_Text(pDX, IDC_AIR_DENSITY_RATIO, m_strAirDensityRatio);
+    DDX_Text(pDX, IDC_DEW_POINT, m_strDewPoint);
+    DDX_Text(pDX, IDC_COMMENTS, m_strComments);
+}
+
+int CDlg_WeatherCondition::FocusControl(int focus) {
+    switch (focus) {
+    case 400: return IDC_WIND_DIRECTION;
+    case 401: return IDC_WIND_SPEED;
+    case 402: return IDC_RADIO_SUNNY;
+    case 403: return IDC_TEMPERATURE;
+    case 404: return IDC_HUMIDITY;
+    case 405: return IDC_BAROMETER;
+    case 406: return IDC_CORRECTED_AIR;
+    case 407: return IDC_DENSITY_ALTITUDE;
+    case 408: return IDC_AIR_DENSITY_RATIO;
+    case 409: return IDC_DEW_POINT;
+    case 410: return IDC_COMMENTS;
+    default: return IDC_TEMPERATURE;
+    }
+}
+
+BOOL CDlg_WeatherCondition::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CDialogTexts::Translate(m_pLanguages, *this, kSection, kDialogKey, IDD);
+    CDialogTexts::ApplyJapaneseFont(m_pLanguages, m_font, *this,
+                                    {IDC_TEMPERATURE, IDC_HUMIDITY, IDC_BAROMETER, IDC_WIND_SPEED,
+                                     IDC_WIND_DIRECTION, IDC_CORRECTED_AIR, IDC_DENSITY_ALTITUDE,
+                                     IDC_AIR_DENSITY_RATIO, IDC_DEW_POINT, IDC_COMMENTS});
+    // The statics only mark where the pictures go: their text is never shown.
+    for (const SPictureSlot& slot : kPictures)
+        SetDlgItemText(slot.staticId, "");
+    UpdateData(FALSE);
+    const int focusId = FocusControl(m_nFocus);
+    if (focusId == IDC_RADIO_SUNNY) {
+        if (CWnd* radio = GetDlgItem(focusId)) radio->SetFocus();
+    } else {
+        CDialogTexts::FocusAndSelect(*this, focusId);
+    }
+    return FALSE;
+}
+
+void CDlg_WeatherCondition::CheckNumberBox(std::string& member,
+                                           bool (*parse)(const std::string&, std::string&)) {
+    const std::string before = member;
+    if (!UpdateData(TRUE)) return;
+    std::string formatted;
+    member = parse(member, formatted) ? formatted : before;
+    UpdateData(FALSE);
+}
+
+void CDlg_WeatherCondition::OnPaint() {
+    CPaintDC dc(this);
+    CRect dialogRect;
+    GetWindowRect(&dialogRect);
+    // The sky pictures live in the program folder.
+    for (const SPictureSlot& slot : kPictures) {
+        CWnd* place = GetDlgItem(slot.staticId);
+        if (!place) continue;
+        CRect r;
+        place->GetWindowRect(&r);
+        r.OffsetRect(-dialogRect.left, -dialogRect.top);
+        CQirPicture picture;
+        if (picture.LoadFromFile(CQirGestioneUtility::GetExeFolderFile(slot.file)))
+            picture.DrawFitted(dc, r.left, r.top, r.right, r.bottom);
+    }
+}
+
+} // namespace trelvo

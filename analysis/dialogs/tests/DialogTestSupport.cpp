@@ -1,0 +1,156 @@
+#include "analysis/dialogs/tests/DialogTestSupport.h"
+
+#include <QApplication>
+#include <filesystem>
+#include <memory>
+
+#include "analysis/foundations/TrelvoGlobals.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/WinApp.h"
+#include "tests/support/ShippedSql.h"
+
+void RegisterAnalysisDialogTemplatesEmbedded();
+
+namespace {
+
+class DialogEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char arg0[] = "fenno_analysis_dialogs_tests";
+        static char* argv[] = {arg0, nullptr};
+        m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
+        RegisterAnalysisDialogTemplatesEmbedded();
+        trelvo::CTrelvoGlobals::RegisterMessages();
+    }
+    void TearDown() override { m_session.reset(); }
+
+private:
+    std::unique_ptr<platform::ui::UiSession> m_session;
+};
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new DialogEnvironment);
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        out.push_back(c);
+        if (c == '\'') out.push_back('\'');
+    }
+    return out + "'";
+}
+
+} // namespace
+
+namespace dialogtest {
+
+INT_PTR RunScripted(CDialog& dialog, std::function<void(CDialog&)> script) {
+    platform::ui::ScriptedModalDialogs modal;
+    modal.Add(std::move(script));
+    ScopedModalRunner runner(modal);
+    return dialog.DoModal();
+}
+
+ProgramFolder::ProgramFolder(const std::vector<std::string>& languageSql, const std::vector<std::string>& testsSql)
+    : env("FENNO_PROGRAM_FOLDER", dir.Path().c_str()) {
+    for (const char* folder : {"DATA", "DATABASE", "LANGUAGES"})
+        std::filesystem::create_directory(dir.File(folder));
+    EXPECT_TRUE(testsupport::BuildShippedDatabase(dir.File("DATABASE/ZozTest_DB_fenno.mdb"),
+                                                  "DATABASE/ZozTest_DB_fenno.mdb", testsSql));
+    EXPECT_TRUE(testsupport::BuildShippedDatabase(dir.File("LANGUAGES/LanguageFenno.mdb"),
+                                                  "LANGUAGES/LanguageFenno.mdb", languageSql));
+    std::string error;
+    EXPECT_EQ(languages.OpenLanguageDatabase(dir.File("LANGUAGES") + "/", error, "LanguageFenno.dsn",
+                                             "LanguageFenno.mdb", FALSE),
+              1)
+        << error;
+    EXPECT_EQ(tests.OpenTestDatabase(dir.File("DATABASE"), error), 1) << error;
+}
+
+ProgramFolder::~ProgramFolder() {
+    tests.CloseTestDatabase();
+    languages.CloseLanguageDatabase();
+}
+
+std::vector<std::string> ProgramFolder::Names(const std::string& table) {
+    trelvo::CKXDbLookupTable* set = nullptr;
+    if (table == "TAB_CAMPIONATI") set = tests.m_pDbCampionati.get();
+    if (table == "TAB_PILOTI") set = tests.m_pDbPiloti.get();
+    if (table == "TAB_PISTE") set = tests.m_pDbPiste.get();
+    if (table == "TAB_VEICOLI") set = tests.m_pDbVeicoli.get();
+    std::map<LONG, std::string> rows;
+    if (set) set->LoadCodeNameMap(rows);
+    std::vector<std::string> names;
+    for (const auto& [code, name] : rows)
+        names.push_back(std::to_string(code) + ":" + name);
+    return names;
+}
+
+std::string LanguageRow(const std::string& section, const std::string& name, long id, const std::string& english,
+                        const std::string& german) {
+    return "INSERT INTO [" + section + "] (CONTROL_ID, CONTROL_NAME, ENGLISH_STRING, GERMAN_STRING) VALUES (" +
+           std::to_string(id) + ", " + Quoted(name) + ", " + Quoted(english) + ", " + Quoted(german) + ");";
+}
+
+void FillRun(trelvo::CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& laps, const std::vector<SHORT>& runIds,
+             const std::string& testName) {
+    run.m_laps.clear();
+    DWORD start = 0;
+    for (const LapPlan& p : laps) {
+        trelvo::tagZOZ_LAP lap;
+        lap.runId = p.runId;
+        lap.number = p.number;
+        lap.kind = 1;
+        lap.start = start;
+        lap.duration = p.lapTime;
+        lap.lapTime = p.lapTime;
+        lap.enabled = 1;
+        for (std::size_t k = 0; k < p.marks.size(); ++k)
+            lap.splitMarks[k] = p.marks[k];
+        start += p.lapTime;
+        run.m_laps.push_back(lap);
+    }
+    run.m_lapExts.assign(laps.size(), trelvo::tagZOZ_LAP_EXT());
+    run.m_header.lapCount = static_cast<SHORT>(laps.size());
+    run.m_runs.assign(runIds.size(), trelvo::tagZOZ_RUN());
+    for (std::size_t i = 0; i < runIds.size(); ++i)
+        run.m_runs[i].runId = runIds[i];
+    run.m_runSummaries.assign(runIds.size(), trelvo::tagRUN_SUMMARY());
+    run.m_runHeader.runCount = static_cast<WORD>(runIds.size());
+    trelvo::SetZozText(run.m_testInfo.testName, testName);
+    run.m_loaded = 1;
+    run.BuildSplitTables();
+}
+
+QWidget* FocusOf(CDialog& dialog) {
+    return dialog.GetSafeHwnd() ? dialog.GetSafeHwnd()->focusWidget() : nullptr;
+}
+
+QWidget* Control(CDialog& dialog, int id) {
+    CWnd* control = dialog.GetDlgItem(id);
+    return control ? control->GetSafeHwnd() : nullptr;
+}
+
+void TypeAndLeave(CDialog& dialog, int id, const std::string& text) {
+    auto* edit = dialog.GetDlgItemAs<CEdit>(id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->TypeText(text);
+    edit->LeaveFocus();
+}
+
+std::string Screenshot(CWnd& wnd, const std::string& name) {
+    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
+    const std::string folder = env && *env ? env : (std::filesystem::current_path() / "ui-output").string();
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + name + ".png";
+    // Laid out at its own size first, as it would be shown.
+    if (QWidget* w = wnd.GetSafeHwnd()) {
+        w->adjustSize();
+        w->resize(w->size().expandedTo(w->minimumSize()));
+    }
+    EXPECT_TRUE(wnd.SavePicture(path)) << path;
+    return path;
+}
+
+} // namespace dialogtest
