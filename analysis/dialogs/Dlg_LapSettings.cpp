@@ -70,9 +70,10 @@ const tagZOZ_LAP* CDlg_LapSettings::Lap() const {
 DWORD CDlg_LapSettings::ParseSeconds(const std::string& text) {
     const char* begin = text.c_str();
     char* end = nullptr;
-    const double seconds = std::strtod(begin, &end);
-    if (end == begin || !(seconds >= 0.0)) return 0;
-    const double ms = std::floor((seconds + 0.0005) * 1000.0);
+    // Seconds are single-precision values, as the lap times are: 1.2345 gives 1235.
+    const float seconds = std::strtof(begin, &end);
+    if (end == begin || !(seconds >= 0.0f)) return 0;
+    const double ms = std::floor((static_cast<double>(seconds) + 0.0005) * 1000.0);
     // Beyond every lap time: kept at the largest mark, which OK refuses.
     return ms >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(ms);
 }

@@ -64,6 +64,8 @@ void CListCtrl::OnAttached() {
     t->horizontalHeader()->setMinimumSectionSize(0);
     t->setShowGrid(false);
     t->setWordWrap(false);
+    // A check box fits a narrow column, as in the platform's lists.
+    t->setStyleSheet("QTableView::indicator { width: 11px; height: 11px; }");
     std::weak_ptr<WndAlive> alive = AliveToken();
     QObject::connect(t, &QTableWidget::cellClicked, Hook(), [alive, t](int row, int column) {
         if (auto a = alive.lock(); a && a->wnd && a->wnd->GetSafeHwnd() == t)
