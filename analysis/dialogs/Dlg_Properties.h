@@ -67,7 +67,7 @@ public:
     LONG m_CODICE_PISTA = 0;
     LONG m_CODICE_VEICOLO = 0;
     tagZOZ_TESTINFO& m_testInfo;          // not owned
-    const std::string& m_strChampionship; // not owned
+    std::string m_strChampionship;        // the given championship text (a copy)
     std::string m_strNomeCampionato;
     std::string m_strNomePilota;
     std::string m_strNomePista;

@@ -1,6 +1,7 @@
 #include "analysis/dialogs/tests/DialogTestSupport.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <filesystem>
 #include <memory>
 
@@ -144,9 +145,9 @@ std::string Screenshot(CWnd& wnd, const std::string& name) {
     const std::string folder = env && *env ? env : (std::filesystem::current_path() / "ui-output").string();
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/" + name + ".png";
-    // Laid out at its own size first, as it would be shown.
+    // At the template's size, grown where the texts need more, as it is shown.
     if (QWidget* w = wnd.GetSafeHwnd()) {
-        w->adjustSize();
+        if (w->layout()) w->layout()->activate();
         w->resize(w->size().expandedTo(w->minimumSize()));
     }
     EXPECT_TRUE(wnd.SavePicture(path)) << path;
