@@ -49,7 +49,10 @@ CTrelvoApp* GetTrelvoApp() {
 IMPLEMENT_DYNCREATE(CTrelvoDoc, CDocument)
 
 CTrelvoDoc::CTrelvoDoc() {
-    if (CTrelvoApp* app = GetTrelvoApp()) m_slots = std::make_unique<CTrelvoDocSlots>(app->Core(), this, nullptr);
+    if (CTrelvoApp* app = GetTrelvoApp()) {
+        m_runInfoDialogs = std::make_unique<CRunInfoDialogs>(&app->Core().m_languages);
+        m_slots = std::make_unique<CTrelvoDocSlots>(app->Core(), this, m_runInfoDialogs.get());
+    }
 }
 
 CTrelvoDoc::~CTrelvoDoc() {

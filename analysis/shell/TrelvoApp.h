@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/shell/RunInfoDialogs.h"
 #include "analysis/shell/TrelvoAppCore.h"
 #include "analysis/shell/TrelvoDocInterfaces.h"
 #include "analysis/shell/TrelvoDocSlots.h"
@@ -71,6 +72,7 @@ public:
 
 private:
     void Attach(bool attach);
+    std::unique_ptr<CRunInfoDialogs> m_runInfoDialogs; // before the slots, which use it
     std::unique_ptr<CTrelvoDocSlots> m_slots;
     std::unique_ptr<CWaitCursor> m_wait;
 };

@@ -1,0 +1,109 @@
+// The document's weather and general-information edits through the real
+// dialogs: what the user types reaches the run record and its TAB_RUN row;
+// Cancel and a type left unchosen change nothing.
+#include "analysis/shell/RunInfoDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "analysis/dialogs/Dlg_GeneralInfo.h"
+#include "analysis/dialogs/Dlg_WeatherCondition.h"
+#include "analysis/shell/TrelvoDocSlots.h"
+#include "analysis/shell/tests/ShellTestSupport.h"
+#include "platform/ui/Seams.h"
+#include "platform/ui/WinApp.h"
+
+void RegisterAnalysisDialogTemplatesEmbedded();
+
+namespace {
+
+using namespace trelvo;
+using platform::ui::ScriptedModalDialogs;
+
+class RunInfoDialogsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "FennoTrelvo";
+        static char* argv[] = {name, nullptr};
+        s_session = new platform::ui::UiSession(argc, argv);
+        RegisterAnalysisDialogTemplatesEmbedded();
+    }
+    static void TearDownTestSuite() {
+        delete s_session;
+        s_session = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(m_app.OpenDatabases());
+        platform::ui::SetModalRunner(&m_modal);
+        m_doc = std::make_unique<CTrelvoDocSlots>(m_app, &m_views, &m_dialogs);
+        ASSERT_TRUE(m_doc->LoadRun(m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two")), -1));
+    }
+    void TearDown() override {
+        m_doc.reset();
+        platform::ui::SetModalRunner(nullptr);
+    }
+
+    static inline platform::ui::UiSession* s_session = nullptr;
+    shelltest::ProgramFolder m_folder;
+    platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedMessageBoxHandler m_boxGuard{m_boxes};
+    CTrelvoAppCore m_app;
+    shelltest::RecordingViews m_views;
+    CRunInfoDialogs m_dialogs{&m_app.m_languages};
+    ScriptedModalDialogs m_modal;
+    std::unique_ptr<CTrelvoDocSlots> m_doc;
+};
+
+TEST_F(RunInfoDialogsTest, WeatherTypedInTheDialogReachesTheRun) {
+    using W = CDlg_WeatherCondition;
+    m_modal.Add([](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "21.2");
+        d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->TypeText("55");
+        d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->LeaveFocus();
+        d.GetDlgItemAs<CButton>(W::IDC_RADIO_RAINY)->Click();
+        d.GetDlgItemAs<CEdit>(W::IDC_COMMENTS)->TypeText("Showers");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 404), 1);
+    EXPECT_EQ(m_modal.Shown(), std::vector<std::string>{"IDD_WEATHER_CONDITIONS"});
+    const tagZOZ_RUN& run = m_doc->Slot(0).m_runs.at(0);
+    EXPECT_FLOAT_EQ(run.humidity, 55.0f);
+    EXPECT_EQ(run.skyType, 3);
+    EXPECT_EQ(ZozText(run.weatherNotes), "Showers");
+    EXPECT_EQ(run.tempAir, 21.2345f); // left as shown: the exact value stays
+    EXPECT_EQ(m_views.hints.back(), kHintWeatherChanged);
+
+    m_modal.Add([](CDialog& d) {
+        d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->TypeText("70");
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 404), 2);
+    EXPECT_FLOAT_EQ(m_doc->Slot(0).m_runs.at(0).humidity, 55.0f);
+}
+
+TEST_F(RunInfoDialogsTest, GeneralInformationTypedInTheDialogReachesTheRun) {
+    using G = CDlg_GeneralInfo;
+    m_doc->Slot(0).m_runs.at(0).runType = 9; // no button for it
+    m_modal.Add([](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(G::IDC_RUN_NAME), "First");
+        d.GetDlgItemAs<CEdit>(G::IDC_RUN_NAME)->TypeText("Warm");
+        d.GetDlgItemAs<CEdit>(G::IDC_RUN_NAME)->LeaveFocus();
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(m_doc->EditGeneralInfo(0, 0, 3), 1);
+    const tagZOZ_RUN& run = m_doc->Slot(0).m_runs.at(0);
+    EXPECT_EQ(ZozText(run.name), "Warm");
+    EXPECT_EQ(run.runType, 9); // no type chosen: kept
+    EXPECT_EQ(m_views.hints.back(), kHintGeneralInfoChanged);
+
+    m_modal.Add([](CDialog& d) {
+        d.GetDlgItemAs<CButton>(G::IDC_RADIO_RACE)->Click();
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(m_doc->EditGeneralInfo(0, 0, 1), 1);
+    EXPECT_EQ(m_doc->Slot(0).m_runs.at(0).runType, 4);
+}
+
+} // namespace
