@@ -21,8 +21,8 @@ public:
     static constexpr const char* kDialogKey = "IDD_DIALOG_LAP_ENAB_DISAB";
 
     // parent: the opening view, which receives the apply message; also the dialog's parent.
-    CDlg_EnableDisableLaps(CQirGestioneZOZrunlap& runData, WORD runIndex, int cumulative, CWnd* parent = nullptr,
-                           CQirGestioneLingue* languages = nullptr);
+    CDlg_EnableDisableLaps(CQirGestioneZOZrunlap& runData, WORD runIndex, int cumulative,
+                           CWnd* parent = nullptr, CQirGestioneLingue* languages = nullptr);
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;

@@ -4,7 +4,8 @@
 
 namespace trelvo {
 
-CDlg_GeneralInfo::CDlg_GeneralInfo(const tagZOZ_RUN& run, int focus, CWnd* parent, CQirGestioneLingue* languages)
+CDlg_GeneralInfo::CDlg_GeneralInfo(const tagZOZ_RUN& run, int focus, CWnd* parent,
+                                   CQirGestioneLingue* languages)
     : CDialog(static_cast<UINT>(IDD), parent), m_texts(languages), m_info(nullptr, &m_texts), m_nFocus(focus),
       m_run(run), m_strEventDate(m_info.FormatEventDate(run.dateTime)),
       m_strRunName(CQirGestioneRunInfo::FormatText(ZozText(run.name))),
@@ -15,15 +16,20 @@ CDlg_GeneralInfo::CDlg_GeneralInfo(const tagZOZ_RUN& run, int focus, CWnd* paren
     OnNotification(EN_KILLFOCUS, IDC_EVENT_DATE, [this] { OnLeaveEventDate(); });
     OnNotification(EN_KILLFOCUS, IDC_RUN_NAME, [this] { OnLeaveRunName(); });
     // The limits hold for typing; the run's own texts are shown whole.
-    OnNotification(EN_CHANGE, IDC_EVENT_DATE, [this] { CDialogTexts::LimitText(*this, IDC_EVENT_DATE, kDateLimit); });
-    OnNotification(EN_CHANGE, IDC_RUN_NAME, [this] { CDialogTexts::LimitText(*this, IDC_RUN_NAME, kRunNameLimit); });
-    OnNotification(EN_CHANGE, IDC_COMMENTS, [this] { CDialogTexts::LimitText(*this, IDC_COMMENTS, kCommentsLimit); });
+    OnNotification(EN_CHANGE, IDC_EVENT_DATE,
+                   [this] { CDialogTexts::LimitText(*this, IDC_EVENT_DATE, kDateLimit); });
+    OnNotification(EN_CHANGE, IDC_RUN_NAME,
+                   [this] { CDialogTexts::LimitText(*this, IDC_RUN_NAME, kRunNameLimit); });
+    OnNotification(EN_CHANGE, IDC_COMMENTS,
+                   [this] { CDialogTexts::LimitText(*this, IDC_COMMENTS, kCommentsLimit); });
 }
 
 void CDlg_GeneralInfo::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_EVENT_DATE, m_strEventDate);
-    DDX_RadioGroup(pDX, {IDC_RADIO_GENERIC, IDC_RADIO_QUALIFYING, IDC_RADIO_WARM_UP, IDC_RADIO_HEAT_RACE, IDC_RADIO_RACE},
-                   m_nRunType);
+    DDX_RadioGroup(
+        pDX,
+        {IDC_RADIO_GENERIC, IDC_RADIO_QUALIFYING, IDC_RADIO_WARM_UP, IDC_RADIO_HEAT_RACE, IDC_RADIO_RACE},
+        m_nRunType);
     DDX_Text(pDX, IDC_RUN_NAME, m_strRunName);
     DDX_Text(pDX, IDC_DRIVE_GEAR, m_strDriveGear);
     DDX_Text(pDX, IDC_DRIVEN_GEAR, m_strDrivenGear);
@@ -33,16 +39,20 @@ void CDlg_GeneralInfo::DoDataExchange(CDataExchange* pDX) {
 
 int CDlg_GeneralInfo::FocusControl(int focus) {
     switch (focus) {
-    case 3: return IDC_RUN_NAME;
-    case 9: return IDC_COMMENTS;
-    default: return IDC_EVENT_DATE;
+    case 3:
+        return IDC_RUN_NAME;
+    case 9:
+        return IDC_COMMENTS;
+    default:
+        return IDC_EVENT_DATE;
     }
 }
 
 BOOL CDlg_GeneralInfo::OnInitDialog() {
     CDialog::OnInitDialog();
     CDialogTexts::Translate(m_pLanguages, *this, kSection, kDialogKey, IDD);
-    CDialogTexts::ApplyJapaneseFont(m_pLanguages, m_font, *this, {IDC_EVENT_DATE, IDC_RUN_NAME, IDC_COMMENTS});
+    CDialogTexts::ApplyJapaneseFont(m_pLanguages, m_font, *this,
+                                    {IDC_EVENT_DATE, IDC_RUN_NAME, IDC_COMMENTS});
     CDialogTexts::FocusAndSelect(*this, FocusControl(m_nFocus));
     return FALSE; // the focus is set
 }

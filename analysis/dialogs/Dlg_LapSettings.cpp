@@ -19,8 +19,8 @@ std::string Seconds(long long ms) {
 
 } // namespace
 
-CDlg_LapSettings::CDlg_LapSettings(CQirGestioneZOZrunlap* runData, WORD slot, WORD lap, int mode, CWnd* parent,
-                                   CQirGestioneLingue* languages)
+CDlg_LapSettings::CDlg_LapSettings(CQirGestioneZOZrunlap* runData, WORD slot, WORD lap, int mode,
+                                   CWnd* parent, CQirGestioneLingue* languages)
     : CDialog(static_cast<UINT>(IDD), parent), m_nMode(mode == 1 ? kModeAccumulative : kModeDifferences),
       m_pRunData(runData), m_nSlot(slot), m_nLap(lap), m_pLanguages(languages) {
     for (int k = 0; k < kSplits; ++k) {
@@ -196,14 +196,17 @@ bool CDlg_LapSettings::CollectMarks(std::array<DWORD, kSplits>& marks) {
         if (mark == 0) continue;
         std::string problem;
         if (k > 0 && marks[k - 1] != 0 && mark < static_cast<long long>(marks[k - 1]))
-            problem = Text("The mark lies before the mark of the previous split.", "MSG_MARK_BEFORE_PREVIOUS");
+            problem =
+                Text("The mark lies before the mark of the previous split.", "MSG_MARK_BEFORE_PREVIOUS");
         else if (mark > lapTime)
             problem = Text("The mark lies past the lap time.", "MSG_MARK_PAST_LAP_TIME");
         if (problem.empty()) continue;
         // Named by its check box, in the current language.
-        AfxMessageBox(GetDlgItemText(IDC_CHECK_SPLIT1 + static_cast<int>(k)) + ": " + problem, MB_ICONEXCLAMATION);
-        CDialogTexts::FocusAndSelect(*this, (m_nMode == kModeAccumulative ? IDC_ACCUMULATIVE1 : IDC_DIFFERENCE1) +
-                                                static_cast<int>(k));
+        AfxMessageBox(GetDlgItemText(IDC_CHECK_SPLIT1 + static_cast<int>(k)) + ": " + problem,
+                      MB_ICONEXCLAMATION);
+        CDialogTexts::FocusAndSelect(*this,
+                                     (m_nMode == kModeAccumulative ? IDC_ACCUMULATIVE1 : IDC_DIFFERENCE1) +
+                                         static_cast<int>(k));
         return false;
     }
     return true;

@@ -76,11 +76,13 @@ CDlg_Properties::CDlg_Properties(tagZOZ_TESTINFO& testInfo, const std::string& c
                                  CQirGestioneDBProveTrelvo* testsDatabase, CQirGestioneLingue* languages)
     : CDialog(static_cast<UINT>(IDD), parent), m_testInfo(testInfo), m_strChampionship(championship),
       m_strComments(ZozText(testInfo.comment)), m_strTestName(ZozText(testInfo.testName)),
-      m_pTestsDatabase(testsDatabase), m_pLanguages(languages),
-      m_boxes{{"TAB_CAMPIONATI", IDC_COMBO_CHAMPIONSHIP, &m_strNomeCampionato, &m_CODICE_CAMPIONATO},
-              {"TAB_PILOTI", IDC_COMBO_DRIVER, &m_strNomePilota, &m_CODICE_PILOTA},
-              {"TAB_PISTE", IDC_COMBO_TRACK, &m_strNomePista, &m_CODICE_PISTA},
-              {"TAB_VEICOLI", IDC_COMBO_VEHICLE, &m_strNomeVeicolo, &m_CODICE_VEICOLO}} {
+      m_pTestsDatabase(testsDatabase),
+      m_pLanguages(languages), m_boxes{
+                                   {"TAB_CAMPIONATI", IDC_COMBO_CHAMPIONSHIP, &m_strNomeCampionato,
+                                    &m_CODICE_CAMPIONATO},
+                                   {"TAB_PILOTI", IDC_COMBO_DRIVER, &m_strNomePilota, &m_CODICE_PILOTA},
+                                   {"TAB_PISTE", IDC_COMBO_TRACK, &m_strNomePista, &m_CODICE_PISTA},
+                                   {"TAB_VEICOLI", IDC_COMBO_VEHICLE, &m_strNomeVeicolo, &m_CODICE_VEICOLO}} {
     for (const STableBox& box : m_boxes) {
         OnNotification(CBN_SELCHANGE, box.comboId, [this, &box] {
             if (auto* combo = GetDlgItemAs<CComboBox>(box.comboId); combo && combo->GetCurSel() != CB_ERR)
@@ -302,8 +304,9 @@ void CDlg_Properties::OnOK() {
 
 void CDlg_Properties::OnCancel() {
     if (m_bNameModified || m_bCommentsModified) {
-        const std::string question = CDialogTexts::Lookup(
-            m_pLanguages, "All changes will be lost. Do you confirm the operation?", kSection, "MSG_CHANGES_LOST");
+        const std::string question =
+            CDialogTexts::Lookup(m_pLanguages, "All changes will be lost. Do you confirm the operation?",
+                                 kSection, "MSG_CHANGES_LOST");
         if (AfxMessageBox(question, MB_ICONWARNING | MB_YESNO) != IDYES) return;
     }
     EndDialog(IDCANCEL);

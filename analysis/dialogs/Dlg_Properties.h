@@ -47,10 +47,12 @@ public:
 
     // Runs the Database manager on a table ("TAB_CAMPIONATI", ...): IDOK with
     // the index of the value selected in its sorted list, or IDCANCEL.
-    using DatabaseManagerRunner = std::function<int(const std::string& table, CWnd* owner, int& selectedIndex)>;
+    using DatabaseManagerRunner =
+        std::function<int(const std::string& table, CWnd* owner, int& selectedIndex)>;
 
     CDlg_Properties(tagZOZ_TESTINFO& testInfo, const std::string& championship, CWnd* parent = nullptr,
-                    CQirGestioneDBProveTrelvo* testsDatabase = nullptr, CQirGestioneLingue* languages = nullptr);
+                    CQirGestioneDBProveTrelvo* testsDatabase = nullptr,
+                    CQirGestioneLingue* languages = nullptr);
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
@@ -66,8 +68,8 @@ public:
     LONG m_CODICE_PILOTA = 0;
     LONG m_CODICE_PISTA = 0;
     LONG m_CODICE_VEICOLO = 0;
-    tagZOZ_TESTINFO& m_testInfo;          // not owned
-    std::string m_strChampionship;        // the given championship text (a copy)
+    tagZOZ_TESTINFO& m_testInfo;   // not owned
+    std::string m_strChampionship; // the given championship text (a copy)
     std::string m_strNomeCampionato;
     std::string m_strNomePilota;
     std::string m_strNomePista;

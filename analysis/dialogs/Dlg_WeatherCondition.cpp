@@ -34,9 +34,10 @@ constexpr SPictureSlot kPictures[] = {{CDlg_WeatherCondition::IDC_PICTURE_SUNNY,
 
 CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, CWnd* parent,
                                              CQirGestioneLingue* languages)
-    : CDialog(static_cast<UINT>(IDD), parent), m_texts(languages), m_info(nullptr, &m_texts), m_nFocus(focus), m_nSky(run.skyType),
-      m_strTemperature(Info::FormatTemperature(run.tempAir)), m_strHumidity(Info::FormatHumidity(run.humidity)),
-      m_strBarometer(Info::FormatBarometer(run.pressure)), m_strWindSpeed(Info::FormatWindSpeed(run.windSpeed)),
+    : CDialog(static_cast<UINT>(IDD), parent), m_texts(languages), m_info(nullptr, &m_texts), m_nFocus(focus),
+      m_nSky(run.skyType), m_strTemperature(Info::FormatTemperature(run.tempAir)),
+      m_strHumidity(Info::FormatHumidity(run.humidity)), m_strBarometer(Info::FormatBarometer(run.pressure)),
+      m_strWindSpeed(Info::FormatWindSpeed(run.windSpeed)),
       m_strWindDirection(Info::FormatWindDirection(run.windDirection)),
       m_strCorrectedAir(Info::FormatCorrectedAirFactor(run.correctedAir)),
       m_strDensityAltitude(Info::FormatDensityAltitude(run.correctedAltitude)),
@@ -46,7 +47,8 @@ CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, C
     auto onLeave = [this](int id, std::string& member, bool (*parse)(const std::string&, std::string&)) {
         OnNotification(EN_KILLFOCUS, id, [this, &member, parse] { CheckNumberBox(member, parse); });
     };
-    onLeave(IDC_TEMPERATURE, m_strTemperature, &Reformat<float, Info::ParseTemperature, Info::FormatTemperature>);
+    onLeave(IDC_TEMPERATURE, m_strTemperature,
+            &Reformat<float, Info::ParseTemperature, Info::FormatTemperature>);
     onLeave(IDC_HUMIDITY, m_strHumidity, &Reformat<float, Info::ParseHumidity, Info::FormatHumidity>);
     onLeave(IDC_BAROMETER, m_strBarometer, &Reformat<float, Info::ParseBarometer, Info::FormatBarometer>);
     onLeave(IDC_WIND_SPEED, m_strWindSpeed, &Reformat<float, Info::ParseWindSpeed, Info::FormatWindSpeed>);
@@ -63,7 +65,8 @@ CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, C
     for (int id : {IDC_TEMPERATURE, IDC_HUMIDITY, IDC_BAROMETER, IDC_WIND_SPEED, IDC_WIND_DIRECTION,
                    IDC_CORRECTED_AIR, IDC_DENSITY_ALTITUDE, IDC_AIR_DENSITY_RATIO, IDC_DEW_POINT})
         OnNotification(EN_CHANGE, id, [this, id] { CDialogTexts::LimitText(*this, id, kNumberLimit); });
-    OnNotification(EN_CHANGE, IDC_COMMENTS, [this] { CDialogTexts::LimitText(*this, IDC_COMMENTS, kCommentsLimit); });
+    OnNotification(EN_CHANGE, IDC_COMMENTS,
+                   [this] { CDialogTexts::LimitText(*this, IDC_COMMENTS, kCommentsLimit); });
 }
 
 void CDlg_WeatherCondition::DoDataExchange(CDataExchange* pDX) {
@@ -82,18 +85,30 @@ void CDlg_WeatherCondition::DoDataExchange(CDataExchange* pDX) {
 
 int CDlg_WeatherCondition::FocusControl(int focus) {
     switch (focus) {
-    case 400: return IDC_WIND_DIRECTION;
-    case 401: return IDC_WIND_SPEED;
-    case 402: return IDC_RADIO_SUNNY;
-    case 403: return IDC_TEMPERATURE;
-    case 404: return IDC_HUMIDITY;
-    case 405: return IDC_BAROMETER;
-    case 406: return IDC_CORRECTED_AIR;
-    case 407: return IDC_DENSITY_ALTITUDE;
-    case 408: return IDC_AIR_DENSITY_RATIO;
-    case 409: return IDC_DEW_POINT;
-    case 410: return IDC_COMMENTS;
-    default: return IDC_TEMPERATURE;
+    case 400:
+        return IDC_WIND_DIRECTION;
+    case 401:
+        return IDC_WIND_SPEED;
+    case 402:
+        return IDC_RADIO_SUNNY;
+    case 403:
+        return IDC_TEMPERATURE;
+    case 404:
+        return IDC_HUMIDITY;
+    case 405:
+        return IDC_BAROMETER;
+    case 406:
+        return IDC_CORRECTED_AIR;
+    case 407:
+        return IDC_DENSITY_ALTITUDE;
+    case 408:
+        return IDC_AIR_DENSITY_RATIO;
+    case 409:
+        return IDC_DEW_POINT;
+    case 410:
+        return IDC_COMMENTS;
+    default:
+        return IDC_TEMPERATURE;
     }
 }
 

@@ -6,8 +6,8 @@
 // The dialog writes nothing; the caller reads the texts after IDOK.
 #include <string>
 
-#include "analysis/foundations/QirGestioneRunInfo.h"
 #include "analysis/dialogs/DialogTexts.h"
+#include "analysis/foundations/QirGestioneRunInfo.h"
 #include "analysis/rundata/RunFileRecords.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gdi.h"

@@ -117,7 +117,8 @@ int CListCtrl::GetColumnWidth(int index) const {
 
 int CListCtrl::GetColumnFormat(int index) const {
     QTableWidget* t = Table(this);
-    QTableWidgetItem* h = t && index >= 0 && index < t->columnCount() ? t->horizontalHeaderItem(index) : nullptr;
+    QTableWidgetItem* h =
+        t && index >= 0 && index < t->columnCount() ? t->horizontalHeaderItem(index) : nullptr;
     return h ? h->data(kFormatRole).toInt() : LVCFMT_LEFT;
 }
 

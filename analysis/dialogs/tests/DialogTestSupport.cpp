@@ -31,7 +31,8 @@ public:
 private:
     std::unique_ptr<platform::ui::UiSession> m_session;
 };
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new DialogEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new DialogEnvironment);
 
 std::string Quoted(const std::string& text) {
     std::string out = "'";
@@ -53,7 +54,8 @@ INT_PTR RunScripted(CDialog& dialog, std::function<void(CDialog&)> script) {
     return dialog.DoModal();
 }
 
-ProgramFolder::ProgramFolder(const std::vector<std::string>& languageSql, const std::vector<std::string>& testsSql)
+ProgramFolder::ProgramFolder(const std::vector<std::string>& languageSql,
+                             const std::vector<std::string>& testsSql)
     : env("FENNO_PROGRAM_FOLDER", dir.Path().c_str()) {
     for (const char* folder : {"DATA", "DATABASE", "LANGUAGES"})
         std::filesystem::create_directory(dir.File(folder));
@@ -88,14 +90,15 @@ std::vector<std::string> ProgramFolder::Names(const std::string& table) {
     return names;
 }
 
-std::string LanguageRow(const std::string& section, const std::string& name, long id, const std::string& english,
-                        const std::string& german) {
-    return "INSERT INTO [" + section + "] (CONTROL_ID, CONTROL_NAME, ENGLISH_STRING, GERMAN_STRING) VALUES (" +
-           std::to_string(id) + ", " + Quoted(name) + ", " + Quoted(english) + ", " + Quoted(german) + ");";
+std::string LanguageRow(const std::string& section, const std::string& name, long id,
+                        const std::string& english, const std::string& german) {
+    return "INSERT INTO [" + section +
+           "] (CONTROL_ID, CONTROL_NAME, ENGLISH_STRING, GERMAN_STRING) VALUES (" + std::to_string(id) +
+           ", " + Quoted(name) + ", " + Quoted(english) + ", " + Quoted(german) + ");";
 }
 
-void FillRun(trelvo::CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& laps, const std::vector<SHORT>& runIds,
-             const std::string& testName) {
+void FillRun(trelvo::CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& laps,
+             const std::vector<SHORT>& runIds, const std::string& testName) {
     run.m_laps.clear();
     DWORD start = 0;
     for (const LapPlan& p : laps) {

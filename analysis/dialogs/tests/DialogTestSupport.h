@@ -44,8 +44,8 @@ public:
 };
 
 // An INSERT of one language row (English, and the German text when given).
-std::string LanguageRow(const std::string& section, const std::string& name, long id, const std::string& english,
-                        const std::string& german = "");
+std::string LanguageRow(const std::string& section, const std::string& name, long id,
+                        const std::string& english, const std::string& german = "");
 
 struct LapPlan {
     SHORT runId;
@@ -54,8 +54,8 @@ struct LapPlan {
     std::vector<DWORD> marks;
 };
 // A loaded run in memory with these laps and runs; the split tables built.
-void FillRun(trelvo::CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& laps, const std::vector<SHORT>& runIds,
-             const std::string& testName = "Test A");
+void FillRun(trelvo::CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& laps,
+             const std::vector<SHORT>& runIds, const std::string& testName = "Test A");
 
 // The widget with the focus inside the dialog, and the control with an id.
 QWidget* FocusOf(CDialog& dialog);

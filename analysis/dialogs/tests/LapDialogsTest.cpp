@@ -119,9 +119,9 @@ TEST(LapSettingsDialog, SplitBoxesCheckTheirPredecessorsAndClearTheirSuccessors)
 }
 
 TEST(LapSettingsDialog, SecondsAreReadAsWholeMilliseconds) {
-    const std::pair<const char*, DWORD> cases[] = {{"1.2345", 1235}, {"1.2344", 1234}, {"-3", 0}, {"abc", 0},
-                                                   {"", 0},          {"40.25", 40250},  {" 2", 2000},
-                                                   {"0.0005", 1},    {"1e10", 0xFFFFFFFFu}};
+    const std::pair<const char*, DWORD> cases[] = {{"1.2345", 1235}, {"1.2344", 1234}, {"-3", 0},
+                                                   {"abc", 0},       {"", 0},          {"40.25", 40250},
+                                                   {" 2", 2000},     {"0.0005", 1},    {"1e10", 0xFFFFFFFFu}};
     for (const auto& [text, ms] : cases)
         EXPECT_EQ(L::ParseSeconds(text), ms) << text;
 }
@@ -131,11 +131,12 @@ TEST(LapSettingsDialog, OkStoresTheEditableColumnAsTheLapsMarks) {
     {
         LapRun f;
         L dlg(&f.run, 0, 0, 1);
-        EXPECT_EQ(RunScripted(dlg, [](CDialog& d) {
-                      d.GetDlgItemAs<CButton>(L::IDC_CHECK_SPLIT1 + 2)->Click();
-                      TypeAndLeave(d, L::IDC_ACCUMULATIVE1 + 2, "30.0004");
-                      d.GetDlgItemAs<CButton>(IDOK)->Click();
-                  }),
+        EXPECT_EQ(RunScripted(dlg,
+                              [](CDialog& d) {
+                                  d.GetDlgItemAs<CButton>(L::IDC_CHECK_SPLIT1 + 2)->Click();
+                                  TypeAndLeave(d, L::IDC_ACCUMULATIVE1 + 2, "30.0004");
+                                  d.GetDlgItemAs<CButton>(IDOK)->Click();
+                              }),
                   IDOK);
         EXPECT_EQ(f.run.m_laps[0].splitMarks[2], 30000u);
         EXPECT_EQ(f.run.m_changed, 1);
@@ -145,10 +146,11 @@ TEST(LapSettingsDialog, OkStoresTheEditableColumnAsTheLapsMarks) {
     {
         LapRun f;
         L dlg(&f.run, 0, 0, 0);
-        EXPECT_EQ(RunScripted(dlg, [](CDialog& d) {
-                      d.GetDlgItemAs<CEdit>(L::IDC_DIFFERENCE1 + 1)->TypeText("12");
-                      d.GetDlgItemAs<CButton>(IDOK)->Click();
-                  }),
+        EXPECT_EQ(RunScripted(dlg,
+                              [](CDialog& d) {
+                                  d.GetDlgItemAs<CEdit>(L::IDC_DIFFERENCE1 + 1)->TypeText("12");
+                                  d.GetDlgItemAs<CButton>(IDOK)->Click();
+                              }),
                   IDOK);
         EXPECT_EQ(f.run.m_laps[0].splitMarks[0], 10000u);
         EXPECT_EQ(f.run.m_laps[0].splitMarks[1], 22000u);
@@ -157,10 +159,11 @@ TEST(LapSettingsDialog, OkStoresTheEditableColumnAsTheLapsMarks) {
     {
         LapRun f;
         L dlg(&f.run, 0, 0, 1);
-        EXPECT_EQ(RunScripted(dlg, [](CDialog& d) {
-                      TypeAndLeave(d, L::IDC_ACCUMULATIVE1, "5");
-                      d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
-                  }),
+        EXPECT_EQ(RunScripted(dlg,
+                              [](CDialog& d) {
+                                  TypeAndLeave(d, L::IDC_ACCUMULATIVE1, "5");
+                                  d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+                              }),
                   IDCANCEL);
         EXPECT_EQ(f.run.m_laps[0].splitMarks[0], 10000u);
         EXPECT_EQ(f.run.m_changed, 0);
@@ -222,7 +225,8 @@ public:
 struct LapsRun {
     CQirGestioneZOZrunlap run;
     LapsRun() {
-        FillRun(run, {{1, 1, 70000, {20000, 43000}}, {1, 2, 66000, {22000, 46000}}, {1, 3, 68000, {19000, 45000}}},
+        FillRun(run,
+                {{1, 1, 70000, {20000, 43000}}, {1, 2, 66000, {22000, 46000}}, {1, 3, 68000, {19000, 45000}}},
                 {1});
     }
 };
@@ -280,7 +284,8 @@ const std::vector<std::string> kGermanLaps = {
     LanguageRow("DIALOG_LAP_SETTINGS", "IDC_CHECK_SPLIT3", 1008, "Split 3", "Zwischenzeit 3"),
     LanguageRow("DIALOG_LAP_SETTINGS", "IDC_CHECK_SPLIT4", 1009, "Split 4", "Zwischenzeit 4"),
     LanguageRow("DIALOG_LAP_SETTINGS", "IDC_CHECK_SPLIT5", 1010, "Split 5", "Zwischenzeit 5"),
-    LanguageRow("DIALOG_LAP_SETTINGS", "IDC_RESTORE", 1733, "Restore original values", "Ursprüngliche Werte wiederherstellen"),
+    LanguageRow("DIALOG_LAP_SETTINGS", "IDC_RESTORE", 1733, "Restore original values",
+                "Ursprüngliche Werte wiederherstellen"),
     LanguageRow("DIALOG_LAP_SETTINGS", "MSG_LAP", 0, "lap", "Runde"),
     LanguageRow("DIALOG_LAP_SETTINGS", "MSG_LAP_TIME", 0, "Lap Time", "Rundenzeit"),
     LanguageRow("DIALOG_LAP_SETTINGS", "MSG_LAST_SPLIT", 0, "Last split", "Letzter Abschnitt der Runde"),
@@ -317,6 +322,18 @@ TEST(LapDialogs, TextsOfTheLanguage) {
         enab.m_listLaps.m_nLapsChanged = 0;
         laps.run.EnableLap(1, TRUE);
     }
+    // Japanese: the twelve boxes get the Japanese font, the labels keep theirs.
+    folder.languages.SetLanguage(kJapanese);
+    L dlg(&f.run, 0, 0, 0, nullptr, &folder.languages);
+    RunScripted(dlg, [&](CDialog& d) {
+        for (int k = 0; k < L::kSplits; ++k) {
+            EXPECT_EQ(d.GetDlgItem(L::IDC_ACCUMULATIVE1 + k)->GetFont(), &dlg.m_font) << k;
+            EXPECT_EQ(d.GetDlgItem(L::IDC_DIFFERENCE1 + k)->GetFont(), &dlg.m_font) << k;
+        }
+        EXPECT_EQ(d.GetDlgItem(L::IDC_LAP_TIME)->GetFont(), &dlg.m_font);
+        EXPECT_EQ(d.GetDlgItem(L::IDC_LAST_SECTOR)->GetFont(), &dlg.m_font);
+        EXPECT_EQ(d.GetDlgItem(L::IDC_TITLE)->GetFont(), nullptr);
+    });
 }
 
 } // namespace

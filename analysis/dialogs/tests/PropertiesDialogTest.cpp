@@ -1,6 +1,8 @@
 // The test information dialog: the four lookup boxes filled from the tests
 // database, names of the run offered and added only on OK, the test name's
 // forbidden characters, the OK timer, the Database manager, Cancel's question.
+#include <QLineEdit>
+
 #include "analysis/dialogs/Dlg_Properties.h"
 #include "analysis/dialogs/tests/DialogTestSupport.h"
 
@@ -12,7 +14,8 @@ namespace {
 using P = CDlg_Properties;
 
 const std::vector<std::string> kLookupRows = {
-    "INSERT INTO TAB_PILOTI (CODICE_PILOTA, NOME_PILOTA) VALUES (0, 'Default driver'), (1, 'zoe'), (2, 'Anna'), "
+    "INSERT INTO TAB_PILOTI (CODICE_PILOTA, NOME_PILOTA) VALUES (0, 'Default driver'), (1, 'zoe'), (2, "
+    "'Anna'), "
     "(3, 'Ben');",
     "INSERT INTO TAB_PISTE (CODICE_PISTA, NOME_PISTA) VALUES (0, 'Default track'), (4, 'Track A');",
     "INSERT INTO TAB_VEICOLI (CODICE_VEICOLO, NOME_VEICOLO) VALUES (0, 'Default vehicle'), (7, 'Kart 1');",
@@ -48,7 +51,8 @@ TEST(PropertiesDialog, BoxesShowTheTablesSortedWithTheRunsNamesSelected) {
     const std::string championship = "Cup";
     P dlg(info, championship, nullptr, &folder.tests, &folder.languages);
     const INT_PTR result = RunScripted(dlg, [](CDialog& d) {
-        EXPECT_EQ(Items(d, P::IDC_COMBO_DRIVER), (std::vector<std::string>{"Anna", "Ben", "Default driver", "zoe"}));
+        EXPECT_EQ(Items(d, P::IDC_COMBO_DRIVER),
+                  (std::vector<std::string>{"Anna", "Ben", "Default driver", "zoe"}));
         EXPECT_EQ(Selected(d, P::IDC_COMBO_DRIVER), "Ben");
         EXPECT_EQ(Selected(d, P::IDC_COMBO_TRACK), "Track A");
         EXPECT_EQ(Selected(d, P::IDC_COMBO_VEHICLE), "Kart 1");
@@ -122,6 +126,8 @@ TEST(PropertiesDialog, TheTestNameLosesForbiddenCharactersAndOkNeedsAName) {
         auto* name = d.GetDlgItemAs<CEdit>(P::IDC_TEST_NAME);
         name->TypeText("Heat/1: final.run");
         EXPECT_EQ(d.GetDlgItemText(P::IDC_TEST_NAME), "Heat1 finalrun");
+        // The caret stands where the last character went.
+        EXPECT_EQ(qobject_cast<QLineEdit*>(Control(d, P::IDC_TEST_NAME))->cursorPosition(), 11);
         name->TypeText(R"(a\b*c?d'e"f<g>h)");
         EXPECT_EQ(d.GetDlgItemText(P::IDC_TEST_NAME), "abcdefgh");
         name->TypeText(std::string(45, 'n'));
@@ -154,10 +160,11 @@ TEST(PropertiesDialog, CancelAsksOnlyAfterTypingInTheBoxes) {
         platform::ScriptedMessageBoxes boxes;
         platform::ScopedMessageBoxHandler handler(boxes);
         P dlg(info, championship, nullptr, &folder.tests);
-        EXPECT_EQ(RunScripted(dlg, [](CDialog& d) {
-                      d.GetDlgItemAs<CComboBox>(P::IDC_COMBO_TRACK)->UserSelect(0);
-                      d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
-                  }),
+        EXPECT_EQ(RunScripted(dlg,
+                              [](CDialog& d) {
+                                  d.GetDlgItemAs<CComboBox>(P::IDC_COMBO_TRACK)->UserSelect(0);
+                                  d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+                              }),
                   IDCANCEL);
         EXPECT_TRUE(boxes.Boxes().empty());
     }
@@ -167,12 +174,13 @@ TEST(PropertiesDialog, CancelAsksOnlyAfterTypingInTheBoxes) {
     boxes.Answer(IDYES);
     P dlg(info, championship, nullptr, &folder.tests);
     bool openAfterNo = false;
-    EXPECT_EQ(RunScripted(dlg, [&](CDialog& d) {
-                  d.GetDlgItemAs<CEdit>(P::IDC_COMMENTS)->TypeText("Wet");
-                  d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
-                  openAfterNo = !d.IsEnded();
-                  d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
-              }),
+    EXPECT_EQ(RunScripted(dlg,
+                          [&](CDialog& d) {
+                              d.GetDlgItemAs<CEdit>(P::IDC_COMMENTS)->TypeText("Wet");
+                              d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+                              openAfterNo = !d.IsEnded();
+                              d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+                          }),
               IDCANCEL);
     EXPECT_TRUE(openAfterNo);
     ASSERT_EQ(boxes.Boxes().size(), 2u);
@@ -215,16 +223,23 @@ TEST(PropertiesDialog, EmptyTablesLeaveTheDefaultsAndScreenshots) {
     const std::vector<std::string> german = {
         LanguageRow("DIALOG_TEST_PROPERTIES", "IDD_PARGARA_NEW", 102, "Test information setting",
                     "Einstellungen der Testinformationen"),
-        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_STATIC_NAME", 1111, "Name (necessary):", "Bezeichnung (erforderlich):"),
+        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_STATIC_NAME", 1111,
+                    "Name (necessary):", "Bezeichnung (erforderlich):"),
         LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_STATIC_TRACK", 1113, "Track:", "Rennstrecke:"),
         LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_STATIC_VEHICLE", 1112, "Vehicle:", "Fahrzeug:"),
         LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_STATIC_DRIVER", 1114, "Driver:", "Fahrer:"),
-        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_STATIC_CHAMPIONSHIP", 1116, "Championship:", "Meisterschaft:"),
-        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_STATIC_COMMENTS", 1115, "Test comments:", "Bemerkungen zum Test:"),
-        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_BUTTON_VEHICLE", 1250, "Add / Modify", "Hinzufügen / Ändern"),
-        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_BUTTON_TRACK", 1251, "Add / Modify", "Hinzufügen / Ändern"),
-        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_BUTTON_DRIVER", 1252, "Add / Modify", "Hinzufügen / Ändern"),
-        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_BUTTON_CHAMPIONSHIP", 1253, "Add / Modify", "Hinzufügen / Ändern"),
+        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_STATIC_CHAMPIONSHIP", 1116,
+                    "Championship:", "Meisterschaft:"),
+        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_STATIC_COMMENTS", 1115,
+                    "Test comments:", "Bemerkungen zum Test:"),
+        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_BUTTON_VEHICLE", 1250, "Add / Modify",
+                    "Hinzufügen / Ändern"),
+        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_BUTTON_TRACK", 1251, "Add / Modify",
+                    "Hinzufügen / Ändern"),
+        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_BUTTON_DRIVER", 1252, "Add / Modify",
+                    "Hinzufügen / Ändern"),
+        LanguageRow("DIALOG_TEST_PROPERTIES", "IDC_BUTTON_CHAMPIONSHIP", 1253, "Add / Modify",
+                    "Hinzufügen / Ändern"),
         LanguageRow("DIALOG_TEST_PROPERTIES", "IDCANCEL", 0, "&Cancel", "&Abbrechen"),
     };
     {
@@ -246,7 +261,8 @@ TEST(PropertiesDialog, EmptyTablesLeaveTheDefaultsAndScreenshots) {
         P dlg(info, championship, nullptr, &folder.tests, &folder.languages);
         RunScripted(dlg, [&](CDialog& d) {
             if (language == kGerman) EXPECT_EQ(d.GetDlgItemText(1111), "Bezeichnung (erforderlich):");
-            Screenshot(d, language == kGerman ? "analysis-test-information-de" : "analysis-test-information-en");
+            Screenshot(d,
+                       language == kGerman ? "analysis-test-information-de" : "analysis-test-information-en");
         });
     }
     folder.languages.SetLanguage(kJapanese);

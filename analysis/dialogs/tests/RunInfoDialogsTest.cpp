@@ -66,7 +66,8 @@ TEST(WeatherConditionDialog, OpensWithTheRunsValuesAndReturnsWhatTheUserLeft) {
     EXPECT_EQ(dlg.m_strComments, "Wet after rain");
 
     W cancelled(run, 0);
-    EXPECT_EQ(RunScripted(cancelled, [](CDialog& d) { d.GetDlgItemAs<CButton>(IDCANCEL)->Click(); }), IDCANCEL);
+    EXPECT_EQ(RunScripted(cancelled, [](CDialog& d) { d.GetDlgItemAs<CButton>(IDCANCEL)->Click(); }),
+              IDCANCEL);
 }
 
 TEST(WeatherConditionDialog, EachNumberIsCheckedWhenItsBoxIsLeft) {
@@ -76,15 +77,15 @@ TEST(WeatherConditionDialog, EachNumberIsCheckedWhenItsBoxIsLeft) {
         const char* shown; // nullptr: refused, the text before comes back
     };
     const Case cases[] = {
-        {W::IDC_HUMIDITY, "abc", nullptr},        {W::IDC_HUMIDITY, "60", "60.00"},
-        {W::IDC_WIND_DIRECTION, "400", nullptr},  {W::IDC_WIND_DIRECTION, "-360", "-360"},
-        {W::IDC_WIND_DIRECTION, "360", "360"},    {W::IDC_TEMPERATURE, "-460", nullptr},
+        {W::IDC_HUMIDITY, "abc", nullptr},          {W::IDC_HUMIDITY, "60", "60.00"},
+        {W::IDC_WIND_DIRECTION, "400", nullptr},    {W::IDC_WIND_DIRECTION, "-360", "-360"},
+        {W::IDC_WIND_DIRECTION, "360", "360"},      {W::IDC_TEMPERATURE, "-460", nullptr},
         {W::IDC_TEMPERATURE, "-459.688", "-459.7"}, {W::IDC_TEMPERATURE, "21", "21.0"},
-        {W::IDC_TEMPERATURE, "4000.1", nullptr},  {W::IDC_BAROMETER, "-1", nullptr},
-        {W::IDC_BAROMETER, "2000", "2000.00"},    {W::IDC_WIND_SPEED, "150.5", nullptr},
-        {W::IDC_WIND_SPEED, "-150", "-150.00"},   {W::IDC_CORRECTED_AIR, "100001", nullptr},
-        {W::IDC_CORRECTED_AIR, "1", "1.000"},     {W::IDC_DENSITY_ALTITUDE, "-100000", "-100000.0"},
-        {W::IDC_AIR_DENSITY_RATIO, "x1", nullptr}, {W::IDC_DEW_POINT, "12.3456", "12.346"},
+        {W::IDC_TEMPERATURE, "4000.1", nullptr},    {W::IDC_BAROMETER, "-1", nullptr},
+        {W::IDC_BAROMETER, "2000", "2000.00"},      {W::IDC_WIND_SPEED, "150.5", nullptr},
+        {W::IDC_WIND_SPEED, "-150", "-150.00"},     {W::IDC_CORRECTED_AIR, "100001", nullptr},
+        {W::IDC_CORRECTED_AIR, "1", "1.000"},       {W::IDC_DENSITY_ALTITUDE, "-100000", "-100000.0"},
+        {W::IDC_AIR_DENSITY_RATIO, "x1", nullptr},  {W::IDC_DEW_POINT, "12.3456", "12.346"},
     };
     const tagZOZ_RUN run = WeatherRun();
     W dlg(run, 0);
@@ -92,7 +93,8 @@ TEST(WeatherConditionDialog, EachNumberIsCheckedWhenItsBoxIsLeft) {
         for (const Case& c : cases) {
             const std::string before = d.GetDlgItemText(c.id);
             TypeAndLeave(d, c.id, c.typed);
-            EXPECT_EQ(d.GetDlgItemText(c.id), c.shown ? std::string(c.shown) : before) << c.id << " " << c.typed;
+            EXPECT_EQ(d.GetDlgItemText(c.id), c.shown ? std::string(c.shown) : before)
+                << c.id << " " << c.typed;
         }
         // The comments are not checked.
         TypeAndLeave(d, W::IDC_COMMENTS, "anything, 123");
@@ -117,12 +119,11 @@ TEST(WeatherConditionDialog, BoxesTakeAtMostTheirLimit) {
 }
 
 TEST(WeatherConditionDialog, TheFocusCodeChoosesTheBox) {
-    const std::pair<int, int> cases[] = {{400, W::IDC_WIND_DIRECTION}, {401, W::IDC_WIND_SPEED},
-                                         {402, W::IDC_RADIO_SUNNY},    {403, W::IDC_TEMPERATURE},
-                                         {404, W::IDC_HUMIDITY},       {405, W::IDC_BAROMETER},
-                                         {406, W::IDC_CORRECTED_AIR},  {407, W::IDC_DENSITY_ALTITUDE},
-                                         {408, W::IDC_AIR_DENSITY_RATIO}, {409, W::IDC_DEW_POINT},
-                                         {410, W::IDC_COMMENTS},       {17, W::IDC_TEMPERATURE}};
+    const std::pair<int, int> cases[] = {
+        {400, W::IDC_WIND_DIRECTION}, {401, W::IDC_WIND_SPEED},       {402, W::IDC_RADIO_SUNNY},
+        {403, W::IDC_TEMPERATURE},    {404, W::IDC_HUMIDITY},         {405, W::IDC_BAROMETER},
+        {406, W::IDC_CORRECTED_AIR},  {407, W::IDC_DENSITY_ALTITUDE}, {408, W::IDC_AIR_DENSITY_RATIO},
+        {409, W::IDC_DEW_POINT},      {410, W::IDC_COMMENTS},         {17, W::IDC_TEMPERATURE}};
     const tagZOZ_RUN run = WeatherRun();
     for (const auto& [focus, id] : cases) {
         W dlg(run, focus);
@@ -142,8 +143,10 @@ TEST(WeatherConditionDialog, TheFocusCodeChoosesTheBox) {
 
 // The sky pictures of the program folder, one colour each.
 void WriteSkyPictures(ProgramFolder& folder) {
-    const std::pair<const char*, Qt::GlobalColor> pictures[] = {
-        {"Sunny.jpg", Qt::yellow}, {"PartlyCloudy.jpg", Qt::cyan}, {"Cloudy.jpg", Qt::gray}, {"Rainy.jpg", Qt::darkBlue}};
+    const std::pair<const char*, Qt::GlobalColor> pictures[] = {{"Sunny.jpg", Qt::yellow},
+                                                                {"PartlyCloudy.jpg", Qt::cyan},
+                                                                {"Cloudy.jpg", Qt::gray},
+                                                                {"Rainy.jpg", Qt::darkBlue}};
     for (const auto& [file, colour] : pictures) {
         QImage image(160, 120, QImage::Format_RGB32);
         image.fill(colour);
@@ -156,21 +159,32 @@ void WriteSkyPictures(ProgramFolder& folder) {
 }
 
 const std::vector<std::string> kGermanWeather = {
-    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDD_WEATHER_CONDITIONS", 169, "Weather condition", "Wetterbedingungen des Laufs"),
+    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDD_WEATHER_CONDITIONS", 169, "Weather condition",
+                "Wetterbedingungen des Laufs"),
     LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_RADIO_SUNNY", 1621, "Sunny", "Sonnig und klar"),
-    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_RADIO_PARTLY", 1622, "Partially Cloudy", "Teilweise bewölkt"),
+    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_RADIO_PARTLY", 1622, "Partially Cloudy",
+                "Teilweise bewölkt"),
     LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_RADIO_CLOUDY", 1623, "Cloudy", "Stark bewölkt"),
     LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_RADIO_RAINY", 1624, "Rainy", "Regnerisch"),
-    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_TEMPERATURE", 1633, "Temperature", "Lufttemperatur in Grad"),
-    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_HUMIDITY", 1634, "Humidity", "Relative Luftfeuchtigkeit"),
-    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_BAROMETER", 1635, "Barometer", "Barometrischer Luftdruck"),
-    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_WIND_SPEED", 1636, "Wind speed", "Windgeschwindigkeit"),
-    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_WIND_DIRECTION", 1637, "Wind direction", "Windrichtung in Grad"),
-    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_CORRECTED_AIR", 1747, "Corrected Air Factor", "Korrigierter Luftdichtefaktor"),
-    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_DENSITY_ALTITUDE", 1748, "Density Altitude", "Dichtehöhe über Meeresspiegel"),
-    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_AIR_DENSITY_RATIO", 1749, "Air Density Ratio", "Verhältnis der Luftdichte"),
+    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_TEMPERATURE", 1633, "Temperature",
+                "Lufttemperatur in Grad"),
+    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_HUMIDITY", 1634, "Humidity",
+                "Relative Luftfeuchtigkeit"),
+    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_BAROMETER", 1635, "Barometer",
+                "Barometrischer Luftdruck"),
+    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_WIND_SPEED", 1636, "Wind speed",
+                "Windgeschwindigkeit"),
+    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_WIND_DIRECTION", 1637, "Wind direction",
+                "Windrichtung in Grad"),
+    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_CORRECTED_AIR", 1747, "Corrected Air Factor",
+                "Korrigierter Luftdichtefaktor"),
+    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_DENSITY_ALTITUDE", 1748, "Density Altitude",
+                "Dichtehöhe über Meeresspiegel"),
+    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_AIR_DENSITY_RATIO", 1749, "Air Density Ratio",
+                "Verhältnis der Luftdichte"),
     LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_DEW_POINT", 1750, "Dew Point", "Taupunkttemperatur"),
-    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_COMMENTS", 1751, "Comments", "Bemerkungen zum Wetter"),
+    LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDC_STATIC_COMMENTS", 1751, "Comments",
+                "Bemerkungen zum Wetter"),
     LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDOK", 0, "OK", "Übernehmen"),
     LanguageRow("DIALOG_WEATHER_CONDITIONS", "IDCANCEL", 0, "Cancel", "Abbrechen"),
 };
@@ -243,7 +257,8 @@ TEST(GeneralInfoDialog, OpensWithTheRunsDataAndReturnsWhatTheUserLeft) {
         EXPECT_EQ(d.GetDlgItemText(G::IDC_RUN_NAME), "Morning");
         EXPECT_EQ(d.GetDlgItemText(G::IDC_COMMENTS), "New tyres");
         // The gear and wheel boxes stay hidden.
-        for (int id : {int(G::IDC_DRIVE_GEAR), int(G::IDC_DRIVEN_GEAR), int(G::IDC_WHEEL_CIRCUMFERENCE), 1750, 1751, 1752})
+        for (int id : {int(G::IDC_DRIVE_GEAR), int(G::IDC_DRIVEN_GEAR), int(G::IDC_WHEEL_CIRCUMFERENCE), 1750,
+                       1751, 1752})
             EXPECT_FALSE(Control(d, id)->isVisibleTo(d.GetSafeHwnd())) << id;
         EXPECT_EQ(d.GetDlgItemText(G::IDC_WHEEL_CIRCUMFERENCE), "40.00");
         TypeAndLeave(d, G::IDC_EVENT_DATE, "12 25 2010");
@@ -261,7 +276,8 @@ TEST(GeneralInfoDialog, OpensWithTheRunsDataAndReturnsWhatTheUserLeft) {
     EXPECT_EQ(dlg.m_strComments, "New tyres");
 
     G cancelled(run, 0);
-    EXPECT_EQ(RunScripted(cancelled, [](CDialog& d) { d.GetDlgItemAs<CButton>(IDCANCEL)->Click(); }), IDCANCEL);
+    EXPECT_EQ(RunScripted(cancelled, [](CDialog& d) { d.GetDlgItemAs<CButton>(IDCANCEL)->Click(); }),
+              IDCANCEL);
 }
 
 TEST(GeneralInfoDialog, ARefusedDateBringsBackTheDateShownBefore) {
@@ -278,8 +294,11 @@ TEST(GeneralInfoDialog, ARefusedDateBringsBackTheDateShownBefore) {
 }
 
 TEST(GeneralInfoDialog, TheFocusCodeChoosesTheBoxAndAnUnknownRunTypeChoosesNone) {
-    const std::pair<int, int> cases[] = {
-        {3, G::IDC_RUN_NAME}, {9, G::IDC_COMMENTS}, {1, G::IDC_EVENT_DATE}, {0, G::IDC_EVENT_DATE}, {77, G::IDC_EVENT_DATE}};
+    const std::pair<int, int> cases[] = {{3, G::IDC_RUN_NAME},
+                                         {9, G::IDC_COMMENTS},
+                                         {1, G::IDC_EVENT_DATE},
+                                         {0, G::IDC_EVENT_DATE},
+                                         {77, G::IDC_EVENT_DATE}};
     tagZOZ_RUN run = GeneralRun();
     for (const auto& [focus, id] : cases) {
         G dlg(run, focus);
@@ -301,8 +320,10 @@ TEST(GeneralInfoDialog, TheFocusCodeChoosesTheBoxAndAnUnknownRunTypeChoosesNone)
 }
 
 const std::vector<std::string> kGermanGeneral = {
-    LanguageRow("DIALOG_GENERAL_INFO", "IDD_GENERAL_INFO", 172, "General Information", "Allgemeine Informationen zum Lauf"),
-    LanguageRow("DIALOG_GENERAL_INFO", "IDC_STATIC_EVENT_DATE", 1747, "Event date", "Datum der Veranstaltung"),
+    LanguageRow("DIALOG_GENERAL_INFO", "IDD_GENERAL_INFO", 172, "General Information",
+                "Allgemeine Informationen zum Lauf"),
+    LanguageRow("DIALOG_GENERAL_INFO", "IDC_STATIC_EVENT_DATE", 1747, "Event date",
+                "Datum der Veranstaltung"),
     LanguageRow("DIALOG_GENERAL_INFO", "IDC_STATIC_RUN_TYPE", 1748, "Run type", "Art des Laufs"),
     LanguageRow("DIALOG_GENERAL_INFO", "IDC_RADIO_GENERIC", 1686, "Generic testing", "Allgemeine Testfahrt"),
     LanguageRow("DIALOG_GENERAL_INFO", "IDC_RADIO_QUALIFYING", 1687, "Qualifying", "Qualifikationstraining"),
@@ -330,6 +351,13 @@ TEST(GeneralInfoDialog, TextsAndDateOrderOfTheLanguage) {
         TypeAndLeave(d, G::IDC_EVENT_DATE, "25 12 2010");
         EXPECT_EQ(d.GetDlgItemText(G::IDC_EVENT_DATE), "Sat 25 12 2010");
         Screenshot(d, "analysis-general-info-de");
+    });
+    folder.languages.SetLanguage(kJapanese);
+    G japanese(run, 0, nullptr, &folder.languages);
+    RunScripted(japanese, [&](CDialog& d) {
+        for (int id : {int(G::IDC_EVENT_DATE), int(G::IDC_RUN_NAME), int(G::IDC_COMMENTS)})
+            EXPECT_EQ(d.GetDlgItem(id)->GetFont(), &japanese.m_font) << id;
+        EXPECT_EQ(d.GetDlgItem(G::IDC_WHEEL_CIRCUMFERENCE)->GetFont(), nullptr);
     });
 }
 

@@ -27,7 +27,9 @@ protected:
 
 class CListParent : public CWnd {
 public:
-    CListParent() { OnNotification(NM_CLICK, kListId, [this] { ++notified; }); }
+    CListParent() {
+        OnNotification(NM_CLICK, kListId, [this] { ++notified; });
+    }
     int notified = 0;
 };
 
