@@ -18,6 +18,7 @@
 #include "download/logger/UsbTransport.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/ui/DlgClearMemoryReq.h"
+#include "download/ui/LookupTables.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/DownloadUiFixture.h"
@@ -46,6 +47,18 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
         const char* copyExtension;
         Clear clear;
     };
+    // The lookup tables hold a few names; the settings name this logger's vehicle.
+    {
+        CQirGestioneDBProveFenno db;
+        std::string error;
+        ASSERT_TRUE(db.OpenDb(Program() + "/DATABASE", error)) << error;
+        for (const char* v : {"Kart 125", "Kart 60"})
+            AddLookupRow(db, kLookupVehicles, v);
+        AddLookupRow(db, kLookupTracks, "Franciacorta");
+        AddLookupRow(db, kLookupDrivers, "Anna Bianchi");
+        AddLookupRow(db, kLookupChampionships, "Winter Cup");
+        db.Close();
+    }
     for (const Case c : {Case{320, 1, ".imd", Clear::AskYes}, Case{301, 3, ".imd", Clear::Ticked},
                          Case{311, 5, ".dat", Clear::AskNo}}) {
         SCOPED_TRACE(c.model);
@@ -81,6 +94,8 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
             EXPECT_EQ(dlg.TestName(), name);
             EXPECT_EQ(dlg.TargetPath(), Program() + "/DATA/" + name + ".zoz");
             dlg.GetDlgItemAs<CButton>(IDC_CHECK_CLEAR)->SetCheck(c.clear == Clear::Ticked ? 1 : 0);
+            dlg.GetDlgItemAs<CComboBox>(IDC_COMBO_VEHICLE)->UserSelect(1);
+            dlg.GetDlgItemAs<CEdit>(IDC_EDIT_COMMENTS)->TypeText("Dry, 18 C");
             if (c.model == 320) dlui::Screenshot(dlg, "IDD_PARGARA_NEW");
             if (c.model == 311) dlui::Screenshot(dlg, "IDD_PARGARA_NEW_KVT");
             dlg.GetDlgItemAs<CButton>(IDOK)->Click();
@@ -111,6 +126,21 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
                   fs::file_size(Program() + "/" + (c.kind == 5 ? kPageFileName : kImageFileName)));
         const std::vector<tagPROVA_DB> rows = Rows();
         ASSERT_EQ(rows.size(), rowsBefore + 1);
+        {
+            // The row carries the choices of the dialog.
+            CQirGestioneDBProveFenno db;
+            std::string error;
+            ASSERT_TRUE(db.OpenDb(Program() + "/DATABASE", error)) << error;
+            LookupRow vehicle, track;
+            ASSERT_TRUE(FindLookupRow(db, kLookupVehicles, "Kart 60", vehicle));
+            EXPECT_EQ(rows.back().CODICE_VEICOLO, vehicle.code);
+            EXPECT_EQ(rows.back().COMMENTO, "Dry, 18 C");
+            // The first table row, then the block logger's own track, kept in the settings for the next.
+            const std::string trackName = c.model == 320 ? "Franciacorta" : imagegen::DefaultSession(301).track;
+            ASSERT_TRUE(FindLookupRow(db, kLookupTracks, trackName, track)) << trackName;
+            EXPECT_EQ(rows.back().CODICE_PISTA, track.code);
+            db.Close();
+        }
 
         // The analysis side lists the test and opens its run with the session's laps.
         trelvo::CQirGestioneDBProveTrelvo analysisDb;
