@@ -319,6 +319,7 @@ void CDlg_PargaraNew::ApplyNamesFromImage() {
 }
 
 LRESULT CDlg_PargaraNew::OnDownloadResult(WPARAM code) {
+    if (IsEnded()) return 1;
     const LONG result = static_cast<LONG>(code);
     switch (result) {
     case kDwldSuccess:
@@ -407,6 +408,14 @@ void CDlg_PargaraNew::CloseDb() {
     if (m_db.IsOpen()) m_db.Close();
 }
 
+void CDlg_PargaraNew::EndWith(int result) {
+    // A dialog that has been left reports no later progress or result.
+    KillTimer(kFirstTickTimer);
+    KillTimer(kPollTimer);
+    CloseDb();
+    EndDialog(result);
+}
+
 void CDlg_PargaraNew::OnOK() {
     std::string leave = AppMessageText("IDS_MSGAPP_405_DATA_NOT_SAVED_WANT_EXIT", std::string());
     for (const char* arg : {"\n\n", "\n"}) {
@@ -427,14 +436,12 @@ void CDlg_PargaraNew::OnOK() {
         if (AfxMessageBox(leave, MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL | MB_DEFBUTTON2) != IDYES) return;
     }
     if (m_bNormalMode) WaitForDownloadStop(g_threadDwldMsg, kDownloadStopWaitMs);
-    CloseDb();
-    EndDialog(IDOK);
+    EndWith(IDOK);
 }
 
 void CDlg_PargaraNew::OnCancel() {
     if (!m_bNormalMode) {
-        CloseDb();
-        EndDialog(IDCANCEL);
+        EndWith(IDCANCEL);
         return;
     }
     if (m_process.m_bDataReady && !m_nNothingToSave && m_lastSave != SaveTestResult::Saved &&
@@ -445,8 +452,7 @@ void CDlg_PargaraNew::OnCancel() {
         CWaitCursor wait;
         m_process.CancelDownload();
     }
-    CloseDb();
-    EndDialog(IDCANCEL);
+    EndWith(IDCANCEL);
 }
 
 } // namespace scarvon

@@ -121,6 +121,7 @@ private:
     void EnableSave(bool enable);
     CComboBox& ListOf(LookupTable table);
     void CloseDb();
+    void EndWith(int result);
     void ApplyNamesFromImage();
 
     RelayHost m_host{*this};

@@ -22,6 +22,7 @@
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/DownloadUiFixture.h"
+#include "platform/Clock.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tools/imagegen/Session.h"
 
@@ -219,8 +220,19 @@ private:
 // the dialog keeps serving its timers without waiting for the worker, the
 // user leaves with Cancel (bounded), and nothing is saved or recorded.
 TEST_F(DownloadRoad, UnpluggedOrStalledLoggerRecordsNothing) {
-    for (const bool stall : {false, true}) {
-        SCOPED_TRACE(stall ? "stalled" : "unplugged");
+    enum class Mode { Unplugged, StalledCancel, StalledLeave };
+    for (const Mode mode : {Mode::Unplugged, Mode::StalledCancel, Mode::StalledLeave}) {
+        const bool stall = mode != Mode::Unplugged;
+        SCOPED_TRACE(static_cast<int>(mode));
+        const std::size_t boxesBefore = boxes.Boxes().size();
+        // Leaving through OK waits for the worker on the platform clock: a
+        // manual one shows the bound without the test waiting it out.
+        std::unique_ptr<platform::ManualClock> manual;
+        std::unique_ptr<platform::ScopedClock> scopedClock;
+        if (mode == Mode::StalledLeave) {
+            manual = std::make_unique<platform::ManualClock>();
+            scopedClock = std::make_unique<platform::ScopedClock>(*manual);
+        }
         Attach(320);
         // The transfers of one identification: the main dialog's and the worker's come first.
         CloseLoggerDevice();
@@ -254,17 +266,30 @@ TEST_F(DownloadRoad, UnpluggedOrStalledLoggerRecordsNothing) {
                 EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
                 EXPECT_FALSE(dlg.IsEnded());
                 EXPECT_FALSE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
-                // Cancel asks nothing (no data yet) and returns within its bound.
-                dlg.GetDlgItemAs<CButton>(IDCANCEL)->Click();
-                EXPECT_LT(std::chrono::steady_clock::now() - before,
-                          std::chrono::milliseconds(2000 + CScaricoDatiProcess::kDefaultCancelWaitMs));
+                if (mode == Mode::StalledCancel) {
+                    // Cancel asks nothing (no data yet) and returns within its bound.
+                    dlg.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+                    EXPECT_LT(std::chrono::steady_clock::now() - before,
+                              std::chrono::milliseconds(2000 + CScaricoDatiProcess::kDefaultCancelWaitMs));
+                    EXPECT_EQ(dlg.GetEndResult(), IDCANCEL);
+                } else {
+                    // OK asks the leave question; Yes waits for the worker at most its bound.
+                    boxes.Answer(IDYES);
+                    const auto tick = manual->TickMs();
+                    dlg.OnOK();
+                    EXPECT_LE(manual->TickMs() - tick, kDownloadStopWaitMs + 200u);
+                    EXPECT_GE(manual->TickMs() - tick, kDownloadStopWaitMs);
+                    EXPECT_EQ(dlg.GetEndResult(), IDOK);
+                    ASSERT_EQ(BoxTexts().size(), boxesBefore + 1); // the question only
+                    EXPECT_EQ(BoxTexts().back(), "You have NOT SAVED data!\n\nDo you really want to exit now?");
+                }
                 EXPECT_TRUE(dlg.IsEnded());
                 stalling->Release();
             } else {
                 dlui::ServeDownload(dlg);
                 EXPECT_TRUE(dlg.IsEnded()); // the failure ended it
+                EXPECT_EQ(dlg.GetEndResult(), IDCANCEL);
             }
-            EXPECT_EQ(dlg.GetEndResult(), IDCANCEL);
         });
         CScarvonDlg main;
         main.SetDriveRoots({temp.File("no-card")});
