@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "download/foundations/GestioneLingue.h"
 #include "download/foundations/QirGestioneINI.h"
 #include "download/foundations/ScarvonGlobals.h"
 #include "download/logger/DownloadEngineGlobals.h"
@@ -87,6 +88,21 @@ TEST_F(DownloadDialogs, ClearMemoryQuestionAnswersYesOnlyForClear) {
         CDlg_ClearMemoryReq question;
         EXPECT_EQ(question.DoModal(), c.expected);
     }
+    // Language 5: the Japanese interface font on both buttons, not on the text.
+    CGestioneLingue* language = GetLanguageManager(4);
+    ASSERT_NE(language, nullptr);
+    const LONG before = language->m_nLanguageIndex;
+    language->m_nLanguageIndex = 5;
+    modals.Add([&](CDialog& d) {
+        for (int id : {IDOK, IDCANCEL}) {
+            ASSERT_NE(d.GetDlgItem(id)->GetFont(), nullptr) << id;
+            EXPECT_EQ(d.GetDlgItem(id)->GetFont(), d.GetDlgItem(IDOK)->GetFont());
+        }
+        EXPECT_EQ(d.GetDlgItem(IDC_STATIC_CHOICE)->GetFont(), nullptr);
+    });
+    CDlg_ClearMemoryReq japanese;
+    japanese.DoModal();
+    language->m_nLanguageIndex = before;
 }
 
 TEST_F(DownloadDialogs, LookupEditorAddsRenamesAndProtectsTheDefault) {
@@ -332,7 +348,9 @@ TEST_F(DownloadDialogs, RecoveryModeSavesALoadedImage) {
     common.AddOpenFiles({saved});
     modals.Add([&](CDialog& d) {
         auto& main = dynamic_cast<CScarvonDlg&>(d);
+        dlui::Screenshot(main, "IDD_SCARVON_DIALOG_RECOVER");
         EXPECT_FALSE(main.HasTimer(kDetectTimer));
+        EXPECT_NE(main.GetWindowText().find(" - IMD RECOVER"), std::string::npos);
         main.GetDlgItemAs<CButton>(IDC_LOAD_IMD)->Click();
         EXPECT_TRUE(main.IsEnded());
         EXPECT_EQ(main.LoggerInfo().ModelCode(), 320u);
