@@ -290,7 +290,8 @@ void CDlg_PargaraNew::OnAddModify(LookupTable table) {
 LRESULT CDlg_PargaraNew::OnDownloadUpdate(WPARAM percent, LPARAM runIndex) {
     UpdateData(TRUE);
     m_strPercent = platform::Format("%d", static_cast<int>(percent)) + " %";
-    if (runIndex != -1) {
+    // Once the data is ready the result has set the lists; a late progress leaves them.
+    if (runIndex != -1 && !m_process.m_bDataReady) {
         m_nCurrentRun = static_cast<int>(runIndex);
         SelectByText(m_listVehicle, m_choices.vehicle);
         if (m_listVehicle.GetCurSel() < 0 && m_listVehicle.GetCount() > 0) m_listVehicle.SetCurSel(0);

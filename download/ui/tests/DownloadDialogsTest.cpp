@@ -434,6 +434,55 @@ TEST_F(DownloadDialogs, FailedSavesAreToldAndClearNothing) {
     EXPECT_NE(BoxTexts().back().find("The logger memory was not cleared"), std::string::npos) << BoxTexts().back();
 }
 
+// The opening proposal, Browse (a refused character dropped, the settings
+// remembering the file) and Add / Modify from the dialog: the new entry is
+// selected and reaches the saved test's row.
+TEST_F(DownloadDialogs, BrowseAndAddModifyFeedTheSavedTest) {
+    CScarvonApp app;
+    Attach(320);
+    fs::create_directories(temp.File("runs"));
+    common.AddSaveFile(temp.File("runs/Heat;1.zoz"));
+    RunMainDialog([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        // No settings yet: a name from the time, in the program folder's DATA.
+        EXPECT_EQ(dlg.TestName().rfind("test_", 0), 0u) << dlg.TestName();
+        EXPECT_EQ(dlg.TargetPath(), Program() + "/DATA/" + dlg.TestName() + ".zoz");
+        EXPECT_EQ(dlg.GetDlgItemAs<CButton>(IDC_CHECK_CLEAR)->GetCheck(), 1);
+        dlui::ServeDownload(dlg);
+        dlg.GetDlgItemAs<CButton>(IDC_BROWSE)->Click();
+        EXPECT_EQ(dlg.TargetPath(), temp.File("runs/Heat1.zoz"));
+        EXPECT_EQ(dlg.TestName(), "Heat1");
+        modals.Add([](CDialog& e) {
+            auto& ed = dynamic_cast<CDlg_ModifTabDB&>(e);
+            ed.NameField().TypeText("Kart X");
+            ed.SendMessage(WM_TIMER, kModifTabTimer, 0);
+            ed.OnOK(); // adds and stays open
+            EXPECT_FALSE(ed.IsEnded());
+            ed.NameField().LeaveFocus();
+            ed.OnOK();
+        });
+        dlg.GetDlgItemAs<CButton>(IDC_MODIFY_VEHICLE)->Click();
+        auto* vehicles = dlg.GetDlgItemAs<CComboBox>(IDC_COMBO_VEHICLE);
+        ASSERT_GE(vehicles->GetCurSel(), 0);
+        EXPECT_EQ(vehicles->GetLBText(vehicles->GetCurSel()), "Kart X");
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved);
+    });
+    EXPECT_TRUE(fs::exists(temp.File("runs/Heat1.zoz")));
+    EXPECT_TRUE(fs::exists(temp.File("runs/Heat1.imd")));
+    EXPECT_EQ(logger->EraseCount(), 1); // ticked: cleared without asking
+    std::string last;
+    CQirGestioneINI::ReadLastZozFile(last, std::string(), FALSE, Program() + "/");
+    EXPECT_EQ(last, temp.File("runs/Heat1.zoz"));
+    const std::vector<tagPROVA_DB> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    LookupRow kart;
+    ASSERT_TRUE(FindLookupRow(Db(), kLookupVehicles, "Kart X", kart));
+    EXPECT_EQ(rows[0].CODICE_VEICOLO, kart.code);
+    EXPECT_EQ(rows[0].PATH_FILE, temp.File("runs") + "/");
+    EXPECT_EQ(common.Filters().back(), "File ZOZ (.zoz )|*.zoz||");
+}
+
 // An empty logger memory ends the dialog with its message and no question;
 // OK before the end asks the leave question and stops the worker (bounded).
 TEST_F(DownloadDialogs, EmptyMemoryAndLeavingEarly) {

@@ -85,8 +85,14 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
             auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
             EXPECT_EQ(dlg.GetDlgItem(IDOK)->IsWindowEnabled(), FALSE); // nothing to save yet
             EXPECT_EQ(dlg.ProgressText(), "Download in progress...");
+            // The block logger names the driver and track itself: their lists wait for its image.
+            const BOOL ownNames = c.kind == 3 ? FALSE : TRUE;
+            EXPECT_EQ(dlg.GetDlgItem(IDC_COMBO_DRIVER)->IsWindowEnabled(), ownNames);
+            EXPECT_EQ(dlg.GetDlgItem(IDC_MODIFY_TRACK)->IsWindowEnabled(), ownNames);
             EXPECT_GT(dlui::ServeDownload(dlg), 0);
             ASSERT_FALSE(dlg.IsEnded());
+            EXPECT_TRUE(dlg.GetDlgItem(IDC_COMBO_DRIVER)->IsWindowEnabled());
+            EXPECT_TRUE(dlg.GetDlgItem(IDC_MODIFY_TRACK)->IsWindowEnabled());
             EXPECT_EQ(dlg.ProgressText(), "Download operation completed!");
             EXPECT_EQ(dlg.PercentText(), "100 %");
             EXPECT_TRUE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
