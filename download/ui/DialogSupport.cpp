@@ -43,7 +43,8 @@ bool FilterEdit(CEdit& edit, std::string (*filter)(const std::string&)) {
 
 } // namespace
 
-void TranslateDownloadDialog(CDialog& dialog, const std::string& table, const std::string& key, LONG dialogId) {
+void TranslateDownloadDialog(CDialog& dialog, const std::string& table, const std::string& key,
+                             LONG dialogId) {
     if (CGestioneLingue* language = GetLanguageManager(4)) {
         DialogLabels labels(dialog);
         language->TranslateDialog(table, key, dialogId, labels);
@@ -59,7 +60,8 @@ std::string AppMessageText(const std::string& key, const std::string& defaultTex
 std::string DownloadTitle(const std::string& caption, const std::string& recoverWord) {
     const DownloadModeFlags flags = CurrentModeFlags();
     const std::string version = GetCallerVersion();
-    std::string title = caption + " " + (version.empty() ? std::string("2.20.20") + " " + "build 060330" : version);
+    std::string title =
+        caption + " " + (version.empty() ? std::string("2.20.20") + " " + "build 060330" : version);
     if (flags.controlMode) title += " - CONTROL MODE";
     if (!flags.normalMode) title += " - " + recoverWord + " RECOVER";
     if (!flags.newDriver && !flags.fromKx) title += " - NEW DRIVER DISABLED";

@@ -12,7 +12,8 @@ class CFont;
 namespace scarvon {
 
 // Relabels the dialog from its language table (database 4).
-void TranslateDownloadDialog(CDialog& dialog, const std::string& table, const std::string& key, LONG dialogId);
+void TranslateDownloadDialog(CDialog& dialog, const std::string& table, const std::string& key,
+                             LONG dialogId);
 // A message of the table "CONF_APP_MESSAGES" (database 4), defaultText when it has none.
 std::string AppMessageText(const std::string& key, const std::string& defaultText);
 // caption + " " + the caller's version (else "2.20.20 build 060330"), then

@@ -72,15 +72,17 @@ BOOL CDlg_ModifTabDB::OnInitDialog() {
     m_related.SubclassDlgItem(IDC_LIST_RELATED, this);
     m_name.SubclassDlgItem(IDC_EDIT_VALUE, this);
     if (UsesJapaneseUiFont())
-        ApplyJapaneseUiFont(*this, m_font,
-                            {IDC_EDIT_VALUE, IDOK, IDCANCEL, IDC_ADD_VALUE, IDC_MODIFY_VALUE, IDC_DELETE_VALUE});
+        ApplyJapaneseUiFont(
+            *this, m_font,
+            {IDC_EDIT_VALUE, IDOK, IDCANCEL, IDC_ADD_VALUE, IDC_MODIFY_VALUE, IDC_DELETE_VALUE});
     TranslateDownloadDialog(*this, "IDD_MODIFICA_TAB_DB", "IDD_MODIFICA_TAB_DB", IDD_MODIFICA_TAB_DB);
     for (int id : {IDC_ADD_VALUE, IDC_MODIFY_VALUE, IDC_DELETE_VALUE})
         if (CWnd* b = GetDlgItem(id)) b->EnableWindow(FALSE);
     if (KnownTextSet(m_nTextSet)) {
         const TableLook* look = LookOf(m_table);
         m_name.SetLimitText(static_cast<UINT>(look->limit));
-        SetWindowText(Message(look->title6, "APP_MESSAGES", look->title0, look->defaultTitle, look->defaultTitle));
+        SetWindowText(
+            Message(look->title6, "APP_MESSAGES", look->title0, look->defaultTitle, look->defaultTitle));
     }
     m_related.EnableWindow(FALSE);
     FillValues();
@@ -202,10 +204,11 @@ void CDlg_ModifTabDB::OnDeleteValue() {
                                          "The field in related tests will be set to 'None', continue?"),
                                  MB_YESNO) != IDYES)
         return;
-    if (!related && AfxMessageBox(Message("IDS_MSGAPP_400_SETMAPSNONE", "APP_MESSAGES", "IDS_10272_SETMAPSNONE",
-                                          "The field in related maps will be set to 'None', continue?",
-                                          "The field in related maps will be set to 'None', continue?"),
-                                  MB_YESNO) != IDYES)
+    if (!related &&
+        AfxMessageBox(Message("IDS_MSGAPP_400_SETMAPSNONE", "APP_MESSAGES", "IDS_10272_SETMAPSNONE",
+                              "The field in related maps will be set to 'None', continue?",
+                              "The field in related maps will be set to 'None', continue?"),
+                      MB_YESNO) != IDYES)
         return;
     if (related &&
         AfxMessageBox(Message("IDS_MSGAPP_401_TESTANDMAPNONE", "APP_MESSAGES", "IDS_10273_TESTANDMAPNONE",

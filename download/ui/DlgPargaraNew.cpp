@@ -70,6 +70,7 @@ CDlg_PargaraNew::CDlg_PargaraNew(CWnd* parent) : CDialog("IDD_PARGARA_NEW", pare
     OnNotification(EN_CHANGE, IDC_EDIT_NAME, [this] { OnChangeName(); });
     OnNotification(EN_KILLFOCUS, IDC_EDIT_PATH, [this] { OnKillFocusPath(); });
     OnNotification(EN_KILLFOCUS, IDC_EDIT_COMMENTS, [this] { UpdateData(TRUE); });
+    OnNotification(EN_CHANGE, IDC_EDIT_COMMENTS, [this] { LimitComments(); });
     OnNotification(BN_CLICKED, IDC_BROWSE, [this] { OnBrowse(); });
     OnNotification(BN_CLICKED, IDC_SAVE, [this] { SaveTest(); });
     OnNotification(BN_CLICKED, IDC_LOAD_IMD_223, [] {});
@@ -131,14 +132,14 @@ BOOL CDlg_PargaraNew::OnInitDialog() {
     m_strName = platform::FormatLocalTime(platform::Clock().NowSeconds(), "test_%Y%b%d_%I%M%S%p");
     m_strPath = m_strTargetFolder + m_strName + ".zoz";
     m_strComments.clear();
-    m_editName.SetLimitText(39);
-    m_editComments.SetLimitText(199);
+    m_editName.SetLimitText(kNameChars);
+    m_editComments.SetLimitText(kCommentChars);
 
     if (UsesJapaneseUiFont())
         ApplyJapaneseUiFont(*this, m_font,
-                            {IDC_EDIT_PATH, IDC_EDIT_NAME, IDC_EDIT_COMMENTS, IDOK, IDCANCEL, IDC_BROWSE, IDC_SAVE,
-                             IDC_LOAD_IMD_223, IDC_MODIFY_VEHICLE, IDC_MODIFY_TRACK, IDC_MODIFY_DRIVER,
-                             IDC_MODIFY_CHAMPIONSHIP});
+                            {IDC_EDIT_PATH, IDC_EDIT_NAME, IDC_EDIT_COMMENTS, IDOK, IDCANCEL, IDC_BROWSE,
+                             IDC_SAVE, IDC_LOAD_IMD_223, IDC_MODIFY_VEHICLE, IDC_MODIFY_TRACK,
+                             IDC_MODIFY_DRIVER, IDC_MODIFY_CHAMPIONSHIP});
     TranslateDownloadDialog(*this, "IDD_PARGARA_NEW", "IDD_PARGARA_NEW", IDD_PARGARA_NEW);
     SetWindowText(DownloadTitle(GetWindowText(), RecoverWord()));
 
@@ -201,10 +202,10 @@ void CDlg_PargaraNew::FillList(LookupTable table) {
         const int at = list.AddString(row.name);
         list.SetItemData(at, static_cast<DWORD_PTR>(row.code));
     }
-    const std::string& name = table == kLookupVehicles   ? m_choices.vehicle
-                              : table == kLookupDrivers  ? m_choices.driver
-                              : table == kLookupTracks   ? m_choices.track
-                                                         : m_choices.championship;
+    const std::string& name = table == kLookupVehicles  ? m_choices.vehicle
+                              : table == kLookupDrivers ? m_choices.driver
+                              : table == kLookupTracks  ? m_choices.track
+                                                        : m_choices.championship;
     SelectByText(list, name);
 }
 
@@ -256,6 +257,16 @@ void CDlg_PargaraNew::OnChangeName() {
     UpdateData(FALSE);
 }
 
+void CDlg_PargaraNew::LimitComments() {
+    // The multi-line field has no limit of its own: at most 199 characters.
+    const std::string text = m_editComments.GetWindowText();
+    std::size_t chars = 0, at = 0;
+    for (; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && ++chars > kCommentChars) break;
+    }
+    if (at < text.size()) m_editComments.SetWindowText(text.substr(0, at));
+}
+
 void CDlg_PargaraNew::OnKillFocusPath() {
     UpdateData(TRUE);
     m_strPath = FolderOf(m_strPath) + TitleOf(m_strPath) + ".zoz";
@@ -265,7 +276,7 @@ void CDlg_PargaraNew::OnKillFocusPath() {
 void CDlg_PargaraNew::OnBrowse() {
     UpdateData(TRUE);
     std::string chosen = platform::ui::CommonDialogs().GetSaveFileName(this, std::string(), m_strPath,
-                                                                        "File ZOZ (.zoz )|*.zoz||", "zoz");
+                                                                       "File ZOZ (.zoz )|*.zoz||", "zoz");
     if (chosen.empty()) chosen = m_strPath; // cancelled: the path stays
     chosen = FilterPathChars(chosen);
     CQirGestioneINI().WriteLastZozFile(chosen, AppFolder());
@@ -367,11 +378,14 @@ int CDlg_PargaraNew::SaveTest() {
     ReadSelections();
     CWaitCursor wait;
     RunTarget target;
-    m_lastSave = SaveDownloadedTest(m_strPath, m_strTargetFolder, [this] {
-        SaveTestChoices c = m_choices;
-        c.comment = m_strComments;
-        return c;
-    }(), m_loggerInfo, Family(), m_db.IsOpen() ? &m_db : nullptr, target, m_strImageCopy, m_nNameRefused);
+    m_lastSave = SaveDownloadedTest(
+        m_strPath, m_strTargetFolder,
+        [this] {
+            SaveTestChoices c = m_choices;
+            c.comment = m_strComments;
+            return c;
+        }(),
+        m_loggerInfo, Family(), m_db.IsOpen() ? &m_db : nullptr, target, m_strImageCopy, m_nNameRefused);
     if (!target.path.empty()) {
         // The dialog shows the name and path the test was given.
         m_strTargetFolder = target.folder;
@@ -398,7 +412,8 @@ int CDlg_PargaraNew::ClearLoggerMemory(BOOL clearNow, BOOL askAllowed) {
         return 1;
     }
     if (!EraseLoggerMemory()) {
-        AfxMessageBox("The logger memory was not cleared:\nthe logger did not complete the erase.", MB_ICONWARNING);
+        AfxMessageBox("The logger memory was not cleared:\nthe logger did not complete the erase.",
+                      MB_ICONWARNING);
         return 1;
     }
     m_nMemoryCleared = 1;
@@ -427,8 +442,7 @@ void CDlg_PargaraNew::OnOK() {
     if (leave.empty()) leave = "You have NOT SAVED data!\n\nDo you really want to exit now?";
     UpdateData(TRUE);
     const bool finished = g_threadDwldMsg.IsFinished() != 0;
-    if (!m_bNormalMode ||
-        (finished && m_process.m_bDataReady && !m_nNothingToSave && !m_strName.empty())) {
+    if (!m_bNormalMode || (finished && m_process.m_bDataReady && !m_nNothingToSave && !m_strName.empty())) {
         if (!SaveTest()) {
             if (!m_nNameRefused) AfxMessageBox("Error creating zoz file", MB_ICONERROR | MB_SYSTEMMODAL);
             return;

@@ -48,6 +48,9 @@ constexpr int IDC_STATIC_PROGRESS = 1384;
 constexpr int IDC_ICON_EXTRA = 1874;
 constexpr int IDC_EDIT_EXTRA = 1879;
 
+// The test name and the comments hold at most this many characters.
+constexpr std::size_t kNameChars = 39;
+constexpr std::size_t kCommentChars = 199;
 // Waiting for a download to stop is bounded: at most this long.
 constexpr DWORD kDownloadStopWaitMs = 10000;
 
@@ -71,6 +74,7 @@ public:
     LRESULT OnDownloadResult(WPARAM code);
     void OnChangeName();
     void OnKillFocusPath();
+    void LimitComments();
     void OnBrowse();
     void OnAddModify(LookupTable table);
     // The save sequence: 1 when the test was saved whole (run file, image

@@ -41,7 +41,7 @@ public:
 
 // The switches the dialogs look at.
 struct DownloadModeFlags {
-    bool normalMode = true;  // false in recovery mode ("RECOVERDAT", "RECOVERIMD")
+    bool normalMode = true; // false in recovery mode ("RECOVERDAT", "RECOVERIMD")
     bool controlMode = false;
     bool doNotErase = false;
     bool fromKx = false;

@@ -11,8 +11,8 @@
 #include "download/foundations/QirGestioneINI.h"
 #include "download/foundations/ScarvonGlobals.h"
 #include "download/logger/DownloadEngineGlobals.h"
-#include "download/logger/QirGestioneIMD.h"
 #include "download/logger/LoggerProtocol.h"
+#include "download/logger/QirGestioneIMD.h"
 #include "download/logger/ScaricoDatiProcess.h"
 #include "download/logger/UsbTransport.h"
 #include "download/ui/DialogSupport.h"
@@ -74,10 +74,12 @@ TEST_F(DownloadDialogs, ClearMemoryQuestionAnswersYesOnlyForClear) {
         const char* how;
         int expected;
     };
-    for (const Case c : {Case{"clear", IDOK}, Case{"keep", IDCANCEL}, Case{"escape", IDCANCEL}, Case{"close", IDCANCEL}}) {
+    for (const Case c :
+         {Case{"clear", IDOK}, Case{"keep", IDCANCEL}, Case{"escape", IDCANCEL}, Case{"close", IDCANCEL}}) {
         SCOPED_TRACE(c.how);
         modals.Add([&](CDialog& d) {
-            EXPECT_EQ(d.GetDlgItemText(IDC_STATIC_CHOICE), "To clear logger memory you must select a choice:");
+            EXPECT_EQ(d.GetDlgItemText(IDC_STATIC_CHOICE),
+                      "To clear logger memory you must select a choice:");
             EXPECT_EQ(d.GetDlgItemText(IDOK), "Clear logger memory");
             const std::string how = c.how;
             if (how == "clear") d.GetDlgItemAs<CButton>(IDOK)->Click();
@@ -243,8 +245,10 @@ TEST(DownloadTexts, FiltersAndTitle) {
         app.m_bControlMode = 1;
         app.m_bNormalMode = 0;
         app.m_bNewDriver = 0;
-        EXPECT_EQ(DownloadTitle("Download"), "Download 7.1 - CONTROL MODE - IMD RECOVER - NEW DRIVER DISABLED");
-        EXPECT_EQ(DownloadTitle("Test", "DAT"), "Test 7.1 - CONTROL MODE - DAT RECOVER - NEW DRIVER DISABLED");
+        EXPECT_EQ(DownloadTitle("Download"),
+                  "Download 7.1 - CONTROL MODE - IMD RECOVER - NEW DRIVER DISABLED");
+        EXPECT_EQ(DownloadTitle("Test", "DAT"),
+                  "Test 7.1 - CONTROL MODE - DAT RECOVER - NEW DRIVER DISABLED");
         app.m_bFromKx = 1;
         EXPECT_EQ(DownloadTitle("D"), "D 7.1 - CONTROL MODE - IMD RECOVER");
     }
@@ -284,7 +288,8 @@ TEST_F(DownloadDialogs, MainDialogRoads) {
 
     // A run-list logger (kind 4): without the run list, the no-window message; with it, the list.
     Attach(101);
-    for (IRunListOpener* installed : {static_cast<IRunListOpener*>(nullptr), static_cast<IRunListOpener*>(&opener)}) {
+    for (IRunListOpener* installed :
+         {static_cast<IRunListOpener*>(nullptr), static_cast<IRunListOpener*>(&opener)}) {
         SetRunListOpener(installed);
         modals.Add([](CDialog& d) {
             d.SendMessage(WM_TIMER, kDetectTimer, 0);
@@ -431,7 +436,8 @@ TEST_F(DownloadDialogs, FailedSavesAreToldAndClearNothing) {
     });
     EXPECT_EQ(logger->EraseCount(), 0);
     EXPECT_EQ(Rows().size(), 1u);
-    EXPECT_NE(BoxTexts().back().find("The logger memory was not cleared"), std::string::npos) << BoxTexts().back();
+    EXPECT_NE(BoxTexts().back().find("The logger memory was not cleared"), std::string::npos)
+        << BoxTexts().back();
 }
 
 // The opening proposal, Browse (a refused character dropped, the settings

@@ -15,8 +15,8 @@
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/LoggerInfo.h"
-#include "download/logger/UsbTransport.h"
 #include "download/logger/QirGestioneIMD.h"
+#include "download/logger/UsbTransport.h"
 #include "download/ui/DlgClearMemoryReq.h"
 #include "download/ui/LookupTables.h"
 #include "download/ui/ScarvonApp.h"
@@ -102,7 +102,12 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
             EXPECT_EQ(dlg.TargetPath(), Program() + "/DATA/" + name + ".zoz");
             dlg.GetDlgItemAs<CButton>(IDC_CHECK_CLEAR)->SetCheck(c.clear == Clear::Ticked ? 1 : 0);
             dlg.GetDlgItemAs<CComboBox>(IDC_COMBO_VEHICLE)->UserSelect(1);
-            dlg.GetDlgItemAs<CEdit>(IDC_EDIT_COMMENTS)->TypeText("Dry, 18 C");
+            auto* comments = dlg.GetDlgItemAs<CEdit>(IDC_EDIT_COMMENTS);
+            comments->TypeText(std::string(150, 'a') + std::string(60, 'e') + "\xC3\xA8");
+            EXPECT_EQ(comments->GetWindowText(),
+                      std::string(150, 'a') + std::string(49, 'e')); // 199 characters
+            comments->TypeText("Dry, 18 \xC2\xB0"
+                               "C");
             if (c.model == 320) dlui::Screenshot(dlg, "IDD_PARGARA_NEW");
             if (c.model == 311) dlui::Screenshot(dlg, "IDD_PARGARA_NEW_KVT");
             dlg.GetDlgItemAs<CButton>(IDOK)->Click();
@@ -141,9 +146,11 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
             LookupRow vehicle, track;
             ASSERT_TRUE(FindLookupRow(db, kLookupVehicles, "Kart 60", vehicle));
             EXPECT_EQ(rows.back().CODICE_VEICOLO, vehicle.code);
-            EXPECT_EQ(rows.back().COMMENTO, "Dry, 18 C");
+            EXPECT_EQ(rows.back().COMMENTO, "Dry, 18 \xC2\xB0"
+                                            "C");
             // The first table row, then the block logger's own track, kept in the settings for the next.
-            const std::string trackName = c.model == 320 ? "Franciacorta" : imagegen::DefaultSession(301).track;
+            const std::string trackName =
+                c.model == 320 ? "Franciacorta" : imagegen::DefaultSession(301).track;
             ASSERT_TRUE(FindLookupRow(db, kLookupTracks, trackName, track)) << trackName;
             EXPECT_EQ(rows.back().CODICE_PISTA, track.code);
             db.Close();
@@ -155,7 +162,8 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
         ASSERT_EQ(analysisDb.OpenTestDatabase(Program() + "/DATABASE", error), 1) << error;
         trelvo::tagPROVA_DB listed;
         bool found = false;
-        for (int r = analysisDb.m_pDbProve->FindRecord(&listed, trelvo::find_code::kFirst, nullptr); r == 1 && !found;
+        for (int r = analysisDb.m_pDbProve->FindRecord(&listed, trelvo::find_code::kFirst, nullptr);
+             r == 1 && !found;
              r = analysisDb.m_pDbProve->FindRecord(&listed, trelvo::find_code::kNext, nullptr))
             found = listed.NOME_FILE == name + ".zoz";
         analysisDb.CloseTestDatabase();
@@ -190,8 +198,9 @@ public:
     bool IsPresent() const override { return m_logger->IsPresent(); }
     bool IsHeldByAnotherProgram() const override { return m_logger->IsHeldByAnotherProgram(); }
     std::vector<std::uint8_t> Descriptors() override { return m_logger->Descriptors(); }
-    platform::UsbResult ControlOut(const std::uint8_t setup[8], const std::uint8_t* data, std::uint32_t length,
-                                   std::uint32_t* transferred, std::uint32_t timeoutMs) override {
+    platform::UsbResult ControlOut(const std::uint8_t setup[8], const std::uint8_t* data,
+                                   std::uint32_t length, std::uint32_t* transferred,
+                                   std::uint32_t timeoutMs) override {
         return m_logger->ControlOut(setup, data, length, transferred, timeoutMs);
     }
     platform::UsbResult BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length,
@@ -287,7 +296,8 @@ TEST_F(DownloadRoad, UnpluggedOrStalledLoggerRecordsNothing) {
                     EXPECT_GE(manual->TickMs() - tick, kDownloadStopWaitMs);
                     EXPECT_EQ(dlg.GetEndResult(), IDOK);
                     ASSERT_EQ(BoxTexts().size(), boxesBefore + 1); // the question only
-                    EXPECT_EQ(BoxTexts().back(), "You have NOT SAVED data!\n\nDo you really want to exit now?");
+                    EXPECT_EQ(BoxTexts().back(),
+                              "You have NOT SAVED data!\n\nDo you really want to exit now?");
                 }
                 EXPECT_TRUE(dlg.IsEnded());
                 stalling->Release();

@@ -8,8 +8,8 @@
 #include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/SampleRateLookup.h"
 #include "download/logger/UsbTransport.h"
-#include "platform/usb/SimulatedUsbBus.h"
 #include "platform/ui/WinApp.h"
+#include "platform/usb/SimulatedUsbBus.h"
 #include "tools/imagegen/LoggerMemory.h"
 #include "tools/imagegen/Session.h"
 
@@ -94,7 +94,8 @@ void DownloadUiTest::TearDown() {
 }
 
 std::shared_ptr<simlogger::SimulatedLogger> DownloadUiTest::Attach(int model) {
-    logger = std::make_shared<simlogger::SimulatedLogger>(imagegen::BuildLoggerMemory(imagegen::DefaultSession(model)));
+    logger = std::make_shared<simlogger::SimulatedLogger>(
+        imagegen::BuildLoggerMemory(imagegen::DefaultSession(model)));
     platform::SimulatedUsbBus::Attach(logger);
     return logger;
 }
