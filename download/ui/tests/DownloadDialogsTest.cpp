@@ -320,6 +320,15 @@ TEST_F(DownloadDialogs, MainDialogRoads) {
     SetRunListOpener(nullptr);
 }
 
+// The drive roots a card is looked for in: mounted devices, as folders.
+TEST(DriveRoots, AreMountedFolders) {
+    for (const std::string& root : ListDriveRoots()) {
+        ASSERT_FALSE(root.empty());
+        EXPECT_EQ(root.back(), '/') << root;
+        EXPECT_TRUE(fs::is_directory(root)) << root;
+    }
+}
+
 // Recovery mode: no logger is looked for; "Load IMD File" copies the chosen
 // image into the program folder and the test information dialog saves it
 // without a download and without clearing any memory.
