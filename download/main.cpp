@@ -1,6 +1,6 @@
 // The download program: starts, reads its command line, keeps to one copy
-// per user, reads its settings and opens its language database, and ends
-// cleanly. Its windows come with the user-interface layer.
+// per user, reads its settings and opens its language database, shows its
+// main dialog (which waits for a logger) and ends when that closes.
 // FENNO_SIMULATED_LOGGER puts a simulated logger on the USB bus in place of a
 // real one, for demonstrations.
 //
@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,13 @@
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/SampleRateLookup.h"
+#include "download/logger/ScaricoDatiProcess.h"
+#include "download/ui/ScarvonApp.h"
+#include "platform/ui/WinApp.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
+
+// Registers the download program's dialog templates (generated).
+void RegisterDownloadUiTemplatesEmbedded();
 
 int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
@@ -57,9 +64,16 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < programArgs.size(); ++i)
         commandLine += (i > 0 ? " " : "") + programArgs[i];
 
-    scarvon::XQirWinApp_Zkt app;
+    // The window toolkit, for the dialogs (not needed by the command-line download).
+    std::unique_ptr<platform::ui::UiSession> ui;
+    if (!downloadTo) {
+        ui = std::make_unique<platform::ui::UiSession>(argc, argv);
+        RegisterDownloadUiTemplatesEmbedded();
+    }
+
+    scarvon::CScarvonApp& app = scarvon::theApp;
     app.SetCommandLine(commandLine);
-    if (!app.InitInstance()) { // another copy runs for this user
+    if (!app.StartUp()) { // another copy runs for this user
         if (downloadTo) {
             std::fprintf(stderr, "download: another copy of the program is running.\n");
             return 1;
@@ -68,14 +82,11 @@ int main(int argc, char** argv) {
     }
     // The download status record and the download queue.
     scarvon::InitDownloadEngineGlobals();
-    // A later copy finds this one; there is no window to raise yet.
+    // A later copy finds this one.
     app.StartInstanceListener({});
 
     std::string lastRunFile;
     scarvon::CQirGestioneINI::ReadLastZozFile(lastRunFile, std::string(), FALSE, app.GetAppFolder());
-
-    scarvon::CGestioneLingue* language = scarvon::GetLanguageManager(4);
-    if (language && app.m_nLanguage >= 0) language->m_nLanguageIndex = app.m_nLanguage;
     scarvon::GetLanguageDb(4);
 
     int status = 0;
@@ -93,16 +104,24 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "download: %s\n", outcome.error.c_str());
             status = 1;
         }
+    } else {
+        // The main dialog waits for a logger; the program ends when it closes.
+        app.RunMainDialog();
     }
 
+    // A download worker that is still stuck in a transfer (a stalled logger
+    // whose cancel was not taken over in time) is given a last while; the
+    // program then ends without waiting for it.
+    const bool workerEnded = scarvon::WaitForDownloadWorker(15000);
     // The order in which the program's shared objects are freed at its end.
-    scarvon::FreeLanguageManagers();
-    scarvon::FreeLoggerConfigData();
-    scarvon::FreeSlaveConfigData();
-    scarvon::FreeConfigDb();
-    scarvon::ReleaseConfMemFactory();
-    scarvon::FreeDownloadEngineGlobals();
+    scarvon::CScarvonApp::FreeSharedObjects();
     app.StopInstanceListener();
     const int exitCode = app.ExitInstance();
+    if (!workerEnded) {
+        std::fflush(nullptr);
+        std::_Exit(status != 0 ? status : exitCode);
+    }
+    scarvon::FreeDownloadEngineGlobals();
+    ui.reset();
     return status != 0 ? status : exitCode;
 }

@@ -1,9 +1,11 @@
 // The download program starts from a write-protected program folder, with the
 // shipped databases as they are and with a language database left in WAL mode,
-// and writes nothing into the folder.
+// reaches its main dialog (which then waits for a logger) and writes nothing
+// into the folder.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +18,8 @@
 #include <tuple>
 #include <vector>
 
+#include "download/foundations/ScarvonGlobals.h"
+#include "platform/InstanceChannel.h"
 #include "platform/db/Database.h"
 #include "tests/support/TempDir.h"
 
@@ -61,10 +65,12 @@ void SetWritable(const fs::path& root, bool writable) {
         fs::permissions(p, write, writable ? fs::perm_options::add : fs::perm_options::remove);
 }
 
-// Runs the program with the given extra environment; gives its exit status
-// (-1 when it could not run) and what it printed.
-int RunProgram(const std::string& program, const std::vector<std::string>& extraEnv,
-               const std::string& outputFile, std::string& output) {
+// Runs the program with the given extra environment until it answers the
+// running-copy question (its main dialog waits on the event loop), then ends
+// it; gives whether it answered (false when it could not run or ended first)
+// and what it printed.
+bool RunProgramToMainDialog(const std::string& program, const std::vector<std::string>& extraEnv,
+                            const std::string& outputFile, std::string& output) {
     std::vector<std::string> env = extraEnv;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e); // the first of equal names wins
@@ -81,11 +87,21 @@ int RunProgram(const std::string& program, const std::vector<std::string>& extra
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
+    if (rc != 0) return false;
+    bool answered = false;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
+    for (int i = 0; i < 600 && !answered; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) { // ended before its dialog
+            output = testsupport::TempDir::Read(outputFile);
+            return false;
+        }
+        answered = platform::SendInstanceMessage(scarvon::kMsgOtherInstanceName, 100) != 0;
+        if (!answered) usleep(50 * 1000); // the other process is still starting
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
     output = testsupport::TempDir::Read(outputFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return answered;
 }
 
 TEST(ReadOnlyStartup, StartsFromAWriteProtectedProgramFolderAndWritesNothingThere) {
@@ -117,11 +133,16 @@ TEST(ReadOnlyStartup, StartsFromAWriteProtectedProgramFolderAndWritesNothingTher
         SetWritable(folder, false);
         const Listing before = List(folder);
 
+        // A runtime folder of its own: the running-copy channel is asked there.
+        const std::string runtime = temp.Path() + "/run";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        testsupport::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.c_str());
         std::string output;
-        const int status =
-            RunProgram(program, {"FENNO_PROGRAM_FOLDER=" + folder.string(), "HOME=" + temp.Path() + "/home"},
-                       temp.File("output.txt"), output);
-        EXPECT_EQ(status, 0) << output;
+        const bool reachedDialog = RunProgramToMainDialog(
+            program, {"FENNO_PROGRAM_FOLDER=" + folder.string(), "HOME=" + temp.Path() + "/home"},
+            temp.File("output.txt"), output);
+        EXPECT_TRUE(reachedDialog) << output;
         EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
         EXPECT_EQ(Changes(before, List(folder)), "");
 

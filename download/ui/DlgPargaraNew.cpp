@@ -1,0 +1,473 @@
+#include "download/ui/DlgPargaraNew.h"
+
+#include "download/foundations/PathHelpers.h"
+#include "download/foundations/QirGestioneINI.h"
+#include "download/foundations/ScarvonGlobals.h"
+#include "download/foundations/XWinApp_Zkt.h"
+#include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/LoggerProtocol.h"
+#include "download/logger/QirGestioneIMD.h"
+#include "download/logger/UsbTransport.h"
+#include "download/ui/DialogSupport.h"
+#include "download/ui/DlgClearMemoryReq.h"
+#include "download/ui/DlgModifTabDB.h"
+#include "download/ui/ScarvonApp.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
+#include "platform/ui/Seams.h"
+#include "platform/ui/WinApp.h"
+
+namespace scarvon {
+
+namespace {
+
+const char* TableNameOf(LookupTable table) {
+    switch (table) {
+    case kLookupVehicles:
+        return "TAB_VEICOLI";
+    case kLookupDrivers:
+        return "TAB_PILOTI";
+    case kLookupChampionships:
+        return "TAB_CAMPIONATI";
+    case kLookupTracks:
+        return "TAB_PISTE";
+    default:
+        return "";
+    }
+}
+
+std::string FolderOf(const std::string& path) {
+    std::string drive, folder, title, extension;
+    SplitPath(path, drive, folder, title, extension);
+    return drive + folder;
+}
+
+std::string TitleOf(const std::string& path) {
+    std::string drive, folder, title, extension;
+    SplitPath(path, drive, folder, title, extension);
+    return title;
+}
+
+} // namespace
+
+CDlg_PargaraNew::CDlg_PargaraNew(CWnd* parent) : CDialog("IDD_PARGARA_NEW", parent) {
+    const DownloadModeFlags flags = CurrentModeFlags();
+    m_bNormalMode = flags.normalMode;
+    m_bDoNotErase = flags.doNotErase;
+    if (!m_bNormalMode) m_process.m_bDataReady = TRUE;
+    if (flags.fromKx) m_db.SetDbName("ZozTest_DB_20000");
+    const std::string databaseFolder = AppDir() + "/DATABASE";
+    if (FileExists(databaseFolder + "/" + m_db.GetDbName() + ".mdb")) {
+        std::string error;
+        m_db.OpenDb(databaseFolder, error);
+    }
+    if (g_uMsgScaricoUpdate == 0) InitScarvonGlobals();
+    OnMessageId(g_uMsgScaricoUpdate, [this](WPARAM w, LPARAM l) { return OnDownloadUpdate(w, l); });
+    OnMessageId(g_uMsgScaricoResult, [this](WPARAM w, LPARAM) { return OnDownloadResult(w); });
+    OnNotification(EN_CHANGE, IDC_EDIT_NAME, [this] { OnChangeName(); });
+    OnNotification(EN_KILLFOCUS, IDC_EDIT_PATH, [this] { OnKillFocusPath(); });
+    OnNotification(EN_KILLFOCUS, IDC_EDIT_COMMENTS, [this] { UpdateData(TRUE); });
+    OnNotification(EN_CHANGE, IDC_EDIT_COMMENTS, [this] { LimitComments(); });
+    OnNotification(BN_CLICKED, IDC_BROWSE, [this] { OnBrowse(); });
+    OnNotification(BN_CLICKED, IDC_SAVE, [this] { SaveTest(); });
+    OnNotification(BN_CLICKED, IDC_LOAD_IMD_223, [] {});
+    OnNotification(BN_CLICKED, IDC_MODIFY_VEHICLE, [this] { OnAddModify(kLookupVehicles); });
+    OnNotification(BN_CLICKED, IDC_MODIFY_TRACK, [this] { OnAddModify(kLookupTracks); });
+    OnNotification(BN_CLICKED, IDC_MODIFY_DRIVER, [this] { OnAddModify(kLookupDrivers); });
+    OnNotification(BN_CLICKED, IDC_MODIFY_CHAMPIONSHIP, [this] { OnAddModify(kLookupChampionships); });
+    OnNotification(CBN_SELCHANGE, IDC_COMBO_CHAMPIONSHIP, [this] { ReadSelections(); });
+    OnNotification(CBN_SELCHANGE, IDC_COMBO_DRIVER, [this] { ReadSelections(); });
+    OnNotification(CBN_SELCHANGE, IDC_COMBO_TRACK, [this] { ReadSelections(); });
+    OnNotification(CBN_SELCHANGE, IDC_COMBO_VEHICLE, [this] { ReadSelections(); });
+}
+
+CDlg_PargaraNew::~CDlg_PargaraNew() {
+    // A dialog destroyed with its download still running stops it first (bounded).
+    if (m_process.IsRunning()) m_process.CancelDownload();
+    CloseDb();
+}
+
+void CDlg_PargaraNew::DoDataExchange(CDataExchange* pDX) {
+    DDX_Control(pDX, IDC_EDIT_PATH, m_editPath);
+    DDX_Control(pDX, IDC_EDIT_NAME, m_editName);
+    DDX_Control(pDX, IDC_EDIT_COMMENTS, m_editComments);
+    DDX_Control(pDX, IDC_CHECK_CLEAR, m_checkClear);
+    DDX_Control(pDX, IDC_PROGRESS1, m_progress);
+    DDX_Control(pDX, IDC_COMBO_VEHICLE, m_listVehicle);
+    DDX_Control(pDX, IDC_COMBO_TRACK, m_listTrack);
+    DDX_Control(pDX, IDC_COMBO_DRIVER, m_listDriver);
+    DDX_Control(pDX, IDC_COMBO_CHAMPIONSHIP, m_listChampionship);
+    DDX_Text(pDX, IDC_EDIT_COMMENTS, m_strComments);
+    DDX_Text(pDX, IDC_EDIT_NAME, m_strName);
+    DDX_Text(pDX, IDC_STATIC_PERCENT, m_strPercent);
+    DDX_Text(pDX, IDC_STATIC_PROGRESS, m_strProgress);
+    DDX_Text(pDX, IDC_EDIT_PATH, m_strPath);
+}
+
+CComboBox& CDlg_PargaraNew::ListOf(LookupTable table) {
+    switch (table) {
+    case kLookupVehicles:
+        return m_listVehicle;
+    case kLookupDrivers:
+        return m_listDriver;
+    case kLookupChampionships:
+        return m_listChampionship;
+    default:
+        return m_listTrack;
+    }
+}
+
+BOOL CDlg_PargaraNew::OnInitDialog() {
+    CDialog::OnInitDialog(); // attaches the controls (the strings are still empty)
+    m_nMemoryCleared = 0;
+
+    // The download settings: names, and the last run file beside which the new one goes.
+    m_choices = ReadInitialChoices(m_db.IsOpen() ? &m_db : nullptr, m_loggerInfo.LoggerId(), AppFolder());
+    std::string lastRun;
+    CQirGestioneINI::ReadLastZozFile(lastRun, AppDir() + "/DATA/NEW.ZOZ", TRUE, AppFolder());
+    m_strTargetFolder = FolderOf(lastRun);
+    m_strName = platform::FormatLocalTime(platform::Clock().NowSeconds(), "test_%Y%b%d_%I%M%S%p");
+    m_strPath = m_strTargetFolder + m_strName + ".zoz";
+    m_strComments.clear();
+    m_editName.SetLimitText(kNameChars);
+    m_editComments.SetLimitText(kCommentChars);
+
+    if (UsesJapaneseUiFont())
+        ApplyJapaneseUiFont(*this, m_font,
+                            {IDC_EDIT_PATH, IDC_EDIT_NAME, IDC_EDIT_COMMENTS, IDOK, IDCANCEL, IDC_BROWSE,
+                             IDC_SAVE, IDC_LOAD_IMD_223, IDC_MODIFY_VEHICLE, IDC_MODIFY_TRACK,
+                             IDC_MODIFY_DRIVER, IDC_MODIFY_CHAMPIONSHIP});
+    TranslateDownloadDialog(*this, "IDD_PARGARA_NEW", "IDD_PARGARA_NEW", IDD_PARGARA_NEW);
+    SetWindowText(DownloadTitle(GetWindowText(), RecoverWord()));
+
+    m_checkClear.SetCheck(m_bDoNotErase ? 0 : 1);
+    EnableSave(false);
+    if (CWnd* save = GetDlgItem(IDC_SAVE)) save->ShowWindow(SW_HIDE);
+    m_progress.SetRange(0, 100);
+    if (!m_bNormalMode) {
+        m_strProgress = Family() == SaveFamily::PageFile ? "DAT file loaded" : "IMD file loaded";
+        m_strPercent = "100 %";
+        m_progress.SetPos(100);
+    } else {
+        m_strProgress = AppMessageText("IDS_MSGAPP_380_IN_PROGRESS", "Download in progress") + "...";
+        m_strPercent = "0 %";
+        m_progress.SetPos(0);
+    }
+
+    if (m_db.IsOpen()) {
+        for (LookupTable t : {kLookupChampionships, kLookupDrivers, kLookupTracks, kLookupVehicles})
+            FillList(t);
+        SelectByCode(m_listVehicle, m_choices.vehicleCode);
+        SelectByCode(m_listDriver, m_choices.driverCode);
+        SelectByCode(m_listTrack, m_choices.trackCode);
+        SelectByCode(m_listChampionship, m_choices.championshipCode);
+    } else {
+        for (int id : {IDC_COMBO_VEHICLE, IDC_COMBO_TRACK, IDC_COMBO_DRIVER, IDC_COMBO_CHAMPIONSHIP,
+                       IDC_MODIFY_VEHICLE, IDC_MODIFY_TRACK, IDC_MODIFY_DRIVER, IDC_MODIFY_CHAMPIONSHIP,
+                       IDC_STATIC_CHAMPIONSHIP})
+            if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
+    }
+    UpdateData(FALSE);
+    if (m_nNamesFromLogger)
+        for (int id : {IDC_COMBO_DRIVER, IDC_COMBO_TRACK, IDC_MODIFY_DRIVER, IDC_MODIFY_TRACK})
+            if (CWnd* w = GetDlgItem(id)) w->EnableWindow(FALSE);
+
+    if (!m_bNormalMode) {
+        for (int id : {IDC_COMBO_DRIVER, IDC_COMBO_TRACK, IDC_MODIFY_DRIVER, IDC_MODIFY_TRACK, IDOK})
+            if (CWnd* w = GetDlgItem(id)) w->EnableWindow(TRUE);
+    } else {
+        m_process.StartDownload(TRUE);
+    }
+    for (int id : {IDC_ICON_EXTRA, IDC_EDIT_EXTRA, IDC_LOAD_IMD_223})
+        if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
+    m_editName.SetFocus();
+    m_editName.SetSel(0, -1);
+    return FALSE;
+}
+
+void CDlg_PargaraNew::OnTimer(UINT_PTR id) {
+    if (id == kFirstTickTimer || id == kPollTimer)
+        m_process.OnTimer(static_cast<UINT>(id));
+    else
+        CDialog::OnTimer(id);
+}
+
+void CDlg_PargaraNew::FillList(LookupTable table) {
+    CComboBox& list = ListOf(table);
+    list.ResetContent();
+    for (const LookupRow& row : ReadLookupRows(m_db, table)) {
+        const int at = list.AddString(row.name);
+        list.SetItemData(at, static_cast<DWORD_PTR>(row.code));
+    }
+    const std::string& name = table == kLookupVehicles  ? m_choices.vehicle
+                              : table == kLookupDrivers ? m_choices.driver
+                              : table == kLookupTracks  ? m_choices.track
+                                                        : m_choices.championship;
+    SelectByText(list, name);
+}
+
+void CDlg_PargaraNew::SelectByCode(CComboBox& list, LONG code) {
+    list.SetCurSel(-1);
+    for (int i = 0, n = list.GetCount(); i < n; ++i)
+        if (static_cast<LONG>(list.GetItemData(i)) == code) {
+            list.SetCurSel(i);
+            return;
+        }
+    if (list.GetCount() > 0) list.SetCurSel(0);
+}
+
+void CDlg_PargaraNew::SelectByText(CComboBox& list, const std::string& text) {
+    list.SetCurSel(-1);
+    for (int i = 0, n = list.GetCount(); i < n; ++i)
+        if (list.GetLBText(i) == text) {
+            list.SetCurSel(i);
+            return;
+        }
+}
+
+void CDlg_PargaraNew::ReadSelections() {
+    UpdateData(TRUE);
+    if (!m_db.IsOpen()) return;
+    auto take = [](CComboBox& list, std::string& name, LONG& code) {
+        const int s = list.GetCurSel();
+        if (s < 0) return;
+        name = list.GetLBText(s);
+        code = static_cast<LONG>(list.GetItemData(s));
+    };
+    take(m_listVehicle, m_choices.vehicle, m_choices.vehicleCode);
+    take(m_listDriver, m_choices.driver, m_choices.driverCode);
+    take(m_listTrack, m_choices.track, m_choices.trackCode);
+    take(m_listChampionship, m_choices.championship, m_choices.championshipCode);
+}
+
+void CDlg_PargaraNew::EnableSave(bool enable) {
+    for (int id : {IDOK, IDC_SAVE})
+        if (CWnd* w = GetDlgItem(id)) w->EnableWindow(enable ? TRUE : FALSE);
+}
+
+void CDlg_PargaraNew::OnChangeName() {
+    // The name is a file title: characters a file name cannot hold go at once.
+    FilterNameText(m_editName);
+    UpdateData(TRUE);
+    m_strPath = FolderOf(m_strPath) + m_strName + ".zoz";
+    if (m_process.m_bDataReady) EnableSave(true);
+    UpdateData(FALSE);
+}
+
+void CDlg_PargaraNew::LimitComments() {
+    // The multi-line field has no limit of its own: at most 199 characters.
+    const std::string text = m_editComments.GetWindowText();
+    std::size_t chars = 0, at = 0;
+    for (; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && ++chars > kCommentChars) break;
+    }
+    if (at < text.size()) m_editComments.SetWindowText(text.substr(0, at));
+}
+
+void CDlg_PargaraNew::OnKillFocusPath() {
+    UpdateData(TRUE);
+    m_strPath = FolderOf(m_strPath) + TitleOf(m_strPath) + ".zoz";
+    UpdateData(FALSE);
+}
+
+void CDlg_PargaraNew::OnBrowse() {
+    UpdateData(TRUE);
+    std::string chosen = platform::ui::CommonDialogs().GetSaveFileName(this, std::string(), m_strPath,
+                                                                       "File ZOZ (.zoz )|*.zoz||", "zoz");
+    if (chosen.empty()) chosen = m_strPath; // cancelled: the path stays
+    chosen = FilterPathChars(chosen);
+    CQirGestioneINI().WriteLastZozFile(chosen, AppFolder());
+    m_strPath = chosen;
+    m_strName = TitleOf(chosen);
+    if (m_process.m_bDataReady && !m_strName.empty()) EnableSave(true);
+    UpdateData(FALSE);
+}
+
+void CDlg_PargaraNew::OnAddModify(LookupTable table) {
+    CDlg_ModifTabDB editor;
+    editor.SetTable(TableNameOf(table));
+    if (editor.DoModalFor(6, &m_db) != IDOK) return;
+    FillList(table);
+    CComboBox& list = ListOf(table);
+    list.SetCurSel(editor.GetResult());
+    const int s = list.GetCurSel();
+    if (s >= 0 && table == kLookupDrivers) m_choices.driver = list.GetLBText(s);
+    if (s >= 0 && table == kLookupVehicles) m_choices.vehicle = list.GetLBText(s);
+}
+
+LRESULT CDlg_PargaraNew::OnDownloadUpdate(WPARAM percent, LPARAM runIndex) {
+    UpdateData(TRUE);
+    m_strPercent = platform::Format("%d", static_cast<int>(percent)) + " %";
+    // Once the data is ready the result has set the lists; a late progress leaves them.
+    if (runIndex != -1 && !m_process.m_bDataReady) {
+        m_nCurrentRun = static_cast<int>(runIndex);
+        SelectByText(m_listVehicle, m_choices.vehicle);
+        if (m_listVehicle.GetCurSel() < 0 && m_listVehicle.GetCount() > 0) m_listVehicle.SetCurSel(0);
+        SelectByText(m_listDriver, m_choices.driver);
+        if (m_listDriver.GetCurSel() < 0 && m_listDriver.GetCount() > 0) m_listDriver.SetCurSel(0);
+        m_listVehicle.EnableWindow(TRUE);
+        m_listDriver.EnableWindow(m_nNamesFromLogger ? FALSE : TRUE);
+    }
+    UpdateData(FALSE);
+    return 1;
+}
+
+void CDlg_PargaraNew::ApplyNamesFromImage() {
+    SaveTestChoices choices = m_choices;
+    ApplyLoggerNames(m_db.IsOpen() ? &m_db : nullptr, m_loggerInfo, AppFolder() + kImageFileName, choices);
+    if (choices.driver != m_choices.driver || choices.driverCode != m_choices.driverCode) {
+        m_choices.driver = choices.driver;
+        m_choices.driverCode = choices.driverCode;
+        FillList(kLookupDrivers);
+    }
+    if (choices.track != m_choices.track || choices.trackCode != m_choices.trackCode) {
+        m_choices.track = choices.track;
+        m_choices.trackCode = choices.trackCode;
+        FillList(kLookupTracks);
+    }
+}
+
+LRESULT CDlg_PargaraNew::OnDownloadResult(WPARAM code) {
+    if (IsEnded()) return 1;
+    const LONG result = static_cast<LONG>(code);
+    switch (result) {
+    case kDwldSuccess:
+        UpdateData(TRUE);
+        EnableSave(!m_strName.empty() && !m_strPath.empty());
+        m_strProgress = "Download operation completed!";
+        m_progress.SetPos(100);
+        m_strPercent = "100 %";
+        UpdateData(FALSE);
+        if (m_nNamesFromLogger) {
+            for (int id : {IDC_COMBO_DRIVER, IDC_COMBO_TRACK, IDC_MODIFY_DRIVER, IDC_MODIFY_TRACK})
+                if (CWnd* w = GetDlgItem(id)) w->EnableWindow(TRUE);
+            if (UsesLoggerNames()) ApplyNamesFromImage();
+        }
+        break;
+    case kDwldWorkerNotStarted:
+    case kDwldRequestUnanswered:
+    case kDwldTimeout:
+    case kDwldFailed:
+        AfxMessageBox(DownloadResultText(result), MB_ICONERROR);
+        OnCancel();
+        break;
+    case kDwldMemoryEmpty:
+        AfxMessageBox(DownloadResultText(result), MB_OK);
+        m_nNothingToSave = 1;
+        OnCancel();
+        break;
+    case kDwldNoLogger:
+        AfxMessageBox(DownloadResultText(result), MB_OK);
+        OnCancel();
+        break;
+    case kDwldFirmwareTooOld:
+        AfxMessageBox(DownloadResultText(result), MB_ICONWARNING);
+        m_nNothingToSave = 1;
+        OnCancel();
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+int CDlg_PargaraNew::SaveTest() {
+    ReadSelections();
+    CWaitCursor wait;
+    RunTarget target;
+    m_lastSave = SaveDownloadedTest(
+        m_strPath, m_strTargetFolder,
+        [this] {
+            SaveTestChoices c = m_choices;
+            c.comment = m_strComments;
+            return c;
+        }(),
+        m_loggerInfo, Family(), m_db.IsOpen() ? &m_db : nullptr, target, m_strImageCopy, m_nNameRefused);
+    if (!target.path.empty()) {
+        // The dialog shows the name and path the test was given.
+        m_strTargetFolder = target.folder;
+        m_strName = target.title;
+        m_strPath = target.path;
+        UpdateData(FALSE);
+    }
+    if (m_lastSave != SaveTestResult::Saved) return 0;
+    // The logger's memory is cleared only once its test is saved whole.
+    if (m_bNormalMode) ClearLoggerMemory(m_checkClear.GetCheck() != 0, m_bDoNotErase ? FALSE : TRUE);
+    return 1;
+}
+
+int CDlg_PargaraNew::ClearLoggerMemory(BOOL clearNow, BOOL askAllowed) {
+    if (m_nMemoryCleared) return 1;
+    bool clear = clearNow != FALSE;
+    if (!clear && askAllowed) {
+        CDlg_ClearMemoryReq question(this);
+        clear = question.DoModal() == IDOK;
+    }
+    if (!clear) return 1;
+    if (!ReopenLoggerDevice()) {
+        AfxMessageBox("The logger memory was not cleared:\nthe logger cannot be reached.", MB_ICONWARNING);
+        return 1;
+    }
+    if (!EraseLoggerMemory()) {
+        AfxMessageBox("The logger memory was not cleared:\nthe logger did not complete the erase.",
+                      MB_ICONWARNING);
+        return 1;
+    }
+    m_nMemoryCleared = 1;
+    return 1;
+}
+
+void CDlg_PargaraNew::CloseDb() {
+    if (m_db.IsOpen()) m_db.Close();
+}
+
+void CDlg_PargaraNew::EndWith(int result) {
+    // A dialog that has been left reports no later progress or result.
+    KillTimer(kFirstTickTimer);
+    KillTimer(kPollTimer);
+    CloseDb();
+    EndDialog(result);
+}
+
+void CDlg_PargaraNew::OnOK() {
+    std::string leave = AppMessageText("IDS_MSGAPP_405_DATA_NOT_SAVED_WANT_EXIT", std::string());
+    for (const char* arg : {"\n\n", "\n"}) {
+        const std::size_t at = leave.find("%s");
+        if (at == std::string::npos) break;
+        leave.replace(at, 2, arg);
+    }
+    if (leave.empty()) leave = "You have NOT SAVED data!\n\nDo you really want to exit now?";
+    UpdateData(TRUE);
+    const bool finished = g_threadDwldMsg.IsFinished() != 0;
+    if (!m_bNormalMode || (finished && m_process.m_bDataReady && !m_nNothingToSave && !m_strName.empty())) {
+        if (!SaveTest()) {
+            if (!m_nNameRefused) AfxMessageBox("Error creating zoz file", MB_ICONERROR | MB_SYSTEMMODAL);
+            return;
+        }
+    } else if (!finished || (m_process.m_bDataReady && !m_nNothingToSave)) {
+        if (AfxMessageBox(leave, MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL | MB_DEFBUTTON2) != IDYES) return;
+    }
+    if (m_bNormalMode) WaitForDownloadStop(g_threadDwldMsg, kDownloadStopWaitMs);
+    EndWith(IDOK);
+}
+
+void CDlg_PargaraNew::OnCancel() {
+    if (!m_bNormalMode) {
+        EndWith(IDCANCEL);
+        return;
+    }
+    if (m_process.m_bDataReady && !m_nNothingToSave && m_lastSave != SaveTestResult::Saved &&
+        AfxMessageBox("You have NOT SAVED data!\n\nDo you really want to exit now?",
+                      MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL) != IDYES)
+        return;
+    {
+        CWaitCursor wait;
+        m_process.CancelDownload();
+    }
+    EndWith(IDCANCEL);
+}
+
+} // namespace scarvon

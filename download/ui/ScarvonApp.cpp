@@ -1,0 +1,70 @@
+#include "download/ui/ScarvonApp.h"
+
+#include <atomic>
+
+#include "download/foundations/DbQir.h"
+#include "download/foundations/GestioneLingue.h"
+#include "download/foundations/XMapQirLoggerData.h"
+#include "download/logger/ConfMemLogger.h"
+#include "download/ui/ScarvonDlg.h"
+
+namespace scarvon {
+
+namespace {
+std::atomic<CScarvonApp*> g_pScarvonApp{nullptr};
+} // namespace
+
+CScarvonApp::CScarvonApp() {
+    g_pScarvonApp.store(this);
+    SetCallerVersionSource(this);
+}
+
+CScarvonApp::~CScarvonApp() {
+    CScarvonApp* self = this;
+    if (g_pScarvonApp.compare_exchange_strong(self, nullptr)) SetCallerVersionSource(nullptr);
+}
+
+CScarvonApp* CScarvonApp::Running() {
+    return g_pScarvonApp.load();
+}
+
+BOOL CScarvonApp::StartUp() {
+    if (!XQirWinApp_Zkt::InitInstance()) return FALSE;
+    if (m_nLanguage != -1)
+        if (CGestioneLingue* language = GetLanguageManager(4)) language->m_nLanguageIndex = m_nLanguage;
+    return TRUE;
+}
+
+int CScarvonApp::RunMainDialog() {
+    CScarvonDlg dlg;
+    return static_cast<int>(dlg.DoModal());
+}
+
+void CScarvonApp::FreeSharedObjects() {
+    FreeLanguageManagers();
+    FreeLoggerConfigData();
+    FreeSlaveConfigData();
+    FreeConfigDb();
+    ReleaseConfMemFactory();
+}
+
+BOOL CScarvonApp::InitInstance() {
+    if (!StartUp()) return FALSE;
+    RunMainDialog();
+    FreeSharedObjects();
+    return FALSE;
+}
+
+DownloadModeFlags CurrentModeFlags() {
+    DownloadModeFlags flags;
+    if (const CScarvonApp* app = CScarvonApp::Running()) {
+        flags.normalMode = app->m_bNormalMode != 0;
+        flags.controlMode = app->m_bControlMode != 0;
+        flags.doNotErase = app->m_bDoNotErase != 0;
+        flags.fromKx = app->m_bFromKx != 0;
+        flags.newDriver = app->m_bNewDriver != 0;
+    }
+    return flags;
+}
+
+} // namespace scarvon

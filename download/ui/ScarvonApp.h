@@ -1,0 +1,55 @@
+#pragma once
+// The download program's application object: the framework's start-up
+// (single instance, command line, switches), the language of the download
+// texts, the main dialog run modally, and the release of the process-wide
+// objects in their order once it has closed. The program ends then.
+//
+// The dialogs read the switches of the running application; without one
+// (tests that build a dialog alone) they see the switches' start-up values.
+#include <string>
+
+#include "download/foundations/QirGestioneINI.h"
+#include "download/foundations/XQirWinApp_Zkt.h"
+#include "download/logger/QirGestioneUtility.h"
+
+namespace scarvon {
+
+class CScarvonApp : public XQirWinApp_Zkt, public ICallerVersionSource {
+public:
+    CScarvonApp();
+    ~CScarvonApp() override;
+
+    // Start-up, the main dialog, the release of the shared objects; always
+    // FALSE, so the program ends when the main dialog has closed.
+    BOOL InitInstance() override;
+    // The framework's start-up and the language of language database 4.
+    // FALSE when another copy runs.
+    BOOL StartUp();
+    // Runs the main dialog modally; its result.
+    int RunMainDialog();
+    // Frees the language managers, the logger set, the expansion set, the
+    // configuration database and the configuration-memory factory, in this order.
+    static void FreeSharedObjects();
+
+    std::string CallerVersion() const override { return m_strCallerVersion; }
+
+    // The application whose switches the dialogs read (the last one made), or null.
+    static CScarvonApp* Running();
+
+    CQirGestioneINI m_ini; // the download settings
+};
+
+// The switches the dialogs look at.
+struct DownloadModeFlags {
+    bool normalMode = true; // false in recovery mode ("RECOVERDAT", "RECOVERIMD")
+    bool controlMode = false;
+    bool doNotErase = false;
+    bool fromKx = false;
+    bool newDriver = true;
+};
+DownloadModeFlags CurrentModeFlags();
+
+// The program's one application object.
+extern CScarvonApp theApp;
+
+} // namespace scarvon

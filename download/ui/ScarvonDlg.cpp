@@ -1,0 +1,250 @@
+#include "download/ui/ScarvonDlg.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "download/foundations/PathHelpers.h"
+#include "download/foundations/ScarvonGlobals.h"
+#include "download/foundations/XWinApp_Zkt.h"
+#include "download/logger/ModelTables.h"
+#include "download/logger/QirGestioneIMD.h"
+#include "download/logger/UsbTransport.h"
+#include "download/ui/DialogSupport.h"
+#include "download/ui/DlgPargaraNew.h"
+#include "download/ui/ScarvonApp.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/Seams.h"
+
+namespace scarvon {
+
+namespace {
+
+std::atomic<IRunListOpener*> g_pRunListOpener{nullptr};
+
+void ShowNoDownloadWindow() {
+    AfxMessageBox("DOWNLOAD WINDOW NOT DETECTED", MB_SYSTEMMODAL | MB_ICONWARNING);
+}
+
+// A mount point as /proc/self/mounts writes it ("\040" for a blank ...).
+std::string UnescapeMountPath(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size()) {
+            const std::string octal = text.substr(i + 1, 3);
+            if (octal.size() == 3 && octal.find_first_not_of("01234567") == std::string::npos) {
+                out += static_cast<char>(std::stoi(octal, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+void SetRunListOpener(IRunListOpener* opener) {
+    g_pRunListOpener.store(opener);
+}
+
+std::vector<std::string> ListDriveRoots() {
+    std::vector<std::string> roots;
+    std::ifstream mounts("/proc/self/mounts");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string device, point;
+        if (!(fields >> device >> point)) continue;
+        // Real devices only: a card is a block device (or a fuse mount of one).
+        if (device.rfind("/dev/", 0) != 0) continue;
+        point = UnescapeMountPath(point);
+        if (point.empty() || point.back() != '/') point += '/';
+        roots.push_back(point);
+    }
+    return roots;
+}
+
+CScarvonDlg::CScarvonDlg(CWnd* parent) : CDialog("IDD_SCARVON_DIALOG", parent) {
+    m_bNormalMode = CurrentModeFlags().normalMode;
+    if (g_uMsgOtherInstance == 0) InitScarvonGlobals();
+    OnNotification(BN_CLICKED, IDC_LOAD_IMD, [this] { OnLoadImdFile(); });
+    OnNotification(BN_CLICKED, IDC_SELECT_MMC, [this] { OnSelectMmc(); });
+    OnMessageId(g_uMsgOtherInstance, [this](WPARAM, LPARAM) { return OnInstanceQuery(); });
+}
+
+LRESULT CScarvonDlg::OnInstanceQuery() {
+    return static_cast<LRESULT>(g_uMsgOtherInstance);
+}
+
+BOOL CScarvonDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    if (CWnd* load = GetDlgItem(IDC_LOAD_IMD)) load->ShowWindow(SW_HIDE);
+    if (CWnd* mmc = GetDlgItem(IDC_SELECT_MMC)) mmc->ShowWindow(SW_HIDE);
+    if (UsesJapaneseUiFont()) ApplyJapaneseUiFont(*this, m_font, {IDC_LOAD_IMD, IDCANCEL, IDC_SELECT_MMC});
+    TranslateDownloadDialog(*this, "IDD_SCARVON_DIALOG", "IDD_SCARVON_DIALOG", IDD_SCARVON_DIALOG);
+    SetWindowText(DownloadTitle(GetWindowText()));
+    StartBusy();
+    if (!m_bNormalMode) {
+        StopBusy();
+        if (CWnd* load = GetDlgItem(IDC_LOAD_IMD)) load->ShowWindow(SW_SHOW);
+        return TRUE;
+    }
+    std::string drive;
+    if (FindMarkerDrive(drive)) {
+        StopBusy();
+        OpenRunList(drive, nullptr);
+    } else {
+        m_bUsbMode = true;
+    }
+    SetTimer(kDetectTimer, kDetectPollMs);
+    return TRUE;
+}
+
+void CScarvonDlg::StartBusy() {
+    m_bBusy = true;
+    if (auto* bar = GetDlgItemAs<CProgressCtrl>(IDC_STATIC_BUSY)) bar->SetRange32(0, 0); // a running bar
+}
+
+void CScarvonDlg::StopBusy() {
+    m_bBusy = false;
+    if (auto* bar = GetDlgItemAs<CProgressCtrl>(IDC_STATIC_BUSY)) {
+        bar->SetRange32(0, 100);
+        bar->SetPos(0);
+    }
+}
+
+void CScarvonDlg::OnTimer(UINT_PTR id) {
+    if (id != kDetectTimer) {
+        CDialog::OnTimer(id);
+        return;
+    }
+    m_loggerInfo = tagZOZ_LOGGERINFO();
+    KillTimer(kDetectTimer);
+    CloseLoggerDevice();
+    if (m_bDone) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    if (!m_bUsbMode) {
+        SetTimer(kDetectTimer, kDetectIdleMs);
+        return;
+    }
+    if (!CheckUsbDriver()) {
+        SetTimer(kDetectTimer, kDetectPollMs);
+        return;
+    }
+    const DWORD model = ReadLoggerHeader(m_loggerInfo);
+    // The download dialog uses the device alone; it opens it again itself.
+    CloseLoggerDevice();
+    StopBusy();
+    OpenDownloadDialog(GetModelDialogKind(static_cast<LONG>(model)));
+    m_bDone = true;
+    SetTimer(kDetectTimer, kDetectPollMs);
+}
+
+void CScarvonDlg::OpenDownloadDialog(LONG kind) {
+    m_nLastKind = kind;
+    switch (kind) {
+    case 1: {
+        CDlg_PargaraNew dlg;
+        dlg.SetLoggerInfo(m_loggerInfo);
+        ShowWindow(SW_HIDE);
+        dlg.DoModal();
+        break;
+    }
+    case 2:
+        break;
+    case 3: {
+        CDlg_PargaraNew dlg;
+        dlg.SetNamesFromLogger(1);
+        dlg.SetLoggerInfo(m_loggerInfo);
+        dlg.DoModal();
+        break;
+    }
+    case 4:
+        ShowWindow(SW_HIDE);
+        RedrawWindow();
+        OpenRunList(std::string(), &m_loggerInfo);
+        ShowWindow(SW_SHOW);
+        RedrawWindow();
+        break;
+    case 5: {
+        CDlg_PargaraNew_KVT dlg;
+        dlg.SetNamesFromLogger(0);
+        dlg.SetLoggerInfo(m_loggerInfo);
+        dlg.DoModal();
+        break;
+    }
+    default:
+        ShowNoDownloadWindow();
+        break;
+    }
+}
+
+void CScarvonDlg::OnCancelButton() {
+    StopBusy();
+    m_bDone = true;
+    if (!m_bNormalMode) EndDialog(IDCANCEL);
+}
+
+void CScarvonDlg::OnLoadImdFile() {
+    if (m_bNormalMode) return;
+    const std::vector<std::string> chosen = platform::ui::CommonDialogs().GetOpenFileNames(
+        this, std::string(), m_strImagePath.empty() ? AppDir() : GetPathFolder(m_strImagePath),
+        "File IMD (.imd )|*.imd||", false);
+    if (!chosen.empty()) m_strImagePath = chosen.front();
+    if (m_strImagePath.empty()) return;
+    platform::CopyFile(m_strImagePath, AppFolder() + kImageFileName, false);
+    m_loggerInfo = tagZOZ_LOGGERINFO();
+    {
+        CQirGestioneIMD image;
+        if (image.Open(m_strImagePath, CFile::modeRead | CFile::typeBinary) == kImageOk &&
+            image.ReadLoggerInfo() == kImageOk)
+            m_loggerInfo = image.GetLoggerInfo();
+        image.Close();
+    }
+    const LONG kind = GetModelDialogKind(static_cast<LONG>(m_loggerInfo.ModelCode()));
+    m_nLastKind = kind;
+    if (kind >= 1 && kind <= 4) {
+        CDlg_PargaraNew dlg;
+        if (kind != 1) dlg.SetNamesFromLogger(1);
+        dlg.SetLoggerInfo(m_loggerInfo);
+        if (kind == 1 || kind == 4) ShowWindow(SW_HIDE);
+        dlg.DoModal();
+    } else {
+        ShowNoDownloadWindow();
+    }
+    EndDialog(IDCANCEL);
+}
+
+void CScarvonDlg::OnSelectMmc() {
+    m_bUsbMode = false;
+    StopBusy();
+    std::string drive;
+    FindMarkerDrive(drive);
+    OpenRunList(drive, nullptr);
+}
+
+int CScarvonDlg::FindMarkerDrive(std::string& drive) const {
+    const std::vector<std::string> roots = m_driveRoots.empty() ? ListDriveRoots() : m_driveRoots;
+    for (const std::string& root : roots) {
+        if (FileExists(AddTrailingBackslash(root) + "pippo.mmc")) {
+            drive = AddTrailingBackslash(root);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CScarvonDlg::OpenRunList(const std::string& source, const tagZOZ_LOGGERINFO* record) {
+    if (IRunListOpener* opener = g_pRunListOpener.load())
+        opener->OpenRunList(this, source, record);
+    else
+        ShowNoDownloadWindow();
+    m_bDone = true;
+}
+
+} // namespace scarvon

@@ -1,0 +1,84 @@
+#pragma once
+// The download program's main dialog (template 102, "Download"): waits for a
+// logger, polling the USB device every 500 ms (timer 32165), and opens the
+// download dialog the logger's model asks for; when that closes, the main
+// dialog closes and the program ends. In recovery mode it offers "Load IMD
+// File" instead. A memory card whose root holds "pippo.mmc" opens the run
+// list on that card.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "download/logger/LoggerInfo.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Gdi.h"
+
+namespace scarvon {
+
+constexpr int IDD_SCARVON_DIALOG = 102;
+constexpr int IDC_LOAD_IMD = 1000;
+constexpr int IDC_STATIC_LOOKING = 1001;
+constexpr int IDC_SELECT_MMC = 1013;
+constexpr int IDC_STATIC_BUSY = 1015;
+constexpr UINT kDetectTimer = 32165;
+constexpr UINT kDetectPollMs = 500;
+constexpr UINT kDetectIdleMs = 1000;
+
+// The run list dialog (models of dialog kind 4 and memory cards) as the main
+// dialog opens it: on a source path (a card's root, or empty for the logger on
+// USB), with the logger's record or none. Installed by the program; without
+// one the main dialog says that no download window fits.
+class IRunListOpener {
+public:
+    virtual ~IRunListOpener() = default;
+    virtual INT_PTR OpenRunList(CWnd* parent, const std::string& source, const tagZOZ_LOGGERINFO* record) = 0;
+};
+void SetRunListOpener(IRunListOpener* opener);
+
+// The roots of the drives a memory card may sit in: the mount points of the
+// machine's file systems (real devices only).
+std::vector<std::string> ListDriveRoots();
+
+class CScarvonDlg : public CDialog {
+public:
+    explicit CScarvonDlg(CWnd* parent = nullptr);
+
+    BOOL OnInitDialog() override;
+    void OnTimer(UINT_PTR id) override;
+    void OnCancel() override { OnCancelButton(); }
+
+    void OnCancelButton();
+    void OnLoadImdFile();
+    void OnSelectMmc();
+    LRESULT OnInstanceQuery();
+    // 1 and the first drive root holding "pippo.mmc"; else 0.
+    int FindMarkerDrive(std::string& drive) const;
+    void OpenRunList(const std::string& source, const tagZOZ_LOGGERINFO* record);
+
+    // The drive roots FindMarkerDrive looks at (ListDriveRoots by default).
+    void SetDriveRoots(std::vector<std::string> roots) { m_driveRoots = std::move(roots); }
+    const tagZOZ_LOGGERINFO& LoggerInfo() const { return m_loggerInfo; }
+    bool IsDone() const { return m_bDone; }
+    bool IsUsbMode() const { return m_bUsbMode; }
+    bool IsBusy() const { return m_bBusy; }
+    // The dialog kind the last found logger (or loaded image) asked for; -1 none yet.
+    LONG LastDialogKind() const { return m_nLastKind; }
+
+private:
+    void StartBusy();
+    void StopBusy();
+    // Opens the download dialog of a dialog kind (the table of the USB road).
+    void OpenDownloadDialog(LONG kind);
+
+    std::string m_strImagePath;
+    tagZOZ_LOGGERINFO m_loggerInfo;
+    bool m_bDone = false;
+    CFont m_font;
+    bool m_bUsbMode = false;
+    bool m_bBusy = false;
+    bool m_bNormalMode = true;
+    LONG m_nLastKind = -1;
+    std::vector<std::string> m_driveRoots;
+};
+
+} // namespace scarvon

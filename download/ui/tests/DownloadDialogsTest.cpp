@@ -1,0 +1,538 @@
+// The download windows one by one: the clear-memory question's answers, the
+// lookup-table editor's rules, the name and path filters and the title, the
+// main dialog's roads (no logger, cancel, the run list, recovery from a saved
+// image, a memory card), and the save sequence's failures: nothing half-done
+// is called saved and the logger's memory is cleared only after a whole save.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "download/foundations/GestioneLingue.h"
+#include "download/foundations/QirGestioneINI.h"
+#include "download/foundations/ScarvonGlobals.h"
+#include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/LoggerProtocol.h"
+#include "download/logger/QirGestioneIMD.h"
+#include "download/logger/ScaricoDatiProcess.h"
+#include "download/logger/UsbTransport.h"
+#include "download/ui/DialogSupport.h"
+#include "download/ui/DlgClearMemoryReq.h"
+#include "download/ui/DlgModifTabDB.h"
+#include "download/ui/LookupTables.h"
+#include "download/ui/ScarvonApp.h"
+#include "download/ui/ScarvonDlg.h"
+#include "download/ui/tests/DownloadUiFixture.h"
+#include "platform/usb/SimulatedUsbBus.h"
+#include "tools/imagegen/LoggerMemory.h"
+#include "tools/imagegen/Session.h"
+
+using namespace scarvon;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DownloadDialogs : public dlui::DownloadUiTest {
+protected:
+    // The tests database of the program folder, open for the test.
+    CQirGestioneDBProveFenno& Db() {
+        if (!m_db.IsOpen()) {
+            std::string error;
+            EXPECT_TRUE(m_db.OpenDb(Program() + "/DATABASE", error)) << error;
+        }
+        return m_db;
+    }
+    void TearDown() override {
+        if (m_db.IsOpen()) m_db.Close();
+        dlui::DownloadUiTest::TearDown();
+    }
+    LONG AddTest(const std::string& name, LONG vehicle) {
+        tagPROVA_DB row;
+        row.NOME_PROVA = name;
+        row.NOME_FILE = name + ".zoz";
+        row.PATH_FILE = Program() + "/DATA/";
+        row.CODICE_VEICOLO = vehicle;
+        EXPECT_EQ(Db().AddTest(row), 1);
+        return row.CODICE_VEICOLO;
+    }
+    // Runs the main dialog with a logger found on its first tick; script works the download dialog.
+    void RunMainDialog(const std::function<void(CDialog&)>& script) {
+        modals.Add([](CDialog& d) {
+            d.SendMessage(WM_TIMER, kDetectTimer, 0);
+            d.SendMessage(WM_TIMER, kDetectTimer, 0);
+        });
+        modals.Add(script);
+        CScarvonDlg main;
+        main.SetDriveRoots({temp.File("no-card")});
+        main.DoModal();
+        EXPECT_TRUE(main.IsEnded());
+    }
+    CQirGestioneDBProveFenno m_db;
+};
+
+TEST_F(DownloadDialogs, ClearMemoryQuestionAnswersYesOnlyForClear) {
+    struct Case {
+        const char* how;
+        int expected;
+    };
+    for (const Case c :
+         {Case{"clear", IDOK}, Case{"keep", IDCANCEL}, Case{"escape", IDCANCEL}, Case{"close", IDCANCEL}}) {
+        SCOPED_TRACE(c.how);
+        modals.Add([&](CDialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(IDC_STATIC_CHOICE),
+                      "To clear logger memory you must select a choice:");
+            EXPECT_EQ(d.GetDlgItemText(IDOK), "Clear logger memory");
+            const std::string how = c.how;
+            if (how == "clear") d.GetDlgItemAs<CButton>(IDOK)->Click();
+            if (how == "keep") d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+            if (how == "escape") d.OnCancel();
+            if (how == "close") d.OnClose();
+        });
+        CDlg_ClearMemoryReq question;
+        EXPECT_EQ(question.DoModal(), c.expected);
+    }
+    // Language 5: the Japanese interface font on both buttons, not on the text.
+    CGestioneLingue* language = GetLanguageManager(4);
+    ASSERT_NE(language, nullptr);
+    const LONG before = language->m_nLanguageIndex;
+    language->m_nLanguageIndex = 5;
+    modals.Add([&](CDialog& d) {
+        for (int id : {IDOK, IDCANCEL}) {
+            ASSERT_NE(d.GetDlgItem(id)->GetFont(), nullptr) << id;
+            EXPECT_EQ(d.GetDlgItem(id)->GetFont(), d.GetDlgItem(IDOK)->GetFont());
+        }
+        EXPECT_EQ(d.GetDlgItem(IDC_STATIC_CHOICE)->GetFont(), nullptr);
+    });
+    CDlg_ClearMemoryReq japanese;
+    japanese.DoModal();
+    language->m_nLanguageIndex = before;
+}
+
+TEST_F(DownloadDialogs, LookupEditorAddsRenamesAndProtectsTheDefault) {
+    Db().m_dbMain.ExecuteSQL("INSERT INTO TAB_VEICOLI (CODICE_VEICOLO, NOME_VEICOLO) VALUES (0, 'None')");
+    AddLookupRow(Db(), kLookupVehicles, "Kart 125");
+    LookupRow none, kart;
+    ASSERT_TRUE(FindLookupRow(Db(), kLookupVehicles, "None", none));
+    ASSERT_EQ(none.code, 0);
+    ASSERT_TRUE(FindLookupRow(Db(), kLookupVehicles, "Kart 125", kart));
+
+    modals.Add([&](CDialog& d) {
+        auto& ed = dynamic_cast<CDlg_ModifTabDB&>(d);
+        dlui::Screenshot(ed, "IDD_MODIFICA_TAB_DB");
+        EXPECT_EQ(ed.GetWindowText(), "Vehicle");
+        EXPECT_EQ(ed.Values().GetCount(), 2);
+        EXPECT_EQ(ed.Values().GetCurSel(), 0);
+        auto tick = [&] { ed.SendMessage(WM_TIMER, kModifTabTimer, 0); };
+        auto enabled = [&](int id) { return ed.GetDlgItem(id)->IsWindowEnabled() != FALSE; };
+        // The default entry can be neither renamed nor deleted.
+        tick();
+        EXPECT_FALSE(enabled(IDC_DELETE_VALUE));
+        EXPECT_FALSE(enabled(IDC_MODIFY_VALUE));
+        // A name that differs only in case is no new entry.
+        ed.NameField().TypeText("KART 125");
+        tick();
+        EXPECT_FALSE(enabled(IDC_ADD_VALUE));
+        // An apostrophe is refused with a message and dropped; Return adds and stays open.
+        ed.NameField().TypeText("Kart 'Rotax'");
+        tick();
+        EXPECT_TRUE(enabled(IDC_ADD_VALUE));
+        ed.OnOK();
+        EXPECT_FALSE(ed.IsEnded());
+        EXPECT_EQ(ed.NameField().GetWindowText(), "Kart Rotax");
+        EXPECT_EQ(ed.Values().GetCount(), 3);
+        EXPECT_EQ(ed.Values().GetText(ed.Values().GetCurSel()), "Kart Rotax");
+        // Only apostrophes: the message, nothing added.
+        ed.NameField().TypeText("''");
+        ed.OnAddValue();
+        EXPECT_EQ(ed.Values().GetCount(), 3);
+        // Rename the selected entry, then leave with it selected.
+        ed.Values().UserSelect(1);
+        EXPECT_EQ(ed.NameField().GetWindowText(), "Kart 125");
+        ed.NameField().TypeText("Kart 125 Senior");
+        tick();
+        EXPECT_TRUE(enabled(IDC_MODIFY_VALUE));
+        ed.OnModifyValue();
+        ed.NameField().LeaveFocus();
+        ed.OnOK();
+        EXPECT_TRUE(ed.IsEnded());
+    });
+    CDlg_ModifTabDB editor;
+    editor.SetTable("TAB_VEICOLI");
+    ASSERT_EQ(editor.DoModalFor(6, &Db()), IDOK);
+    const std::vector<LookupRow> rows = ReadLookupRows(Db(), kLookupVehicles);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(editor.GetResult(), 1);
+    EXPECT_EQ(rows[1].name, "Kart 125 Senior");
+    EXPECT_EQ(rows[1].code, kart.code);
+    const std::vector<std::string> texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Inserted name cannot use ' ' ' character.");
+
+    // A table of another name cancels itself; Cancel gives -1 even after changes.
+    CDlg_ModifTabDB unknown;
+    unknown.SetTable("TAB_PROVE");
+    EXPECT_EQ(unknown.DoModalFor(6, &Db()), IDCANCEL);
+    EXPECT_EQ(unknown.GetResult(), -1);
+    modals.Add([&](CDialog& d) {
+        auto& ed = dynamic_cast<CDlg_ModifTabDB&>(d);
+        ed.NameField().TypeText(std::string(120, 'c'));
+        EXPECT_EQ(ed.NameField().GetWindowText().size(), 100u); // championships take 100 characters
+        ed.OnAddValue();
+        ed.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    CDlg_ModifTabDB championships;
+    championships.SetTable("TAB_CAMPIONATI");
+    EXPECT_EQ(championships.DoModalFor(6, &Db()), IDCANCEL);
+    EXPECT_EQ(championships.GetResult(), -1);
+    EXPECT_EQ(ReadLookupRows(Db(), kLookupChampionships).size(), 1u);
+}
+
+TEST_F(DownloadDialogs, LookupEditorDeleteSetsTheTestsToTheDefault) {
+    Db().m_dbMain.ExecuteSQL("INSERT INTO TAB_VEICOLI (CODICE_VEICOLO, NOME_VEICOLO) VALUES (0, 'None')");
+    AddLookupRow(Db(), kLookupVehicles, "Kart 60");
+    AddLookupRow(Db(), kLookupVehicles, "Kart 125");
+    LookupRow used;
+    ASSERT_TRUE(FindLookupRow(Db(), kLookupVehicles, "Kart 125", used));
+    AddTest("Morning", used.code);
+    AddTest("Evening", used.code);
+
+    // Used by two tests: the related-tests question, then the tests-and-maps question.
+    boxes.Answer(IDYES);
+    boxes.Answer(IDYES);
+    modals.Add([&](CDialog& d) {
+        auto& ed = dynamic_cast<CDlg_ModifTabDB&>(d);
+        ed.Values().UserSelect(2);
+        EXPECT_EQ(ed.Related().GetCount(), 2);
+        EXPECT_EQ(ed.Related().GetText(0), "Morning (Morning.zoz)");
+        ed.OnDeleteValue();
+        EXPECT_EQ(ed.Values().GetCount(), 2);
+        // Unused and never selected by hand: only the maps question.
+        boxes.Answer(IDNO);
+        ed.Values().SetCurSel(1);
+        ed.OnDeleteValue();
+        EXPECT_EQ(ed.Values().GetCount(), 2); // No keeps it
+        ed.OnCancel();
+    });
+    CDlg_ModifTabDB editor;
+    editor.SetTable("TAB_VEICOLI");
+    editor.DoModalFor(6, &Db());
+    const std::vector<std::string> texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "The field in related tests will be set to 'None', continue?");
+    EXPECT_EQ(texts[1], "The field in related tests and maps will be set to 'None', continue?");
+    EXPECT_EQ(texts[2], "The field in related maps will be set to 'None', continue?");
+    EXPECT_FALSE(FindLookupRow(Db(), kLookupVehicles, "Kart 125", used));
+    const std::vector<tagPROVA_DB> rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const tagPROVA_DB& row : rows)
+        EXPECT_EQ(row.CODICE_VEICOLO, 0) << row.NOME_PROVA;
+}
+
+TEST(DownloadTexts, FiltersAndTitle) {
+    struct Case {
+        const char* typed;
+        const char* name;
+        const char* path;
+    };
+    for (const Case c : {Case{"a/b:c.d", "abcd", "a/b:c.d"}, Case{"x\\y;z,w", "xyzw", "x\\yzw"},
+                         Case{"*?'\"<>", "", ""}, Case{"../../etc", "etc", "../../etc"}}) {
+        EXPECT_EQ(FilterNameChars(c.typed), c.name) << c.typed;
+        EXPECT_EQ(FilterPathChars(c.typed), c.path) << c.typed;
+    }
+    {
+        EXPECT_EQ(DownloadTitle("Download"), "Download 2.20.20 build 060330"); // no application
+        CScarvonApp app;
+        app.m_strCallerVersion = "7.1";
+        app.m_bControlMode = 1;
+        app.m_bNormalMode = 0;
+        app.m_bNewDriver = 0;
+        EXPECT_EQ(DownloadTitle("Download"),
+                  "Download 7.1 - CONTROL MODE - IMD RECOVER - NEW DRIVER DISABLED");
+        EXPECT_EQ(DownloadTitle("Test", "DAT"),
+                  "Test 7.1 - CONTROL MODE - DAT RECOVER - NEW DRIVER DISABLED");
+        app.m_bFromKx = 1;
+        EXPECT_EQ(DownloadTitle("D"), "D 7.1 - CONTROL MODE - IMD RECOVER");
+    }
+    EXPECT_EQ(CScarvonApp::Running(), nullptr);
+}
+
+// A run-list logger, a memory card and the cancel while waiting; the
+// running copy's question is answered with the message's own id.
+TEST_F(DownloadDialogs, MainDialogRoads) {
+    struct Opener : IRunListOpener {
+        std::vector<std::pair<std::string, DWORD>> calls;
+        INT_PTR OpenRunList(CWnd*, const std::string& source, const tagZOZ_LOGGERINFO* record) override {
+            calls.emplace_back(source, record ? record->ModelCode() : 0);
+            return IDOK;
+        }
+    } opener;
+    CScarvonApp app;
+
+    // No logger: the tick comes again in 500 ms; Cancel ends it on the next tick.
+    modals.Add([&](CDialog& d) {
+        auto& main = dynamic_cast<CScarvonDlg&>(d);
+        EXPECT_EQ(main.SendMessage(g_uMsgOtherInstance, 0, 0), static_cast<LRESULT>(g_uMsgOtherInstance));
+        main.SendMessage(WM_TIMER, kDetectTimer, 0);
+        EXPECT_EQ(main.GetTimerElapse(kDetectTimer), kDetectPollMs);
+        EXPECT_FALSE(main.IsEnded());
+        main.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+        EXPECT_FALSE(main.IsEnded());
+        main.SendMessage(WM_TIMER, kDetectTimer, 0);
+        EXPECT_TRUE(main.IsEnded());
+    });
+    {
+        CScarvonDlg main;
+        main.SetDriveRoots({temp.File("no-card")});
+        EXPECT_EQ(main.DoModal(), IDCANCEL);
+        EXPECT_EQ(main.LastDialogKind(), -1);
+    }
+
+    // A run-list logger (kind 4): without the run list, the no-window message; with it, the list.
+    Attach(101);
+    for (IRunListOpener* installed :
+         {static_cast<IRunListOpener*>(nullptr), static_cast<IRunListOpener*>(&opener)}) {
+        SetRunListOpener(installed);
+        modals.Add([](CDialog& d) {
+            d.SendMessage(WM_TIMER, kDetectTimer, 0);
+            d.SendMessage(WM_TIMER, kDetectTimer, 0);
+        });
+        CScarvonDlg main;
+        main.SetDriveRoots({temp.File("no-card")});
+        main.DoModal();
+        EXPECT_EQ(main.LastDialogKind(), 4);
+    }
+    ASSERT_EQ(opener.calls.size(), 1u);
+    EXPECT_EQ(opener.calls[0], std::make_pair(std::string(), DWORD{101}));
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], "DOWNLOAD WINDOW NOT DETECTED");
+
+    // A card with the marker is preferred to the logger on the cable.
+    temp.Write("card/pippo.mmc", "");
+    modals.Add([](CDialog& d) { d.SendMessage(WM_TIMER, kDetectTimer, 0); });
+    {
+        CScarvonDlg main;
+        main.SetDriveRoots({temp.File("empty"), temp.File("card")});
+        main.DoModal();
+        EXPECT_FALSE(main.IsUsbMode());
+        EXPECT_EQ(main.LastDialogKind(), -1);
+    }
+    ASSERT_EQ(opener.calls.size(), 2u);
+    EXPECT_EQ(opener.calls[1].first, temp.File("card") + "/");
+    SetRunListOpener(nullptr);
+}
+
+// The drive roots a card is looked for in: mounted devices, as folders.
+TEST(DriveRoots, AreMountedFolders) {
+    for (const std::string& root : ListDriveRoots()) {
+        ASSERT_FALSE(root.empty());
+        EXPECT_EQ(root.back(), '/') << root;
+        EXPECT_TRUE(fs::is_directory(root)) << root;
+    }
+}
+
+// Recovery mode: no logger is looked for; "Load IMD File" copies the chosen
+// image into the program folder and the test information dialog saves it
+// without a download and without clearing any memory.
+TEST_F(DownloadDialogs, RecoveryModeSavesALoadedImage) {
+    // An image of an earlier download, made as the worker makes it.
+    Attach(320);
+    modals.Add([&](CDialog& d) {
+        d.SendMessage(WM_TIMER, kDetectTimer, 0);
+        d.SendMessage(WM_TIMER, kDetectTimer, 0);
+    });
+    modals.Add([&](CDialog& d) {
+        dlui::ServeDownload(dynamic_cast<CDlg_PargaraNew&>(d));
+        d.OnCancel(); // leave without saving: Yes to the question
+    });
+    boxes.Answer(IDYES);
+    {
+        CScarvonApp normal;
+        CScarvonDlg main;
+        main.SetDriveRoots({temp.File("no-card")});
+        main.DoModal();
+    }
+    const std::string saved = temp.File("kept.imd");
+    ASSERT_TRUE(fs::exists(Program() + "/" + kImageFileName));
+    fs::rename(Program() + "/" + kImageFileName, saved);
+    platform::SimulatedUsbBus::DetachAll();
+    const int erasesBefore = logger->EraseCount();
+
+    CScarvonApp app;
+    app.m_bNormalMode = 0;
+    app.m_bDoNotErase = 1;
+    common.AddOpenFiles({saved});
+    modals.Add([&](CDialog& d) {
+        auto& main = dynamic_cast<CScarvonDlg&>(d);
+        dlui::Screenshot(main, "IDD_SCARVON_DIALOG_RECOVER");
+        EXPECT_FALSE(main.HasTimer(kDetectTimer));
+        EXPECT_NE(main.GetWindowText().find(" - IMD RECOVER"), std::string::npos);
+        main.GetDlgItemAs<CButton>(IDC_LOAD_IMD)->Click();
+        EXPECT_TRUE(main.IsEnded());
+        EXPECT_EQ(main.LoggerInfo().ModelCode(), 320u);
+    });
+    modals.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        EXPECT_EQ(dlg.ProgressText(), "IMD file loaded");
+        EXPECT_TRUE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
+        EXPECT_FALSE(dlg.Process().IsRunning());
+        EXPECT_NE(dlg.GetWindowText().find(" - IMD RECOVER"), std::string::npos);
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Recovered");
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_EQ(dlg.GetEndResult(), IDOK);
+    });
+    CScarvonDlg main;
+    main.DoModal();
+    EXPECT_TRUE(fs::exists(Program() + "/DATA/Recovered.zoz"));
+    EXPECT_TRUE(fs::exists(Program() + "/DATA/Recovered.imd"));
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(logger->EraseCount(), erasesBefore);
+}
+
+// The save sequence's failures: a taken name declined, an image copy that
+// cannot be written, a test the database does not record, an erase that
+// fails. Each is told; none clears the memory or calls the test saved.
+TEST_F(DownloadDialogs, FailedSavesAreToldAndClearNothing) {
+    CScarvonApp app;
+    Attach(320);
+
+    // A taken name, No to the new one: the dialog stays open without an error box.
+    fs::create_directories(Program() + "/DATA");
+    temp.Write("program/DATA/Taken.zoz", "x");
+    boxes.Answer(IDNO);
+    RunMainDialog([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        dlui::ServeDownload(dlg);
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Taken");
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(dlg.IsEnded());
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::NameRefused);
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_NE(BoxTexts()[0].find("Taken_001"), std::string::npos);
+
+        // The copy cannot be written (a folder holds its name): told, then "Error creating zoz file".
+        fs::create_directories(Program() + "/DATA/Blocked.imd");
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Blocked");
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(dlg.IsEnded());
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::CopyFailed);
+        ASSERT_EQ(BoxTexts().size(), 3u);
+        EXPECT_NE(BoxTexts()[1].find("could not be copied"), std::string::npos);
+        EXPECT_EQ(BoxTexts()[2], "Error creating zoz file");
+
+        // The tests database refuses the row (closed under the dialog): told, not saved.
+        dlg.TestsDb().Close();
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Unlisted");
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(dlg.IsEnded());
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::RowNotWritten);
+        EXPECT_EQ(dlg.MemoryCleared(), 0);
+        EXPECT_NE(BoxTexts()[3].find("not recorded"), std::string::npos);
+        dlg.OnCancel(); // Yes: leave without saving
+    });
+    EXPECT_EQ(logger->EraseCount(), 0);
+    EXPECT_TRUE(Rows().empty());
+
+    // A whole save whose erase fails: the test is saved, the failure told, the memory flag unset.
+    Attach(320);
+    RunMainDialog([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        dlui::ServeDownload(dlg);
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("EraseFails");
+        logger->Faults().failCommand = 0; // every command from now on
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved);
+        EXPECT_EQ(dlg.MemoryCleared(), 0);
+        EXPECT_TRUE(dlg.IsEnded());
+    });
+    EXPECT_EQ(logger->EraseCount(), 0);
+    EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_NE(BoxTexts().back().find("The logger memory was not cleared"), std::string::npos)
+        << BoxTexts().back();
+}
+
+// The opening proposal, Browse (a refused character dropped, the settings
+// remembering the file) and Add / Modify from the dialog: the new entry is
+// selected and reaches the saved test's row.
+TEST_F(DownloadDialogs, BrowseAndAddModifyFeedTheSavedTest) {
+    CScarvonApp app;
+    Attach(320);
+    fs::create_directories(temp.File("runs"));
+    common.AddSaveFile(temp.File("runs/Heat;1.zoz"));
+    RunMainDialog([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        // No settings yet: a name from the time, in the program folder's DATA.
+        EXPECT_EQ(dlg.TestName().rfind("test_", 0), 0u) << dlg.TestName();
+        EXPECT_EQ(dlg.TargetPath(), Program() + "/DATA/" + dlg.TestName() + ".zoz");
+        EXPECT_EQ(dlg.GetDlgItemAs<CButton>(IDC_CHECK_CLEAR)->GetCheck(), 1);
+        dlui::ServeDownload(dlg);
+        dlg.GetDlgItemAs<CButton>(IDC_BROWSE)->Click();
+        EXPECT_EQ(dlg.TargetPath(), temp.File("runs/Heat1.zoz"));
+        EXPECT_EQ(dlg.TestName(), "Heat1");
+        modals.Add([](CDialog& e) {
+            auto& ed = dynamic_cast<CDlg_ModifTabDB&>(e);
+            ed.NameField().TypeText("Kart X");
+            ed.SendMessage(WM_TIMER, kModifTabTimer, 0);
+            ed.OnOK(); // adds and stays open
+            EXPECT_FALSE(ed.IsEnded());
+            ed.NameField().LeaveFocus();
+            ed.OnOK();
+        });
+        dlg.GetDlgItemAs<CButton>(IDC_MODIFY_VEHICLE)->Click();
+        auto* vehicles = dlg.GetDlgItemAs<CComboBox>(IDC_COMBO_VEHICLE);
+        ASSERT_GE(vehicles->GetCurSel(), 0);
+        EXPECT_EQ(vehicles->GetLBText(vehicles->GetCurSel()), "Kart X");
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved);
+    });
+    EXPECT_TRUE(fs::exists(temp.File("runs/Heat1.zoz")));
+    EXPECT_TRUE(fs::exists(temp.File("runs/Heat1.imd")));
+    EXPECT_EQ(logger->EraseCount(), 1); // ticked: cleared without asking
+    std::string last;
+    CQirGestioneINI::ReadLastZozFile(last, std::string(), FALSE, Program() + "/");
+    EXPECT_EQ(last, temp.File("runs/Heat1.zoz"));
+    const std::vector<tagPROVA_DB> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    LookupRow kart;
+    ASSERT_TRUE(FindLookupRow(Db(), kLookupVehicles, "Kart X", kart));
+    EXPECT_EQ(rows[0].CODICE_VEICOLO, kart.code);
+    EXPECT_EQ(rows[0].PATH_FILE, temp.File("runs") + "/");
+    EXPECT_EQ(common.Filters().back(), "File ZOZ (.zoz )|*.zoz||");
+}
+
+// An empty logger memory ends the dialog with its message and no question;
+// OK before the end asks the leave question and stops the worker (bounded).
+TEST_F(DownloadDialogs, EmptyMemoryAndLeavingEarly) {
+    CScarvonApp app;
+    Attach(320);
+    CloseLoggerDevice();
+    ASSERT_NE(CheckUsbDriver(), nullptr);
+    ASSERT_TRUE(EraseLoggerMemory());
+    CloseLoggerDevice();
+    RunMainDialog([&](CDialog& d) {
+        dlui::ServeDownload(dynamic_cast<CDlg_PargaraNew&>(d));
+        EXPECT_TRUE(d.IsEnded());
+        EXPECT_EQ(d.GetEndResult(), IDCANCEL);
+    });
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], "Logger memory is empty.");
+
+    platform::SimulatedUsbBus::DetachAll();
+    Attach(320);
+    boxes.Answer(IDNO);
+    boxes.Answer(IDYES);
+    RunMainDialog([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        // Before the first tick the download has not finished: OK asks first.
+        dlg.OnOK();
+        EXPECT_FALSE(dlg.IsEnded()); // No
+        dlg.OnOK();
+        EXPECT_TRUE(dlg.IsEnded()); // Yes: the worker is told to stop
+        EXPECT_EQ(dlg.GetEndResult(), IDOK);
+    });
+    WaitForDownloadWorker(30000);
+    EXPECT_EQ(BoxTexts().size(), 3u);
+    EXPECT_EQ(BoxTexts()[1], "You have NOT SAVED data!\n\nDo you really want to exit now?");
+    EXPECT_TRUE(FilesWith(Program() + "/DATA", ".zoz").empty());
+    EXPECT_TRUE(Rows().empty());
+}
+
+} // namespace

@@ -1,0 +1,328 @@
+// The whole road through the download windows on the simulated logger, one
+// family at a time: the main dialog finds the logger, opens the dialog its
+// model asks for, the download runs in the worker while the dialog serves
+// its timers, OK saves the run file, the image copy and the TAB_PROVE row and
+// clears the memory as asked; then the analysis side lists the test and
+// opens its run file with the session's laps. A logger unplugged or stalled
+// mid-download leaves nothing recorded and never holds the dialog.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include "analysis/foundations/QirGestioneDBProveTrelvo.h"
+#include "analysis/rundata/QirGestioneZOZrunlap.h"
+#include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/LoggerInfo.h"
+#include "download/logger/QirGestioneIMD.h"
+#include "download/logger/UsbTransport.h"
+#include "download/ui/DlgClearMemoryReq.h"
+#include "download/ui/LookupTables.h"
+#include "download/ui/ScarvonApp.h"
+#include "download/ui/ScarvonDlg.h"
+#include "download/ui/tests/DownloadUiFixture.h"
+#include "platform/Clock.h"
+#include "platform/usb/SimulatedUsbBus.h"
+#include "tools/imagegen/Session.h"
+
+using namespace scarvon;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t LapsOf(int model) {
+    std::size_t n = 0;
+    for (const auto& r : imagegen::DefaultSession(model).runs)
+        n += r.laps.size();
+    return n;
+}
+
+class DownloadRoad : public dlui::DownloadUiTest {};
+
+TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
+    enum class Clear { Ticked, AskYes, AskNo };
+    struct Case {
+        int model;
+        LONG kind;
+        const char* copyExtension;
+        Clear clear;
+    };
+    // The lookup tables hold a few names; the settings name this logger's vehicle.
+    {
+        CQirGestioneDBProveFenno db;
+        std::string error;
+        ASSERT_TRUE(db.OpenDb(Program() + "/DATABASE", error)) << error;
+        for (const char* v : {"Kart 125", "Kart 60"})
+            AddLookupRow(db, kLookupVehicles, v);
+        AddLookupRow(db, kLookupTracks, "Franciacorta");
+        AddLookupRow(db, kLookupDrivers, "Anna Bianchi");
+        AddLookupRow(db, kLookupChampionships, "Winter Cup");
+        db.Close();
+    }
+    for (const Case c : {Case{320, 1, ".imd", Clear::AskYes}, Case{301, 3, ".imd", Clear::Ticked},
+                         Case{311, 5, ".dat", Clear::AskNo}}) {
+        SCOPED_TRACE(c.model);
+        Attach(c.model);
+        const std::string name = "Road" + std::to_string(c.model);
+        const std::size_t rowsBefore = Rows().size();
+        CScarvonApp app; // normal mode
+        bool questionShown = false;
+
+        modals.Add([&](CDialog& d) {
+            auto& main = dynamic_cast<CScarvonDlg&>(d);
+            EXPECT_EQ(main.GetTimerElapse(kDetectTimer), kDetectPollMs);
+            EXPECT_TRUE(main.IsUsbMode());
+            if (c.model == 320) dlui::Screenshot(main, "IDD_SCARVON_DIALOG");
+            main.SendMessage(WM_TIMER, kDetectTimer, 0); // finds the logger, runs its dialog
+            EXPECT_EQ(main.LastDialogKind(), c.kind);
+            EXPECT_TRUE(main.IsDone());
+            EXPECT_FALSE(main.IsEnded());
+            main.SendMessage(WM_TIMER, kDetectTimer, 0); // the next tick closes it
+            EXPECT_TRUE(main.IsEnded());
+        });
+        modals.Add([&](CDialog& d) {
+            auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+            EXPECT_EQ(dlg.GetDlgItem(IDOK)->IsWindowEnabled(), FALSE); // nothing to save yet
+            EXPECT_EQ(dlg.ProgressText(), "Download in progress...");
+            // The block logger names the driver and track itself: their lists wait for its image.
+            const BOOL ownNames = c.kind == 3 ? FALSE : TRUE;
+            EXPECT_EQ(dlg.GetDlgItem(IDC_COMBO_DRIVER)->IsWindowEnabled(), ownNames);
+            EXPECT_EQ(dlg.GetDlgItem(IDC_MODIFY_TRACK)->IsWindowEnabled(), ownNames);
+            EXPECT_GT(dlui::ServeDownload(dlg), 0);
+            ASSERT_FALSE(dlg.IsEnded());
+            EXPECT_TRUE(dlg.GetDlgItem(IDC_COMBO_DRIVER)->IsWindowEnabled());
+            EXPECT_TRUE(dlg.GetDlgItem(IDC_MODIFY_TRACK)->IsWindowEnabled());
+            EXPECT_EQ(dlg.ProgressText(), "Download operation completed!");
+            EXPECT_EQ(dlg.PercentText(), "100 %");
+            EXPECT_TRUE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
+            // The user names the test (a separator and a full stop go) and saves.
+            dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText(name.substr(0, 4) + "/." + name.substr(4));
+            EXPECT_EQ(dlg.TestName(), name);
+            EXPECT_EQ(dlg.TargetPath(), Program() + "/DATA/" + name + ".zoz");
+            dlg.GetDlgItemAs<CButton>(IDC_CHECK_CLEAR)->SetCheck(c.clear == Clear::Ticked ? 1 : 0);
+            dlg.GetDlgItemAs<CComboBox>(IDC_COMBO_VEHICLE)->UserSelect(1);
+            auto* comments = dlg.GetDlgItemAs<CEdit>(IDC_EDIT_COMMENTS);
+            comments->TypeText(std::string(150, 'a') + std::string(60, 'e') + "\xC3\xA8");
+            EXPECT_EQ(comments->GetWindowText(),
+                      std::string(150, 'a') + std::string(49, 'e')); // 199 characters
+            comments->TypeText("Dry, 18 \xC2\xB0"
+                               "C");
+            if (c.model == 320) dlui::Screenshot(dlg, "IDD_PARGARA_NEW");
+            if (c.model == 311) dlui::Screenshot(dlg, "IDD_PARGARA_NEW_KVT");
+            dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_TRUE(dlg.IsEnded());
+            EXPECT_EQ(dlg.GetEndResult(), IDOK);
+            EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved);
+        });
+        if (c.clear != Clear::Ticked)
+            modals.Add([&](CDialog& d) {
+                questionShown = true;
+                EXPECT_NE(dynamic_cast<CDlg_ClearMemoryReq*>(&d), nullptr);
+                if (c.model == 320) dlui::Screenshot(d, "IDD_DLG_CLEAR_MEM");
+                d.GetDlgItemAs<CButton>(c.clear == Clear::AskYes ? IDOK : IDCANCEL)->Click();
+            });
+
+        CScarvonDlg main;
+        main.SetDriveRoots({temp.File("no-card")});
+        main.DoModal();
+        EXPECT_EQ(questionShown, c.clear != Clear::Ticked);
+        EXPECT_EQ(logger->EraseCount(), c.clear == Clear::AskNo ? 0 : 1);
+        EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts().front();
+
+        // The run file, its image copy beside it (the downloaded image as it was) and one row.
+        const std::string data = Program() + "/DATA/";
+        ASSERT_TRUE(fs::exists(data + name + ".zoz"));
+        ASSERT_TRUE(fs::exists(data + name + c.copyExtension));
+        EXPECT_EQ(fs::file_size(data + name + c.copyExtension),
+                  fs::file_size(Program() + "/" + (c.kind == 5 ? kPageFileName : kImageFileName)));
+        const std::vector<tagPROVA_DB> rows = Rows();
+        ASSERT_EQ(rows.size(), rowsBefore + 1);
+        {
+            // The row carries the choices of the dialog.
+            CQirGestioneDBProveFenno db;
+            std::string error;
+            ASSERT_TRUE(db.OpenDb(Program() + "/DATABASE", error)) << error;
+            LookupRow vehicle, track;
+            ASSERT_TRUE(FindLookupRow(db, kLookupVehicles, "Kart 60", vehicle));
+            EXPECT_EQ(rows.back().CODICE_VEICOLO, vehicle.code);
+            EXPECT_EQ(rows.back().COMMENTO, "Dry, 18 \xC2\xB0"
+                                            "C");
+            // The first table row, then the block logger's own track, kept in the settings for the next.
+            const std::string trackName =
+                c.model == 320 ? "Franciacorta" : imagegen::DefaultSession(301).track;
+            ASSERT_TRUE(FindLookupRow(db, kLookupTracks, trackName, track)) << trackName;
+            EXPECT_EQ(rows.back().CODICE_PISTA, track.code);
+            db.Close();
+        }
+
+        // The analysis side lists the test and opens its run with the session's laps.
+        trelvo::CQirGestioneDBProveTrelvo analysisDb;
+        std::string error;
+        ASSERT_EQ(analysisDb.OpenTestDatabase(Program() + "/DATABASE", error), 1) << error;
+        trelvo::tagPROVA_DB listed;
+        bool found = false;
+        for (int r = analysisDb.m_pDbProve->FindRecord(&listed, trelvo::find_code::kFirst, nullptr);
+             r == 1 && !found;
+             r = analysisDb.m_pDbProve->FindRecord(&listed, trelvo::find_code::kNext, nullptr))
+            found = listed.NOME_FILE == name + ".zoz";
+        analysisDb.CloseTestDatabase();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(listed.NOME_PROVA, name);
+        EXPECT_EQ(listed.NUMERO_GIRI_PROVA, static_cast<LONG>(LapsOf(c.model)));
+        trelvo::CQirGestioneZOZrunlap run;
+        LONG openError = -1;
+        static const BYTE units[3] = {0, 0, 0};
+        ASSERT_TRUE(run.LoadRun(listed.PATH_FILE + listed.NOME_FILE, TRUE, FALSE, FALSE, &openError, units))
+            << openError;
+        EXPECT_EQ(run.m_header.lapCount, static_cast<SHORT>(LapsOf(c.model)));
+        EXPECT_GT(run.m_header.lapCount, 0);
+        if (c.model == 301) {
+            // The block logger's stored driver is the test's.
+            const auto session = imagegen::DefaultSession(301);
+            EXPECT_EQ(trelvo::ZozText(run.m_testInfo.driver), session.driver);
+        }
+        WaitForDownloadWorker(30000);
+        platform::SimulatedUsbBus::DetachAll();
+    }
+}
+
+// A logger that stops answering at one bulk read until released, as a
+// stalled cable does; the other transfers are the simulated logger's.
+class StallingDevice : public platform::ISimulatedUsbDevice {
+public:
+    StallingDevice(std::shared_ptr<simlogger::SimulatedLogger> logger, int stallAtRead)
+        : m_logger(std::move(logger)), m_stallAt(stallAtRead) {}
+    std::uint16_t VendorId() const override { return m_logger->VendorId(); }
+    std::uint16_t ProductId() const override { return m_logger->ProductId(); }
+    bool IsPresent() const override { return m_logger->IsPresent(); }
+    bool IsHeldByAnotherProgram() const override { return m_logger->IsHeldByAnotherProgram(); }
+    std::vector<std::uint8_t> Descriptors() override { return m_logger->Descriptors(); }
+    platform::UsbResult ControlOut(const std::uint8_t setup[8], const std::uint8_t* data,
+                                   std::uint32_t length, std::uint32_t* transferred,
+                                   std::uint32_t timeoutMs) override {
+        return m_logger->ControlOut(setup, data, length, transferred, timeoutMs);
+    }
+    platform::UsbResult BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length,
+                               std::uint32_t* transferred, std::uint32_t timeoutMs) override {
+        if (++m_reads == m_stallAt) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_stalled = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_released; });
+        }
+        return m_logger->BulkIn(endpoint, data, length, transferred, timeoutMs);
+    }
+    bool WaitStalled() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_stalled; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::shared_ptr<simlogger::SimulatedLogger> m_logger;
+    int m_reads = 0, m_stallAt;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stalled = false, m_released = false;
+};
+
+// Unplugged after a few commands of the download, or stalled in a transfer:
+// the dialog keeps serving its timers without waiting for the worker, the
+// user leaves with Cancel (bounded), and nothing is saved or recorded.
+TEST_F(DownloadRoad, UnpluggedOrStalledLoggerRecordsNothing) {
+    enum class Mode { Unplugged, StalledCancel, StalledLeave };
+    for (const Mode mode : {Mode::Unplugged, Mode::StalledCancel, Mode::StalledLeave}) {
+        const bool stall = mode != Mode::Unplugged;
+        SCOPED_TRACE(static_cast<int>(mode));
+        const std::size_t boxesBefore = boxes.Boxes().size();
+        // Leaving through OK waits for the worker on the platform clock: a
+        // manual one shows the bound without the test waiting it out.
+        std::unique_ptr<platform::ManualClock> manual;
+        std::unique_ptr<platform::ScopedClock> scopedClock;
+        if (mode == Mode::StalledLeave) {
+            manual = std::make_unique<platform::ManualClock>();
+            scopedClock = std::make_unique<platform::ScopedClock>(*manual);
+        }
+        Attach(320);
+        // The transfers of one identification: the main dialog's and the worker's come first.
+        CloseLoggerDevice();
+        ASSERT_NE(CheckUsbDriver(), nullptr);
+        tagZOZ_LOGGERINFO info;
+        ASSERT_EQ(ReadLoggerHeader(info), 320u);
+        CloseLoggerDevice();
+        const int headerCommands = logger->CommandCount(), headerReads = logger->ReadCount();
+        logger->Reset();
+        std::shared_ptr<StallingDevice> stalling;
+        if (stall) {
+            stalling = std::make_shared<StallingDevice>(logger, 2 * headerReads + 4);
+            platform::SimulatedUsbBus::DetachAll();
+            platform::SimulatedUsbBus::Attach(stalling);
+        } else {
+            logger->Faults().unplugAfterCommands = 2 * headerCommands + 4;
+        }
+        const std::size_t rowsBefore = Rows().size();
+        CScarvonApp app;
+        modals.Add([&](CDialog& d) {
+            d.SendMessage(WM_TIMER, kDetectTimer, 0);
+            d.SendMessage(WM_TIMER, kDetectTimer, 0);
+        });
+        modals.Add([&](CDialog& d) {
+            auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+            if (stall) {
+                ASSERT_TRUE(stalling->WaitStalled());
+                // Ticks while the worker hangs return at once: the dialog stays responsive.
+                const auto before = std::chrono::steady_clock::now();
+                EXPECT_EQ(dlui::ServeDownload(dlg, 0, 5), 5);
+                EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+                EXPECT_FALSE(dlg.IsEnded());
+                EXPECT_FALSE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
+                if (mode == Mode::StalledCancel) {
+                    // Cancel asks nothing (no data yet) and returns within its bound.
+                    dlg.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+                    EXPECT_LT(std::chrono::steady_clock::now() - before,
+                              std::chrono::milliseconds(2000 + CScaricoDatiProcess::kDefaultCancelWaitMs));
+                    EXPECT_EQ(dlg.GetEndResult(), IDCANCEL);
+                } else {
+                    // OK asks the leave question; Yes waits for the worker at most its bound.
+                    boxes.Answer(IDYES);
+                    const auto tick = manual->TickMs();
+                    dlg.OnOK();
+                    EXPECT_LE(manual->TickMs() - tick, kDownloadStopWaitMs + 200u);
+                    EXPECT_GE(manual->TickMs() - tick, kDownloadStopWaitMs);
+                    EXPECT_EQ(dlg.GetEndResult(), IDOK);
+                    ASSERT_EQ(BoxTexts().size(), boxesBefore + 1); // the question only
+                    EXPECT_EQ(BoxTexts().back(),
+                              "You have NOT SAVED data!\n\nDo you really want to exit now?");
+                }
+                EXPECT_TRUE(dlg.IsEnded());
+                stalling->Release();
+            } else {
+                dlui::ServeDownload(dlg);
+                EXPECT_TRUE(dlg.IsEnded()); // the failure ended it
+                EXPECT_EQ(dlg.GetEndResult(), IDCANCEL);
+            }
+        });
+        CScarvonDlg main;
+        main.SetDriveRoots({temp.File("no-card")});
+        main.DoModal();
+        WaitForDownloadWorker(30000);
+        EXPECT_TRUE(main.IsEnded());
+        if (!stall) {
+            ASSERT_FALSE(boxes.Boxes().empty());
+            EXPECT_EQ(BoxTexts().front(), "Error on download operation.");
+        }
+        // Nothing saved: no run file, no image under its own name, no row, no erase.
+        EXPECT_TRUE(FilesWith(Program() + "/DATA", ".zoz").empty());
+        EXPECT_FALSE(fs::exists(Program() + "/" + kImageFileName));
+        EXPECT_EQ(Rows().size(), rowsBefore);
+        EXPECT_EQ(logger->EraseCount(), 0);
+        platform::SimulatedUsbBus::DetachAll();
+    }
+}
+
+} // namespace
