@@ -2,6 +2,7 @@
 // configuration cache (or the kernels alone without one), the cold-junction
 // compensation, the math channels, and the conditioning that follows.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -77,7 +78,12 @@ BOOL CQirGestioneTestZOZ::ConvertMeasure(int index, BOOL rawMode, BOOL perRun) {
     const WORD* raw = GetRawSamples(index);
     float* out = GetConvertedValues(index);
     const std::size_t count = std::min(GetRawCount(index), GetConvertedCount(index));
-    if (!raw || !out || count == 0) return FALSE;
+    if (!raw || !out || count == 0) {
+        ZeroConvertedValues(index);
+        return FALSE;
+    }
+    // Values without a raw sample behind them are zero.
+    std::fill(out + count, out + GetConvertedCount(index), 0.0f);
     const BYTE units[3] = {m_settings ? m_settings[0] : BYTE{0}, m_settings ? m_settings[1] : BYTE{0},
                            m_settings ? m_settings[2] : BYTE{0}};
     if (i < m_timing.size()) {
@@ -89,9 +95,7 @@ BOOL CQirGestioneTestZOZ::ConvertMeasure(int index, BOOL rawMode, BOOL perRun) {
     if (!m_sensorCache) {
         // The kernel gives base values; the measure's gain and offset are
         // applied once, by the calibration that follows the conversion.
-        BYTE unknownCode = 0;
-        ConvertRawSamples(measure.sensorType, raw, out, measure.params.data(), static_cast<LONG>(count),
-                          units[0], units[1], units[2], &unknownCode, 1.0f, 0.0f);
+        ConvertWithKernel(measure, raw, out, count, units);
     } else if (rawMode) {
         for (std::size_t j = 0; j < count; ++j)
             out[j] = static_cast<float>(raw[j]);
@@ -130,6 +134,31 @@ BOOL CQirGestioneTestZOZ::ConvertMeasure(int index, BOOL rawMode, BOOL perRun) {
         if (index == m_header.speedReference) BuildDistanceFromSpeed();
     }
     return converted;
+}
+
+void CQirGestioneTestZOZ::ConvertWithKernel(const tagZOZ_MEASURE& measure, const WORD* raw, float* out,
+                                            std::size_t count, const BYTE* units) {
+    // A table costs one kernel call per word value; it pays for a costly
+    // kernel once a channel has a good part of that many samples. The table
+    // of the last channel is kept for the next one with the same conversion.
+    if (KernelPrefersTable(measure.sensorType) && count >= kConversionTableSize / 4) {
+        const std::array<BYTE, 3> unitFlags = {units[0], units[1], units[2]};
+        if (m_kernelTable.size() != kConversionTableSize || m_kernelTableCode != measure.sensorType ||
+            std::memcmp(m_kernelTableParams.data(), measure.params.data(), sizeof m_kernelTableParams) != 0 ||
+            m_kernelTableUnits != unitFlags) {
+            m_kernelTable.resize(kConversionTableSize);
+            BuildConversionTable(measure.sensorType, measure.params.data(), units[0], units[1], units[2], 1.0f,
+                                 0.0f, m_kernelTable.data());
+            m_kernelTableCode = measure.sensorType;
+            std::memcpy(m_kernelTableParams.data(), measure.params.data(), sizeof m_kernelTableParams);
+            m_kernelTableUnits = unitFlags;
+        }
+        LookUpSamples(m_kernelTable.data(), raw, out, static_cast<LONG>(count));
+        return;
+    }
+    BYTE unknownCode = 0;
+    ConvertRawSamples(measure.sensorType, raw, out, measure.params.data(), static_cast<LONG>(count), units[0],
+                      units[1], units[2], &unknownCode, 1.0f, 0.0f);
 }
 
 void CQirGestioneTestZOZ::AddCompensation(int index) {
