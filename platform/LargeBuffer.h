@@ -2,7 +2,8 @@
 // Buffers of many megabytes (memory images, sample areas) whose contents are
 // written before they are read. Large blocks are mapped with their pages
 // made present in one step, which is far cheaper than taking a fault on
-// every page as it is first written; small ones come from the heap. New
+// every page as it is first written (the largest on huge pages, see
+// kHugePageSize); small ones come from the heap. New
 // elements are left uninitialised.
 #include <cstddef>
 #include <memory>
@@ -13,6 +14,10 @@ namespace platform {
 
 // Blocks from this size on are mapped; smaller ones come from operator new.
 constexpr std::size_t kLargeBlockSize = 1u << 20;
+// Blocks of two huge pages or more start on a huge-page boundary and are
+// backed by huge pages where the system has them.
+constexpr std::size_t kHugePageSize = 2u << 20;
+constexpr std::size_t kPageSize = 4096;
 
 // size bytes of memory (never null: std::bad_alloc when none is left).
 void* AllocateLarge(std::size_t size);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/LargeBuffer.h"
@@ -21,4 +22,22 @@ TEST(LargeBuffer, SmallAndLargeBlocksKeepTheirContents) {
     }
     std::vector<unsigned short, platform::LargeAllocator<unsigned short>> words(5, 9);
     EXPECT_EQ(words[4], 9);
+}
+
+// Blocks of several huge pages start on a huge-page boundary, arrive zeroed
+// and writable to their last byte, and can be freed and mapped again.
+TEST(LargeBuffer, HugeBlocksAreAlignedAndWhole) {
+    for (std::size_t size : {2 * platform::kHugePageSize, 5 * platform::kHugePageSize + 12345}) {
+        SCOPED_TRACE(size);
+        auto* p = static_cast<unsigned char*>(platform::AllocateLarge(size));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % platform::kHugePageSize, 0u);
+        for (std::size_t i = 0; i < size; i += platform::kPageSize)
+            ASSERT_EQ(p[i], 0) << i;
+        EXPECT_EQ(p[size - 1], 0);
+        p[0] = 1;
+        p[size - 1] = 2;
+        EXPECT_EQ(p[0] + p[size - 1], 3);
+        platform::FreeLarge(p, size);
+    }
 }
