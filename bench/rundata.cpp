@@ -9,11 +9,14 @@
 // file through one reused 1 MiB buffer and summing its bytes, the speed the
 // memory allows for touching every byte once.
 //
-// Counters: ratio_to_read_sum = load time / read-and-sum time; ns_per_sample
+// Counters: ratio_to_read_sum = load time / read-and-sum time (a loading
+// that follows the closing of a run, as when the user changes runs);
+// first_load_ratio = the same for the first loading in the process, on fresh
+// memory (one measurement, so noisier); ns_per_sample
 // = load time per sample of all channels (the same at every length and rate
 // when every pass is linear in the samples); peak_to_file = the growth of the
-// process's peak resident memory during the loading (heap and mapped blocks
-// alike) over the file's size.
+// process's peak resident memory during the first loading (heap and mapped
+// blocks alike) over the file's size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +34,7 @@
 #include "analysis/rundata/QirFWGestioneDBConf.h"
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
 #include "platform/File.h"
+#include "platform/LargeBuffer.h"
 #include "tests/support/ShippedSql.h"
 #include "tools/rungen/RunGenerator.h"
 
@@ -156,27 +160,37 @@ void BM_LoadRunVersusReadSum(benchmark::State& state) {
     std::vector<unsigned char> buffer(1 << 20);
     double loadSeconds = 0.0, readSeconds = 0.0;
     double samples = 0.0;
-    std::int64_t peak = 0;
+    std::int64_t peak = -1;
+    double coldSeconds = 0.0, coldReadSeconds = 0.0;
     {
-        // The first opening of a file makes its backup copy; the iterations
-        // measure the openings that follow.
-        trelvo::CQirGestioneZOZrunlap warm;
-        warm.AttachConfigDatabase(config);
-        LONG error = 0;
-        warm.LoadRun(path, TRUE, FALSE, FALSE, &error, units);
-    }
-    for (auto _ : state) {
+        // The first loading of the file, on fresh memory (no block kept from
+        // an earlier run): it makes the file's backup copy, and its peak
+        // resident growth is the memory a run needs. The iterations then
+        // measure loadings that follow the closing of a run.
+        platform::ReleaseKeptLargeBlocks();
         auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(ReadAndSum(path, buffer));
         auto t1 = std::chrono::steady_clock::now();
         const bool peakReset = ResetPeakResident();
         const std::int64_t before = StatusBytes("VmRSS");
+        trelvo::CQirGestioneZOZrunlap cold;
+        cold.AttachConfigDatabase(config);
+        LONG error = 0;
+        cold.LoadRun(path, TRUE, FALSE, FALSE, &error, units);
+        auto t2 = std::chrono::steady_clock::now();
+        if (peakReset && before >= 0) peak = StatusBytes("VmHWM") - before;
+        coldSeconds = std::chrono::duration<double>(t2 - t1).count();
+        coldReadSeconds = std::chrono::duration<double>(t1 - t0).count();
+    }
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ReadAndSum(path, buffer));
+        auto t1 = std::chrono::steady_clock::now();
         auto run = std::make_unique<trelvo::CQirGestioneZOZrunlap>();
         run->AttachConfigDatabase(config);
         LONG error = 0;
         const BOOL ok = run->LoadRun(path, TRUE, FALSE, FALSE, &error, units);
         auto t2 = std::chrono::steady_clock::now();
-        if (peakReset && before >= 0) peak = std::max(peak, StatusBytes("VmHWM") - before);
         if (!ok || run->m_distance.empty() || run->m_track.empty()) {
             state.SkipWithError("the run file does not load with its whole pipeline");
             return;
@@ -195,7 +209,8 @@ void BM_LoadRunVersusReadSum(benchmark::State& state) {
     state.counters["ratio_to_read_sum"] = readSeconds > 0 ? loadSeconds / readSeconds : 0.0;
     state.counters["ns_per_sample"] = samples > 0 ? loadSeconds / iterations / samples * 1e9 : 0.0;
     state.counters["file_MB"] = fileBytes / 1e6;
-    state.counters["peak_to_file"] = fileBytes > 0 ? static_cast<double>(peak) / fileBytes : 0.0;
+    state.counters["peak_to_file"] = fileBytes > 0 && peak >= 0 ? static_cast<double>(peak) / fileBytes : 0.0;
+    state.counters["first_load_ratio"] = coldReadSeconds > 0 ? coldSeconds / coldReadSeconds : 0.0;
 }
 
 // {minutes, rate code}: 10 minutes, 2 hours and 8 hours at 100 samples per

@@ -15,13 +15,18 @@ namespace platform {
 // Blocks from this size on are mapped; smaller ones come from operator new.
 constexpr std::size_t kLargeBlockSize = 1u << 20;
 // Blocks of two huge pages or more start on a huge-page boundary and are
-// backed by huge pages where the system has them.
+// backed by huge pages where the system has them. Freed, a few of them are
+// kept (their pages given back lazily) for the next request of about the
+// same size, which then needs no fresh pages; a kept block holds what was
+// last written into it, or zeros when the system took its pages back.
 constexpr std::size_t kHugePageSize = 2u << 20;
 constexpr std::size_t kPageSize = 4096;
 
 // size bytes of memory (never null: std::bad_alloc when none is left).
 void* AllocateLarge(std::size_t size);
 void FreeLarge(void* p, std::size_t size) noexcept;
+// Unmaps the kept blocks now.
+void ReleaseKeptLargeBlocks() noexcept;
 
 template <class T> struct LargeAllocator {
     using value_type = T;

@@ -177,14 +177,24 @@ void CQirGestioneTestZOZ::AddCompensation(int index) {
     if (!values || !compRaw || compCount == 0) return;
 
     // The cold junction's own values are left as they are: its samples are
-    // converted again into a scratch buffer, with its calibration.
+    // converted again, with its calibration, a stretch at a time into a
+    // short scratch buffer (the kernel gives each sample's value alone).
     const tagZOZ_MEASURE& compMeasure = m_measures[static_cast<std::size_t>(comp)];
     const BYTE temperature = m_settings ? m_settings[1] : BYTE{0};
-    std::vector<float> scratch(compCount);
-    BYTE unknownCode = 0;
-    ConvertRawSamples(compMeasure.sensorType, compRaw, scratch.data(), compMeasure.params.data(),
-                      static_cast<LONG>(compCount), 0, temperature, 0, &unknownCode, compMeasure.gain,
-                      compMeasure.offset);
+    constexpr std::size_t kStretch = 8192;
+    std::vector<float> scratch(std::min(compCount, kStretch));
+    std::size_t stretchAt = 0, stretchEnd = 0;
+    auto coldJunction = [&](std::size_t at) {
+        if (at < stretchAt || at >= stretchEnd) {
+            stretchAt = at;
+            stretchEnd = std::min(compCount, at + scratch.size());
+            BYTE unknownCode = 0;
+            ConvertRawSamples(compMeasure.sensorType, compRaw + stretchAt, scratch.data(),
+                              compMeasure.params.data(), static_cast<LONG>(stretchEnd - stretchAt), 0,
+                              temperature, 0, &unknownCode, compMeasure.gain, compMeasure.offset);
+        }
+        return scratch[at - stretchAt];
+    };
 
     LONG unitCode = -1;
     int decimals = 1;
@@ -199,7 +209,8 @@ void CQirGestioneTestZOZ::AddCompensation(int index) {
         if (t >= total) break;
         const std::uint64_t at = t / compPeriod;
         if (at >= compCount) break;
-        const float added = fahrenheit ? scratch[at] - 32.0f : scratch[at];
+        const float cold = coldJunction(static_cast<std::size_t>(at));
+        const float added = fahrenheit ? cold - 32.0f : cold;
         values[j] += added;
     }
 }
