@@ -1,8 +1,9 @@
 #pragma once
-// Import of an older logger's memory image: decodes the image "ANALYSIS.DAA"
-// into "ANALYSIS.DRA", a version-500 run file whose sample area holds the
-// decoded samples of every recorded channel, followed by a copy of the image.
-// Both files live in a folder the caller chooses (a private temporary folder).
+// Import of an older logger's memory image: decodes the image into a
+// version-500 run file whose sample area holds the decoded samples of every
+// recorded channel, followed by a copy of the image. In memory (ImportImage,
+// what the run-file reader uses) or between the files "ANALYSIS.DAA" and
+// "ANALYSIS.DRA" of a folder the caller chooses (Import).
 // The importer also owns the error codes above 1000 and their texts.
 #include <cstddef>
 #include <cstdint>
