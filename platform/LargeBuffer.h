@@ -2,7 +2,8 @@
 // Buffers of many megabytes (memory images, sample areas) whose contents are
 // written before they are read. Large blocks are mapped with their pages
 // made present in one step, which is far cheaper than taking a fault on
-// every page as it is first written; small ones come from the heap. New
+// every page as it is first written (the largest on huge pages, see
+// kHugePageSize); small ones come from the heap. New
 // elements are left uninitialised.
 #include <cstddef>
 #include <memory>
@@ -13,10 +14,19 @@ namespace platform {
 
 // Blocks from this size on are mapped; smaller ones come from operator new.
 constexpr std::size_t kLargeBlockSize = 1u << 20;
+// Blocks of two huge pages or more start on a huge-page boundary and are
+// backed by huge pages where the system has them. Freed, a few of them are
+// kept (their pages given back lazily) for the next request of about the
+// same size, which then needs no fresh pages; a kept block holds what was
+// last written into it, or zeros when the system took its pages back.
+constexpr std::size_t kHugePageSize = 2u << 20;
+constexpr std::size_t kPageSize = 4096;
 
 // size bytes of memory (never null: std::bad_alloc when none is left).
 void* AllocateLarge(std::size_t size);
 void FreeLarge(void* p, std::size_t size) noexcept;
+// Unmaps the kept blocks now.
+void ReleaseKeptLargeBlocks() noexcept;
 
 template <class T> struct LargeAllocator {
     using value_type = T;

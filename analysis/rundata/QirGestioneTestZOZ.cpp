@@ -169,79 +169,28 @@ BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOO
         std::string backup = path.size() >= 3 ? path.substr(0, path.size() - 3) + "bak" : path + ".bak";
         platform::CopyFile(path, backup, true);
 
-        CFile file;
-        if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) {
+        // The file is opened once: the head is parsed here, and the reader
+        // (and the pre-read) go on from the bytes already read.
+        CZozImage image;
+        if (!image.Open(path)) {
             *error = kErrorOpening;
             return FALSE;
         }
-        const std::uint64_t length = file.GetLength();
-        auto readExactly = [&file](BYTE* buffer, UINT count) { return file.Read(buffer, count) == count; };
-
-        BYTE headerBytes[tagZOZ_HEADER::kSize];
-        if (!readExactly(headerBytes, sizeof headerBytes)) {
-            *error = kErrorOpening;
+        const std::uint64_t length = image.Length();
+        tagZOZ_HEAD head;
+        const LONG headCode = ParseZozHead(image, head);
+        m_header = head.header;
+        if (head.version) {
+            m_runHeader = head.runHeader;
+            m_testInfo = head.testInfo;
+            m_testInfoExt = head.testInfoExt;
+            m_loggerInfo = head.loggerInfo;
+        }
+        if (headCode != kAllOk) {
+            *error = headCode;
             return FALSE;
         }
-        m_header.Read(headerBytes);
         const int version = m_header.version;
-        switch (version) {
-        case 100:
-        case 200:
-        case 320:
-        case 400:
-        case 450:
-        case 451: {
-            BYTE info[tagZOZ_TESTINFO::kSize];
-            if (!readExactly(info, sizeof info)) {
-                *error = kErrorOpening;
-                return FALSE;
-            }
-            m_testInfo.Read(info);
-            break;
-        }
-        case 500:
-        case 550: {
-            std::vector<BYTE> part(tagZOZ_RUNHEADER::kSize + tagZOZ_TESTINFO::kSize +
-                                   tagZOZ_TESTINFO_EXT::kSize);
-            if (!readExactly(part.data(), static_cast<UINT>(part.size()))) {
-                *error = kErrorOpening;
-                return FALSE;
-            }
-            m_runHeader.Read(part.data());
-            m_testInfo.Read(part.data() + tagZOZ_RUNHEADER::kSize);
-            m_testInfoExt.Read(part.data() + tagZOZ_RUNHEADER::kSize + tagZOZ_TESTINFO::kSize);
-            break;
-        }
-        case 600: {
-            std::vector<BYTE> blocks(kZoz600MeasuresOffset);
-            file.SeekToBegin();
-            if (!readExactly(blocks.data(), static_cast<UINT>(blocks.size()))) {
-                *error = kErrorOpening;
-                return FALSE;
-            }
-            BOOL mismatch = FALSE;
-            CheckHeaderBlockSums(blocks, &mismatch);
-            const BYTE* rd = blocks.data() + tagZOZ_BLOCKHEADER::kSize;
-            const BYTE* pp = blocks.data() + kZoz600PPOffset + tagZOZ_BLOCKHEADER::kSize;
-            const BYTE* ii = blocks.data() + kZoz600IIOffset + tagZOZ_BLOCKHEADER::kSize;
-            m_header.Read(rd);
-            // The block layout makes the file version 600, whatever the copy
-            // inside the main header says; every later step goes by the layout.
-            m_header.version = 600;
-            m_runHeader.Read(rd + tagZOZ_HEADER::kSize);
-            m_testInfo.Read(pp);
-            m_testInfoExt.Read(pp + tagZOZ_TESTINFO::kSize);
-            m_loggerInfo.Read(ii);
-            if (mismatch) {
-                *error = kChecksumError;
-                return FALSE;
-            }
-            break;
-        }
-        default:
-            *error = kUnknownVersion;
-            return FALSE;
-        }
 
         if (m_header.signature != kZozSignature) {
             *error = kUnknownSignature;
@@ -286,39 +235,17 @@ BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOO
         std::size_t cut = folder.find_last_of("/\\");
         m_folderName = cut == std::string::npos ? folder : folder.substr(cut + 1);
         m_openedPath = path;
-        file.Close();
 
         if (preRead && version >= 400) {
-            LONG preError = 0;
-            PreReadRunFile(path, &preError);
+            LONG preError = 0, scratch = 0;
+            ReadVersion(image, &scratch, TRUE, &preError);
         }
 
         m_processed = process ? 1 : 0;
         if (!process) return TRUE;
 
         LONG saveNeeded = 0;
-        BOOL result = FALSE;
-        switch (version) {
-        case 100:
-        case 200:
-        case 320:
-            result = ReadZoz320(path, &saveNeeded, FALSE, error);
-            break;
-        case 400:
-        case 450:
-        case 451:
-            result = ReadZoz451(path, &saveNeeded, FALSE, error);
-            break;
-        case 500:
-            result = ReadZoz500(path, &saveNeeded, FALSE, error);
-            break;
-        case 550:
-            result = ReadZoz550(path, &saveNeeded, FALSE, error);
-            break;
-        default:
-            result = ReadZoz600(path, &saveNeeded, FALSE, error);
-            break;
-        }
+        const BOOL result = ReadVersion(image, &saveNeeded, FALSE, error);
         if (!result || !LoadedRunReopens(error)) {
             m_loaded = 0;
             return FALSE;
@@ -455,12 +382,12 @@ BOOL CQirGestioneTestZOZ::AllocRunArrays(BOOL readData, BOOL readConverted) {
         m_ccs.assign(ccs, tagZOZ_CC());
         m_rawSamples.clear();
         if (readData && m_header.sampleDataLength > 0)
-            m_rawSamples.assign((m_header.sampleDataLength & ~1u) / 2 + 12500, 0);
+            m_rawSamples.resize((m_header.sampleDataLength & ~1u) / 2 + kZozBufferSlack);
         m_rawOffsets.assign(loggers, 0);
         m_converted.clear();
         if (readConverted && m_header.convertedLength > 0) {
             std::uint64_t bytes = std::min<std::uint64_t>(m_header.convertedLength & ~3u, m_convertedLimit);
-            m_converted.assign(bytes / 4 + 12500, 0.0f);
+            m_converted.resize(bytes / 4 + kZozBufferSlack);
         }
         m_convertedOffsets.assign(measures, 0);
         return TRUE;
@@ -479,9 +406,9 @@ void CQirGestioneTestZOZ::FreeRunData() {
     m_runs.clear();
     m_runSummaries.clear();
     m_ccs.clear();
-    m_rawSamples = std::vector<WORD>();
+    m_rawSamples = ZozWordBuffer();
     m_rawOffsets.clear();
-    m_converted = std::vector<float>();
+    m_converted = ZozFloatBuffer();
     m_convertedOffsets.clear();
     m_track = std::vector<tagTRACK_POSITION>();
     m_tracePresent = 0;
@@ -661,8 +588,13 @@ int CQirGestioneTestZOZ::CheckDerivedHeaderValues() {
     const bool gpsFile = m_header.version >= 600 && hasGps;
 
     if (m_header.version < 500) {
-        std::int64_t s = static_cast<std::int64_t>(m_header.fileLength) - 134ll * m_header.lapCount -
-                         668ll * m_header.measureCount - 510;
+        // The flat layout's samples fill the file behind its records.
+        const std::int64_t records =
+            m_header.measureCount >= 0 && m_header.lapCount >= 0
+                ? static_cast<std::int64_t>(ZozFlatRecordsLength(static_cast<std::uint64_t>(m_header.measureCount),
+                                                                  static_cast<std::uint64_t>(m_header.lapCount)))
+                : 510ll + 668ll * m_header.measureCount + 134ll * m_header.lapCount;
+        std::int64_t s = static_cast<std::int64_t>(m_header.fileLength) - records;
         if (s < 0) s = 0;
         if (static_cast<std::uint64_t>(s) != m_header.sampleDataLength) {
             m_header.sampleDataLength = static_cast<DWORD>(s);
@@ -708,27 +640,8 @@ int CQirGestioneTestZOZ::CheckDerivedHeaderValues() {
 
 BOOL CQirGestioneTestZOZ::CheckHeaderBlockSums(const std::vector<BYTE>& image, BOOL* mismatch) const {
     if (mismatch) *mismatch = FALSE;
-    if (m_header.version != 600 && platform::le::U16(image.data(), 2) != 600) return TRUE;
-    struct BlockSpan {
-        std::size_t at;
-        std::size_t body;
-    };
-    const BlockSpan spans[] = {
-        {0, tagZOZ_HEADER::kSize + tagZOZ_RUNHEADER::kSize},
-        {kZoz600PPOffset, tagZOZ_TESTINFO::kSize + tagZOZ_TESTINFO_EXT::kSize},
-        {kZoz600IIOffset, tagZOZ_LOGGERINFO::kSize},
-    };
-    for (const BlockSpan& span : spans) {
-        if (image.size() < span.at + tagZOZ_BLOCKHEADER::kSize + span.body) {
-            if (mismatch) *mismatch = TRUE;
-            continue;
-        }
-        tagZOZ_BLOCKHEADER block;
-        block.Read(image.data() + span.at);
-        if (ZozByteSum(image.data() + span.at + tagZOZ_BLOCKHEADER::kSize, span.body) != block.checksum &&
-            mismatch)
-            *mismatch = TRUE;
-    }
+    if (m_header.version != 600 && platform::le::U16(image.data(), kZozVersionOffset) != 600) return TRUE;
+    if (mismatch && !ZozHeadSumsMatch(image.data(), image.size())) *mismatch = TRUE;
     return TRUE;
 }
 
@@ -796,7 +709,7 @@ BOOL CQirGestioneTestZOZ::AllocOldReaderBuffers(tagOLD_READER_BUFFERS& work, std
         const std::size_t laps = m_header.lapCount > 0 ? static_cast<std::size_t>(m_header.lapCount) : 0;
         work.descriptors.assign(measures, tagZOZ_OLDMEASURE());
         work.laps.assign(laps, tagZOZ_LAP());
-        work.values.assign((valueBytes & ~std::size_t{3}) / 4 + 12500, 0.0f);
+        work.values.assign((valueBytes & ~std::size_t{3}) / 4 + kZozBufferSlack, 0.0f);
         work.valueOffsets.assign(measures, 0);
         return TRUE;
     } catch (const std::exception&) {

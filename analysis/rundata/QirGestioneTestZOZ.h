@@ -18,6 +18,8 @@
 #include "analysis/rundata/QirGestioneZUV3.h"
 #include "analysis/rundata/RunFileRecords.h"
 #include "analysis/rundata/TrackPositions.h"
+#include "analysis/rundata/zoz/ZozBuffer.h"
+#include "analysis/rundata/zoz/ZozCodec.h"
 #include "platform/WinTypes.h"
 
 namespace trelvo {
@@ -281,9 +283,9 @@ public:
     std::vector<tagZOZ_RUN> m_runs;
     std::vector<tagRUN_SUMMARY> m_runSummaries;
     std::vector<tagZOZ_CC> m_ccs;
-    std::vector<WORD> m_rawSamples;              // the sample data as 16-bit words
+    ZozWordBuffer m_rawSamples;                  // the sample data as 16-bit words
     std::vector<std::size_t> m_rawOffsets;       // per logger measure, in words
-    std::vector<float> m_converted;              // converted values
+    ZozFloatBuffer m_converted;                  // converted values
     std::vector<std::size_t> m_convertedOffsets; // per measure, in floats
 
     LONG m_processed = 0;
@@ -319,26 +321,46 @@ private:
     void ResetTrack();
     void ZeroConvertedValues(int index);
     void ResetForOpen();
-    BOOL OpenCommon(const std::string& path, std::vector<BYTE>& image, std::size_t& measuresAt, LONG* error);
+    friend const tagZOZ_VERSION* FindZozVersion(int version);
+    // The readers of each layout, on the opened file (see the version table).
+    BOOL ReadValuesLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    BOOL ReadFlatLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    BOOL ReadImageLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    BOOL ReadPaddedLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    BOOL ReadBlocksLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    // A public reader: opens path and reads it when its version has the layout.
+    BOOL ReadPath(const std::string& path, ZozLayout layout, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    // Runs the version's reader (record-only for the pre-read).
+    BOOL ReadVersion(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    BOOL OpenCommon(CZozImage& image, std::size_t& measuresAt, LONG* error);
     BOOL CountsFitFile(std::uint64_t fileLength, LONG* error) const;
     // FALSE with the opening's code (8, 9 or 10) when the run as read could not
     // be opened again once saved.
     BOOL LoadedRunReopens(LONG* error) const;
-    BOOL ParseMeasures(const std::vector<BYTE>& image, std::size_t at, std::size_t count, LONG* error);
-    BOOL ReadMeasuresTwoPass(const std::vector<BYTE>& image, std::size_t at, BOOL recordOnly, LONG* error);
-    BOOL ParseLaps(const std::vector<BYTE>& image, std::size_t at, LONG* error);
+    BOOL ParseMeasures(CZozImage& image, std::size_t at, std::size_t count, LONG* error);
+    BOOL ReadMeasuresTwoPass(CZozImage& image, std::size_t at, BOOL recordOnly, LONG* error);
+    BOOL ParseLaps(CZozImage& image, std::size_t at, LONG* error);
     BOOL EnsureDataBuffers(std::uint64_t dataBound, LONG* error);
-    int CheckStoredMathChannels(const std::vector<BYTE>& image);
+    int CheckStoredMathChannels(CZozImage& image);
     std::uint64_t LoggerRawWordsNeeded() const;
     std::uint64_t ConvertedFloatsNeeded() const;
     BOOL MathCountsPlausible() const;
-    BOOL ReadOlderLoggerImage(const std::vector<BYTE>& image, LONG* error);
+    BOOL ReadOlderLoggerImage(CZozImage& image, LONG* error);
     BOOL ReadKeptTail(std::uint64_t from, std::vector<BYTE>& tail) const;
     void AppendRecords500(std::vector<BYTE>& out) const;
     void SetRunDefaults(tagZOZ_RUN& run) const;
     void PutActualFileName(const std::string& path);
 
+    // Converts a logger measure's samples by its kernel alone (no sensor
+    // cache): through a table of every word's value when that is cheaper.
+    void ConvertWithKernel(const tagZOZ_MEASURE& measure, const WORD* raw, float* out, std::size_t count,
+                           const BYTE* units);
+
     std::vector<std::string> m_openingSteps;
+    std::vector<float> m_kernelTable; // the table of the last kernel conversion
+    SHORT m_kernelTableCode = -1;
+    std::array<float, 5> m_kernelTableParams{};
+    std::array<BYTE, 3> m_kernelTableUnits{};
     std::string m_openedPath;
     CQirFWGestioneDBConf* m_configDatabase = nullptr; // not owned
     std::unique_ptr<CQirSensorConfigCache> m_sensorCache;

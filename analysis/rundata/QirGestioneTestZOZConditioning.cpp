@@ -64,8 +64,10 @@ BOOL CQirGestioneTestZOZ::ConvertGpsChannel(int index) {
     const WORD* raw = GetRawSamples(index);
     const std::size_t count = raw ? GetRawCount(index) : 0;
     try {
-        m_gpsRaw.assign(count, tagGPS_RAW());
-        m_gpsDecoded.assign(count, tagGPS_DECODED());
+        // The buffers the reader allocated are used as they are: every
+        // record below is written in full.
+        if (m_gpsRaw.size() != count) m_gpsRaw.assign(count, tagGPS_RAW());
+        if (m_gpsDecoded.size() != count) m_gpsDecoded.assign(count, tagGPS_DECODED());
     } catch (const std::exception&) {
         FreeGpsBuffers();
         return FALSE;
@@ -87,6 +89,7 @@ BOOL CQirGestioneTestZOZ::ConvertGpsChannel(int index) {
         }
         const std::array<std::int32_t, 8> w = GpsWords(words);
         std::array<double, 8>& d = m_gpsDecoded[r].values;
+        d.fill(0.0);
         if (w[0] == kGpsGeodeticRecord) {
             // Latitude and longitude are stored in degrees (1/600000 each).
             const double latitude = ((w[1] & 1) ? 1.0 : -1.0) * w[3] / 600000.0 * kPi / 180.0;
@@ -155,8 +158,7 @@ int CQirGestioneTestZOZ::CalibrateAndFilter(int index) {
         break;
     }
     const int window = 5;
-    for (int pass = 0; pass < passes; ++pass)
-        SmoothChannel(values, count, kSmoothMovingAverage, &window);
+    SmoothChannel(values, count, kSmoothMovingAverage, &window, passes);
     return 0;
 }
 

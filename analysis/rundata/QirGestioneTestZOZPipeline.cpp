@@ -2,6 +2,7 @@
 // configuration cache (or the kernels alone without one), the cold-junction
 // compensation, the math channels, and the conditioning that follows.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -77,7 +78,12 @@ BOOL CQirGestioneTestZOZ::ConvertMeasure(int index, BOOL rawMode, BOOL perRun) {
     const WORD* raw = GetRawSamples(index);
     float* out = GetConvertedValues(index);
     const std::size_t count = std::min(GetRawCount(index), GetConvertedCount(index));
-    if (!raw || !out || count == 0) return FALSE;
+    if (!raw || !out || count == 0) {
+        ZeroConvertedValues(index);
+        return FALSE;
+    }
+    // Values without a raw sample behind them are zero.
+    std::fill(out + count, out + GetConvertedCount(index), 0.0f);
     const BYTE units[3] = {m_settings ? m_settings[0] : BYTE{0}, m_settings ? m_settings[1] : BYTE{0},
                            m_settings ? m_settings[2] : BYTE{0}};
     if (i < m_timing.size()) {
@@ -89,9 +95,7 @@ BOOL CQirGestioneTestZOZ::ConvertMeasure(int index, BOOL rawMode, BOOL perRun) {
     if (!m_sensorCache) {
         // The kernel gives base values; the measure's gain and offset are
         // applied once, by the calibration that follows the conversion.
-        BYTE unknownCode = 0;
-        ConvertRawSamples(measure.sensorType, raw, out, measure.params.data(), static_cast<LONG>(count),
-                          units[0], units[1], units[2], &unknownCode, 1.0f, 0.0f);
+        ConvertWithKernel(measure, raw, out, count, units);
     } else if (rawMode) {
         for (std::size_t j = 0; j < count; ++j)
             out[j] = static_cast<float>(raw[j]);
@@ -132,6 +136,31 @@ BOOL CQirGestioneTestZOZ::ConvertMeasure(int index, BOOL rawMode, BOOL perRun) {
     return converted;
 }
 
+void CQirGestioneTestZOZ::ConvertWithKernel(const tagZOZ_MEASURE& measure, const WORD* raw, float* out,
+                                            std::size_t count, const BYTE* units) {
+    // A table costs one kernel call per word value; it pays for a costly
+    // kernel once a channel has a good part of that many samples. The table
+    // of the last channel is kept for the next one with the same conversion.
+    if (KernelPrefersTable(measure.sensorType) && count >= kConversionTableSize / 4) {
+        const std::array<BYTE, 3> unitFlags = {units[0], units[1], units[2]};
+        if (m_kernelTable.size() != kConversionTableSize || m_kernelTableCode != measure.sensorType ||
+            std::memcmp(m_kernelTableParams.data(), measure.params.data(), sizeof m_kernelTableParams) != 0 ||
+            m_kernelTableUnits != unitFlags) {
+            m_kernelTable.resize(kConversionTableSize);
+            BuildConversionTable(measure.sensorType, measure.params.data(), units[0], units[1], units[2], 1.0f,
+                                 0.0f, m_kernelTable.data());
+            m_kernelTableCode = measure.sensorType;
+            std::memcpy(m_kernelTableParams.data(), measure.params.data(), sizeof m_kernelTableParams);
+            m_kernelTableUnits = unitFlags;
+        }
+        LookUpSamples(m_kernelTable.data(), raw, out, static_cast<LONG>(count));
+        return;
+    }
+    BYTE unknownCode = 0;
+    ConvertRawSamples(measure.sensorType, raw, out, measure.params.data(), static_cast<LONG>(count), units[0],
+                      units[1], units[2], &unknownCode, 1.0f, 0.0f);
+}
+
 void CQirGestioneTestZOZ::AddCompensation(int index) {
     const int loggers = std::clamp<int>(m_header.loggerMeasureCount, 0, static_cast<int>(m_measures.size()));
     if (index < 0 || index >= loggers) return;
@@ -148,14 +177,24 @@ void CQirGestioneTestZOZ::AddCompensation(int index) {
     if (!values || !compRaw || compCount == 0) return;
 
     // The cold junction's own values are left as they are: its samples are
-    // converted again into a scratch buffer, with its calibration.
+    // converted again, with its calibration, a stretch at a time into a
+    // short scratch buffer (the kernel gives each sample's value alone).
     const tagZOZ_MEASURE& compMeasure = m_measures[static_cast<std::size_t>(comp)];
     const BYTE temperature = m_settings ? m_settings[1] : BYTE{0};
-    std::vector<float> scratch(compCount);
-    BYTE unknownCode = 0;
-    ConvertRawSamples(compMeasure.sensorType, compRaw, scratch.data(), compMeasure.params.data(),
-                      static_cast<LONG>(compCount), 0, temperature, 0, &unknownCode, compMeasure.gain,
-                      compMeasure.offset);
+    constexpr std::size_t kStretch = 8192;
+    std::vector<float> scratch(std::min(compCount, kStretch));
+    std::size_t stretchAt = 0, stretchEnd = 0;
+    auto coldJunction = [&](std::size_t at) {
+        if (at < stretchAt || at >= stretchEnd) {
+            stretchAt = at;
+            stretchEnd = std::min(compCount, at + scratch.size());
+            BYTE unknownCode = 0;
+            ConvertRawSamples(compMeasure.sensorType, compRaw + stretchAt, scratch.data(),
+                              compMeasure.params.data(), static_cast<LONG>(stretchEnd - stretchAt), 0,
+                              temperature, 0, &unknownCode, compMeasure.gain, compMeasure.offset);
+        }
+        return scratch[at - stretchAt];
+    };
 
     LONG unitCode = -1;
     int decimals = 1;
@@ -170,7 +209,8 @@ void CQirGestioneTestZOZ::AddCompensation(int index) {
         if (t >= total) break;
         const std::uint64_t at = t / compPeriod;
         if (at >= compCount) break;
-        const float added = fahrenheit ? scratch[at] - 32.0f : scratch[at];
+        const float cold = coldJunction(static_cast<std::size_t>(at));
+        const float added = fahrenheit ? cold - 32.0f : cold;
         values[j] += added;
     }
 }

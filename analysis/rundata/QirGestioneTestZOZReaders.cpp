@@ -24,34 +24,22 @@ namespace {
 // more is damaged.
 constexpr std::uint64_t kMaxConvertedBytes = 1ull << 30;
 
-bool Fits(const std::vector<BYTE>& image, std::uint64_t at, std::uint64_t size) {
-    return at <= image.size() && size <= image.size() - at;
+// The layout of the version the object holds.
+const tagZOZ_LAYOUT_INFO& LayoutOf(int version) {
+    const tagZOZ_VERSION* entry = FindZozVersion(version);
+    return ZozLayoutInfo(entry ? entry->layout : ZozLayout::kFlat);
 }
 
-std::size_t MeasureStride(int version) {
-    if (version >= 600) return kZozBlockMMSize;
-    if (version >= 500) return tagZOZ_MEASURE::kSize + tagZOZ_MEASURE_EXT::kSize;
-    return tagZOZ_MEASURE::kSize;
-}
-
-std::size_t LapStride(int version) {
-    if (version >= 600) return kZozBlockGGSize;
-    if (version >= 500) return tagZOZ_LAP::kSize + tagZOZ_LAP_EXT::kSize;
-    return tagZOZ_LAP::kSize;
-}
-
-// Checks a version-600 block at offset at whose body has size bytes.
-bool BlockSumMatches(const std::vector<BYTE>& image, std::size_t at, std::size_t size) {
+// Checks a version-600 block at p whose body has size bytes.
+bool BlockSumMatches(const BYTE* p, std::size_t size) {
     tagZOZ_BLOCKHEADER block;
-    block.Read(image.data() + at);
-    return ZozByteSum(image.data() + at + tagZOZ_BLOCKHEADER::kSize, size) == block.checksum;
+    block.Read(p);
+    return ZozByteSum(p + tagZOZ_BLOCKHEADER::kSize, size) == block.checksum;
 }
 
-// Reads the sample data into the raw words, low byte first.
-void CopyWords(const BYTE* bytes, std::size_t count, WORD* words) {
-    for (std::size_t i = 0; i + 1 < count; i += 2)
-        words[i / 2] = platform::le::U16(bytes, i);
-    if (count & 1) words[count / 2] = bytes[count - 1];
+// Zeroes a buffer from element from on: the part no sample reached.
+template <class Buffer> void ZeroFrom(Buffer& buffer, std::size_t from) {
+    if (from < buffer.size()) std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(from), buffer.end(), 0);
 }
 
 } // namespace
@@ -67,57 +55,23 @@ void CQirGestioneTestZOZ::PutActualFileName(const std::string& path) {
                 std::min<std::size_t>(name.size(), m_header.fileName.size()));
 }
 
-BOOL CQirGestioneTestZOZ::OpenCommon(const std::string& path, std::vector<BYTE>& image,
-                                     std::size_t& measuresAt, LONG* error) {
-    if (!platform::ReadWholeFile(path, image) || image.size() < 4) {
-        *error = kErrorOpening;
+BOOL CQirGestioneTestZOZ::OpenCommon(CZozImage& image, std::size_t& measuresAt, LONG* error) {
+    tagZOZ_HEAD head;
+    const LONG code = ParseZozHead(image, head);
+    if (code != kAllOk) {
+        *error = code;
         return FALSE;
     }
-    const int version = platform::le::U16(image.data(), 2);
-    if (version >= 600) {
-        if (!Fits(image, 0, kZoz600MeasuresOffset)) {
-            *error = kErrorOpening;
-            return FALSE;
-        }
-        BOOL mismatch = FALSE;
-        m_header.version = 600;
-        CheckHeaderBlockSums(image, &mismatch);
-        if (mismatch) {
-            *error = kChecksumError;
-            return FALSE;
-        }
-        const BYTE* rd = image.data() + tagZOZ_BLOCKHEADER::kSize;
-        m_header.Read(rd);
-        m_header.version = 600; // the layout's version, as on opening
-        m_runHeader.Read(rd + tagZOZ_HEADER::kSize);
-        const BYTE* pp = image.data() + kZoz600PPOffset + tagZOZ_BLOCKHEADER::kSize;
-        m_testInfo.Read(pp);
-        m_testInfoExt.Read(pp + tagZOZ_TESTINFO::kSize);
-        m_loggerInfo.Read(image.data() + kZoz600IIOffset + tagZOZ_BLOCKHEADER::kSize);
-        measuresAt = kZoz600MeasuresOffset;
-    } else if (version >= 500) {
-        if (!Fits(image, 0, kZoz500MeasuresOffset)) {
-            *error = kErrorOpening;
-            return FALSE;
-        }
-        m_header.Read(image.data());
-        m_runHeader.Read(image.data() + kZoz500RunHeaderOffset);
-        m_testInfo.Read(image.data() + kZoz500TestInfoOffset);
-        m_testInfoExt.Read(image.data() + kZoz500TestInfoExtOffset);
-        measuresAt = kZoz500MeasuresOffset;
-    } else {
-        if (!Fits(image, 0, kZoz451MeasuresOffset)) {
-            *error = kErrorOpening;
-            return FALSE;
-        }
-        m_header.Read(image.data());
-        m_testInfo.Read(image.data() + kZoz451TestInfoOffset);
-        measuresAt = kZoz451MeasuresOffset;
-    }
-    m_openedPath = path;
-    PutActualFileName(path);
-    if (m_header.fileLength != image.size()) {
-        m_header.fileLength = static_cast<DWORD>(image.size());
+    m_header = head.header;
+    m_runHeader = head.runHeader;
+    m_testInfo = head.testInfo;
+    if (head.version->layout >= ZozLayout::kImage) m_testInfoExt = head.testInfoExt;
+    if (head.version->layout == ZozLayout::kBlocks) m_loggerInfo = head.loggerInfo;
+    measuresAt = ZozHeadLength(head.version->layout);
+    m_openedPath = image.Path();
+    PutActualFileName(image.Path());
+    if (m_header.fileLength != image.Length()) {
+        m_header.fileLength = static_cast<DWORD>(image.Length());
         m_changed = 1;
     }
     return TRUE;
@@ -158,13 +112,11 @@ BOOL CQirGestioneTestZOZ::CountsFitFile(std::uint64_t fileLength, LONG* error) c
         return FALSE;
     }
     std::uint64_t end = 0;
-    const int version = m_header.version;
-    if (version >= 600)
+    const tagZOZ_LAYOUT_INFO& layout = LayoutOf(m_header.version);
+    if (layout.layout == ZozLayout::kBlocks)
         end = Zoz600SampleOffset(measures, laps, m_runHeader.runCount, m_runHeader.ccCount);
-    else if (version >= 500)
-        end = kZoz500MeasuresOffset + MeasureStride(version) * measures + LapStride(version) * laps;
     else
-        end = kZoz451MeasuresOffset + MeasureStride(version) * measures + LapStride(version) * laps;
+        end = layout.measuresAt + layout.measureStride * measures + layout.lapStride * laps;
     if (end > fileLength) {
         *error = kErrorOpening;
         return FALSE;
@@ -172,25 +124,27 @@ BOOL CQirGestioneTestZOZ::CountsFitFile(std::uint64_t fileLength, LONG* error) c
     return TRUE;
 }
 
-BOOL CQirGestioneTestZOZ::ParseMeasures(const std::vector<BYTE>& image, std::size_t at, std::size_t count,
-                                        LONG* error) {
-    const int version = m_header.version;
-    const std::size_t stride = MeasureStride(version);
-    if (!Fits(image, at, static_cast<std::uint64_t>(stride) * count) || m_measures.size() < count) {
+BOOL CQirGestioneTestZOZ::ParseMeasures(CZozImage& image, std::size_t at, std::size_t count, LONG* error) {
+    const tagZOZ_LAYOUT_INFO& layout = LayoutOf(m_header.version);
+    const std::size_t stride = layout.measureStride;
+    const BYTE* records = image.Bytes(at, static_cast<std::uint64_t>(stride) * count);
+    if (!records || m_measures.size() < count) {
         *error = kErrorOpening;
         return FALSE;
     }
+    const bool blocks = layout.layout == ZozLayout::kBlocks;
+    const bool second = layout.layout >= ZozLayout::kImage;
     for (std::size_t i = 0; i < count; ++i) {
-        std::size_t p = at + i * stride;
-        if (version >= 600) {
-            if (!BlockSumMatches(image, p, tagZOZ_MEASURE::kSize + tagZOZ_MEASURE_EXT::kSize)) {
+        const BYTE* p = records + i * stride;
+        if (blocks) {
+            if (!BlockSumMatches(p, tagZOZ_MEASURE::kSize + tagZOZ_MEASURE_EXT::kSize)) {
                 *error = kChecksumError;
                 return FALSE;
             }
             p += tagZOZ_BLOCKHEADER::kSize;
         }
-        m_measures[i].Read(image.data() + p);
-        if (version >= 500) m_measureExts[i].Read(image.data() + p + tagZOZ_MEASURE::kSize);
+        m_measures[i].Read(p);
+        if (second) m_measureExts[i].Read(p + tagZOZ_MEASURE::kSize);
     }
     return TRUE;
 }
@@ -229,7 +183,7 @@ BOOL CQirGestioneTestZOZ::MathCountsPlausible() const {
     return TRUE;
 }
 
-BOOL CQirGestioneTestZOZ::ReadMeasuresTwoPass(const std::vector<BYTE>& image, std::size_t at, BOOL recordOnly,
+BOOL CQirGestioneTestZOZ::ReadMeasuresTwoPass(CZozImage& image, std::size_t at, BOOL recordOnly,
                                               LONG* error) {
     if (!AllocRunArrays(FALSE, FALSE)) {
         *error = kErrorOpening;
@@ -252,9 +206,9 @@ BOOL CQirGestioneTestZOZ::ReadMeasuresTwoPass(const std::vector<BYTE>& image, st
 
     // Nothing is allocated from a header value before it is checked against
     // the file and the measures.
-    const std::uint64_t fileLength = image.size();
+    const std::uint64_t fileLength = image.Length();
     if (m_header.sampleDataLength > fileLength || !MathCountsPlausible() ||
-        LoggerRawWordsNeeded() * 2 > fileLength + 25000 || ConvertedFloatsNeeded() * 4 > kMaxConvertedBytes) {
+        LoggerRawWordsNeeded() * 2 > fileLength + kZozSampleSlackBytes || ConvertedFloatsNeeded() * 4 > kMaxConvertedBytes) {
         *error = kErrorOpening;
         return FALSE;
     }
@@ -280,24 +234,27 @@ BOOL CQirGestioneTestZOZ::ReadMeasuresTwoPass(const std::vector<BYTE>& image, st
     return TRUE;
 }
 
-BOOL CQirGestioneTestZOZ::ParseLaps(const std::vector<BYTE>& image, std::size_t at, LONG* error) {
-    const int version = m_header.version;
-    const std::size_t stride = LapStride(version);
-    if (!Fits(image, at, static_cast<std::uint64_t>(stride) * m_laps.size())) {
+BOOL CQirGestioneTestZOZ::ParseLaps(CZozImage& image, std::size_t at, LONG* error) {
+    const tagZOZ_LAYOUT_INFO& layout = LayoutOf(m_header.version);
+    const std::size_t stride = layout.lapStride;
+    const BYTE* records = image.Bytes(at, static_cast<std::uint64_t>(stride) * m_laps.size());
+    if (!records) {
         *error = kErrorOpening;
         return FALSE;
     }
+    const bool blocks = layout.layout == ZozLayout::kBlocks;
+    const bool second = layout.layout >= ZozLayout::kImage;
     for (std::size_t i = 0; i < m_laps.size(); ++i) {
-        std::size_t p = at + i * stride;
-        if (version >= 600) {
-            if (!BlockSumMatches(image, p, tagZOZ_LAP::kSize + tagZOZ_LAP_EXT::kSize)) {
+        const BYTE* p = records + i * stride;
+        if (blocks) {
+            if (!BlockSumMatches(p, tagZOZ_LAP::kSize + tagZOZ_LAP_EXT::kSize)) {
                 *error = kChecksumError;
                 return FALSE;
             }
             p += tagZOZ_BLOCKHEADER::kSize;
         }
-        m_laps[i].Read(image.data() + p);
-        if (version >= 500) m_lapExts[i].Read(image.data() + p + tagZOZ_LAP::kSize);
+        m_laps[i].Read(p);
+        if (second) m_lapExts[i].Read(p + tagZOZ_LAP::kSize);
     }
     return TRUE;
 }
@@ -309,7 +266,7 @@ BOOL CQirGestioneTestZOZ::EnsureDataBuffers(std::uint64_t dataBound, LONG* error
     try {
         const std::uint64_t rawWords = LoggerRawWordsNeeded();
         if (rawWords > m_rawSamples.size()) {
-            if (rawWords * 2 > dataBound + 25000) {
+            if (rawWords * 2 > dataBound + kZozSampleSlackBytes) {
                 *error = kErrorOpening;
                 return FALSE;
             }
@@ -320,14 +277,22 @@ BOOL CQirGestioneTestZOZ::EnsureDataBuffers(std::uint64_t dataBound, LONG* error
             *error = kErrorOpening;
             return FALSE;
         }
-        if (floats > m_converted.size()) m_converted.resize(floats, 0.0f);
-        if (m_rawSamples.empty()) m_rawSamples.assign(12500, 0);
-        if (m_converted.empty()) m_converted.assign(12500, 0.0f);
+        if (floats > m_converted.size()) m_converted.resize(floats);
+        if (m_rawSamples.empty()) m_rawSamples.assign(kZozBufferSlack, 0);
+        if (m_converted.empty()) m_converted.assign(kZozBufferSlack, 0.0f);
+        // The converted values of the logger measures are written by their
+        // conversion; what lies behind the measures and the math channels'
+        // values start at zero.
+        ZeroFrom(m_converted, static_cast<std::size_t>(floats));
     } catch (const std::exception&) {
         *error = kErrorOpening;
         return FALSE;
     }
     SetMeasureDataPointers(TRUE, TRUE);
+    const std::size_t loggers =
+        std::min<std::size_t>(std::max<int>(m_header.loggerMeasureCount, 0), m_measures.size());
+    for (std::size_t i = loggers; i < m_measures.size(); ++i)
+        ZeroConvertedValues(static_cast<int>(i));
     return TRUE;
 }
 
@@ -495,13 +460,14 @@ int CQirGestioneTestZOZ::ReconcileRuns() {
     return result;
 }
 
-int CQirGestioneTestZOZ::CheckStoredMathChannels(const std::vector<BYTE>& image) {
+int CQirGestioneTestZOZ::CheckStoredMathChannels(CZozImage& image) {
     if (m_header.mathChannelCount == 0) return 0;
     const std::size_t measures = static_cast<std::size_t>(std::max<SHORT>(m_header.measureCount, 0));
     const std::size_t first = static_cast<std::size_t>(std::max<SHORT>(m_header.loggerMeasureCount, 0));
-    if (first >= measures || !Fits(image, kZoz451MeasuresOffset, tagZOZ_MEASURE::kSize * measures)) return 0;
+    const BYTE* records = image.Bytes(kZoz451MeasuresOffset, tagZOZ_MEASURE::kSize * measures);
+    if (first >= measures || !records) return 0;
     tagZOZ_MEASURE math;
-    math.Read(image.data() + kZoz451MeasuresOffset + first * tagZOZ_MEASURE::kSize);
+    math.Read(records + first * tagZOZ_MEASURE::kSize);
     if (math.mathStoredFlag == 1) return 0;
     const int dropped = static_cast<int>(measures - first);
     RemoveMathChannels();
@@ -511,38 +477,74 @@ int CQirGestioneTestZOZ::CheckStoredMathChannels(const std::vector<BYTE>& image)
 // ---------------------------------------------------------------------------
 // Readers
 
-BOOL CQirGestioneTestZOZ::PreReadRunFile(const std::string& path, LONG* error) {
-    LONG scratch = 0;
-    switch (m_header.version) {
-    case 100:
-    case 200:
-    case 320:
-        return ReadZoz320(path, &scratch, TRUE, error);
-    case 400:
-    case 450:
-    case 451:
-        return ReadZoz451(path, &scratch, TRUE, error);
-    case 500:
-        return ReadZoz500(path, &scratch, TRUE, error);
-    case 550:
-        return ReadZoz550(path, &scratch, TRUE, error);
-    case 600:
-        return ReadZoz600(path, &scratch, TRUE, error);
-    default:
-        return FALSE;
-    }
-}
-
-BOOL CQirGestioneTestZOZ::ReadZoz600(const std::string& path, LONG* /*saveNeeded*/, BOOL recordOnly,
-                                     LONG* error) {
+BOOL CQirGestioneTestZOZ::ReadPath(const std::string& path, ZozLayout layout, LONG* saveNeeded, BOOL recordOnly,
+                                   LONG* error) {
     LONG scratch = 0;
     if (!error) error = &scratch;
+    if (!saveNeeded) saveNeeded = &scratch;
+    *error = kAllOk;
+    CZozImage image;
+    if (!image.Open(path)) {
+        *error = kErrorOpening;
+        return FALSE;
+    }
+    tagZOZ_HEAD head;
+    const LONG code = ParseZozHead(image, head);
+    if (code == kErrorOpening || code == kUnknownVersion) {
+        *error = code;
+        return FALSE;
+    }
+    // A reader reads only the files of its own layout.
+    if (head.version->layout != layout) {
+        *error = kUnknownVersion;
+        return FALSE;
+    }
+    return (this->*head.version->reader)(image, saveNeeded, recordOnly, error);
+}
+
+BOOL CQirGestioneTestZOZ::ReadVersion(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error) {
+    const tagZOZ_VERSION* entry = FindZozVersion(m_header.version);
+    if (!entry) {
+        *error = kUnknownVersion;
+        return FALSE;
+    }
+    return (this->*entry->reader)(image, saveNeeded, recordOnly, error);
+}
+
+BOOL CQirGestioneTestZOZ::PreReadRunFile(const std::string& path, LONG* error) {
+    const tagZOZ_VERSION* entry = FindZozVersion(m_header.version);
+    if (!entry) return FALSE;
+    LONG scratch = 0;
+    return ReadPath(path, entry->layout, &scratch, TRUE, error);
+}
+
+BOOL CQirGestioneTestZOZ::ReadZoz320(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error) {
+    return ReadPath(path, ZozLayout::kValues, saveNeeded, recordOnly, error);
+}
+
+BOOL CQirGestioneTestZOZ::ReadZoz451(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error) {
+    return ReadPath(path, ZozLayout::kFlat, saveNeeded, recordOnly, error);
+}
+
+BOOL CQirGestioneTestZOZ::ReadZoz500(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error) {
+    return ReadPath(path, ZozLayout::kImage, saveNeeded, recordOnly, error);
+}
+
+BOOL CQirGestioneTestZOZ::ReadZoz550(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error) {
+    return ReadPath(path, ZozLayout::kPadded, saveNeeded, recordOnly, error);
+}
+
+BOOL CQirGestioneTestZOZ::ReadZoz600(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error) {
+    return ReadPath(path, ZozLayout::kBlocks, saveNeeded, recordOnly, error);
+}
+
+BOOL CQirGestioneTestZOZ::ReadBlocksLayout(CZozImage& image, LONG* /*saveNeeded*/, BOOL recordOnly,
+                                           LONG* error) {
     *error = kAllOk;
     try {
-        std::vector<BYTE> image;
         std::size_t at = 0;
-        if (!OpenCommon(path, image, at, error)) return FALSE;
-        if (!CountsFitFile(image.size(), error)) return FALSE;
+        if (!OpenCommon(image, at, error)) return FALSE;
+        if (!CountsFitFile(image.Length(), error)) return FALSE;
         const std::size_t measures = static_cast<std::size_t>(m_header.measureCount);
         const std::size_t laps = static_cast<std::size_t>(m_header.lapCount);
         const std::size_t runs = m_runHeader.runCount;
@@ -554,30 +556,47 @@ BOOL CQirGestioneTestZOZ::ReadZoz600(const std::string& path, LONG* /*saveNeeded
         if (!ParseLaps(image, at, error)) return FALSE;
         NormaliseLaps();
         at += laps * kZozBlockGGSize;
-        for (std::size_t r = 0; r < runs; ++r, at += kZozBlockRRSize) {
-            if (!BlockSumMatches(image, at, tagZOZ_RUN::kSize)) {
-                *error = kChecksumError;
-                return FALSE;
-            }
-            m_runs[r].Read(image.data() + at + tagZOZ_BLOCKHEADER::kSize);
+        const BYTE* runBlocks = image.Bytes(at, static_cast<std::uint64_t>(runs) * kZozBlockRRSize);
+        if (!runBlocks) {
+            *error = kErrorOpening;
+            return FALSE;
         }
-        if (ReconcileRuns()) m_changed = 1;
-        for (std::size_t c = 0; c < ccs; ++c, at += kZozBlockCCSize) {
-            if (!BlockSumMatches(image, at, tagZOZ_CC::kSize)) {
+        for (std::size_t r = 0; r < runs; ++r) {
+            const BYTE* p = runBlocks + r * kZozBlockRRSize;
+            if (!BlockSumMatches(p, tagZOZ_RUN::kSize)) {
                 *error = kChecksumError;
                 return FALSE;
             }
-            m_ccs[c].Read(image.data() + at + tagZOZ_BLOCKHEADER::kSize);
+            m_runs[r].Read(p + tagZOZ_BLOCKHEADER::kSize);
+        }
+        at += runs * kZozBlockRRSize;
+        if (ReconcileRuns()) m_changed = 1;
+        const BYTE* ccBlocks = image.Bytes(at, static_cast<std::uint64_t>(ccs) * kZozBlockCCSize);
+        if (!ccBlocks) {
+            *error = kErrorOpening;
+            return FALSE;
+        }
+        for (std::size_t c = 0; c < ccs; ++c) {
+            const BYTE* p = ccBlocks + c * kZozBlockCCSize;
+            if (!BlockSumMatches(p, tagZOZ_CC::kSize)) {
+                *error = kChecksumError;
+                return FALSE;
+            }
+            m_ccs[c].Read(p + tagZOZ_BLOCKHEADER::kSize);
         }
         FindBestLap();
         if (!recordOnly) {
             const std::uint64_t bytes = m_header.sampleDataLength;
-            if (!Fits(image, sampleAt, bytes)) {
+            if (!image.Fits(sampleAt, bytes)) {
                 *error = kErrorOpening;
                 return FALSE;
             }
-            if (m_rawSamples.size() * 2 < bytes) m_rawSamples.resize((bytes + 1) / 2, 0);
-            CopyWords(image.data() + sampleAt, static_cast<std::size_t>(bytes), m_rawSamples.data());
+            if (m_rawSamples.size() * 2 < bytes) m_rawSamples.resize((bytes + 1) / 2);
+            if (!ReadZozSamples(image, sampleAt, bytes, m_rawSamples.data())) {
+                *error = kErrorOpening;
+                return FALSE;
+            }
+            ZeroFrom(m_rawSamples, static_cast<std::size_t>((bytes + 1) / 2));
             if (!EnsureDataBuffers(bytes, error)) return FALSE;
         }
         return TRUE;
@@ -587,17 +606,12 @@ BOOL CQirGestioneTestZOZ::ReadZoz600(const std::string& path, LONG* /*saveNeeded
     }
 }
 
-BOOL CQirGestioneTestZOZ::ReadZoz451(const std::string& path, LONG* saveNeeded, BOOL recordOnly,
-                                     LONG* error) {
-    LONG scratch = 0;
-    if (!error) error = &scratch;
-    if (!saveNeeded) saveNeeded = &scratch;
+BOOL CQirGestioneTestZOZ::ReadFlatLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error) {
     *error = kAllOk;
     try {
-        std::vector<BYTE> image;
         std::size_t at = 0;
-        if (!OpenCommon(path, image, at, error)) return FALSE;
-        if (!CountsFitFile(image.size(), error)) return FALSE;
+        if (!OpenCommon(image, at, error)) return FALSE;
+        if (!CountsFitFile(image.Length(), error)) return FALSE;
         const std::size_t storedMeasures = static_cast<std::size_t>(m_header.measureCount);
         CheckDerivedHeaderValues();
         const int dropped = CheckStoredMathChannels(image);
@@ -613,12 +627,16 @@ BOOL CQirGestioneTestZOZ::ReadZoz451(const std::string& path, LONG* saveNeeded, 
         FindBestLap();
         if (!recordOnly) {
             const std::uint64_t bytes = m_header.sampleDataLength;
-            if (!Fits(image, at, bytes)) {
+            if (!image.Fits(at, bytes)) {
                 *error = kErrorOpening;
                 return FALSE;
             }
-            if (m_rawSamples.size() * 2 < bytes) m_rawSamples.resize((bytes + 1) / 2, 0);
-            CopyWords(image.data() + at, static_cast<std::size_t>(bytes), m_rawSamples.data());
+            if (m_rawSamples.size() * 2 < bytes) m_rawSamples.resize((bytes + 1) / 2);
+            if (!ReadZozSamples(image, at, bytes, m_rawSamples.data())) {
+                *error = kErrorOpening;
+                return FALSE;
+            }
+            ZeroFrom(m_rawSamples, static_cast<std::size_t>((bytes + 1) / 2));
             if (!EnsureDataBuffers(bytes, error)) return FALSE;
         }
         return TRUE;
@@ -628,25 +646,23 @@ BOOL CQirGestioneTestZOZ::ReadZoz451(const std::string& path, LONG* saveNeeded, 
     }
 }
 
-BOOL CQirGestioneTestZOZ::ReadZoz550(const std::string& path, LONG* /*saveNeeded*/, BOOL recordOnly,
-                                     LONG* error) {
-    LONG scratch = 0;
-    if (!error) error = &scratch;
+BOOL CQirGestioneTestZOZ::ReadPaddedLayout(CZozImage& image, LONG* /*saveNeeded*/, BOOL recordOnly,
+                                           LONG* error) {
     *error = kAllOk;
     try {
-        std::vector<BYTE> image;
         std::size_t at = 0;
-        if (!OpenCommon(path, image, at, error)) return FALSE;
-        if (!CountsFitFile(image.size(), error)) return FALSE;
+        if (!OpenCommon(image, at, error)) return FALSE;
+        if (!CountsFitFile(image.Length(), error)) return FALSE;
         // Measures 0 and 1 carry the samples of this layout; anything less is damaged.
         if (m_header.measureCount < 2 || m_header.loggerMeasureCount < 2) {
             *error = kErrorOpening;
             return FALSE;
         }
+        const tagZOZ_LAYOUT_INFO& layout = ZozLayoutInfo(ZozLayout::kPadded);
         if (!ReadMeasuresTwoPass(image, at, recordOnly, error)) return FALSE;
-        at += m_measures.size() * MeasureStride(550);
+        at += m_measures.size() * layout.measureStride;
         if (!ParseLaps(image, at, error)) return FALSE;
-        at += m_laps.size() * LapStride(550);
+        at += m_laps.size() * layout.lapStride;
         NormaliseLaps();
         ReconcileRuns();
         FindBestLap();
@@ -657,19 +673,22 @@ BOOL CQirGestioneTestZOZ::ReadZoz550(const std::string& path, LONG* /*saveNeeded
             const std::uint64_t second =
                 first +
                 std::max<std::uint64_t>(kZozPadding, (bytes0 + kZozPadding - 1) / kZozPadding * kZozPadding);
-            if (!Fits(image, first, bytes0) || !Fits(image, second, bytes1)) {
+            if (!image.Fits(first, bytes0) || !image.Fits(second, bytes1)) {
                 *error = kErrorOpening;
                 return FALSE;
             }
             const std::uint64_t words = (bytes0 + bytes1) / 2;
-            if (m_rawSamples.size() < words) m_rawSamples.resize(words, 0);
-            CopyWords(image.data() + first, static_cast<std::size_t>(bytes0), m_rawSamples.data());
-            CopyWords(image.data() + second, static_cast<std::size_t>(bytes1),
-                      m_rawSamples.data() + bytes0 / 2);
-            m_trailingDataLength = m_runHeader.dataOffset <= image.size()
-                                       ? static_cast<LONG>(image.size() - m_runHeader.dataOffset)
+            if (m_rawSamples.size() < words) m_rawSamples.resize(words);
+            if (!ReadZozSamples(image, first, bytes0, m_rawSamples.data()) ||
+                !ReadZozSamples(image, second, bytes1, m_rawSamples.data() + bytes0 / 2)) {
+                *error = kErrorOpening;
+                return FALSE;
+            }
+            ZeroFrom(m_rawSamples, static_cast<std::size_t>(words));
+            m_trailingDataLength = m_runHeader.dataOffset <= image.Length()
+                                       ? static_cast<LONG>(image.Length() - m_runHeader.dataOffset)
                                        : 0;
-            if (!EnsureDataBuffers(image.size(), error)) return FALSE;
+            if (!EnsureDataBuffers(image.Length(), error)) return FALSE;
         }
         return TRUE;
     } catch (const std::exception&) {
@@ -678,25 +697,23 @@ BOOL CQirGestioneTestZOZ::ReadZoz550(const std::string& path, LONG* /*saveNeeded
     }
 }
 
-BOOL CQirGestioneTestZOZ::ReadZoz500(const std::string& path, LONG* /*saveNeeded*/, BOOL recordOnly,
-                                     LONG* error) {
-    LONG scratch = 0;
-    if (!error) error = &scratch;
+BOOL CQirGestioneTestZOZ::ReadImageLayout(CZozImage& image, LONG* /*saveNeeded*/, BOOL recordOnly,
+                                          LONG* error) {
     *error = kAllOk;
     try {
-        std::vector<BYTE> image;
         std::size_t at = 0;
-        if (!OpenCommon(path, image, at, error)) return FALSE;
-        if (!CountsFitFile(image.size(), error)) return FALSE;
+        if (!OpenCommon(image, at, error)) return FALSE;
+        if (!CountsFitFile(image.Length(), error)) return FALSE;
+        const tagZOZ_LAYOUT_INFO& layout = ZozLayoutInfo(ZozLayout::kImage);
         if (!ReadMeasuresTwoPass(image, at, recordOnly, error)) return FALSE;
-        at += m_measures.size() * MeasureStride(500);
+        at += m_measures.size() * layout.measureStride;
         if (!ParseLaps(image, at, error)) return FALSE;
-        at += m_laps.size() * LapStride(500);
+        at += m_laps.size() * layout.lapStride;
         NormaliseLaps();
         ReconcileRuns();
         FindBestLap();
         if (!recordOnly) {
-            if (m_runHeader.dataOffset < at || m_runHeader.dataOffset > image.size()) {
+            if (m_runHeader.dataOffset < at || m_runHeader.dataOffset > image.Length()) {
                 *error = kErrorOpening;
                 return FALSE;
             }
@@ -713,58 +730,26 @@ BOOL CQirGestioneTestZOZ::ReadZoz500(const std::string& path, LONG* /*saveNeeded
     }
 }
 
-namespace {
-
-// A private temporary folder, removed with its files when the guard ends.
-class PrivateTempFolder {
-public:
-    PrivateTempFolder() {
-        std::error_code ec;
-        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-        if (ec) base = "/tmp";
-        std::string pattern = (base / "fenno-zuv3-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) m_path = buffer.data();
-    }
-    ~PrivateTempFolder() {
-        if (m_path.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    PrivateTempFolder(const PrivateTempFolder&) = delete;
-    PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-} // namespace
-
-BOOL CQirGestioneTestZOZ::ReadOlderLoggerImage(const std::vector<BYTE>& image, LONG* error) {
+BOOL CQirGestioneTestZOZ::ReadOlderLoggerImage(CZozImage& image, LONG* error) {
     const std::uint64_t from = m_runHeader.dataOffset;
-    m_trailingDataLength = static_cast<LONG>(image.size() - from);
-    PrivateTempFolder folder;
-    if (folder.Path().empty()) {
+    const std::uint64_t length = image.Length() - from;
+    m_trailingDataLength = static_cast<LONG>(length);
+    const BYTE* logger = image.Bytes(from, length);
+    if (!logger && length > 0) {
         *error = kErrorOpening;
         return FALSE;
     }
-    const std::string imagePath = platform::JoinPath(folder.Path(), CQirGestioneZUV3::kImageName);
-    const std::string outputPath = platform::JoinPath(folder.Path(), CQirGestioneZUV3::kOutputName);
-    CFileException fileError;
-    if (!platform::AtomicRewrite(imagePath, image.data() + from, image.size() - from, &fileError)) {
-        *error = kErrorOpening;
-        return FALSE;
-    }
+    // The import decodes the image in memory into a version-500 run whose
+    // sample area holds the decoded samples.
     CQirGestioneZUV3 importer;
     LONG importError = 0;
-    if (!importer.Import(folder.Path(), this, m_header.loggerModel, &importError)) {
+    std::vector<BYTE> decoded;
+    if (!importer.ImportImage(logger, static_cast<std::size_t>(length), this, m_header.loggerModel, decoded,
+                              &importError)) {
         *error = importError ? importError : CQirGestioneZUV3::kGeneric;
         return FALSE;
     }
-    std::vector<BYTE> decoded;
-    if (!platform::ReadWholeFile(outputPath, decoded) || decoded.size() < tagZOZ_HEADER::kSize) {
+    if (decoded.size() < tagZOZ_HEADER::kSize) {
         *error = kErrorOpening;
         return FALSE;
     }
@@ -772,39 +757,44 @@ BOOL CQirGestioneTestZOZ::ReadOlderLoggerImage(const std::vector<BYTE>& image, L
     decodedHeader.Read(decoded.data());
     const std::uint64_t bytes = decodedHeader.sampleDataLength;
     const std::uint64_t sampleAt = importer.GetSampleOffset();
-    if (!Fits(decoded, sampleAt, bytes)) {
+    if (sampleAt > decoded.size() || bytes > decoded.size() - sampleAt) {
         *error = kErrorOpening;
         return FALSE;
     }
-    if (m_rawSamples.size() * 2 < bytes) m_rawSamples.resize((bytes + 1) / 2 + 12500, 0);
-    CopyWords(decoded.data() + sampleAt, static_cast<std::size_t>(bytes), m_rawSamples.data());
+    const std::size_t words = static_cast<std::size_t>((bytes + 1) / 2);
+    if (m_rawSamples.size() < words) m_rawSamples.resize(words + kZozBufferSlack);
+    const BYTE* samples = decoded.data() + sampleAt;
+    for (std::size_t i = 0; i + 1 < bytes; i += 2)
+        m_rawSamples[i / 2] = platform::le::U16(samples, i);
+    if (bytes & 1) m_rawSamples[bytes / 2] = samples[bytes - 1];
+    ZeroFrom(m_rawSamples, words);
     return EnsureDataBuffers(bytes, error);
 }
 
-BOOL CQirGestioneTestZOZ::ReadZoz320(const std::string& path, LONG* /*saveNeeded*/, BOOL recordOnly,
-                                     LONG* error) {
-    LONG scratch = 0;
-    if (!error) error = &scratch;
+BOOL CQirGestioneTestZOZ::ReadValuesLayout(CZozImage& image, LONG* /*saveNeeded*/, BOOL recordOnly,
+                                           LONG* error) {
     *error = kAllOk;
     try {
-        std::vector<BYTE> image;
-        if (!platform::ReadWholeFile(path, image) || image.size() < kZoz451MeasuresOffset) {
+        const BYTE* head = image.Bytes(0, kZoz451MeasuresOffset);
+        if (!head) {
             *error = kErrorOpening;
             return FALSE;
         }
-        m_header.Read(image.data());
-        m_testInfo.Read(image.data() + kZoz451TestInfoOffset);
-        m_openedPath = path;
-        PutActualFileName(path);
+        m_header.Read(head);
+        m_testInfo.Read(head + kZoz451TestInfoOffset);
+        m_openedPath = image.Path();
+        PutActualFileName(image.Path());
 
         const std::int64_t measures = m_header.measureCount;
         const std::int64_t laps = m_header.lapCount;
         const std::uint64_t valueBytes = m_header.convertedLength;
+        const std::uint64_t recordBytes =
+            tagZOZ_OLDMEASURE::kSize * static_cast<std::uint64_t>(std::max<std::int64_t>(measures, 0)) +
+            tagZOZ_LAP::kSize * static_cast<std::uint64_t>(std::max<std::int64_t>(laps, 0)) + valueBytes;
+        const BYTE* records = nullptr;
         if (measures < 0 || laps < 0 || m_header.loggerMeasureCount < 0 ||
             m_header.loggerMeasureCount > measures ||
-            kZoz451MeasuresOffset + tagZOZ_OLDMEASURE::kSize * measures + tagZOZ_LAP::kSize * laps +
-                    valueBytes >
-                image.size()) {
+            !(records = image.Bytes(kZoz451MeasuresOffset, recordBytes))) {
             *error = kErrorOpening;
             return FALSE;
         }
@@ -813,17 +803,17 @@ BOOL CQirGestioneTestZOZ::ReadZoz320(const std::string& path, LONG* /*saveNeeded
             *error = kErrorOpening;
             return FALSE;
         }
-        std::size_t at = kZoz451MeasuresOffset;
+        std::size_t at = 0;
         for (tagZOZ_OLDMEASURE& d : work.descriptors) {
-            d.Read(image.data() + at);
+            d.Read(records + at);
             at += tagZOZ_OLDMEASURE::kSize;
         }
         for (tagZOZ_LAP& lap : work.laps) {
-            lap.Read(image.data() + at);
+            lap.Read(records + at);
             at += tagZOZ_LAP::kSize;
         }
         for (std::size_t i = 0; i < valueBytes / 4; ++i)
-            work.values[i] = platform::le::F32(image.data(), at + 4 * i);
+            work.values[i] = platform::le::F32(records, at + 4 * i);
 
         // Each measure holds (total time / its period) values, after those of
         // the measures before it; they must lie in the values read.
@@ -859,14 +849,16 @@ BOOL CQirGestioneTestZOZ::ReadZoz320(const std::string& path, LONG* /*saveNeeded
         m_header.convertedLength = static_cast<DWORD>(2 * sampleBytes);
         m_header.measureCount = static_cast<SHORT>(loggers);
         m_header.speedReference = -1;
-        m_header.fileLength = static_cast<DWORD>(kZoz451MeasuresOffset + tagZOZ_MEASURE::kSize * loggers +
-                                                 tagZOZ_LAP::kSize * work.laps.size() + sampleBytes);
+        m_header.fileLength = static_cast<DWORD>(ZozFlatRecordsLength(loggers, work.laps.size()) + sampleBytes);
 
         m_convertedLimit = UINT64_MAX;
         if (!AllocRunArrays(TRUE, TRUE)) {
             *error = kErrorOpening;
             return FALSE;
         }
+        // The encoding below writes the raw samples measure by measure and may
+        // stop early: they start at zero.
+        std::fill(m_rawSamples.begin(), m_rawSamples.end(), 0);
         for (std::size_t i = 0; i < loggers; ++i) {
             const tagZOZ_OLDMEASURE& d = work.descriptors[i];
             tagZOZ_MEASURE& m = m_measures[i];

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kSaveBackupName = "QIR_AnalysisZoz.bak";
 
 // The sample bytes of the raw words, low byte first; missing words are zero.
-std::vector<BYTE> SampleBytes(const std::vector<WORD>& words, std::size_t firstWord, std::size_t bytes) {
+std::vector<BYTE> SampleBytes(const ZozWordBuffer& words, std::size_t firstWord, std::size_t bytes) {
     std::vector<BYTE> out(bytes, 0);
     for (std::size_t i = 0; i < bytes; ++i) {
         const std::size_t w = firstWord + i / 2;
@@ -73,16 +73,13 @@ BOOL CQirGestioneTestZOZ::SaveRunFile(LONG* error, int request) {
             UpgradeToVersion600();
         }
 
-        BOOL result = FALSE;
-        const int version = m_header.version;
-        if (version < 500)
-            result = WriteZoz451(m_openedPath, error);
-        else if (version < 550)
-            result = WriteZoz500(m_openedPath, error);
-        else if (version < 600)
-            result = WriteZoz550(m_openedPath, error);
-        else
-            result = WriteZoz600(m_openedPath, error);
+        // The version table names the writer of the run's version.
+        const tagZOZ_VERSION* entry = FindZozVersion(m_header.version);
+        if (!entry) {
+            *error = kErrorWriting;
+            return FALSE;
+        }
+        const BOOL result = (this->*entry->writer)(m_openedPath, error);
         if (result) platform::DeleteFile(backup);
         return result;
     } catch (const std::exception&) {
@@ -156,8 +153,7 @@ BOOL CQirGestioneTestZOZ::WriteZoz451(const std::string& path, LONG* error) {
     tagZOZ_HEADER header = m_header;
     header.measureCount = static_cast<SHORT>(m_measures.size());
     header.lapCount = static_cast<SHORT>(m_laps.size());
-    header.fileLength = static_cast<DWORD>(kZoz451MeasuresOffset + tagZOZ_MEASURE::kSize * m_measures.size() +
-                                           tagZOZ_LAP::kSize * m_laps.size() + sampleBytes);
+    header.fileLength = static_cast<DWORD>(ZozFlatRecordsLength(m_measures.size(), m_laps.size()) + sampleBytes);
     AppendZozRecord(out, header);
     AppendZozRecord(out, m_testInfo);
     for (const tagZOZ_MEASURE& m : m_measures)
@@ -255,19 +251,22 @@ BOOL CQirGestioneTestZOZ::RewriteHeaders(LONG* error) {
         const std::string backup = platform::SplitPath(m_openedPath).dir + kSaveBackupName;
         platform::CopyFile(m_openedPath, backup, false);
         std::vector<BYTE> original;
-        const int version = m_header.version;
-        const std::size_t part = version < 500   ? kZoz451MeasuresOffset
-                                 : version < 600 ? kZoz500MeasuresOffset
-                                                 : kZoz600MeasuresOffset;
+        const tagZOZ_VERSION* entry = FindZozVersion(m_header.version);
+        if (!entry) {
+            *error = kErrorWriting;
+            return FALSE;
+        }
+        const ZozLayout layout = entry->layout;
+        const std::size_t part = ZozHeadLength(layout);
         if (!platform::ReadWholeFile(m_openedPath, original) || original.size() < part) {
             *error = kErrorWriting;
             return FALSE;
         }
         std::vector<BYTE> out;
-        if (version < 500) {
+        if (layout == ZozLayout::kValues || layout == ZozLayout::kFlat) {
             AppendZozRecord(out, m_header);
             AppendZozRecord(out, m_testInfo);
-        } else if (version < 600) {
+        } else if (layout != ZozLayout::kBlocks) {
             AppendZozRecord(out, m_header);
             AppendZozRecord(out, m_runHeader);
             AppendZozRecord(out, m_testInfo);

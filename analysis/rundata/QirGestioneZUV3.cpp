@@ -54,7 +54,7 @@ constexpr int kFirstExtraChannel = 32;
 
 // Bounded reads: bytes outside the image read as zero.
 struct ImageView {
-    const std::vector<BYTE>& bytes;
+    std::span<const BYTE> bytes;
     BYTE Byte(std::size_t at) const { return at < bytes.size() ? bytes[at] : 0; }
     WORD Word(std::size_t at) const {
         const BYTE b[2] = {Byte(at), Byte(at + 1)};
@@ -130,7 +130,7 @@ int CQirGestioneZUV3::FamilyOfModel(std::int64_t model) {
 // The item stream decoder; pass 1 counts samples and builds the laps, pass 2
 // places the samples.
 struct CQirGestioneZUV3::Decoder {
-    const std::vector<BYTE>& image;
+    std::span<const BYTE> image;
     std::size_t dataStart = 0;
     std::size_t dataEnd = 0;
     std::vector<int> walk; // channel number of each walkable cycle entry
@@ -149,7 +149,7 @@ struct CQirGestioneZUV3::Decoder {
     // Pass 2 target.
     std::vector<std::vector<WORD>>* placed = nullptr;
 
-    explicit Decoder(const std::vector<BYTE>& img) : image(img), channelSamples(256, 0) {}
+    explicit Decoder(std::span<const BYTE> img) : image(img), channelSamples(256, 0) {}
 
     void Run(bool secondPass) {
         BYTE sum = 0;
@@ -323,7 +323,7 @@ struct CQirGestioneZUV3::Decoder {
     }
 };
 
-BOOL CQirGestioneZUV3::Decode(const std::vector<BYTE>& image, int family, LONG* error,
+BOOL CQirGestioneZUV3::Decode(std::span<const BYTE> image, int family, LONG* error,
                               std::vector<BYTE>& output, IZuv3SensorLookup* sensors) {
     const ImageView view{image};
     const bool extended = family == 7;
@@ -536,7 +536,7 @@ BOOL CQirGestioneZUV3::Import(const std::string& folder, IZuv3SensorLookup* sens
             return FALSE;
         }
         std::vector<BYTE> output;
-        if (!Decode(image, family, error, output, sensors)) return FALSE;
+        if (!ImportImage(image.data(), image.size(), sensors, family, output, error)) return FALSE;
         if (!platform::AtomicRewrite(platform::JoinPath(folder, kOutputName), output)) {
             *error = kErrorOpening;
             return FALSE;
@@ -549,6 +549,29 @@ BOOL CQirGestioneZUV3::Import(const std::string& folder, IZuv3SensorLookup* sens
         *error = kGeneric;
         return FALSE;
     }
+}
+
+BOOL CQirGestioneZUV3::ImportImage(const BYTE* image, std::size_t size, IZuv3SensorLookup* sensors, int family,
+                                   std::vector<BYTE>& output, LONG* error) {
+    LONG scratch = 0;
+    if (!error) error = &scratch;
+    *error = kOk;
+    m_sampleOffset = 0;
+    m_failedBlocks.clear();
+    output.clear();
+    try {
+        if (!Decode(std::span<const BYTE>(image, image ? size : 0), family, error, output, sensors)) {
+            output.clear();
+            return FALSE;
+        }
+        return TRUE;
+    } catch (const std::bad_alloc&) {
+        *error = kNoMemory;
+    } catch (const std::exception&) {
+        *error = kGeneric;
+    }
+    output.clear();
+    return FALSE;
 }
 
 } // namespace trelvo

@@ -1,12 +1,14 @@
 #pragma once
-// Import of an older logger's memory image: decodes the image "ANALYSIS.DAA"
-// into "ANALYSIS.DRA", a version-500 run file whose sample area holds the
-// decoded samples of every recorded channel, followed by a copy of the image.
-// Both files live in a folder the caller chooses (a private temporary folder).
+// Import of an older logger's memory image: decodes the image into a
+// version-500 run file whose sample area holds the decoded samples of every
+// recorded channel, followed by a copy of the image. In memory (ImportImage,
+// what the run-file reader uses) or between the files "ANALYSIS.DAA" and
+// "ANALYSIS.DRA" of a folder the caller chooses (Import).
 // The importer also owns the error codes above 1000 and their texts.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "analysis/rundata/RunFileRecords.h"
@@ -50,6 +52,10 @@ public:
     // (no configuration database: second sensor codes stay 0).
     // 1 when ANALYSIS.DRA was written; 0 with *error set otherwise.
     BOOL Import(const std::string& folder, IZuv3SensorLookup* sensors, int family, LONG* error);
+    // The same decoding in memory: the image's size bytes into output (the
+    // bytes ANALYSIS.DRA would hold). 1 when decoded; 0 with *error set.
+    BOOL ImportImage(const BYTE* image, std::size_t size, IZuv3SensorLookup* sensors, int family,
+                     std::vector<BYTE>& output, LONG* error);
 
     // English text, language key and table of an import error code; a code
     // not in the table gets the texts of 1004.
@@ -78,7 +84,7 @@ private:
         bool ended = false;
     };
 
-    BOOL Decode(const std::vector<BYTE>& image, int family, LONG* error, std::vector<BYTE>& output,
+    BOOL Decode(std::span<const BYTE> image, int family, LONG* error, std::vector<BYTE>& output,
                 IZuv3SensorLookup* sensors);
 
     std::uint64_t m_sampleOffset = 0;

@@ -76,6 +76,12 @@ struct tagZOZ_BLOCKHEADER {
     DWORD checksum = 0;
     ZozBytes<24> reserved{};
 
+    // The fields in file order: each one's type gives its size, so its
+    // offset follows from the fields before it.
+    template <class Self, class V> static constexpr void Fields(Self& r, V&& v) {
+        v(r.tag); v(r.version); v(r.checksum); v(r.reserved);
+    }
+
     void Read(const BYTE* p);
     void Write(BYTE* p) const;
 };
@@ -112,6 +118,17 @@ struct tagZOZ_HEADER {
     SHORT bestLapRunId = 0;       // 147
     BYTE value149 = 0;            // 149
 
+    // The fields in file order: each one's type gives its size, so its
+    // offset follows from the fields before it.
+    template <class Self, class V> static constexpr void Fields(Self& r, V&& v) {
+        v(r.signature); v(r.version); v(r.fileName); v(r.dateText); v(r.fileLength); v(r.totalTime);
+        v(r.convertedLength); v(r.measureCount); v(r.lapCount); v(r.loggerMeasureCount);
+        v(r.mathChannelCount); v(r.value104); v(r.value108); v(r.value112); v(r.value116);
+        v(r.speedReference); v(r.loggerModel); v(r.sampleDataLength); v(r.bestLapNumber);
+        v(r.bestLapDuration); v(r.bytes131); v(r.flags134); v(r.value135); v(r.loggerValue136);
+        v(r.loggerNumber138); v(r.value142); v(r.loggerValue143); v(r.bestLapRunId); v(r.value149);
+    }
+
     void Read(const BYTE* p);
     void Write(BYTE* p) const;
 };
@@ -132,6 +149,14 @@ struct tagZOZ_RUNHEADER {
     DWORD fastestLapTime = 0;  // 30
     ZozBytes<840> reserved{};  // 34
 
+    // The fields in file order: each one's type gives its size, so its
+    // offset follows from the fields before it.
+    template <class Self, class V> static constexpr void Fields(Self& r, V&& v) {
+        v(r.dataOffset); v(r.value4); v(r.value8); v(r.loggerValue12); v(r.loggerValue16); v(r.runCount);
+        v(r.value20); v(r.ccCount); v(r.previousVersion); v(r.fastestLapNumber); v(r.fastestLapRunId);
+        v(r.fastestLapTime); v(r.reserved);
+    }
+
     void Read(const BYTE* p);
     void Write(BYTE* p) const;
 };
@@ -143,6 +168,12 @@ struct tagZOZ_TESTINFO {
     ZozBytes<40> driver{};
     ZozBytes<40> testName{};
     ZozBytes<200> comment{};
+
+    // The fields in file order: each one's type gives its size, so its
+    // offset follows from the fields before it.
+    template <class Self, class V> static constexpr void Fields(Self& r, V&& v) {
+        v(r.vehicle); v(r.track); v(r.driver); v(r.testName); v(r.comment);
+    }
 
     void Read(const BYTE* p);
     void Write(BYTE* p) const;
@@ -156,6 +187,12 @@ struct tagZOZ_TESTINFO_EXT {
     DWORD value596 = 0;
     ZozBytes<64> bytes600{};
 
+    // The fields in file order: each one's type gives its size, so its
+    // offset follows from the fields before it.
+    template <class Self, class V> static constexpr void Fields(Self& r, V&& v) {
+        v(r.championship); v(r.text40); v(r.text296); v(r.value596); v(r.bytes600);
+    }
+
     void Read(const BYTE* p);
     void Write(BYTE* p) const;
 };
@@ -163,6 +200,12 @@ struct tagZOZ_TESTINFO_EXT {
 struct tagZOZ_LOGGERINFO {
     static constexpr std::size_t kSize = 128;
     ZozBytes<128> bytes{};
+
+    // The fields in file order: each one's type gives its size, so its
+    // offset follows from the fields before it.
+    template <class Self, class V> static constexpr void Fields(Self& r, V&& v) {
+        v(r.bytes);
+    }
 
     void Read(const BYTE* p);
     void Write(BYTE* p) const;
@@ -199,6 +242,16 @@ struct tagZOZ_MEASURE {
     SHORT mathClass = 0;           // 662
     ZozBytes<4> reserved664{};     // 664
 
+    // The fields in file order: each one's type gives its size, so its
+    // offset follows from the fields before it.
+    template <class Self, class V> static constexpr void Fields(Self& r, V&& v) {
+        v(r.name); v(r.unit); v(r.value30); v(r.value34); v(r.value38); v(r.value42); v(r.reserved46);
+        v(r.smoothingPasses); v(r.sensorType); v(r.secondSensorCode); v(r.kind); v(r.frequencyCode);
+        v(r.sampleCount); v(r.value76); v(r.value80); v(r.value84); v(r.value88); v(r.params);
+        v(r.reserved112); v(r.gain); v(r.offset); v(r.formula); v(r.definition2); v(r.mathDefinitionValue);
+        v(r.mathStoredFlag); v(r.reserved660); v(r.mathClass); v(r.reserved664);
+    }
+
     void Read(const BYTE* p);
     void Write(BYTE* p) const;
 };
@@ -206,6 +259,12 @@ struct tagZOZ_MEASURE {
 struct tagZOZ_MEASURE_EXT {
     static constexpr std::size_t kSize = 356;
     ZozBytes<356> bytes{};
+
+    // The fields in file order: each one's type gives its size, so its
+    // offset follows from the fields before it.
+    template <class Self, class V> static constexpr void Fields(Self& r, V&& v) {
+        v(r.bytes);
+    }
 
     void Read(const BYTE* p);
     void Write(BYTE* p) const;
@@ -228,6 +287,14 @@ struct tagZOZ_OLDMEASURE {
     DWORD value54 = 0;     // 54
     ZozBytes<20> params{}; // 58
     ZozBytes<20> unused78{};
+
+    // The fields in file order: each one's type gives its size, so its
+    // offset follows from the fields before it.
+    template <class Self, class V> static constexpr void Fields(Self& r, V&& v) {
+        v(r.name); v(r.unit); v(r.value30); v(r.value32); v(r.unused34); v(r.sensorType); v(r.value38);
+        v(r.value42); v(r.frequencyCodeLess1); v(r.unused48); v(r.value50); v(r.value54); v(r.params);
+        v(r.unused78);
+    }
 
     void Read(const BYTE* p);
     void Write(BYTE* p) const;
@@ -253,6 +320,14 @@ struct tagZOZ_LAP {
     DWORD lapTime = 0;                  // 118
     ZozBytes<12> reserved122{};         // 122
 
+    // The fields in file order: each one's type gives its size, so its
+    // offset follows from the fields before it.
+    template <class Self, class V> static constexpr void Fields(Self& r, V&& v) {
+        v(r.start); v(r.duration); v(r.minValue); v(r.maxValue); v(r.number); v(r.maxValues);
+        v(r.sampleCount); v(r.kind); v(r.flags); v(r.count41); v(r.splitMarks); v(r.runId); v(r.reserved85);
+        v(r.enabled); v(r.selected); v(r.lapTime); v(r.reserved122);
+    }
+
     void Read(const BYTE* p);
     void Write(BYTE* p) const;
 };
@@ -262,6 +337,12 @@ struct tagZOZ_LAP_EXT {
     ZozBytes<100> bytes0{};
     DWORD histogramShown = 0; // 100
     ZozBytes<18> bytes104{};
+
+    // The fields in file order: each one's type gives its size, so its
+    // offset follows from the fields before it.
+    template <class Self, class V> static constexpr void Fields(Self& r, V&& v) {
+        v(r.bytes0); v(r.histogramShown); v(r.bytes104);
+    }
 
     void Read(const BYTE* p);
     void Write(BYTE* p) const;
@@ -314,6 +395,18 @@ struct tagZOZ_RUN {
     float VehicleWeight() const { return values565[7]; }
     void SetVehicleWeight(float w) { values565[7] = w; }
 
+    // The fields in file order: each one's type gives its size, so its
+    // offset follows from the fields before it.
+    template <class Self, class V> static constexpr void Fields(Self& r, V&& v) {
+        v(r.runId); v(r.driveGear); v(r.drivenGear); v(r.wheelCircumference); v(r.wheelPulses); v(r.value15);
+        v(r.value17); v(r.text19); v(r.name); v(r.notes); v(r.text354); v(r.value504); v(r.runType);
+        v(r.values507); v(r.values535); v(r.value547); v(r.values551); v(r.value553); v(r.dateTime);
+        v(r.values565); v(r.value605); v(r.skyType); v(r.windSpeed); v(r.windDirection); v(r.values613);
+        v(r.tempAir); v(r.humidity); v(r.pressure); v(r.correctedAir); v(r.correctedAltitude);
+        v(r.ratioAirDensity); v(r.dewPoint); v(r.value649); v(r.text653); v(r.weatherNotes); v(r.text953);
+        v(r.text1103); v(r.values1253); v(r.values1261); v(r.values1281); v(r.reserved1341);
+    }
+
     void Read(const BYTE* p);
     void Write(BYTE* p) const;
 };
@@ -321,6 +414,12 @@ struct tagZOZ_RUN {
 struct tagZOZ_CC {
     static constexpr std::size_t kSize = 64;
     ZozBytes<64> bytes{};
+
+    // The fields in file order: each one's type gives its size, so its
+    // offset follows from the fields before it.
+    template <class Self, class V> static constexpr void Fields(Self& r, V&& v) {
+        v(r.bytes);
+    }
 
     void Read(const BYTE* p);
     void Write(BYTE* p) const;

@@ -89,11 +89,17 @@ void InterpolateSteps(float* values, std::size_t count, LONG periodMs) {
 }
 
 void SmoothChannel(float* values, std::size_t count, int method, const int* window) {
-    if (!values || count < 10) return;
+    SmoothChannel(values, count, method, window, 1);
+}
+
+void SmoothChannel(float* values, std::size_t count, int method, const int* window, int passes) {
+    if (!values || count < 10 || passes < 1) return;
     if (method == kSmoothSavitzkyGolay) {
         std::vector<float> scratch(values, values + count);
-        SavitzkyGolay(values, count, 3, kSavGolSmooth, scratch.data());
-        std::copy(scratch.begin(), scratch.end(), values);
+        for (int pass = 0; pass < passes; ++pass) {
+            SavitzkyGolay(values, count, 3, kSavGolSmooth, scratch.data());
+            std::copy(scratch.begin(), scratch.end(), values);
+        }
         return;
     }
     if (method != kSmoothMovingAverage) return;
@@ -101,15 +107,29 @@ void SmoothChannel(float* values, std::size_t count, int method, const int* wind
     const std::size_t before = static_cast<std::size_t>(c % 2 ? c / 2 : c / 2 - 1);
     const std::size_t after = static_cast<std::size_t>(c / 2);
     const float divisor = static_cast<float>(c);
-    std::vector<float> scratch(values, values + count);
-    for (std::size_t i = before; i + after < count; ++i) {
-        if (values[i] == 0.0f) continue;
-        float sum = 0.0f;
-        for (std::size_t k = i - before; k <= i + after; ++k)
-            sum += values[k];
-        scratch[i] = sum / divisor;
+    // In place: the values before i that the window still reads are kept, as
+    // they were before this pass, in a short line of at most four values.
+    for (int pass = 0; pass < passes; ++pass) {
+        float kept[4] = {};
+        for (std::size_t k = 0; k < before; ++k)
+            kept[k] = values[k];
+        for (std::size_t i = before; i + after < count; ++i) {
+            const float original = values[i];
+            if (original != 0.0f) {
+                float sum = 0.0f;
+                for (std::size_t k = 0; k < before; ++k)
+                    sum += kept[k];
+                for (std::size_t k = i; k <= i + after; ++k)
+                    sum += values[k];
+                values[i] = sum / divisor;
+            }
+            if (before > 0) {
+                for (std::size_t k = 1; k < before; ++k)
+                    kept[k - 1] = kept[k];
+                kept[before - 1] = original;
+            }
+        }
     }
-    std::copy(scratch.begin(), scratch.end(), values);
 }
 
 void SavitzkyGolay(const float* in, std::size_t count, int c, int kind, float* out) {

@@ -31,6 +31,8 @@ void InterpolateSteps(float* values, std::size_t count, LONG periodMs);
 // window (zeros included), read from the unfiltered values. Other methods
 // change nothing.
 void SmoothChannel(float* values, std::size_t count, int method, const int* window);
+// passes passes of SmoothChannel, each on the result of the one before.
+void SmoothChannel(float* values, std::size_t count, int method, const int* window, int passes);
 
 // Quadratic Savitzky-Golay filter over 2c + 3 points (c = 1..5) into out:
 // kind 0 smoothing, 1 first derivative, 2 second derivative (per sample).

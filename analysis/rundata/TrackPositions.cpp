@@ -192,11 +192,12 @@ bool ResampleTrack(const std::vector<tagTRACK_POSITION>& in, std::vector<tagTRAC
     if (in.empty() || in.back().Time() < 0) return false;
     const std::size_t count =
         std::min<std::size_t>(static_cast<std::size_t>(in.back().Time()) / 100 + 1, kMaxTrackPoints);
-    out.resize(count);
     if (in.size() == 1) {
-        std::fill(out.begin(), out.end(), in[0]);
+        out.assign(count, in[0]);
         return true;
     }
+    // Every point is written in full, so none is made before it is known.
+    out.reserve(count);
     // j walks forward through the source: the pair (j, j + 1) is the one
     // whose times enclose T, or an end pair when T lies outside them.
     std::size_t j = 0;
@@ -206,7 +207,7 @@ bool ResampleTrack(const std::vector<tagTRACK_POSITION>& in, std::vector<tagTRAC
             ++j;
         const tagTRACK_POSITION& a = in[j];
         const tagTRACK_POSITION& b = in[j + 1];
-        tagTRACK_POSITION& p = out[k];
+        tagTRACK_POSITION p;
         const double ta = a.Time();
         const double tb = b.Time();
         if (ta == tb) {
@@ -222,6 +223,7 @@ bool ResampleTrack(const std::vector<tagTRACK_POSITION>& in, std::vector<tagTRAC
             p.words[1] = TruncateToWord(Lerp(a.words[1], b.words[1], ta, tb, t));
         }
         p.words[2] = static_cast<std::int32_t>(100 * k);
+        out.push_back(p);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/LargeBuffer.h"
@@ -21,4 +22,46 @@ TEST(LargeBuffer, SmallAndLargeBlocksKeepTheirContents) {
     }
     std::vector<unsigned short, platform::LargeAllocator<unsigned short>> words(5, 9);
     EXPECT_EQ(words[4], 9);
+}
+
+// Blocks of several huge pages start on a huge-page boundary, arrive zeroed
+// and writable to their last byte, and can be freed and mapped again.
+TEST(LargeBuffer, HugeBlocksAreAlignedAndWhole) {
+    platform::ReleaseKeptLargeBlocks();
+    for (std::size_t size : {2 * platform::kHugePageSize, 5 * platform::kHugePageSize + 12345}) {
+        SCOPED_TRACE(size);
+        auto* p = static_cast<unsigned char*>(platform::AllocateLarge(size));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % platform::kHugePageSize, 0u);
+        for (std::size_t i = 0; i < size; i += platform::kPageSize)
+            ASSERT_EQ(p[i], 0) << i;
+        EXPECT_EQ(p[size - 1], 0);
+        p[0] = 1;
+        p[size - 1] = 2;
+        EXPECT_EQ(p[0] + p[size - 1], 3);
+        platform::FreeLarge(p, size);
+    }
+}
+
+// A freed block of huge pages serves the next request of about its size (the
+// same class) and none of a different size; released, it is unmapped.
+TEST(LargeBuffer, FreedHugeBlocksServeTheNextRequestOfTheirSize) {
+    platform::ReleaseKeptLargeBlocks();
+    const std::size_t size = 9 * platform::kHugePageSize + 100;
+    auto* first = static_cast<unsigned char*>(platform::AllocateLarge(size));
+    first[size - 1] = 7;
+    platform::FreeLarge(first, size);
+    auto* other = static_cast<unsigned char*>(platform::AllocateLarge(3 * platform::kHugePageSize));
+    EXPECT_NE(other, first) << "another size class";
+    auto* again = static_cast<unsigned char*>(platform::AllocateLarge(size - 50));
+    EXPECT_EQ(again, first) << "the kept block of the class";
+    again[0] = 1;
+    again[size - 51] = 2;
+    platform::FreeLarge(again, size - 50);
+    platform::FreeLarge(other, 3 * platform::kHugePageSize);
+    platform::ReleaseKeptLargeBlocks();
+    auto* fresh = static_cast<unsigned char*>(platform::AllocateLarge(size));
+    EXPECT_EQ(fresh[size - 1], 0) << "released blocks are gone; new ones come zeroed";
+    platform::FreeLarge(fresh, size);
+    platform::ReleaseKeptLargeBlocks();
 }

@@ -11,6 +11,11 @@ struct LongRunPlan {
     int channels = 30;
     int rateCode = 5; // 100 samples per second
     std::uint32_t lapMs = 60000;
+    // The sensors of a real session: table and polynomial sensors, units the
+    // configuration database converts, a thermocouple with its cold junction,
+    // a GPS measure (10 records per second, on a circuit) and one math
+    // channel. Off: every channel is a plain linear one after a speed.
+    bool mixedSensors = false;
     // The test information stored in the file.
     std::string vehicle = "Generated vehicle";
     std::string track = "Generated track";

@@ -385,7 +385,7 @@ TEST(OlderLoggerImport, Errors) {
     EXPECT_EQ(table, "MSG_TABLE");
 }
 
-TEST(OlderLoggerImport, Version500FileUsesAPrivateTemporaryFolder) {
+TEST(OlderLoggerImport, Version500FileIsImportedWithoutTemporaryFiles) {
     RunFolder f;
     testsupport::TempDir tmp;
     testsupport::TempDir program;
@@ -394,7 +394,7 @@ TEST(OlderLoggerImport, Version500FileUsesAPrivateTemporaryFolder) {
     CQirGestioneTestZOZ run;
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, f.Write(testsupport::SmallRun(500)), &error)) << error;
-    EXPECT_TRUE(std::filesystem::is_empty(tmp.Path())) << "the temporary folder is removed";
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.Path())) << "no temporary file or folder";
     // Only the math-channel files that every opening writes.
     for (const auto& entry : std::filesystem::directory_iterator(program.Path()))
         EXPECT_EQ(entry.path().filename(), "MATHCHANNELS") << "nothing else in the program folder";

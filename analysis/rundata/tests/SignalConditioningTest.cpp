@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -112,6 +113,39 @@ TEST(SmoothChannel, MovingAverageAgainstItsDefinition) {
                 sum += input[k]; // the zero at 12 counts in its neighbours' sums
             EXPECT_NEAR(v[i], sum / c.used, 1e-4) << i;
         }
+    }
+}
+
+// Several passes at once give, bit for bit, the passes one after the other
+// of the plain rule (each reading the whole previous result), zeros of
+// either sign kept as they are.
+TEST(SmoothChannel, PassesAtOnceEqualPassesOneByOne) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> value(-500.0f, 500.0f);
+    for (int window : {3, 4, 5, 9, 10}) {
+        SCOPED_TRACE(window);
+        std::vector<float> v(3000);
+        for (float& x : v)
+            x = value(rng);
+        v[100] = 0.0f;
+        v[101] = -0.0f;
+        v[2000] = 0.0f;
+        std::vector<float> expected = v;
+        const int before = window % 2 ? window / 2 : window / 2 - 1;
+        const int after = window / 2;
+        for (int pass = 0; pass < 4; ++pass) {
+            const std::vector<float> in = expected;
+            for (int i = before; i + after < static_cast<int>(in.size()); ++i) {
+                if (in[i] == 0.0f) continue;
+                float sum = 0.0f;
+                for (int k = i - before; k <= i + after; ++k)
+                    sum += in[k];
+                expected[i] = sum / static_cast<float>(window);
+            }
+        }
+        SmoothChannel(v.data(), v.size(), kSmoothMovingAverage, &window, 4);
+        EXPECT_EQ(0, std::memcmp(v.data(), expected.data(), v.size() * sizeof(float)));
+        EXPECT_TRUE(std::signbit(v[101])) << "a negative zero stays";
     }
 }
 

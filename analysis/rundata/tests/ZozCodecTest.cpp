@@ -1,0 +1,260 @@
+// The run-file codec: the version table, the one head parser, the opened file
+// that reads each byte once, the older-logger import in memory and the
+// kernel conversion through tables when no configuration database is attached.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "analysis/rundata/QirGestioneZUV3.h"
+#include "analysis/rundata/RawSampleConversion.h"
+#include "analysis/rundata/tests/RunDataTestSupport.h"
+#include "analysis/rundata/zoz/ZozCodec.h"
+#include "platform/ByteOrder.h"
+
+using namespace trelvo;
+using rundatatest::RunFolder;
+
+namespace {
+
+// The main header's version (byte 2 of every layout) replaced, for damaged files.
+std::vector<std::uint8_t> WithVersion(std::vector<std::uint8_t> bytes, std::uint16_t version) {
+    platform::le::PutU16(bytes.data(), kZozVersionOffset, version);
+    return bytes;
+}
+
+} // namespace
+
+TEST(ZozCodec, EveryVersionHasOneLayoutReaderAndWriter) {
+    struct Row {
+        int version;
+        ZozLayout layout;
+    };
+    const Row rows[] = {{100, ZozLayout::kValues}, {200, ZozLayout::kValues}, {320, ZozLayout::kValues},
+                        {400, ZozLayout::kFlat},   {450, ZozLayout::kFlat},   {451, ZozLayout::kFlat},
+                        {500, ZozLayout::kImage},  {550, ZozLayout::kPadded}, {600, ZozLayout::kBlocks}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.version);
+        const tagZOZ_VERSION* entry = FindZozVersion(row.version);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->layout, row.layout);
+        EXPECT_NE(entry->reader, nullptr);
+        EXPECT_NE(entry->writer, nullptr);
+    }
+    for (int version : {0, 99, 321, 452, 499, 501, 599, 601, 999, 0xFFFF})
+        EXPECT_EQ(FindZozVersion(version), nullptr) << version;
+    // What precedes the measures, per layout.
+    EXPECT_EQ(ZozHeadLength(ZozLayout::kFlat), 510u);
+    EXPECT_EQ(ZozHeadLength(ZozLayout::kPadded), 2048u);
+    EXPECT_EQ(ZozHeadLength(ZozLayout::kBlocks), 2272u);
+    EXPECT_EQ(ZozFlatRecordsLength(2, 3), 510u + 2 * 668 + 3 * 134);
+}
+
+// One parser decides the version for the opening and for every reader: a
+// version outside the table is refused by both, even in the block layout.
+TEST(ZozCodec, OpeningAndReadersAgreeOnTheVersion) {
+    RunFolder f;
+    const std::vector<std::uint8_t> good = testsupport::BuildRunFile(testsupport::SmallRun(600));
+    for (std::uint16_t version : {601, 650, 700}) {
+        SCOPED_TRACE(version);
+        const std::string path = f.Write("v.zoz", WithVersion(good, version));
+        CQirGestioneTestZOZ run;
+        LONG error = 0;
+        EXPECT_FALSE(f.Open(run, path, &error));
+        EXPECT_EQ(error, CQirGestioneTestZOZ::kUnknownVersion);
+        LONG saveNeeded = 0;
+        error = 0;
+        EXPECT_FALSE(run.ReadZoz600(path, &saveNeeded, FALSE, &error));
+        EXPECT_EQ(error, CQirGestioneTestZOZ::kUnknownVersion);
+        error = 0;
+        EXPECT_FALSE(run.ReadZoz600(path, &saveNeeded, TRUE, &error)) << "record-only as well";
+        EXPECT_EQ(error, CQirGestioneTestZOZ::kUnknownVersion);
+    }
+    // A reader reads only its own layout's files.
+    const std::string flat = f.Write(testsupport::SmallRun(451), "flat.zoz");
+    CQirGestioneTestZOZ run;
+    LONG saveNeeded = 0, error = 0;
+    EXPECT_FALSE(run.ReadZoz600(flat, &saveNeeded, FALSE, &error));
+    EXPECT_EQ(error, CQirGestioneTestZOZ::kUnknownVersion);
+    EXPECT_TRUE(run.ReadZoz451(flat, &saveNeeded, FALSE, &error)) << error;
+    // Damaged head blocks are a checksum error for the opening and the reader alike.
+    std::vector<std::uint8_t> damaged = good;
+    damaged[kZoz600PPOffset + 40] ^= 0x5A;
+    const std::string bad = f.Write("bad.zoz", damaged);
+    EXPECT_FALSE(run.ReadZoz600(bad, &saveNeeded, FALSE, &error));
+    EXPECT_EQ(error, CQirGestioneTestZOZ::kChecksumError);
+    EXPECT_FALSE(f.Open(run, bad, &error));
+    EXPECT_EQ(error, CQirGestioneTestZOZ::kChecksumError);
+}
+
+TEST(ZozCodec, HeadOfEveryLayoutIsParsedFromTheFileOnce) {
+    RunFolder f;
+    for (int version : {320, 451, 500, 550, 600}) {
+        SCOPED_TRACE(version);
+        const std::string path = f.Write(testsupport::SmallRun(version), "v" + std::to_string(version) + ".zoz");
+        CZozImage image;
+        ASSERT_TRUE(image.Open(path));
+        tagZOZ_HEAD head;
+        ASSERT_EQ(ParseZozHead(image, head), CQirGestioneTestZOZ::kAllOk);
+        ASSERT_NE(head.version, nullptr);
+        EXPECT_EQ(head.header.version, version);
+        EXPECT_EQ(head.header.signature, kZozSignature);
+        EXPECT_EQ(ZozText(head.testInfo.testName), "Test A");
+        if (version >= 500) {
+            EXPECT_EQ(ZozText(head.testInfoExt.championship), "Cup");
+        }
+    }
+    // Shorter than its head: error 1 (the version is known from the main header).
+    const std::vector<std::uint8_t> good = testsupport::BuildRunFile(testsupport::SmallRun(600));
+    const std::string cut = f.Write("cut.zoz", std::vector<std::uint8_t>(good.begin(), good.begin() + 2000));
+    CZozImage image;
+    ASSERT_TRUE(image.Open(cut));
+    tagZOZ_HEAD head;
+    EXPECT_EQ(ParseZozHead(image, head), CQirGestioneTestZOZ::kErrorOpening);
+    EXPECT_EQ(head.version, FindZozVersion(600));
+}
+
+TEST(ZozCodec, ImageGivesRangesAndSamplesWithinTheFile) {
+    RunFolder f;
+    std::vector<std::uint8_t> bytes(1000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    const std::string path = f.Write("bytes.bin", bytes);
+    CZozImage image;
+    ASSERT_TRUE(image.Open(path));
+    EXPECT_EQ(image.Length(), 1000u);
+    const BYTE* head = image.Bytes(10, 20);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(0, std::memcmp(head, bytes.data() + 10, 20));
+    // A later, larger range keeps the earlier bytes and adds the rest.
+    const BYTE* more = image.Bytes(0, 600);
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(0, std::memcmp(more, bytes.data(), 600));
+    // Samples across what was read and what was not: low byte first; an odd
+    // length leaves the last word with its low byte only.
+    std::vector<WORD> words(200, 0xEEEE);
+    ASSERT_TRUE(ReadZozSamples(image, 501, 301, words.data()));
+    for (std::size_t k = 0; k < 150; ++k)
+        ASSERT_EQ(words[k], platform::le::U16(bytes.data(), 501 + 2 * k)) << k;
+    EXPECT_EQ(words[150], bytes[801]);
+    EXPECT_EQ(words[151], 0xEEEE) << "nothing written past the range";
+    // Nothing past the end, and no wrap-around of offset plus length.
+    EXPECT_EQ(image.Bytes(900, 101), nullptr);
+    EXPECT_FALSE(image.ReadInto(999, 2, words.data()));
+    EXPECT_FALSE(image.ReadInto(~std::uint64_t{0} - 1, 4, words.data()));
+    EXPECT_TRUE(image.ReadInto(1000, 0, words.data()));
+    CZozImage missing;
+    EXPECT_FALSE(missing.Open(f.dir.File("absent.zoz")));
+    EXPECT_EQ(missing.Bytes(0, 1), nullptr);
+}
+
+// The older logger's image is decoded in memory into what the folder import writes.
+TEST(ZozCodec, OlderLoggerImageDecodesInMemoryAsThroughTheFolder) {
+    const testsupport::RunFilePlan plan = testsupport::SmallRun(500);
+    ASSERT_FALSE(plan.trailing.empty());
+    testsupport::TempDir dir;
+    dir.Write(CQirGestioneZUV3::kImageName, plan.trailing);
+    CQirGestioneZUV3 throughFolder;
+    LONG error = -1;
+    ASSERT_TRUE(throughFolder.Import(dir.Path(), nullptr, plan.loggerModel, &error)) << error;
+    const std::string written = testsupport::TempDir::Read(dir.File(CQirGestioneZUV3::kOutputName));
+
+    CQirGestioneZUV3 inMemory;
+    std::vector<BYTE> decoded;
+    ASSERT_TRUE(inMemory.ImportImage(plan.trailing.data(), plan.trailing.size(), nullptr, plan.loggerModel,
+                                     decoded, &error))
+        << error;
+    EXPECT_EQ(std::string(decoded.begin(), decoded.end()), written);
+    EXPECT_EQ(inMemory.GetSampleOffset(), throughFolder.GetSampleOffset());
+
+    // A refused image leaves nothing behind and gives the import's code.
+    EXPECT_FALSE(inMemory.ImportImage(nullptr, 0, nullptr, plan.loggerModel, decoded, &error));
+    EXPECT_GT(error, 1000);
+    EXPECT_TRUE(decoded.empty());
+}
+
+// Without a configuration database, long channels of costly kernels go
+// through a table of every word's value: the very values of the kernel.
+TEST(ZozCodec, KernelConversionWithoutACacheGivesTheKernelsValues) {
+    RunFolder f;
+    testsupport::RunFilePlan plan;
+    plan.version = 600;
+    const std::size_t samples = 30000; // five minutes at 100 per second
+    plan.totalTime = static_cast<std::uint32_t>(samples * 10);
+    plan.laps.resize(1);
+    plan.laps[0].duration = plan.totalTime;
+    plan.runs.resize(1);
+    const SHORT codes[] = {81, 84, 5, 70};
+    for (SHORT code : codes) {
+        testsupport::RunFileMeasure m;
+        m.name = "m" + std::to_string(code);
+        m.sensorType = code;
+        m.params = {2.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+        for (std::size_t k = 0; k < samples; ++k)
+            m.samples.push_back(static_cast<std::uint16_t>((k * 37) % 4096 + (k % 500 == 0 ? 0xCFFE : 0)));
+        plan.measures.push_back(m);
+    }
+    CQirGestioneTestZOZ run; // no configuration database
+    LONG error = 0;
+    ASSERT_TRUE(f.Open(run, f.Write(plan), &error)) << error;
+    for (std::size_t i = 0; i < std::size(codes); ++i) {
+        SCOPED_TRACE(codes[i]);
+        ASSERT_EQ(run.GetConvertedCount(static_cast<int>(i)), samples);
+        std::vector<float> expected(samples);
+        BYTE unknown = 0;
+        const tagZOZ_MEASURE& m = run.m_measures[i];
+        ConvertRawSamples(m.sensorType, run.GetRawSamples(static_cast<int>(i)), expected.data(), m.params.data(),
+                          static_cast<LONG>(samples), 0, 0, 0, &unknown, 1.0f, 0.0f);
+        // The calibration (gain 1, offset 0) and no smoothing follow.
+        for (float& v : expected)
+            v = 0.0f + 1.0f * v;
+        EXPECT_EQ(0, std::memcmp(expected.data(), run.GetConvertedValues(static_cast<int>(i)),
+                                 samples * sizeof(float)));
+    }
+}
+
+// The cold junction is converted a stretch at a time: a thermocouple channel
+// longer than a stretch, beside a cold junction at half its rate, gets at
+// every sample the junction's value at that time.
+TEST(ZozCodec, CompensationOverLongChannelsTakesTheJunctionAtEachTime) {
+    RunFolder f;
+    testsupport::RunFilePlan plan;
+    plan.version = 600;
+    const std::size_t samples = 20000; // 200 s at 100 per second
+    plan.totalTime = static_cast<std::uint32_t>(samples * 10);
+    plan.laps.resize(1);
+    plan.laps[0].duration = plan.totalTime;
+    plan.runs.resize(1);
+    testsupport::RunFileMeasure thermocouple;
+    thermocouple.name = "Egt";
+    thermocouple.sensorType = 5;
+    thermocouple.kind = 2;
+    for (std::size_t k = 0; k < samples; ++k)
+        thermocouple.samples.push_back(static_cast<std::uint16_t>(100 + k % 3000));
+    testsupport::RunFileMeasure junction;
+    junction.name = "Cold";
+    junction.sensorType = 45;
+    junction.frequencyCode = 4; // 50 per second
+    for (std::size_t k = 0; k < samples / 2; ++k)
+        junction.samples.push_back(static_cast<std::uint16_t>(2173 + (k * 13) % 400));
+    plan.measures = {thermocouple, junction};
+    CQirGestioneTestZOZ run;
+    LONG error = 0;
+    ASSERT_TRUE(f.Open(run, f.Write(plan), &error)) << error;
+    ASSERT_EQ(run.GetConvertedCount(0), samples);
+
+    std::vector<float> expected(samples), cold(samples / 2);
+    BYTE unknown = 0;
+    const tagZOZ_MEASURE& t = run.m_measures[0];
+    const tagZOZ_MEASURE& c = run.m_measures[1];
+    ConvertRawSamples(t.sensorType, run.GetRawSamples(0), expected.data(), t.params.data(),
+                      static_cast<LONG>(samples), 0, 0, 0, &unknown, 1.0f, 0.0f);
+    ConvertRawSamples(c.sensorType, run.GetRawSamples(1), cold.data(), c.params.data(),
+                      static_cast<LONG>(samples / 2), 0, 0, 0, &unknown, c.gain, c.offset);
+    for (std::size_t k = 0; k < samples; ++k)
+        expected[k] = 0.0f + 1.0f * (expected[k] + cold[k * 10 / 20]);
+    const float* values = run.GetConvertedValues(0);
+    for (std::size_t k = 0; k < samples; ++k)
+        ASSERT_EQ(values[k], expected[k]) << k;
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The run-file codec: the layout of every version in one table, the one parser
+// of what precedes the measures, and the opened file that every step reads
+// from (each byte read once, samples straight into their final buffers).
+//
+// Versions and layouts:
+//   100, 200, 320  values   header, test info, 98-byte descriptors, laps, f32 values
+//   400, 450, 451  flat     header, test info, measures, laps, 16-bit samples
+//   500            image    padded records, then an older logger's memory image
+//   550            padded   padded records, measures 0 and 1 on 65536-byte boundaries
+//   600            blocks   RD, PP, II, MM per measure, GG per lap, RR per run, CC, samples
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "analysis/rundata/RunFileRecords.h"
+#include "analysis/rundata/zoz/ZozBuffer.h"
+#include "platform/File.h"
+#include "platform/WinTypes.h"
+
+namespace trelvo {
+
+class CQirGestioneTestZOZ;
+class CZozImage;
+
+// Spare elements behind the raw-sample, converted-value and old-value buffers
+// (always zero), and the spare bytes a sample area may lack at the file's end.
+inline constexpr std::size_t kZozBufferSlack = 12500;
+inline constexpr std::uint64_t kZozSampleSlackBytes = 2 * kZozBufferSlack;
+
+enum class ZozLayout { kValues, kFlat, kImage, kPadded, kBlocks };
+
+// Where the measures start and how far apart measures and laps lie.
+struct tagZOZ_LAYOUT_INFO {
+    ZozLayout layout;
+    std::size_t measuresAt;
+    std::size_t measureStride;
+    std::size_t lapStride;
+};
+const tagZOZ_LAYOUT_INFO& ZozLayoutInfo(ZozLayout layout);
+
+// Bytes of the records of the flat layout (header, test info, measures, laps).
+constexpr std::uint64_t ZozFlatRecordsLength(std::uint64_t measures, std::uint64_t laps) {
+    return kZoz451MeasuresOffset + tagZOZ_MEASURE::kSize * measures + tagZOZ_LAP::kSize * laps;
+}
+
+// One version: its layout, its reader (on the opened file) and its writer.
+struct tagZOZ_VERSION {
+    using Reader = BOOL (CQirGestioneTestZOZ::*)(CZozImage& image, LONG* saveNeeded, BOOL recordOnly,
+                                                  LONG* error);
+    using Writer = BOOL (CQirGestioneTestZOZ::*)(const std::string& path, LONG* error);
+    WORD version;
+    ZozLayout layout;
+    Reader reader;
+    Writer writer;
+};
+// The entry of a version; null for a version the suite does not read.
+const tagZOZ_VERSION* FindZozVersion(int version);
+
+// What precedes the measures.
+struct tagZOZ_HEAD {
+    tagZOZ_HEADER header;
+    tagZOZ_RUNHEADER runHeader;
+    tagZOZ_TESTINFO testInfo;
+    tagZOZ_TESTINFO_EXT testInfoExt;
+    tagZOZ_LOGGERINFO loggerInfo;
+    const tagZOZ_VERSION* version = nullptr;
+};
+
+// The version stored at byte 2 of every layout (the RD block's version in 600).
+constexpr std::size_t kZozVersionOffset = 2;
+// Bytes of what precedes the measures in a layout.
+std::size_t ZozHeadLength(ZozLayout layout);
+
+// The one header parser. Error codes of the run-file operations: 2 for a
+// version outside the table, 1 when the file is shorter than its head, 3 when
+// a version-600 head block has a wrong byte sum (the records are read all the
+// same). The version-600 main header takes the layout's version.
+LONG ParseZozHead(CZozImage& image, tagZOZ_HEAD& head);
+// Checks the byte sums of the RD, PP and II blocks of a version-600 head.
+bool ZozHeadSumsMatch(const BYTE* bytes, std::size_t size);
+
+// An opened run file. Bytes() reads the file from its start as far as asked
+// (each byte once) and keeps what it read; ReadInto() gives a range straight
+// to the caller's buffer, reading only what was not read already.
+class CZozImage {
+public:
+    CZozImage() = default;
+    CZozImage(const CZozImage&) = delete;
+    CZozImage& operator=(const CZozImage&) = delete;
+
+    // false when the file cannot be opened.
+    bool Open(const std::string& path);
+    const std::string& Path() const { return m_path; }
+    std::uint64_t Length() const { return m_length; }
+    bool Fits(std::uint64_t at, std::uint64_t size) const { return at <= m_length && size <= m_length - at; }
+    // The bytes [at, at + size); null when they lie past the file's end or cannot be read.
+    const BYTE* Bytes(std::uint64_t at, std::uint64_t size);
+    // Copies [at, at + size) into dest; false past the file's end or on a read error.
+    bool ReadInto(std::uint64_t at, std::uint64_t size, void* dest);
+
+private:
+    CFile m_file;
+    std::string m_path;
+    std::uint64_t m_length = 0;
+    ZozByteBuffer m_head;
+};
+
+// Reads count 16-bit little-endian samples from the image straight into words.
+bool ReadZozSamples(CZozImage& image, std::uint64_t at, std::uint64_t bytes, WORD* words);
+
+} // namespace trelvo
