@@ -94,7 +94,8 @@ TEST_F(Swatch, PaintsItsColourWithTheButtonOverItsRightHalf) {
     const QImage picture = swatch.GetSafeHwnd()->grab().toImage();
     const QColor left = picture.pixelColor(2, picture.height() / 2);
     EXPECT_EQ(left, QColor(10, 200, 30));
-    EXPECT_TRUE(swatch.SavePicture((std::filesystem::current_path() / "swatch.png").string()));
+    std::filesystem::create_directories("ui-output");
+    EXPECT_TRUE(swatch.SavePicture("ui-output/WndChooseColor.png"));
 }
 
 TEST_F(Swatch, ButtonAndDoubleClickChooseAColourAndTellTheParent) {
