@@ -30,13 +30,13 @@ std::string Unescape(const std::string& field) {
 
 UINT TypeOf(const std::string& device, const std::string& fsType) {
     static const std::set<std::string> optical = {"iso9660", "udf"};
-    static const std::set<std::string> remote = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs",
-                                                 "9p", "afs", "ceph", "glusterfs"};
+    static const std::set<std::string> remote = {"nfs",        "nfs4", "cifs", "smb3", "smbfs",    "sshfs",
+                                                 "fuse.sshfs", "9p",   "afs",  "ceph", "glusterfs"};
     if (optical.count(fsType) || device.rfind("/dev/sr", 0) == 0) return DRIVE_CDROM;
     if (remote.count(fsType)) return DRIVE_REMOTE;
     if (fsType == "tmpfs" || fsType == "ramfs") return DRIVE_RAMDISK;
-    static const std::set<std::string> disk = {"overlay", "ext2", "ext3", "ext4", "xfs", "btrfs", "zfs",
-                                               "f2fs", "vfat", "exfat", "ntfs", "ntfs3", "fuseblk"};
+    static const std::set<std::string> disk = {"overlay", "ext2", "ext3",  "ext4", "xfs",   "btrfs",  "zfs",
+                                               "f2fs",    "vfat", "exfat", "ntfs", "ntfs3", "fuseblk"};
     if (device.rfind("/dev/", 0) == 0 || disk.count(fsType)) return DRIVE_FIXED;
     return DRIVE_UNKNOWN;
 }

@@ -12,8 +12,8 @@ namespace {
 constexpr DWORD kJapanese = 5;
 }
 
-std::string DialogText(CQirGestioneLingue* languages, const std::string& defaultText, const std::string& section,
-                       const std::string& key) {
+std::string DialogText(CQirGestioneLingue* languages, const std::string& defaultText,
+                       const std::string& section, const std::string& key) {
     if (!languages) return defaultText;
     return languages->LookupText(defaultText, section, key);
 }
@@ -29,7 +29,8 @@ bool IsJapanese(CQirGestioneLingue* languages) {
     return languages && languages->GetLanguage() == kJapanese;
 }
 
-void SetJapaneseFont(CQirGestioneLingue* languages, CFont& font, CWnd& dialog, std::initializer_list<int> ids) {
+void SetJapaneseFont(CQirGestioneLingue* languages, CFont& font, CWnd& dialog,
+                     std::initializer_list<int> ids) {
     if (!IsJapanese(languages)) return;
     CQirGestioneUtility::CreateDefaultFont(font);
     for (int id : ids)

@@ -16,8 +16,8 @@ class CQirGestioneLingue;
 
 // The text of key in section in the current language, or the default when
 // there is no open language database.
-std::string DialogText(CQirGestioneLingue* languages, const std::string& defaultText, const std::string& section,
-                       const std::string& key);
+std::string DialogText(CQirGestioneLingue* languages, const std::string& defaultText,
+                       const std::string& section, const std::string& key);
 // Sets the dialog's caption and control texts from the section (nothing
 // without an open language database); 1 when the section was walked.
 int TranslateDialogTexts(CQirGestioneLingue* languages, CWnd& dialog, const std::string& section,
@@ -25,6 +25,7 @@ int TranslateDialogTexts(CQirGestioneLingue* languages, CWnd& dialog, const std:
 // True when the current language is Japanese (5).
 bool IsJapanese(CQirGestioneLingue* languages);
 // For Japanese: creates the Japanese font once and sets it on the controls.
-void SetJapaneseFont(CQirGestioneLingue* languages, CFont& font, CWnd& dialog, std::initializer_list<int> ids);
+void SetJapaneseFont(CQirGestioneLingue* languages, CFont& font, CWnd& dialog,
+                     std::initializer_list<int> ids);
 
 } // namespace trelvo

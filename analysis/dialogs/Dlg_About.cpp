@@ -66,8 +66,9 @@ BOOL CDlg_About::OnInitDialog() {
     SetWindowText(m_strProgramName);
     m_strRelease = m_strProgramName + " " + GetReleaseBuildText();
     m_link.Attach(this, IDC_STATIC_LINK, GetMakerSiteText(), 250);
-    m_strCredits = DialogText(m_pLanguages, "Developed by:", kSection, "MSG_DEVELOPED_BY") + "\n\n" + kDeveloper +
-                   "\n\n" + DialogText(m_pLanguages, "and all the Qir software developing crew.", kSection, "MSG_CREW");
+    m_strCredits =
+        DialogText(m_pLanguages, "Developed by:", kSection, "MSG_DEVELOPED_BY") + "\n\n" + kDeveloper +
+        "\n\n" + DialogText(m_pLanguages, "and all the Qir software developing crew.", kSection, "MSG_CREW");
     UpdateData(FALSE);
     return TRUE;
 }

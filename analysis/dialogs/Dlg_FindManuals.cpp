@@ -37,17 +37,19 @@ void CDlg_FindManuals::DoDataExchange(CDataExchange* pDX) {
 BOOL CDlg_FindManuals::OnInitDialog() {
     CDialog::OnInitDialog();
     TranslateDialogTexts(m_pLanguages, *this, kSection, "IDD_DIALOG_FIND_MANUALS", static_cast<LONG>(IDD));
-    m_strExplainWeb = Text("IDC_STATIC_1_1", "Click the 'Qir manuals webpage' button down here to download") + " " +
-                      Text("IDC_STATIC_1_2",
-                           "the latest version available of Trelvo manual and Qir products information sheets");
-    m_strExplainInstall = Text("IDC_STATIC_3_1", "Click the 'Install downloaded manual file(s)' button down here") +
-                          " " +
-                          Text("IDC_STATIC_3_2", "to properly configure Trelvo in order to correctly open manual file(s)");
+    m_strExplainWeb =
+        Text("IDC_STATIC_1_1", "Click the 'Qir manuals webpage' button down here to download") + " " +
+        Text("IDC_STATIC_1_2",
+             "the latest version available of Trelvo manual and Qir products information sheets");
+    m_strExplainInstall =
+        Text("IDC_STATIC_3_1", "Click the 'Install downloaded manual file(s)' button down here") + " " +
+        Text("IDC_STATIC_3_2", "to properly configure Trelvo in order to correctly open manual file(s)");
     m_strExplainReader =
-        Text("IDC_STATIC_5_1",
-             "Acrobat Reader (TM) is supplied with Qir CD_ROM and is freely downloadable from Adobe (TM) website.") +
+        Text("IDC_STATIC_5_1", "Acrobat Reader (TM) is supplied with Qir CD_ROM and is freely downloadable "
+                               "from Adobe (TM) website.") +
         " " +
-        Text("IDC_STATIC_5_2", "On Qir CD-ROM you can find the latest Acrobat Reader at the moment of Trelvo release") +
+        Text("IDC_STATIC_5_2",
+             "On Qir CD-ROM you can find the latest Acrobat Reader at the moment of Trelvo release") +
         ", " + Text("IDC_STATIC_5_3", "on Adobe website you may find the latest available.");
     UpdateData(FALSE);
     return TRUE;
@@ -80,13 +82,14 @@ void CDlg_FindManuals::InstallManualFiles() {
         if (platform::CopyFile(path, destination, false)) {
             copied = true;
         } else {
-            Message(Text("MSG_COPY_FAILED", "The file could not be copied into the help folder:") + " '" + name +
-                    "' -> '" + CQirGestioneUtility::GetHelpFolder() + "'");
+            Message(Text("MSG_COPY_FAILED", "The file could not be copied into the help folder:") + " '" +
+                    name + "' -> '" + CQirGestioneUtility::GetHelpFolder() + "'");
         }
     }
     if (copied)
         Message(Text("MSG_HELP", "FennoTrelvo help correctly installed.") +
-                Text("MSG_MANUALS", "Close the 'Find manuals' dialog window and click again on FennoTrelvo help menu."));
+                Text("MSG_MANUALS",
+                     "Close the 'Find manuals' dialog window and click again on FennoTrelvo help menu."));
 }
 
 void CDlg_FindManuals::InstallReaderFromCd() {
@@ -94,7 +97,8 @@ void CDlg_FindManuals::InstallReaderFromCd() {
         if (drive.type != DRIVE_CDROM) continue;
         // A disc's names may come in another letter case than written here.
         const std::string folder = platform::FindFileNoCase(drive.root, kReaderFolderOnCd);
-        const std::string installer = folder.empty() ? "" : platform::FindFileNoCase(folder, kReaderInstallerOnCd);
+        const std::string installer =
+            folder.empty() ? "" : platform::FindFileNoCase(folder, kReaderInstallerOnCd);
         if (installer.empty() || !CQirGestioneUtility::FileExists(installer)) continue;
         // A program found on a medium runs only when the user says so.
         const int answer = MessageBox(GetSafeHwnd(),

@@ -37,11 +37,13 @@ struct SSettingsSnapshot {
         positive, negative, histoStatistics;
     static SSettingsSnapshot Take() {
         using S = CLapTimeAnalysisSettings;
-        return {S::GetRowsPerPage(),     S::GetColsPerPage(),         S::GetFontHeight(),
-                S::GetLogic(),           S::GetBestLapColor(),        S::GetBestLapBold(),
-                S::GetBestSplitColor(),  S::GetBestSplitBold(),       S::GetBestDoneColor(),
-                S::GetStatisticsColor(), S::GetIstoBackgroundColor(), S::GetIstoPositiveColor(),
-                S::GetIstoNegativeColor(), S::GetIstoStatisticsColor()};
+        return {S::GetRowsPerPage(),         S::GetColsPerPage(),
+                S::GetFontHeight(),          S::GetLogic(),
+                S::GetBestLapColor(),        S::GetBestLapBold(),
+                S::GetBestSplitColor(),      S::GetBestSplitBold(),
+                S::GetBestDoneColor(),       S::GetStatisticsColor(),
+                S::GetIstoBackgroundColor(), S::GetIstoPositiveColor(),
+                S::GetIstoNegativeColor(),   S::GetIstoStatisticsColor()};
     }
     void Restore() const {
         using S = CLapTimeAnalysisSettings;
@@ -71,21 +73,12 @@ CDlg_ImpostaIstotempi::CDlg_ImpostaIstotempi(int rowsPerPage, int colsPerPage, i
                                              COLORREF histoStatisticsColor, COLORREF histoForegroundColor,
                                              COLORREF histoForegroundBestColor, CWnd* parent,
                                              CQirGestioneLingue* languages)
-    : CDialog("IDD_DIALOG_IMPOSTA_LAPTIMES", parent),
-      m_strRows(std::to_string(rowsPerPage)),
-      m_strCols(std::to_string(colsPerPage)),
-      m_nLogic(logic),
-      m_strFontHeight(std::to_string(fontHeight)),
-      m_bBestLapBold(bestLapBold),
-      m_bBestSplitBold(bestSplitBold),
-      m_colBestLap(bestLapColor),
-      m_colBestSplit(bestSplitColor),
-      m_colTheoretical(theoreticalColor),
-      m_colStatistics(statisticsColor),
-      m_colHistoBackground(histoBackgroundColor),
-      m_colHistoForeground(histoForegroundColor),
-      m_colHistoForegroundBest(histoForegroundBestColor),
-      m_colHistoStatistics(histoStatisticsColor),
+    : CDialog("IDD_DIALOG_IMPOSTA_LAPTIMES", parent), m_strRows(std::to_string(rowsPerPage)),
+      m_strCols(std::to_string(colsPerPage)), m_nLogic(logic), m_strFontHeight(std::to_string(fontHeight)),
+      m_bBestLapBold(bestLapBold), m_bBestSplitBold(bestSplitBold), m_colBestLap(bestLapColor),
+      m_colBestSplit(bestSplitColor), m_colTheoretical(theoreticalColor), m_colStatistics(statisticsColor),
+      m_colHistoBackground(histoBackgroundColor), m_colHistoForeground(histoForegroundColor),
+      m_colHistoForegroundBest(histoForegroundBestColor), m_colHistoStatistics(histoStatisticsColor),
       m_pLanguages(languages) {
     OnNotification(BN_CLICKED, IDC_BUTTON_DEFAULT, [this] { OnDefault(); });
 }
@@ -136,7 +129,9 @@ void CDlg_ImpostaIstotempi::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CDlg_ImpostaIstotempi::OnInitDialog() {
     CDialog::OnInitDialog();
-    TranslateDialogTexts(m_pLanguages, *this, kSection, "IDD_DIALOG_IMPOSTA_LAPTIMES", static_cast<LONG>(IDD));
+    TranslateDialogTexts(m_pLanguages, *this, kSection, "IDD_DIALOG_IMPOSTA_LAPTIMES",
+                         static_cast<LONG>(IDD));
+    SetJapaneseFont(m_pLanguages, m_font, *this, {IDC_EDIT_ROWS, IDC_EDIT_COLS, IDC_EDIT_FONT_HEIGHT});
     SetTimer(kTimer, kTimerMs);
     for (int i = 0; i < kSwatchCount; ++i)
         m_swatches[i].SubclassDlgItem(kSwatchIds[i], ColorResult(static_cast<Swatch>(i)), this);

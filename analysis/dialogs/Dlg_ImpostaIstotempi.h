@@ -10,6 +10,7 @@
 
 #include "analysis/controls/WndChooseColor.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Gdi.h"
 
 namespace trelvo {
 
@@ -105,6 +106,7 @@ private:
 
     std::array<CWndChooseColor, kSwatchCount> m_swatches;
     CQirGestioneLingue* m_pLanguages = nullptr;
+    CFont m_font;
 };
 
 } // namespace trelvo

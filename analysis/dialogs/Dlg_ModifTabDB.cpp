@@ -48,7 +48,8 @@ template <class Fn> auto WithTable(CQirGestioneDBProveTrelvo& db, int kind, Fn f
         return fn(db.m_pDbVeicoli.get(), tagVEICOLO_DB{}, &tagVEICOLO_DB::CODICE_VEICOLO,
                   &tagVEICOLO_DB::NOME_VEICOLO);
     case 2:
-        return fn(db.m_pDbPiloti.get(), tagPILOTA_DB{}, &tagPILOTA_DB::CODICE_PILOTA, &tagPILOTA_DB::NOME_PILOTA);
+        return fn(db.m_pDbPiloti.get(), tagPILOTA_DB{}, &tagPILOTA_DB::CODICE_PILOTA,
+                  &tagPILOTA_DB::NOME_PILOTA);
     case 3:
         return fn(db.m_pDbCampionati.get(), tagCAMPIONATO_DB{}, &tagCAMPIONATO_DB::CODICE_CAMPIONATO,
                   &tagCAMPIONATO_DB::NOME_CAMPIONATO);
@@ -226,10 +227,12 @@ void CDlg_ModifTabDB::FillValueList() {
     list->ResetContent();
     std::vector<std::pair<LONG, std::string>> rows = ReadTable();
     // Sorted once here rather than by inserting each name in place.
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return SortsBefore(a.second, b.second); });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return SortsBefore(a.second, b.second); });
     for (const auto& [code, name] : rows) {
         const int at = list->AddString(name);
-        list->SetItemData(at, static_cast<DWORD_PTR>(static_cast<std::uintptr_t>(static_cast<std::intptr_t>(code))));
+        list->SetItemData(
+            at, static_cast<DWORD_PTR>(static_cast<std::uintptr_t>(static_cast<std::intptr_t>(code))));
     }
 }
 

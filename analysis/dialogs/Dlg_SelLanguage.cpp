@@ -33,8 +33,9 @@ void Bands(CDC& dc, const CRect& r, std::initializer_list<COLORREF> colors, bool
 // A Nordic or English cross over a field.
 void Cross(CDC& dc, const CRect& r, COLORREF field, COLORREF cross, int centreX, int thickness) {
     dc.FillSolidRect(r, field);
-    dc.FillSolidRect(CRect(r.left + centreX - thickness / 2, r.top, r.left + centreX + (thickness + 1) / 2, r.bottom),
-                     cross);
+    dc.FillSolidRect(
+        CRect(r.left + centreX - thickness / 2, r.top, r.left + centreX + (thickness + 1) / 2, r.bottom),
+        cross);
     const int cy = r.top + r.Height() / 2;
     dc.FillSolidRect(CRect(r.left, cy - thickness / 2, r.right, cy + (thickness + 1) / 2), cross);
 }
@@ -127,12 +128,14 @@ BOOL CDlg_SelLanguage::OnInitDialog() {
 
 void CDlg_SelLanguage::CheckOnly(int row) {
     for (int r = 0; r < kRows; ++r)
-        if (auto* button = GetDlgItemAs<CButton>(kRadioIds[r])) button->SetCheck(r == row ? BST_CHECKED : BST_UNCHECKED);
+        if (auto* button = GetDlgItemAs<CButton>(kRadioIds[r]))
+            button->SetCheck(r == row ? BST_CHECKED : BST_UNCHECKED);
 }
 
 int CDlg_SelLanguage::GetCheckedRow() const {
     for (int r = 0; r < kRows; ++r)
-        if (auto* button = GetDlgItemAs<CButton>(kRadioIds[r]); button && button->GetCheck() == BST_CHECKED) return r;
+        if (auto* button = GetDlgItemAs<CButton>(kRadioIds[r]); button && button->GetCheck() == BST_CHECKED)
+            return r;
     return -1;
 }
 
@@ -150,8 +153,8 @@ void CDlg_SelLanguage::OnLanguageChosen(int row) {
 void CDlg_SelLanguage::OnOK() {
     if (m_pLanguages && m_pLanguages->GetLanguage() != m_nStartLanguage)
         MessageBox(GetSafeHwnd(),
-                   DialogText(m_pLanguages, "Please restart the application to see new language settings.", kSection,
-                              "MSG_RESTART"),
+                   DialogText(m_pLanguages, "Please restart the application to see new language settings.",
+                              kSection, "MSG_RESTART"),
                    GetWindowText(), MB_OK);
     EndDialog(IDOK);
 }

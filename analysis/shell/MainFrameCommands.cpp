@@ -19,13 +19,15 @@ std::string AppText(CQirGestioneLingue* languages, const char* key, const char* 
 }
 
 // True when the text is the placeholder of key, in the current language or in English.
-bool IsPlaceholder(CQirGestioneLingue* languages, const std::string& text, const char* key, const char* english) {
+bool IsPlaceholder(CQirGestioneLingue* languages, const std::string& text, const char* key,
+                   const char* english) {
     return text == english || text == AppText(languages, key, english);
 }
 
 // Stores a team text, or removes its key when it is the placeholder.
-void WriteTeamText(CQirGestioneLingue* languages, const std::string& text, const char* section, const char* key,
-                   const char* placeholderKey, const char* placeholder, BOOL (*write)(const std::string&)) {
+void WriteTeamText(CQirGestioneLingue* languages, const std::string& text, const char* section,
+                   const char* key, const char* placeholderKey, const char* placeholder,
+                   BOOL (*write)(const std::string&)) {
     if (IsPlaceholder(languages, text, placeholderKey, placeholder))
         WritePrivateProfileString(section, key, nullptr, GetMainIniPath().c_str());
     else
@@ -44,8 +46,10 @@ INT_PTR RunPreferencesCommand(CWnd* parent, CQirGestioneLingue* languages) {
     GetTeamLogoPath(dlg.m_strLogoPath);
     const INT_PTR result = dlg.DoModal();
     if (result != IDOK) return result;
-    WriteTeamText(languages, dlg.m_strTeamInfo, "TeamInfo", "Info", "MSG_INSERT_INFO", kInsertInfo, WriteTeamInfo);
-    WriteTeamText(languages, dlg.m_strTeamName, "TeamName", "Name", "MSG_INSERT_NAME", kInsertName, WriteTeamName);
+    WriteTeamText(languages, dlg.m_strTeamInfo, "TeamInfo", "Info", "MSG_INSERT_INFO", kInsertInfo,
+                  WriteTeamInfo);
+    WriteTeamText(languages, dlg.m_strTeamName, "TeamName", "Name", "MSG_INSERT_NAME", kInsertName,
+                  WriteTeamName);
     WriteTeamLogoPath(dlg.m_strLogoPath);
     return result;
 }
@@ -64,13 +68,14 @@ INT_PTR RunLanguageCommand(CWnd* parent, CQirGestioneLingue& languages) {
 }
 
 int RunManualsCommand(CWnd* parent, CQirGestioneLingue* languages) {
-    const std::string code = languages ? languages->GetManualLanguageCode() : CQirGestioneLingue::ManualLanguageCode(1);
+    const std::string code =
+        languages ? languages->GetManualLanguageCode() : CQirGestioneLingue::ManualLanguageCode(1);
     const int result = CQirGestioneUtility::OpenManual(parent, find_manuals::kProgramManualKind, code);
     std::string text;
     switch (result) {
     case 1:
-        text = AppText(languages, "MSG_PDF", "Microsoft Windows is unable to find Acrobat PDF Reader.") + "\n" +
-               AppText(languages, "MSG_READER", "Please be sure Acrobat Reader is installed.") + "\n" +
+        text = AppText(languages, "MSG_PDF", "Microsoft Windows is unable to find Acrobat PDF Reader.") +
+               "\n" + AppText(languages, "MSG_READER", "Please be sure Acrobat Reader is installed.") + "\n" +
                AppText(languages, "MSG_INSTALL", "If not, do you want to install it now?");
         break;
     case 2:
@@ -78,7 +83,8 @@ int RunManualsCommand(CWnd* parent, CQirGestioneLingue* languages) {
                AppText(languages, "MSG_RELEASE", "Do you want to check the release of Acrobat Reader?");
         break;
     case 3:
-        text = AppText(languages, "MSG_MANUALS", "No Qir help files are installed, would you kile to install manuals now?");
+        text = AppText(languages, "MSG_MANUALS",
+                       "No Qir help files are installed, would you kile to install manuals now?");
         break;
     default:
         return result;

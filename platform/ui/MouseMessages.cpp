@@ -1,8 +1,8 @@
 #include "platform/ui/MouseMessages.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
-#include <QApplication>
 
 #include "platform/ui/UiInternal.h"
 

@@ -41,8 +41,9 @@ TEST_F(About, TitleStaysTheProgramNameWhateverTheLanguage) {
     CDlg_About dlg(nullptr, &languages, "FennoTrelvo");
     Script([&](CDialog& d) {
         EXPECT_EQ(d.GetWindowText(), "FennoTrelvo"); // not the database's "Über das Programm"
-        EXPECT_EQ(d.GetDlgItemText(IDC_STATIC_CREDITS), std::string("Entwickelt von:\n\n") + kDeveloper +
-                                                            "\n\nund der gesamten Mannschaft der Qir-Softwareentwicklung.");
+        EXPECT_EQ(d.GetDlgItemText(IDC_STATIC_CREDITS),
+                  std::string("Entwickelt von:\n\n") + kDeveloper +
+                      "\n\nund der gesamten Mannschaft der Qir-Softwareentwicklung.");
         EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_ABOUTBOX_de").empty());
     });
     dlg.DoModal();

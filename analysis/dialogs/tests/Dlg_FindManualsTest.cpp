@@ -15,8 +15,9 @@ using namespace trelvo;
 using namespace trelvo::find_manuals;
 using dialogstest::DialogFixture;
 
-const std::string kInstalled = "FennoTrelvo help correctly installed."
-                               "Close the 'Find manuals' dialog window and click again on FennoTrelvo help menu.";
+const std::string kInstalled =
+    "FennoTrelvo help correctly installed."
+    "Close the 'Find manuals' dialog window and click again on FennoTrelvo help menu.";
 
 std::string Invalid(const std::string& name) {
     return "The file'" + name + "'is not a valid FennoTrelvo help file";
@@ -47,13 +48,15 @@ protected:
 TEST_F(FindManuals, ComposesTheExplanationsAndShowsThemInTheCurrentLanguage) {
     CDlg_FindManuals dlg;
     Script([&](CDialog& d) {
-        EXPECT_EQ(d.GetDlgItemText(IDC_STATIC_EXPLAIN_WEB),
-                  "Click the 'Qir manuals webpage' button down here to download the latest version available of "
-                  "Trelvo manual and Qir products information sheets");
-        EXPECT_EQ(d.GetDlgItemText(IDC_STATIC_EXPLAIN_READER),
-                  "Acrobat Reader (TM) is supplied with Qir CD_ROM and is freely downloadable from Adobe (TM) "
-                  "website. On Qir CD-ROM you can find the latest Acrobat Reader at the moment of Trelvo release, "
-                  "on Adobe website you may find the latest available.");
+        EXPECT_EQ(
+            d.GetDlgItemText(IDC_STATIC_EXPLAIN_WEB),
+            "Click the 'Qir manuals webpage' button down here to download the latest version available of "
+            "Trelvo manual and Qir products information sheets");
+        EXPECT_EQ(
+            d.GetDlgItemText(IDC_STATIC_EXPLAIN_READER),
+            "Acrobat Reader (TM) is supplied with Qir CD_ROM and is freely downloadable from Adobe (TM) "
+            "website. On Qir CD-ROM you can find the latest Acrobat Reader at the moment of Trelvo release, "
+            "on Adobe website you may find the latest available.");
         EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_DIALOG_FIND_MANUALS_en").empty());
     });
     dlg.DoModal();
@@ -80,7 +83,8 @@ TEST_F(FindManuals, WebButtonsOpenTheirPagesInTheBrowser) {
 TEST_F(FindManuals, ValidManualsAreCopiedReplacingOldOnesAndTheOthersAnnounced) {
     const std::string manual = "DriverSetup_eng_0102.pdf";
     dir.Write("HELP/" + manual, "old manual");
-    common.AddOpenFiles({Download("notes.pdf", "x"), Download(manual, "new manual"), Download("Other.pdf", "y")});
+    common.AddOpenFiles(
+        {Download("notes.pdf", "x"), Download(manual, "new manual"), Download("Other.pdf", "y")});
     RunClicking(IDC_BUTTON_INSTALL_MANUALS);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Invalid("notes.pdf"), Invalid("Other.pdf"), kInstalled}));
     EXPECT_EQ(testsupport::TempDir::Read(dir.File("HELP/" + manual)), "new manual");

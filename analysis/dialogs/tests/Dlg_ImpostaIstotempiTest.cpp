@@ -18,15 +18,16 @@ class SplitSettings : public DialogFixture {
 protected:
     void TearDown() override { S::ReleaseInstance(); }
     std::unique_ptr<CDlg_ImpostaIstotempi> Make(CQirGestioneLingue* langs = nullptr) {
-        return std::make_unique<CDlg_ImpostaIstotempi>(40, 12, 1, 28, 0, 1, RGB(255, 0, 0), RGB(0, 0, 255),
-                                                       RGB(0, 200, 200), RGB(0, 128, 0), RGB(207, 207, 207),
-                                                       RGB(255, 174, 64), RGB(200, 0, 0), RGB(0, 200, 0),
-                                                       nullptr, langs);
+        return std::make_unique<CDlg_ImpostaIstotempi>(
+            40, 12, 1, 28, 0, 1, RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 200, 200), RGB(0, 128, 0),
+            RGB(207, 207, 207), RGB(255, 174, 64), RGB(200, 0, 0), RGB(0, 200, 0), nullptr, langs);
     }
     static CDlg_ImpostaIstotempi& Dlg(CDialog& d) { return dynamic_cast<CDlg_ImpostaIstotempi&>(d); }
     static void Tick(CDialog& d) { d.SendMessage(WM_TIMER, kTimer, 0); }
     static bool OkEnabled(CDialog& d) { return d.GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; }
-    static void Type(CDialog& d, int id, const std::string& text) { d.GetDlgItemAs<CEdit>(id)->TypeText(text); }
+    static void Type(CDialog& d, int id, const std::string& text) {
+        d.GetDlgItemAs<CEdit>(id)->TypeText(text);
+    }
 };
 
 TEST_F(SplitSettings, OpensWithTheGivenValuesAndGivesThemBackAfterOk) {
@@ -40,7 +41,7 @@ TEST_F(SplitSettings, OpensWithTheGivenValuesAndGivesThemBackAfterOk) {
         EXPECT_EQ(d.GetDlgItemAs<CButton>(IDC_CHECK_BESTSPLIT_BOLD)->GetCheck(), BST_CHECKED);
         // The swatches in their order; the histogram statistics colour is the
         // constructor's sixth colour, the foregrounds its seventh and eighth.
-        const COLORREF shown[] = {RGB(255, 0, 0),    RGB(0, 0, 255), RGB(0, 200, 200), RGB(0, 128, 0),
+        const COLORREF shown[] = {RGB(255, 0, 0),     RGB(0, 0, 255), RGB(0, 200, 200), RGB(0, 128, 0),
                                   RGB(207, 207, 207), RGB(200, 0, 0), RGB(0, 200, 0),   RGB(255, 174, 64)};
         for (int i = 0; i < CDlg_ImpostaIstotempi::kSwatchCount; ++i) {
             auto which = static_cast<CDlg_ImpostaIstotempi::Swatch>(i);
@@ -75,11 +76,14 @@ TEST_F(SplitSettings, OkIsEnabledOnlyForNumbersInTheirRanges) {
         bool ok;
     };
     const Case cases[] = {
-        {IDC_EDIT_FONT_HEIGHT, "", false}, {IDC_EDIT_FONT_HEIGHT, "12", true}, {IDC_EDIT_FONT_HEIGHT, "1x", false},
-        {IDC_EDIT_FONT_HEIGHT, "12", true}, {IDC_EDIT_ROWS, "3", false},       {IDC_EDIT_ROWS, "4", true},         {IDC_EDIT_ROWS, "200", true},
-        {IDC_EDIT_ROWS, "201", false},     {IDC_EDIT_ROWS, "65540", false}, // not cut to 16 bits (4)
-        {IDC_EDIT_ROWS, "99999999999", false}, {IDC_EDIT_ROWS, "30", true},  {IDC_EDIT_COLS, "1", false},
-        {IDC_EDIT_COLS, "51", false},      {IDC_EDIT_COLS, "50", true},        {IDC_EDIT_COLS, "-2", false},
+        {IDC_EDIT_FONT_HEIGHT, "", false},     {IDC_EDIT_FONT_HEIGHT, "12", true},
+        {IDC_EDIT_FONT_HEIGHT, "1x", false},   {IDC_EDIT_FONT_HEIGHT, "12", true},
+        {IDC_EDIT_ROWS, "3", false},           {IDC_EDIT_ROWS, "4", true},
+        {IDC_EDIT_ROWS, "200", true},          {IDC_EDIT_ROWS, "201", false},
+        {IDC_EDIT_ROWS, "65540", false}, // not cut to 16 bits (4)
+        {IDC_EDIT_ROWS, "99999999999", false}, {IDC_EDIT_ROWS, "30", true},
+        {IDC_EDIT_COLS, "1", false},           {IDC_EDIT_COLS, "51", false},
+        {IDC_EDIT_COLS, "50", true},           {IDC_EDIT_COLS, "-2", false},
         {IDC_EDIT_COLS, " 2 ", true},
     };
     auto dlg = Make();
@@ -141,15 +145,25 @@ TEST_F(SplitSettings, DefaultShowsTheDefaultsAndCancelLeavesTheSettingsAsTheyWer
     EXPECT_EQ(again->m_colHistoForegroundBest, 0x00C800u);
 }
 
-TEST_F(SplitSettings, GermanTexts) {
+TEST_F(SplitSettings, GermanTextsAndTheJapaneseFont) {
     OpenLanguages(dialogstest::kGerman);
     auto dlg = Make(&languages);
     Script([&](CDialog& d) {
         EXPECT_EQ(d.GetWindowText(), "Einstellungen der Rundenzeitanalyse");
         EXPECT_EQ(d.GetDlgItemText(1711), "Histogramm: Vordergrund der Bestzeit");
         EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_DIALOG_IMPOSTA_LAPTIMES_de").empty());
+        EXPECT_EQ(d.GetDlgItem(IDC_EDIT_ROWS)->GetFont(), nullptr);
     });
     dlg->DoModal();
+    languages.SetLanguage(dialogstest::kJapanese);
+    auto japanese = Make(&languages);
+    Script([&](CDialog& d) {
+        for (int id : {IDC_EDIT_ROWS, IDC_EDIT_COLS, IDC_EDIT_FONT_HEIGHT}) {
+            ASSERT_NE(d.GetDlgItem(id)->GetFont(), nullptr) << id;
+            EXPECT_EQ(d.GetDlgItem(id)->GetFont()->Log().lfCharSet, SHIFTJIS_CHARSET);
+        }
+    });
+    japanese->DoModal();
 }
 
 } // namespace

@@ -30,7 +30,8 @@ protected:
         AddTest(12, "Mugello", "mugello.zoz", 2);
     }
     void AddTest(int code, const std::string& name, const std::string& file, int vehicle) {
-        Exec("INSERT INTO TAB_PROVE (CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE, CODICE_VEICOLO, CODICE_PILOTA, "
+        Exec("INSERT INTO TAB_PROVE (CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE, CODICE_VEICOLO, "
+             "CODICE_PILOTA, "
              "CODICE_CAMPIONATO, CODICE_PISTA) VALUES (?, ?, ?, '/data/', ?, 0, 0, 0)",
              {CDBVariant(code), CDBVariant(name), CDBVariant(file), CDBVariant(vehicle)});
     }
@@ -52,7 +53,8 @@ protected:
     // The Enter key: the default button, with the focus where it is.
     static void Enter(CDialog& d) { d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
     long long VehicleRows(const std::string& name) {
-        return Int("SELECT COUNT(*) FROM TAB_VEICOLI WHERE NOME_VEICOLO = ? COLLATE NOCASE", {CDBVariant(name)});
+        return Int("SELECT COUNT(*) FROM TAB_VEICOLI WHERE NOME_VEICOLO = ? COLLATE NOCASE",
+                   {CDBVariant(name)});
     }
 };
 
@@ -66,8 +68,8 @@ TEST_F(ModifTabDB, WithoutATableTheDialogEndsAtOnce) {
 }
 
 TEST_F(ModifTabDB, TableNamesSetTheKind) {
-    const std::pair<const char*, int> cases[] = {{"QIR_TIPOPROVE", 0}, {"TAB_VEICOLI", 1}, {"TAB_PILOTI", 2},
-                                                 {"TAB_CAMPIONATI", 3}, {"TAB_PISTE", 4}, {"tab_piste", 4}};
+    const std::pair<const char*, int> cases[] = {{"QIR_TIPOPROVE", 0},  {"TAB_VEICOLI", 1}, {"TAB_PILOTI", 2},
+                                                 {"TAB_CAMPIONATI", 3}, {"TAB_PISTE", 4},   {"tab_piste", 4}};
     CDlg_ModifTabDB dlg;
     for (auto [name, kind] : cases) {
         dlg.SetTable(name);
@@ -81,7 +83,8 @@ TEST_F(ModifTabDB, OpensSortedOnTheFirstValueWithItsTestsAndTitle) {
     dlg.SetTable("TAB_VEICOLI");
     Script([&](CDialog& d) {
         EXPECT_EQ(d.GetWindowText(), "Vehicle");
-        EXPECT_EQ(Names(d, IDC_LIST_VALUES), (std::vector<std::string>{"Audi", "benz", "Ferrari", "kart 125", "None"}));
+        EXPECT_EQ(Names(d, IDC_LIST_VALUES),
+                  (std::vector<std::string>{"Audi", "benz", "Ferrari", "kart 125", "None"}));
         EXPECT_EQ(d.GetDlgItemText(IDC_EDIT_NAME), "Audi");
         EXPECT_EQ(Names(d, IDC_LIST_RELATED), (std::vector<std::string>{"Mugello (mugello.zoz)"}));
         EXPECT_FALSE(Enabled(d, IDC_LIST_RELATED));
@@ -101,7 +104,7 @@ TEST_F(ModifTabDB, OpensSortedOnTheFirstValueWithItsTestsAndTitle) {
         Dlg(d).OnDelete();
         Dlg(d).OnModify();
         EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"It's impossible to modify the default value.",
-                                                       "It's impossible to modify the default value."}));
+                                                        "It's impossible to modify the default value."}));
 
         // A name differing only in case leaves Add disabled.
         Name(d).TypeText("FERRARI");
@@ -165,13 +168,13 @@ TEST_F(ModifTabDB, ApostrophesAreAnnouncedAndTakenOutBeforeAddingOrRenaming) {
         Name(d).TypeText("Mercedes-'Benz'");
         Tick(d);
         d.GetDlgItemAs<CButton>(IDC_BUTTON_MODIFY)->Click();
-        EXPECT_EQ(d.GetDlgItemAs<CListBox>(IDC_LIST_VALUES)->GetText(
-                      d.GetDlgItemAs<CListBox>(IDC_LIST_VALUES)->GetCurSel()),
+        EXPECT_EQ(d.GetDlgItemAs<CListBox>(IDC_LIST_VALUES)
+                      ->GetText(d.GetDlgItemAs<CListBox>(IDC_LIST_VALUES)->GetCurSel()),
                   "Mercedes-Benz");
     });
     dlg.RunModal(&tests);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Inserted name can NOT use ' ' ' character.",
-                                                   "Inserted name can NOT use ' ' ' character."}));
+                                                    "Inserted name can NOT use ' ' ' character."}));
     EXPECT_EQ(VehicleRows("ONeils kart"), 1);
     EXPECT_EQ(Int("SELECT CODICE_VEICOLO FROM TAB_VEICOLI WHERE NOME_VEICOLO = 'Mercedes-Benz'"), 4);
     EXPECT_EQ(Int("SELECT COUNT(*) FROM TAB_VEICOLI"), 6);
@@ -231,8 +234,9 @@ TEST_F(ModifTabDB, ChecksDecideOnTheTableAsItIsNowNotOnTheListShown) {
     });
     dlg.RunModal(&tests);
     EXPECT_EQ(VehicleRows("lotus"), 1); // not added twice
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"This value is already in the database.",
-                                                   "The field in related tests will be set to 'None', continue?"}));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{"This value is already in the database.",
+                                        "The field in related tests will be set to 'None', continue?"}));
     EXPECT_EQ(VehicleRows("kart 125"), 1); // the user said No
     EXPECT_EQ(Int("SELECT CODICE_VEICOLO FROM TAB_PROVE WHERE CODICE_PROVA = 14"), 1);
 }

@@ -37,7 +37,8 @@ TEST_F(SelLanguage, ClickingGermanShowsGermanAtOnceAndOkAnnouncesTheRestartInGer
     });
     EXPECT_EQ(dlg.RunModal(&languages), IDOK);
     EXPECT_EQ(dlg.GetStartLanguage(), 0u);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Bitte starten Sie das Programm neu, um die neue Sprache zu sehen."});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Bitte starten Sie das Programm neu, um die neue Sprache zu sehen."});
 }
 
 TEST_F(SelLanguage, BackToTheStartingLanguageShowsNoNotice) {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/ui/Wnd.h"
 #include "platform/ui/WinApp.h"
+#include "platform/ui/Wnd.h"
 #include "tests/support/ShippedSql.h"
 
 void RegisterAnalysisDialogTemplatesEmbedded();

@@ -45,7 +45,8 @@ protected:
     // connection on the same file for the fixture rows and the checks.
     void OpenTestsDb();
     long long Int(const std::string& sql, const std::vector<CDBVariant>& params = {});
-    std::vector<std::vector<CDBVariant>> Query(const std::string& sql, const std::vector<CDBVariant>& params = {});
+    std::vector<std::vector<CDBVariant>> Query(const std::string& sql,
+                                               const std::vector<CDBVariant>& params = {});
     int Exec(const std::string& sql, const std::vector<CDBVariant>& params = {});
 
     // The next modal dialog runs this script.

@@ -153,7 +153,8 @@ TEST_F(MainFrameCommands, MissingManualOffersFindManualsAndAboutShowsTheProgram)
     EXPECT_EQ(RunManualsCommand(nullptr, &languages), 3);
     EXPECT_EQ(modal.Shown(), std::vector<std::string>{"IDD_DIALOG_FIND_MANUALS"});
     ASSERT_EQ(boxes.Boxes().size(), 2u);
-    EXPECT_EQ(boxes.Boxes()[1].text, "No Qir help files are installed, would you kile to install manuals now?");
+    EXPECT_EQ(boxes.Boxes()[1].text,
+              "No Qir help files are installed, would you kile to install manuals now?");
     EXPECT_EQ(boxes.Boxes()[1].type & MB_TYPEMASK, MB_YESNO);
 
     std::string title;
