@@ -269,6 +269,42 @@ TEST_F(ModifTabDB, ChangesWaitForAnotherWriterAndThenGoThrough) {
     EXPECT_EQ(Int("SELECT CODICE_PILOTA FROM TAB_PILOTI WHERE NOME_PILOTA = 'Senna'"), 1);
 }
 
+// Rows written by another program may hold what this dialog would never write.
+TEST_F(ModifTabDB, OddRowsOfTheTableAreListedAndCanBeDeleted) {
+    Exec("INSERT INTO TAB_PISTE (CODICE_PISTA, NOME_PISTA) VALUES (0, 'None'), (5, NULL), (6, ''), (7, ?), "
+         "(8, ?), "
+         "(9, 'Ö-ring')",
+         {CDBVariant(std::string(300, 'x')), CDBVariant(std::string("Val d'Isère"))});
+    AddTest(20, "Empty", "empty.zoz", 0);
+    Exec("UPDATE TAB_PROVE SET CODICE_PISTA = 5 WHERE CODICE_PROVA = 20");
+    CDlg_ModifTabDB dlg;
+    dlg.SetTable("TAB_PISTE");
+    boxes.Answer(IDYES);
+    Script([&](CDialog& d) {
+        const std::vector<std::string> names = Names(d, IDC_LIST_VALUES);
+        ASSERT_EQ(names.size(), 6u);
+        EXPECT_EQ(names[0], ""); // the NULL and the empty name first
+        EXPECT_EQ(names[1], "");
+        EXPECT_EQ(names[2], "None");
+        EXPECT_EQ(names[3], "Val d'Isère");
+        EXPECT_EQ(names[4].size(), 255u); // read up to the text field's limit
+        EXPECT_EQ(names[5], "Ö-ring");    // bytes above ASCII sort last
+        // The first nameless value is the one a test uses: deleting it asks and clears the test.
+        auto* list = d.GetDlgItemAs<CListBox>(IDC_LIST_VALUES);
+        for (int i = 0; i < 2; ++i)
+            if (list->GetItemData(i) == 5) list->UserSelect(i);
+        EXPECT_EQ(Names(d, IDC_LIST_RELATED), std::vector<std::string>{"Empty (empty.zoz)"});
+        Tick(d);
+        EXPECT_TRUE(Enabled(d, IDC_BUTTON_DELETE));
+        EXPECT_FALSE(Enabled(d, IDC_BUTTON_MODIFY)); // no name to give
+        d.GetDlgItemAs<CButton>(IDC_BUTTON_DELETE)->Click();
+        EXPECT_EQ(Names(d, IDC_LIST_VALUES).size(), 5u);
+    });
+    dlg.RunModal(&tests);
+    EXPECT_EQ(Int("SELECT CODICE_PISTA FROM TAB_PROVE WHERE CODICE_PROVA = 20"), 0);
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM TAB_PISTE WHERE CODICE_PISTA = 5"), 0);
+}
+
 TEST_F(ModifTabDB, KindZeroListsNothingAndItsButtonsDoNothing) {
     CDlg_ModifTabDB dlg;
     dlg.SetTable("QIR_TIPOPROVE");
