@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -140,6 +143,27 @@ TEST_F(ModifTabDB, EnterAfterTypingAddsAndStaysOpenThenClosesOnTheNewValue) {
     EXPECT_EQ(dlg.RunModal(&tests), IDOK);
     EXPECT_EQ(dlg.GetSelectedIndex(), 2);
     EXPECT_EQ(Int("SELECT CODICE_VEICOLO FROM TAB_VEICOLI WHERE NOME_VEICOLO = 'Bmw'"), 5);
+}
+
+// The same through the toolkit's own Return key in the name box.
+TEST_F(ModifTabDB, ReturnKeyInTheNameBoxReachesTheDefaultButton) {
+    CDlg_ModifTabDB dlg;
+    dlg.SetTable("TAB_VEICOLI");
+    Script([&](CDialog& d) {
+        const auto pressReturn = [&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(d.GetDlgItem(IDC_EDIT_NAME)->GetSafeHwnd(), &press);
+        };
+        d.GetSafeHwnd()->show(); // the toolkit looks for a visible default button
+        Name(d).TypeText("Lotus");
+        pressReturn();
+        EXPECT_FALSE(Dlg(d).IsEnded());
+        EXPECT_EQ(VehicleRows("Lotus"), 1);
+        pressReturn();
+        EXPECT_TRUE(Dlg(d).IsEnded());
+    });
+    EXPECT_EQ(dlg.RunModal(&tests), IDOK);
+    EXPECT_EQ(dlg.GetSelectedIndex(), 4); // Audi, benz, Ferrari, kart 125, Lotus, None
 }
 
 TEST_F(ModifTabDB, TypedNameLosingTheFocusIsNotAddedByOk) {
