@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
+#include "analysis/foundations/QirGestioneUtility.h"
 #include "platform/Drives.h"
 
 namespace {
@@ -18,6 +19,12 @@ using dialogstest::DialogFixture;
 const std::string kInstalled =
     "FennoTrelvo help correctly installed."
     "Close the 'Find manuals' dialog window and click again on FennoTrelvo help menu.";
+
+// A manual file of the program: prefix, version, "_", language code, ".pdf".
+std::string ManualName(int version, const std::string& code) {
+    return CQirGestioneUtility::GetManualPrefix(kProgramManualKind) + std::to_string(version) + "_" + code +
+           ".pdf";
+}
 
 std::string Invalid(const std::string& name) {
     return "The file'" + name + "'is not a valid FennoTrelvo help file";
@@ -81,7 +88,7 @@ TEST_F(FindManuals, WebButtonsOpenTheirPagesInTheBrowser) {
 }
 
 TEST_F(FindManuals, ValidManualsAreCopiedReplacingOldOnesAndTheOthersAnnounced) {
-    const std::string manual = "DriverSetup_eng_0102.pdf";
+    const std::string manual = ManualName(102, "eng");
     dir.Write("HELP/" + manual, "old manual");
     common.AddOpenFiles(
         {Download("notes.pdf", "x"), Download(manual, "new manual"), Download("Other.pdf", "y")});
@@ -103,16 +110,16 @@ TEST_F(FindManuals, OnlyOtherFilesGiveNoInstalledMessageAndCancelNothing) {
 
 TEST_F(FindManuals, AFailedCopyIsReportedAndTheHelpFolderIsMadeWhenMissing) {
     std::filesystem::remove_all(dir.File("HELP"));
-    const std::string gone = dir.File("Downloads/DriverSetup_ita_0100.pdf"); // vanished since it was chosen
-    const std::string good = Download("DriverSetup_eng_0100.pdf", "manual");
+    const std::string gone = dir.File("Downloads/" + ManualName(100, "ita")); // vanished since it was chosen
+    const std::string good = Download(ManualName(100, "eng"), "manual");
     common.AddOpenFiles({gone, good});
     RunClicking(IDC_BUTTON_INSTALL_MANUALS);
     const std::vector<std::string> texts = BoxTexts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_NE(texts[0].find("could not be copied"), std::string::npos);
-    EXPECT_NE(texts[0].find("DriverSetup_ita_0100.pdf"), std::string::npos);
+    EXPECT_NE(texts[0].find(ManualName(100, "ita")), std::string::npos);
     EXPECT_EQ(texts[1], kInstalled);
-    EXPECT_TRUE(std::filesystem::exists(dir.File("HELP/DriverSetup_eng_0100.pdf")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("HELP/" + ManualName(100, "eng"))));
 }
 
 TEST_F(FindManuals, ReaderInstallerOnACdRunsOnlyAfterTheUserSaysYes) {
