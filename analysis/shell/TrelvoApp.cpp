@@ -7,6 +7,7 @@
 #include "analysis/foundations/QirGestioneUtility.h"
 #include "analysis/foundations/WindowLanguageTargets.h"
 #include "analysis/shell/DownloadProgram.h"
+#include "analysis/shell/MainFrameCommands.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "platform/InstanceChannel.h"
 #include "platform/MessageBox.h"
@@ -214,6 +215,22 @@ CMainFrame::CMainFrame() {
     });
     OnCommandId(ID_DOWNLOAD, [] {
         if (CTrelvoApp* app = GetTrelvoApp()) StartDownloadProgram(app->Core().m_languages);
+    });
+    // The commands that open the dialogs (MainFrameCommands.h).
+    OnCommandId(ID_PREFERENCES, [this] {
+        if (CTrelvoApp* app = GetTrelvoApp()) RunPreferencesCommand(this, &app->Core().m_languages);
+    });
+    OnUpdateCommandId(ID_PREFERENCES,
+                      [this](CCmdUI* ui) { ui->Enable(m_pDocument && m_pDocument->GetTotalLapCount() == 0); });
+    OnCommandId(ID_LANGUAGE, [this] {
+        if (CTrelvoApp* app = GetTrelvoApp()) RunLanguageCommand(this, app->Core().m_languages);
+    });
+    OnCommandId(ID_HELP_MANUAL, [this] {
+        if (CTrelvoApp* app = GetTrelvoApp()) RunManualsCommand(this, &app->Core().m_languages);
+    });
+    OnCommandId(ID_APP_ABOUT, [this] {
+        CTrelvoApp* app = GetTrelvoApp();
+        RunAboutCommand(this, app ? &app->Core().m_languages : nullptr);
     });
     OnMessageId(WM_ACTIVATEAPP, [this](WPARAM active, LPARAM) {
         OnActivateApp(active != 0);

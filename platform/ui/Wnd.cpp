@@ -267,7 +267,8 @@ void CWnd::SetDlgCtrlID(int id) {
 CWnd* CWnd::GetParent() const {
     if (!m_hWnd || m_hWnd->isWindow()) return nullptr;
     for (QWidget* p = m_hWnd->parentWidget(); p; p = p->parentWidget()) {
-        if (CWnd* w = FromHandle(p)) return w;
+        // A group box only frames the controls drawn in it: their parent is the dialog.
+        if (CWnd* w = FromHandle(p); w && !qobject_cast<QGroupBox*>(p)) return w;
         if (p->isWindow()) break;
     }
     return nullptr;

@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "analysis/shell/MainFrameCommands.h"
 #include "analysis/shell/StaticPicture.h"
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/Dc.h"
+#include "platform/ui/Seams.h"
 #include "platform/ui/WinApp.h"
 #include "tests/support/TempDir.h"
 
@@ -205,6 +207,22 @@ TEST_F(TrelvoAppTest, StaticPictureShowsThePictureFittedOnWhiteAndStaysWhiteWith
         picture.Paint(wide, CRect(0, 0, 200, 100));
         EXPECT_EQ(wide.GetPixel(100, 50), RGB(255, 255, 255)) << none;
     }
+}
+
+TEST_F(TrelvoAppTest, FrameCommandsOpenTheDialogsAndPreferencesWaitForNoRunLoaded) {
+    platform::ui::ScriptedModalDialogs modal;
+    platform::ui::SetModalRunner(&modal);
+    m_app.SetArguments({Sample()});
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->QueryCommandUI(ID_PREFERENCES).m_bEnabled); // a run is loaded
+    frame->SendMessage(WM_COMMAND, ID_DATA_UNLOAD);
+    EXPECT_TRUE(frame->QueryCommandUI(ID_PREFERENCES).m_bEnabled);
+    for (UINT id : {ID_PREFERENCES, ID_LANGUAGE, static_cast<UINT>(ID_APP_ABOUT)})
+        frame->SendMessage(WM_COMMAND, id);
+    platform::ui::SetModalRunner(nullptr);
+    EXPECT_EQ(modal.Shown(), (std::vector<std::string>{"IDD_PREFERENCES", "IDD_SELLINGUA", "IDD_ABOUTBOX"}));
 }
 
 } // namespace

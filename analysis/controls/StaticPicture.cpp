@@ -1,4 +1,4 @@
-#include "analysis/shell/StaticPicture.h"
+#include "analysis/controls/StaticPicture.h"
 
 #include "analysis/foundations/QirPicture.h"
 #include "platform/ui/Dc.h"

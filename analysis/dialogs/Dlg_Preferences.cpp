@@ -1,0 +1,54 @@
+#include "analysis/dialogs/Dlg_Preferences.h"
+
+#include "analysis/dialogs/DialogLanguageSupport.h"
+#include "platform/ui/Seams.h"
+
+namespace trelvo {
+
+using namespace preferences;
+
+CDlg_Preferences::CDlg_Preferences(CWnd* parent, CQirGestioneLingue* languages)
+    : CDialog("IDD_PREFERENCES", parent), m_pLanguages(languages) {
+    OnNotification(BN_CLICKED, IDC_BUTTON_CHOOSE_PICTURE, [this] { OnChoosePicture(); });
+    OnNotification(BN_CLICKED, IDC_BUTTON_NO_PICTURE, [this] { OnNoPicture(); });
+}
+
+void CDlg_Preferences::DoDataExchange(CDataExchange* pDX) {
+    DDX_Text(pDX, IDC_EDIT_TEAM_NAME, m_strTeamName);
+    DDX_Text(pDX, IDC_EDIT_TEAM_INFO, m_strTeamInfo);
+}
+
+BOOL CDlg_Preferences::OnInitDialog() {
+    TranslateDialogTexts(m_pLanguages, *this, kSection, "IDD_PREFERENCES", static_cast<LONG>(IDD));
+    SetJapaneseFont(m_pLanguages, m_font, *this, {IDC_EDIT_TEAM_NAME, IDC_EDIT_TEAM_INFO});
+    m_strShownLogo = m_strLogoPath;
+    m_picture.SubclassDlgItem(IDC_STATIC_PICTURE, this);
+    m_picture.SetPicturePath(m_strShownLogo);
+    CDialog::OnInitDialog();
+    if (auto* name = GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_NAME)) {
+        name->SetFocus();
+        name->SetSel(0, -1);
+    }
+    return FALSE; // the focus is set
+}
+
+void CDlg_Preferences::OnChoosePicture() {
+    const std::vector<std::string> files =
+        platform::ui::CommonDialogs().GetOpenFileNames(this, "", "", kPictureFilter, false);
+    if (files.empty()) return;
+    m_strShownLogo = files.front();
+    m_picture.SetPicturePath(m_strShownLogo);
+}
+
+void CDlg_Preferences::OnNoPicture() {
+    m_strShownLogo.clear();
+    m_picture.SetPicturePath(m_strShownLogo);
+}
+
+void CDlg_Preferences::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    m_strLogoPath = m_strShownLogo;
+    EndDialog(IDOK);
+}
+
+} // namespace trelvo

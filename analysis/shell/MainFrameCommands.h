@@ -1,0 +1,34 @@
+#pragma once
+// The main frame's global commands that open the dialogs: Preferences,
+// Language, the program's manual (with Find manuals) and About. Each works on
+// the language manager it is given and the main settings file.
+#include "platform/ui/UiTypes.h"
+
+class CWnd;
+
+namespace trelvo {
+
+class CQirGestioneLingue;
+
+// Command ids of these commands.
+inline constexpr UINT ID_LANGUAGE = 32897;
+inline constexpr UINT ID_HELP_MANUAL = 32789;
+
+// Preferences: the team's name, information and logo path from the main
+// settings file into the dialog and, after OK, back in the order information,
+// name, logo. A name or information left at its placeholder text ("To insert
+// ... use menu File->preferences.") is not stored: the key is removed, so the
+// placeholder keeps following the language. IDOK or IDCANCEL.
+INT_PTR RunPreferencesCommand(CWnd* parent, CQirGestioneLingue* languages);
+// Language: with the language database open, runs the language selection;
+// after OK the language it left current goes to Language.ini; in any case the
+// language current before comes back. Without the database a message says
+// the language cannot be changed (result 0).
+INT_PTR RunLanguageCommand(CWnd* parent, CQirGestioneLingue& languages);
+// The program's manual in the current language; when it cannot be opened the
+// user is told why and offered the Find manuals dialog. OpenManual's result.
+int RunManualsCommand(CWnd* parent, CQirGestioneLingue* languages);
+// The About box.
+void RunAboutCommand(CWnd* parent, CQirGestioneLingue* languages);
+
+} // namespace trelvo

@@ -1,0 +1,166 @@
+// The main frame's commands that open the dialogs: what they read from and
+// write to the main settings file and Language.ini, and the dialogs they open.
+#include "analysis/shell/MainFrameCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "analysis/dialogs/Dlg_Preferences.h"
+#include "analysis/dialogs/Dlg_SelLanguage.h"
+#include "analysis/foundations/QirGestioneLingue.h"
+#include "analysis/shell/TrelvoMainSettings.h"
+#include "analysis/shell/tests/ShellTestSupport.h"
+#include "platform/Profile.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Seams.h"
+#include "platform/ui/WinApp.h"
+
+void RegisterAnalysisDialogTemplatesEmbedded();
+
+namespace {
+
+using namespace trelvo;
+
+const std::string kNamePlaceholder = "To insert your name here use menu File->preferences.";
+const std::string kInfoPlaceholder = "To insert information here use menu File->preferences.";
+
+class MainFrameCommands : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "FennoTrelvo";
+            static char* argv[] = {name, nullptr};
+            s_session = new platform::ui::UiSession(argc, argv);
+        }
+        RegisterAnalysisDialogTemplatesEmbedded();
+    }
+    static void TearDownTestSuite() {
+        delete s_session;
+        s_session = nullptr;
+    }
+    void SetUp() override {
+        platform::ui::SetModalRunner(&modal);
+        platform::ui::SetCommonDialogs(&common);
+    }
+    void TearDown() override {
+        platform::ui::SetModalRunner(nullptr);
+        platform::ui::SetCommonDialogs(nullptr);
+        languages.CloseLanguageDatabase();
+    }
+    void OpenLanguages() {
+        std::string error;
+        ASSERT_EQ(languages.OpenLanguageDatabase(folder.File("LANGUAGES/"), error, "LanguageFenno.dsn",
+                                                 "LanguageFenno.mdb", FALSE),
+                  1)
+            << error;
+    }
+    std::string Ini(const char* section, const char* key) {
+        return GetPrivateProfileString(section, key, "<missing>", GetMainIniPath());
+    }
+
+    static inline platform::ui::UiSession* s_session = nullptr;
+    shelltest::ProgramFolder folder;
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler boxGuard{boxes};
+    platform::RecordingShell shell;
+    platform::ScopedShell shellGuard{shell};
+    platform::ui::ScriptedModalDialogs modal;
+    platform::ui::ScriptedCommonDialogs common;
+    CQirGestioneLingue languages;
+};
+
+TEST_F(MainFrameCommands, PreferencesStoreTheTeamButNeverThePlaceholders) {
+    OpenLanguages();
+    const std::string logo = folder.dir.Write("logo.bmp", "BM");
+    common.AddOpenFiles({logo});
+    modal.Add([&](CDialog& d) {
+        // A first start: the placeholders are shown.
+        EXPECT_EQ(d.GetDlgItemText(preferences::IDC_EDIT_TEAM_NAME), kNamePlaceholder);
+        EXPECT_EQ(d.GetDlgItemText(preferences::IDC_EDIT_TEAM_INFO), kInfoPlaceholder);
+        d.GetDlgItemAs<CButton>(preferences::IDC_BUTTON_CHOOSE_PICTURE)->Click();
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(RunPreferencesCommand(nullptr, &languages), IDOK);
+    EXPECT_EQ(Ini("TeamName", "Name"), "<missing>");
+    EXPECT_EQ(Ini("TeamInfo", "Info"), "<missing>");
+    EXPECT_EQ(Ini("TeamLogo", "File"), logo);
+
+    modal.Add([&](CDialog& d) {
+        d.GetDlgItemAs<CEdit>(preferences::IDC_EDIT_TEAM_NAME)->TypeText("Scuderia Fenno");
+        d.GetDlgItemAs<CEdit>(preferences::IDC_EDIT_TEAM_INFO)->TypeText("Kart 125");
+        d.GetDlgItemAs<CButton>(preferences::IDC_BUTTON_NO_PICTURE)->Click();
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    RunPreferencesCommand(nullptr, &languages);
+    EXPECT_EQ(Ini("TeamName", "Name"), "Scuderia Fenno");
+    EXPECT_EQ(Ini("TeamInfo", "Info"), "Kart 125");
+    EXPECT_EQ(Ini("TeamLogo", "File"), "");
+
+    // Typing the placeholder back removes the stored name; Cancel writes nothing.
+    modal.Add([&](CDialog& d) {
+        d.GetDlgItemAs<CEdit>(preferences::IDC_EDIT_TEAM_NAME)->TypeText(kNamePlaceholder);
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    RunPreferencesCommand(nullptr, &languages);
+    EXPECT_EQ(Ini("TeamName", "Name"), "<missing>");
+    EXPECT_EQ(Ini("TeamInfo", "Info"), "Kart 125");
+    modal.Add([&](CDialog& d) {
+        d.GetDlgItemAs<CEdit>(preferences::IDC_EDIT_TEAM_INFO)->TypeText("changed");
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    EXPECT_EQ(RunPreferencesCommand(nullptr, &languages), IDCANCEL);
+    EXPECT_EQ(Ini("TeamInfo", "Info"), "Kart 125");
+}
+
+TEST_F(MainFrameCommands, LanguageIsWrittenAfterOkAndTheRunningLanguageStays) {
+    EXPECT_EQ(RunLanguageCommand(nullptr, languages), 0); // no database
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "It is not possible to change the language.");
+
+    OpenLanguages();
+    languages.SetLanguage(1);
+    const auto clickGerman = [](CDialog& d) { d.GetDlgItemAs<CButton>(sel_language::kRadioIds[2])->Click(); };
+    modal.Add([&](CDialog& d) {
+        clickGerman(d);
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    EXPECT_EQ(RunLanguageCommand(nullptr, languages), IDCANCEL);
+    EXPECT_EQ(languages.GetLanguage(), 1u);
+    DWORD stored = 99;
+    languages.ReadLanguageIni(stored);
+    EXPECT_NE(stored, 3u);
+
+    modal.Add([&](CDialog& d) {
+        clickGerman(d);
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(RunLanguageCommand(nullptr, languages), IDOK);
+    EXPECT_EQ(languages.GetLanguage(), 1u); // the running program keeps its language
+    languages.ReadLanguageIni(stored);
+    EXPECT_EQ(stored, 3u);
+}
+
+TEST_F(MainFrameCommands, MissingManualOffersFindManualsAndAboutShowsTheProgram) {
+    OpenLanguages();
+    boxes.Answer(IDNO);
+    EXPECT_EQ(RunManualsCommand(nullptr, &languages), 3);
+    EXPECT_TRUE(modal.Shown().empty());
+    boxes.Answer(IDYES);
+    modal.Add([](CDialog& d) { d.GetDlgItemAs<CButton>(IDOK)->Click(); });
+    EXPECT_EQ(RunManualsCommand(nullptr, &languages), 3);
+    EXPECT_EQ(modal.Shown(), std::vector<std::string>{"IDD_DIALOG_FIND_MANUALS"});
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text,
+              "No Qir help files are installed, would you kile to install manuals now?");
+    EXPECT_EQ(boxes.Boxes()[1].type & MB_TYPEMASK, MB_YESNO);
+
+    std::string title;
+    modal.Add([&](CDialog& d) { title = d.GetWindowText(); });
+    RunAboutCommand(nullptr, &languages);
+    EXPECT_EQ(title, GetProgramName());
+}
+
+} // namespace

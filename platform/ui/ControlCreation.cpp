@@ -1,0 +1,22 @@
+#include "platform/ui/ControlCreation.h"
+
+#include <QPushButton>
+
+#include "platform/ui/UiInternal.h"
+
+using namespace platform::ui;
+
+BOOL CreatePushButton(CButton& button, std::string_view text, CWnd* parent, const CRect& rect, UINT id,
+                      BOOL visible) {
+    if (!parent || !parent->GetSafeHwnd() || button.GetSafeHwnd()) return FALSE;
+    auto* w = new QPushButton(ToQ(text), parent->GetSafeHwnd());
+    w->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    w->setAutoDefault(false); // Enter stays with the dialog's default button
+    w->setProperty(kControlIdProperty, static_cast<int>(id));
+    if (!button.AttachOwned(w)) {
+        delete w;
+        return FALSE;
+    }
+    if (visible) w->show();
+    return TRUE;
+}
