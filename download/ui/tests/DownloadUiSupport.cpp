@@ -56,8 +56,9 @@ std::string Screenshot(CWnd& wnd, const std::string& name) {
 }
 
 ProgramFolderTest::ProgramFolderTest() : env("FENNO_PROGRAM_FOLDER", program.Path().c_str()) {
-    // The language texts are looked up once first (the missing language
-    // database is reported then): every text is its English default.
+    // The shipped download language texts, looked up once first.
+    EXPECT_TRUE(testsupport::BuildShippedDatabase(Folder() + "LANGUAGES/LanguageDownloaderFenno.mdb",
+                                                  "LANGUAGES/LanguageDownloaderFenno.mdb"));
     {
         platform::ScriptedMessageBoxes quiet;
         platform::ScopedMessageBoxHandler scope(quiet);

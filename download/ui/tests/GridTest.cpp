@@ -242,7 +242,7 @@ TEST_F(RunGridTest, RowsShowTheRecordInTheColumnsFormats) {
     older->m_bestLapTime = 12345;
     older->m_loggerId = -2;
     older->m_maxRpm = 14000;
-    older->m_loggerModel = 301;
+    older->m_loggerModel = 9999;
     Open();
     EXPECT_EQ(Column(4), (Texts{"Today", "Yesterday", " March  05,  2023"}));
     EXPECT_EQ(grid.GetItemText(3, 11), " 00: 02: 03. 450");

@@ -53,8 +53,7 @@ TEST_F(NamingTest, PreviewAndRunNamesJoinNumbersWithDashes) {
     ZozNameComposer c;
     for (int code : {1, 2, 5, 4, 3, 6}) c.AddItem(code);
     c.BuildPreview();
-    // Without language texts the labels are empty.
-    EXPECT_EQ(c.GetPreview(), "<> <> <>-<>-<> <>.zoz");
+    EXPECT_EQ(c.GetPreview(), "<Track> <Driver> <Day>-<Month>-<Year> <Logger type>.zoz");
     CInfoRun run;
     run.m_track = "Alpha";
     run.m_driver = "Beta";
@@ -166,7 +165,8 @@ TEST_F(NamingTest, TheNamingDialogEditsACopyOfTheList) {
         items->SetCurSel(4); // day
         d.GetDlgItemAs<CButton>(IDC_NZ_ADD)->Click();
         EXPECT_EQ(chosen->GetCurSel(), 2);
-        EXPECT_EQ(d.GetDlgItemText(IDC_NZ_PREVIEW), "<> <> <>.zoz");
+        EXPECT_EQ(d.GetDlgItemText(IDC_NZ_PREVIEW), "<Track> <Driver> <Day>.zoz");
+        EXPECT_EQ(items->GetText(5), "Logger type");
         d.GetDlgItemAs<CButton>(IDC_NZ_UP)->Click();
         EXPECT_EQ(chosen->GetCurSel(), 1);
         chosen->SetCurSel(0);
