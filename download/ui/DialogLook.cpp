@@ -17,7 +17,8 @@ bool UsesJapaneseFont() {
     return GetLanguageManager(kDownloadLanguageDb)->m_nLanguageIndex == kJapaneseLanguage;
 }
 
-void SetupButton(XButton_Zkt& button, CDialog& dialog, int id, int icon, bool coloured, COLORREF face, bool bold) {
+void SetupButton(XButton_Zkt& button, CDialog& dialog, int id, int icon, bool coloured, COLORREF face,
+                 bool bold) {
     if (!button.GetSafeHwnd() && !button.SubclassDlgItem(static_cast<UINT>(id), &dialog)) return;
     button.SetOwnerDraw();
     if (coloured) {

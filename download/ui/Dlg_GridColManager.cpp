@@ -47,7 +47,8 @@ void CGridColManager::SortRecords() {
     m_sortList.clear();
     if (m_pRecords)
         for (const auto& [key, value] : m_pRecords->GetItems())
-            if (value) m_sortList.emplace_back(GridSortKey{std::int64_t{key}}, static_cast<CInfoColGrid*>(value));
+            if (value)
+                m_sortList.emplace_back(GridSortKey{std::int64_t{key}}, static_cast<CInfoColGrid*>(value));
     StableSortPairs(m_sortList, true);
 }
 
@@ -146,7 +147,8 @@ BOOL CDlg_GridColManager::OnInitDialog() {
     }
     TranslatableWnd texts(*this);
     GetLanguageManager(kDownloadLanguageDb)
-        ->TranslateDialog("IDD_DLG_GRID_COL_MANAGER", "IDD_DLG_GRID_COL_MANAGER", IDD_DLG_GRID_COL_MANAGER, texts);
+        ->TranslateDialog("IDD_DLG_GRID_COL_MANAGER", "IDD_DLG_GRID_COL_MANAGER", IDD_DLG_GRID_COL_MANAGER,
+                          texts);
     m_grid.SubclassGrid(IDC_GCM_GRID, this);
     if (m_pRecords) m_grid.SetRecordMap(m_pRecords);
     m_grid.SetupColumns();

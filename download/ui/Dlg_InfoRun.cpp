@@ -23,17 +23,10 @@ namespace {
 constexpr char kRunListFile[] = "dwld.irf";
 } // namespace
 
-CDlg_InfoRun::CDlg_InfoRun(std::string sourcePath, CWnd* parent, DownloadWorkerProc worker, CThreadDwldMsg* status)
-    : CDialog("IDD_DLG_INFO_RUN", parent),
-      m_strSourcePath(std::move(sourcePath)),
-      m_status(status ? status : &g_threadDwldMsg),
-      m_process(*this, m_status, std::move(worker)) {
-    if (m_flags.fromKx) m_db.SetDbName("ZozTest_DB_20000");
-    const std::string folder = AppFolder() + "DATABASE/";
-    if (FileExists(folder + m_db.GetDbName() + ".mdb")) {
-        std::string error;
-        m_db.OpenDb(folder, error);
-    }
+CDlg_InfoRun::CDlg_InfoRun(std::string sourcePath, CWnd* parent, DownloadWorkerProc worker,
+                           CThreadDwldMsg* status)
+    : CDialog("IDD_DLG_INFO_RUN", parent), m_strSourcePath(std::move(sourcePath)),
+      m_status(status ? status : &g_threadDwldMsg), m_process(*this, m_status, std::move(worker)) {
     OnNotification(BN_CLICKED, IDC_IR_SELECT_ALL, [this] {
         SelectAllRuns(TRUE);
         m_grid.FillRows();
@@ -50,9 +43,12 @@ CDlg_InfoRun::CDlg_InfoRun(std::string sourcePath, CWnd* parent, DownloadWorkerP
     OnMessageId(WM_NOTIFY, [this](WPARAM, LPARAM l) -> LRESULT {
         auto* nm = reinterpret_cast<NM_GRIDVIEW*>(l);
         if (!nm || nm->idFrom != static_cast<UINT_PTR>(IDC_IR_GRID)) return 0;
-        if (nm->code == GVN_SELCHANGED) m_grid.OnSelChanged(nm->iRow, nm->iColumn);
-        else if (nm->code == NM_RCLICK) m_grid.OnHeaderRightClick(nm->iRow, nm->iColumn);
-        else if (nm->code == NM_CLICK) m_grid.OnHeaderClick(nm->iRow, nm->iColumn);
+        if (nm->code == GVN_SELCHANGED)
+            m_grid.OnSelChanged(nm->iRow, nm->iColumn);
+        else if (nm->code == NM_RCLICK)
+            m_grid.OnHeaderRightClick(nm->iRow, nm->iColumn);
+        else if (nm->code == NM_CLICK)
+            m_grid.OnHeaderClick(nm->iRow, nm->iColumn);
         return 0;
     });
     OnMessageId(g_uMsgScaricoResult, [this](WPARAM w, LPARAM l) { return OnDownloadResult(w, l); });
@@ -68,8 +64,10 @@ template <class Map> void CDlg_InfoRun::DeleteRecords(Map& map) {
 }
 
 CDlg_InfoRun::~CDlg_InfoRun() {
-    // The worker may still be reading the queue built from these runs.
+    // The worker may still be reading the queue built from these runs: it
+    // ends before they go.
     m_process.CancelDownload();
+    WaitForDownloadWorker(60000);
     CScaricoDatiProcess::ClearDownloadQueue();
     m_grid.SetRecordMap(nullptr);
     DeleteRecords(m_runs);
@@ -78,6 +76,18 @@ CDlg_InfoRun::~CDlg_InfoRun() {
     DeleteRecords(m_savedRuns);
     m_runFile.Abort();
     CloseDb();
+}
+
+// The tests database, when its file is there; it stays closed otherwise and
+// a save then records no row (and says so).
+void CDlg_InfoRun::OpenTestsDb() {
+    if (m_db.IsOpen()) return;
+    if (m_flags.fromKx) m_db.SetDbName("ZozTest_DB_20000");
+    const std::string folder = AppFolder() + "DATABASE/";
+    if (FileExists(folder + m_db.GetDbName() + ".mdb")) {
+        std::string error;
+        m_db.OpenDb(folder, error);
+    }
 }
 
 void CDlg_InfoRun::SetLoggerInfo(const tagZOZ_LOGGERINFO* info) {
@@ -102,9 +112,13 @@ void CDlg_InfoRun::SetLoggerRuns(const std::vector<tagLOGGER_RUN>& entries) {
     }
 }
 
-std::string CDlg_InfoRun::RunListPath() const { return AppFolder() + kRunListFile; }
+std::string CDlg_InfoRun::RunListPath() const {
+    return AppFolder() + kRunListFile;
+}
 
-std::string CDlg_InfoRun::BuildRunName(const CInfoRun& run) const { return scarvon::BuildRunName(m_composer, run); }
+std::string CDlg_InfoRun::BuildRunName(const CInfoRun& run) const {
+    return scarvon::BuildRunName(m_composer, run);
+}
 
 void CDlg_InfoRun::CloseDb() {
     if (m_db.IsOpen()) m_db.Close();
@@ -116,6 +130,7 @@ void CDlg_InfoRun::Enable(int id, BOOL on) {
 
 BOOL CDlg_InfoRun::OnInitDialog() {
     CDialog::OnInitDialog();
+    OpenTestsDb();
     ReadNamingSettings(AppFolder(), m_composer, m_strRunFolder);
     LoadRunFile();
     BuildRows();
@@ -132,8 +147,8 @@ BOOL CDlg_InfoRun::OnInitDialog() {
     SetupButton(m_btnZozName, *this, IDC_IR_ZOZ_NAME, 163);
     if (UsesJapaneseFont()) {
         CQirGestioneUtility().CreateJapaneseUiFont(m_font);
-        for (XButton_Zkt* b : {&m_btnOk, &m_btnCancel, &m_btnSelectAll, &m_btnUnselectAll, &m_btnDownload, &m_btnErase,
-                               &m_btnFolder, &m_btnZozName})
+        for (XButton_Zkt* b : {&m_btnOk, &m_btnCancel, &m_btnSelectAll, &m_btnUnselectAll, &m_btnDownload,
+                               &m_btnErase, &m_btnFolder, &m_btnZozName})
             b->SetFont(&m_font);
         for (int id : {IDC_IR_FIELD, IDC_IR_NAME_PATTERN, IDC_IR_FOLDER})
             if (CWnd* w = GetDlgItem(id)) w->SetFont(&m_font);
@@ -151,7 +166,8 @@ BOOL CDlg_InfoRun::OnInitDialog() {
         m_strPercent = "100 %";
         if (bar) bar->SetPos(100);
     } else {
-        m_strStatus = DownloadText("Download in progress", "CONF_APP_MESSAGES", "IDS_MSGAPP_380_IN_PROGRESS") + "...";
+        m_strStatus =
+            DownloadText("Download in progress", "CONF_APP_MESSAGES", "IDS_MSGAPP_380_IN_PROGRESS") + "...";
         m_strPercent = "0 %";
         if (bar) bar->SetPos(0);
     }
@@ -168,9 +184,11 @@ BOOL CDlg_InfoRun::OnInitDialog() {
 
     // Title and texts.
     TranslatableWnd texts(*this);
-    GetLanguageManager(kDownloadLanguageDb)->TranslateDialog("IDD_DLG_INFO_RUN", "IDD_DLG_INFO_RUN", IDD_DLG_INFO_RUN, texts);
+    GetLanguageManager(kDownloadLanguageDb)
+        ->TranslateDialog("IDD_DLG_INFO_RUN", "IDD_DLG_INFO_RUN", IDD_DLG_INFO_RUN, texts);
     std::string version = GetCallerVersion();
-    std::string title = GetWindowText() + " " + (version.empty() ? std::string("2.20.20 build 060330") : version);
+    std::string title =
+        GetWindowText() + " " + (version.empty() ? std::string("2.20.20 build 060330") : version);
     if (m_flags.controlMode) title += " - CONTROL MODE";
     if (!m_flags.normalMode) title += " - IMD RECOVER";
     if (!m_flags.newDriver && !m_flags.fromKx) title += " - NEW DRIVER DISABLED";
@@ -207,8 +225,8 @@ void CDlg_InfoRun::LoadRunFile() {
     DeleteRecords(m_savedIds);
     DeleteRecords(m_savedRuns);
     m_runFile.Abort();
-    if (!m_runFile.Open(RunListPath(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite |
-                                           CFile::typeBinary))
+    if (!m_runFile.Open(RunListPath(),
+                        CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite | CFile::typeBinary))
         return;
     try {
         m_runFile.SeekToBegin();
@@ -235,7 +253,8 @@ void CDlg_InfoRun::BuildRows() {
     if (!m_strSourcePath.empty()) return;
     // The ids are re-keyed by the run records' ids, the key the grid finds them by.
     std::vector<CInfoRunId*> ids;
-    for (const auto& [key, value] : m_loggerIds.GetItems()) ids.push_back(static_cast<CInfoRunId*>(value));
+    for (const auto& [key, value] : m_loggerIds.GetItems())
+        ids.push_back(static_cast<CInfoRunId*>(value));
     m_loggerIds.Clear();
     for (std::size_t i = 0; i < ids.size(); ++i) {
         CInfoRunId* id = ids[i];
@@ -250,8 +269,10 @@ void CDlg_InfoRun::BuildRows() {
             id->m_key = run->m_id;
             m_runs.Add(run->m_id, run);
         }
-        if (m_loggerIds.HoldsValue(id->m_key)) m_loggerIds.Append(id); // a key already taken
-        else m_loggerIds.Add(id->m_key, id);
+        if (m_loggerIds.HoldsValue(id->m_key))
+            m_loggerIds.Append(id); // a key already taken
+        else
+            m_loggerIds.Add(id->m_key, id);
     }
 }
 
@@ -264,7 +285,8 @@ void CDlg_InfoRun::RefreshNames() {
 }
 
 void CDlg_InfoRun::SelectAllRuns(BOOL select) {
-    for (const auto& [key, value] : m_runs.GetItems()) static_cast<CInfoRun*>(value)->m_selected = select ? 1 : 0;
+    for (const auto& [key, value] : m_runs.GetItems())
+        static_cast<CInfoRun*>(value)->m_selected = select ? 1 : 0;
 }
 
 void CDlg_InfoRun::OnSize(UINT type, int cx, int cy) {
@@ -388,9 +410,10 @@ int CDlg_InfoRun::SaveSelectedRuns() {
         RunTarget copyTarget{target.Path(), target.drive + target.folder, target.title, target.extension};
         std::string copyPath;
         if (!FileExists(image)) {
-            AfxMessageBox("IMD file not found, it is impossible to create the ZOZ file.\nTry to download data from "
-                          "your logger again.",
-                          MB_ICONWARNING);
+            AfxMessageBox(
+                "IMD file not found, it is impossible to create the ZOZ file.\nTry to download data from "
+                "your logger again.",
+                MB_ICONWARNING);
             return 0;
         }
         if (!CopyImageBesideRun(image, copyTarget, SaveFamily::MemoryImage, copyPath)) {
@@ -413,7 +436,8 @@ int CDlg_InfoRun::SaveSelectedRuns() {
         row.PATH_FILE = target.drive + target.folder; // the folder with its trailing separator
         row.DATAORA_FILE = row.DATAORA_PROVA = platform::Clock().NowSeconds();
         row.IS_IMPORTATO = 0;
-        row.CODICE_TIPOPROVA = row.CODICE_VEICOLO = row.CODICE_PILOTA = row.CODICE_CAMPIONATO = row.CODICE_PISTA = 0;
+        row.CODICE_TIPOPROVA = row.CODICE_VEICOLO = row.CODICE_PILOTA = row.CODICE_CAMPIONATO =
+            row.CODICE_PISTA = 0;
         row.NUMERO_GIRI_PROVA = builder.GetLapCount();
         row.NUMERO_GIRO_BEST = row.TEMPO_GIRO_BEST = 0;
         // A run the tests database does not list is not a saved run.
@@ -480,7 +504,8 @@ void CDlg_InfoRun::OnOK() {
             return;
         }
     } else if (!(finished && (!m_process.m_bDataReady || m_bNothingToSave))) {
-        if (AfxMessageBox(question, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING | MB_SYSTEMMODAL) == IDNO) return;
+        if (AfxMessageBox(question, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING | MB_SYSTEMMODAL) == IDNO)
+            return;
     }
     if (m_flags.normalMode) WaitForDownloadStop(*m_status);
     CloseDb();

@@ -122,6 +122,7 @@ private:
     void ShowTexts();
     void Enable(int id, BOOL on);
     void CloseDb();
+    void OpenTestsDb();
     template <class Map> void DeleteRecords(Map& map);
 
     std::string m_strSourcePath;
@@ -144,8 +145,8 @@ private:
     tagZOZ_LOGGERINFO m_loggerInfo{};
     ZozNameComposer m_composer;
     InfoRunAppFlags m_flags;
-    XButton_Zkt m_btnSelectAll, m_btnUnselectAll, m_btnDownload, m_btnErase, m_btnOk, m_btnCancel, m_btnZozName,
-        m_btnFolder;
+    XButton_Zkt m_btnSelectAll, m_btnUnselectAll, m_btnDownload, m_btnErase, m_btnOk, m_btnCancel,
+        m_btnZozName, m_btnFolder;
     CThreadDwldMsg* m_status;
     CScaricoDatiProcess m_process;
     CGridInfoRun m_grid;

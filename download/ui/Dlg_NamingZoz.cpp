@@ -32,8 +32,8 @@ BOOL CDlg_NamingZoz::OnInitDialog() {
     SetupButton(m_btnClear, *this, IDC_NZ_CLEAR, 173);
     if (UsesJapaneseFont()) {
         CQirGestioneUtility().CreateJapaneseUiFont(m_font);
-        for (XButton_Zkt* b : {&m_btnOk, &m_btnCancel, &m_btnFolder, &m_btnAdd, &m_btnUp, &m_btnDown, &m_btnRemove,
-                               &m_btnClear})
+        for (XButton_Zkt* b : {&m_btnOk, &m_btnCancel, &m_btnFolder, &m_btnAdd, &m_btnUp, &m_btnDown,
+                               &m_btnRemove, &m_btnClear})
             b->SetFont(&m_font);
         for (int id : {IDC_NZ_PREVIEW, IDC_NZ_FOLDER})
             if (CWnd* w = GetDlgItem(id)) w->SetFont(&m_font);
@@ -69,7 +69,8 @@ void CDlg_NamingZoz::FillChosen() {
 void CDlg_NamingZoz::FollowList() {
     CListBox* chosen = Chosen();
     const BOOL any = chosen && chosen->GetCount() > 0;
-    for (int id : {IDOK, IDC_NZ_REMOVE, IDC_NZ_CLEAR, IDC_NZ_UP, IDC_NZ_DOWN}) Enable(id, any);
+    for (int id : {IDOK, IDC_NZ_REMOVE, IDC_NZ_CLEAR, IDC_NZ_UP, IDC_NZ_DOWN})
+        Enable(id, any);
     if (!any) Enable(IDC_NZ_ADD, TRUE);
 }
 

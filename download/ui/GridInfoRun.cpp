@@ -61,8 +61,12 @@ bool LocalDay(std::int64_t t, std::tm& out) {
 
 } // namespace
 
-int CGridInfoRun::LastSortColumn() { return g_lastSortColumn; }
-bool CGridInfoRun::LastSortAscending() { return g_lastSortAscending; }
+int CGridInfoRun::LastSortColumn() {
+    return g_lastSortColumn;
+}
+bool CGridInfoRun::LastSortAscending() {
+    return g_lastSortAscending;
+}
 void CGridInfoRun::ForgetLastSort() {
     g_lastSortColumn = kRunGridColumns;
     g_lastSortAscending = true;
@@ -71,7 +75,8 @@ void CGridInfoRun::ForgetLastSort() {
 std::string RunDateText(std::int64_t date, std::int64_t now) {
     std::tm d{}, today{}, yesterday{};
     if (!LocalDay(date, d)) return std::string();
-    if (LocalDay(now, today) && d.tm_year == today.tm_year && d.tm_mon == today.tm_mon && d.tm_mday == today.tm_mday)
+    if (LocalDay(now, today) && d.tm_year == today.tm_year && d.tm_mon == today.tm_mon &&
+        d.tm_mday == today.tm_mday)
         return Text("Today", "CONF_APP_MESSAGES", "IDS_MSGAPP_427_TODAY");
     if (LocalDay(now - 86400, yesterday) && d.tm_year == yesterday.tm_year && d.tm_mon == yesterday.tm_mon &&
         d.tm_mday == yesterday.tm_mday)
@@ -188,37 +193,69 @@ void CGridInfoRun::SortRecords() {
             GridSortKey k;
             std::tm tm{};
             switch (m_nSortColumn) {
-            case 0: k = i; break;
-            case 1: k = std::int64_t{run->m_selected != 0}; break;
-            case 2: k = std::int64_t{run->m_downloaded != 0}; break;
-            case 3: k = run->m_driver; break;
+            case 0:
+                k = i;
+                break;
+            case 1:
+                k = std::int64_t{run->m_selected != 0};
+                break;
+            case 2:
+                k = std::int64_t{run->m_downloaded != 0};
+                break;
+            case 3:
+                k = run->m_driver;
+                break;
             case 4:
                 LocalDay(run->m_date, tm);
                 k = std::int64_t{(tm.tm_year + 1900) * 372LL + (tm.tm_mon + 1) * 31LL + tm.tm_mday};
                 break;
-            case 5: k = std::int64_t{run->m_laps}; break;
-            case 6: k = run->m_track; break;
+            case 5:
+                k = std::int64_t{run->m_laps};
+                break;
+            case 6:
+                k = run->m_track;
+                break;
             case 7:
                 LocalDay(run->m_startTime, tm);
                 k = std::int64_t{tm.tm_hour * 3600LL + tm.tm_min * 60LL + tm.tm_sec};
                 break;
-            case 8: k = std::int64_t{run->m_loggerModel}; break;
-            case 9: k = std::int64_t{run->m_loggerId}; break;
-            case 10: k = std::int64_t{run->m_runNumber}; break;
-            case 11: k = std::int64_t{run->m_bestLapTime}; break;
-            case 12: k = std::int64_t{run->m_maxRpm}; break;
-            case 13: k = std::int64_t{run->m_maxSpeed}; break;
-            case 14: k = std::int64_t{run->m_maxTemp1}; break;
-            case 15: k = std::int64_t{run->m_maxTemp2}; break;
-            default: k = run->m_runFileName; break;
+            case 8:
+                k = std::int64_t{run->m_loggerModel};
+                break;
+            case 9:
+                k = std::int64_t{run->m_loggerId};
+                break;
+            case 10:
+                k = std::int64_t{run->m_runNumber};
+                break;
+            case 11:
+                k = std::int64_t{run->m_bestLapTime};
+                break;
+            case 12:
+                k = std::int64_t{run->m_maxRpm};
+                break;
+            case 13:
+                k = std::int64_t{run->m_maxSpeed};
+                break;
+            case 14:
+                k = std::int64_t{run->m_maxTemp1};
+                break;
+            case 15:
+                k = std::int64_t{run->m_maxTemp2};
+                break;
+            default:
+                k = run->m_runFileName;
+                break;
             }
             m_sortList.emplace_back(std::move(k), run);
             ++i;
         }
     }
     bool ascending;
-    if (m_nSortColumn == g_lastSortColumn) ascending = !g_lastSortAscending;
-    else ascending = m_nSortColumn != kRunGridDateColumn;
+    if (m_nSortColumn == g_lastSortColumn)
+        ascending = !g_lastSortAscending;
+    else
+        ascending = m_nSortColumn != kRunGridDateColumn;
     StableSortPairs(m_sortList, ascending);
     g_lastSortColumn = m_nSortColumn;
     g_lastSortAscending = ascending;
@@ -244,7 +281,8 @@ void CGridInfoRun::SetRowFromRecord(int row, CInfoRun& run) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(run.m_loggerId));
     SetCellText(row, 9, buf);
-    SetCellText(row, 8, GetLanguageManager(kLanguageDb)->GetTextById("UNKNOWN", "NOMI_LOGGER", run.m_loggerModel));
+    SetCellText(row, 8,
+                GetLanguageManager(kLanguageDb)->GetTextById("UNKNOWN", "NOMI_LOGGER", run.m_loggerModel));
     SetCellText(row, 4, RunDateText(run.m_date, platform::Clock().NowSeconds()));
     SetCellText(row, 7, platform::FormatLocalTime(run.m_startTime, " %H: %M: %S"));
     SetCellText(row, 6, run.m_track);

@@ -58,7 +58,9 @@ public:
     void SaveColumnSettings();
 
     XMapInfoColGrid& ColumnRecords() { return m_columns; }
-    const tagGRID_COLUMN& Descriptor(int column) const { return m_descriptors[static_cast<std::size_t>(column)]; }
+    const tagGRID_COLUMN& Descriptor(int column) const {
+        return m_descriptors[static_cast<std::size_t>(column)];
+    }
     // The run shown in a row (by its row data), or null.
     CInfoRun* RunOfRow(int row) const;
     // The settings file: the program folder's "GIRF.ini" unless set.

@@ -60,7 +60,8 @@ void CQirGridCtrl::SetColumnKind(int column, int kind) {
     if (column < 0 || column >= GetColumnCount()) return;
     kind = KnownKind(kind);
     m_columnKinds[column] = kind;
-    for (int r = GetFixedRowCount(); r < GetRowCount(); ++r) SetCellType(r, column, CellClassOf(kind));
+    for (int r = GetFixedRowCount(); r < GetRowCount(); ++r)
+        SetCellType(r, column, CellClassOf(kind));
 }
 
 int CQirGridCtrl::GetColumnKind(int column) const {
@@ -103,7 +104,8 @@ void CQirGridCtrl::FitColumnsToWidth(BOOL keepFixedColumns) {
     }
     // Nothing to share among: no weights, or only the kept columns carry them.
     if (m_nWeightTotal == 0 || m_nWeightTotal - assigned == 0) return;
-    const float scale = static_cast<float>(clientWidth - assigned) / static_cast<float>(m_nWeightTotal - assigned);
+    const float scale =
+        static_cast<float>(clientWidth - assigned) / static_cast<float>(m_nWeightTotal - assigned);
     for (int c = n; c < GetColumnCount(); ++c) {
         auto it = m_columnWeights.find(c);
         int w = it == m_columnWeights.end() ? 0 : static_cast<int>(static_cast<float>(it->second) * scale);
@@ -187,13 +189,15 @@ void CQirGridCtrl::SetRowCountTyped(int count) {
     SetRowCount(count);
     for (auto it = m_rowData.begin(); it != m_rowData.end();)
         it = it->first >= count ? m_rowData.erase(it) : std::next(it);
-    for (int c = 0; c < GetColumnCount(); ++c) SetColumnKind(c, GetColumnKind(c));
+    for (int c = 0; c < GetColumnCount(); ++c)
+        SetColumnKind(c, GetColumnKind(c));
 }
 
 void CQirGridCtrl::AppendRow() {
     const int row = GetRowCount();
     SetRowCount(row + 1);
-    for (int c = 0; c < GetColumnCount(); ++c) SetCellKind(row, c, GetColumnKind(c));
+    for (int c = 0; c < GetColumnCount(); ++c)
+        SetCellKind(row, c, GetColumnKind(c));
 }
 
 void CQirGridCtrl::PlaceColumnButton() {

@@ -14,7 +14,8 @@ constexpr UINT kBusyRepaint = WM_USER + 21;
 } // namespace
 
 CTqBusyProgressCtrl::CTqBusyProgressCtrl(int blockCount, int position)
-    : m_nBlockCount(blockCount), m_nPosition(position), m_nStepTotal(5 * blockCount), m_crBackground(kSysBtnFace) {
+    : m_nBlockCount(blockCount), m_nPosition(position), m_nStepTotal(5 * blockCount),
+      m_crBackground(kSysBtnFace) {
     auto set = [this](UINT msg, std::function<void(WPARAM, LPARAM)> fn) {
         OnMessageId(msg, [fn](WPARAM w, LPARAM l) -> LRESULT {
             fn(w, l);
@@ -122,8 +123,10 @@ void CTqBusyProgressCtrl::SetMode(int mode) {
 void CTqBusyProgressCtrl::SetBusyStyle(int style) {
     m_nBusyStyle = style;
     if (m_nMode == BUSY_MODE_BUSY) {
-        if (style == BUSY_STYLE_WRAP_FORWARD) m_nDirection = 1;
-        else if (style == BUSY_STYLE_WRAP_BACKWARD) m_nDirection = -1;
+        if (style == BUSY_STYLE_WRAP_FORWARD)
+            m_nDirection = 1;
+        else if (style == BUSY_STYLE_WRAP_BACKWARD)
+            m_nDirection = -1;
     }
 }
 
@@ -136,7 +139,7 @@ void CTqBusyProgressCtrl::SetFillStyle(int style) {
 
 void CTqBusyProgressCtrl::StepIt() {
     if (m_nMode & 1) {
-        int limit = m_nFillStyle == FILL_STYLE_SINGLE ? m_nBlockCount
+        int limit = m_nFillStyle == FILL_STYLE_SINGLE         ? m_nBlockCount
                     : m_nFillStyle == FILL_STYLE_PROPORTIONAL ? m_nStepTotal
                                                               : 0;
         int pos = m_nPosition.load();
@@ -160,7 +163,8 @@ void CTqBusyProgressCtrl::StepIt() {
 
 void CTqBusyProgressCtrl::ResetPosition() {
     if (m_nMode == BUSY_MODE_BUSY && m_nBusyStyle == BUSY_STYLE_WRAP_BACKWARD) {
-        m_nPosition = m_nFillStyle == FILL_STYLE_PROPORTIONAL ? m_nGranularity * m_nBlockCount : m_nBlockCount;
+        m_nPosition =
+            m_nFillStyle == FILL_STYLE_PROPORTIONAL ? m_nGranularity * m_nBlockCount : m_nBlockCount;
         m_nDirection = -1;
     } else {
         m_nPosition = 0;
@@ -217,11 +221,14 @@ void CTqBusyProgressCtrl::PaintBar(CDC& dc) {
     for (int i = 0; i < m_nBlockCount; ++i) {
         if (i > 0) acc += m_nGap + m_dBlockWidth;
         const int left = i == 0 ? 0 : static_cast<int>(acc);
-        const int right = i == 0 ? static_cast<int>(m_dBlockWidth) : static_cast<int>(acc) + static_cast<int>(m_dBlockWidth);
+        const int right = i == 0 ? static_cast<int>(m_dBlockWidth)
+                                 : static_cast<int>(acc) + static_cast<int>(m_dBlockWidth);
         const CRect block(left, 0, right, static_cast<int>(m_dBlockHeight));
         if (busy && m_nFillStyle == FILL_STYLE_SINGLE) {
-            if (i == pos) DrawFilledBlock(dc, block);
-            else DrawEmptyBlock(dc, block);
+            if (i == pos)
+                DrawFilledBlock(dc, block);
+            else
+                DrawEmptyBlock(dc, block);
         } else if (proportional) {
             if (i <= k - 1) {
                 DrawFilledBlock(dc, block);
@@ -280,13 +287,22 @@ void CQirProgressCtrl::InitAndStart() {
     m_nBlockCount = m_nSetBlockCount;
     RecalcLayout();
     switch (m_nBusyStyleIndex) {
-    case 0: SetBusyStyle(BUSY_STYLE_BOUNCE); break;
-    case 1: SetBusyStyle(BUSY_STYLE_WRAP_FORWARD); break;
-    case 2: SetBusyStyle(BUSY_STYLE_WRAP_BACKWARD); break;
-    default: break;
+    case 0:
+        SetBusyStyle(BUSY_STYLE_BOUNCE);
+        break;
+    case 1:
+        SetBusyStyle(BUSY_STYLE_WRAP_FORWARD);
+        break;
+    case 2:
+        SetBusyStyle(BUSY_STYLE_WRAP_BACKWARD);
+        break;
+    default:
+        break;
     }
-    if (m_nFillStyleIndex == 0) SetFillStyle(FILL_STYLE_SINGLE);
-    else if (m_nFillStyleIndex == 1) SetFillStyle(FILL_STYLE_PROPORTIONAL);
+    if (m_nFillStyleIndex == 0)
+        SetFillStyle(FILL_STYLE_SINGLE);
+    else if (m_nFillStyleIndex == 1)
+        SetFillStyle(FILL_STYLE_PROPORTIONAL);
     m_nGranularity = m_nSetGranularity;
     SetFillStyle(m_nFillStyle);
     m_nRangeLower = -100;

@@ -27,9 +27,12 @@ void ColourToHls(COLORREF colour, int& hue, int& luminance, int& saturation) {
     const int gd = ((hi - g) * 40 + span / 2) / span;
     const int bd = ((hi - b) * 40 + span / 2) / span;
     int h;
-    if (r == hi) h = bd - gd;
-    else if (g == hi) h = 80 + rd - bd;
-    else h = 160 + gd - rd;
+    if (r == hi)
+        h = bd - gd;
+    else if (g == hi)
+        h = 80 + rd - bd;
+    else
+        h = 160 + gd - rd;
     // The hue is an unsigned 16-bit value: a negative difference wraps.
     hue = static_cast<std::uint16_t>(h) % 240;
 }
@@ -112,8 +115,8 @@ void XButton_Zkt::DrawRoundedFace(CDC& dc, const CRect& rc, COLORREF face, bool 
     const COLORREF m60 = AdjustLuminance(face, -60), m80 = AdjustLuminance(face, -80);
     const COLORREF m20 = AdjustLuminance(face, -20);
     // Outer region: the outline shows where the regions below leave it.
-    FillRounded(dc, rc.left, rc.top, rc.right + 1, rc.bottom + 1, 2 * rx + 2 * inset + 1, 2 * ry + 2 * inset + 1,
-                outline);
+    FillRounded(dc, rc.left, rc.top, rc.right + 1, rc.bottom + 1, 2 * rx + 2 * inset + 1,
+                2 * ry + 2 * inset + 1, outline);
     const int a = raised ? inset : inset + 1, b = raised ? inset + 1 : inset;
     const CRect r(rc.left + a, rc.top + a, rc.right - b, rc.bottom - b);
     FillEllipse(dc, r.left, r.top, r.left + 2 * rx + 1, r.top + 2 * ry + 1, raised ? p80 : m80);
@@ -181,8 +184,10 @@ void XButton_Zkt::DrawItem(CDC& dc, const CRect& rc, UINT state) {
     }
     CRect c(rc.left + ol, rc.top + ot, rc.right - orr, rc.bottom - ob);
     if (m_bFlat) FillBox(dc, c.left, c.top, c.right, c.bottom, kSysBtnFace);
-    if (m_bRounded) DrawRoundedFace(dc, rc, m_crFaceCurrent, !down);
-    else dc.FillSolidRect(rc, m_crFaceCurrent);
+    if (m_bRounded)
+        DrawRoundedFace(dc, rc, m_crFaceCurrent, !down);
+    else
+        dc.FillSolidRect(rc, m_crFaceCurrent);
     CRect c2(c.left + 1, c.top + 1, c.right - 1, c.bottom - 1);
     if (m_bFlat && !m_bRounded) FillBox(dc, c2.left, c2.top, c2.right, c2.bottom, kSysBtnFace);
     m_strCaption = GetWindowText();
@@ -241,8 +246,10 @@ void XButton_Zkt::OnPaint() {
 void XButton_Zkt::OnFocusChanged(BOOL gained) {
     CButton::OnFocusChanged(gained);
     m_bFocus = gained ? 1 : 0;
-    if (gained) RedrawWindow();
-    else if (m_bHideOnKillFocus) ShowWindow(SW_HIDE);
+    if (gained)
+        RedrawWindow();
+    else if (m_bHideOnKillFocus)
+        ShowWindow(SW_HIDE);
 }
 
 } // namespace scarvon

@@ -31,7 +31,8 @@ ZozNameComposer::ZozNameComposer()
 
 void ZozNameComposer::LoadItemLabels() {
     CGestioneLingue* lang = GetLanguageManager(kDownloadLanguageDb);
-    for (int i = 0; i < 7; ++i) m_labels[static_cast<std::size_t>(i)] = lang->GetTextById("", "ITEM_NAME_ZOZ", i);
+    for (int i = 0; i < 7; ++i)
+        m_labels[static_cast<std::size_t>(i)] = lang->GetTextById("", "ITEM_NAME_ZOZ", i);
 }
 
 std::string ZozNameComposer::Label(int code) const {
@@ -93,15 +94,20 @@ std::string BuildRunName(const ZozNameComposer& composer, const CInfoRun& run) {
         int code = composer.GetItem(i);
         if (code == kNameItemTrack || code == kNameItemDriver || code == kNameItemLoggerType) {
             if (appended) out += composer.m_strSeparator;
-            if (code == kNameItemTrack) out += run.m_track;
-            else if (code == kNameItemDriver) out += run.m_driver;
+            if (code == kNameItemTrack)
+                out += run.m_track;
+            else if (code == kNameItemDriver)
+                out += run.m_driver;
             else
-                out += GetLanguageManager(kDownloadLanguageDb)->GetTextById("logger", "NOMI_LOGGER", run.m_loggerModel);
+                out += GetLanguageManager(kDownloadLanguageDb)
+                           ->GetTextById("logger", "NOMI_LOGGER", run.m_loggerModel);
             lastNumber = false;
             appended = true;
         } else if (IsNumberItem(code)) {
-            if (lastNumber) out += composer.m_strNumberSeparator;
-            else if (appended) out += composer.m_strSeparator;
+            if (lastNumber)
+                out += composer.m_strNumberSeparator;
+            else if (appended)
+                out += composer.m_strSeparator;
             int v = code == kNameItemYear ? run.m_year : code == kNameItemMonth ? run.m_month : run.m_day;
             out += std::to_string(v);
             lastNumber = true;
@@ -130,7 +136,8 @@ bool BuildTarget(const ZozNameComposer& composer, const std::string& runFolder, 
         }
     }
     path = t.drive + t.folder + t.title + t.extension;
-    while (FileExists(path)) path = MakeNumberedFileName(path, "_", 3);
+    while (FileExists(path))
+        path = MakeNumberedFileName(path, "_", 3);
     SplitPath(path, t.drive, t.folder, t.title, t.extension);
     out = t;
     return true;
@@ -152,7 +159,8 @@ void ReadNamingSettings(const std::string& programFolder, ZozNameComposer& compo
     }
     if (composer.IsEmpty()) {
         composer.Clear();
-        for (int code : kDefaultItems) composer.AddItem(code);
+        for (int code : kDefaultItems)
+            composer.AddItem(code);
         composer.AddItem(0);
     }
     runFolder = GetPrivateProfileString("ZOZ_Path_Folder", "path", "", file);

@@ -58,7 +58,8 @@ public:
                           const QModelIndex& index) const override {
         int r = index.row(), c = index.column();
         CGridCell* cell = m_grid->GetCell(r, c);
-        if (!cell || !m_grid->IsEditable() || r < m_grid->GetFixedRowCount() || c < m_grid->GetFixedColumnCount())
+        if (!cell || !m_grid->IsEditable() || r < m_grid->GetFixedRowCount() ||
+            c < m_grid->GetFixedColumnCount())
             return nullptr;
         CCellID& editing = GridCtrlAccess::Editing(*m_grid);
         if (CGridCell* prev = m_grid->GetCell(editing.row, editing.col)) prev->EndEdit();
@@ -72,7 +73,8 @@ public:
             auto* combo = new QComboBox(parent);
             auto* cc = dynamic_cast<CGridCellCombo*>(cell);
             if (cc) {
-                for (const auto& o : cc->GetOptions()) combo->addItem(platform::ui::ToQ(o));
+                for (const auto& o : cc->GetOptions())
+                    combo->addItem(platform::ui::ToQ(o));
                 combo->setMaxVisibleItems(cc->GetDropDownLines());
             }
             combo->setCurrentText(platform::ui::ToQ(cell->m_strText));
@@ -105,7 +107,8 @@ public:
         GridCtrlAccess::Editing(*m_grid) = {};
         QStyledItemDelegate::destroyEditor(editor, index);
     }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
         CCellID f = m_grid->GetFocusCell();
         if (f.row == index.row() && f.col == index.column()) {
@@ -130,8 +133,10 @@ public:
         auto* me = static_cast<QMouseEvent*>(event);
         QModelIndex idx = m_table->indexAt(me->position().toPoint());
         if (!idx.isValid()) return false;
-        if (me->button() == Qt::LeftButton) m_grid->UserClick(idx.row(), idx.column());
-        else if (me->button() == Qt::RightButton) m_grid->UserRightClick(idx.row(), idx.column());
+        if (me->button() == Qt::LeftButton)
+            m_grid->UserClick(idx.row(), idx.column());
+        else if (me->button() == Qt::RightButton)
+            m_grid->UserRightClick(idx.row(), idx.column());
         return false;
     }
     CGridCtrl* m_grid;
@@ -258,10 +263,18 @@ BOOL CGridCtrl::SetFixedColumnCount(int cols) {
     return TRUE;
 }
 
-int CGridCtrl::GetRowCount() const { return m_nRows; }
-int CGridCtrl::GetColumnCount() const { return m_nCols; }
-int CGridCtrl::GetFixedRowCount() const { return m_nFixedRows; }
-int CGridCtrl::GetFixedColumnCount() const { return m_nFixedCols; }
+int CGridCtrl::GetRowCount() const {
+    return m_nRows;
+}
+int CGridCtrl::GetColumnCount() const {
+    return m_nCols;
+}
+int CGridCtrl::GetFixedRowCount() const {
+    return m_nFixedRows;
+}
+int CGridCtrl::GetFixedColumnCount() const {
+    return m_nFixedCols;
+}
 
 BOOL CGridCtrl::IsValid(int row, int col) const {
     return row >= 0 && row < m_nRows && col >= 0 && col < m_nCols;
@@ -358,7 +371,8 @@ void CGridCtrl::SyncCell(int row, int col) {
 
 void CGridCtrl::SyncAll() {
     for (int r = 0; r < m_nRows; ++r)
-        for (int c = 0; c < m_nCols; ++c) SyncCell(r, c);
+        for (int c = 0; c < m_nCols; ++c)
+            SyncCell(r, c);
 }
 
 BOOL CGridCtrl::GetCellRect(int row, int col, CRect* rect) const {
@@ -401,7 +415,8 @@ int CGridCtrl::GetGridClientWidth() const {
     // The scroll bar appears only when the rows do not fit; ask the layout now.
     int width = t->width() - 2 * t->frameWidth();
     int rowsHeight = 0;
-    for (int r = 0; r < m_nRows; ++r) rowsHeight += t->rowHeight(r);
+    for (int r = 0; r < m_nRows; ++r)
+        rowsHeight += t->rowHeight(r);
     if (rowsHeight > t->height() - 2 * t->frameWidth()) width -= t->verticalScrollBar()->sizeHint().width();
     return std::max(0, width);
 }

@@ -39,12 +39,16 @@ TEST_F(BusyBarTest, StylesStepThroughTheBlocksAsGiven) {
         std::vector<int> positions; // after each step
     };
     std::vector<int> bounce, forward, backward;
-    for (int i = 1; i <= 14; ++i) bounce.push_back(i);
-    for (int i = 13; i >= 0; --i) bounce.push_back(i);
+    for (int i = 1; i <= 14; ++i)
+        bounce.push_back(i);
+    for (int i = 13; i >= 0; --i)
+        bounce.push_back(i);
     bounce.push_back(1);
-    for (int i = 1; i <= 14; ++i) forward.push_back(i);
+    for (int i = 1; i <= 14; ++i)
+        forward.push_back(i);
     forward.insert(forward.end(), {0, 1});
-    for (int i = 14; i >= 0; --i) backward.push_back(i);
+    for (int i = 14; i >= 0; --i)
+        backward.push_back(i);
     backward.push_back(14);
     for (const Case& c : {Case{BUSY_STYLE_BOUNCE, bounce}, Case{BUSY_STYLE_WRAP_FORWARD, forward},
                           Case{BUSY_STYLE_WRAP_BACKWARD, backward}}) {

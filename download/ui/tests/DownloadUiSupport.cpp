@@ -76,9 +76,9 @@ ProgramFolderTest::~ProgramFolderTest() {
 void ProgramFolderTest::MakeTestsDb() {
     const std::string db = Folder() + "DATABASE/ZozTest_DB_fenno.mdb";
     ASSERT_TRUE(testsupport::BuildShippedDatabase(db, "DATABASE/ZozTest_DB_fenno.mdb"));
-    std::filesystem::copy_file(testsupport::SourceFolder() + "/resources/program/DATABASE/ZozTest_DB_fenno.dsn",
-                               Folder() + "DATABASE/ZozTest_DB_fenno.dsn",
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(
+        testsupport::SourceFolder() + "/resources/program/DATABASE/ZozTest_DB_fenno.dsn",
+        Folder() + "DATABASE/ZozTest_DB_fenno.dsn", std::filesystem::copy_options::overwrite_existing);
 }
 
 } // namespace dluitest

@@ -112,7 +112,8 @@ TEST_F(QirGridTest, WeightsFillTheWidthAndNeverDivideByZero) {
 
 TEST_F(QirGridTest, RowColoursFollowSelectionAndTick) {
     tagGRID_COLUMN cols[2];
-    for (auto& c : cols) c.colours = kRunGridColours;
+    for (auto& c : cols)
+        c.colours = kRunGridColours;
     grid.SetRowCountTyped(1);
     grid.SetFixedRowCount(1);
     grid.SetColumns(2, cols);
@@ -141,7 +142,8 @@ TEST_F(QirGridTest, TheCornerButtonFollowsTheSizeAndTheRemoveButtonHidesAColumn)
     grid.SetColumnCount(3);
     grid.SetRowCountTyped(2);
     grid.SetFixedRowCount(1);
-    for (int i = 0; i < 3; ++i) grid.SetColumnWeight(i, 100);
+    for (int i = 0; i < 3; ++i)
+        grid.SetColumnWeight(i, 100);
     grid.PlaceColumnButton();
     EXPECT_EQ(grid.ColumnButton(), nullptr); // the flag is off
     grid.EnableColumnButton(TRUE);
@@ -179,7 +181,8 @@ protected:
         host.grid = &grid;
     }
     void TearDown() override {
-        for (auto& r : owned) delete r;
+        for (auto& r : owned)
+            delete r;
     }
     CInfoRun* AddRun(const char* driver, int y, int m, int d, int laps) {
         auto* run = new CInfoRun;
@@ -202,7 +205,8 @@ protected:
     }
     std::vector<std::string> Column(int c) {
         std::vector<std::string> out;
-        for (int r = 1; r < grid.GetRowCount(); ++r) out.push_back(grid.GetItemText(r, c));
+        for (int r = 1; r < grid.GetRowCount(); ++r)
+            out.push_back(grid.GetItemText(r, c));
         return out;
     }
     GridHost host;
@@ -338,7 +342,8 @@ TEST_F(RunGridTest, DamagedGridSettingsGiveAValidVisibility) {
         }
         EXPECT_GT(visible, 0);
         int sum = 0;
-        for (int c = 0; c < kRunGridColumns; ++c) sum += g.GetColumnWidth(c);
+        for (int c = 0; c < kRunGridColumns; ++c)
+            sum += g.GetColumnWidth(c);
         EXPECT_EQ(sum, g.GetGridClientWidth());
         g.SaveColumnSettings();
         // Save -> reopen gives the same visibility.
@@ -395,7 +400,8 @@ TEST_F(RunGridTest, TheChooserShowsTheColumnsInOrderAndGuardsTheLastTick) {
     });
     grid.ColumnButton()->Click();
     EXPECT_TRUE(shot);
-    for (int c = 0; c < kRunGridColumns; ++c) EXPECT_EQ(grid.GetColumnWidth(c) > 0, c == 6 || c == 8) << c;
+    for (int c = 0; c < kRunGridColumns; ++c)
+        EXPECT_EQ(grid.GetColumnWidth(c) > 0, c == 6 || c == 8) << c;
 
     // Cancel after ticking leaves the grid as it was.
     dialogs.Add([](CDialog& d) {
@@ -403,7 +409,8 @@ TEST_F(RunGridTest, TheChooserShowsTheColumnsInOrderAndGuardsTheLastTick) {
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     });
     grid.ColumnButton()->Click();
-    for (int c = 0; c < kRunGridColumns; ++c) EXPECT_EQ(grid.GetColumnWidth(c) > 0, c == 6 || c == 8) << c;
+    for (int c = 0; c < kRunGridColumns; ++c)
+        EXPECT_EQ(grid.GetColumnWidth(c) > 0, c == 6 || c == 8) << c;
 }
 
 } // namespace

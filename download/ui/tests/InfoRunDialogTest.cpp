@@ -3,9 +3,9 @@
 // saved, and the run-list file kept between sessions (also when damaged).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
-#include <cstring>
 #include <thread>
 
 #include "download/foundations/QirGestioneDBProveFenno.h"
@@ -50,12 +50,13 @@ std::vector<unsigned char> Pair(const std::string& driver, std::uint32_t version
     b[0] = 'R';
     b[1] = 'I';
     platform::le::PutU32(b.data(), 2, version);
-    for (int i = 0; i < 5; ++i) platform::le::PutU32(b.data(), 6 + 4 * i, 0xFFFFFFFFu);
+    for (int i = 0; i < 5; ++i)
+        platform::le::PutU32(b.data(), 6 + 4 * i, 0xFFFFFFFFu);
     unsigned char* r = b.data() + 26;
     r[0] = 'I';
     r[1] = 'R';
     platform::le::PutU32(r, 2, version);
-    platform::le::PutU32(r, 6, 44);  // logger id
+    platform::le::PutU32(r, 6, 44);   // logger id
     platform::le::PutU32(r, 10, 101); // model
     platform::le::PutU32(r, 22, 2020);
     platform::le::PutU32(r, 26, 2);
@@ -93,7 +94,8 @@ protected:
             return rows;
         }
         tagPROVA_DB row;
-        for (int r = db.ReadTest(&row, read_mode::kFirst, -1); r == 1; r = db.ReadTest(&row, read_mode::kNext, -1))
+        for (int r = db.ReadTest(&row, read_mode::kFirst, -1); r == 1;
+             r = db.ReadTest(&row, read_mode::kNext, -1))
             rows.push_back(row);
         db.Close();
         return rows;
@@ -101,13 +103,15 @@ protected:
     std::vector<std::string> Files(const std::string& dir) {
         std::vector<std::string> out;
         if (fs::exists(dir))
-            for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+            for (const auto& e : fs::directory_iterator(dir))
+                out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
     std::vector<std::string> BoxTexts() {
         std::vector<std::string> out;
-        for (const auto& b : boxes.Boxes()) out.push_back(b.text);
+        for (const auto& b : boxes.Boxes())
+            out.push_back(b.text);
         return out;
     }
 };
@@ -167,7 +171,8 @@ TEST_F(InfoRunTest, OneRunDownloadsAtOnceOnTheSimulatedLoggerAndSavesNothingOnFa
         EXPECT_EQ(run->m_driver, "Anna");
         EXPECT_EQ(run->m_laps, 5);
         EXPECT_TRUE(dlg.Process().IsRunning());
-        for (int id : {IDC_IR_SELECT_ALL, IDC_IR_DOWNLOAD_SEL}) EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled());
+        for (int id : {IDC_IR_SELECT_ALL, IDC_IR_DOWNLOAD_SEL})
+            EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled());
         DriveDownload(dlg);
         EXPECT_TRUE(dlg.IsEnded());
     });
@@ -211,12 +216,13 @@ TEST_F(InfoRunTest, SavingChosenRunsRecordsOnlyWhatWasWhollySaved) {
         EXPECT_FALSE(dlg.IsEnded());
         auto texts = BoxTexts();
         ASSERT_GE(texts.size(), 3u);
-        EXPECT_EQ(texts[1], "IMD file not found, it is impossible to create the ZOZ file.\nTry to download data "
-                            "from your logger again.");
+        EXPECT_EQ(texts[1],
+                  "IMD file not found, it is impossible to create the ZOZ file.\nTry to download data "
+                  "from your logger again.");
         EXPECT_EQ(texts.back(), "Error creating zoz file");
         // Only Anna's run is saved so far.
         EXPECT_EQ(Files(folder + "DATA"), (std::vector<std::string>{"Lonato Anna 1-6-2000 logger.imd",
-                                                                     "Lonato Anna 1-6-2000 logger.zoz"}));
+                                                                    "Lonato Anna 1-6-2000 logger.zoz"}));
         // Untick Bea (rows are newest first: Carla, Bea, Anna) and save again.
         CGridInfoRun& g = dlg.Grid();
         int beaRow = -1;
@@ -271,12 +277,24 @@ TEST_F(InfoRunTest, ADamagedRunListFileKeepsItsGoodPairs) {
         int good = pairs;
         auto damaged = Pair(std::string(300, 'z')); // a text filling its whole field
         switch (round % 6) {
-        case 0: damaged[26] = 'X'; break;                                     // run letters
-        case 1: damaged[0] = 'r'; break;                                      // id letters
-        case 2: damaged.resize(26 + rng() % 848); break;                      // cut short
-        case 3: platform::le::PutU32(damaged.data(), 26 + 22, 1); break;      // impossible year
-        case 4: platform::le::PutU32(damaged.data(), 26 + 2, 60220); break;   // an old version: no fields
-        default: ++good; break;                                               // whole, with a full text
+        case 0:
+            damaged[26] = 'X';
+            break; // run letters
+        case 1:
+            damaged[0] = 'r';
+            break; // id letters
+        case 2:
+            damaged.resize(26 + rng() % 848);
+            break; // cut short
+        case 3:
+            platform::le::PutU32(damaged.data(), 26 + 22, 1);
+            break; // impossible year
+        case 4:
+            platform::le::PutU32(damaged.data(), 26 + 2, 60220);
+            break; // an old version: no fields
+        default:
+            ++good;
+            break; // whole, with a full text
         }
         file.insert(file.end(), damaged.begin(), damaged.end());
         if (round % 6 == 4) file.push_back(0x55); // and garbage where the next pair should be
@@ -297,8 +315,8 @@ TEST_F(InfoRunTest, ADamagedRunListFileKeepsItsGoodPairs) {
         const std::size_t expected = static_cast<std::size_t>(good) + (round % 6 == 4 ? 1 : 0);
         EXPECT_EQ(read, expected);
         // An old-version run record is its letters and version only (6 of its 848 bytes).
-        EXPECT_EQ(fs::file_size(Folder() + "dwld.irf"), (expected + 1) * (26 + 848) -
-                                                             (round % 6 == 4 ? 842 : 0));
+        EXPECT_EQ(fs::file_size(Folder() + "dwld.irf"),
+                  (expected + 1) * (26 + 848) - (round % 6 == 4 ? 842 : 0));
         // Reopened, the appended pair is there after the good ones.
         std::size_t again = 0;
         dialogs.Add([&](CDialog& d) {

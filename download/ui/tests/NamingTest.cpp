@@ -18,7 +18,8 @@ namespace {
 
 std::vector<int> Items(const ZozNameComposer& c) {
     std::vector<int> out;
-    for (int i = 0; i < kMaxNameItems && c.GetItem(i) != 0; ++i) out.push_back(c.GetItem(i));
+    for (int i = 0; i < kMaxNameItems && c.GetItem(i) != 0; ++i)
+        out.push_back(c.GetItem(i));
     return out;
 }
 
@@ -30,7 +31,8 @@ TEST_F(NamingTest, ListOperationsKeepTheListTerminated) {
     EXPECT_EQ(c.AddItem(3), 0);
     EXPECT_EQ(c.AddItem(0), 1); // only terminates
     EXPECT_EQ(c.GetCount(), 1);
-    for (int i = 0; i < 12; ++i) c.AddItem(1 + i % 6);
+    for (int i = 0; i < 12; ++i)
+        c.AddItem(1 + i % 6);
     EXPECT_EQ(c.GetCount(), 10);
     EXPECT_EQ(c.AddItem(2), 10); // full: ignored
     EXPECT_TRUE(c.RemoveAt(0));
@@ -51,7 +53,8 @@ TEST_F(NamingTest, ListOperationsKeepTheListTerminated) {
 
 TEST_F(NamingTest, PreviewAndRunNamesJoinNumbersWithDashes) {
     ZozNameComposer c;
-    for (int code : {1, 2, 5, 4, 3, 6}) c.AddItem(code);
+    for (int code : {1, 2, 5, 4, 3, 6})
+        c.AddItem(code);
     c.BuildPreview();
     EXPECT_EQ(c.GetPreview(), "<Track> <Driver> <Day>-<Month>-<Year> <Logger type>.zoz");
     CInfoRun run;
@@ -67,7 +70,8 @@ TEST_F(NamingTest, PreviewAndRunNamesJoinNumbersWithDashes) {
     for (const Case& k : {Case{{2, 1}, "", " Alpha"}, Case{{3, 1, 4}, "x", "2000 Alpha 1"},
                           Case{{5, 5, 9, 5}, "x", "1-1-1"}, Case{{}, "x", ""}}) {
         ZozNameComposer d;
-        for (int code : k.items) d.AddItem(code);
+        for (int code : k.items)
+            d.AddItem(code);
         run.m_driver = k.driver;
         EXPECT_EQ(BuildRunName(d, run), k.expected);
     }
@@ -105,7 +109,8 @@ TEST_F(NamingTest, TargetsAreFreeNumberedAndStayInTheirFolder) {
     program.Write("blocker", "x");
     EXPECT_FALSE(BuildTarget(c, Folder() + "blocker/sub", run, t));
     ASSERT_FALSE(boxes.Boxes().empty());
-    EXPECT_EQ(boxes.Boxes().back().text, "Please check the path of file,\nsystem cannot create specified path.");
+    EXPECT_EQ(boxes.Boxes().back().text,
+              "Please check the path of file,\nsystem cannot create specified path.");
 }
 
 TEST_F(NamingTest, SettingsReadBackAndDropUnknownItems) {
@@ -119,15 +124,17 @@ TEST_F(NamingTest, SettingsReadBackAndDropUnknownItems) {
         const char* text;
         std::vector<int> expected;
     };
-    for (const Case& k : {Case{"item0=3\nitem1=0\n", {3}}, Case{"item0=0\nitem1=2\n", {1, 2, 5, 4, 3, 6}},
-                          Case{"item1=2\n", {1, 2, 5, 4, 3, 6}}, Case{"item0=7\nitem1=2\nitem2=99999999999\n", {2}},
-                          Case{"item0=4294967298\nitem1=-1\n", {1, 2, 5, 4, 3, 6}},
-                          Case{"item0=2x\nitem1= 5\nitem2=\n", {2, 5}}, Case{"item0=1\nitem0=2\nitem1=6\n", {1, 6}}}) {
+    for (const Case& k :
+         {Case{"item0=3\nitem1=0\n", {3}}, Case{"item0=0\nitem1=2\n", {1, 2, 5, 4, 3, 6}},
+          Case{"item1=2\n", {1, 2, 5, 4, 3, 6}}, Case{"item0=7\nitem1=2\nitem2=99999999999\n", {2}},
+          Case{"item0=4294967298\nitem1=-1\n", {1, 2, 5, 4, 3, 6}},
+          Case{"item0=2x\nitem1= 5\nitem2=\n", {2, 5}}, Case{"item0=1\nitem0=2\nitem1=6\n", {1, 6}}}) {
         SCOPED_TRACE(k.text);
         program.Write("QIR_scaricocentraline.ini", std::string("[ZOZ_Name_Items]\n") + k.text);
         ReadNamingSettings(Folder(), c, folder);
         EXPECT_EQ(Items(c), k.expected);
-        for (int i = 0; i < kMaxNameItems; ++i) EXPECT_TRUE(c.GetItem(i) >= 0 && c.GetItem(i) <= 6);
+        for (int i = 0; i < kMaxNameItems; ++i)
+            EXPECT_TRUE(c.GetItem(i) >= 0 && c.GetItem(i) <= 6);
         // Save -> reopen gives the same list.
         WriteNamingSettings(Folder(), c, folder);
         ZozNameComposer again;
@@ -138,7 +145,8 @@ TEST_F(NamingTest, SettingsReadBackAndDropUnknownItems) {
     }
     // Ten items are written without a terminating 0 and read back.
     ZozNameComposer ten;
-    for (int i = 0; i < 10; ++i) ten.AddItem(1 + i % 6);
+    for (int i = 0; i < 10; ++i)
+        ten.AddItem(1 + i % 6);
     WriteNamingSettings(Folder(), ten, "/x/y/");
     EXPECT_EQ(GetPrivateProfileString("ZOZ_Name_Items", "item9", "", ini), "4");
     ReadNamingSettings(Folder(), c, folder);
@@ -152,7 +160,8 @@ TEST_F(NamingTest, SettingsReadBackAndDropUnknownItems) {
 
 TEST_F(NamingTest, TheNamingDialogEditsACopyOfTheList) {
     ZozNameComposer c;
-    for (int code : {1, 2}) c.AddItem(code);
+    for (int code : {1, 2})
+        c.AddItem(code);
     ZozNameComposer result;
     dialogs.Add([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_NamingZoz&>(d);
