@@ -14,6 +14,7 @@
 #include "download/ui/Dlg_InfoRun.h"
 #include "download/ui/tests/DownloadUiSupport.h"
 #include "platform/ByteOrder.h"
+#include "platform/Profile.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tools/imagegen/ImageFiles.h"
 #include "tools/imagegen/LoggerMemory.h"
@@ -130,13 +131,31 @@ TEST_F(InfoRunTest, OpeningWithoutRunsListsNothingAndStartsNothing) {
         EXPECT_EQ(d.GetDlgItemText(IDC_IR_NAME_PATTERN),
                   "<Track> <Driver> <Day>-<Month>-<Year> <Logger type>.zoz");
         EXPECT_NE(d.GetWindowText().find("2.20.20 build 060330"), std::string::npos);
+        // The chosen folder is shown with its trailing separator; a cancelled choice changes nothing.
+        platform::ui::ScriptedCommonDialogs common;
+        platform::ui::SetCommonDialogs(&common);
+        common.AddFolder(Folder() + "runs");
+        common.AddFolder("");
+        d.GetDlgItemAs<CButton>(IDC_IR_CHOOSE_FOLDER)->Click();
+        EXPECT_EQ(d.GetDlgItemText(IDC_IR_FOLDER), Folder() + "runs/");
+        d.GetDlgItemAs<CButton>(IDC_IR_CHOOSE_FOLDER)->Click();
+        EXPECT_EQ(dlg.RunFolder(), Folder() + "runs/");
+        platform::ui::SetCommonDialogs(nullptr);
+        // The window cannot be made smaller than its opening size.
+        CRect before, after;
+        d.GetWindowRect(&before);
+        d.MoveWindow(0, 0, 200, 150);
+        d.GetWindowRect(&after);
+        EXPECT_GE(after.Width(), before.Width());
+        EXPECT_GE(after.Height(), before.Height());
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     });
     CDlg_InfoRun dlg("");
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(BoxTexts().empty());
     // The naming settings were written on closing.
-    EXPECT_TRUE(fs::exists(Folder() + "QIR_scaricocentraline.ini"));
+    EXPECT_EQ(GetPrivateProfileString("ZOZ_Path_Folder", "path", "", Folder() + "QIR_scaricocentraline.ini"),
+              Folder() + "runs/");
 
     // A memory card builds no rows whatever the logger holds; recovery mode starts nothing.
     dialogs.Add([&](CDialog& d) {
