@@ -1,0 +1,40 @@
+#pragma once
+// The download windows' tests: one offscreen window-layer session per test
+// process with the download templates, a program folder of the test's own,
+// scripted message boxes and modal dialogs, and screenshots to look at.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/MessageBox.h"
+#include "platform/ui/Seams.h"
+#include "tests/support/TempDir.h"
+
+class CWnd;
+
+namespace dluitest {
+
+// The folder screenshots go to (FENNO_UI_OUTPUT_DIR, else ui-output/ here).
+std::string OutputFolder();
+// Saves the window's picture as PNG; gives the path.
+std::string Screenshot(CWnd& wnd, const std::string& name);
+
+class ProgramFolderTest : public ::testing::Test {
+protected:
+    ProgramFolderTest();
+    ~ProgramFolderTest() override;
+    // Builds the tests database (and its data source file) in DATABASE.
+    void MakeTestsDb();
+    std::string Folder() const { return program.Path() + "/"; }
+
+    testsupport::TempDir program;
+    testsupport::ScopedEnv env;
+    platform::ScriptedMessageBoxes boxes;
+    platform::ui::ScriptedModalDialogs dialogs;
+
+private:
+    std::unique_ptr<platform::ScopedMessageBoxHandler> m_boxScope;
+};
+
+} // namespace dluitest

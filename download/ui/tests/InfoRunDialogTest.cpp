@@ -1,0 +1,351 @@
+// The run list dialog: opening with and without runs, a download on the
+// simulated logger, saving the chosen runs with nothing partial recorded as
+// saved, and the run-list file kept between sessions (also when damaged).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "download/foundations/QirGestioneDBProveFenno.h"
+#include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/QirGestioneIMD.h"
+#include "download/ui/Dlg_InfoRun.h"
+#include "download/ui/tests/DownloadUiSupport.h"
+#include "platform/ByteOrder.h"
+#include "platform/Profile.h"
+#include "platform/usb/SimulatedUsbBus.h"
+#include "tools/imagegen/ImageFiles.h"
+#include "tools/imagegen/LoggerMemory.h"
+#include "tools/imagegen/Session.h"
+#include "tools/simlogger/SimulatedLogger.h"
+
+using namespace scarvon;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A run-table entry, written field by field.
+tagLOGGER_RUN Entry(const char* driver, const char* track, int run, int model, int day) {
+    tagLOGGER_RUN e;
+    platform::le::PutU16(e.bytes, 0, static_cast<std::uint16_t>(run));
+    platform::le::PutU16(e.bytes, 2, 5);
+    platform::le::PutU16(e.bytes, 4, 9);
+    platform::le::PutU32(e.bytes, 8, 6543);
+    e.bytes[12] = 30;
+    e.bytes[13] = 9;
+    e.bytes[14] = static_cast<BYTE>(day);
+    e.bytes[16] = 6;
+    e.bytes[17] = 0; // 2000
+    std::memcpy(e.bytes + 18, driver, std::strlen(driver));
+    std::memcpy(e.bytes + 50, track, std::strlen(track));
+    platform::le::PutU32(e.bytes, 120, 7000 + run);
+    platform::le::PutU32(e.bytes, 124, static_cast<std::uint32_t>(model));
+    return e;
+}
+
+// One run-list pair as the file holds it (test-side builder).
+std::vector<unsigned char> Pair(const std::string& driver, std::uint32_t version = 60221) {
+    std::vector<unsigned char> b(26 + 848, 0);
+    b[0] = 'R';
+    b[1] = 'I';
+    platform::le::PutU32(b.data(), 2, version);
+    for (int i = 0; i < 5; ++i)
+        platform::le::PutU32(b.data(), 6 + 4 * i, 0xFFFFFFFFu);
+    unsigned char* r = b.data() + 26;
+    r[0] = 'I';
+    r[1] = 'R';
+    platform::le::PutU32(r, 2, version);
+    platform::le::PutU32(r, 6, 44);   // logger id
+    platform::le::PutU32(r, 10, 101); // model
+    platform::le::PutU32(r, 22, 2020);
+    platform::le::PutU32(r, 26, 2);
+    platform::le::PutU32(r, 30, 3);
+    std::memcpy(r + 309, driver.data(), std::min<std::size_t>(driver.size(), 255));
+    platform::le::PutU32(r, 564, 3);
+    return b;
+}
+
+class InfoRunTest : public dluitest::ProgramFolderTest {
+protected:
+    void SetUp() override {
+        platform::SimulatedUsbBus::DetachAll();
+        MakeTestsDb();
+        fs::create_directories(Folder() + "DATA");
+    }
+    void TearDown() override {
+        ASSERT_TRUE(WaitForDownloadWorker(20000));
+        platform::SimulatedUsbBus::DetachAll();
+    }
+    // Serves the progress control's timers until a result arrives or the dialog ends.
+    static void DriveDownload(CDlg_InfoRun& dlg) {
+        dlg.OnTimer(kFirstTickTimer);
+        for (int i = 0; i < 200 && !dlg.IsEnded() && !dlg.GetDlgItem(IDOK)->IsWindowEnabled(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            dlg.OnTimer(kPollTimer);
+        }
+    }
+    std::vector<tagPROVA_DB> Rows() {
+        CQirGestioneDBProveFenno db;
+        std::string error;
+        std::vector<tagPROVA_DB> rows;
+        if (!db.OpenDb(Folder() + "DATABASE/", error)) {
+            ADD_FAILURE() << error;
+            return rows;
+        }
+        tagPROVA_DB row;
+        for (int r = db.ReadTest(&row, read_mode::kFirst, -1); r == 1;
+             r = db.ReadTest(&row, read_mode::kNext, -1))
+            rows.push_back(row);
+        db.Close();
+        return rows;
+    }
+    std::vector<std::string> Files(const std::string& dir) {
+        std::vector<std::string> out;
+        if (fs::exists(dir))
+            for (const auto& e : fs::directory_iterator(dir))
+                out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::vector<std::string> BoxTexts() {
+        std::vector<std::string> out;
+        for (const auto& b : boxes.Boxes())
+            out.push_back(b.text);
+        return out;
+    }
+};
+
+TEST_F(InfoRunTest, OpeningWithoutRunsListsNothingAndStartsNothing) {
+    dialogs.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+        EXPECT_EQ(dlg.Grid().GetRowCount(), 1);
+        for (int id : {IDC_IR_SELECT_ALL, IDC_IR_UNSELECT_ALL, IDC_IR_DOWNLOAD_SEL, IDC_IR_ERASE_SEL, IDOK})
+            EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+        for (int id : {IDC_IR_SORT, IDC_IR_SORT_LABEL, IDC_IR_REMOVE_SAVED, IDC_IR_ICON, IDC_IR_FIELD})
+            EXPECT_FALSE(d.GetDlgItem(id)->IsWindowVisible()) << id;
+        EXPECT_FALSE(dlg.Process().IsRunning());
+        EXPECT_EQ(d.GetDlgItemText(IDC_IR_STATUS), "Download in progress...");
+        EXPECT_EQ(d.GetDlgItemText(IDC_IR_FOLDER), Folder() + "DATA/");
+        EXPECT_EQ(d.GetDlgItemText(IDC_IR_NAME_PATTERN),
+                  "<Track> <Driver> <Day>-<Month>-<Year> <Logger type>.zoz");
+        EXPECT_NE(d.GetWindowText().find("2.20.20 build 060330"), std::string::npos);
+        // The chosen folder is shown with its trailing separator; a cancelled choice changes nothing.
+        platform::ui::ScriptedCommonDialogs common;
+        platform::ui::SetCommonDialogs(&common);
+        common.AddFolder(Folder() + "runs");
+        common.AddFolder("");
+        d.GetDlgItemAs<CButton>(IDC_IR_CHOOSE_FOLDER)->Click();
+        EXPECT_EQ(d.GetDlgItemText(IDC_IR_FOLDER), Folder() + "runs/");
+        d.GetDlgItemAs<CButton>(IDC_IR_CHOOSE_FOLDER)->Click();
+        EXPECT_EQ(dlg.RunFolder(), Folder() + "runs/");
+        platform::ui::SetCommonDialogs(nullptr);
+        // The window cannot be made smaller than its opening size.
+        CRect before, after;
+        d.GetWindowRect(&before);
+        d.MoveWindow(0, 0, 200, 150);
+        d.GetWindowRect(&after);
+        EXPECT_GE(after.Width(), before.Width());
+        EXPECT_GE(after.Height(), before.Height());
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    CDlg_InfoRun dlg("");
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(BoxTexts().empty());
+    // The naming settings were written on closing.
+    EXPECT_EQ(GetPrivateProfileString("ZOZ_Path_Folder", "path", "", Folder() + "QIR_scaricocentraline.ini"),
+              Folder() + "runs/");
+
+    // A memory card builds no rows whatever the logger holds; recovery mode starts nothing.
+    dialogs.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+        EXPECT_EQ(dlg.Runs().GetCount(), 0u);
+        EXPECT_NE(d.GetWindowText().find(" - IMD RECOVER"), std::string::npos);
+        EXPECT_EQ(d.GetDlgItemText(IDC_IR_STATUS), "IMD file loaded");
+        EXPECT_EQ(d.GetDlgItemText(IDC_IR_PERCENT), "100 %");
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    CDlg_InfoRun card("/media/card/");
+    InfoRunAppFlags flags;
+    flags.normalMode = 0;
+    card.SetAppFlags(flags);
+    card.SetLoggerRuns({Entry("A", "T", 1, 101, 1), Entry("B", "T", 2, 101, 2)});
+    EXPECT_EQ(card.DoModal(), IDCANCEL);
+}
+
+// The run-list models' download on the simulated logger ends as a failure:
+// the dialog closes through Cancel and nothing is recorded as saved.
+TEST_F(InfoRunTest, OneRunDownloadsAtOnceOnTheSimulatedLoggerAndSavesNothingOnFailure) {
+    auto session = imagegen::DefaultSession(398);
+    session.model = 101;
+    platform::SimulatedUsbBus::Attach(
+        std::make_shared<simlogger::SimulatedLogger>(imagegen::BuildLoggerMemory(session)));
+    testsupport::ScopedEnv sim{"FENNO_SIMULATED_LOGGER", ""};
+    dialogs.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+        ASSERT_EQ(dlg.Runs().GetCount(), 1u);
+        auto* run = static_cast<CInfoRun*>(dlg.Runs().GetItems().begin()->second);
+        EXPECT_EQ(run->m_selected, 1);
+        EXPECT_EQ(run->m_driver, "Anna");
+        EXPECT_EQ(run->m_laps, 5);
+        EXPECT_TRUE(dlg.Process().IsRunning());
+        for (int id : {IDC_IR_SELECT_ALL, IDC_IR_DOWNLOAD_SEL})
+            EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled());
+        DriveDownload(dlg);
+        EXPECT_TRUE(dlg.IsEnded());
+    });
+    CDlg_InfoRun dlg("");
+    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 3, 101, 4)});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error on download operation."});
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(Files(Folder() + "DATA").empty());
+    EXPECT_EQ(fs::file_size(Folder() + "dwld.irf"), 0u);
+}
+
+// Three runs downloaded; the second one's image is missing. The first is saved
+// with its row, the save stops, the dialog stays open; after unticking the
+// second, OK saves the third only and closes. The run-list file keeps both.
+TEST_F(InfoRunTest, SavingChosenRunsRecordsOnlyWhatWasWhollySaved) {
+    const std::string folder = Folder();
+    DownloadWorkerProc worker = [folder](CThreadDwldMsg& s) {
+        s.SetWorkerStarted(1);
+        for (const auto& [key, value] : g_mapDownloadQueue->GetItems()) {
+            auto* run = static_cast<CInfoRun*>(value);
+            if (run->m_driver == "Bea") continue; // never downloaded
+            imagegen::WriteImageFile(imagegen::BuildLoggerMemory(imagegen::DefaultSession(301)),
+                                     MakeRunImdPath(folder, *run));
+        }
+        RecordWorkerResult(s, kWorkerOk);
+    };
+    CThreadDwldMsg status;
+    dialogs.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+        ASSERT_EQ(dlg.Grid().GetRowCount(), 4);
+        EXPECT_TRUE(d.GetDlgItem(IDC_IR_SELECT_ALL)->IsWindowEnabled());
+        d.GetDlgItemAs<CButton>(IDC_IR_ERASE_SEL)->Click();
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"OnBnClickedButtonEraseSel: WIP"});
+        dluitest::Screenshot(d, "run-list-dialog");
+        d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
+        DriveDownload(dlg);
+        ASSERT_TRUE(d.GetDlgItem(IDOK)->IsWindowEnabled());
+        EXPECT_EQ(d.GetDlgItemText(IDC_IR_STATUS), "Download operation completed!");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(dlg.IsEnded());
+        auto texts = BoxTexts();
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(texts[1],
+                  "IMD file not found, it is impossible to create the ZOZ file.\nTry to download data "
+                  "from your logger again.");
+        EXPECT_EQ(texts.back(), "Error creating zoz file");
+        // Only Anna's run is saved so far.
+        EXPECT_EQ(Files(folder + "DATA"), (std::vector<std::string>{"Lonato Anna 1-6-2000 logger.imd",
+                                                                    "Lonato Anna 1-6-2000 logger.zoz"}));
+        // Untick Bea (rows are newest first: Carla, Bea, Anna) and save again.
+        CGridInfoRun& g = dlg.Grid();
+        int beaRow = -1;
+        for (int r = 1; r < g.GetRowCount(); ++r)
+            if (g.GetItemText(r, 3) == "Bea") beaRow = r;
+        ASSERT_GT(beaRow, 0);
+        g.UserClick(beaRow, 1);
+        g.UserClick(beaRow, 1);
+        EXPECT_FALSE(g.GetCellCheck(beaRow, 1));
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_TRUE(dlg.IsEnded());
+    });
+    CDlg_InfoRun dlg("", nullptr, worker, &status);
+    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1), Entry("Bea", "Lonato", 2, 101, 2),
+                       Entry("Carla", "Lonato", 3, 101, 3)});
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].NOME_FILE, "Lonato Anna 1-6-2000 logger.zoz");
+    EXPECT_EQ(rows[0].PATH_FILE, folder + "DATA/");
+    EXPECT_EQ(rows[1].NOME_PROVA, "Lonato Carla 3-6-2000 logger");
+    EXPECT_GT(rows[1].NUMERO_GIRI_PROVA, 0);
+    EXPECT_EQ(Files(folder + "DATA").size(), 4u);
+    EXPECT_EQ(fs::file_size(folder + "dwld.irf"), 2u * (26 + 848));
+
+    // The next session reads both saved runs back and keeps them.
+    dialogs.Add([&](CDialog& d) {
+        auto& next = dynamic_cast<CDlg_InfoRun&>(d);
+        EXPECT_EQ(next.SavedRuns().GetCount(), 2u);
+        auto* first = static_cast<CInfoRun*>(next.SavedRuns().GetItems().begin()->second);
+        EXPECT_EQ(first->m_driver, "Anna");
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    CDlg_InfoRun next("");
+    next.DoModal();
+    EXPECT_EQ(fs::file_size(folder + "dwld.irf"), 2u * (26 + 848));
+}
+
+// The run-list file damaged: counts of pairs, letters, versions and lengths
+// tampered; the good pairs before the damage are read, the file is cut there
+// so that a pair appended later reads back.
+TEST_F(InfoRunTest, ADamagedRunListFileKeepsItsGoodPairs) {
+    std::mt19937 rng(20261214);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const int pairs = static_cast<int>(rng() % 4);
+        std::vector<unsigned char> file;
+        for (int i = 0; i < pairs; ++i) {
+            auto p = Pair("D" + std::to_string(i));
+            file.insert(file.end(), p.begin(), p.end());
+        }
+        int good = pairs;
+        auto damaged = Pair(std::string(300, 'z')); // a text filling its whole field
+        switch (round % 6) {
+        case 0:
+            damaged[26] = 'X';
+            break; // run letters
+        case 1:
+            damaged[0] = 'r';
+            break; // id letters
+        case 2:
+            damaged.resize(26 + rng() % 848);
+            break; // cut short
+        case 3:
+            platform::le::PutU32(damaged.data(), 26 + 22, 1);
+            break; // impossible year
+        case 4:
+            platform::le::PutU32(damaged.data(), 26 + 2, 60220);
+            break; // an old version: no fields
+        default:
+            ++good;
+            break; // whole, with a full text
+        }
+        file.insert(file.end(), damaged.begin(), damaged.end());
+        if (round % 6 == 4) file.push_back(0x55); // and garbage where the next pair should be
+        program.Write("dwld.irf", file);
+        std::size_t read = 0;
+        dialogs.Add([&](CDialog& d) {
+            auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+            read = dlg.SavedRuns().GetCount();
+            // Save one run as if downloaded and saved: its pair is appended.
+            auto* id = static_cast<CInfoRunId*>(dlg.LoggerRunIds().GetItems().begin()->second);
+            id->m_saved = 1;
+            dlg.AppendSavedRuns();
+            d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+        });
+        CDlg_InfoRun dlg("");
+        dlg.SetLoggerRuns({Entry("New", "T", 1, 101, 1), Entry("Other", "T", 2, 101, 2)});
+        dlg.DoModal();
+        const std::size_t expected = static_cast<std::size_t>(good) + (round % 6 == 4 ? 1 : 0);
+        EXPECT_EQ(read, expected);
+        // An old-version run record is its letters and version only (6 of its 848 bytes).
+        EXPECT_EQ(fs::file_size(Folder() + "dwld.irf"),
+                  (expected + 1) * (26 + 848) - (round % 6 == 4 ? 842 : 0));
+        // Reopened, the appended pair is there after the good ones.
+        std::size_t again = 0;
+        dialogs.Add([&](CDialog& d) {
+            again = dynamic_cast<CDlg_InfoRun&>(d).SavedRuns().GetCount();
+            d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+        });
+        CDlg_InfoRun reopened("");
+        reopened.DoModal();
+        EXPECT_EQ(again, expected + 1);
+    }
+}
+
+} // namespace

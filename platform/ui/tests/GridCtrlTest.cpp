@@ -1,0 +1,165 @@
+// The grid: cell classes, in-place editing, clicks and their notifications,
+// hidden columns, cell rectangles and drawn backgrounds.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <vector>
+
+#include "platform/ui/GridCtrl.h"
+#include "platform/ui/tests/UiTestSupport.h"
+
+namespace {
+
+// A cell that never opens an editor, as the grids of the programs derive.
+class NoEditorCell : public CGridCell {
+public:
+    DECLARE_DYNCREATE(NoEditorCell)
+    GridEditor GetEditorKind() const override { return GridEditor::None; }
+};
+IMPLEMENT_DYNCREATE(NoEditorCell, CGridCell)
+
+class ShortListCell : public CGridCellCombo {
+public:
+    DECLARE_DYNCREATE(ShortListCell)
+    int GetDropDownLines() const override { return 3; }
+};
+IMPLEMENT_DYNCREATE(ShortListCell, CGridCellCombo)
+
+class NotifyParent : public CWnd {
+public:
+    NotifyParent() {
+        OnMessageId(WM_NOTIFY, [this](WPARAM w, LPARAM l) -> LRESULT {
+            auto* nm = reinterpret_cast<NM_GRIDVIEW*>(l);
+            seen.push_back({static_cast<int>(w), nm->code, nm->iRow, nm->iColumn});
+            return 0;
+        });
+    }
+    struct Seen {
+        int id, code, row, col;
+    };
+    std::vector<Seen> seen;
+};
+
+struct GridFixture : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(parent.CreateChild(nullptr, CRect(0, 0, 420, 200), 0));
+        ASSERT_TRUE(grid.Create(CRect(0, 0, 400, 180), &parent, 77));
+        grid.SetFixedRowCount(1);
+        grid.SetFixedColumnCount(1);
+        parent.ShowWindow(SW_SHOW);
+    }
+    NotifyParent parent;
+    CGridCtrl grid{4, 3, 0, 0};
+};
+
+TEST_F(GridFixture, CellClassesAreChosenPerCellAndKeepTheirContent) {
+    EXPECT_EQ(grid.GetRowCount(), 4);
+    EXPECT_EQ(grid.GetColumnCount(), 3);
+    grid.SetItemText(1, 1, "alpha");
+    grid.SetItemBkColour(1, 1, RGB(1, 2, 3));
+    ASSERT_TRUE(grid.SetCellType(1, 1, RUNTIME_CLASS(CGridCellCheck)));
+    auto* check = dynamic_cast<CGridCellCheck*>(grid.GetCell(1, 1));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->m_strText, "alpha");
+    EXPECT_EQ(grid.GetItemBkColour(1, 1), RGB(1, 2, 3));
+    check->SetCheck(TRUE);
+    ASSERT_TRUE(grid.SetCellType(1, 1, RUNTIME_CLASS(CGridCellCheck)));
+    EXPECT_TRUE(dynamic_cast<CGridCellCheck*>(grid.GetCell(1, 1))->GetCheck());
+    // Not a cell class, or outside the grid.
+    EXPECT_FALSE(grid.SetCellType(1, 1, RUNTIME_CLASS(CWnd)));
+    EXPECT_FALSE(grid.SetCellType(9, 1, RUNTIME_CLASS(CGridCell)));
+    EXPECT_EQ(grid.GetCell(4, 0), nullptr);
+    EXPECT_EQ(grid.GetItemText(-1, 0), "");
+    // New rows take the default class; shrinking drops cells and a focus beyond.
+    grid.SetFocusCell(3, 2);
+    grid.SetRowCount(2);
+    EXPECT_FALSE(grid.GetFocusCell().IsValid());
+    grid.SetRowCount(5);
+    EXPECT_EQ(grid.GetCell(4, 2)->GetRuntimeClass(), RUNTIME_CLASS(CGridCell));
+}
+
+TEST_F(GridFixture, EditingOpensTheEditorTheCellAsksForAndWritesBack) {
+    EXPECT_TRUE(grid.UserEdit(1, 1, "typed"));
+    EXPECT_EQ(grid.GetItemText(1, 1), "typed");
+    EXPECT_FALSE(grid.GetCell(1, 1)->IsEditing());
+    // A fixed cell and a switched-off grid open nothing.
+    EXPECT_FALSE(grid.UserEdit(0, 1, "x"));
+    grid.SetEditable(FALSE);
+    EXPECT_FALSE(grid.UserEdit(2, 2, "x"));
+    grid.SetEditable(TRUE);
+    // A cell without editor is marked as edited, and its text stays.
+    grid.SetCellType(2, 1, RUNTIME_CLASS(NoEditorCell));
+    grid.SetItemText(2, 1, "kept");
+    EXPECT_FALSE(grid.UserEdit(2, 1, "changed"));
+    EXPECT_TRUE(grid.GetCell(2, 1)->IsEditing());
+    EXPECT_EQ(grid.GetItemText(2, 1), "kept");
+    // A list cell offers its options with the lines it asks for.
+    grid.SetCellType(3, 2, RUNTIME_CLASS(ShortListCell));
+    dynamic_cast<CGridCellCombo*>(grid.GetCell(3, 2))->SetOptions({"one", "two", "three", "four"});
+    ASSERT_TRUE(grid.BeginEditCell(3, 2));
+    EXPECT_EQ(grid.OpenListEditorLines(), 3);
+    EXPECT_TRUE(grid.UserEdit(3, 2, "three"));
+    EXPECT_EQ(grid.GetItemText(3, 2), "three");
+}
+
+TEST_F(GridFixture, ClicksSelectTheCellAndNotifyTheParent) {
+    grid.UserClick(2, 1);
+    grid.UserClick(0, 2);
+    grid.UserRightClick(0, 1);
+    grid.UserClick(7, 7); // outside: nothing
+    ASSERT_EQ(parent.seen.size(), 4u);
+    EXPECT_EQ(parent.seen[0].code, GVN_SELCHANGED);
+    EXPECT_EQ(parent.seen[0].id, 77);
+    EXPECT_EQ(parent.seen[0].row, 2);
+    EXPECT_EQ(parent.seen[1].code, NM_CLICK);
+    EXPECT_EQ(parent.seen[2].code, NM_CLICK); // fixed cell: no selection change
+    EXPECT_EQ(parent.seen[2].row, 0);
+    EXPECT_EQ(parent.seen[3].code, NM_RCLICK);
+    EXPECT_EQ(parent.seen[3].col, 1);
+    EXPECT_EQ(grid.GetFocusCell().row, 2);
+    EXPECT_TRUE(grid.IsCellSelected(2, 1));
+    EXPECT_FALSE(grid.IsCellSelected(2, 2));
+    // Changes by the program send nothing.
+    parent.seen.clear();
+    grid.SetFocusCell(1, 1);
+    grid.SetSelectedRange(1, 1, 1, 2);
+    EXPECT_TRUE(parent.seen.empty());
+}
+
+TEST_F(GridFixture, ColumnWidthsPlaceTheCellsAndZeroHidesAColumn) {
+    grid.SetColumnWidth(0, 50);
+    grid.SetColumnWidth(1, 0);
+    grid.SetColumnWidth(2, 120);
+    EXPECT_FALSE(grid.SetColumnWidth(3, 10));
+    CRect r;
+    EXPECT_FALSE(grid.GetCellRect(1, 1, &r));
+    ASSERT_TRUE(grid.GetCellRect(1, 2, &r));
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.Width(), 120);
+    EXPECT_EQ(grid.GetColumnWidth(1), 0);
+    EXPECT_EQ(grid.GetGridClientWidth(), 400);
+}
+
+TEST_F(GridFixture, CellsAreDrawnWithTheirBackgroundAndCheckBox) {
+    grid.SetColumnWidth(0, 40);
+    grid.SetColumnWidth(1, 150);
+    grid.SetColumnWidth(2, 150);
+    grid.SetItemText(0, 1, "Header");
+    grid.SetCellType(1, 1, RUNTIME_CLASS(CGridCellCheck));
+    dynamic_cast<CGridCellCheck*>(grid.GetCell(1, 1))->SetCheck(TRUE);
+    grid.SetItemText(1, 2, "yellow");
+    grid.SetItemBkColour(1, 2, RGB(255, 255, 0));
+    grid.SetItemBkColour(2, 2, RGB(207, 207, 255));
+    grid.Refresh();
+    std::string path = uitest::Screenshot(grid, "grid-cells");
+    QImage img(QString::fromStdString(path));
+    ASSERT_FALSE(img.isNull());
+    CRect r;
+    ASSERT_TRUE(grid.GetCellRect(1, 2, &r));
+    QColor c = img.pixelColor(r.right - 5, r.top + r.Height() / 2);
+    EXPECT_EQ(c, QColor(255, 255, 0));
+    ASSERT_TRUE(grid.GetCellRect(2, 2, &r));
+    EXPECT_EQ(img.pixelColor(r.right - 5, r.top + r.Height() / 2), QColor(207, 207, 255));
+}
+
+} // namespace
