@@ -6,6 +6,10 @@
 
 class CWnd;
 
+// Window styles of child controls.
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+
 constexpr UINT WM_MOVE = 0x0003;
 constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 constexpr UINT WM_SETICON = 0x0080;

@@ -11,8 +11,6 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Wnd.h"
 
-constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD TCS_HOTTRACK = 0x0040;
 constexpr DWORD TCS_MULTILINE = 0x0200;
 constexpr DWORD TCS_OWNERDRAWFIXED = 0x2000;
