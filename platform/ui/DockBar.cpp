@@ -86,8 +86,17 @@ std::string ProgramProfileFile() {
 
 // --- Docking in the frame.
 
+void CFrameWnd::SyncDockOrder() {
+    if (!m_dock) return;
+    for (CToolBar* bar : m_toolBars) {
+        if (GetBarDockId(bar) != 0 || !bar->GetSafeHwnd()) continue;
+        m_dock->order[AFX_IDW_DOCKBAR_TOP].push_back(bar);
+    }
+}
+
 void CFrameWnd::EnableDocking(DWORD style) {
     if (!m_dock) m_dock = std::make_unique<DockLayout>();
+    SyncDockOrder();
     auto* main = qobject_cast<QMainWindow*>(GetSafeHwnd());
     if (!main) return;
     const std::pair<DWORD, UINT> sides[] = {{CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_TOP},
@@ -138,6 +147,7 @@ void CFrameWnd::DockControlBar(CToolBar* bar, UINT dockBarId, const CRect* rect)
     auto* tb = bar ? qobject_cast<QToolBar*>(bar->GetSafeHwnd()) : nullptr;
     if (!main || !tb) return;
     if (!m_dock) m_dock = std::make_unique<DockLayout>();
+    SyncDockOrder();
     if (dockBarId == 0) dockBarId = AFX_IDW_DOCKBAR_TOP;
     RecalcLayout();
     for (auto& [id, bars] : m_dock->order)
@@ -169,6 +179,7 @@ void CFrameWnd::DockControlBar(CToolBar* bar, UINT dockBarId, const CRect* rect)
 void CFrameWnd::RecalcLayout() {
     auto* main = qobject_cast<QMainWindow*>(GetSafeHwnd());
     if (!main || !m_dock) return;
+    SyncDockOrder();
     if (QLayout* layout = main->layout()) {
         layout->invalidate();
         layout->activate();

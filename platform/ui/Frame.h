@@ -136,6 +136,10 @@ protected:
     mutable std::unique_ptr<CMenu> m_menu;
     QTimer* m_pIdleTimer = nullptr;
     std::unique_ptr<platform::ui::DockLayout> m_dock;
+
+private:
+    // Toolbars not docked anywhere yet belong to the top dock bar, where they were made.
+    void SyncDockOrder();
 };
 
 class CMDIFrameWnd : public CFrameWnd {

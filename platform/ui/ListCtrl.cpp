@@ -21,6 +21,14 @@ QTableWidget* Table(const CWnd* w) {
     return qobject_cast<QTableWidget*>(w->GetSafeHwnd());
 }
 
+// Cells take the alignment of their column.
+Qt::Alignment CellAlignment(QTableWidget* table, int column) {
+    QTableWidgetItem* header = table->horizontalHeaderItem(column);
+    const int align = header ? header->data(Qt::UserRole).toInt() : LVCFMT_LEFT;
+    return (align == LVCFMT_CENTER ? Qt::AlignHCenter : align == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+           Qt::AlignVCenter;
+}
+
 // Cells the control paints itself go through OnDrawCell, in client coordinates.
 class CellDelegate : public QStyledItemDelegate {
 public:
@@ -201,8 +209,11 @@ int CListCtrl::InsertItem(int row, const std::string& text) {
     if (!table || row < 0) return -1;
     const int at = std::min(row, table->rowCount());
     table->insertRow(at);
-    for (int c = 0; c < table->columnCount(); ++c)
-        table->setItem(at, c, new QTableWidgetItem(c == 0 ? ToQ(text) : QString()));
+    for (int c = 0; c < table->columnCount(); ++c) {
+        auto* item = new QTableWidgetItem(c == 0 ? ToQ(text) : QString());
+        item->setTextAlignment(CellAlignment(table, c));
+        table->setItem(at, c, item);
+    }
     return at;
 }
 
@@ -227,6 +238,7 @@ BOOL CListCtrl::SetItemText(int row, int column, const std::string& text) {
     QTableWidgetItem* item = table->item(row, column);
     if (!item) table->setItem(row, column, item = new QTableWidgetItem());
     item->setText(ToQ(text));
+    item->setTextAlignment(CellAlignment(table, column));
     return TRUE;
 }
 
