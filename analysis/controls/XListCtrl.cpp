@@ -46,12 +46,23 @@ void DrawEdge3D(CDC& dc, const CRect& rect, bool sunken) {
 
 CXListCtrl::CXListCtrl(BYTE charSet) : m_charSet(charSet) {
     ReadSystemColors();
+    OnMessageId(WM_SYSCOLORCHANGE, [this](WPARAM, LPARAM) {
+        ReadSystemColors();
+        m_header.ReadSystemColors();
+        return LRESULT(0);
+    });
 }
 
 CXListCtrl::~CXListCtrl() {
-    // The cell arrays go with the rows that remain.
+    // The cell arrays go with the rows that remain; the header goes back before its object does.
     for (int row = 0; row < GetItemCount(); ++row)
         FreeRow(row);
+    RestoreHeader();
+}
+
+void CXListCtrl::OnAttached() {
+    CListCtrl::OnAttached();
+    if (!m_bHeaderAttached) m_bHeaderAttached = SubclassHeader(&m_header);
 }
 
 void CXListCtrl::ReadSystemColors() {
@@ -536,6 +547,13 @@ void CXListCtrl::PaintCell(CDC& dc, int row, int column, const CRect& rect) {
 
 BOOL CXListCtrl::OnDrawCell(CDC* dc, int row, int column, const CRect& rect) {
     if (!dc) return FALSE;
+    if (m_charSet == SHIFTJIS_CHARSET && !m_japaneseFont) {
+        // Japanese texts: a font of height 15 in that character set, kept while the list uses it.
+        m_japaneseFont = std::make_unique<CFont>();
+        m_japaneseFont->CreateFont(15, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "");
+        SetFont(m_japaneseFont.get(), TRUE);
+    }
+    if (GetFont()) dc->SelectObject(GetFont());
     PaintCell(*dc, row, column, rect);
     return TRUE;
 }

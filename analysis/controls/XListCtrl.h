@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/ui/Gdi.h"
+#include "analysis/controls/XHeaderCtrl.h"
 #include "platform/ui/ListCtrl.h"
 
 namespace trelvo {
@@ -110,6 +111,7 @@ public:
     BOOL OnDrawCell(CDC* dc, int row, int column, const CRect& rect) override;
     BOOL OnMouse(UINT message, UINT keys, CPoint point) override;
     BOOL OnChildNotify(int code, NMHDR* hdr) override;
+    CXHeaderCtrl& Header() { return m_header; }
 
     int m_nCurrentRow = -1;
     int m_nCurrentColumn = -1;
@@ -117,6 +119,8 @@ public:
     BYTE m_charSet;
 
 protected:
+    // The header is taken over once, whichever way the list came to be.
+    void OnAttached() override;
     // The row's cell array (item data), or null.
     std::vector<tagLIST_CELL>* Cells(int row) const;
     tagLIST_CELL* Cell(int row, int column) const;
@@ -144,6 +148,9 @@ private:
     CPoint m_lastClick;
     UINT m_lastClickKeys = 0;
     std::unique_ptr<CFont> m_boldFont;
+    std::unique_ptr<CFont> m_japaneseFont;
+    CXHeaderCtrl m_header;
+    BOOL m_bHeaderAttached = FALSE;
 };
 
 // A 3-D edge around a rectangle: sunken (shadow above and left) or raised.

@@ -55,6 +55,25 @@ private:
     std::weak_ptr<WndAlive> m_alive;
 };
 
+// A header whose sections its window object may paint.
+class FennoHeaderView : public QHeaderView {
+public:
+    explicit FennoHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (auto* header = dynamic_cast<CHeaderCtrl*>(CWnd::FromHandle(this))) {
+            painter->save();
+            CPainterDC dc(painter);
+            const BOOL drawn = header->OnDrawSection(
+                &dc, CRect(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1), logicalIndex);
+            painter->restore();
+            if (drawn) return;
+        }
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+    }
+};
+
 } // namespace
 
 // --- Header.
@@ -94,12 +113,23 @@ BOOL CHeaderCtrl::GetItemRect(int index, CRect* rect) const {
 
 CListCtrl::CListCtrl() = default;
 CListCtrl::~CListCtrl() {
+    RestoreHeader();
     m_header.Detach();
+}
+
+void CListCtrl::RestoreHeader() {
+    if (m_pHeader == &m_header) return;
+    QWidget* w = m_pHeader ? m_pHeader->Detach() : nullptr;
+    m_pHeader = &m_header;
+    if (w) m_header.Attach(w);
 }
 
 BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
     if (GetSafeHwnd() || !parent || !parent->GetSafeHwnd()) return FALSE;
     auto* table = new QTableWidget(parent->GetSafeHwnd());
+    auto* header = new FennoHeaderView(table);
+    header->setSectionsClickable(true);
+    table->setHorizontalHeader(header);
     table->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
     m_dwStyle = style;
     AttachOwned(table);
@@ -196,7 +226,20 @@ int CListCtrl::GetColumnWidth(int column) const {
 }
 
 CHeaderCtrl* CListCtrl::GetHeaderCtrl() {
-    return m_header.GetSafeHwnd() ? &m_header : nullptr;
+    return m_pHeader && m_pHeader->GetSafeHwnd() ? m_pHeader : nullptr;
+}
+
+BOOL CListCtrl::SubclassHeader(CHeaderCtrl* header) {
+    QTableWidget* table = Table(this);
+    if (!table || !header || header->GetSafeHwnd()) return FALSE;
+    QWidget* w = m_pHeader ? m_pHeader->Detach() : nullptr;
+    if (!w || !header->Attach(w)) {
+        if (w) m_pHeader->Attach(w);
+        return FALSE;
+    }
+    m_pHeader = header;
+    table->horizontalHeader()->viewport()->update();
+    return TRUE;
 }
 
 int CListCtrl::GetItemCount() const {

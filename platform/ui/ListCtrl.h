@@ -57,10 +57,15 @@ struct NMLISTVIEW {
     int iSubItem = -1;
 };
 
-// The column header of a list.
+// The column header of a list. A header may paint its items itself
+// (OnDrawSection giving TRUE); otherwise the toolkit paints them.
 class CHeaderCtrl : public CWnd {
 public:
     DECLARE_DYNAMIC(CHeaderCtrl)
+    virtual BOOL OnDrawSection(CDC* dc, const CRect& rect, int index) {
+        (void)dc, (void)rect, (void)index;
+        return FALSE;
+    }
     int GetItemCount() const;
     BOOL GetItem(int index, HDITEM* item) const;
     BOOL GetItemRect(int index, CRect* rect) const; // in the header's client coordinates
@@ -80,6 +85,10 @@ public:
     BOOL DeleteColumn(int column);
     int GetColumnWidth(int column) const;
     CHeaderCtrl* GetHeaderCtrl();
+    // Puts another header window object over the list's header (it paints the header from then on).
+    BOOL SubclassHeader(CHeaderCtrl* header);
+    // Gives the header back to the list's own header object (before the other one goes).
+    void RestoreHeader();
 
     int GetItemCount() const;
     // The new row's index, -1 on failure (an index past the end appends).
@@ -124,6 +133,7 @@ private:
     DWORD m_dwStyle = LVS_REPORT;
     DWORD m_dwExStyle = 0;
     CHeaderCtrl m_header;
+    CHeaderCtrl* m_pHeader = &m_header;
     std::vector<int> m_formats;
     bool m_bPressed = false;
 };

@@ -261,3 +261,43 @@ TEST_F(XListCtrlTest, SelectedRowsTakeTheSelectionColoursAndAScreenshotIsSaved) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(XListCtrlTest, HeaderPaintsBlueCentredTextsWithDividersAndJapaneseGetsItsFont) {
+    CHeaderCtrl* header = list.GetHeaderCtrl();
+    ASSERT_EQ(header, &list.Header());
+    CRecordingDC dc;
+    ASSERT_TRUE(list.Header().OnDrawSection(&dc, CRect(0, 0, 60, 20), 0));
+    const auto texts = OpsOf(dc.Ops(), "drawtext");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "Lap");
+    EXPECT_EQ(texts[0].textColor, 0xFF0000u);
+    EXPECT_EQ(texts[0].format, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    EXPECT_EQ(texts[0].rect, CRect(6, 0, 54, 20)); // narrowed by the spacing
+    // A divider after every item but the last.
+    dc.Clear();
+    list.Header().OnDrawSection(&dc, CRect(0, 0, 60, 20), 0);
+    const std::size_t withDivider = OpsOf(dc.Ops(), "line").size();
+    dc.Clear();
+    list.Header().OnDrawSection(&dc, CRect(0, 0, 60, 20), 4);
+    EXPECT_EQ(OpsOf(dc.Ops(), "line").size() + 2, withDivider);
+
+    // Cell texts take the column's alignment.
+    list.InsertItem(0, "1");
+    list.SetItemText(0, 2, "00.58.412");
+    const auto cell = OpsOf(Paint(0, 2), "drawtext");
+    ASSERT_EQ(cell.size(), 1u);
+    EXPECT_EQ(cell[0].format & (DT_CENTER | DT_RIGHT), DT_RIGHT);
+    EXPECT_EQ(OpsOf(Paint(0, 0), "drawtext").at(0).format & (DT_CENTER | DT_RIGHT), DT_CENTER);
+
+    list.m_charSet = SHIFTJIS_CHARSET;
+    CRecordingDC cellDc;
+    list.OnDrawCell(&cellDc, 0, 0, CRect(0, 0, 60, 18));
+    ASSERT_NE(list.GetFont(), nullptr);
+    EXPECT_EQ(list.GetFont()->Log().lfCharSet, SHIFTJIS_CHARSET);
+    EXPECT_EQ(list.GetFont()->Log().lfHeight, 15);
+    EXPECT_EQ(list.GetFont()->Log().lfWeight, FW_NORMAL);
+}
+
+} // namespace
