@@ -47,8 +47,8 @@ void CBitmapButtonLogo::PlaceInDockBar() {
             united = r;
             any = true;
         } else {
-            united = CRect(std::min(united.left, r.left), std::min(united.top, r.top), std::max(united.right, r.right),
-                           std::max(united.bottom, r.bottom));
+            united = CRect(std::min(united.left, r.left), std::min(united.top, r.top),
+                           std::max(united.right, r.right), std::max(united.bottom, r.bottom));
         }
     }
     GetWindowRect(&button);
@@ -76,7 +76,8 @@ BOOL CBitmapButtonLogo::OnMouse(UINT message, UINT keys, CPoint point) {
             main->SendMessage(RegisterWindowMessageA(CTrelvoGlobals::kMsgOnLogoClick), 0, 0);
         return TRUE;
     }
-    if (message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK) return TRUE; // the second press of a double click is no press
+    if (message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK)
+        return TRUE; // the second press of a double click is no press
     return CBitmapButton::OnMouse(message, keys, point);
 }
 

@@ -10,8 +10,26 @@ namespace trelvo {
 namespace {
 
 enum class Glyph {
-    None, PrintPreview, Print, Preferences, Download, RunInfo, Performance, VehicleSetup, Weather,
-    Load, Unload, Properties, Import, Export, Remove, EMail, EnableDisable, ShowLaps, HideLaps, Settings
+    None,
+    PrintPreview,
+    Print,
+    Preferences,
+    Download,
+    RunInfo,
+    Performance,
+    VehicleSetup,
+    Weather,
+    Load,
+    Unload,
+    Properties,
+    Import,
+    Export,
+    Remove,
+    EMail,
+    EnableDisable,
+    ShowLaps,
+    HideLaps,
+    Settings
 };
 
 constexpr COLORREF kFace = RGB(240, 240, 240);
@@ -58,9 +76,7 @@ struct Box {
         Brush(fill);
         dc.Polygon(p.data(), static_cast<int>(p.size()));
     }
-    void Folder(COLORREF fill) {
-        Poly({{1, 5}, {6, 5}, {8, 7}, {16, 7}, {16, 16}, {1, 16}}, fill);
-    }
+    void Folder(COLORREF fill) { Poly({{1, 5}, {6, 5}, {8, 7}, {16, 7}, {16, 16}, {1, 16}}, fill); }
     void Sliders() {
         for (int i = 0; i < 3; ++i) {
             Line(2, 4 + i * 5, 17, 4 + i * 5, kDark);
@@ -196,7 +212,8 @@ std::vector<std::uint8_t> DrawToolBarStrip(UINT stripId) {
     std::vector<std::uint8_t> bytes;
     if (glyphs.empty()) return bytes;
     CImageDC dc(kToolBarImageWidth * static_cast<int>(glyphs.size()), kToolBarImageHeight);
-    dc.FillSolidRect(CRect(0, 0, kToolBarImageWidth * static_cast<int>(glyphs.size()), kToolBarImageHeight), kFace);
+    dc.FillSolidRect(CRect(0, 0, kToolBarImageWidth * static_cast<int>(glyphs.size()), kToolBarImageHeight),
+                     kFace);
     for (std::size_t i = 0; i < glyphs.size(); ++i)
         DrawGlyph(dc, glyphs[i], static_cast<int>(i) * kToolBarImageWidth + (kToolBarImageWidth - 19) / 2, 0);
     dc.ToPng(bytes);

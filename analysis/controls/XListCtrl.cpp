@@ -24,7 +24,8 @@ std::string ApplyIntFormat(const std::string& format, int value) {
 
 std::string ApplyFloatFormat(const std::string& format, float value) {
     char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format.empty() ? "%.3f" : format.c_str(), static_cast<double>(value));
+    std::snprintf(buffer, sizeof buffer, format.empty() ? "%.3f" : format.c_str(),
+                  static_cast<double>(value));
     return buffer;
 }
 
@@ -139,7 +140,8 @@ int CXListCtrl::InsertItem(int row, const std::string& text, COLORREF textColor,
     return at;
 }
 
-int CXListCtrl::InsertItem(int row, const std::string& text, COLORREF textColor, COLORREF background, BOOL spanRow) {
+int CXListCtrl::InsertItem(int row, const std::string& text, COLORREF textColor, COLORREF background,
+                           BOOL spanRow) {
     const int at = InsertItem(row, text, textColor, background);
     if (at >= 0) {
         if (tagLIST_CELL* first = Cell(at, 0)) first->bSpanRow = spanRow;
@@ -269,8 +271,8 @@ COLORREF CXListCtrl::GetProgressColor(int row, int column) const {
 }
 
 BOOL CXListCtrl::SetValueBar(int row, int column, float minimum, float maximum, BOOL showText,
-                             const std::string& format, COLORREF positive, COLORREF negative, COLORREF background,
-                             COLORREF valueText) {
+                             const std::string& format, COLORREF positive, COLORREF negative,
+                             COLORREF background, COLORREF valueText) {
     tagLIST_CELL* cell = Cell(row, column);
     if (!cell) return FALSE;
     cell->bValueBar = TRUE;
@@ -343,7 +345,8 @@ void CXListCtrl::GetDrawColors(int row, int column, COLORREF& text, COLORREF& ba
     }
 }
 
-void CXListCtrl::DrawText(CDC& dc, int row, int column, const CRect& rect, COLORREF text, COLORREF background) {
+void CXListCtrl::DrawText(CDC& dc, int row, int column, const CRect& rect, COLORREF text,
+                          COLORREF background) {
     GetDrawColors(row, column, text, background);
     dc.FillSolidRect(rect, background);
     const std::string s = GetItemText(row, column);
@@ -370,7 +373,8 @@ void CXListCtrl::DrawText(CDC& dc, int row, int column, const CRect& rect, COLOR
     dc.RestoreDC(saved);
 }
 
-void CXListCtrl::DrawCheckbox(CDC& dc, int row, int column, const CRect& rect, COLORREF text, COLORREF background) {
+void CXListCtrl::DrawCheckbox(CDC& dc, int row, int column, const CRect& rect, COLORREF text,
+                              COLORREF background) {
     const tagLIST_CELL* cell = Cell(row, column);
     GetDrawColors(row, column, text, background);
     dc.FillSolidRect(rect, background);
@@ -489,7 +493,8 @@ void CXListCtrl::DrawProgress(CDC& dc, const tagLIST_CELL& cell, const CRect& re
     if (cell.nPercent > 0) {
         const int right = r.left + 2 + (r.right - r.left - 2) * cell.nPercent / 100;
         dc.FillSolidRect(CRect(r.left + 2, r.top + 2, right, r.bottom), bar);
-        if (cell.bShowProgressText) DrawBarText(dc, rect, ApplyIntFormat(cell.strProgressFormat, cell.nPercent), text);
+        if (cell.bShowProgressText)
+            DrawBarText(dc, rect, ApplyIntFormat(cell.strProgressFormat, cell.nPercent), text);
     }
 }
 
@@ -519,7 +524,8 @@ void CXListCtrl::DrawValueBar(CDC& dc, const tagLIST_CELL& cell, const CRect& re
         }
     }
     dc.FillSolidRect(CRect(from, r.top + 2, to, r.bottom), value >= 0 ? cell.crText : cell.crPressedText);
-    if (cell.bShowValueText) DrawBarText(dc, rect, ApplyFloatFormat(cell.strValueFormat, value), cell.crValueText);
+    if (cell.bShowValueText)
+        DrawBarText(dc, rect, ApplyFloatFormat(cell.strValueFormat, value), cell.crValueText);
 }
 
 void CXListCtrl::PaintCell(CDC& dc, int row, int column, const CRect& rect) {
@@ -605,7 +611,8 @@ BOOL CXListCtrl::OnMouse(UINT message, UINT keys, CPoint point) {
 BOOL CXListCtrl::OnChildNotify(int code, NMHDR* hdr) {
     if (code == NM_CLICK && hdr) {
         const auto* nm = reinterpret_cast<const NMITEMACTIVATE*>(hdr);
-        SendToParent(CTrelvoGlobals::kMsgXListCtrlClickSelected, static_cast<WPARAM>(nm->iItem), nm->iSubItem);
+        SendToParent(CTrelvoGlobals::kMsgXListCtrlClickSelected, static_cast<WPARAM>(nm->iItem),
+                     nm->iSubItem);
     }
     return FALSE; // the parent sees NM_CLICK and LVN_COLUMNCLICK as well
 }

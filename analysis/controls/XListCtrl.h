@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Gdi.h"
 #include "analysis/controls/XHeaderCtrl.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/ListCtrl.h"
 
 namespace trelvo {
@@ -35,9 +35,9 @@ struct tagLIST_CELL {
     std::vector<std::string>* pComboItems = nullptr;
     int nComboRows = 10;
     int nComboInitial = 0;
-    COLORREF crText = 0;           // also the positive colour of a value bar
+    COLORREF crText = 0; // also the positive colour of a value bar
     COLORREF crBackground = 0;
-    COLORREF crPressedText = 0;    // also the negative colour of a value bar
+    COLORREF crPressedText = 0; // also the negative colour of a value bar
     COLORREF crPressedBackground = 0;
     COLORREF crValueText = static_cast<COLORREF>(-1);
     COLORREF crBar = 0;
@@ -56,7 +56,7 @@ struct tagLIST_CELL {
     BOOL bPushButton = FALSE;
     BOOL bButtonUp = TRUE;
     BOOL bCheckClickable = TRUE;
-    DWORD dwRowData = 0; // first cell
+    DWORD dwRowData = 0;   // first cell
     BOOL bSpanRow = FALSE; // first cell
 };
 
@@ -85,16 +85,19 @@ public:
     BOOL SetRowData(int row, DWORD data);
     DWORD GetRowData(int row) const;
     BOOL SetProgress(int row, int column, BOOL showText = TRUE, const std::string& format = "",
-                     COLORREF barColor = static_cast<COLORREF>(-1), COLORREF background = static_cast<COLORREF>(-1),
+                     COLORREF barColor = static_cast<COLORREF>(-1),
+                     COLORREF background = static_cast<COLORREF>(-1),
                      COLORREF textColor = static_cast<COLORREF>(-1));
     void SetProgressPercent(int row, int column, int percent);
     void ClearProgress(int row, int column);
     BOOL GetProgress(int row, int column, BOOL* showText = nullptr, std::string* format = nullptr,
-                     COLORREF* textColor = nullptr, COLORREF* background = nullptr, int* percent = nullptr) const;
+                     COLORREF* textColor = nullptr, COLORREF* background = nullptr,
+                     int* percent = nullptr) const;
     COLORREF GetProgressColor(int row, int column) const;
     BOOL SetValueBar(int row, int column, float minimum, float maximum, BOOL showText = TRUE,
                      const std::string& format = "", COLORREF positive = static_cast<COLORREF>(-1),
-                     COLORREF negative = static_cast<COLORREF>(-1), COLORREF background = static_cast<COLORREF>(-1),
+                     COLORREF negative = static_cast<COLORREF>(-1),
+                     COLORREF background = static_cast<COLORREF>(-1),
                      COLORREF valueText = static_cast<COLORREF>(-1));
     void SetValueBarValue(int row, int column, float value);
     COLORREF GetCellTextColor(int row, int column) const;
@@ -134,8 +137,8 @@ private:
     void DrawText(CDC& dc, int row, int column, const CRect& rect, COLORREF text, COLORREF background);
     void DrawCheckbox(CDC& dc, int row, int column, const CRect& rect, COLORREF text, COLORREF background);
     void DrawCheckButton(CDC& dc, int row, int column, const CRect& rect, COLORREF text, COLORREF background);
-    void DrawProgress(CDC& dc, const tagLIST_CELL& cell, const CRect& rect, COLORREF text, COLORREF background,
-                      COLORREF bar);
+    void DrawProgress(CDC& dc, const tagLIST_CELL& cell, const CRect& rect, COLORREF text,
+                      COLORREF background, COLORREF bar);
     void DrawValueBar(CDC& dc, const tagLIST_CELL& cell, const CRect& rect, COLORREF background);
     void FreeRow(int row);
     UINT ColumnAlignment(int column);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/controls/BitmapButtonLogo.h"
 #include "analysis/shell/TrelvoAppCore.h"
 #include "analysis/shell/TrelvoDocInterfaces.h"
-#include "analysis/controls/BitmapButtonLogo.h"
 #include "analysis/shell/TrelvoDocSlots.h"
 #include "analysis/shell/WndMDIChild.h"
 #include "platform/ui/Frame.h"
@@ -145,8 +145,8 @@ public:
 private:
     void ShowBar(CToolBar& bar, BOOL show);
     bool CreateBar(CToolBar& bar, BOOL visible, UINT stripId, const std::vector<UINT>& ids,
-                   const std::vector<std::pair<const char*, const char*>>& texts, const std::vector<int>& images,
-                   const char* titleKey, const char* titleDefault);
+                   const std::vector<std::pair<const char*, const char*>>& texts,
+                   const std::vector<int>& images, const char* titleKey, const char* titleDefault);
     void OnActivateApp(BOOL active);
     CTrelvoDoc* m_pDocument = nullptr;
     BOOL m_bMenuTranslated = FALSE;

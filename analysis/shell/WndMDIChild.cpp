@@ -35,7 +35,8 @@ void CWndMDIChild::TitleOf(SHORT kind, const char** key, const char** fallback, 
 CWndMDIChild::FrameRect CWndMDIChild::ReadFrameRect(SHORT kind) const {
     char buffer[50] = {};
     const std::string key = platform::Format("DimFrame %d", static_cast<int>(kind));
-    GetPrivateProfileString(kSection, key.c_str(), "50 50 450 400", buffer, sizeof buffer, m_strSettingsFile.c_str());
+    GetPrivateProfileString(kSection, key.c_str(), "50 50 450 400", buffer, sizeof buffer,
+                            m_strSettingsFile.c_str());
     FrameRect r;
     const int scanned = std::sscanf(buffer, "%d %d %d %d", &r.x, &r.y, &r.width, &r.height);
     if (std::string(buffer).size() < 10 || scanned < 4) {
@@ -50,9 +51,11 @@ void CWndMDIChild::SaveFramePlacement() {
     if (!GetWindowPlacement(&placement)) return;
     const CRect& n = placement.rcNormalPosition;
     const std::string key = platform::Format("DimFrame %d", static_cast<int>(m_nViewKind));
-    const std::string value = platform::Format("%d %d %d %d", static_cast<int>(n.left), static_cast<int>(n.top),
-                                               static_cast<int>(n.Width()), static_cast<int>(n.Height()));
-    WritePrivateProfileString(kSection, key.c_str(), value.c_str(), m_strSettingsFile.c_str()); // failures ignored
+    const std::string value =
+        platform::Format("%d %d %d %d", static_cast<int>(n.left), static_cast<int>(n.top),
+                         static_cast<int>(n.Width()), static_cast<int>(n.Height()));
+    WritePrivateProfileString(kSection, key.c_str(), value.c_str(),
+                              m_strSettingsFile.c_str()); // failures ignored
 }
 
 BOOL CWndMDIChild::PreCreateWindow(CREATESTRUCT& cs) {
@@ -82,7 +85,8 @@ int CWndMDIChild::OnCreate(CCreateContext* context) {
     UINT icon = 0;
     TitleOf(m_nViewKind, &key, &fallback, &icon);
     CTrelvoApp* app = GetTrelvoApp();
-    SetWindowText(app ? app->Core().m_languages.LookupText(fallback, "APPLICATION_WISE", key) : std::string(fallback));
+    SetWindowText(app ? app->Core().m_languages.LookupText(fallback, "APPLICATION_WISE", key)
+                      : std::string(fallback));
     std::vector<std::uint8_t> bytes;
     if (platform::LoadBinaryResource("ICON", icon, bytes)) SetIcon(bytes, TRUE);
     return 0;

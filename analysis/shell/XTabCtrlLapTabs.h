@@ -18,7 +18,9 @@ public:
         item.pszText = text;
         m_tabs.SetItem(index, &item);
     }
-    void InsertItem(int index, const std::string& text, BYTE flag) override { m_tabs.InsertItem(index, text, flag); }
+    void InsertItem(int index, const std::string& text, BYTE flag) override {
+        m_tabs.InsertItem(index, text, flag);
+    }
     void DeleteItem(int index) override { m_tabs.DeleteItem(index); }
     int GetCurSel() const override { return m_tabs.GetCurSel(); }
     void SetCurSel(int index) override { m_tabs.SetCurSel(index); }

@@ -29,7 +29,8 @@ BOOL CBitmapButton::LoadBitmaps(UINT normalId, UINT selectedId) {
     return LoadBitmaps(normal, selected);
 }
 
-BOOL CBitmapButton::LoadBitmaps(const std::vector<std::uint8_t>& normal, const std::vector<std::uint8_t>& selected) {
+BOOL CBitmapButton::LoadBitmaps(const std::vector<std::uint8_t>& normal,
+                                const std::vector<std::uint8_t>& selected) {
     platform::ui::Picture picture;
     if (!picture.LoadFromMemory(normal)) return FALSE;
     m_normal = normal;

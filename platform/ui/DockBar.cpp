@@ -186,7 +186,9 @@ void CFrameWnd::RecalcLayout() {
         layout->setGeometry(main->rect());
     }
     // Each dock bar spans its side of the frame, as deep as its deepest shown toolbar.
-    const int menuBottom = main->menuWidget() && !main->menuWidget()->isHidden() ? main->menuWidget()->geometry().bottom() + 1 : 0;
+    const int menuBottom = main->menuWidget() && !main->menuWidget()->isHidden()
+                               ? main->menuWidget()->geometry().bottom() + 1
+                               : 0;
     for (auto& [id, dock] : m_dock->bars) {
         QRect united;
         for (CToolBar* b : dock->GetControlBars(true))
@@ -204,8 +206,9 @@ void CFrameWnd::RecalcLayout() {
             r = QRect(0, united.top(), united.isNull() ? 0 : united.right() + 1, united.height());
             break;
         default:
-            r = united.isNull() ? QRect(main->width(), 0, 0, 0)
-                                : QRect(united.left(), united.top(), main->width() - united.left(), united.height());
+            r = united.isNull()
+                    ? QRect(main->width(), 0, 0, 0)
+                    : QRect(united.left(), united.top(), main->width() - united.left(), united.height());
             break;
         }
         dock->GetSafeHwnd()->setGeometry(r);

@@ -2,15 +2,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
-#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -197,7 +197,8 @@ BOOL CFrameWnd::SetIcon(const std::vector<std::uint8_t>& picture, BOOL big) {
     (void)big; // the toolkit keeps one icon in all sizes
     QImage image;
     QWidget* w = GetSafeHwnd();
-    if (!w || picture.empty() || !image.loadFromData(picture.data(), static_cast<int>(picture.size()))) return FALSE;
+    if (!w || picture.empty() || !image.loadFromData(picture.data(), static_cast<int>(picture.size())))
+        return FALSE;
     w->setWindowIcon(QIcon(QPixmap::fromImage(image)));
     return TRUE;
 }
@@ -487,7 +488,8 @@ BOOL CMDIChildWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
 
 LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_MOVE || message == WM_SIZE) {
-        // The tab workspace makes every child fill it; only placements of free-standing children are remembered.
+        // The tab workspace makes every child fill it; only placements of free-standing children are
+        // remembered.
         auto* sub = qobject_cast<QMdiSubWindow*>(GetSafeHwnd());
         const bool tabbed = sub && sub->mdiArea() && sub->mdiArea()->viewMode() == QMdiArea::TabbedView;
         if (QWidget* w = GetSafeHwnd(); w && !tabbed && !w->isMaximized() && !w->isMinimized()) {

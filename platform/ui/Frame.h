@@ -5,8 +5,8 @@
 // button; a command nobody handles is shown disabled), CMDIFrameWnd (the
 // main window whose client is a tabbed MDI workspace) and CMDIChildWnd (one
 // tab of it, holding a view).
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,7 +82,8 @@ public:
 
     void ShowControlBar(CToolBar* bar, BOOL show, BOOL delay);
     void AddToolBar(CToolBar* bar) {
-        if (std::find(m_toolBars.begin(), m_toolBars.end(), bar) == m_toolBars.end()) m_toolBars.push_back(bar);
+        if (std::find(m_toolBars.begin(), m_toolBars.end(), bar) == m_toolBars.end())
+            m_toolBars.push_back(bar);
     }
     void RemoveToolBar(CToolBar* bar);
     // Lays the frame out now and brings the dock bars in line with their toolbars.

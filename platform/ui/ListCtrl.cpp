@@ -25,15 +25,19 @@ QTableWidget* Table(const CWnd* w) {
 Qt::Alignment CellAlignment(QTableWidget* table, int column) {
     QTableWidgetItem* header = table->horizontalHeaderItem(column);
     const int align = header ? header->data(Qt::UserRole).toInt() : LVCFMT_LEFT;
-    return (align == LVCFMT_CENTER ? Qt::AlignHCenter : align == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+    return (align == LVCFMT_CENTER  ? Qt::AlignHCenter
+            : align == LVCFMT_RIGHT ? Qt::AlignRight
+                                    : Qt::AlignLeft) |
            Qt::AlignVCenter;
 }
 
 // Cells the control paints itself go through OnDrawCell, in client coordinates.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(CListCtrl* list, QObject* parent) : QStyledItemDelegate(parent), m_alive(list->AliveToken()) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    CellDelegate(CListCtrl* list, QObject* parent)
+        : QStyledItemDelegate(parent), m_alive(list->AliveToken()) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         auto a = m_alive.lock();
         auto* list = a ? dynamic_cast<CListCtrl*>(a->wnd) : nullptr;
         QTableWidget* table = list ? Table(list) : nullptr;
@@ -43,8 +47,8 @@ public:
             dc.SetViewportOrg(-offset.x(), -offset.y());
             const QRect r = option.rect.translated(offset);
             painter->save();
-            const BOOL drawn =
-                list->OnDrawCell(&dc, index.row(), index.column(), CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+            const BOOL drawn = list->OnDrawCell(&dc, index.row(), index.column(),
+                                                CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
             painter->restore();
             if (drawn) return;
         }
@@ -90,13 +94,16 @@ BOOL CHeaderCtrl::GetItem(int index, HDITEM* item) const {
     QTableWidget* table = list ? Table(list) : nullptr;
     if (item->mask & HDI_WIDTH) item->cxy = h->sectionSize(index);
     if (item->mask & HDI_TEXT)
-        item->pszText = table && table->horizontalHeaderItem(index) ? FromQ(table->horizontalHeaderItem(index)->text())
-                                                                   : std::string();
+        item->pszText = table && table->horizontalHeaderItem(index)
+                            ? FromQ(table->horizontalHeaderItem(index)->text())
+                            : std::string();
     if (item->mask & HDI_FORMAT) {
         const int align = table && table->horizontalHeaderItem(index)
                               ? table->horizontalHeaderItem(index)->data(Qt::UserRole).toInt()
                               : LVCFMT_LEFT;
-        item->fmt = HDF_STRING | (align == LVCFMT_CENTER ? HDF_CENTER : align == LVCFMT_RIGHT ? HDF_RIGHT : HDF_LEFT);
+        item->fmt = HDF_STRING | (align == LVCFMT_CENTER  ? HDF_CENTER
+                                  : align == LVCFMT_RIGHT ? HDF_RIGHT
+                                                          : HDF_LEFT);
     }
     return TRUE;
 }
@@ -169,7 +176,8 @@ void CListCtrl::Notify(NMHDR* hdr) {
     hdr->hwndFrom = this;
     hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
     if (OnChildNotify(hdr->code, hdr)) return;
-    if (CWnd* parent = GetParent()) parent->SendMessage(WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
 }
 
 BOOL CListCtrl::OnMouse(UINT message, UINT keys, CPoint point) {
@@ -205,9 +213,9 @@ int CListCtrl::InsertColumn(int column, const std::string& heading, int format, 
     auto* item = new QTableWidgetItem(ToQ(heading));
     const int align = format & 3;
     item->setData(Qt::UserRole, align);
-    item->setTextAlignment(align == LVCFMT_CENTER ? Qt::AlignCenter
-                                                  : (align == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
-                                                        Qt::AlignVCenter);
+    item->setTextAlignment(align == LVCFMT_CENTER
+                               ? Qt::AlignCenter
+                               : (align == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     table->setHorizontalHeaderItem(at, item);
     if (width >= 0) table->setColumnWidth(at, width);
     return at;
@@ -277,7 +285,8 @@ BOOL CListCtrl::DeleteAllItems() {
 
 BOOL CListCtrl::SetItemText(int row, int column, const std::string& text) {
     QTableWidget* table = Table(this);
-    if (!table || row < 0 || row >= table->rowCount() || column < 0 || column >= table->columnCount()) return FALSE;
+    if (!table || row < 0 || row >= table->rowCount() || column < 0 || column >= table->columnCount())
+        return FALSE;
     QTableWidgetItem* item = table->item(row, column);
     if (!item) table->setItem(row, column, item = new QTableWidgetItem());
     item->setText(ToQ(text));
@@ -325,7 +334,8 @@ BOOL CListCtrl::SetItemState(int row, UINT state, UINT mask) {
         table->selectionModel()->select(table->model()->index(row, 0), how);
     }
     if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED))
-        table->selectionModel()->setCurrentIndex(table->model()->index(row, 0), QItemSelectionModel::NoUpdate);
+        table->selectionModel()->setCurrentIndex(table->model()->index(row, 0),
+                                                 QItemSelectionModel::NoUpdate);
     return TRUE;
 }
 
@@ -352,7 +362,8 @@ BOOL CListCtrl::GetItemRect(int row, CRect* rect, int code) const {
 BOOL CListCtrl::GetSubItemRect(int row, int column, int code, CRect* rect) const {
     (void)code;
     QTableWidget* table = Table(this);
-    if (!table || !rect || row < 0 || row >= table->rowCount() || column < 0 || column >= table->columnCount())
+    if (!table || !rect || row < 0 || row >= table->rowCount() || column < 0 ||
+        column >= table->columnCount())
         return FALSE;
     const QPoint offset = table->viewport()->pos();
     const int x = table->columnViewportPosition(column) + offset.x();
@@ -385,5 +396,6 @@ void CListCtrl::RedrawRect(const CRect& rect) {
     QTableWidget* table = Table(this);
     if (!table) return;
     const QPoint offset = table->viewport()->pos();
-    table->viewport()->repaint(QRect(rect.left - offset.x(), rect.top - offset.y(), rect.Width(), rect.Height()));
+    table->viewport()->repaint(
+        QRect(rect.left - offset.x(), rect.top - offset.y(), rect.Width(), rect.Height()));
 }

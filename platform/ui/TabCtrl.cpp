@@ -31,7 +31,8 @@ protected:
     QSize tabSizeHint(int index) const override {
         QSize size = QTabBar::tabSizeHint(index);
         // An owner-drawn tab leaves room at its right end for what the owner draws there.
-        if (CTabCtrlAccess::OwnerDraws(dynamic_cast<const CTabCtrl*>(CWnd::FromHandle(this)))) size.rwidth() += 14;
+        if (CTabCtrlAccess::OwnerDraws(dynamic_cast<const CTabCtrl*>(CWnd::FromHandle(this))))
+            size.rwidth() += 14;
         return size;
     }
     void paintEvent(QPaintEvent* event) override {
@@ -145,7 +146,8 @@ int CTabCtrl::InsertItem(int index, const TCITEM& item) {
     if (!bar || index < 0) return -1;
     m_bQuiet = true;
     const int at = bar->insertTab(index, (item.mask & TCIF_TEXT) ? ToQ(item.pszText) : QString());
-    if (item.mask & TCIF_PARAM) bar->setTabData(at, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(item.lParam)));
+    if (item.mask & TCIF_PARAM)
+        bar->setTabData(at, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(item.lParam)));
     m_bQuiet = false;
     return at;
 }

@@ -45,7 +45,7 @@ public:
     std::string GetItemText(int index) const;
     BOOL DeleteItem(int index);
     BOOL DeleteAllItems();
-    int GetCurSel() const;   // -1 without tabs
+    int GetCurSel() const;    // -1 without tabs
     int SetCurSel(int index); // the previous selection, -1 for a bad index
     BOOL GetItemRect(int index, CRect* rect) const;
     int HitTest(CPoint point) const; // the tab under a client point, or -1

@@ -100,7 +100,8 @@ BOOL CToolBar::LoadImageStrip(const std::string& picturePath, int imageWidth, in
     return TRUE;
 }
 
-BOOL CToolBar::LoadImageStrip(const std::vector<std::uint8_t>& pictureBytes, int imageWidth, int imageHeight) {
+BOOL CToolBar::LoadImageStrip(const std::vector<std::uint8_t>& pictureBytes, int imageWidth,
+                              int imageHeight) {
     QImage strip;
     if (pictureBytes.empty() || imageWidth <= 0 || imageHeight <= 0 ||
         !strip.loadFromData(pictureBytes.data(), static_cast<int>(pictureBytes.size())))

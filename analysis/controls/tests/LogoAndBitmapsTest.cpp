@@ -60,7 +60,8 @@ TEST(BitmapButtonLogo, APressSendsOneMessageToTheMainWindowAndNeverClicksTheButt
     app.m_pMainWnd = &main;
     controlstest::CRecordingParent parent({WM_COMMAND}, CRect(0, 0, 200, 80));
     CBitmapButtonLogo logo;
-    ASSERT_TRUE(logo.Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(), &parent, CBitmapButtonLogo::kButtonId));
+    ASSERT_TRUE(logo.Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(), &parent,
+                            CBitmapButtonLogo::kButtonId));
     ASSERT_TRUE(logo.LoadBitmaps(CBitmapButtonLogo::kBitmapId, CBitmapButtonLogo::kBitmapId));
     logo.SizeToContent();
     CRect r;
@@ -102,7 +103,8 @@ TEST(BitmapButtonLogo, PaintsThePictureFittedOrNothingWhenItCannotBeRead) {
     }
     controlstest::CRecordingParent parent({}, CRect(0, 0, 120, 60));
     CBitmapButtonLogo logo;
-    ASSERT_TRUE(logo.Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(), &parent, CBitmapButtonLogo::kButtonId));
+    ASSERT_TRUE(logo.Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(), &parent,
+                            CBitmapButtonLogo::kButtonId));
     ASSERT_TRUE(logo.LoadBitmaps(CBitmapButtonLogo::kBitmapId));
     logo.SizeToContent();
     struct Case {

@@ -19,8 +19,8 @@ UINT Msg(const char* name) {
 class XListCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(4, 4, 476, 236), &parent,
-                                1300));
+        ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(4, 4, 476, 236),
+                                &parent, 1300));
         list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
         list.InsertColumn(0, "Lap", LVCFMT_CENTER, 60);
         list.InsertColumn(1, "Shown", LVCFMT_CENTER, 60);
@@ -112,8 +112,8 @@ TEST_F(XListCtrlTest, ClicksOnCheckBoxesToggleAndNotifyInOrder) {
         std::vector<UINT> order;
         for (const auto& r : parent.received)
             if (r.message != WM_NOTIFY) order.push_back(r.message);
-        std::vector<UINT> expected = c.checkMessage ? std::vector<UINT>{down, checked, clicked}
-                                                    : std::vector<UINT>{down, clicked};
+        std::vector<UINT> expected =
+            c.checkMessage ? std::vector<UINT>{down, checked, clicked} : std::vector<UINT>{down, clicked};
         EXPECT_EQ(order, expected);
         EXPECT_EQ(parent.Of(down).at(0), (std::pair<WPARAM, LPARAM>(static_cast<WPARAM>(c.row), 1)));
         EXPECT_EQ(parent.Of(clicked).at(0), (std::pair<WPARAM, LPARAM>(static_cast<WPARAM>(c.row), 1)));
@@ -170,7 +170,8 @@ TEST_F(XListCtrlTest, CheckButtonPressedTakesALighterShadeWhenNoPressedColourIsS
     list.SetCheckbox(0, 1, 1, TRUE);
     WORD h = 0, l = 0, s = 0;
     trelvo::CQirGestioneColori::RgbToHls(RGB(40, 90, 160), h, l, s);
-    const COLORREF lighter = trelvo::CQirGestioneColori::HlsToRgb(h, l > 169 ? 240 : static_cast<WORD>(l + 70), s);
+    const COLORREF lighter =
+        trelvo::CQirGestioneColori::HlsToRgb(h, l > 169 ? 240 : static_cast<WORD>(l + 70), s);
     auto fills = OpsOf(Paint(0, 1), "fill");
     ASSERT_EQ(fills.size(), 2u);
     EXPECT_EQ(fills[1].fillColor, lighter);
@@ -212,10 +213,9 @@ TEST_F(XListCtrlTest, ProgressAndValueBarsFollowTheirRules) {
     // L = 3, W = 98 - 3 = 95, S = 47.5 on a range of 2; each product truncated on its own.
     const Case cases[] = {
         {-1.0f, 1.0f, 0.0f, 50, 51, pos}, // zero: a one-pixel line at the zero
-        {-1.0f, 1.0f, 0.5f, 50, 3 + 71, pos},
-        {-1.0f, 1.0f, -0.5f, 3 + 23, 50, neg},
-        {2.0f, 4.0f, 3.0f, 3, 50, pos},   // range without zero: from the left
-        {-1.0f, 1.0f, 1.5f, -1, -1, 0},   // outside: frame only
+        {-1.0f, 1.0f, 0.5f, 50, 3 + 71, pos}, {-1.0f, 1.0f, -0.5f, 3 + 23, 50, neg},
+        {2.0f, 4.0f, 3.0f, 3, 50, pos}, // range without zero: from the left
+        {-1.0f, 1.0f, 1.5f, -1, -1, 0}, // outside: frame only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -243,7 +243,8 @@ TEST_F(XListCtrlTest, SelectedRowsTakeTheSelectionColoursAndAScreenshotIsSaved) 
         list.SetBold(row, 2, i == 1);
         list.SetProgress(row, 3);
         list.SetProgressPercent(row, 3, 30 * (i + 1));
-        list.SetValueBar(row, 4, -1.0f, 1.0f, TRUE, "%+.2f", RGB(0, 160, 0), RGB(200, 0, 0), -1, RGB(0, 0, 0));
+        list.SetValueBar(row, 4, -1.0f, 1.0f, TRUE, "%+.2f", RGB(0, 160, 0), RGB(200, 0, 0), -1,
+                         RGB(0, 0, 0));
         list.SetValueBarValue(row, 4, 0.6f - 0.5f * static_cast<float>(i));
     }
     list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);

@@ -170,7 +170,8 @@ TEST_F(XTabCtrlTest, DrawsTheCrossGreyOrHotAndTheHotSelectedTextRed) {
     EXPECT_EQ(lines[1].penColor, RGB(0xFF, 0, 0));
     bool redText = false;
     for (const auto& op : ops)
-        if (op.kind == "drawtext") redText = op.textColor == RGB(0xFF, 0, 0) && op.text == "    1-1 - Morning test";
+        if (op.kind == "drawtext")
+            redText = op.textColor == RGB(0xFF, 0, 0) && op.text == "    1-1 - Morning test";
     EXPECT_TRUE(redText);
 
     tabs.SetCurSel(0);

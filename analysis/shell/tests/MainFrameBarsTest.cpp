@@ -62,8 +62,8 @@ void WriteLogo(const std::string& path) {
     dc.DrawText("FENNO", &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(dc.ToPng(bytes));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class MainFrameBarsTest : public ::testing::Test {
@@ -121,7 +121,8 @@ protected:
 TEST_F(MainFrameBarsTest, ViewBarsShowJustRightOfTheMainBarAndTheLogoKeepsClearOfThem) {
     CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
-    // All five bars dock at the top; the main bar first, the Run manager's beside it while its view is active.
+    // All five bars dock at the top; the main bar first, the Run manager's beside it while its view is
+    // active.
     for (CToolBar* bar : {&frame->m_mainBar, &frame->m_runLoadedBar, &frame->m_lapChartBar,
                           &frame->m_lapAnalysisBar, &frame->m_runManagerBar}) {
         EXPECT_EQ(frame->GetBarDockId(bar), AFX_IDW_DOCKBAR_TOP);
@@ -275,7 +276,8 @@ TEST_F(MainFrameBarsTest, TheRunManagerFrameTakesItsTitleIconAndStoredPlaceAndSt
     child->SendMessage(WM_CLOSE);
     platform::ui::ProcessPendingEvents();
     EXPECT_EQ(GetPrivateProfileString("Frames", "DimFrame -1", "", ChildIni()), "20 10 520 330");
-    ASSERT_TRUE(WaitFor([&] { return frame->GetTrelvoDocument() && frame->GetChildFrames().size() == 1; }, 2000));
+    ASSERT_TRUE(
+        WaitFor([&] { return frame->GetTrelvoDocument() && frame->GetChildFrames().size() == 1; }, 2000));
 }
 
 TEST_F(MainFrameBarsTest, TheCloseMarkUnloadsTheRunOfItsOwnTab) {
