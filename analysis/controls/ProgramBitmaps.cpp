@@ -247,6 +247,40 @@ std::vector<std::uint8_t> DrawIcon(UINT iconId) {
     return bytes;
 }
 
+bool WriteDefaultLogo(const std::string& path) {
+    CImageDC dc(180, 78);
+    dc.FillSolidRect(CRect(0, 0, 180, 78), RGB(255, 255, 255));
+    // A chequered flag on a pole.
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 5; ++col)
+            dc.FillSolidRect(CRect(14 + col * 8, 12 + row * 8, 22 + col * 8, 20 + row * 8),
+                             (row + col) % 2 ? RGB(255, 255, 255) : RGB(20, 20, 20));
+    CPen frame(PS_SOLID, 1, RGB(20, 20, 20));
+    dc.SelectObject(&frame);
+    dc.SelectStockObject(NULL_BRUSH);
+    dc.Rectangle(14, 12, 55, 45);
+    CPen pole(PS_SOLID, 3, RGB(90, 90, 90));
+    dc.SelectObject(&pole);
+    dc.MoveTo(13, 10);
+    dc.LineTo(13, 68);
+    // Speed lines and the name.
+    CPen lines(PS_SOLID, 2, RGB(30, 90, 170));
+    dc.SelectObject(&lines);
+    for (int i = 0; i < 3; ++i) {
+        dc.MoveTo(62, 50 + i * 6);
+        dc.LineTo(170 - i * 18, 50 + i * 6);
+    }
+    CFont font;
+    font.CreateFont(-26, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(30, 90, 170));
+    CRect name(60, 6, 178, 44);
+    dc.DrawText("FENNO", &name, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc.SelectStockObject(BLACK_PEN);
+    return dc.SaveBmp(path);
+}
+
 void RegisterProgramBitmaps() {
     static bool done = false;
     if (done) return;

@@ -5,6 +5,7 @@
 // bitmap 164 (90 x 39, it only sizes the button) and the child frames' icons
 // 183, 184, 205 and 275 ("ICON").
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -31,5 +32,8 @@ int ToolBarImageCount(UINT stripId);
 // The PNG bytes of a strip or icon, drawn anew; empty for an unknown id.
 std::vector<std::uint8_t> DrawToolBarStrip(UINT stripId);
 std::vector<std::uint8_t> DrawIcon(UINT iconId);
+// The program's default logo picture (a BMP file of 180 x 78 pixels): a
+// chequered flag and the program's name. False when it cannot be written.
+bool WriteDefaultLogo(const std::string& path);
 
 } // namespace trelvo

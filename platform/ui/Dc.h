@@ -281,6 +281,7 @@ public:
     CImageDC(int width, int height, int dpi = 96);
     ~CImageDC() override;
     bool SavePng(const std::string& path);
+    bool SaveBmp(const std::string& path);
     // The picture as PNG file bytes (resources made at run time).
     bool ToPng(std::vector<std::uint8_t>& bytes);
     // The colour of one pixel, for tests.

@@ -230,6 +230,13 @@ bool CImageDC::SavePng(const std::string& path) {
     return ok;
 }
 
+bool CImageDC::SaveBmp(const std::string& path) {
+    if (m_image->painter.isActive()) m_image->painter.end();
+    bool ok = m_image->image.save(ToQ(path), "BMP");
+    m_image->painter.begin(&m_image->image);
+    return ok;
+}
+
 bool CImageDC::ToPng(std::vector<std::uint8_t>& bytes) {
     if (m_image->painter.isActive()) m_image->painter.end();
     QByteArray data;

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
+#include "analysis/controls/ProgramBitmaps.h"
 #include "analysis/controls/XTabCtrl.h"
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/shell/TrelvoApp.h"
@@ -48,24 +48,6 @@ template <class Done> bool WaitFor(Done done, int ms = 5000) {
     return true;
 }
 
-// A logo picture drawn for the test: blue and white bands.
-void WriteLogo(const std::string& path) {
-    CImageDC dc(180, 78);
-    dc.FillSolidRect(CRect(0, 0, 180, 78), RGB(20, 60, 140));
-    dc.FillSolidRect(CRect(0, 26, 180, 52), RGB(255, 255, 255));
-    CFont font;
-    font.CreateFont(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
-    dc.SelectObject(&font);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(RGB(20, 60, 140));
-    CRect r(0, 26, 180, 52);
-    dc.DrawText("FENNO", &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(dc.ToPng(bytes));
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 class MainFrameBarsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -84,7 +66,7 @@ protected:
         fs::copy(built, m_program, fs::copy_options::recursive);
         fs::remove(m_program + "/" + GetMainIniName());
         fs::remove(m_program + "/" + CWndMDIChild::kSettingsFile);
-        WriteLogo(m_program + "/" + GetDefaultLogoName());
+        ASSERT_TRUE(WriteDefaultLogo(m_program + "/" + GetDefaultLogoName()));
     }
     void TearDown() override {
         if (m_app.m_pMainWnd) m_app.m_pMainWnd->SendMessage(WM_CLOSE);
