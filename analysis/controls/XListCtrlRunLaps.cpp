@@ -24,8 +24,8 @@ void CXListCtrlRunLaps::FillLaps(CQirGestioneZOZrunlap& runData, WORD runIndex, 
     for (int lap = first; lap <= last; ++lap) {
         const tagZOZ_LAP& record = runData.m_laps[static_cast<std::size_t>(lap)];
         const int row = InsertItem(GetItemCount(), "");
-        SetItemData(row, static_cast<DWORD_PTR>(lap));
-        SetCellCheck(row, kCheckColumn, record.enabled ? 1 : 0);
+        SetRowData(row, static_cast<DWORD>(lap));
+        SetCheckbox(row, kCheckColumn, record.enabled ? 1 : 0);
         SetItemText(row, kNumberColumn, platform::Format("%d", static_cast<int>(record.number)));
         SetItemText(row, kTimeColumn, runData.FormatLapTime(lap));
         for (int s = 0; s < splits; ++s)
@@ -34,14 +34,19 @@ void CXListCtrlRunLaps::FillLaps(CQirGestioneZOZrunlap& runData, WORD runIndex, 
     }
 }
 
-void CXListCtrlRunLaps::OnCellClick(int item, int subItem) {
-    if (subItem != kCheckColumn || !m_pRunData) return;
-    const int lap = static_cast<int>(GetItemData(item));
-    m_pRunData->EnableLap(lap, GetCellCheck(item, kCheckColumn) == 1);
+BOOL CXListCtrlRunLaps::OnMouse(UINT message, UINT keys, CPoint point) {
+    m_nCurrentRow = m_nCurrentColumn = -1;
+    const BOOL handled = CXListCtrl::OnMouse(message, keys, point);
+    if (message != WM_LBUTTONDOWN || m_nCurrentColumn != kCheckColumn || m_nCurrentRow < 0 || !m_pRunData)
+        return handled;
+    const int item = m_nCurrentRow;
+    const int lap = static_cast<int>(GetRowData(item));
+    m_pRunData->EnableLap(lap, GetCheckbox(item, kCheckColumn) == 1);
     // The run-data object keeps at least one lap enabled: the box shows what it decided.
     if (lap >= 0 && static_cast<std::size_t>(lap) < m_pRunData->m_laps.size())
-        SetCellCheck(item, kCheckColumn, m_pRunData->m_laps[static_cast<std::size_t>(lap)].enabled ? 1 : 0);
+        SetCheckbox(item, kCheckColumn, m_pRunData->m_laps[static_cast<std::size_t>(lap)].enabled ? 1 : 0);
     m_nLapsChanged = 1;
+    return handled;
 }
 
 } // namespace trelvo

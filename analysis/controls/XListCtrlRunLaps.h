@@ -5,11 +5,11 @@
 // lap in the run-data object at once (which rebuilds its split tables) and
 // sets the laps-changed flag; the owner clears the flag.
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
-#include "platform/ui/ListCtrl.h"
+#include "analysis/controls/XListCtrl.h"
 
 namespace trelvo {
 
-class CXListCtrlRunLaps : public CListCtrl {
+class CXListCtrlRunLaps : public CXListCtrl {
 public:
     static constexpr int kCheckColumn = 1;
     static constexpr int kNumberColumn = 2;
@@ -25,8 +25,8 @@ public:
     // Set to 1 by a click on a lap's box; only the owner clears it.
     LONG m_nLapsChanged = 0;
 
-protected:
-    void OnCellClick(int item, int subItem) override;
+    // After the list handled the press: a press on a lap's box enables or disables that lap.
+    BOOL OnMouse(UINT message, UINT keys, CPoint point) override;
 
 private:
     CQirGestioneZOZrunlap* m_pRunData = nullptr; // not owned

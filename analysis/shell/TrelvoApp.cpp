@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "analysis/controls/ProgramBitmaps.h"
 #include "analysis/foundations/InstanceMessages.h"
+#include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/foundations/QirGestioneUtility.h"
 #include "analysis/foundations/WindowLanguageTargets.h"
 #include "analysis/shell/DownloadProgram.h"
@@ -12,8 +14,10 @@
 #include "platform/InstanceChannel.h"
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/Resources.h"
 #include "platform/Text.h"
 #include "platform/ui/Dc.h"
+#include "platform/ui/DockBar.h"
 #include "platform/ui/Gdi.h"
 
 void RegisterAnalysisUiTemplatesEmbedded();     // generated from resources/ui/analysis
@@ -104,19 +108,6 @@ void CTrelvoDoc::BeginWaitCursor() {
 
 void CTrelvoDoc::EndWaitCursor() {
     m_wait.reset();
-}
-
-// --- CWndMDIChild ---------------------------------------------------------------
-
-IMPLEMENT_DYNCREATE(CWndMDIChild, CMDIChildWnd)
-
-void CWndMDIChild::OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd) {
-    CMDIChildWnd::OnMDIActivate(activate, activateWnd, deactivateWnd);
-    if (activate && !m_bActivatedOnce) {
-        m_bActivatedOnce = true;
-        if (CTrelvoApp* app = GetTrelvoApp())
-            if (CMainFrame* frame = app->MainFrame()) frame->RefreshMenuTexts();
-    }
 }
 
 // --- CRunManagerListView ----------------------------------------------------------
@@ -236,23 +227,35 @@ CMainFrame::CMainFrame() {
         OnActivateApp(active != 0);
         return LRESULT(0);
     });
+    OnMessageId(RegisterWindowMessageA(CTrelvoGlobals::kMsgOnLogoClick), [this](WPARAM, LPARAM) {
+        OnLogoClick();
+        return LRESULT(0);
+    });
     const UINT instanceMessage = RegisterWindowMessageA(kAnalysisInstanceMessage);
     OnMessageId(instanceMessage, [instanceMessage](WPARAM, LPARAM) { return LRESULT(instanceMessage); });
 }
 
 CMainFrame::~CMainFrame() = default;
 
-bool CMainFrame::CreateBar(CToolBar& bar, BOOL visible, const std::vector<UINT>& ids,
-                           const std::vector<std::pair<const char*, const char*>>& texts, const char* titleKey,
-                           const char* titleDefault) {
-    if (!bar.Create(this, visible)) return false;
+bool CMainFrame::CreateBar(CToolBar& bar, BOOL visible, UINT stripId, const std::vector<UINT>& ids,
+                           const std::vector<std::pair<const char*, const char*>>& texts,
+                           const std::vector<int>& images, const char* titleKey, const char* titleDefault) {
+    if (!bar.Create(this, visible, AFX_IDW_TOOLBAR)) return false;
     if (!bar.SetButtons(ids.data(), static_cast<int>(ids.size()))) return false;
+    std::vector<std::uint8_t> strip;
+    if (!platform::LoadBinaryResource("BITMAP", stripId, strip) ||
+        !bar.LoadImageStrip(strip, kToolBarImageWidth, kToolBarImageHeight))
+        return false;
     std::size_t next = 0;
     for (int i = 0; i < static_cast<int>(ids.size()) && next < texts.size(); ++i) {
         if (ids[static_cast<std::size_t>(i)] == ID_SEPARATOR) continue;
-        const auto& [key, fallback] = texts[next++];
+        const auto& [key, fallback] = texts[next];
         bar.SetButtonText(i, key ? Lookup("TOOLBAR", key, fallback) : std::string(fallback));
+        if (next < images.size()) bar.SetButtonImage(i, images[next]);
+        ++next;
     }
+    bar.SetSizes(CSize(0, 0), CSize(kToolBarImageWidth, kToolBarImageHeight));
+    bar.EnableDocking(CBRS_ALIGN_ANY);
     bar.SetWindowText(titleKey ? Lookup("APPLICATION_WISE", titleKey, titleDefault) : std::string(titleDefault));
     AddToolBar(&bar);
     return true;
@@ -260,19 +263,20 @@ bool CMainFrame::CreateBar(CToolBar& bar, BOOL visible, const std::vector<UINT>&
 
 int CMainFrame::OnCreate(CCreateContext* context) {
     if (CMDIFrameWnd::OnCreate(context) == -1) return -1;
-    if (!CreateBar(m_mainBar, TRUE, {57609, 57607, ID_PREFERENCES, ID_SEPARATOR, ID_DOWNLOAD},
+    RegisterProgramBitmaps();
+    if (!CreateBar(m_mainBar, TRUE, IDR_MAINFRAME_BAR, {57609, 57607, ID_PREFERENCES, ID_SEPARATOR, ID_DOWNLOAD},
                    {{"MSG_PRINT_PREVIEW", "Print preview"},
                     {"MSG_PRINT", "Print"},
                     {"MSG_PREFERENCES", "Preferences"},
                     {"MSG_DOWNLOAD", "Download"}},
-                   nullptr, GetProgramName().c_str()) ||
-        !CreateBar(m_runLoadedBar, FALSE, {32868, 32869, 32870, 32871},
+                   {0, 1, 2, 3}, nullptr, GetProgramName().c_str()) ||
+        !CreateBar(m_runLoadedBar, FALSE, IDR_RUN_LOADED_BAR, {32868, 32869, 32870, 32871},
                    {{"MSG_RUN_INFORMATION", "Run Information"},
                     {nullptr, "Performance"},
                     {nullptr, "Vehicle Setup"},
                     {"MSG_WEATHER", "Weather"}},
-                   "MSG_RUN_LOADED", "Run Loaded") ||
-        !CreateBar(m_runManagerBar, FALSE,
+                   {0, 1, 2, 3}, "MSG_RUN_LOADED", "Run Loaded") ||
+        !CreateBar(m_runManagerBar, FALSE, IDR_RUN_MANAGER_BAR,
                    {ID_DATA_LOAD, ID_DATA_UNLOAD, ID_SEPARATOR, 32842, ID_SEPARATOR, 32843, 32844, 32845,
                     ID_SEPARATOR, 32862},
                    {{"MSG_LOAD", "Load"},
@@ -282,22 +286,43 @@ int CMainFrame::OnCreate(CCreateContext* context) {
                     {"MSG_EXPORT", "Export"},
                     {"MSG_REMOVE", "Remove"},
                     {"MSG_EMAIL", "E-mail"}},
-                   "MSG_RUN_MANAGER", "Run Manager") ||
-        !CreateBar(m_lapChartBar, FALSE, {ID_DATA_UNLOAD, 32893, 32889, 32890, 32886},
+                   {0, 1, 2, 3, 4, 5, 8}, "MSG_RUN_MANAGER", "Run Manager") ||
+        !CreateBar(m_lapChartBar, FALSE, IDR_LAP_TIMES_CHART_BAR, {ID_DATA_UNLOAD, 32893, 32889, 32890, 32886},
                    {{"MSG_UNLOAD", "Unload"},
                     {"MSG_ENABLE_DISABLE", "Enable / Disable"},
                     {"MSG_SHOW_ALL_LAPS", "Show All Laps"},
                     {"MSG_HIDE_ALL_LAPS", "Hide All Laps"},
                     {"MSG_SETTINGS", "Settings"}},
-                   "MSG_LAP_TIMES_CHART", "Lap Times Chart") ||
-        !CreateBar(m_lapAnalysisBar, FALSE, {ID_DATA_UNLOAD, 32893, 32883, 32896},
+                   {0, 1, 2, 3, 4}, "MSG_LAP_TIMES_CHART", "Lap Times Chart") ||
+        !CreateBar(m_lapAnalysisBar, FALSE, IDR_LAP_TIMES_ANALYSIS_BAR, {ID_DATA_UNLOAD, 32893, 32883, 32896},
                    {{"MSG_UNLOAD", "Unload"},
                     {"MSG_ENABLE_DISABLE", "Enable / Disable"},
                     {"MSG_SETTINGS", "Settings"},
                     {"MSG_EXPORT", "Export"}},
-                   "MSG_LAP_TIMES_ANALYSIS", "Lap Times Analysis"))
+                   {0, 1, 2, 3}, "MSG_LAP_TIMES_ANALYSIS", "Lap Times Analysis"))
         return -1;
-    SetMinTrackSize(CSize(650, 480));
+    // Docking: the three run-view bars at the top, then the Run Manager bar and
+    // the main bar in front of them, so that the main bar comes first.
+    EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&m_runLoadedBar, AFX_IDW_DOCKBAR_TOP);
+    DockControlBar(&m_lapChartBar, AFX_IDW_DOCKBAR_TOP);
+    DockControlBar(&m_lapAnalysisBar, AFX_IDW_DOCKBAR_TOP);
+    ShowControlBar(&m_mainBar, TRUE, FALSE);
+    const CRect front(-1, -1, 10, 10);
+    DockControlBar(&m_runManagerBar, AFX_IDW_DOCKBAR_TOP, &front);
+    DockControlBar(&m_mainBar, AFX_IDW_DOCKBAR_TOP, &front);
+    EnableDocking(CBRS_ALIGN_ANY);
+    // The logo at the right end of the top dock bar; the frame goes on without it when that fails.
+    if (CDockBar* top = GetDockBar(AFX_IDW_DOCKBAR_TOP)) {
+        if (m_logoButton.Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(), top, CBitmapButtonLogo::kButtonId) &&
+            m_logoButton.LoadBitmaps(CBitmapButtonLogo::kBitmapId, CBitmapButtonLogo::kBitmapId)) {
+            m_logoButton.SizeToContent();
+            std::string logo;
+            GetDefaultLogoPath(logo);
+            m_logoButton.SetPicturePath(logo);
+            m_logoButton.PlaceInDockBar();
+        }
+    }
     // A second start asks through the instance channel; the answer comes on the event loop.
     m_instanceListener = std::make_unique<platform::InstanceListener>();
     if (!m_instanceListener->Start(kAnalysisInstanceMessage, RegisterWindowMessageA(kAnalysisInstanceMessage),
@@ -317,7 +342,58 @@ void CMainFrame::BringForward() {
 void CMainFrame::ShowBar(CToolBar& bar, BOOL show) {
     if (!bar.GetSafeHwnd()) return;
     ShowControlBar(&m_mainBar, TRUE, FALSE);
+    if ((bar.IsVisible() ? TRUE : FALSE) == (show ? TRUE : FALSE)) return;
+    DockControlBarLeftOf(&bar, &m_mainBar);
     ShowControlBar(&bar, show, FALSE);
+    m_mainBar.Invalidate();
+    bar.Invalidate();
+    // The logo hides when the bar now covers it, and shows again when it does not.
+    m_logoButton.PlaceInDockBar();
+    m_logoButton.Invalidate();
+}
+
+void CMainFrame::DockControlBarLeftOf(CToolBar* bar, CToolBar* neighbour) {
+    if (!bar || !neighbour) return;
+    RecalcLayout();
+    CRect rect;
+    neighbour->GetWindowRect(&rect);
+    rect.OffsetRect(1, 0);
+    // The neighbour's side, tested top, bottom, left, right.
+    UINT dock = GetBarDockId(neighbour);
+    if (dock == 0) dock = AFX_IDW_DOCKBAR_TOP;
+    DockControlBar(bar, dock, &rect);
+}
+
+BOOL CMainFrame::VerifyBarState(const std::string& section) {
+    CDockState state;
+    state.LoadState(section);
+    for (const CDockState::BarInfo& info : state.m_arrBarInfo)
+        if (!GetControlBar(info.nBarID)) return FALSE;
+    return TRUE;
+}
+
+void CMainFrame::OnSize(UINT type, int cx, int cy) {
+    CMDIFrameWnd::OnSize(type, cx, cy);
+    RecalcLayout();
+    m_logoButton.PlaceInDockBar();
+}
+
+void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
+    info->ptMinTrackSize = CPoint(650, 480);
+    CMDIFrameWnd::OnGetMinMaxInfo(info);
+}
+
+void CMainFrame::OnLogoClick() {
+    static const char kAddress[] = "https://www.fenno-telemetry.example/";
+    const int result = CQirGestioneUtility::OpenInDefaultBrowser(kAddress);
+    if (result == 0) return;
+    const std::string first = result == 2 ? Lookup("APPLICATION_WISE", "MSG_QIR",
+                                                   "Your default internet browser is unable to open the Qir website.")
+                                          : Lookup("APPLICATION_WISE", "MSG_MW",
+                                                   "Microsoft Windows is unable to locate your default internet browser.");
+    AfxMessageBox(first + "\n" + Lookup("APPLICATION_WISE", "MSG_WEBSITE", "Please visit website") + "'" + kAddress +
+                      "'",
+                  MB_OK);
 }
 
 int CMainFrame::RefreshMenuTexts() {

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "analysis/shell/RunInfoDialogs.h"
+#include "analysis/controls/BitmapButtonLogo.h"
 #include "analysis/shell/TrelvoAppCore.h"
 #include "analysis/shell/TrelvoDocInterfaces.h"
 #include "analysis/shell/TrelvoDocSlots.h"
+#include "analysis/shell/WndMDIChild.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/WinApp.h"
 
@@ -60,6 +62,10 @@ public:
     int GetTotalLapCount() const { return m_slots ? m_slots->GetTotalLapCount() : 0; }
     BOOL LoadRun(const std::string& path, int runId) { return m_slots->LoadRun(path, runId); }
     void UnloadRun(UINT slot, int runId) { m_slots->UnloadRun(slot, runId); }
+    // The close mark of a run tab: unloads the run of that tab.
+    int UnloadRunOfTab(const ILapTabControl& tabs, int tabIndex, int leadingTabs) {
+        return m_slots ? m_slots->UnloadRunOfTab(tabs, tabIndex, leadingTabs) : 0;
+    }
 
     // --- ITrelvoDocViews --------------------------------------------------
     using CDocument::UpdateAllViews;
@@ -75,17 +81,6 @@ private:
     std::unique_ptr<CRunInfoDialogs> m_runInfoDialogs; // before the slots, which use it
     std::unique_ptr<CTrelvoDocSlots> m_slots;
     std::unique_ptr<CWaitCursor> m_wait;
-};
-
-// The child frame of every view; the view kind is -1 for the Run manager.
-class CWndMDIChild : public CMDIChildWnd {
-public:
-    DECLARE_DYNCREATE(CWndMDIChild)
-    void OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd) override;
-    SHORT m_nViewKind = kViewKindRunManager;
-
-private:
-    bool m_bActivatedOnce = false;
 };
 
 // The Run manager until the views' own: the loaded run files, one per slot,
@@ -116,6 +111,15 @@ public:
     int OnCreate(CCreateContext* context) override;
     void OnTimer(UINT_PTR id) override;
     void OnClose() override;
+    // After the platform's handling the logo button places itself again.
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnGetMinMaxInfo(MINMAXINFO* info) override;
+    // Docks the toolbar just right of its neighbour, on the neighbour's dock bar.
+    void DockControlBarLeftOf(CToolBar* bar, CToolBar* neighbour);
+    // TRUE when every control bar of the docking state saved under the section exists.
+    BOOL VerifyBarState(const std::string& section);
+    // The logo's web link.
+    void OnLogoClick();
 
     void SetDocument(CTrelvoDoc* doc) { m_pDocument = doc; }
     CTrelvoDoc* GetTrelvoDocument() const { return m_pDocument; }
@@ -136,14 +140,15 @@ public:
     CToolBar m_lapChartBar;
     CToolBar m_lapAnalysisBar;
     CToolBar m_runManagerBar;
+    CBitmapButtonLogo m_logoButton;
     int m_nBroughtForward = 0;
     bool m_bClosing = false;
 
 private:
     void ShowBar(CToolBar& bar, BOOL show);
-    bool CreateBar(CToolBar& bar, BOOL visible, const std::vector<UINT>& ids,
-                   const std::vector<std::pair<const char*, const char*>>& texts, const char* titleKey,
-                   const char* titleDefault);
+    bool CreateBar(CToolBar& bar, BOOL visible, UINT stripId, const std::vector<UINT>& ids,
+                   const std::vector<std::pair<const char*, const char*>>& texts,
+                   const std::vector<int>& images, const char* titleKey, const char* titleDefault);
     void OnActivateApp(BOOL active);
     CTrelvoDoc* m_pDocument = nullptr;
     BOOL m_bMenuTranslated = FALSE;

@@ -466,6 +466,13 @@ int CTrelvoDocSlots::GetLapTab(const ILapTabControl& tabs, int index, int* slot,
     return result;
 }
 
+int CTrelvoDocSlots::UnloadRunOfTab(const ILapTabControl& tabs, int index, int leadingTabs) {
+    int slot = -1, runId = -1;
+    if (GetLapTab(tabs, index, &slot, &runId, leadingTabs) != 1 || !IsLoaded(slot)) return 0;
+    UnloadRun(static_cast<UINT>(slot), runId);
+    return 1;
+}
+
 int CTrelvoDocSlots::GetSelectedLapTab(const ILapTabControl& tabs, int* slot, int* runId,
                                        int leadingTabs) const {
     return GetLapTab(tabs, tabs.GetCurSel(), slot, runId, leadingTabs);

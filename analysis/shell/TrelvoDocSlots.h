@@ -64,6 +64,9 @@ public:
     // -1 (a leading tab) with slot -1; -3 for a text that names no slot 1..4.
     int GetLapTab(const ILapTabControl& tabs, int index, int* slot, int* runId, int leadingTabs) const;
     int GetSelectedLapTab(const ILapTabControl& tabs, int* slot, int* runId, int leadingTabs) const;
+    // The close mark of tab i was clicked: unloads the run that tab names
+    // (whichever tab is current). 1 when it named a loaded run, else 0.
+    int UnloadRunOfTab(const ILapTabControl& tabs, int index, int leadingTabs);
     // Brings a run tab control in line with the shown runs; 0.
     int SyncLapTabs(ILapTabControl& tabs, int leadingTabs, LPARAM hint);
     // Item i of a compare combo box: 1 with slot, run id and run index; -2

@@ -5,6 +5,7 @@
 // with y downward and text is never mirrored. Derived classes give the device:
 // CPainterDC (a painter on a widget, image or printer) and CRecordingDC
 // (records every primitive in device units, for tests).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -280,6 +281,9 @@ public:
     CImageDC(int width, int height, int dpi = 96);
     ~CImageDC() override;
     bool SavePng(const std::string& path);
+    bool SaveBmp(const std::string& path);
+    // The picture as PNG file bytes (resources made at run time).
+    bool ToPng(std::vector<std::uint8_t>& bytes);
     // The colour of one pixel, for tests.
     COLORREF GetPixel(int x, int y);
 

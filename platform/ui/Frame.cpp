@@ -3,16 +3,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 
 #include "platform/ui/DialogTemplates.h"
+#include "platform/ui/DockBar.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/UiInternal.h"
 #include "platform/ui/WinApp.h"
 
@@ -69,6 +74,11 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, CWnd* parent, CCreateContext* context
     }
     AttachOwned(w);
     SetDlgCtrlID(static_cast<int>(resourceId));
+    MINMAXINFO minMax;
+    OnGetMinMaxInfo(&minMax);
+    if (minMax.ptMinTrackSize.x > 0 || minMax.ptMinTrackSize.y > 0)
+        w->setMinimumSize(std::max(0L, static_cast<long>(minMax.ptMinTrackSize.x)),
+                          std::max(0L, static_cast<long>(minMax.ptMinTrackSize.y)));
     if (auto* main = qobject_cast<QMainWindow*>(w)) {
         QMenuBar* bar = main->menuBar();
         std::weak_ptr<WndAlive> alive = AliveToken();
@@ -172,6 +182,30 @@ void CFrameWnd::ActivateFrame(int cmdShow) {
 
 void CFrameWnd::ShowControlBar(CToolBar* bar, BOOL show, BOOL) {
     if (bar) bar->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    RecalcLayout();
+}
+
+BOOL CFrameWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
+    QWidget* w = GetSafeHwnd();
+    if (!w || !placement) return FALSE;
+    const QRect r = w->isWindow() ? w->normalGeometry() : w->geometry();
+    placement->rcNormalPosition = CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    return TRUE;
+}
+
+BOOL CFrameWnd::SetIcon(const std::vector<std::uint8_t>& picture, BOOL big) {
+    (void)big; // the toolkit keeps one icon in all sizes
+    QImage image;
+    QWidget* w = GetSafeHwnd();
+    if (!w || picture.empty() || !image.loadFromData(picture.data(), static_cast<int>(picture.size())))
+        return FALSE;
+    w->setWindowIcon(QIcon(QPixmap::fromImage(image)));
+    return TRUE;
+}
+
+BOOL CFrameWnd::HasIcon() const {
+    QWidget* w = GetSafeHwnd();
+    return w && !w->windowIcon().isNull();
 }
 
 void CFrameWnd::RemoveToolBar(CToolBar* bar) {
@@ -285,6 +319,13 @@ QMdiArea* CMDIFrameWnd::MdiArea() const {
 }
 
 void CMDIFrameWnd::PlaceView(CView*) {}
+
+void CMDIFrameWnd::GetMDIClientRect(CRect* rect) const {
+    if (!rect) return;
+    QMdiArea* area = MdiArea();
+    QWidget* w = area ? area->viewport() : nullptr;
+    *rect = w ? CRect(0, 0, w->width(), w->height()) : CRect();
+}
 
 int CMDIFrameWnd::OnCreate(CCreateContext* context) {
     if (!MdiArea()) return -1;
@@ -403,9 +444,19 @@ QWidget* CMDIChildWnd::MakeFrameWidget(CWnd* parent) {
     }
     QMdiArea* area = main ? main->MdiArea() : nullptr;
     if (!area) return nullptr;
+    CREATESTRUCT cs;
+    cs.style = WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    if (!PreCreateWindow(cs)) return nullptr;
     auto* sub = new QMdiSubWindow();
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     area->addSubWindow(sub);
+    if (cs.cx > 0 && cs.cy > 0) {
+        sub->setGeometry(std::max(cs.x, 0), std::max(cs.y, 0), cs.cx, cs.cy);
+        m_normalRect = CRect(cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy);
+    } else {
+        const QRect g = sub->geometry();
+        m_normalRect = CRect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
+    }
     return sub;
 }
 
@@ -428,7 +479,24 @@ void CMDIChildWnd::ActivateFrame(int cmdShow) {
     MDIActivate();
 }
 
+BOOL CMDIChildWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
+    // Also while the frame is being destroyed: the last normal rectangle stays known.
+    if (!placement || m_normalRect.IsRectNull()) return FALSE;
+    placement->rcNormalPosition = m_normalRect;
+    return TRUE;
+}
+
 LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MOVE || message == WM_SIZE) {
+        // The tab workspace makes every child fill it; only placements of free-standing children are
+        // remembered.
+        auto* sub = qobject_cast<QMdiSubWindow*>(GetSafeHwnd());
+        const bool tabbed = sub && sub->mdiArea() && sub->mdiArea()->viewMode() == QMdiArea::TabbedView;
+        if (QWidget* w = GetSafeHwnd(); w && !tabbed && !w->isMaximized() && !w->isMinimized()) {
+            const QRect g = w->geometry();
+            m_normalRect = CRect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
+        }
+    }
     if (message == WM_MDIACTIVATE) {
         auto* deactivated = reinterpret_cast<CWnd*>(wParam);
         auto* activated = reinterpret_cast<CWnd*>(lParam);

@@ -5,6 +5,8 @@
 // button; a command nobody handles is shown disabled), CMDIFrameWnd (the
 // main window whose client is a tabbed MDI workspace) and CMDIChildWnd (one
 // tab of it, holding a view).
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +17,45 @@
 #include "platform/ui/Wnd.h"
 
 class CMDIChildWnd;
+class CDockBar;
 class QMdiArea;
+
+// The frame's dock bars: the strips along its sides that hold its toolbars.
+constexpr UINT AFX_IDW_DOCKBAR_TOP = 0xE81B;
+constexpr UINT AFX_IDW_DOCKBAR_LEFT = 0xE81C;
+constexpr UINT AFX_IDW_DOCKBAR_RIGHT = 0xE81D;
+constexpr UINT AFX_IDW_DOCKBAR_BOTTOM = 0xE81E;
+
+// Frame window styles.
+constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
+
+// The creation values a frame may change before its window exists; -1 leaves
+// the position or size to the platform.
+struct CREATESTRUCT {
+    int x = -1;
+    int y = -1;
+    int cx = -1;
+    int cy = -1;
+    DWORD style = 0;
+};
+// WM_GETMINMAXINFO: the smallest size the user can give the frame.
+struct MINMAXINFO {
+    CPoint ptMinTrackSize;
+    CPoint ptMaxTrackSize;
+};
+// The frame's normal (restored) rectangle, in its parent's client coordinates.
+struct WINDOWPLACEMENT {
+    CRect rcNormalPosition;
+};
+
+namespace platform::ui {
+struct DockLayout;
+}
 
 class CFrameWnd : public CWnd {
 public:
@@ -41,9 +81,39 @@ public:
     virtual void ActivateFrame(int cmdShow = -1);
 
     void ShowControlBar(CToolBar* bar, BOOL show, BOOL delay);
-    void AddToolBar(CToolBar* bar) { m_toolBars.push_back(bar); }
+    void AddToolBar(CToolBar* bar) {
+        if (std::find(m_toolBars.begin(), m_toolBars.end(), bar) == m_toolBars.end())
+            m_toolBars.push_back(bar);
+    }
     void RemoveToolBar(CToolBar* bar);
-    void RecalcLayout() {}
+    // Lays the frame out now and brings the dock bars in line with their toolbars.
+    void RecalcLayout();
+    // Makes the dock bars of the given sides (CBRS_ALIGN_...).
+    void EnableDocking(DWORD style);
+    // Docks the toolbar at a dock bar (0: the top one). With a rectangle (screen
+    // coordinates) the bar goes after the shown bars of that dock bar whose left
+    // edge lies left of the rectangle's left edge, else at the end.
+    void DockControlBar(CToolBar* bar, UINT dockBarId = 0, const CRect* rect = nullptr);
+    CDockBar* GetDockBar(UINT dockBarId) const;
+    // The toolbars docked at a dock bar, in order.
+    std::vector<CToolBar*> GetDockedBars(UINT dockBarId) const;
+    // The dock bar or the first toolbar with this id, or null.
+    CWnd* GetControlBar(UINT id) const;
+    // The dock bar id a toolbar is docked at (0 when it is not).
+    UINT GetBarDockId(const CToolBar* bar) const;
+    // Writes the docking state of the toolbars to the program's profile under the section.
+    void SaveBarState(const std::string& section) const;
+    // Before the window exists (frames that place themselves); FALSE stops the creation.
+    virtual BOOL PreCreateWindow(CREATESTRUCT& cs) {
+        (void)cs;
+        return TRUE;
+    }
+    // At creation: the smallest size the user can give the frame.
+    virtual void OnGetMinMaxInfo(MINMAXINFO* info) { (void)info; }
+    virtual BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
+    // The frame's icon from picture file bytes (big: the caption's icon).
+    BOOL SetIcon(const std::vector<std::uint8_t>& picture, BOOL big);
+    BOOL HasIcon() const;
     // The smallest size the user can give the frame.
     void SetMinTrackSize(CSize size);
 
@@ -66,6 +136,11 @@ protected:
     std::vector<CToolBar*> m_toolBars;
     mutable std::unique_ptr<CMenu> m_menu;
     QTimer* m_pIdleTimer = nullptr;
+    std::unique_ptr<platform::ui::DockLayout> m_dock;
+
+private:
+    // Toolbars not docked anywhere yet belong to the top dock bar, where they were made.
+    void SyncDockOrder();
 };
 
 class CMDIFrameWnd : public CFrameWnd {
@@ -73,6 +148,8 @@ public:
     DECLARE_DYNAMIC(CMDIFrameWnd)
     CMDIFrameWnd();
     QMdiArea* MdiArea() const;
+    // The client rectangle of the workspace the child frames live in.
+    void GetMDIClientRect(CRect* rect) const;
     CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
     void MDIActivate(CWnd* child);
     void MDINext();
@@ -106,8 +183,11 @@ public:
     virtual void OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd);
     void ActivateFrame(int cmdShow = -1) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The normal rectangle: where the frame was placed, moved or sized while not maximised.
+    BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const override;
 
 protected:
     QWidget* MakeFrameWidget(CWnd* parent) override;
     void PlaceView(CView* view) override;
+    CRect m_normalRect;
 };

@@ -1,72 +1,139 @@
 #pragma once
-// CListCtrl: a report-style list (columns of text, one row per item, item
-// data) over a table widget. Beside the usual text cells, any cell can carry a
-// check box, as the suite's extended lists draw them; a left click on such a
-// cell toggles it. After the list has handled a click it calls OnCellClick,
-// which derived lists override, and tells its parent (NM_CLICK through
-// WM_COMMAND). Changes made by the program notify nobody.
+// CListCtrl: a report list (rows of cells under a column header). Rows and
+// columns are 0-based; each row carries item data. The user's press selects
+// a row (the control hears the mouse first, see CWnd::OnMouse, and may
+// swallow it); the release notifies NM_CLICK, a click on the header
+// LVN_COLUMNCLICK, first to the control (OnChildNotify) and then to the
+// parent as WM_NOTIFY. OnDrawCell lets the control paint a cell itself;
+// SetRowSpan makes a row's first cell span the whole row.
 #include <string>
-#include <string_view>
+#include <vector>
 
+#include "platform/ui/Input.h"
 #include "platform/ui/Wnd.h"
 
-// Extended styles.
-constexpr DWORD LVS_EX_GRIDLINES = 0x00000001;
-constexpr DWORD LVS_EX_HEADERDRAGDROP = 0x00000010;
-constexpr DWORD LVS_EX_FULLROWSELECT = 0x00000020;
-// Column formats.
 constexpr int LVCFMT_LEFT = 0;
 constexpr int LVCFMT_RIGHT = 1;
 constexpr int LVCFMT_CENTER = 2;
-// The click notification sent to the parent.
-constexpr WORD NM_CLICK = 0xFFFE;
+constexpr int HDF_LEFT = 0;
+constexpr int HDF_RIGHT = 1;
+constexpr int HDF_CENTER = 2;
+constexpr int HDF_JUSTIFYMASK = 3;
+constexpr int HDF_STRING = 0x4000;
+constexpr UINT HDI_WIDTH = 0x0001;
+constexpr UINT HDI_TEXT = 0x0002;
+constexpr UINT HDI_FORMAT = 0x0004;
+
+constexpr DWORD LVS_REPORT = 0x0001;
+constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
+constexpr DWORD LVS_EX_HEADERDRAGDROP = 0x0010;
+constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
+constexpr UINT LVIS_FOCUSED = 0x0001;
+constexpr UINT LVIS_SELECTED = 0x0002;
+constexpr UINT LVNI_ALL = 0x0000;
+constexpr UINT LVNI_SELECTED = 0x0002;
+constexpr int LVIR_BOUNDS = 0;
+constexpr int LVIR_LABEL = 2;
+
+struct HDITEM {
+    UINT mask = 0;
+    int cxy = 0;
+    std::string pszText;
+    int fmt = 0;
+};
+
+// NM_CLICK of a list: the row and column under the click (-1 none) and the point.
+struct NMITEMACTIVATE {
+    NMHDR hdr;
+    int iItem = -1;
+    int iSubItem = -1;
+    CPoint ptAction;
+};
+// LVN_COLUMNCLICK: the column.
+struct NMLISTVIEW {
+    NMHDR hdr;
+    int iItem = -1;
+    int iSubItem = -1;
+};
+
+// The column header of a list. A header may paint its items itself
+// (OnDrawSection giving TRUE); otherwise the toolkit paints them.
+class CHeaderCtrl : public CWnd {
+public:
+    DECLARE_DYNAMIC(CHeaderCtrl)
+    virtual BOOL OnDrawSection(CDC* dc, const CRect& rect, int index) {
+        (void)dc, (void)rect, (void)index;
+        return FALSE;
+    }
+    int GetItemCount() const;
+    BOOL GetItem(int index, HDITEM* item) const;
+    BOOL GetItemRect(int index, CRect* rect) const; // in the header's client coordinates
+};
 
 class CListCtrl : public CWnd {
 public:
     DECLARE_DYNAMIC(CListCtrl)
-
+    CListCtrl();
+    ~CListCtrl() override;
+    virtual BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
+    DWORD GetStyle() const { return m_dwStyle; }
     DWORD GetExtendedStyle() const { return m_dwExStyle; }
-    // Sets the extended styles; gives the previous ones.
-    DWORD SetExtendedStyle(DWORD style);
+    DWORD SetExtendedStyle(DWORD style); // the previous one
 
-    // Inserts a column at index (clamped to the columns there); gives its index, -1 without a list.
-    int InsertColumn(int index, std::string_view heading, int format = LVCFMT_LEFT, int width = -1);
-    BOOL DeleteColumn(int index);
-    int GetColumnCount() const;
-    int GetColumnWidth(int index) const;
-    int GetColumnFormat(int index) const;
+    int InsertColumn(int column, const std::string& heading, int format = LVCFMT_LEFT, int width = -1);
+    BOOL DeleteColumn(int column);
+    int GetColumnWidth(int column) const;
+    CHeaderCtrl* GetHeaderCtrl();
+    // Puts another header window object over the list's header (it paints the header from then on).
+    BOOL SubclassHeader(CHeaderCtrl* header);
+    // Gives the header back to the list's own header object (before the other one goes).
+    void RestoreHeader();
 
     int GetItemCount() const;
-    // Inserts a row at index (clamped) with the text of column 0; gives its index, -1 without a list.
-    int InsertItem(int index, std::string_view text);
-    BOOL DeleteItem(int index);
-    BOOL DeleteAllItems();
-    BOOL SetItemText(int item, int subItem, std::string_view text);
-    std::string GetItemText(int item, int subItem) const;
-    BOOL SetItemData(int item, DWORD_PTR data);
-    DWORD_PTR GetItemData(int item) const;
+    // The new row's index, -1 on failure (an index past the end appends).
+    virtual int InsertItem(int row, const std::string& text);
+    virtual BOOL DeleteItem(int row);
+    virtual BOOL DeleteAllItems();
+    BOOL SetItemText(int row, int column, const std::string& text);
+    std::string GetItemText(int row, int column) const;
+    BOOL SetItemData(int row, DWORD_PTR data);
+    DWORD_PTR GetItemData(int row) const;
+    UINT GetItemState(int row, UINT mask) const;
+    BOOL SetItemState(int row, UINT state, UINT mask);
+    // The next row after start (-1: from the first) with the flags (LVNI_SELECTED), or -1.
+    int GetNextItem(int start, UINT flags) const;
+    // Rectangles in the list's client coordinates (the header is above the rows).
+    BOOL GetItemRect(int row, CRect* rect, int code) const;
+    BOOL GetSubItemRect(int row, int column, int code, CRect* rect) const;
+    // The row under a client point, or -1; with column, the column too.
+    int HitTest(CPoint point, int* column = nullptr) const;
+    // The first cell of the row is drawn across the whole row.
+    void SetRowSpan(int row, BOOL span);
+    // Repaints a rectangle of the client area at once.
+    void RedrawRect(const CRect& rect);
 
-    // Cell check boxes: check 0 or 1 puts a box in the cell, -1 removes it.
-    BOOL SetCellCheck(int item, int subItem, int check);
-    // 1 ticked, 0 not, -1 when the cell has no box.
-    int GetCellCheck(int item, int subItem) const;
-
-    int GetSelectionMark() const;
-
-    // Clicks a cell as the user would: a check-box cell toggles, then
-    // OnCellClick runs and the parent is told. For tests and scripted dialogs.
-    void ClickCell(int item, int subItem);
-
-    void OnAttached() override;
+    // Painting one cell: TRUE when the control drew it (rect in client coordinates).
+    virtual BOOL OnDrawCell(CDC* dc, int row, int column, const CRect& rect) {
+        (void)dc, (void)row, (void)column, (void)rect;
+        return FALSE;
+    }
+    // A notification of this control before its parent sees it; TRUE keeps it from the parent.
+    virtual BOOL OnChildNotify(int code, NMHDR* hdr) {
+        (void)code, (void)hdr;
+        return FALSE;
+    }
+    BOOL OnMouse(UINT message, UINT keys, CPoint point) override;
 
 protected:
-    // After the list handled a left click on a cell.
-    virtual void OnCellClick(int item, int subItem) {
-        (void)item;
-        (void)subItem;
-    }
+    void OnAttached() override;
+    void Notify(NMHDR* hdr);
 
 private:
-    void HandleClick(int item, int subItem);
+    DWORD m_dwStyle = LVS_REPORT;
     DWORD m_dwExStyle = 0;
+    CHeaderCtrl m_header;
+    CHeaderCtrl* m_pHeader = &m_header;
+    std::vector<int> m_formats;
+    bool m_bPressed = false;
 };

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPaintDevice>
@@ -225,6 +226,25 @@ CImageDC::~CImageDC() {
 bool CImageDC::SavePng(const std::string& path) {
     if (m_image->painter.isActive()) m_image->painter.end();
     bool ok = m_image->image.save(ToQ(path), "PNG");
+    m_image->painter.begin(&m_image->image);
+    return ok;
+}
+
+bool CImageDC::SaveBmp(const std::string& path) {
+    if (m_image->painter.isActive()) m_image->painter.end();
+    bool ok = m_image->image.save(ToQ(path), "BMP");
+    m_image->painter.begin(&m_image->image);
+    return ok;
+}
+
+bool CImageDC::ToPng(std::vector<std::uint8_t>& bytes) {
+    if (m_image->painter.isActive()) m_image->painter.end();
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    const bool ok = m_image->image.save(&buffer, "PNG");
+    bytes.assign(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                 reinterpret_cast<const std::uint8_t*>(data.constData()) + data.size());
     m_image->painter.begin(&m_image->image);
     return ok;
 }

@@ -93,23 +93,74 @@ BOOL CToolBar::LoadImageStrip(const std::string& picturePath, int imageWidth, in
     QImage strip(ToQ(picturePath));
     if (strip.isNull() || imageWidth <= 0 || imageHeight <= 0) return FALSE;
     m_stripPath = picturePath;
+    m_stripBytes.clear();
     m_imageWidth = imageWidth;
     m_imageHeight = imageHeight;
     if (auto* bar = qobject_cast<QToolBar*>(GetSafeHwnd())) bar->setIconSize(QSize(imageWidth, imageHeight));
     return TRUE;
 }
 
+BOOL CToolBar::LoadImageStrip(const std::vector<std::uint8_t>& pictureBytes, int imageWidth,
+                              int imageHeight) {
+    QImage strip;
+    if (pictureBytes.empty() || imageWidth <= 0 || imageHeight <= 0 ||
+        !strip.loadFromData(pictureBytes.data(), static_cast<int>(pictureBytes.size())))
+        return FALSE;
+    m_stripPath.clear();
+    m_stripBytes = pictureBytes;
+    m_imageWidth = imageWidth;
+    m_imageHeight = imageHeight;
+    if (auto* bar = qobject_cast<QToolBar*>(GetSafeHwnd())) bar->setIconSize(QSize(imageWidth, imageHeight));
+    return TRUE;
+}
+
+void CToolBar::SetSizes(CSize button, CSize image) {
+    (void)button; // the toolkit sizes buttons to their image and text
+    if (image.cx <= 0 || image.cy <= 0) return;
+    m_imageWidth = image.cx;
+    m_imageHeight = image.cy;
+    if (auto* bar = qobject_cast<QToolBar*>(GetSafeHwnd())) bar->setIconSize(QSize(image.cx, image.cy));
+}
+
+BOOL CToolBar::GetItemRect(int index, CRect* rect) const {
+    auto* bar = qobject_cast<QToolBar*>(GetSafeHwnd());
+    QAction* a = ActionAt(GetSafeHwnd(), index);
+    QWidget* w = bar && a ? bar->widgetForAction(a) : nullptr;
+    if (!w || !rect) return FALSE;
+    const QRect g = w->geometry();
+    *rect = CRect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
+    return TRUE;
+}
+
 BOOL CToolBar::SetButtonImage(int index, int image) {
     QAction* a = ActionAt(GetSafeHwnd(), index);
-    if (!a || m_stripPath.empty()) return FALSE;
+    if (!a || (m_stripPath.empty() && m_stripBytes.empty())) return FALSE;
     if (image < 0) {
         a->setIcon(QIcon());
         return TRUE;
     }
-    QImage strip(ToQ(m_stripPath));
+    QImage strip;
+    if (!m_stripBytes.empty())
+        strip.loadFromData(m_stripBytes.data(), static_cast<int>(m_stripBytes.size()));
+    else
+        strip.load(ToQ(m_stripPath));
     if (strip.isNull() || (image + 1) * m_imageWidth > strip.width()) return FALSE;
     a->setIcon(QIcon(QPixmap::fromImage(strip.copy(image * m_imageWidth, 0, m_imageWidth, m_imageHeight))));
     return TRUE;
+}
+
+void CToolBar::GetWindowRect(CRect* rect) const {
+    CWnd::GetWindowRect(rect);
+    auto* bar = qobject_cast<QToolBar*>(GetSafeHwnd());
+    if (!rect || !bar) return;
+    if (bar->orientation() == Qt::Horizontal)
+        rect->right = std::min<LONG>(rect->right, rect->left + bar->sizeHint().width());
+    else
+        rect->bottom = std::min<LONG>(rect->bottom, rect->top + bar->sizeHint().height());
+}
+
+BOOL CToolBar::IsVisible() const {
+    return GetSafeHwnd() && !GetSafeHwnd()->isHidden();
 }
 
 BOOL CToolBar::IsButtonEnabled(int index) const {

@@ -10,6 +10,7 @@
 #include "platform/ui/Wnd.h"
 
 class QWidget;
+class QMouseEvent;
 
 namespace platform::ui {
 
@@ -37,6 +38,20 @@ public:
     WndHook(CWnd* wnd, QWidget* widget);
     bool eventFilter(QObject* watched, QEvent* event) override;
     CWnd* m_wnd;
+};
+
+// Turns a mouse event on `from` (the window's widget or one of its parts,
+// such as a scroll area's viewport) into the window's mouse message; true
+// when the window swallowed it.
+bool ForwardMouse(CWnd* wnd, QWidget* from, QMouseEvent* event);
+// Forwards the mouse events of a part of a window (a viewport) to the window.
+class MouseForwarder : public QObject {
+public:
+    MouseForwarder(CWnd* wnd, QWidget* from);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::weak_ptr<WndAlive> m_alive;
 };
 
 // The control id of a widget, or 0.

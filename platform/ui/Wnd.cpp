@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -22,6 +25,7 @@
 
 #include "platform/ui/Frame.h"
 #include "platform/ui/Gdi.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/UiInternal.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
@@ -83,6 +87,53 @@ void PrepareTemplateLabels(QWidget* root) {
     }
 }
 
+bool ForwardMouse(CWnd* wnd, QWidget* from, QMouseEvent* e) {
+    UINT message = 0;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        message = e->button() == Qt::LeftButton ? WM_LBUTTONDOWN : 0;
+        break;
+    case QEvent::MouseButtonRelease:
+        message = e->button() == Qt::LeftButton ? WM_LBUTTONUP : 0;
+        break;
+    case QEvent::MouseButtonDblClick:
+        message = e->button() == Qt::LeftButton ? WM_LBUTTONDBLCLK : 0;
+        break;
+    case QEvent::MouseMove:
+        message = WM_MOUSEMOVE;
+        break;
+    default:
+        break;
+    }
+    QWidget* target = wnd ? wnd->GetSafeHwnd() : nullptr;
+    if (!message || !target) return false;
+    QPoint p = e->position().toPoint();
+    if (from != target) p = from->mapTo(target, p);
+    UINT keys = 0;
+    if (e->buttons() & Qt::LeftButton) keys |= MK_LBUTTON;
+    if (e->modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
+    return wnd->SendMessage(message, keys, MAKELPARAM(p.x(), p.y())) != 0;
+}
+
+MouseForwarder::MouseForwarder(CWnd* wnd, QWidget* from) : QObject(from), m_alive(wnd->AliveToken()) {
+    from->installEventFilter(this);
+}
+
+bool MouseForwarder::eventFilter(QObject* watched, QEvent* event) {
+    auto a = m_alive.lock();
+    if (!a || !a->wnd || watched != parent()) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return ForwardMouse(a->wnd, static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
+    default:
+        return false;
+    }
+}
+
 WndHook::WndHook(CWnd* wnd, QWidget* widget) : QObject(widget), m_wnd(wnd) {
     widget->installEventFilter(this);
 }
@@ -121,6 +172,16 @@ bool WndHook::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return ForwardMouse(m_wnd, widget, static_cast<QMouseEvent*>(event));
+    case QEvent::Move: {
+        auto* m = static_cast<QMoveEvent*>(event);
+        m_wnd->SendMessage(WM_MOVE, 0, MAKELPARAM(m->pos().x(), m->pos().y()));
+        return false;
+    }
     case QEvent::FocusIn:
         m_wnd->OnFocusChanged(TRUE);
         return false;
@@ -461,6 +522,29 @@ void CWnd::GetWindowRect(CRect* rect) const {
     *rect = CRect(p.x(), p.y(), p.x() + m_hWnd->width(), p.y() + m_hWnd->height());
 }
 
+void CWnd::ScreenToClient(CPoint* point) const {
+    if (!point || !m_hWnd) return;
+    QPoint p = m_hWnd->mapFromGlobal(QPoint(point->x, point->y));
+    *point = CPoint(p.x(), p.y());
+}
+
+void CWnd::ScreenToClient(CRect* rect) const {
+    if (!rect || !m_hWnd) return;
+    QPoint p = m_hWnd->mapFromGlobal(QPoint(rect->left, rect->top));
+    rect->OffsetRect(p.x() - rect->left, p.y() - rect->top);
+}
+
+void CWnd::ClientToScreen(CPoint* point) const {
+    if (!point || !m_hWnd) return;
+    QPoint p = m_hWnd->mapToGlobal(QPoint(point->x, point->y));
+    *point = CPoint(p.x(), p.y());
+}
+
+BOOL CWnd::HasFocus() const {
+    QWidget* f = QApplication::focusWidget();
+    return m_hWnd && f && (f == m_hWnd || m_hWnd->isAncestorOf(f));
+}
+
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
     if (!m_hWnd) return;
     m_hWnd->setGeometry(x, y, width, height);
@@ -568,6 +652,15 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         OnClose();
         return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+        return OnMouse(message, static_cast<UINT>(wParam),
+                       CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+    case WM_MOVE:
+        OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
     case WM_SIZE:
         OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)),
                HIWORD(static_cast<std::uintptr_t>(lParam)));
@@ -602,3 +695,85 @@ void CWnd::OnClose() {
 }
 
 void CWnd::OnSize(UINT, int, int) {}
+
+// --- System colours, metrics, the cursor and the simulated mouse.
+
+COLORREF GetSysColor(int index) {
+    switch (index) {
+    case COLOR_WINDOW:
+    case COLOR_HIGHLIGHTTEXT:
+    case COLOR_BTNHIGHLIGHT:
+        return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT:
+    case COLOR_BTNTEXT:
+        return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT:
+        return RGB(0, 120, 215);
+    case COLOR_BTNFACE:
+        return RGB(240, 240, 240);
+    case COLOR_BTNSHADOW:
+        return RGB(160, 160, 160);
+    case COLOR_GRAYTEXT:
+        return RGB(109, 109, 109);
+    default:
+        return RGB(0, 0, 0);
+    }
+}
+
+int GetSystemMetrics(int index) {
+    return index == SM_CXEDGE || index == SM_CYEDGE ? 2 : 0;
+}
+
+BOOL GetCursorPos(CPoint* point) {
+    if (!point) return FALSE;
+    QPoint p = QCursor::pos();
+    *point = CPoint(p.x(), p.y());
+    return TRUE;
+}
+
+namespace platform::ui {
+
+void SimulateMouse(CWnd* wnd, UINT message, CPoint point, UINT keys) {
+    QWidget* w = wnd ? wnd->GetSafeHwnd() : nullptr;
+    if (!w) return;
+    QPoint local(point.x, point.y);
+    QWidget* target = w->childAt(local);
+    if (!target) target = w;
+    const QPoint at = target == w ? local : target->mapFrom(w, local);
+    const QPoint global = w->mapToGlobal(local);
+    QCursor::setPos(global);
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons buttons = (keys & MK_LBUTTON) ? Qt::LeftButton : Qt::NoButton;
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        type = QEvent::MouseButtonPress;
+        button = Qt::LeftButton;
+        buttons = Qt::LeftButton;
+        break;
+    case WM_LBUTTONUP:
+        type = QEvent::MouseButtonRelease;
+        button = Qt::LeftButton;
+        buttons = Qt::NoButton;
+        break;
+    case WM_LBUTTONDBLCLK:
+        type = QEvent::MouseButtonDblClick;
+        button = Qt::LeftButton;
+        buttons = Qt::LeftButton;
+        break;
+    default:
+        break;
+    }
+    Qt::KeyboardModifiers mods;
+    if (keys & MK_SHIFT) mods |= Qt::ShiftModifier;
+    if (keys & MK_CONTROL) mods |= Qt::ControlModifier;
+    QMouseEvent e(type, QPointF(at), QPointF(global), button, buttons, mods);
+    QApplication::sendEvent(target, &e);
+}
+
+void SimulateClick(CWnd* wnd, CPoint point) {
+    SimulateMouse(wnd, WM_LBUTTONDOWN, point, MK_LBUTTON);
+    SimulateMouse(wnd, WM_LBUTTONUP, point, 0);
+}
+
+} // namespace platform::ui

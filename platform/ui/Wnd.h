@@ -84,6 +84,10 @@ public:
     void SetForegroundWindow();
     void GetClientRect(CRect* rect) const;
     void GetWindowRect(CRect* rect) const; // in screen coordinates
+    void ScreenToClient(CPoint* point) const;
+    void ScreenToClient(CRect* rect) const;
+    void ClientToScreen(CPoint* point) const;
+    BOOL HasFocus() const; // the window or one of its children has the keyboard focus
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     void MoveWindow(const CRect& rect, BOOL repaint = TRUE) {
         MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), repaint);
@@ -132,6 +136,15 @@ public:
     virtual void OnClose(); // default: DestroyWindow
     virtual void OnSize(UINT type, int cx, int cy);
     virtual void OnDestroy() {}
+    // Mouse messages (WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+    // WM_MOUSEMOVE; the point in client coordinates). TRUE swallows the event,
+    // FALSE lets the toolkit's own handling (selection, pressing) run after it.
+    virtual BOOL OnMouse(UINT message, UINT keys, CPoint point) {
+        (void)message, (void)keys, (void)point;
+        return FALSE;
+    }
+    // WM_MOVE: the window moved (x, y of its client area in its parent).
+    virtual void OnMove(int x, int y) { (void)x, (void)y; }
     // Keyboard focus came (TRUE) or went; controls turn it into their notifications.
     virtual void OnFocusChanged(BOOL gained) { (void)gained; }
     // Painting: windows that draw themselves return TRUE from WantsPaint and

@@ -100,8 +100,8 @@ TEST(XListCtrlRunLaps, FillsOneRowPerLapOfTheRun) {
     EXPECT_EQ(f.list.GetItemText(1, 4), "22.000");
     EXPECT_EQ(f.list.GetItemText(1, 5), "24.000");
     EXPECT_EQ(f.list.GetItemText(1, 6), "20.000");
-    EXPECT_EQ(f.list.GetCellCheck(1, 1), 1);
-    EXPECT_EQ(f.list.GetCellCheck(1, 2), -1);
+    EXPECT_EQ(f.list.GetCheckbox(1, 1), 1);
+    EXPECT_EQ(f.list.GetCheckbox(1, 2), -1);
     EXPECT_EQ(f.list.GetItemData(2), 2u);
 
     // Cumulative cells and the second run (lap index 3 as item data).
@@ -125,7 +125,7 @@ TEST(XListCtrlRunLaps, ClickOnALapsBoxEnablesOrDisablesItAtOnce) {
 
     f.list.ClickCell(2, CXListCtrlRunLaps::kCheckColumn);
     EXPECT_EQ(f.run.m_laps[2].enabled, 0);
-    EXPECT_EQ(f.list.GetCellCheck(2, 1), 0);
+    EXPECT_EQ(f.list.GetCheckbox(2, 1), 0);
     EXPECT_EQ(f.list.m_nLapsChanged, 1);
     EXPECT_FLOAT_EQ(f.run.GetBestSplit(0, 0), 20.0f); // the tables were rebuilt without lap 3
     EXPECT_EQ(f.run.m_changed, 1);
@@ -145,7 +145,7 @@ TEST(XListCtrlRunLaps, TheLastEnabledLapStaysTickedWhenTheRunKeepsIt) {
     f.list.FillLaps(f.run, 0, FALSE);
     f.list.ClickCell(2, CXListCtrlRunLaps::kCheckColumn);
     EXPECT_EQ(f.run.m_laps[2].enabled, 1);
-    EXPECT_EQ(f.list.GetCellCheck(2, 1), 1);
+    EXPECT_EQ(f.list.GetCheckbox(2, 1), 1);
 }
 
 TEST(XListCtrlRunLaps, AnUnloadedRunSetsOnlyTheStyles) {

@@ -1,0 +1,165 @@
+#pragma once
+// CXListCtrl: the program's report list. It keeps a record of display
+// attributes for every cell (tagLIST_CELL, one array per row, created when the
+// row is inserted) and paints every cell itself: text in the cell's colours
+// and weight, check boxes as a small box or as a whole-cell push button,
+// progress bars with a percentage text, signed value bars around a zero line,
+// and rows whose first cell spans the whole row. Clicks are told to the
+// parent through registered messages ("WM_XLISTCTRL_BTN_LBUTTONDOWN",
+// "WM_XLISTCTRL_CHECKBOX_CLICKED", "WM_XLISTCTRL_CLICK_SELECTED"; wParam the
+// row, lParam the column).
+//
+// Every operation that takes a row and a column checks them against the row
+// and column counts first; out of range it does nothing. Owners create all
+// columns before they insert rows.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/controls/XHeaderCtrl.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/ListCtrl.h"
+
+namespace trelvo {
+
+// The display attributes of one cell; row-level ones live in the row's first cell.
+struct tagLIST_CELL {
+    BOOL bEnabled = TRUE; // row enabled (first cell)
+    BOOL bBold = FALSE;
+    BOOL bBorder = FALSE;
+    int nImage = -1;
+    std::string strTip;
+    BOOL bCombo = FALSE;
+    BOOL bComboOpen = FALSE;
+    std::vector<std::string>* pComboItems = nullptr;
+    int nComboRows = 10;
+    int nComboInitial = 0;
+    COLORREF crText = 0; // also the positive colour of a value bar
+    COLORREF crBackground = 0;
+    COLORREF crPressedText = 0; // also the negative colour of a value bar
+    COLORREF crPressedBackground = 0;
+    COLORREF crValueText = static_cast<COLORREF>(-1);
+    COLORREF crBar = 0;
+    BOOL bProgress = FALSE;
+    int nPercent = 0;
+    std::string strProgressFormat;
+    BOOL bShowProgressText = TRUE;
+    BOOL bValueBar = FALSE;
+    float fValue = 0.0f;
+    std::string strValueFormat;
+    BOOL bShowValueText = TRUE;
+    float fMinimum = -1.0f;
+    float fMaximum = 1.0f;
+    int nCheck = -1; // -1 none, 0 unchecked, 1 checked, 2 third state
+    BOOL bCheckAsButton = FALSE;
+    BOOL bPushButton = FALSE;
+    BOOL bButtonUp = TRUE;
+    BOOL bCheckClickable = TRUE;
+    DWORD dwRowData = 0;   // first cell
+    BOOL bSpanRow = FALSE; // first cell
+};
+
+class CXListCtrl : public CListCtrl {
+public:
+    DECLARE_DYNAMIC(CXListCtrl)
+    explicit CXListCtrl(BYTE charSet = 0);
+    ~CXListCtrl() override;
+
+    BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) override;
+
+    int InsertItem(int row, const std::string& text) override;
+    int InsertItem(int row, const std::string& text, COLORREF textColor, COLORREF background);
+    int InsertItem(int row, const std::string& text, COLORREF textColor, COLORREF background, BOOL spanRow);
+    BOOL DeleteItem(int row) override;
+    BOOL DeleteAllItems() override;
+    using CListCtrl::SetItemText;
+    // Null text leaves the text as it is; -1 colours take the defaults.
+    BOOL SetItemText(int row, int column, const char* text, COLORREF textColor, COLORREF background,
+                     COLORREF pressedText = static_cast<COLORREF>(-1),
+                     COLORREF pressedBackground = static_cast<COLORREF>(-1));
+    BOOL SetBold(int row, int column, BOOL bold);
+    BOOL GetBold(int row, int column) const;
+    BOOL SetCheckbox(int row, int column, int state, BOOL asButton = FALSE, BOOL clickable = TRUE);
+    int GetCheckbox(int row, int column) const;
+    BOOL SetRowData(int row, DWORD data);
+    DWORD GetRowData(int row) const;
+    BOOL SetProgress(int row, int column, BOOL showText = TRUE, const std::string& format = "",
+                     COLORREF barColor = static_cast<COLORREF>(-1),
+                     COLORREF background = static_cast<COLORREF>(-1),
+                     COLORREF textColor = static_cast<COLORREF>(-1));
+    void SetProgressPercent(int row, int column, int percent);
+    void ClearProgress(int row, int column);
+    BOOL GetProgress(int row, int column, BOOL* showText = nullptr, std::string* format = nullptr,
+                     COLORREF* textColor = nullptr, COLORREF* background = nullptr,
+                     int* percent = nullptr) const;
+    COLORREF GetProgressColor(int row, int column) const;
+    BOOL SetValueBar(int row, int column, float minimum, float maximum, BOOL showText = TRUE,
+                     const std::string& format = "", COLORREF positive = static_cast<COLORREF>(-1),
+                     COLORREF negative = static_cast<COLORREF>(-1),
+                     COLORREF background = static_cast<COLORREF>(-1),
+                     COLORREF valueText = static_cast<COLORREF>(-1));
+    void SetValueBarValue(int row, int column, float value);
+    COLORREF GetCellTextColor(int row, int column) const;
+    COLORREF GetCellBackground(int row, int column) const;
+    int GetColumnCount() const;
+    void UpdateCell(int row, int column);
+    BOOL GetCellRect(int row, int column, int code, CRect* rect) const;
+    // The attributes of a cell, or null.
+    const tagLIST_CELL* GetCell(int row, int column) const;
+
+    // Clicks the middle of a cell as the user would (tests, scripted dialogs).
+    void ClickCell(int row, int column);
+
+    // Paints one cell (rect in client coordinates) as the list does.
+    void PaintCell(CDC& dc, int row, int column, const CRect& rect);
+
+    BOOL OnDrawCell(CDC* dc, int row, int column, const CRect& rect) override;
+    BOOL OnMouse(UINT message, UINT keys, CPoint point) override;
+    BOOL OnChildNotify(int code, NMHDR* hdr) override;
+    CXHeaderCtrl& Header() { return m_header; }
+
+    int m_nCurrentRow = -1;
+    int m_nCurrentColumn = -1;
+    BOOL m_bLeftButtonDown = FALSE;
+    BYTE m_charSet;
+
+protected:
+    // The header is taken over once, whichever way the list came to be.
+    void OnAttached() override;
+    // The row's cell array (item data), or null.
+    std::vector<tagLIST_CELL>* Cells(int row) const;
+    tagLIST_CELL* Cell(int row, int column) const;
+    bool InRange(int row, int column) const;
+    // The parent, or the owner when there is none, gets a registered message.
+    void SendToParent(const char* name, WPARAM wParam, LPARAM lParam);
+
+private:
+    void ReadSystemColors();
+    void GetDrawColors(int row, int column, COLORREF& text, COLORREF& background);
+    void DrawText(CDC& dc, int row, int column, const CRect& rect, COLORREF text, COLORREF background);
+    void DrawCheckbox(CDC& dc, int row, int column, const CRect& rect, COLORREF text, COLORREF background);
+    void DrawCheckButton(CDC& dc, int row, int column, const CRect& rect, COLORREF text, COLORREF background);
+    void DrawProgress(CDC& dc, const tagLIST_CELL& cell, const CRect& rect, COLORREF text,
+                      COLORREF background, COLORREF bar);
+    void DrawValueBar(CDC& dc, const tagLIST_CELL& cell, const CRect& rect, COLORREF background);
+    void FreeRow(int row);
+    UINT ColumnAlignment(int column);
+
+    // Button face, highlight, shadow, face, shadow, text, grey text, highlight,
+    // highlight text, window, window text.
+    COLORREF m_crBtnFace = 0, m_crBtnHighlight = 0, m_crBtnShadow = 0, m_cr3DFace = 0, m_cr3DShadow = 0,
+             m_crBtnText = 0, m_crGrayText = 0, m_crHighlight = 0, m_crHighlightText = 0, m_crWindow = 0,
+             m_crWindowText = 0;
+    CPoint m_lastClick;
+    UINT m_lastClickKeys = 0;
+    std::unique_ptr<CFont> m_boldFont;
+    std::unique_ptr<CFont> m_japaneseFont;
+    CXHeaderCtrl m_header;
+    BOOL m_bHeaderAttached = FALSE;
+};
+
+// A 3-D edge around a rectangle: sunken (shadow above and left) or raised.
+void DrawEdge3D(CDC& dc, const CRect& rect, bool sunken);
+
+} // namespace trelvo

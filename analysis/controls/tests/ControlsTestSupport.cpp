@@ -1,0 +1,68 @@
+#include "analysis/controls/tests/ControlsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "analysis/foundations/TrelvoGlobals.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/WinApp.h"
+
+namespace {
+
+class UiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char arg0[] = "fenno_analysis_controls_tests";
+        static char* argv[] = {arg0, nullptr};
+        m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
+        trelvo::CTrelvoGlobals::RegisterMessages();
+    }
+    void TearDown() override { m_session.reset(); }
+
+private:
+    std::unique_ptr<platform::ui::UiSession> m_session;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+
+} // namespace
+
+namespace controlstest {
+
+std::string OutputFolder() {
+    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
+    std::string dir = env && *env ? env : (std::filesystem::current_path() / "ui-output").string();
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+CRecordingParent::CRecordingParent(std::vector<UINT> messages, CRect rect) {
+    CreateChild(nullptr, rect, 0, TRUE);
+    messages.push_back(WM_NOTIFY);
+    for (UINT m : messages)
+        OnMessageId(m, [this, m](WPARAM w, LPARAM l) {
+            const int code = m == WM_NOTIFY ? reinterpret_cast<const NMHDR*>(l)->code : 0;
+            received.push_back({m, w, m == WM_NOTIFY ? 0 : l, code});
+            return LRESULT(0);
+        });
+}
+
+std::vector<std::pair<WPARAM, LPARAM>> CRecordingParent::Of(UINT message) const {
+    std::vector<std::pair<WPARAM, LPARAM>> out;
+    for (const Received& r : received)
+        if (r.message == message) out.emplace_back(r.wParam, r.lParam);
+    return out;
+}
+
+std::vector<int> CRecordingParent::NotifyCodes() const {
+    std::vector<int> out;
+    for (const Received& r : received)
+        if (r.message == WM_NOTIFY) out.push_back(r.notifyCode);
+    return out;
+}
+
+} // namespace controlstest
