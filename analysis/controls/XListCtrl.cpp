@@ -55,9 +55,11 @@ CXListCtrl::CXListCtrl(BYTE charSet) : m_charSet(charSet) {
 }
 
 CXListCtrl::~CXListCtrl() {
-    // The cell arrays go with the rows that remain; the header goes back before its object does.
-    for (int row = 0; row < GetItemCount(); ++row)
-        FreeRow(row);
+    // The cell arrays go with the rows that remain (also when the window went
+    // first, with its dialog); the header goes back before its object does.
+    for (std::vector<tagLIST_CELL>* cells : m_rowCells)
+        delete cells;
+    m_rowCells.clear();
     RestoreHeader();
 }
 
@@ -136,6 +138,7 @@ int CXListCtrl::InsertItem(int row, const std::string& text, COLORREF textColor,
         (*cells)[0].crText = textColor;
         (*cells)[0].crBackground = background;
     }
+    m_rowCells.insert(cells.get());
     SetItemData(at, reinterpret_cast<DWORD_PTR>(cells.release()));
     return at;
 }
@@ -151,7 +154,8 @@ int CXListCtrl::InsertItem(int row, const std::string& text, COLORREF textColor,
 }
 
 void CXListCtrl::FreeRow(int row) {
-    delete Cells(row);
+    std::vector<tagLIST_CELL>* cells = Cells(row);
+    if (cells && m_rowCells.erase(cells)) delete cells;
     SetItemData(row, 0);
 }
 

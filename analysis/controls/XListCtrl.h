@@ -15,6 +15,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/controls/XHeaderCtrl.h"
@@ -153,6 +154,7 @@ private:
              m_crWindowText = 0;
     CPoint m_lastClick;
     UINT m_lastClickKeys = 0;
+    std::unordered_set<std::vector<tagLIST_CELL>*> m_rowCells; // every row's cells, owned
     std::unique_ptr<CFont> m_boldFont;
     std::unique_ptr<CFont> m_japaneseFont;
     CXHeaderCtrl m_header;

@@ -1,5 +1,7 @@
 #include "analysis/dialogs/Dlg_Properties.h"
 
+#include "analysis/dialogs/Dlg_ModifTabDB.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -83,6 +85,14 @@ CDlg_Properties::CDlg_Properties(tagZOZ_TESTINFO& testInfo, const std::string& c
                                    {"TAB_PILOTI", IDC_COMBO_DRIVER, &m_strNomePilota, &m_CODICE_PILOTA},
                                    {"TAB_PISTE", IDC_COMBO_TRACK, &m_strNomePista, &m_CODICE_PISTA},
                                    {"TAB_VEICOLI", IDC_COMBO_VEHICLE, &m_strNomeVeicolo, &m_CODICE_VEICOLO}} {
+    // Add / Modify open the Database manager on the box's table.
+    m_runDatabaseManager = [this](const std::string& table, CWnd* owner, int& selected) {
+        CDlg_ModifTabDB manager(owner, m_pLanguages);
+        manager.SetTable(table);
+        const auto result = static_cast<int>(manager.RunModal(m_pTestsDatabase));
+        selected = manager.GetSelectedIndex();
+        return result;
+    };
     for (const STableBox& box : m_boxes) {
         OnNotification(CBN_SELCHANGE, box.comboId, [this, &box] {
             if (auto* combo = GetDlgItemAs<CComboBox>(box.comboId); combo && combo->GetCurSel() != CB_ERR)

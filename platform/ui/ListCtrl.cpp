@@ -156,6 +156,7 @@ void CListCtrl::OnAttached() {
     table->setWordWrap(false);
     table->verticalHeader()->setDefaultSectionSize(18);
     table->horizontalHeader()->setHighlightSections(false);
+    table->horizontalHeader()->setMinimumSectionSize(0); // columns as narrow as asked (a 5-pixel margin column)
     table->setItemDelegate(new CellDelegate(this, table));
     table->viewport()->setMouseTracking(true);
     new MouseForwarder(this, table->viewport());

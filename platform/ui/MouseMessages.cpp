@@ -8,50 +8,11 @@
 
 namespace platform::ui {
 
-namespace {
-
-constexpr char kFilterName[] = "fennoMouseMessages";
-
-// Turns the widget's left-button events into the window's messages.
-class MouseFilter : public QObject {
-public:
-    explicit MouseFilter(QWidget* widget) : QObject(widget) { setObjectName(kFilterName); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != parent()) return false;
-        UINT message = 0;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            message = WM_LBUTTONDOWN;
-            break;
-        case QEvent::MouseButtonRelease:
-            message = WM_LBUTTONUP;
-            break;
-        case QEvent::MouseButtonDblClick:
-            message = WM_LBUTTONDBLCLK;
-            break;
-        case QEvent::MouseMove:
-            message = WM_MOUSEMOVE;
-            break;
-        default:
-            return false;
-        }
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (message != WM_MOUSEMOVE && mouse->button() != Qt::LeftButton) return false;
-        CWnd* wnd = CWnd::FromHandle(static_cast<QWidget*>(watched));
-        if (!wnd) return false;
-        const QPoint p = mouse->position().toPoint();
-        wnd->SendMessage(message, 0, MakePointParam(p.x(), p.y()));
-        return false;
-    }
-};
-
-} // namespace
-
 BOOL EnableMouseMessages(CWnd& wnd) {
     QWidget* w = wnd.GetSafeHwnd();
     if (!w) return FALSE;
-    if (w->findChild<QObject*>(kFilterName, Qt::FindDirectChildrenOnly)) return TRUE;
-    w->installEventFilter(new MouseFilter(w));
+    // Every window already hears the mouse through its hook (CWnd::OnMouse and
+    // the message handlers); moves without a button held need tracking on.
     w->setMouseTracking(true);
     return TRUE;
 }

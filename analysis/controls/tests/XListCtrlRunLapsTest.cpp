@@ -79,6 +79,8 @@ struct ListFixture {
         table->setProperty("controlId", kListId);
         (new QVBoxLayout(parent.GetSafeHwnd()))->addWidget(table);
         EXPECT_TRUE(list.SubclassDlgItem(kListId, &parent));
+        parent.ShowWindow(SW_SHOW); // laid out, so that clicks land where the cells are
+        platform::ui::ProcessPendingEvents();
         FillRun(run);
     }
 };
@@ -92,7 +94,10 @@ TEST(XListCtrlRunLaps, FillsOneRowPerLapOfTheRun) {
     const std::vector<int> widths = {5, 15, 20, 80, 70, 70, 70};
     for (int c = 0; c < 7; ++c) {
         EXPECT_EQ(f.list.GetColumnWidth(c), widths[static_cast<std::size_t>(c)]) << c;
-        EXPECT_EQ(f.list.GetColumnFormat(c), LVCFMT_CENTER);
+        HDITEM item;
+        item.mask = HDI_FORMAT;
+        ASSERT_TRUE(f.list.GetHeaderCtrl()->GetItem(c, &item));
+        EXPECT_EQ(item.fmt & HDF_JUSTIFYMASK, HDF_CENTER) << c;
     }
     ASSERT_EQ(f.list.GetItemCount(), 3);
     EXPECT_EQ(f.list.GetItemText(1, 2), "2");
@@ -102,7 +107,7 @@ TEST(XListCtrlRunLaps, FillsOneRowPerLapOfTheRun) {
     EXPECT_EQ(f.list.GetItemText(1, 6), "20.000");
     EXPECT_EQ(f.list.GetCheckbox(1, 1), 1);
     EXPECT_EQ(f.list.GetCheckbox(1, 2), -1);
-    EXPECT_EQ(f.list.GetItemData(2), 2u);
+    EXPECT_EQ(f.list.GetRowData(2), 2u);
 
     // Cumulative cells and the second run (lap index 3 as item data).
     f.list.FillLaps(f.run, 0, TRUE);
@@ -110,7 +115,7 @@ TEST(XListCtrlRunLaps, FillsOneRowPerLapOfTheRun) {
     f.list.FillLaps(f.run, 1, FALSE);
     ASSERT_EQ(f.list.GetItemCount(), 1);
     EXPECT_EQ(f.list.GetColumnCount(), 4 + 2);
-    EXPECT_EQ(f.list.GetItemData(0), 3u);
+    EXPECT_EQ(f.list.GetRowData(0), 3u);
     EXPECT_EQ(f.list.m_nLapsChanged, 0);
 }
 

@@ -3,6 +3,7 @@
 // forbidden characters, the OK timer, the Database manager, Cancel's question.
 #include <QLineEdit>
 
+#include "analysis/dialogs/Dlg_ModifTabDB.h"
 #include "analysis/dialogs/Dlg_Properties.h"
 #include "analysis/dialogs/tests/DialogTestSupport.h"
 
@@ -217,6 +218,30 @@ TEST(PropertiesDialog, TheDatabaseManagerRefillsTheBoxAndSelectsItsChoice) {
     EXPECT_EQ(dlg.m_strNomePilota, "Carla");
     EXPECT_EQ(dlg.m_CODICE_PILOTA, 4);
     EXPECT_EQ(folder.Names("TAB_PILOTI").size(), 5u); // "Newcomer" was not taken
+}
+
+TEST(PropertiesDialog, AddOpensTheDatabaseManagerOnTheBoxsTable) {
+    ProgramFolder folder({}, kLookupRows);
+    tagZOZ_TESTINFO info = TestInfo("Ben");
+    P dlg(info, "Cup", nullptr, &folder.tests);
+    platform::ui::ScriptedModalDialogs modal;
+    modal.Add([](CDialog& d) {
+        d.GetDlgItemAs<CButton>(P::IDC_BUTTON_DRIVER)->Click();
+        EXPECT_EQ(Selected(d, P::IDC_COMBO_DRIVER), "Carla"); // the manager's choice
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    modal.Add([](CDialog& d) { // the Database manager, on the drivers
+        auto* name = dynamic_cast<CEdit*>(d.GetDlgItem(modif_tab_db::IDC_EDIT_NAME));
+        ASSERT_NE(name, nullptr);
+        name->TypeText("Carla");
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(modif_tab_db::IDC_BUTTON_ADD, BN_CLICKED), 0);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    ScopedModalRunner runner(modal);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(modal.Shown().size(), 2u);
+    EXPECT_EQ(dlg.m_strNomePilota, "Carla");
+    EXPECT_EQ(folder.Names("TAB_PILOTI").size(), 5u);
 }
 
 TEST(PropertiesDialog, EmptyTablesLeaveTheDefaultsAndScreenshots) {

@@ -24,13 +24,10 @@ public:
     std::vector<std::pair<UINT, LPARAM>> got;
 };
 
-TEST(MouseMessages, ReachTheWindowOnlyOnceEnabled) {
+TEST(MouseMessages, ReachTheWindowOnceEach) {
     CMouseWnd wnd;
-    SimulateClick(wnd, CPoint(3, 4));
-    EXPECT_TRUE(wnd.got.empty());
-
     ASSERT_TRUE(EnableMouseMessages(wnd));
-    ASSERT_TRUE(EnableMouseMessages(wnd)); // a second time adds no second filter
+    ASSERT_TRUE(EnableMouseMessages(wnd)); // a second time changes nothing
     SimulateDoubleClick(wnd, CPoint(30, 12));
     const LPARAM at = MakePointParam(30, 12);
     const std::vector<std::pair<UINT, LPARAM>> expected = {
