@@ -301,7 +301,12 @@ int CXSuperGridCtrl::GetRootPosition(const CTreeItem* item) const {
     return it == m_roots.end() ? -1 : static_cast<int>(it - m_roots.begin());
 }
 
+void CXSuperGridCtrl::EndBulkFill() {
+    if (m_nBulkFill > 0 && --m_nBulkFill == 0) RenumberRows();
+}
+
 void CXSuperGridCtrl::RenumberRows() {
+    if (m_nBulkFill) return;
     for (int row = 0; row < GetItemCount(); ++row)
         if (CTreeItem* item = GetTreeItem(row)) item->m_nIndex = row;
 }

@@ -128,6 +128,10 @@ public:
     BOOL IsRootItem(const CTreeItem* item) const;
     int GetRootPosition(const CTreeItem* item) const;
     void RenumberRows();
+    // While a grid fills many items, expansions leave the renumbering of the
+    // rows to EndBulkFill, which does it once.
+    void BeginBulkFill() { ++m_nBulkFill; }
+    void EndBulkFill();
     void DeleteAllTreeItems();
     void DeleteRootItem(CTreeItem* root);
     void RemoveTreeItem(CTreeItem* item);
@@ -198,6 +202,7 @@ private:
     CBrush m_boxBrush{RGB(255, 255, 255)};
     CGridImageList* m_pSmallCached = nullptr;
     std::string m_fitBuffer;
+    int m_nBulkFill = 0;
 };
 
 // The in-place edit over a cell.

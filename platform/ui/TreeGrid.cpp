@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -18,6 +19,7 @@
 
 #include "platform/ui/Dc.h"
 #include "platform/ui/Gdi.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/UiInternal.h"
 
@@ -305,9 +307,9 @@ void CGridListCtrl::SetExtendedStyle(DWORD style) {
 
 void CGridListCtrl::Update(bool layout) {
     GridWidget* w = Widget();
-    if (!w) return;
+    if (!w || m_nRedrawOff) return; // switching redrawing on lays out and repaints
     if (layout) w->Relayout();
-    if (m_nRedrawOff == 0) w->viewport()->update();
+    w->viewport()->update();
 }
 
 int CGridListCtrl::InsertColumn(int column, const std::string& heading, int format, int width) {
@@ -938,4 +940,26 @@ void CGridCellEdit::UserChar(UINT ch) {
 CPoint CGridCellEdit::GetPositionInList() const {
     QWidget* w = GetSafeHwnd();
     return w ? CPoint(w->x(), w->y()) : CPoint();
+}
+
+namespace {
+std::function<UINT(CMenu&, CPoint)>& PopupTracker() {
+    static std::function<UINT(CMenu&, CPoint)> tracker;
+    return tracker;
+}
+} // namespace
+
+void SetPopupMenuTracker(std::function<UINT(CMenu& menu, CPoint client)> tracker) {
+    PopupTracker() = std::move(tracker);
+}
+
+UINT TrackPopupMenuAt(CMenu& menu, CWnd* owner, CPoint client) {
+    if (PopupTracker()) return PopupTracker()(menu, client);
+    auto* popup = qobject_cast<QMenu*>(menu.Widget());
+    QWidget* w = owner ? owner->GetSafeHwnd() : nullptr;
+    if (!popup || !w) return 0;
+    if (auto* grid = dynamic_cast<GridWidget*>(w)) w = grid->viewport();
+    QAction* chosen = popup->exec(w->mapToGlobal(QPoint(client.x, client.y)));
+    if (!chosen || !chosen->isEnabled()) return 0;
+    return chosen->property(platform::ui::kCommandIdProperty).toUInt();
 }

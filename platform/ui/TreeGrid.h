@@ -19,6 +19,7 @@
 #include "platform/ui/Wnd.h"
 
 class CDC;
+class CMenu;
 
 namespace platform::ui {
 class Picture;
@@ -346,3 +347,9 @@ public:
 private:
     bool m_bClosing = false;
 };
+
+// Shows a drop-down menu at a point of a window (client coordinates) and
+// gives the chosen command id, 0 when none was chosen. Tests install a
+// tracker that answers instead (nullptr restores the real menu).
+UINT TrackPopupMenuAt(CMenu& menu, CWnd* owner, CPoint client);
+void SetPopupMenuTracker(std::function<UINT(CMenu& menu, CPoint client)> tracker);
