@@ -20,6 +20,8 @@ constexpr UINT HDN_ENDTRACK_CODE = static_cast<UINT>(-301); // a header's column
 IMPLEMENT_DYNCREATE(CViewFormPrincipale, CFormView)
 
 CViewFormPrincipale::CViewFormPrincipale() : CFormView("IDD_VIEW_FORM_PRINCIPALE") {
+    // The application knows its Run manager.
+    if (CTrelvoApp* app = GetTrelvoApp()) app->Core().m_pRunManagerView = this;
     OnCommandId(ID_DATA_LOAD, [this] { OnLoad(); });
     OnCommandId(ID_DATA_UNLOAD, [this] { OnUnload(); });
     OnCommandId(ID_TEST_PROPERTIES, [this] { OnProperties(); });
@@ -37,7 +39,10 @@ CViewFormPrincipale::CViewFormPrincipale() : CFormView("IDD_VIEW_FORM_PRINCIPALE
     });
 }
 
-CViewFormPrincipale::~CViewFormPrincipale() = default;
+CViewFormPrincipale::~CViewFormPrincipale() {
+    if (CTrelvoApp* app = GetTrelvoApp())
+        if (app->Core().m_pRunManagerView == this) app->Core().m_pRunManagerView = nullptr;
+}
 
 void CViewFormPrincipale::SetServices(const tagRUN_MANAGER_SERVICES& services) {
     m_injected = services;
