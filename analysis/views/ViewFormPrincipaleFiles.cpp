@@ -27,11 +27,19 @@ void ShowSystemError(int error) {
     AfxMessageBox(std::strerror(error ? error : EIO), MB_OK | MB_ICONINFORMATION);
 }
 
-bool SameBytes(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec) return false;
-    std::vector<unsigned char> x, y;
-    return platform::ReadWholeFile(a, x) && platform::ReadWholeFile(b, y) && x == y;
+// Two run files of the same recording: the import rewrites the test
+// information of its copy, so the recording is told by the download's date
+// text, the lap count and each run's id and date.
+bool SameRecording(const std::string& a, const std::string& b, const BYTE* settings) {
+    CQirGestioneZOZrunlap x, y;
+    LONG error = 0;
+    if (!x.LoadRun(a, 1, 1, 0, &error, settings) || !y.LoadRun(b, 1, 1, 0, &error, settings)) return false;
+    if (ZozText(x.m_header.dateText) != ZozText(y.m_header.dateText) || x.m_header.lapCount != y.m_header.lapCount ||
+        x.m_runs.size() != y.m_runs.size())
+        return false;
+    for (std::size_t i = 0; i < x.m_runs.size(); ++i)
+        if (x.m_runs[i].runId != y.m_runs[i].runId || x.m_runs[i].dateTime != y.m_runs[i].dateTime) return false;
+    return true;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -66,7 +74,8 @@ struct ImportCopy {
         if (keep || path.empty()) return;
         platform::DeleteFile(path);
         std::error_code ec;
-        if (!createdFolder.empty()) std::filesystem::remove(createdFolder, ec); // only when empty
+        // A numbered folder made for this copy holds nothing else of the user's.
+        if (!createdFolder.empty()) std::filesystem::remove_all(createdFolder, ec);
     }
 };
 
@@ -136,7 +145,7 @@ void CViewFormPrincipale::ImportFile(const std::string& chosen, CQirGestioneZOZr
         std::string target = data + "/" + name;
         LONG counter = copyCounter;
         while (platform::PathIsFile(target) && counter < kMaxCopyCounter) {
-            if (SameBytes(target, chosen) && rowExists(FolderOf(target), name)) {
+            if (rowExists(FolderOf(target), name) && SameRecording(target, chosen, app->GetUnitSettings())) {
                 RmMessage(testInDb);
                 return;
             }
@@ -270,7 +279,10 @@ void CViewFormPrincipale::OnSendByEmail() {
     }
     const std::string to = ProductSupportAddress();
     const std::string cc = SoftwareSupportAddress();
-    if (SendMailMapi(this, to, cc, "", subject, "", attachments.empty() ? nullptr : &attachments, nullptr) != 0) {
+    // The mail program's hand-over carries no copy recipients: both support
+    // addresses go as recipients, so that the run file stays attached.
+    if (SendMailMapi(this, to + ";" + cc, "", "", subject, "", attachments.empty() ? nullptr : &attachments,
+                     nullptr) != 0) {
         if (!SendMailTo(nullptr, {to}, {cc}, {}, subject, "", &attachments,
                         RmText(app, "Please attach files", "MSG_PLEASE"), RmText(app, "into this e-mail", "MSG_INTO")))
             RmMessage(RmText(app, "The mail program could not be started.", "MSG_NO_MAIL"));
