@@ -31,14 +31,34 @@ RunRow ToRunRow(const std::vector<CDBVariant>& r) {
     return row;
 }
 
-std::string FormatRunDate(std::int64_t t, const char* format) {
-    const std::time_t tt = static_cast<std::time_t>(t);
-    std::tm local{};
-    if (!localtime_r(&tt, &local) || local.tm_year + 1900 < 2003) return {};
-    char buffer[64];
-    const std::size_t n = std::strftime(buffer, sizeof buffer, format, &local);
-    return std::string(buffer, n);
-}
+// Local dates of many runs: the offset from UTC is looked up once per
+// quarter of an hour (zones change their offset only on such boundaries),
+// the rest is plain arithmetic.
+class RunDateFormatter {
+public:
+    explicit RunDateFormatter(const char* format) : m_format(format) {}
+    std::string operator()(std::int64_t t) {
+        const std::int64_t bucket = t - (((t % 900) + 900) % 900);
+        auto it = m_offsets.find(bucket);
+        if (it == m_offsets.end()) {
+            const std::time_t tt = static_cast<std::time_t>(bucket);
+            std::tm local{};
+            const long offset = localtime_r(&tt, &local) ? local.tm_gmtoff : 0;
+            it = m_offsets.emplace(bucket, std::make_pair(offset, local.tm_isdst)).first;
+        }
+        const std::time_t shifted = static_cast<std::time_t>(t + it->second.first);
+        std::tm local{};
+        if (!gmtime_r(&shifted, &local) || local.tm_year + 1900 < 2003) return {};
+        local.tm_isdst = it->second.second;
+        char buffer[64];
+        const std::size_t n = std::strftime(buffer, sizeof buffer, m_format, &local);
+        return std::string(buffer, n);
+    }
+
+private:
+    const char* m_format;
+    std::unordered_map<std::int64_t, std::pair<long, int>> m_offsets;
+};
 
 // A code of a lookup table by name (-1 when the name is empty or not found).
 LONG CodeByName(CDatabase& db, const char* sql, const std::string& name) {
@@ -85,10 +105,7 @@ void CXSuperGridCtrlProveRun::InitColumns() {
 }
 
 void CXSuperGridCtrlProveRun::AutoSizeColumns() {
-    SetRedraw(FALSE);
-    for (int c = 0; c < GetColumnCount(); ++c)
-        SetColumnWidth(c, LVSCW_AUTOSIZE);
-    SetRedraw(TRUE);
+    AutoSizeAllColumns();
 }
 
 void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
@@ -125,8 +142,8 @@ void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
     for (const auto& r : runs)
         runsByTest[VarLong(r[0])].push_back(ToRunRow(r));
     const DWORD language = app->m_languages.GetLanguage();
-    const char* dateFormat =
-        (language == 1 || language == 5 || language > 9) ? "%a %m %d %y - %I:%M %p" : "%a %d %m %y - %H:%M";
+    RunDateFormatter formatDate((language == 1 || language == 5 || language > 9) ? "%a %m %d %y - %I:%M %p"
+                                                                                   : "%a %d %m %y - %H:%M");
 
     SetRedraw(FALSE);
     BeginBulkFill();
@@ -166,7 +183,7 @@ void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
                     fileLoaded && m_services.doc->FindLoadedRun(folder, name, &slot, run.numero) ? kImageRunShown
                                                                                                   : kImageRun;
                 runInfo->m_nKind = run.numero;
-                runInfo->AddSubItemText(FormatRunDate(run.dateTime, dateFormat));
+                runInfo->AddSubItemText(formatDate(run.dateTime));
                 runInfo->AddSubItemText(m_runInfo ? m_runInfo->GetRunTypeText(run.type) : std::string());
                 runInfo->AddSubItemText(run.notes);
                 runInfo->AddSubItemText("");

@@ -268,11 +268,13 @@ CGridListCtrl::~CGridListCtrl() {
 }
 
 GridWidget* CGridListCtrl::Widget() const {
-    return dynamic_cast<GridWidget*>(GetSafeHwnd());
+    // The widget is cached once attached; a destroyed one is never handed out.
+    return GetSafeHwnd() ? m_pWidget : nullptr;
 }
 
 void CGridListCtrl::OnAttached() {
-    if (GridWidget* w = Widget()) w->list = this;
+    m_pWidget = dynamic_cast<GridWidget*>(GetSafeHwnd());
+    if (m_pWidget) m_pWidget->list = this;
 }
 
 BOOL CGridListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
@@ -356,24 +358,57 @@ int CGridListCtrl::GetColumnWidth(int column) const {
 BOOL CGridListCtrl::SetColumnWidth(int column, int width) {
     GridWidget* w = Widget();
     if (!w || column < 0 || column >= w->model.columnCount()) return FALSE;
-    if (width == LVSCW_AUTOSIZE) {
-        const QFontMetrics fm(w->font());
-        width = 0;
-        for (const Row& row : m_rows)
-            if (column < static_cast<int>(row.texts.size()))
-                width = std::max(width, fm.horizontalAdvance(ToQ(row.texts[static_cast<std::size_t>(column)])));
-        width += 12;
-        // Column 0 also holds the row image at its indent.
-        if (column == 0 && m_pSmall) {
-            int indent = 0;
-            for (const Row& row : m_rows)
-                indent = std::max(indent, row.indent);
-            width += (indent + 1) * m_pSmall->GetImageSize().cx;
-        }
-    }
+    if (width == LVSCW_AUTOSIZE) width = MeasureColumns(column)[static_cast<std::size_t>(column)];
     w->header.resizeSection(column, std::max(0, width));
     Update(true);
     return TRUE;
+}
+
+std::vector<int> CGridListCtrl::MeasureColumns(int onlyColumn) const {
+    GridWidget* w = Widget();
+    const int columns = GetColumnCount();
+    std::vector<int> widths(static_cast<std::size_t>(columns), 0);
+    if (!w) return widths;
+    const QFontMetrics fm(w->font());
+    // Plain ASCII texts are measured by their characters' advances (kept
+    // once per character): columns of thousands of rows size at once.
+    int advance[128];
+    for (int c = 0; c < 128; ++c)
+        advance[c] = c >= 32 ? fm.horizontalAdvance(QChar(c)) : 0;
+    int indent = 0;
+    for (const Row& row : m_rows) {
+        indent = std::max(indent, row.indent);
+        const int n = std::min(columns, static_cast<int>(row.texts.size()));
+        for (int c = onlyColumn < 0 ? 0 : onlyColumn; c < n; ++c) {
+            const std::string& text = row.texts[static_cast<std::size_t>(c)];
+            int sum = 0;
+            bool ascii = true;
+            for (unsigned char ch : text) {
+                if (ch >= 128) {
+                    ascii = false;
+                    break;
+                }
+                sum += advance[ch];
+            }
+            int& widest = widths[static_cast<std::size_t>(c)];
+            widest = std::max(widest, ascii ? sum : fm.horizontalAdvance(ToQ(text)));
+            if (onlyColumn >= 0) break;
+        }
+    }
+    for (int& width : widths)
+        width += 12;
+    // Column 0 also holds the row image at its indent.
+    if (!widths.empty() && m_pSmall) widths[0] += (indent + 1) * m_pSmall->GetImageSize().cx;
+    return widths;
+}
+
+void CGridListCtrl::AutoSizeAllColumns() {
+    GridWidget* w = Widget();
+    if (!w) return;
+    const std::vector<int> widths = MeasureColumns(-1);
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+        w->header.resizeSection(c, widths[static_cast<std::size_t>(c)]);
+    Update(true);
 }
 
 int CGridListCtrl::GetColumnFormat(int column) const {

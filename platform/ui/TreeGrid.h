@@ -198,6 +198,8 @@ public:
     int GetColumnWidth(int column) const;
     // LVSCW_AUTOSIZE: the widest text of the column (rows' texts in the list's font).
     BOOL SetColumnWidth(int column, int width);
+    // Every column to the width of its widest text, in one pass over the rows.
+    void AutoSizeAllColumns();
     int GetColumnFormat(int column) const;
     std::string GetColumnText(int column) const;
     // Position of the column in the header's display order, or -1.
@@ -311,7 +313,10 @@ private:
     void DefaultMouse(const Pending& p);
     void DefaultKey(UINT key);
     void SelectOnly(int row);
+    // Widest text of each column (the row image and indent in column 0).
+    std::vector<int> MeasureColumns(int onlyColumn) const;
     std::vector<Row> m_rows;
+    platform::ui::GridWidget* m_pWidget = nullptr;
     DWORD m_dwStyle = 0;
     DWORD m_dwExStyle = 0;
     int m_nRedrawOff = 0;
