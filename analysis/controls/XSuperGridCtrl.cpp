@@ -753,10 +753,9 @@ void CXSuperGridCtrl::OnCellClick(UINT flags, CPoint point, const LVHITTESTINFO&
     EditCell(row, hit.iSubItem);
 }
 
-CWnd* CXSuperGridCtrl::EditCell(int row, int column) {
-    if (!EnsureVisible(row, TRUE)) return nullptr;
-    CRect cell;
-    if (!GetSubItemRect(row, column, LVIR_BOUNDS, &cell)) return nullptr;
+BOOL CXSuperGridCtrl::CellEditorRect(int row, int column, CRect& cell) {
+    if (!EnsureVisible(row, TRUE)) return FALSE;
+    if (!GetSubItemRect(row, column, LVIR_BOUNDS, &cell)) return FALSE;
     CRect client;
     GetClientRect(&client);
     if (cell.left < 0 || cell.left > client.right) {
@@ -764,6 +763,12 @@ CWnd* CXSuperGridCtrl::EditCell(int row, int column) {
         cell.left = 0;
     }
     cell.right = std::min(cell.left + GetColumnWidth(column), client.right);
+    return TRUE;
+}
+
+CWnd* CXSuperGridCtrl::EditCell(int row, int column) {
+    CRect cell;
+    if (!CellEditorRect(row, column, cell)) return nullptr;
     CTreeItem* item = GetTreeItem(row);
     if (item && item->m_lpNodeInfo && item->m_lpNodeInfo->GetCellImage(column - 1) >= 0) cell.left += m_cxImage;
     const std::string text = GetItemText(row, column);
@@ -773,6 +778,24 @@ CWnd* CXSuperGridCtrl::EditCell(int row, int column) {
         return nullptr;
     }
     return edit;
+}
+
+CWnd* CXSuperGridCtrl::ShowComboInCell(int row, int column, const std::vector<std::string>& entries) {
+    const std::string text = GetItemText(row, column);
+    CRect cell;
+    if (!CellEditorRect(row, column, cell)) return nullptr;
+    // The toolkit's drop-down brings its own room for the list: the box keeps the row's height.
+    auto* combo = new CComboInListView(this, row, column, entries);
+    if (!combo->Create(this, cell, IDC_GRID_COMBO, entries)) {
+        delete combo;
+        return nullptr;
+    }
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i)
+        if (entries[static_cast<std::size_t>(i)] == text) {
+            combo->SetCurSel(i);
+            break;
+        }
+    return combo;
 }
 
 void CXSuperGridCtrl::OnCellEdited(CTreeItem* item, const LVITEMINFO& edited) {
@@ -980,6 +1003,40 @@ BOOL CXSuperGridCtrl::CopySubtree(CTreeItem* target, CTreeItem* source) {
     };
     copyChildren(copy, source);
     return TRUE;
+}
+
+} // namespace trelvo
+
+namespace trelvo {
+
+void CComboInListView::OnChar(UINT ch) {
+    if (ch != VK_ESCAPE && ch != VK_RETURN) return;
+    if (ch == VK_ESCAPE) m_bVK_ESCAPE = TRUE;
+    m_pGrid->SetFocus();
+    OnKillFocus();
+}
+
+void CComboInListView::OnCloseUp() {
+    m_pGrid->SetFocus();
+    OnKillFocus();
+}
+
+void CComboInListView::OnKillFocus() {
+    if (IsClosing()) return;
+    const int selected = GetCurSel();
+    const std::string text = selected >= 0 ? GetLBText(selected) : std::string();
+    const LPARAM data = selected >= 0 ? static_cast<LPARAM>(GetItemData(selected)) : 0;
+    Close();
+    if (selected < 0) return; // closed without a choice: nothing to report
+    NMLVDISPINFO disp;
+    disp.hdr.code = LVN_ENDLABELEDIT;
+    disp.item.mask = LVIF_TEXT | LVIF_PARAM;
+    disp.item.iItem = m_iItem;
+    disp.item.iSubItem = m_iSubItem;
+    disp.item.pszText = m_bVK_ESCAPE ? nullptr : text.c_str();
+    disp.item.cchTextMax = static_cast<int>(text.size());
+    disp.item.lParam = data;
+    m_pGrid->Notify(disp.hdr);
 }
 
 } // namespace trelvo

@@ -161,6 +161,9 @@ public:
 
     // --- Editing and dragging.
     CWnd* EditCell(int row, int column);
+    // A drop-down list over a cell with the entries; the entry equal to the
+    // cell's text is selected.
+    CWnd* ShowComboInCell(int row, int column, const std::vector<std::string>& entries);
     BOOL CopySubtree(CTreeItem* target, CTreeItem* source);
     virtual void OnBeginDragItem(const NMLISTVIEW& nm);
     void OnTimer(UINT_PTR id) override;
@@ -191,6 +194,8 @@ protected:
     CFont m_font;
 
 private:
+    // The rectangle of an editor over a cell (scrolled into view), or FALSE.
+    BOOL CellEditorRect(int row, int column, CRect& cell);
     // Inserts the rows of an item's children after row; the count inserted.
     int InsertChildRows(CTreeItem* item, int row);
     void EndDrag();
@@ -216,6 +221,21 @@ public:
     int m_iItem;
     int m_iSubItem;
     std::string m_strInitText;
+    BOOL m_bVK_ESCAPE = FALSE;
+};
+
+// The drop-down list over a cell.
+class CComboInListView : public CGridCellCombo {
+public:
+    CComboInListView(CXSuperGridCtrl* grid, int row, int column, std::vector<std::string> entries)
+        : m_pGrid(grid), m_iItem(row), m_iSubItem(column), m_entries(std::move(entries)) {}
+    void OnChar(UINT ch) override;
+    void OnCloseUp() override;
+    void OnKillFocus() override;
+    CXSuperGridCtrl* m_pGrid;
+    int m_iItem;
+    int m_iSubItem;
+    std::vector<std::string> m_entries;
     BOOL m_bVK_ESCAPE = FALSE;
 };
 

@@ -54,8 +54,7 @@ tagRUN_MANAGER_SERVICES CViewFormPrincipale::Services() {
     if (m_bInjected) return m_injected;
     tagRUN_MANAGER_SERVICES services;
     if (CTrelvoApp* app = GetTrelvoApp()) services.app = &app->Core();
-    if (auto* doc = dynamic_cast<CTrelvoDoc*>(GetDocument()); doc && doc->GetLoadedCount() >= 0)
-        services.doc = &doc->Slots();
+    if (auto* doc = dynamic_cast<CTrelvoDoc*>(GetDocument())) services.doc = doc->GetSlots();
     return services;
 }
 
@@ -110,6 +109,9 @@ void CViewFormPrincipale::OnActivateView(BOOL activate, CView* activateView, CVi
 }
 
 void CViewFormPrincipale::OnUpdate(CView*, LPARAM hint, CObject*) {
+    // A document that is closing has no slots left to show.
+    RefreshGridServices();
+    if (!Doc() && hint != kHintRunManagerFront) return;
     switch (hint) {
     case kHintRunManagerFront:
         if (CWnd* frame = GetParentFrame()) frame->SendMessage(WM_CHILDACTIVATE);

@@ -1,7 +1,9 @@
 #include "platform/ui/TreeGrid.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -25,6 +27,7 @@
 
 IMPLEMENT_DYNAMIC(CGridListCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CGridCellEdit, CEdit)
+IMPLEMENT_DYNAMIC(CGridCellCombo, CComboBox)
 
 COLORREF GetSysColor(int index) {
     switch (index) {
@@ -997,4 +1000,100 @@ UINT TrackPopupMenuAt(CMenu& menu, CWnd* owner, CPoint client) {
     QAction* chosen = popup->exec(w->mapToGlobal(QPoint(client.x, client.y)));
     if (!chosen || !chosen->isEnabled()) return 0;
     return chosen->property(platform::ui::kCommandIdProperty).toUInt();
+}
+
+// --- CGridCellCombo -----------------------------------------------------------
+
+namespace {
+
+class CellComboBox : public QComboBox {
+public:
+    CellComboBox(CGridCellCombo* owner, QWidget* parent) : QComboBox(parent), m_owner(owner) {}
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (m_owner) m_owner->OnCloseUp();
+    }
+    CGridCellCombo* m_owner;
+};
+
+class CellComboFilter : public QObject {
+public:
+    explicit CellComboFilter(CGridCellCombo* combo, QObject* parent) : QObject(parent), m_combo(combo) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            m_combo->OnChar(key->key() == Qt::Key_Escape ? VK_ESCAPE : VK_RETURN);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    CGridCellCombo* m_combo;
+};
+
+} // namespace
+
+BOOL CGridCellCombo::Create(CGridListCtrl* list, const CRect& rect, UINT id, const std::vector<std::string>& entries) {
+    GridWidget* w = list ? list->Widget() : nullptr;
+    if (!w || GetSafeHwnd()) return FALSE;
+    auto* combo = new CellComboBox(this, w->viewport());
+    combo->setFont(w->font());
+    combo->setGeometry(rect.left, rect.top, std::max(LONG(1), rect.Width()), std::max(LONG(1), rect.Height()));
+    for (const std::string& e : entries)
+        combo->addItem(ToQ(e));
+    combo->setCurrentIndex(-1);
+    combo->installEventFilter(new CellComboFilter(this, combo));
+    m_bAutoDelete = TRUE;
+    AttachOwned(combo);
+    SetDlgCtrlID(static_cast<int>(id));
+    combo->show();
+    combo->setFocus(Qt::OtherFocusReason);
+    return TRUE;
+}
+
+void CGridCellCombo::ShowDropDown(BOOL show) {
+    auto* combo = dynamic_cast<QComboBox*>(GetSafeHwnd());
+    if (!combo) return;
+    if (show) combo->showPopup();
+    else combo->hidePopup();
+}
+
+BOOL CGridCellCombo::GetDroppedState() const {
+    auto* combo = dynamic_cast<QComboBox*>(GetSafeHwnd());
+    return combo && combo->view() && combo->view()->isVisible();
+}
+
+int CGridCellCombo::GetHorizontalExtent() const {
+    auto* combo = dynamic_cast<QComboBox*>(GetSafeHwnd());
+    if (!combo) return 0;
+    const QFontMetrics fm(combo->font());
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+    return widest;
+}
+
+void CGridCellCombo::Close() {
+    if (m_bClosing) return;
+    m_bClosing = true;
+    if (auto* combo = dynamic_cast<CellComboBox*>(GetSafeHwnd())) {
+        combo->m_owner = nullptr;
+        combo->hide();
+        PostMessage(WM_CLOSE); // destroyed once the current message is done
+    }
+}
+
+void CGridCellCombo::OnFocusChanged(BOOL gained) {
+    if (!gained && !m_bClosing && !GetDroppedState()) OnKillFocus();
+}
+
+void CGridCellCombo::UserPick(int index) {
+    SetCurSel(index);
+    OnCloseUp();
+}
+
+void CGridCellCombo::UserKey(UINT ch) {
+    OnChar(ch);
 }

@@ -358,3 +358,29 @@ private:
 // tracker that answers instead (nullptr restores the real menu).
 UINT TrackPopupMenuAt(CMenu& menu, CWnd* owner, CPoint client);
 void SetPopupMenuTracker(std::function<UINT(CMenu& menu, CPoint client)> tracker);
+
+// The drop-down list over a cell: tells its owner Return and Escape, the
+// closing of the list and the loss of the focus.
+class CGridCellCombo : public CComboBox {
+public:
+    DECLARE_DYNAMIC(CGridCellCombo)
+    // Made as a child of the list's rows area with the entries; the object
+    // deletes itself once its window is gone.
+    BOOL Create(CGridListCtrl* list, const CRect& rect, UINT id, const std::vector<std::string>& entries);
+    virtual void OnChar(UINT ch) { (void)ch; }
+    virtual void OnCloseUp() {}
+    virtual void OnKillFocus() {}
+    void ShowDropDown(BOOL show = TRUE);
+    BOOL GetDroppedState() const;
+    // The width of the widest entry (the list's horizontal extent).
+    int GetHorizontalExtent() const;
+    void Close();
+    bool IsClosing() const { return m_bClosing; }
+    void OnFocusChanged(BOOL gained) override;
+    // As a user: picks an entry and closes the list, or presses a key.
+    void UserPick(int index);
+    void UserKey(UINT ch);
+
+private:
+    bool m_bClosing = false;
+};

@@ -54,6 +54,12 @@ public:
     BOOL CanExpand(Item* item, int row) override { return allowExpand && CXSuperGridCtrl::CanExpand(item, row); }
     void OnCellClick(UINT flags, CPoint point, const LVHITTESTINFO& hit) override {
         ++cellClicks;
+        Item* item = GetTreeItem(hit.iItem);
+        if (hit.iSubItem > 0 && item && item->m_lpNodeInfo &&
+            item->m_lpNodeInfo->GetControlType(hit.iSubItem - 1) == Info::combobox) {
+            ShowComboInCell(hit.iItem, hit.iSubItem, *item->m_lpNodeInfo->GetComboEntries(hit.iSubItem - 1));
+            return;
+        }
         if (editOnClick) CXSuperGridCtrl::OnCellClick(flags, point, hit);
     }
     bool allowExpand = true;
@@ -236,6 +242,35 @@ TEST_F(GridTest, InPlaceEditStoresTextOnReturnAndKeepsItOnEscape) {
     EXPECT_LE(edit->GetPositionInList().x + after.Width(), client.right);
     edit->UserChar(VK_ESCAPE);
     platform::ui::ProcessPendingEvents();
+}
+
+TEST_F(GridTest, ComboCellStoresTheChosenEntryAndSendsNothingWithoutAChoice) {
+    A->m_lpNodeInfo->SetControlType(1, Info::combobox);
+    A->m_lpNodeInfo->SetComboEntries(1, {"Qualifying", "Race"});
+    A->m_lpNodeInfo->SetSubItemText(1, "Race");
+    m_grid.RefreshRowTexts(A);
+    m_grid.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, CellPoint(0, 2));
+    auto* combo = dynamic_cast<CComboInListView*>(m_grid.GetDlgItem(IDC_GRID_COMBO));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCurSel(), 1) << "the cell's text is selected";
+    EXPECT_EQ(combo->GetCount(), 2);
+    combo->UserPick(0);
+    EXPECT_EQ(A->m_lpNodeInfo->GetSubItemText(1), "Qualifying");
+    EXPECT_EQ(m_grid.GetItemText(0, 2), "Qualifying");
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(m_grid.GetDlgItem(IDC_GRID_COMBO), nullptr);
+    // A text that is no entry: no selection, and closing sends nothing.
+    A->m_lpNodeInfo->SetSubItemText(1, "Warm-up");
+    m_grid.RefreshRowTexts(A);
+    m_grid.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, CellPoint(0, 2));
+    combo = dynamic_cast<CComboInListView*>(m_grid.GetDlgItem(IDC_GRID_COMBO));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    combo->UserKey(VK_RETURN);
+    EXPECT_EQ(A->m_lpNodeInfo->GetSubItemText(1), "Warm-up");
+    platform::ui::ProcessPendingEvents();
+    // The grids of the Run manager never set control types: plain cells stay plain.
+    EXPECT_EQ(B->m_lpNodeInfo->GetControlType(0), Info::edit);
 }
 
 TEST_F(GridTest, DropMovesASubtreeAndRefusesInvalidTargets) {
