@@ -398,8 +398,12 @@ std::vector<int> CGridListCtrl::MeasureColumns(int onlyColumn) const {
             if (onlyColumn >= 0) break;
         }
     }
-    for (int& width : widths)
+    // A column is never narrower than its heading.
+    for (int c = 0; c < columns; ++c) {
+        int& width = widths[static_cast<std::size_t>(c)];
         width += 12;
+        if (!w->header.isHidden()) width = std::max(width, fm.horizontalAdvance(ToQ(GetColumnText(c))) + 16);
+    }
     // Column 0 also holds the row image at its indent.
     if (!widths.empty() && m_pSmall) widths[0] += (indent + 1) * m_pSmall->GetImageSize().cx;
     return widths;
