@@ -29,16 +29,17 @@ constexpr int kTests = 10000;
 void FillDatabase(CDatabase& db) {
     db.BeginTrans();
     for (int i = 1; i <= kTests; ++i) {
-        db.ExecuteSQL("INSERT INTO TAB_PROVE (CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE, CODICE_CAMPIONATO, "
-                      "CODICE_PISTA) VALUES (?, ?, ?, '/data/tests/', -1, -1)",
-                      {CDBVariant(std::int64_t{i}), CDBVariant("Test " + std::to_string(i)),
-                       CDBVariant("run" + std::to_string(i) + ".zoz")});
+        db.ExecuteSQL(
+            "INSERT INTO TAB_PROVE (CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE, CODICE_CAMPIONATO, "
+            "CODICE_PISTA) VALUES (?, ?, ?, '/data/tests/', -1, -1)",
+            {CDBVariant(std::int64_t{i}), CDBVariant("Test " + std::to_string(i)),
+             CDBVariant("run" + std::to_string(i) + ".zoz")});
         for (int r = 1; r <= 2; ++r)
             db.ExecuteSQL("INSERT INTO TAB_RUN (CODICE_RUN, CODICE_PROVA, NUMERO_RUN, NOME_RUN, NOTE_RUN, "
                           "CODICE_TIPO_RUN, DATE_TIME) VALUES (?, ?, ?, ?, 'Notes', ?, ?)",
-                          {CDBVariant(std::int64_t{i} * 10 + r), CDBVariant(std::int64_t{i}), CDBVariant(std::int64_t{r}),
-                           CDBVariant("Run " + std::to_string(r)), CDBVariant(std::int64_t{r}),
-                           CDBVariant(std::int64_t{1268663400} + i * 60)});
+                          {CDBVariant(std::int64_t{i} * 10 + r), CDBVariant(std::int64_t{i}),
+                           CDBVariant(std::int64_t{r}), CDBVariant("Run " + std::to_string(r)),
+                           CDBVariant(std::int64_t{r}), CDBVariant(std::int64_t{1268663400} + i * 60)});
     }
     db.CommitTrans();
 }
@@ -52,8 +53,10 @@ void BM_RunManagerFillVersusSelect(benchmark::State& state) {
     testsupport::ScopedEnv env("FENNO_PROGRAM_FOLDER", dir.Path().c_str());
     for (const char* folder : {"DATA", "DATABASE", "LANGUAGES"})
         std::filesystem::create_directory(dir.File(folder));
-    testsupport::BuildShippedDatabase(dir.File("DATABASE/ZozTest_DB_fenno.mdb"), "DATABASE/ZozTest_DB_fenno.mdb");
-    testsupport::BuildShippedDatabase(dir.File("DATABASE/Configs_20800QIR.mdb"), "DATABASE/Configs_20800QIR.mdb");
+    testsupport::BuildShippedDatabase(dir.File("DATABASE/ZozTest_DB_fenno.mdb"),
+                                      "DATABASE/ZozTest_DB_fenno.mdb");
+    testsupport::BuildShippedDatabase(dir.File("DATABASE/Configs_20800QIR.mdb"),
+                                      "DATABASE/Configs_20800QIR.mdb");
     testsupport::BuildShippedDatabase(dir.File("LANGUAGES/LanguageFenno.mdb"), "LANGUAGES/LanguageFenno.mdb");
     platform::ScriptedMessageBoxes boxes;
     platform::ScopedMessageBoxHandler guard(boxes);
@@ -72,9 +75,10 @@ void BM_RunManagerFillVersusSelect(benchmark::State& state) {
     grid.InitColumns();
     grid.FillTestsAndRuns(); // warm: run rows exist, pages cached
 
-    const std::string select =
-        "SELECT p.CODICE_PROVA, p.NOME_PROVA, p.NOME_FILE, p.PATH_FILE, r.NUMERO_RUN, r.NOME_RUN, r.NOTE_RUN, "
-        "r.CODICE_TIPO_RUN, r.DATE_TIME FROM TAB_PROVE p LEFT JOIN TAB_RUN r ON r.CODICE_PROVA = p.CODICE_PROVA";
+    const std::string select = "SELECT p.CODICE_PROVA, p.NOME_PROVA, p.NOME_FILE, p.PATH_FILE, r.NUMERO_RUN, "
+                               "r.NOME_RUN, r.NOTE_RUN, "
+                               "r.CODICE_TIPO_RUN, r.DATE_TIME FROM TAB_PROVE p LEFT JOIN TAB_RUN r ON "
+                               "r.CODICE_PROVA = p.CODICE_PROVA";
     double bestFill = 1e9, bestSelect = 1e9;
     std::size_t rows = 0;
     for (auto _ : state) {
@@ -94,7 +98,10 @@ void BM_RunManagerFillVersusSelect(benchmark::State& state) {
     state.counters["select_rows"] = static_cast<double>(rows);
     grid.DestroyWindow();
 }
-BENCHMARK(BM_RunManagerFillVersusSelect)->UseManualTime()->Iterations(FENNO_BENCH_ITERATIONS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunManagerFillVersusSelect)
+    ->UseManualTime()
+    ->Iterations(FENNO_BENCH_ITERATIONS)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

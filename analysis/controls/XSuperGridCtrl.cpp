@@ -23,7 +23,8 @@ void CXSuperGridCtrl::CItemInfo::SetSubItemText(int index, const std::string& te
 }
 
 std::string CXSuperGridCtrl::CItemInfo::GetSubItemText(int index) const {
-    return index >= 0 && index < GetSubItemCount() ? m_subItems[static_cast<std::size_t>(index)] : std::string();
+    return index >= 0 && index < GetSubItemCount() ? m_subItems[static_cast<std::size_t>(index)]
+                                                   : std::string();
 }
 
 void CXSuperGridCtrl::CItemInfo::CopyFrom(const CItemInfo& other) {
@@ -96,7 +97,8 @@ CXSuperGridCtrl::~CXSuperGridCtrl() {
 }
 
 BOOL CXSuperGridCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
-    style |= WS_CHILD_STYLE | WS_VISIBLE_STYLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED;
+    style |= WS_CHILD_STYLE | WS_VISIBLE_STYLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+             LVS_OWNERDRAWFIXED;
     if (!CGridListCtrl::Create(style, rect, parent, id)) return FALSE;
     SetFont(&m_font, FALSE);
     return TRUE;
@@ -117,7 +119,8 @@ CXSuperGridCtrl::CTreeItem* CXSuperGridCtrl::InsertRootItem(CItemInfo* info) {
     return root;
 }
 
-CXSuperGridCtrl::CTreeItem* CXSuperGridCtrl::InsertChildItem(CTreeItem* parent, CItemInfo* info, BOOL update) {
+CXSuperGridCtrl::CTreeItem* CXSuperGridCtrl::InsertChildItem(CTreeItem* parent, CItemInfo* info,
+                                                             BOOL update) {
     if (!parent) return nullptr;
     if (!info) info = new CItemInfo;
     auto* item = new CTreeItem;
@@ -207,7 +210,8 @@ void CXSuperGridCtrl::HideDescendants(CTreeItem* item, int firstRow) {
 void CXSuperGridCtrl::ExpandPathTo(CTreeItem* top, CTreeItem* target) {
     if (!top || !target) return;
     std::function<bool(CTreeItem*)> walk = [&](CTreeItem* node) -> bool {
-        if (std::find(node->m_listChild.begin(), node->m_listChild.end(), target) != node->m_listChild.end()) {
+        if (std::find(node->m_listChild.begin(), node->m_listChild.end(), target) !=
+            node->m_listChild.end()) {
             std::vector<CTreeItem*> ancestors;
             for (CTreeItem* a = target->m_pParent; a && a->m_pParent; a = a->m_pParent)
                 ancestors.push_back(a);
@@ -552,8 +556,10 @@ void CXSuperGridCtrl::DrawTreeLines(CDC* dc, CTreeItem* item, int row, const CRe
 void CXSuperGridCtrl::DrawFocusCell(CDC* dc, int row, int column, int offset) {
     if (column != m_nCurrentColumn) return;
     CRect r;
-    if (column == 0) GetItemRect(row, &r, LVIR_LABEL);
-    else GetSubItemRect(row, column, LVIR_BOUNDS, &r);
+    if (column == 0)
+        GetItemRect(row, &r, LVIR_LABEL);
+    else
+        GetSubItemRect(row, column, LVIR_BOUNDS, &r);
     r.left += offset;
     dc->FillSolidRect(r, GetFocusCellColor());
     CBrush frame(RGB(0, 0, 0));
@@ -614,7 +620,8 @@ void CXSuperGridCtrl::DrawItem(DRAWITEMSTRUCT* draw) {
     dc->SetBkColor(textBack);
     const std::string text = info ? info->GetItemText() : std::string();
     CRect textRect(label.left + 2, label.top, label.right - 2, label.bottom);
-    if (textRect.Width() > 0) dc->DrawText(FitTextWithEllipsis(dc, text, label.Width(), 2), &textRect, kTextFormat);
+    if (textRect.Width() > 0)
+        dc->DrawText(FitTextWithEllipsis(dc, text, label.Width(), 2), &textRect, kTextFormat);
     int left = label.right;
     for (int c = 1; c < GetColumnCount(); ++c) {
         CRect cell;
@@ -770,7 +777,8 @@ CWnd* CXSuperGridCtrl::EditCell(int row, int column) {
     CRect cell;
     if (!CellEditorRect(row, column, cell)) return nullptr;
     CTreeItem* item = GetTreeItem(row);
-    if (item && item->m_lpNodeInfo && item->m_lpNodeInfo->GetCellImage(column - 1) >= 0) cell.left += m_cxImage;
+    if (item && item->m_lpNodeInfo && item->m_lpNodeInfo->GetCellImage(column - 1) >= 0)
+        cell.left += m_cxImage;
     const std::string text = GetItemText(row, column);
     auto* edit = new CListEditCtrl(this, row, column, text);
     if (!edit->Create(this, cell, IDC_GRID_EDIT_CELL, GetColumnFormat(column), text)) {
@@ -801,8 +809,10 @@ CWnd* CXSuperGridCtrl::ShowComboInCell(int row, int column, const std::vector<st
 void CXSuperGridCtrl::OnCellEdited(CTreeItem* item, const LVITEMINFO& edited) {
     const std::string text = edited.pszText ? edited.pszText : "";
     if (item && item->m_lpNodeInfo) {
-        if (edited.iSubItem == 0) item->m_lpNodeInfo->SetItemText(text);
-        else item->m_lpNodeInfo->SetSubItemText(edited.iSubItem - 1, text);
+        if (edited.iSubItem == 0)
+            item->m_lpNodeInfo->SetItemText(text);
+        else
+            item->m_lpNodeInfo->SetSubItemText(edited.iSubItem - 1, text);
         AttachItemInfo(item, item->m_lpNodeInfo, FALSE);
     }
     SetItemText(edited.iItem, edited.iSubItem, text);
@@ -934,8 +944,10 @@ void CXSuperGridCtrl::OnTimer(UINT_PTR id) {
     CRect client;
     GetClientRect(&client);
     const int top = GetTopIndex();
-    if (cursor.y >= 0 && cursor.y <= m_cyImage) Scroll(CSize(0, -GetRowHeight()));
-    else if (cursor.y >= client.bottom - m_cyImage && cursor.y <= client.bottom) Scroll(CSize(0, GetRowHeight()));
+    if (cursor.y >= 0 && cursor.y <= m_cyImage)
+        Scroll(CSize(0, -GetRowHeight()));
+    else if (cursor.y >= client.bottom - m_cyImage && cursor.y <= client.bottom)
+        Scroll(CSize(0, GetRowHeight()));
     if (GetTopIndex() != top) return;
     KillTimer(kGridDragTimer);
     LVHITTESTINFO hit;
@@ -972,7 +984,8 @@ void CXSuperGridCtrl::OnLButtonUp(UINT flags, CPoint point) {
     if (m_nDropRow < 0 || m_nDropRow == m_nDragRow || m_nDragRow < 0) return;
     CTreeItem* dragged = GetTreeItem(m_nDragRow);
     CTreeItem* target = GetTreeItem(m_nDropRow);
-    if (!dragged || !target || IsRootItem(dragged) || dragged->m_pParent == target || IsInSubtree(dragged, target))
+    if (!dragged || !target || IsRootItem(dragged) || dragged->m_pParent == target ||
+        IsInSubtree(dragged, target))
         return;
     SetRedraw(FALSE);
     if (CopySubtree(target, dragged)) {

@@ -43,7 +43,9 @@ public:
         void CopyFrom(const CItemInfo& other);
         void SetControlType(int column, CONTROLTYPE type) { m_controlTypes[column] = type; }
         CONTROLTYPE GetControlType(int column) const;
-        void SetComboEntries(int column, const std::vector<std::string>& entries) { m_combos[column] = entries; }
+        void SetComboEntries(int column, const std::vector<std::string>& entries) {
+            m_combos[column] = entries;
+        }
         const std::vector<std::string>* GetComboEntries(int column) const;
         void SetCellColor(int column, COLORREF color) { m_cellColors[column] = color; }
         COLORREF GetCellColor(int column) const; // -1 when none

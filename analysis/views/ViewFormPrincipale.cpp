@@ -29,8 +29,8 @@ CViewFormPrincipale::CViewFormPrincipale() : CFormView("IDD_VIEW_FORM_PRINCIPALE
     OnCommandId(ID_TEST_EXPORT, [this] { OnExport(); });
     OnCommandId(ID_TEST_REMOVE, [this] { OnRemove(); });
     OnCommandId(ID_TEST_SEND_MAIL, [this] { OnSendByEmail(); });
-    for (UINT id : {ID_DATA_LOAD, ID_DATA_UNLOAD, ID_TEST_PROPERTIES, ID_TEST_IMPORT, ID_TEST_EXPORT, ID_TEST_REMOVE,
-                    ID_TEST_SEND_MAIL})
+    for (UINT id : {ID_DATA_LOAD, ID_DATA_UNLOAD, ID_TEST_PROPERTIES, ID_TEST_IMPORT, ID_TEST_EXPORT,
+                    ID_TEST_REMOVE, ID_TEST_SEND_MAIL})
         OnUpdateCommandId(id, [this, id](CCmdUI* ui) { ui->Enable(IsCommandEnabled(id)); });
     OnMessageId(WM_NOTIFY, [this](WPARAM id, LPARAM header) { return OnNotify(id, header); });
     OnMessageId(RegisterWindowMessageA(kMsgCampCircChanged), [this](WPARAM, LPARAM) {
@@ -77,8 +77,10 @@ void CViewFormPrincipale::Layout() {
     if (!m_gridCampCirc.GetSafeHwnd()) return;
     CRect client;
     GetClientRect(&client);
-    m_gridCampCirc.MoveWindow(client.left + 1, client.top + 1, 200, std::max(LONG(0), client.bottom - client.top - 3));
-    m_gridProveRun.MoveWindow(client.left + 206, client.top + 1, std::max(LONG(0), client.right - client.left - 207),
+    m_gridCampCirc.MoveWindow(client.left + 1, client.top + 1, 200,
+                              std::max(LONG(0), client.bottom - client.top - 3));
+    m_gridProveRun.MoveWindow(client.left + 206, client.top + 1,
+                              std::max(LONG(0), client.right - client.left - 207),
                               std::max(LONG(0), client.bottom - client.top - 3));
     m_gridCampCirc.Invalidate();
     m_gridProveRun.Invalidate();
@@ -92,8 +94,9 @@ void CViewFormPrincipale::OnSize(UINT type, int cx, int cy) {
 
 void CViewFormPrincipale::OnInitialUpdate() {
     if (CDocument* doc = GetDocument())
-        doc->SetTitle(App() ? App()->m_languages.LookupText("Run Manager", "APPLICATION_WISE", "MSG_RUN_MANAGER")
-                            : "Run Manager");
+        doc->SetTitle(
+            App() ? App()->m_languages.LookupText("Run Manager", "APPLICATION_WISE", "MSG_RUN_MANAGER")
+                  : "Run Manager");
     RefreshGridServices();
     Layout();
     m_gridProveRun.InitColumns();
@@ -233,7 +236,8 @@ void CViewFormPrincipale::OnLoad() {
     if (runId == -1) {
         int slot = -1;
         if (!platform::PathIsFile(path))
-            RmMessage(RmText(app, "Unable to open file (file path or name do not exist).", "MSG_NO_OPEN_FILE"));
+            RmMessage(
+                RmText(app, "Unable to open file (file path or name do not exist).", "MSG_NO_OPEN_FILE"));
         else if (Doc()->FindLoadedRun(test.PATH_FILE, test.NOME_FILE, &slot, -1))
             RmMessage(RmText(app, "Unable to open file (file is already loaded).", "MSG_NO_FILE"));
         else
@@ -250,7 +254,8 @@ void CViewFormPrincipale::OnUnload() {
     m_gridProveRun.UpdateSelectionInfo();
     const LONG runId = m_gridProveRun.m_nSelectedRun;
     tagPROVA_DB test;
-    if (m_gridProveRun.m_nSelectedTest == -1 || !ReadTest(m_gridProveRun.m_nSelectedTest, test) || !Doc()) return;
+    if (m_gridProveRun.m_nSelectedTest == -1 || !ReadTest(m_gridProveRun.m_nSelectedTest, test) || !Doc())
+        return;
     int slot = -1;
     if (Doc()->FindLoadedRun(test.PATH_FILE, test.NOME_FILE, &slot, -1))
         Doc()->UnloadRun(static_cast<UINT>(slot), runId);
@@ -262,14 +267,18 @@ void CViewFormPrincipale::OnProperties() {
     if (!item || !item->m_lpNodeInfo) return;
     const int image = m_gridProveRun.GetRowImage(item);
     LONG code = -1;
-    if (image == kImageTestLoaded || image == kImageTest) code = item->m_lpNodeInfo->m_nKind;
-    else if ((image == kImageRun || image == kImageRunShown) && item->m_pParent && item->m_pParent->m_lpNodeInfo)
+    if (image == kImageTestLoaded || image == kImageTest)
+        code = item->m_lpNodeInfo->m_nKind;
+    else if ((image == kImageRun || image == kImageRunShown) && item->m_pParent &&
+             item->m_pParent->m_lpNodeInfo)
         code = item->m_pParent->m_lpNodeInfo->m_nKind;
     tagPROVA_DB test;
     if (code == -1 || !ReadTest(code, test)) return;
     int slot = -1;
-    if (Doc() && Doc()->FindLoadedRun(test.PATH_FILE, test.NOME_FILE, &slot, -1)) PropertiesOfLoadedFile(slot);
-    else PropertiesOfFile(test);
+    if (Doc() && Doc()->FindLoadedRun(test.PATH_FILE, test.NOME_FILE, &slot, -1))
+        PropertiesOfLoadedFile(slot);
+    else
+        PropertiesOfFile(test);
 }
 
 namespace {
@@ -313,10 +322,12 @@ void CViewFormPrincipale::PropertiesOfLoadedFile(int slot) {
             ApplyProperties(row, properties);
             try {
                 if (app->m_testDatabase.m_pDbProve->UpdateRecord(row, TRUE) != 1)
-                    RmMessage(RmText(app, "The test could not be updated in the database.", "MSG_TEST_NOT_UPDATED"));
+                    RmMessage(RmText(app, "The test could not be updated in the database.",
+                                     "MSG_TEST_NOT_UPDATED"));
             } catch (const std::exception& e) {
-                RmMessage(RmText(app, "The test could not be updated in the database.", "MSG_TEST_NOT_UPDATED") +
-                          "\n" + e.what());
+                RmMessage(
+                    RmText(app, "The test could not be updated in the database.", "MSG_TEST_NOT_UPDATED") +
+                    "\n" + e.what());
             }
             m_gridProveRun.FillTestsAndRuns();
         }
@@ -329,11 +340,12 @@ void CViewFormPrincipale::PropertiesOfFile(tagPROVA_DB test) {
     if (!app) return;
     const std::string path = TestFilePath(test.PATH_FILE, test.NOME_FILE);
     if (!platform::PathIsFile(path)) {
-        if (RmMessage(RmText(app,
-                             "Unable to open test (Test file path or name do not exist), delete this test from "
-                             "database ?",
-                             "MSG_UNABLE_FILENOTEXIST"),
-                      MB_YESNO) == IDYES)
+        if (RmMessage(
+                RmText(app,
+                       "Unable to open test (Test file path or name do not exist), delete this test from "
+                       "database ?",
+                       "MSG_UNABLE_FILENOTEXIST"),
+                MB_YESNO) == IDYES)
             RemoveTests({test.CODICE_PROVA});
         return;
     }
@@ -351,14 +363,16 @@ void CViewFormPrincipale::PropertiesOfFile(tagPROVA_DB test) {
         ApplyProperties(test, properties);
         try {
             if (app->m_testDatabase.m_pDbProve->UpdateRecord(test, TRUE) != 1)
-                RmMessage(RmText(app, "The test could not be updated in the database.", "MSG_TEST_NOT_UPDATED"));
+                RmMessage(
+                    RmText(app, "The test could not be updated in the database.", "MSG_TEST_NOT_UPDATED"));
         } catch (const std::exception& e) {
-            RmMessage(RmText(app, "The test could not be updated in the database.", "MSG_TEST_NOT_UPDATED") + "\n" +
-                      e.what());
+            RmMessage(RmText(app, "The test could not be updated in the database.", "MSG_TEST_NOT_UPDATED") +
+                      "\n" + e.what());
         }
         WriteTestProperties(run, properties);
         LONG saveError = 0;
-        if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600)) ShowRunFileError(app, saveError);
+        if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600))
+            ShowRunFileError(app, saveError);
         m_gridProveRun.FillTestsAndRuns();
     }
     m_gridCampCirc.Refresh();
@@ -377,8 +391,9 @@ void CViewFormPrincipale::RemoveTests(const std::vector<LONG>& tests) {
     for (LONG code : tests) {
         tagPROVA_DB test;
         if (ReadTest(code, test) && IsTestFileLoaded(test)) {
-            RmMessage(RmText(app, "The file of a selected test is loaded: unload it first.", "MSG_TEST_LOADED") +
-                      "\n" + TestFilePath(test.PATH_FILE, test.NOME_FILE));
+            RmMessage(
+                RmText(app, "The file of a selected test is loaded: unload it first.", "MSG_TEST_LOADED") +
+                "\n" + TestFilePath(test.PATH_FILE, test.NOME_FILE));
             return;
         }
     }
@@ -393,7 +408,8 @@ void CViewFormPrincipale::RemoveTests(const std::vector<LONG>& tests) {
         try {
             // The test and its runs go together.
             const BOOL own = db.BeginTrans();
-            db.ExecuteSQL("DELETE FROM TAB_RUN WHERE CODICE_PROVA = ?", {CDBVariant(static_cast<std::int64_t>(code))});
+            db.ExecuteSQL("DELETE FROM TAB_RUN WHERE CODICE_PROVA = ?",
+                          {CDBVariant(static_cast<std::int64_t>(code))});
             db.m_pDbProve->DeleteRecord(test);
             if (own) db.CommitTrans();
         } catch (const std::exception& e) {
@@ -428,9 +444,12 @@ LRESULT CViewFormPrincipale::OnNotify(WPARAM id, LPARAM lparam) {
         auto* item = m_gridProveRun.GetTreeItem(m_gridProveRun.GetNextSelected(-1));
         if (!item) return 0;
         const int image = m_gridProveRun.GetRowImage(item);
-        if (key->wVKey == VK_INSERT) OnLoad();
-        else if (key->wVKey == VK_DELETE && image == kImageTestLoaded) OnUnload();
-        else if (key->wVKey == VK_DELETE && image == kImageTest) OnRemove();
+        if (key->wVKey == VK_INSERT)
+            OnLoad();
+        else if (key->wVKey == VK_DELETE && image == kImageTestLoaded)
+            OnUnload();
+        else if (key->wVKey == VK_DELETE && image == kImageTest)
+            OnRemove();
         return 0;
     }
     default:
@@ -467,12 +486,12 @@ UINT CViewFormPrincipale::ShowRightClickMenu(CPoint client) {
 
 std::string CViewFormPrincipale::ProductSupportAddress() {
     return ::GetPrivateProfileString("Support", "ProductSupport", "product.support@fenno-dwen.example",
-                                             GetMainIniPath());
+                                     GetMainIniPath());
 }
 
 std::string CViewFormPrincipale::SoftwareSupportAddress() {
     return ::GetPrivateProfileString("Support", "SoftwareSupport", "software.support@fenno-dwen.example",
-                                             GetMainIniPath());
+                                     GetMainIniPath());
 }
 
 } // namespace trelvo

@@ -34,11 +34,12 @@ bool SameRecording(const std::string& a, const std::string& b, const BYTE* setti
     CQirGestioneZOZrunlap x, y;
     LONG error = 0;
     if (!x.LoadRun(a, 1, 1, 0, &error, settings) || !y.LoadRun(b, 1, 1, 0, &error, settings)) return false;
-    if (ZozText(x.m_header.dateText) != ZozText(y.m_header.dateText) || x.m_header.lapCount != y.m_header.lapCount ||
-        x.m_runs.size() != y.m_runs.size())
+    if (ZozText(x.m_header.dateText) != ZozText(y.m_header.dateText) ||
+        x.m_header.lapCount != y.m_header.lapCount || x.m_runs.size() != y.m_runs.size())
         return false;
     for (std::size_t i = 0; i < x.m_runs.size(); ++i)
-        if (x.m_runs[i].runId != y.m_runs[i].runId || x.m_runs[i].dateTime != y.m_runs[i].dateTime) return false;
+        if (x.m_runs[i].runId != y.m_runs[i].runId || x.m_runs[i].dateTime != y.m_runs[i].dateTime)
+            return false;
     return true;
 }
 
@@ -102,21 +103,27 @@ void CViewFormPrincipale::OnImport() {
     Invalidate();
 }
 
-void CViewFormPrincipale::ImportFile(const std::string& chosen, CQirGestioneZOZrunlap& run, LONG& copyCounter) {
+void CViewFormPrincipale::ImportFile(const std::string& chosen, CQirGestioneZOZrunlap& run,
+                                     LONG& copyCounter) {
     CTrelvoAppCore* app = App();
     CQirGestioneDBProveTrelvo& db = app->m_testDatabase;
     if (!db.IsOpened() || !db.m_pDbProve) return;
     if (chosen.find('\'') != std::string::npos) {
-        RmMessage(RmText(app, "The path and the name of the selected file can NOT use ' ' ' character.", "MSG_PATH") +
-                  "\n" +
-                  RmText(app, "Impossible to import the file you choose. Try again after renaming it on your hard drive.",
-                         "MSG_RENAMING"));
+        RmMessage(
+            RmText(app, "The path and the name of the selected file can NOT use ' ' ' character.",
+                   "MSG_PATH") +
+            "\n" +
+            RmText(
+                app,
+                "Impossible to import the file you choose. Try again after renaming it on your hard drive.",
+                "MSG_RENAMING"));
         return;
     }
     const std::string folder = FolderOf(chosen);
     const std::string name = NameOf(chosen);
     std::string lastFolder = folder;
-    if (lastFolder.size() > 1 && (lastFolder.back() == '/' || lastFolder.back() == '\\')) lastFolder.pop_back();
+    if (lastFolder.size() > 1 && (lastFolder.back() == '/' || lastFolder.back() == '\\'))
+        lastFolder.pop_back();
     WriteDefaultTrackFolder(lastFolder);
     const std::string testInDb = RmText(app, "This test is already in the database.", "MSG_TEST_IN_DB");
 
@@ -172,9 +179,13 @@ void CViewFormPrincipale::ImportFile(const std::string& chosen, CQirGestioneZOZr
             }
         }
         if (!copied) {
-            if (copyCounter >= kMaxCopyCounter) ShowSystemError(error);
-            else RmMessage(RmText(app, "Impossible to import the file you choose. Try again after copying it on your hard drive.",
-                                  "MSG_IMPORT"));
+            if (copyCounter >= kMaxCopyCounter)
+                ShowSystemError(error);
+            else
+                RmMessage(RmText(app,
+                                 "Impossible to import the file you choose. Try again after copying it on "
+                                 "your hard drive.",
+                                 "MSG_IMPORT"));
             return;
         }
         file = target;
@@ -214,7 +225,8 @@ void CViewFormPrincipale::ImportFile(const std::string& chosen, CQirGestioneZOZr
         added = 0;
     }
     if (added != 1) {
-        RmMessage(RmText(app, "The test could not be added to the database.", "MSG_TEST_NOT_ADDED") + "\n" + file);
+        RmMessage(RmText(app, "The test could not be added to the database.", "MSG_TEST_NOT_ADDED") + "\n" +
+                  file);
         return;
     }
     copy.keep = true;
@@ -239,14 +251,15 @@ void CViewFormPrincipale::OnExport() {
         const tagPROVA_DB& test = tests.front();
         // A loaded file may be rewritten by the document at any time.
         if (IsTestFileLoaded(test)) {
-            RmMessage(RmText(app, "The file of a selected test is loaded: unload it first.", "MSG_TEST_LOADED") +
-                      "\n" + TestFilePath(test.PATH_FILE, test.NOME_FILE));
+            RmMessage(
+                RmText(app, "The file of a selected test is loaded: unload it first.", "MSG_TEST_LOADED") +
+                "\n" + TestFilePath(test.PATH_FILE, test.NOME_FILE));
             return;
         }
         const std::string source = TestFilePath(test.PATH_FILE, test.NOME_FILE);
         const std::string target = platform::ui::CommonDialogs().GetSaveFileName(
-            this, RmText(app, "Export test", "MSG_EXPORTTEST"), test.NOME_FILE, "QIR - Kestrom 2 (*.zoz)|*.ZOZ||",
-            RmText(app, "ZOZ", "MSG_FILE_ZOZ"));
+            this, RmText(app, "Export test", "MSG_EXPORTTEST"), test.NOME_FILE,
+            "QIR - Kestrom 2 (*.zoz)|*.ZOZ||", RmText(app, "ZOZ", "MSG_FILE_ZOZ"));
         if (!target.empty()) {
             std::error_code ec;
             if (std::filesystem::equivalent(source, target, ec)) {
@@ -274,8 +287,10 @@ void CViewFormPrincipale::OnSendByEmail() {
         subject = RmText(app, runRow ? "File '" : "File", "MSG_FILE1") + " '" + path + "' " +
                   RmText(app, runRow ? "' is being sent." : "is being sent.", "MSG_FILE2");
     } else {
-        subject = RmText(app, runRow ? "Unable to find file '" : "Unable to find file", "MSG_FILE_NOT_FOUND1") + " '" +
-                  path + "' " + RmText(app, runRow ? "' on you hard disk." : "on you hard disk.", "MSG_FILE_NOT_FOUND2");
+        subject =
+            RmText(app, runRow ? "Unable to find file '" : "Unable to find file", "MSG_FILE_NOT_FOUND1") +
+            " '" + path + "' " +
+            RmText(app, runRow ? "' on you hard disk." : "on you hard disk.", "MSG_FILE_NOT_FOUND2");
     }
     const std::string to = ProductSupportAddress();
     const std::string cc = SoftwareSupportAddress();
@@ -284,7 +299,8 @@ void CViewFormPrincipale::OnSendByEmail() {
     if (SendMailMapi(this, to + ";" + cc, "", "", subject, "", attachments.empty() ? nullptr : &attachments,
                      nullptr) != 0) {
         if (!SendMailTo(nullptr, {to}, {cc}, {}, subject, "", &attachments,
-                        RmText(app, "Please attach files", "MSG_PLEASE"), RmText(app, "into this e-mail", "MSG_INTO")))
+                        RmText(app, "Please attach files", "MSG_PLEASE"),
+                        RmText(app, "into this e-mail", "MSG_INTO")))
             RmMessage(RmText(app, "The mail program could not be started.", "MSG_NO_MAIL"));
     }
 }

@@ -39,9 +39,10 @@ void CXSuperGridCtrlCampCirc::FillChampionshipsAndTracks() {
         CDatabase& db = app->m_testDatabase;
         try {
             // Both lookup tables in table order, and the pairs that have tests, read once.
-            const auto championships =
-                db.Query("SELECT CODICE_CAMPIONATO, NOME_CAMPIONATO FROM TAB_CAMPIONATI ORDER BY COUNTER_TAB_CAMPIONATI");
-            const auto tracks = db.Query("SELECT CODICE_PISTA, NOME_PISTA FROM TAB_PISTE ORDER BY COUNTER_TAB_PISTE");
+            const auto championships = db.Query("SELECT CODICE_CAMPIONATO, NOME_CAMPIONATO FROM "
+                                                "TAB_CAMPIONATI ORDER BY COUNTER_TAB_CAMPIONATI");
+            const auto tracks =
+                db.Query("SELECT CODICE_PISTA, NOME_PISTA FROM TAB_PISTE ORDER BY COUNTER_TAB_PISTE");
             std::set<std::pair<LONG, LONG>> pairs;
             for (const auto& row : db.Query("SELECT DISTINCT CODICE_CAMPIONATO, CODICE_PISTA FROM TAB_PROVE"))
                 pairs.insert({VarLong(row[0]), VarLong(row[1])});

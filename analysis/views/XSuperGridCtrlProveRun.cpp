@@ -124,12 +124,14 @@ void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
     std::vector<std::vector<CDBVariant>> tests, runs;
     LONG champCode = -1, trackCode = -1;
     try {
-        champCode = CodeByName(db, "SELECT CODICE_CAMPIONATO FROM TAB_CAMPIONATI WHERE NOME_CAMPIONATO = ?", championship);
+        champCode = CodeByName(db, "SELECT CODICE_CAMPIONATO FROM TAB_CAMPIONATI WHERE NOME_CAMPIONATO = ?",
+                               championship);
         trackCode = CodeByName(db, "SELECT CODICE_PISTA FROM TAB_PISTE WHERE NOME_PISTA = ?", track);
         // Every test from the last row back to the first, and every run in table
         // order: two reads, whatever the number of tests.
-        tests = db.Query("SELECT CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE, CODICE_CAMPIONATO, CODICE_PISTA "
-                         "FROM TAB_PROVE ORDER BY COUNTER_TAB_PROVE DESC");
+        tests =
+            db.Query("SELECT CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE, CODICE_CAMPIONATO, CODICE_PISTA "
+                     "FROM TAB_PROVE ORDER BY COUNTER_TAB_PROVE DESC");
         runs = db.Query(std::string("SELECT ") + kRunColumns + " FROM TAB_RUN ORDER BY COUNTER_TAB_RUN");
     } catch (const std::exception& e) {
         RmMessage(std::string("Tests database: ") + e.what());
@@ -143,7 +145,7 @@ void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
         runsByTest[VarLong(r[0])].push_back(ToRunRow(r));
     const DWORD language = app->m_languages.GetLanguage();
     RunDateFormatter formatDate((language == 1 || language == 5 || language > 9) ? "%a %m %d %y - %I:%M %p"
-                                                                                   : "%a %d %m %y - %H:%M");
+                                                                                 : "%a %d %m %y - %H:%M");
 
     SetRedraw(FALSE);
     BeginBulkFill();
@@ -156,7 +158,8 @@ void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
         int slot = -1;
         auto* info = new CItemInfo;
         info->SetItemText(VarText(t[1]));
-        info->m_iImage = m_services.doc->FindLoadedRun(folder, name, &slot, -1) ? kImageTestLoaded : kImageTest;
+        info->m_iImage =
+            m_services.doc->FindLoadedRun(folder, name, &slot, -1) ? kImageTestLoaded : kImageTest;
         info->m_nKind = code;
         for (const std::string& s : {std::string(), std::string(), std::string(), folder, name})
             info->AddSubItemText(s);
@@ -166,9 +169,10 @@ void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
         auto found = runsByTest.find(code);
         if (found == runsByTest.end() && CreateRunRows(code, folder, name)) {
             try {
-                for (const auto& r : db.Query(std::string("SELECT ") + kRunColumns +
-                                                  " FROM TAB_RUN WHERE CODICE_PROVA = ? ORDER BY COUNTER_TAB_RUN",
-                                              {CDBVariant(static_cast<std::int64_t>(code))}))
+                for (const auto& r :
+                     db.Query(std::string("SELECT ") + kRunColumns +
+                                  " FROM TAB_RUN WHERE CODICE_PROVA = ? ORDER BY COUNTER_TAB_RUN",
+                              {CDBVariant(static_cast<std::int64_t>(code))}))
                     runsByTest[code].push_back(ToRunRow(r));
             } catch (const std::exception&) {
             }
@@ -180,8 +184,9 @@ void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
                 auto* runInfo = new CItemInfo;
                 runInfo->SetItemText(run.name);
                 runInfo->m_iImage =
-                    fileLoaded && m_services.doc->FindLoadedRun(folder, name, &slot, run.numero) ? kImageRunShown
-                                                                                                  : kImageRun;
+                    fileLoaded && m_services.doc->FindLoadedRun(folder, name, &slot, run.numero)
+                        ? kImageRunShown
+                        : kImageRun;
                 runInfo->m_nKind = run.numero;
                 runInfo->AddSubItemText(formatDate(run.dateTime));
                 runInfo->AddSubItemText(m_runInfo ? m_runInfo->GetRunTypeText(run.type) : std::string());
@@ -199,7 +204,8 @@ void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
     SetRedraw(TRUE);
 }
 
-BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string& folder, const std::string& name) {
+BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string& folder,
+                                            const std::string& name) {
     CTrelvoAppCore* app = m_services.app;
     if (!app || !app->m_testDatabase.IsOpened() || !app->m_testDatabase.m_pDbRun) return FALSE;
     CQirGestioneZOZrunlap run;
@@ -290,13 +296,15 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
             db.m_pDbRun->Requery();
         } catch (const std::exception&) {
         }
-        RmMessage(RmText(app, "The runs of this test could not be added to the database.", "MSG_RUNS_NOT_ADDED") +
-                  "\n" + TestFilePath(folder, name));
+        RmMessage(
+            RmText(app, "The runs of this test could not be added to the database.", "MSG_RUNS_NOT_ADDED") +
+            "\n" + TestFilePath(folder, name));
         return FALSE;
     }
     if (defaults) {
         LONG saveError = 0;
-        if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600)) ShowRunFileError(app, saveError);
+        if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600))
+            ShowRunFileError(app, saveError);
     }
     return TRUE;
 }
@@ -319,7 +327,8 @@ int CXSuperGridCtrlProveRun::UpdateSelectionInfo() {
         break;
     case kImageRunShown:
     case kImageRun:
-        if (item->m_pParent && item->m_pParent->m_lpNodeInfo) m_nSelectedTest = item->m_pParent->m_lpNodeInfo->m_nKind;
+        if (item->m_pParent && item->m_pParent->m_lpNodeInfo)
+            m_nSelectedTest = item->m_pParent->m_lpNodeInfo->m_nKind;
         m_nSelectedRun = item->m_lpNodeInfo->m_nKind;
         m_bSelectedLoaded = GetRowImage(item) == kImageRunShown;
         break;
@@ -365,8 +374,9 @@ void CXSuperGridCtrlProveRun::OnDblClkNotify(const NMLISTVIEW& nm) {
     if (app->m_testDatabase.m_pDbProve->FindRecord(&test, -11, nullptr) != 1) return;
     const std::string path = TestFilePath(test.PATH_FILE, test.NOME_FILE);
     if (!platform::PathIsFile(path)) {
-        RmMessage(isRun ? RmText(app, "Unable to open run (Run file path or name do not exist).", "MSG_NOT_RUN")
-                        : RmText(app, "Unable to open file (file path or name do not exist).", "MSG_NOT_FILE"));
+        RmMessage(isRun
+                      ? RmText(app, "Unable to open run (Run file path or name do not exist).", "MSG_NOT_RUN")
+                      : RmText(app, "Unable to open file (file path or name do not exist).", "MSG_NOT_FILE"));
         return;
     }
     int slot = -1;

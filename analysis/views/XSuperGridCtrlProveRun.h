@@ -43,8 +43,8 @@ public:
     LONG m_nSelectedTest = -1;
     LONG m_nSelectedRun = -1;
     BOOL m_bSelectedLoaded = FALSE;
-    int m_nFillCount = 0;      // fills so far
-    int m_nRunFileOpens = 0;   // run files opened to create run rows
+    int m_nFillCount = 0;    // fills so far
+    int m_nRunFileOpens = 0; // run files opened to create run rows
 
 private:
     tagRUN_MANAGER_SERVICES m_services;

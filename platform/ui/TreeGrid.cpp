@@ -1,10 +1,10 @@
 #include "platform/ui/TreeGrid.h"
 
-#include <QAbstractScrollArea>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
-#include <QComboBox>
 #include <QBuffer>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
@@ -119,8 +119,10 @@ protected:
         if (!list) return;
         pressPoint = e->position().toPoint();
         dragStarted = false;
-        if (e->button() == Qt::LeftButton) list->UserMouse(WM_LBUTTONDOWN, Flags(e), Point(e));
-        else if (e->button() == Qt::RightButton) list->UserMouse(WM_RBUTTONDOWN, Flags(e), Point(e));
+        if (e->button() == Qt::LeftButton)
+            list->UserMouse(WM_LBUTTONDOWN, Flags(e), Point(e));
+        else if (e->button() == Qt::RightButton)
+            list->UserMouse(WM_RBUTTONDOWN, Flags(e), Point(e));
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         if (list && e->button() == Qt::LeftButton) list->UserMouse(WM_LBUTTONDBLCLK, Flags(e), Point(e));
@@ -458,8 +460,10 @@ int CGridListCtrl::InsertItem(int row, const std::string& text) {
 BOOL CGridListCtrl::DeleteItem(int row) {
     if (row < 0 || row >= GetItemCount()) return FALSE;
     m_rows.erase(m_rows.begin() + row);
-    if (m_nAnchor == row) m_nAnchor = -1;
-    else if (m_nAnchor > row) --m_nAnchor;
+    if (m_nAnchor == row)
+        m_nAnchor = -1;
+    else if (m_nAnchor > row)
+        --m_nAnchor;
     Update(true);
     return TRUE;
 }
@@ -667,8 +671,10 @@ int CGridListCtrl::SubItemHitTest(LVHITTESTINFO* info) const {
             CRect icon;
             GetItemRect(row, &icon, LVIR_ICON);
             const int stateW = m_pState ? m_pState->GetImageSize().cx : 0;
-            if (info->pt.x < icon.left && info->pt.x >= icon.left - stateW) info->flags = LVHT_ONITEMSTATEICON;
-            else if (info->pt.x < icon.right) info->flags = LVHT_ONITEMICON;
+            if (info->pt.x < icon.left && info->pt.x >= icon.left - stateW)
+                info->flags = LVHT_ONITEMSTATEICON;
+            else if (info->pt.x < icon.right)
+                info->flags = LVHT_ONITEMICON;
         }
         return row;
     }
@@ -741,7 +747,8 @@ void CGridListCtrl::PaintRows(CDC* dc, const CRect& clip) {
         if (draw.rcItem.top >= clip.bottom) break;
         draw.itemData = GetItemData(row);
         const UINT state = GetItemState(row, LVIS_SELECTED | LVIS_FOCUSED);
-        if ((state & LVIS_SELECTED) && (HasFocus() || (m_dwStyle & LVS_SHOWSELALWAYS))) draw.itemState |= ODS_SELECTED;
+        if ((state & LVIS_SELECTED) && (HasFocus() || (m_dwStyle & LVS_SHOWSELALWAYS)))
+            draw.itemState |= ODS_SELECTED;
         if (state & LVIS_FOCUSED) draw.itemState |= ODS_FOCUS;
         draw.rcClip = clip;
         ++m_nPaintCount;
@@ -785,7 +792,8 @@ LRESULT CGridListCtrl::Notify(NMHDR& header) {
     LRESULT result = 0;
     if (OnNotifyReflect(&header, &result)) return result;
     if (CWnd* parent = GetParent())
-        return parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(header.idFrom), reinterpret_cast<LPARAM>(&header));
+        return parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(header.idFrom),
+                                   reinterpret_cast<LPARAM>(&header));
     return 0;
 }
 
@@ -848,8 +856,10 @@ void CGridListCtrl::UserHeaderClick(int column) {
 void CGridListCtrl::Default() {
     if (m_pending.handled) return;
     m_pending.handled = true;
-    if (m_pending.message == WM_KEYDOWN) DefaultKey(m_pending.key);
-    else DefaultMouse(m_pending);
+    if (m_pending.message == WM_KEYDOWN)
+        DefaultKey(m_pending.key);
+    else
+        DefaultMouse(m_pending);
 }
 
 void CGridListCtrl::DefaultMouse(const Pending& p) {
@@ -877,7 +887,9 @@ void CGridListCtrl::DefaultMouse(const Pending& p) {
         }
         Update();
         NMLISTVIEW nm;
-        nm.hdr.code = p.message == WM_LBUTTONDOWN ? NM_CLICK : p.message == WM_RBUTTONDOWN ? NM_RCLICK : NM_DBLCLK;
+        nm.hdr.code = p.message == WM_LBUTTONDOWN   ? NM_CLICK
+                      : p.message == WM_RBUTTONDOWN ? NM_RCLICK
+                                                    : NM_DBLCLK;
         nm.iItem = row;
         nm.iSubItem = hit.iSubItem;
         nm.ptAction = p.point;
@@ -929,7 +941,8 @@ private:
 
 } // namespace
 
-BOOL CGridCellEdit::Create(CGridListCtrl* list, const CRect& rect, UINT id, int alignment, const std::string& text) {
+BOOL CGridCellEdit::Create(CGridListCtrl* list, const CRect& rect, UINT id, int alignment,
+                           const std::string& text) {
     GridWidget* w = list ? list->Widget() : nullptr;
     if (!w || GetSafeHwnd()) return FALSE;
     auto* line = new QLineEdit(w->viewport());
@@ -1039,12 +1052,14 @@ private:
 
 } // namespace
 
-BOOL CGridCellCombo::Create(CGridListCtrl* list, const CRect& rect, UINT id, const std::vector<std::string>& entries) {
+BOOL CGridCellCombo::Create(CGridListCtrl* list, const CRect& rect, UINT id,
+                            const std::vector<std::string>& entries) {
     GridWidget* w = list ? list->Widget() : nullptr;
     if (!w || GetSafeHwnd()) return FALSE;
     auto* combo = new CellComboBox(this, w->viewport());
     combo->setFont(w->font());
-    combo->setGeometry(rect.left, rect.top, std::max(LONG(1), rect.Width()), std::max(LONG(1), rect.Height()));
+    combo->setGeometry(rect.left, rect.top, std::max(LONG(1), rect.Width()),
+                       std::max(LONG(1), rect.Height()));
     for (const std::string& e : entries)
         combo->addItem(ToQ(e));
     combo->setCurrentIndex(-1);
@@ -1060,8 +1075,10 @@ BOOL CGridCellCombo::Create(CGridListCtrl* list, const CRect& rect, UINT id, con
 void CGridCellCombo::ShowDropDown(BOOL show) {
     auto* combo = dynamic_cast<QComboBox*>(GetSafeHwnd());
     if (!combo) return;
-    if (show) combo->showPopup();
-    else combo->hidePopup();
+    if (show)
+        combo->showPopup();
+    else
+        combo->hidePopup();
 }
 
 BOOL CGridCellCombo::GetDroppedState() const {

@@ -51,7 +51,9 @@ public:
     int GetRowImage(Item* item) const override {
         return item->m_lpNodeInfo && item->m_lpNodeInfo->m_iImage >= 0 ? item->m_lpNodeInfo->m_iImage : 0;
     }
-    BOOL CanExpand(Item* item, int row) override { return allowExpand && CXSuperGridCtrl::CanExpand(item, row); }
+    BOOL CanExpand(Item* item, int row) override {
+        return allowExpand && CXSuperGridCtrl::CanExpand(item, row);
+    }
     void OnCellClick(UINT flags, CPoint point, const LVHITTESTINFO& hit) override {
         ++cellClicks;
         Item* item = GetTreeItem(hit.iItem);
@@ -126,8 +128,8 @@ protected:
     CWnd m_parent;
     TestGrid m_grid;
     CGridImageList m_images;
-    Item *A = nullptr, *a1 = nullptr, *a1x = nullptr, *a1y = nullptr, *a2 = nullptr, *B = nullptr, *b1 = nullptr,
-         *C = nullptr;
+    Item *A = nullptr, *a1 = nullptr, *a1x = nullptr, *a1y = nullptr, *a2 = nullptr, *B = nullptr,
+         *b1 = nullptr, *C = nullptr;
 };
 
 TEST_F(GridTest, RowsFollowExpansionAndCollapseAtEveryDepth) {
@@ -325,7 +327,7 @@ TEST_F(GridTest, DropMovesASubtreeAndRefusesInvalidTargets) {
 TEST_F(GridTest, HoveringOverACollapsedItemExpandsItOnTheTimer) {
     using V = std::vector<std::string>;
     m_grid.ExpandItem(A, 0);
-    m_grid.UserBeginDrag(2, CellPoint(2, 0)); // a2
+    m_grid.UserBeginDrag(2, CellPoint(2, 0));                    // a2
     m_grid.UserMouse(WM_MOUSEMOVE, MK_LBUTTON, CellPoint(3, 1)); // over B
     EXPECT_TRUE(m_grid.HasTimer(kGridDragTimer));
     EXPECT_EQ(m_grid.GetTimerElapse(kGridDragTimer), kGridDragTimerMs);
@@ -367,8 +369,8 @@ TEST_F(GridTest, RowDrawingLinesBoxFocusCellAndEllipsis) {
     EXPECT_EQ(lines(root), 0) << "a root has no connector lines";
 
     CRecordingDC middle, last;
-    drawRow(1, middle, 0); // a1: a junction (two lines)
-    drawRow(2, last, ODS_SELECTED);   // a2: the corner (two strokes of one path)
+    drawRow(1, middle, 0);          // a1: a junction (two lines)
+    drawRow(2, last, ODS_SELECTED); // a2: the corner (two strokes of one path)
     EXPECT_GE(lines(middle), 2);
     EXPECT_GE(lines(last), 2);
     bool red = false, shortened = false;

@@ -35,8 +35,8 @@ protected:
         return [](tagTEST_PROPERTIES&) { return IDCANCEL; };
     }
     tagPROVA_DB TestNamed(const std::string& name) {
-        const auto rows = m_app->m_testDatabase.Query("SELECT CODICE_PROVA FROM TAB_PROVE WHERE NOME_PROVA = ?",
-                                                      {CDBVariant(name)});
+        const auto rows = m_app->m_testDatabase.Query(
+            "SELECT CODICE_PROVA FROM TAB_PROVE WHERE NOME_PROVA = ?", {CDBVariant(name)});
         tagPROVA_DB t;
         if (rows.empty()) return t;
         t.CODICE_PROVA = static_cast<LONG>(rows[0][0].GetInt64());
@@ -102,7 +102,8 @@ TEST_F(RunManagerFilesTest, ImportCopiesOutsideFilesAndLeavesTheOriginalAlone) {
 
 TEST_F(RunManagerFilesTest, ImportRefusesBadPathsAndDamagedFilesFileByFile) {
     const std::string quoted = TwoRunFile("stick/it's.zoz", "Quoted");
-    const std::string damaged = m_folder.dir.Write("stick/damaged.zoz", std::string("RD this is no run file"));
+    const std::string damaged =
+        m_folder.dir.Write("stick/damaged.zoz", std::string("RD this is no run file"));
     const std::string good = TwoRunFile("stick/good.zoz", "Good");
     const std::string inData = TwoRunFile("DATA/own.zoz", "Own");
     m_dialogs.AddOpenFiles({quoted, damaged, good, inData});
@@ -111,9 +112,9 @@ TEST_F(RunManagerFilesTest, ImportRefusesBadPathsAndDamagedFilesFileByFile) {
     m_view->OnImport();
     const auto boxes = BoxTexts();
     ASSERT_GE(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0],
-              "The path and the name of the selected file can NOT use ' ' ' character.\nImpossible to import the file "
-              "you choose. Try again after renaming it on your hard drive.");
+    EXPECT_EQ(boxes[0], "The path and the name of the selected file can NOT use ' ' ' character.\nImpossible "
+                        "to import the file "
+                        "you choose. Try again after renaming it on your hard drive.");
     EXPECT_EQ(boxes[2], "Impossible to open the file.");
     EXPECT_FALSE(platform::PathIsFile(Data("damaged.zoz"))) << "the copy of a failed import is removed";
     EXPECT_FALSE(platform::PathIsFile(Data("it's.zoz")));
@@ -169,7 +170,7 @@ TEST_F(RunManagerFilesTest, MailAttachesTheFileAndFallsBackToAMailAddressLink) {
     EXPECT_EQ(calls[0].attachments, std::vector<std::string>{path});
     EXPECT_EQ(calls[0].args.at(0), "File '" + path + "' is being sent.");
     EXPECT_EQ(calls[0].to, (std::vector<std::string>{CViewFormPrincipale::ProductSupportAddress(),
-                                                      CViewFormPrincipale::SoftwareSupportAddress()}));
+                                                     CViewFormPrincipale::SoftwareSupportAddress()}));
 
     // The mail program refuses: a mail address link opens instead.
     m_shell.QueueAnswer(SE_ERR_NOASSOC);

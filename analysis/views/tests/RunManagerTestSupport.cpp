@@ -66,7 +66,8 @@ void RunManagerTest::TearDown() {
     m_shellGuard.reset();
 }
 
-LONG RunManagerTest::AddTest(const std::string& path, const std::string& name, LONG championship, LONG track) {
+LONG RunManagerTest::AddTest(const std::string& path, const std::string& name, LONG championship,
+                             LONG track) {
     const platform::PathParts parts = platform::SplitPath(path);
     trelvo::tagPROVA_DB test;
     test.NOME_PROVA = name;
@@ -86,12 +87,14 @@ LONG RunManagerTest::AddLookup(const char* table, const char* codeColumn, const 
     CDatabase& db = m_app->m_testDatabase;
     const auto rows = db.Query(std::string("SELECT COALESCE(MAX(") + codeColumn + "), 0) + 1 FROM " + table);
     const LONG code = static_cast<LONG>(rows.at(0).at(0).GetInt64());
-    db.ExecuteSQL(std::string("INSERT INTO ") + table + " (" + codeColumn + ", " + nameColumn + ") VALUES (?, ?)",
+    db.ExecuteSQL(std::string("INSERT INTO ") + table + " (" + codeColumn + ", " + nameColumn +
+                      ") VALUES (?, ?)",
                   {CDBVariant(static_cast<std::int64_t>(code)), CDBVariant(name)});
     return code;
 }
 
-std::string RunManagerTest::TwoRunFile(const std::string& relative, const std::string& testName, bool emptyNames) {
+std::string RunManagerTest::TwoRunFile(const std::string& relative, const std::string& testName,
+                                       bool emptyNames) {
     testsupport::RunFilePlan plan = shelltest::TwoRunPlan(testName);
     plan.runs[0].dateTime = 1268663400; // Monday 15 March 2010, 15:30 in Rome
     plan.runs[1].dateTime = 946684800;  // 2000: before 2003, no date shown
@@ -106,25 +109,27 @@ void RunManagerTest::AddManyTests(int count) {
     CDatabase& db = m_app->m_testDatabase;
     ASSERT_TRUE(db.BeginTrans());
     for (int i = 1; i <= count; ++i) {
-        db.ExecuteSQL("INSERT INTO TAB_PROVE (CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE, CODICE_CAMPIONATO, "
-                      "CODICE_PISTA) VALUES (?, ?, ?, ?, -1, -1)",
-                      {CDBVariant(std::int64_t{i} + 1000), CDBVariant("Test " + std::to_string(i)),
-                       CDBVariant("run" + std::to_string(i) + ".zoz"), CDBVariant(std::string("/data/tests/"))});
+        db.ExecuteSQL(
+            "INSERT INTO TAB_PROVE (CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE, CODICE_CAMPIONATO, "
+            "CODICE_PISTA) VALUES (?, ?, ?, ?, -1, -1)",
+            {CDBVariant(std::int64_t{i} + 1000), CDBVariant("Test " + std::to_string(i)),
+             CDBVariant("run" + std::to_string(i) + ".zoz"), CDBVariant(std::string("/data/tests/"))});
         for (int r = 1; r <= 2; ++r)
             db.ExecuteSQL("INSERT INTO TAB_RUN (CODICE_RUN, CODICE_PROVA, NUMERO_RUN, NOME_RUN, NOTE_RUN, "
                           "CODICE_TIPO_RUN, DATE_TIME) VALUES (?, ?, ?, ?, ?, ?, ?)",
                           {CDBVariant(std::int64_t{i} * 10 + r), CDBVariant(std::int64_t{i} + 1000),
                            CDBVariant(std::int64_t{r}), CDBVariant("Run " + std::to_string(r)),
-                           CDBVariant(std::string("Notes of run ") + std::to_string(r)), CDBVariant(std::int64_t{r}),
-                           CDBVariant(std::int64_t{1268663400} + i * 3600)});
+                           CDBVariant(std::string("Notes of run ") + std::to_string(r)),
+                           CDBVariant(std::int64_t{r}), CDBVariant(std::int64_t{1268663400} + i * 3600)});
     }
     ASSERT_TRUE(db.CommitTrans());
 }
 
 int RunManagerTest::CountRows(const std::string& table, LONG test) {
-    const auto rows = test < 0 ? m_app->m_testDatabase.Query("SELECT COUNT(*) FROM " + table)
-                               : m_app->m_testDatabase.Query("SELECT COUNT(*) FROM " + table + " WHERE CODICE_PROVA = ?",
-                                                             {CDBVariant(static_cast<std::int64_t>(test))});
+    const auto rows =
+        test < 0 ? m_app->m_testDatabase.Query("SELECT COUNT(*) FROM " + table)
+                 : m_app->m_testDatabase.Query("SELECT COUNT(*) FROM " + table + " WHERE CODICE_PROVA = ?",
+                                               {CDBVariant(static_cast<std::int64_t>(test))});
     return static_cast<int>(rows.at(0).at(0).GetInt64());
 }
 
@@ -140,7 +145,8 @@ void RunManagerTest::Select(const std::vector<int>& rows) {
     for (int row : rows) {
         CRect r;
         Tests().GetSubItemRect(row, 2, LVIR_BOUNDS, &r);
-        Tests().UserMouse(WM_LBUTTONDOWN, MK_LBUTTON | (first ? 0 : MK_CONTROL), CPoint(r.left + 4, r.top + 2));
+        Tests().UserMouse(WM_LBUTTONDOWN, MK_LBUTTON | (first ? 0 : MK_CONTROL),
+                          CPoint(r.left + 4, r.top + 2));
         Tests().UserMouse(WM_LBUTTONUP, 0, CPoint(r.left + 4, r.top + 2));
         first = false;
     }

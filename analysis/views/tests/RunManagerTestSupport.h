@@ -55,7 +55,8 @@ protected:
 
     // A TAB_PROVE row for a run file (no run rows); its CODICE_PROVA.
     LONG AddTest(const std::string& path, const std::string& name, LONG championship = -1, LONG track = -1);
-    LONG AddLookup(const char* table, const char* codeColumn, const char* nameColumn, const std::string& name);
+    LONG AddLookup(const char* table, const char* codeColumn, const char* nameColumn,
+                   const std::string& name);
     // A run file with two runs; empty run names get defaults on first display.
     std::string TwoRunFile(const std::string& relative, const std::string& testName, bool emptyNames = false);
     // Many tests with two run rows each, written by SQL in one transaction.

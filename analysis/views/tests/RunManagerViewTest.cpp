@@ -11,8 +11,8 @@
 #include "analysis/views/tests/RunManagerTestSupport.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
-#include "platform/ui/Menu.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/ui/Menu.h"
 
 namespace rmtest {
 namespace {
@@ -49,7 +49,8 @@ TEST_F(RunManagerTest, RunRowsAreMadeOnFirstDisplayWithDefaultsWrittenToTheFile)
 TEST_F(RunManagerTest, DatesFollowTheLanguage) {
     const LONG code = AddTest("/nowhere/x.zoz", "Dated");
     m_app->m_testDatabase.ExecuteSQL(
-        "INSERT INTO TAB_RUN (CODICE_RUN, CODICE_PROVA, NUMERO_RUN, NOME_RUN, DATE_TIME) VALUES (1, ?, 1, 'R', ?)",
+        "INSERT INTO TAB_RUN (CODICE_RUN, CODICE_PROVA, NUMERO_RUN, NOME_RUN, DATE_TIME) VALUES (1, ?, 1, "
+        "'R', ?)",
         {CDBVariant(static_cast<std::int64_t>(code)), CDBVariant(std::int64_t{1268659800})}); // 14:30 in Rome
     struct Case {
         DWORD language;
@@ -179,7 +180,8 @@ TEST_F(RunManagerTest, CommandsFollowTheSelectionAndLoadUnloadWork) {
     // A hidden run of a loaded file: Load shows it, Unload is off, and Remove
     // and Export stay off because the file is loaded.
     Select({1});
-    check("hidden run", {{ID_DATA_LOAD, true}, {ID_DATA_UNLOAD, false}, {ID_TEST_REMOVE, false}, {ID_TEST_EXPORT, false}});
+    check("hidden run",
+          {{ID_DATA_LOAD, true}, {ID_DATA_UNLOAD, false}, {ID_TEST_REMOVE, false}, {ID_TEST_EXPORT, false}});
     m_view->OnLoad();
     EXPECT_EQ(Tests().GetRowImage(Tests().GetTreeItem(1)), kImageRunShown);
     Select({0});
@@ -231,8 +233,8 @@ TEST_F(RunManagerTest, MissingRunRowsAreAddedAllOrNone) {
     const LONG code = AddTest(path, "Pair");
     // The next run code after this row is the largest a code can be: the
     // second run of the file cannot get a code.
-    m_app->m_testDatabase.ExecuteSQL(
-        "INSERT INTO TAB_RUN (CODICE_RUN, CODICE_PROVA, NUMERO_RUN, NOME_RUN) VALUES (2147483646, 999, 1, 'x')");
+    m_app->m_testDatabase.ExecuteSQL("INSERT INTO TAB_RUN (CODICE_RUN, CODICE_PROVA, NUMERO_RUN, NOME_RUN) "
+                                     "VALUES (2147483646, 999, 1, 'x')");
     Tests().FillTestsAndRuns();
     EXPECT_EQ(CountRows("TAB_RUN", code), 0) << "no half set of runs";
     EXPECT_EQ(Tests().GetItemCount(), 1) << "the test is listed without runs";
@@ -334,9 +336,9 @@ TEST_F(RunManagerTest, RightClickMenuShowsTheStatesAndRunsTheChoice) {
     Tests().GetSubItemRect(0, 1, LVIR_BOUNDS, &r);
     Tests().UserMouse(WM_RBUTTONDOWN, MK_RBUTTON, CPoint(r.left + 2, r.top + 2));
     SetPopupMenuTracker(nullptr);
-    const std::vector<std::pair<UINT, bool>> expected = {{ID_DATA_LOAD, true},     {ID_DATA_UNLOAD, false},
+    const std::vector<std::pair<UINT, bool>> expected = {{ID_DATA_LOAD, true},       {ID_DATA_UNLOAD, false},
                                                          {ID_TEST_PROPERTIES, true}, {ID_TEST_IMPORT, true},
-                                                         {ID_TEST_EXPORT, true},   {ID_TEST_REMOVE, true}};
+                                                         {ID_TEST_EXPORT, true},     {ID_TEST_REMOVE, true}};
     EXPECT_EQ(states, expected);
     EXPECT_EQ(m_doc->GetLoadedCount(), 1);
 }
@@ -358,8 +360,9 @@ TEST_F(RunManagerTest, ScreenshotWithAFewHundredTests) {
     const LONG track = AddLookup("TAB_PISTE", "CODICE_PISTA", "NOME_PISTA", "Lonato");
     AddLookup("TAB_PISTE", "CODICE_PISTA", "NOME_PISTA", "Adria");
     AddManyTests(300);
-    m_app->m_testDatabase.ExecuteSQL("UPDATE TAB_PROVE SET CODICE_CAMPIONATO = ?, CODICE_PISTA = ? WHERE CODICE_PROVA < 1100",
-                                     {CDBVariant(static_cast<std::int64_t>(cup)), CDBVariant(static_cast<std::int64_t>(track))});
+    m_app->m_testDatabase.ExecuteSQL(
+        "UPDATE TAB_PROVE SET CODICE_CAMPIONATO = ?, CODICE_PISTA = ? WHERE CODICE_PROVA < 1100",
+        {CDBVariant(static_cast<std::int64_t>(cup)), CDBVariant(static_cast<std::int64_t>(track))});
     Champs().Refresh();
     Champs().ExpandItem(Champs().GetTreeItem(1), 1);
     Tests().FillTestsAndRuns();

@@ -26,8 +26,10 @@ class List : public CGridListCtrl {
 public:
     void DrawItem(DRAWITEMSTRUCT* draw) override {
         drawn.push_back(static_cast<int>(draw->itemID));
-        draw->hDC->FillSolidRect(draw->rcItem, (draw->itemState & ODS_SELECTED) ? RGB(0, 0, 200) : RGB(230, 230, 230));
-        draw->hDC->TextOut(draw->rcItem.left + 4, draw->rcItem.top, GetItemText(static_cast<int>(draw->itemID), 0));
+        draw->hDC->FillSolidRect(draw->rcItem,
+                                 (draw->itemState & ODS_SELECTED) ? RGB(0, 0, 200) : RGB(230, 230, 230));
+        draw->hDC->TextOut(draw->rcItem.left + 4, draw->rcItem.top,
+                           GetItemText(static_cast<int>(draw->itemID), 0));
     }
     BOOL OnNotifyReflect(NMHDR* header, LRESULT* result) override {
         *result = 0;
@@ -42,7 +44,8 @@ class TreeGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(parent.CreateChild(nullptr, CRect(0, 0, 400, 200), 0));
-        ASSERT_TRUE(list.Create(WS_VISIBLE_STYLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 400, 200), &parent, 77));
+        ASSERT_TRUE(list.Create(WS_VISIBLE_STYLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 400, 200),
+                                &parent, 77));
         list.InsertColumn(0, "Name", LVCFMT_LEFT, 150);
         list.InsertColumn(1, "Value", LVCFMT_RIGHT, 100);
         for (int i = 0; i < 30; ++i) {
@@ -77,10 +80,11 @@ TEST_F(TreeGridTest, ClicksSelectAndNotifyAfterReflection) {
     list.UserMouse(WM_RBUTTONDOWN, MK_RBUTTON, Cell(7, 1));
     list.UserKey(VK_DELETE);
     list.UserHeaderClick(1);
-    const std::vector<UINT> reflected = {NM_CLICK, NM_CLICK, NM_CLICK, NM_CLICK, NM_DBLCLK, NM_RCLICK, LVN_KEYDOWN,
-                                         LVN_COLUMNCLICK};
+    const std::vector<UINT> reflected = {NM_CLICK,  NM_CLICK,  NM_CLICK,    NM_CLICK,
+                                         NM_DBLCLK, NM_RCLICK, LVN_KEYDOWN, LVN_COLUMNCLICK};
     EXPECT_EQ(list.reflected, reflected);
-    const std::vector<UINT> atParent = {NM_CLICK, NM_CLICK, NM_CLICK, NM_CLICK, NM_RCLICK, LVN_KEYDOWN, LVN_COLUMNCLICK};
+    const std::vector<UINT> atParent = {NM_CLICK,  NM_CLICK,    NM_CLICK,       NM_CLICK,
+                                        NM_RCLICK, LVN_KEYDOWN, LVN_COLUMNCLICK};
     EXPECT_EQ(parent.codes, atParent);
     // Below the last row: the selection goes.
     list.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, CPoint(5, 10000));
@@ -90,7 +94,8 @@ TEST_F(TreeGridTest, ClicksSelectAndNotifyAfterReflection) {
 TEST_F(TreeGridTest, HitTestsRectanglesAndScrolling) {
     CGridImageList images;
     ASSERT_TRUE(images.Create(16, 16));
-    EXPECT_EQ(images.AddPainted(3, [](CDC& dc, int i) { dc.FillSolidRect(CRect(0, 0, 16, 16), RGB(i * 80, 0, 0)); }),
+    EXPECT_EQ(images.AddPainted(
+                  3, [](CDC& dc, int i) { dc.FillSolidRect(CRect(0, 0, 16, 16), RGB(i * 80, 0, 0)); }),
               0);
     list.SetImageList(&images, LVSIL_SMALL);
     list.SetItemIndent(3, 2);
