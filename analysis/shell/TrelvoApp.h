@@ -58,6 +58,8 @@ public:
     void OnCloseDocument() override;
 
     CTrelvoDocSlots& Slots() { return *m_slots; }
+    // The slots, or null once the document is closing.
+    CTrelvoDocSlots* GetSlots() { return m_slots.get(); }
     int GetLoadedCount() const { return m_slots ? m_slots->GetLoadedCount() : 0; }
     int GetTotalLapCount() const { return m_slots ? m_slots->GetTotalLapCount() : 0; }
     BOOL LoadRun(const std::string& path, int runId) { return m_slots->LoadRun(path, runId); }

@@ -1,0 +1,428 @@
+// The tree grid: rows of the visible items, expansion and collapse, clicks on
+// the box and on cells, in-place editing, drag-and-drop of a subtree, the
+// drawing of a row and a screenshot.
+#include "analysis/controls/XSuperGridCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "platform/ui/Dc.h"
+#include "platform/ui/WinApp.h"
+
+namespace {
+
+using namespace trelvo;
+using Item = CXSuperGridCtrl::CTreeItem;
+using Info = CXSuperGridCtrl::CItemInfo;
+
+class UiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char arg0[] = "fenno_analysis_controls_tests";
+        static char* argv[] = {arg0, nullptr};
+        m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
+    }
+    void TearDown() override { m_session.reset(); }
+
+private:
+    std::unique_ptr<platform::ui::UiSession> m_session;
+};
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+
+std::string OutputFolder() {
+    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
+    std::string dir = env && *env ? env : (std::filesystem::current_path() / "ui-output").string();
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// A grid that copies infos on a drop, answers the info's image and can refuse expansion.
+class TestGrid : public CXSuperGridCtrl {
+public:
+    Info* CloneItemInfo(Info* info) override {
+        auto* copy = new Info;
+        copy->CopyFrom(*info);
+        return copy;
+    }
+    int GetRowImage(Item* item) const override {
+        return item->m_lpNodeInfo && item->m_lpNodeInfo->m_iImage >= 0 ? item->m_lpNodeInfo->m_iImage : 0;
+    }
+    BOOL CanExpand(Item* item, int row) override {
+        return allowExpand && CXSuperGridCtrl::CanExpand(item, row);
+    }
+    void OnCellClick(UINT flags, CPoint point, const LVHITTESTINFO& hit) override {
+        ++cellClicks;
+        Item* item = GetTreeItem(hit.iItem);
+        if (hit.iSubItem > 0 && item && item->m_lpNodeInfo &&
+            item->m_lpNodeInfo->GetControlType(hit.iSubItem - 1) == Info::combobox) {
+            ShowComboInCell(hit.iItem, hit.iSubItem, *item->m_lpNodeInfo->GetComboEntries(hit.iSubItem - 1));
+            return;
+        }
+        if (editOnClick) CXSuperGridCtrl::OnCellClick(flags, point, hit);
+    }
+    bool allowExpand = true;
+    bool editOnClick = false;
+    int cellClicks = 0;
+};
+
+Info* MakeInfo(const std::string& text, std::vector<std::string> subs = {}, int image = 0) {
+    auto* info = new Info;
+    info->SetItemText(text);
+    for (const auto& s : subs)
+        info->AddSubItemText(s);
+    info->m_iImage = image;
+    return info;
+}
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_parent.CreateChild(nullptr, CRect(0, 0, 640, 400), 0));
+        ASSERT_TRUE(m_grid.Create(0, CRect(0, 0, 640, 400), &m_parent, 1451));
+        m_images.Create(16, 16);
+        m_images.AddPainted(4, [](CDC& dc, int i) {
+            dc.FillSolidRect(CRect(2, 2, 14, 14), i % 2 ? RGB(200, 120, 0) : RGB(0, 120, 200));
+        });
+        m_grid.SetImageList(&m_images, LVSIL_SMALL);
+        m_grid.m_cxImage = 16;
+        m_grid.m_cyImage = 16;
+        m_grid.InsertColumn(0, "Name", LVCFMT_LEFT, 200);
+        m_grid.InsertColumn(1, "Date", LVCFMT_RIGHT, 120);
+        m_grid.InsertColumn(2, "Type", LVCFMT_LEFT, 120);
+        m_grid.InsertColumn(3, "Notes", LVCFMT_LEFT, 120);
+        m_grid.InsertColumn(4, "Path", LVCFMT_LEFT, 120);
+        // A (a1 (a1x, a1y), a2), B (b1), C
+        A = m_grid.InsertRootItem(MakeInfo("A", {"dA"}));
+        a1 = m_grid.InsertChildItem(A, MakeInfo("a1", {"d1", "t1"}), FALSE);
+        a1x = m_grid.InsertChildItem(a1, MakeInfo("a1x"), FALSE);
+        a1y = m_grid.InsertChildItem(a1, MakeInfo("a1y"), FALSE);
+        a2 = m_grid.InsertChildItem(A, MakeInfo("a2"), FALSE);
+        B = m_grid.InsertRootItem(MakeInfo("B"));
+        b1 = m_grid.InsertChildItem(B, MakeInfo("b1"), FALSE);
+        C = m_grid.InsertRootItem(MakeInfo("C"));
+        m_parent.ShowWindow(SW_SHOW);
+    }
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> out;
+        for (int r = 0; r < m_grid.GetItemCount(); ++r) {
+            out.push_back(m_grid.GetItemText(r, 0));
+            EXPECT_EQ(m_grid.GetTreeItem(r)->m_nIndex, r) << "stored row of " << out.back();
+        }
+        return out;
+    }
+    CPoint CellPoint(int row, int column) const {
+        CRect r;
+        m_grid.GetSubItemRect(row, column, column == 0 ? LVIR_LABEL : LVIR_BOUNDS, &r);
+        return CPoint(r.left + 8, r.top + r.Height() / 2);
+    }
+    CPoint BoxPoint(Item* item) const {
+        CRect bounds;
+        m_grid.GetItemRect(item->m_nIndex, &bounds, LVIR_BOUNDS);
+        return m_grid.SignBox(item, bounds).CenterPoint();
+    }
+
+    CWnd m_parent;
+    TestGrid m_grid;
+    CGridImageList m_images;
+    Item *A = nullptr, *a1 = nullptr, *a1x = nullptr, *a1y = nullptr, *a2 = nullptr, *B = nullptr,
+         *b1 = nullptr, *C = nullptr;
+};
+
+TEST_F(GridTest, RowsFollowExpansionAndCollapseAtEveryDepth) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Rows(), (V{"A", "B", "C"}));
+    EXPECT_EQ(m_grid.GetRowOfItem(a1), -1);
+    EXPECT_EQ(m_grid.GetRowOfItem(C), 2);
+    EXPECT_EQ(m_grid.ExpandItem(A, 0), 2);
+    EXPECT_EQ(Rows(), (V{"A", "a1", "a2", "B", "C"}));
+    EXPECT_EQ(m_grid.GetItemText(1, 1), "d1");
+    EXPECT_EQ(m_grid.GetItemText(1, 2), "t1");
+    EXPECT_EQ(m_grid.GetItemIndent(1), 2);
+    // Expanding an expanded item inserts nothing and answers its row.
+    EXPECT_EQ(m_grid.ExpandItem(A, 0), 0);
+    EXPECT_EQ(m_grid.ExpandItem(a1, 1), 3);
+    EXPECT_EQ(Rows(), (V{"A", "a1", "a1x", "a1y", "a2", "B", "C"}));
+    EXPECT_EQ(m_grid.GetRowOfItem(a1y), 3);
+    m_grid.CollapseItem(A);
+    EXPECT_EQ(Rows(), (V{"A", "B", "C"}));
+    EXPECT_TRUE(a1->m_bHideChildren) << "hidden items with children are collapsed";
+    m_grid.ExpandItem(A, 0);
+    EXPECT_EQ(Rows(), (V{"A", "a1", "a2", "B", "C"}));
+    // Selecting a nested item opens its path.
+    m_grid.CollapseItem(A);
+    EXPECT_EQ(m_grid.SelectTreeItem(a1x), 2);
+    EXPECT_EQ(Rows(), (V{"A", "a1", "a1x", "a1y", "a2", "B", "C"}));
+    EXPECT_EQ(m_grid.GetSelectedRow(), 2);
+    // A walk of a subtree.
+    std::vector<std::string> walked;
+    Item* cur = A;
+    for (;;) {
+        Item* next = m_grid.NextInSubtree(A, cur, TRUE, FALSE);
+        if (next == cur || !m_grid.IsInSubtree(A, next)) break;
+        walked.push_back(next->m_lpNodeInfo->GetItemText());
+        cur = next;
+    }
+    EXPECT_EQ(walked, (V{"a1", "a1x", "a1y", "a2"}));
+}
+
+TEST_F(GridTest, ClicksOnTheBoxToggleWithoutSelectingAndOtherClicksSelect) {
+    using V = std::vector<std::string>;
+    m_grid.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, BoxPoint(A));
+    EXPECT_EQ(Rows(), (V{"A", "a1", "a2", "B", "C"}));
+    EXPECT_EQ(m_grid.GetSelectedCount(), 0u);
+    EXPECT_EQ(m_grid.cellClicks, 0);
+    m_grid.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, CellPoint(3, 2));
+    EXPECT_EQ(m_grid.GetSelectedRow(), 3);
+    EXPECT_EQ(m_grid.m_nCurrentColumn, 2);
+    EXPECT_EQ(m_grid.cellClicks, 1);
+    // Below the last row: nothing, not even the selection.
+    m_grid.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, CPoint(30, m_grid.GetRowHeight() * 20));
+    EXPECT_EQ(m_grid.GetSelectedRow(), 3);
+    EXPECT_EQ(m_grid.cellClicks, 1);
+    // A box click on an expanded item collapses it.
+    m_grid.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, BoxPoint(A));
+    EXPECT_EQ(Rows(), (V{"A", "B", "C"}));
+    // Refused expansion: an ordinary click on the row.
+    m_grid.allowExpand = false;
+    m_grid.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, BoxPoint(B));
+    EXPECT_EQ(Rows(), (V{"A", "B", "C"}));
+    EXPECT_EQ(m_grid.GetSelectedRow(), 1);
+    EXPECT_EQ(m_grid.cellClicks, 2);
+    // A double click toggles the selected item.
+    m_grid.allowExpand = true;
+    m_grid.UserMouse(WM_LBUTTONDBLCLK, MK_LBUTTON, CellPoint(1, 1));
+    EXPECT_EQ(Rows(), (V{"A", "B", "b1", "C"}));
+}
+
+TEST_F(GridTest, InPlaceEditStoresTextOnReturnAndKeepsItOnEscape) {
+    m_grid.editOnClick = true;
+    m_grid.ExpandItem(A, 0);
+    // Column 4 of a1 whose info holds two sub-item texts: the array grows.
+    m_grid.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, CellPoint(1, 4));
+    auto* edit = dynamic_cast<CListEditCtrl*>(m_grid.GetDlgItem(IDC_GRID_EDIT_CELL));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->m_iItem, 1);
+    EXPECT_EQ(edit->m_iSubItem, 4);
+    for (char ch : std::string("/data/run"))
+        edit->UserChar(static_cast<UINT>(ch));
+    edit->UserChar(VK_RETURN);
+    EXPECT_EQ(a1->m_lpNodeInfo->GetSubItemCount(), 4);
+    EXPECT_EQ(a1->m_lpNodeInfo->GetSubItemText(3), "/data/run");
+    EXPECT_EQ(a1->m_lpNodeInfo->GetSubItemText(2), "");
+    EXPECT_EQ(m_grid.GetItemText(1, 4), "/data/run");
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(m_grid.GetDlgItem(IDC_GRID_EDIT_CELL), nullptr) << "the edit closes itself";
+
+    // Escape: the notification carries no text and nothing changes.
+    EXPECT_GT(m_grid.GetScrollX(), 0) << "the clicked column was scrolled into view";
+    m_grid.Scroll(CSize(-m_grid.GetScrollX(), 0));
+    m_grid.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, CellPoint(0, 0));
+    auto* label = dynamic_cast<CListEditCtrl*>(m_grid.GetDlgItem(IDC_GRID_EDIT_LABEL));
+    ASSERT_NE(label, nullptr);
+    label->UserChar('x');
+    label->UserChar(VK_ESCAPE);
+    EXPECT_EQ(A->m_lpNodeInfo->GetItemText(), "A");
+    EXPECT_EQ(m_grid.GetItemText(0, 0), "A");
+    platform::ui::ProcessPendingEvents();
+
+    // Typing past the edge widens the edit up to the grid's right edge only.
+    m_grid.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, CellPoint(1, 4));
+    edit = dynamic_cast<CListEditCtrl*>(m_grid.GetDlgItem(IDC_GRID_EDIT_CELL));
+    ASSERT_NE(edit, nullptr);
+    CRect before;
+    edit->GetClientRect(&before);
+    for (int i = 0; i < 200; ++i)
+        edit->UserChar('W');
+    CRect after, client;
+    edit->GetClientRect(&after);
+    m_grid.GetClientRect(&client);
+    EXPECT_GT(after.Width(), before.Width());
+    EXPECT_LE(edit->GetPositionInList().x + after.Width(), client.right);
+    edit->UserChar(VK_ESCAPE);
+    platform::ui::ProcessPendingEvents();
+}
+
+TEST_F(GridTest, ComboCellStoresTheChosenEntryAndSendsNothingWithoutAChoice) {
+    A->m_lpNodeInfo->SetControlType(1, Info::combobox);
+    A->m_lpNodeInfo->SetComboEntries(1, {"Qualifying", "Race"});
+    A->m_lpNodeInfo->SetSubItemText(1, "Race");
+    m_grid.RefreshRowTexts(A);
+    m_grid.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, CellPoint(0, 2));
+    auto* combo = dynamic_cast<CComboInListView*>(m_grid.GetDlgItem(IDC_GRID_COMBO));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCurSel(), 1) << "the cell's text is selected";
+    EXPECT_EQ(combo->GetCount(), 2);
+    combo->UserPick(0);
+    EXPECT_EQ(A->m_lpNodeInfo->GetSubItemText(1), "Qualifying");
+    EXPECT_EQ(m_grid.GetItemText(0, 2), "Qualifying");
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(m_grid.GetDlgItem(IDC_GRID_COMBO), nullptr);
+    // A text that is no entry: no selection, and closing sends nothing.
+    A->m_lpNodeInfo->SetSubItemText(1, "Warm-up");
+    m_grid.RefreshRowTexts(A);
+    m_grid.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, CellPoint(0, 2));
+    combo = dynamic_cast<CComboInListView*>(m_grid.GetDlgItem(IDC_GRID_COMBO));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    combo->UserKey(VK_RETURN);
+    EXPECT_EQ(A->m_lpNodeInfo->GetSubItemText(1), "Warm-up");
+    platform::ui::ProcessPendingEvents();
+    // The grids of the Run manager never set control types: plain cells stay plain.
+    EXPECT_EQ(B->m_lpNodeInfo->GetControlType(0), Info::edit);
+}
+
+TEST_F(GridTest, DropMovesASubtreeAndRefusesInvalidTargets) {
+    using V = std::vector<std::string>;
+    m_grid.ExpandItem(A, 0);
+    m_grid.ExpandItem(B, m_grid.GetRowOfItem(B));
+    ASSERT_EQ(Rows(), (V{"A", "a1", "a2", "B", "b1", "C"}));
+    auto drag = [&](int from, int to) {
+        m_grid.UserBeginDrag(from, CellPoint(from, 0));
+        m_grid.UserMouse(WM_MOUSEMOVE, MK_LBUTTON, CellPoint(to, 1));
+        m_grid.UserMouse(WM_LBUTTONUP, 0, CellPoint(to, 1));
+    };
+    // Invalid: on its own parent, on itself, a root.
+    drag(1, 0);
+    drag(1, 1);
+    drag(0, 3);
+    EXPECT_EQ(Rows(), (V{"A", "a1", "a2", "B", "b1", "C"}));
+    // a1 (with its collapsed children) below the expanded B: a row there.
+    drag(1, 3);
+    EXPECT_EQ(Rows(), (V{"A", "a2", "B", "b1", "a1", "C"}));
+    Item* moved = B->m_listChild.back();
+    EXPECT_EQ(moved->m_lpNodeInfo->GetItemText(), "a1");
+    EXPECT_EQ(moved->m_lpNodeInfo->GetSubItemText(1), "t1");
+    ASSERT_EQ(moved->m_listChild.size(), 2u);
+    EXPECT_EQ(moved->m_listChild[0]->m_lpNodeInfo->GetItemText(), "a1x");
+    EXPECT_TRUE(moved->m_bHideChildren);
+    EXPECT_EQ(m_grid.GetSelectedRow(), 2);
+    EXPECT_EQ(A->m_listChild.size(), 1u);
+    // Onto a descendant of itself: refused. b1 below the collapsed C: no row.
+    m_grid.ExpandItem(moved, 4);
+    drag(2, 5);
+    EXPECT_EQ(m_grid.GetItemText(2, 0), "B");
+    drag(3, 7); // b1 onto C, which has no children and so is not collapsed: a row
+    EXPECT_EQ(Rows(), (V{"A", "a2", "B", "a1", "a1x", "a1y", "C", "b1"}));
+    EXPECT_EQ(C->m_listChild.size(), 1u);
+    EXPECT_FALSE(C->m_bHideChildren);
+    EXPECT_TRUE(B->m_listChild.size() == 1u);
+    // Into a collapsed target: no row.
+    m_grid.CollapseItem(moved);
+    ASSERT_EQ(Rows(), (V{"A", "a2", "B", "a1", "C", "b1"}));
+    drag(5, 3);
+    EXPECT_EQ(Rows(), (V{"A", "a2", "B", "a1", "C"}));
+    EXPECT_EQ(moved->m_listChild.size(), 3u);
+    const int before = m_grid.GetItemCount();
+    // A right button during the move ends the drag without a drop.
+    m_grid.UserBeginDrag(1, CellPoint(1, 0));
+    m_grid.UserMouse(WM_MOUSEMOVE, MK_RBUTTON, CellPoint(4, 1));
+    m_grid.UserMouse(WM_LBUTTONUP, 0, CellPoint(4, 1));
+    EXPECT_EQ(m_grid.GetItemCount(), before);
+}
+
+TEST_F(GridTest, HoveringOverACollapsedItemExpandsItOnTheTimer) {
+    using V = std::vector<std::string>;
+    m_grid.ExpandItem(A, 0);
+    m_grid.UserBeginDrag(2, CellPoint(2, 0));                    // a2
+    m_grid.UserMouse(WM_MOUSEMOVE, MK_LBUTTON, CellPoint(3, 1)); // over B
+    EXPECT_TRUE(m_grid.HasTimer(kGridDragTimer));
+    EXPECT_EQ(m_grid.GetTimerElapse(kGridDragTimer), kGridDragTimerMs);
+    m_grid.OnTimer(kGridDragTimer);
+    EXPECT_EQ(Rows(), (V{"A", "a1", "a2", "B", "b1", "C"}));
+    EXPECT_EQ(m_grid.m_nDragRow, 2);
+    m_grid.UserMouse(WM_LBUTTONUP, 0, CellPoint(3, 1));
+    EXPECT_EQ(Rows(), (V{"A", "a1", "B", "b1", "a2", "C"}));
+}
+
+TEST_F(GridTest, RowDrawingLinesBoxFocusCellAndEllipsis) {
+    m_grid.ExpandItem(A, 0);
+    m_grid.SetColumnWidth(2, 40);
+    a2->m_lpNodeInfo->SetSubItemText(1, "a text much too wide for forty pixels");
+    m_grid.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_grid.m_nCurrentColumn = 1;
+    auto drawRow = [&](int row, CRecordingDC& dc, UINT state) {
+        DRAWITEMSTRUCT draw;
+        draw.itemID = static_cast<UINT>(row);
+        draw.itemData = m_grid.GetItemData(row);
+        draw.hDC = &dc;
+        draw.itemState = state;
+        m_grid.GetItemRect(row, &draw.rcItem, LVIR_BOUNDS);
+        draw.rcClip = CRect(0, 0, 2000, 2000);
+        m_grid.DrawItem(&draw);
+    };
+    auto lines = [](const CRecordingDC& dc) {
+        int n = 0;
+        for (const auto& op : dc.Ops())
+            if (op.kind == "line" && op.penColor == RGB(192, 192, 192)) ++n;
+        return n;
+    };
+    CRecordingDC root;
+    drawRow(3, root, 0); // B: a root with children, collapsed
+    bool plus = false;
+    for (const auto& op : root.Ops())
+        if (op.kind == "line" && op.penColor == RGB(0, 0, 0) && op.points[0].x == op.points[1].x) plus = true;
+    EXPECT_TRUE(plus) << "collapsed box shows a plus";
+    EXPECT_EQ(lines(root), 0) << "a root has no connector lines";
+
+    CRecordingDC middle, last;
+    drawRow(1, middle, 0);          // a1: a junction (two lines)
+    drawRow(2, last, ODS_SELECTED); // a2: the corner (two strokes of one path)
+    EXPECT_GE(lines(middle), 2);
+    EXPECT_GE(lines(last), 2);
+    bool red = false, shortened = false;
+    for (const auto& op : last.Ops()) {
+        if (op.kind == "fill" && op.fillColor == RGB(192, 0, 0)) red = true;
+        if (op.kind == "drawtext" && op.text.size() > 3 && op.text.substr(op.text.size() - 3) == "...") {
+            shortened = true;
+            EXPECT_EQ(op.format & (DT_RIGHT | DT_CENTER), 0u) << "shortened texts are left-aligned";
+            EXPECT_EQ(op.text.substr(0, 1), "a");
+        }
+    }
+    EXPECT_TRUE(red) << "focus cell of the selected row";
+    EXPECT_TRUE(shortened);
+
+    // Without a small image list nothing is drawn.
+    TestGrid bare;
+    ASSERT_TRUE(bare.Create(0, CRect(0, 0, 100, 100), &m_parent, 7));
+    bare.InsertColumn(0, "x", LVCFMT_LEFT, 100);
+    bare.InsertRootItem(MakeInfo("r"));
+    CRecordingDC none;
+    DRAWITEMSTRUCT draw;
+    draw.itemData = bare.GetItemData(0);
+    draw.hDC = &none;
+    bare.GetItemRect(0, &draw.rcItem, LVIR_BOUNDS);
+    bare.DrawItem(&draw);
+    EXPECT_TRUE(none.Ops().empty());
+
+    CDC* unused = nullptr;
+    (void)unused;
+    CImageDC fit(10, 10);
+    EXPECT_EQ(m_grid.FitTextWithEllipsis(&fit, "W", 1, 2), "W...") << "keeps at least one character";
+    EXPECT_EQ(m_grid.FitTextWithEllipsis(&fit, "", 1, 2), "");
+}
+
+TEST_F(GridTest, SortOrdersRootsAndChildrenAndKeepsRowsInStep) {
+    using V = std::vector<std::string>;
+    C->m_lpNodeInfo->SetItemText("0-first");
+    a1->m_lpNodeInfo->SetItemText("z1");
+    m_grid.ExpandItem(A, 0);
+    m_grid.SortRoots(TRUE);
+    EXPECT_EQ(Rows(), (V{"0-first", "A", "a2", "z1", "B"}));
+    m_grid.SortRoots(FALSE);
+    EXPECT_EQ(Rows(), (V{"0-first", "A", "a2", "z1", "B"}));
+}
+
+TEST_F(GridTest, Screenshot) {
+    m_grid.SelectTreeItem(a1x);
+    m_grid.ExpandItem(B, m_grid.GetRowOfItem(B));
+    platform::ui::ProcessPendingEvents();
+    const std::string path = OutputFolder() + "/tree-grid.png";
+    ASSERT_TRUE(m_parent.SavePicture(path));
+    EXPECT_GT(m_grid.m_nPaintCount, 0);
+}
+
+} // namespace

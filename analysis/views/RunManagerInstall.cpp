@@ -1,0 +1,19 @@
+#include "analysis/views/RunManagerInstall.h"
+
+#include "analysis/shell/TrelvoApp.h"
+#include "analysis/views/ViewFormPrincipale.h"
+
+void RegisterAnalysisViewTemplatesEmbedded(); // generated from resources/ui/analysis/views
+
+namespace trelvo {
+
+void InstallRunManagerView() {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        RegisterAnalysisViewTemplatesEmbedded();
+    }
+    CTrelvoApp::s_pRunManagerViewClass = RUNTIME_CLASS(CViewFormPrincipale);
+}
+
+} // namespace trelvo

@@ -1,0 +1,308 @@
+// The Run manager's file commands: import of run files into the tests
+// database and the data folder, export of a test's run file, and sending it
+// by e-mail.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "analysis/foundations/QirGestioneUtility.h"
+#include "analysis/foundations/RunFileMail.h"
+#include "analysis/shell/TrelvoMainSettings.h"
+#include "analysis/views/ViewFormPrincipale.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+#include "platform/ui/Seams.h"
+#include "platform/ui/WinApp.h"
+
+namespace trelvo {
+
+namespace {
+
+constexpr LONG kMaxCopyCounter = 1000000;
+
+// The operating system's text of the last error, in a box with the information icon.
+void ShowSystemError(int error) {
+    AfxMessageBox(std::strerror(error ? error : EIO), MB_OK | MB_ICONINFORMATION);
+}
+
+// Two run files of the same recording: the import rewrites the test
+// information of its copy, so the recording is told by the download's date
+// text, the lap count and each run's id and date.
+bool SameRecording(const std::string& a, const std::string& b, const BYTE* settings) {
+    CQirGestioneZOZrunlap x, y;
+    LONG error = 0;
+    if (!x.LoadRun(a, 1, 1, 0, &error, settings) || !y.LoadRun(b, 1, 1, 0, &error, settings)) return false;
+    if (ZozText(x.m_header.dateText) != ZozText(y.m_header.dateText) ||
+        x.m_header.lapCount != y.m_header.lapCount || x.m_runs.size() != y.m_runs.size())
+        return false;
+    for (std::size_t i = 0; i < x.m_runs.size(); ++i)
+        if (x.m_runs[i].runId != y.m_runs[i].runId || x.m_runs[i].dateTime != y.m_runs[i].dateTime)
+            return false;
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool IsInside(const std::string& path, const std::string& folder) {
+    std::error_code ec;
+    const auto p = std::filesystem::weakly_canonical(path, ec);
+    const auto f = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) return false;
+    auto pi = p.begin();
+    for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
+        if (fi->empty()) continue;
+        if (pi == p.end() || *pi != *fi) return false;
+    }
+    return true;
+}
+
+// A copy made by an import, removed again unless the import keeps it.
+struct ImportCopy {
+    std::string path;
+    std::string createdFolder;
+    bool keep = false;
+    ~ImportCopy() {
+        if (keep || path.empty()) return;
+        platform::DeleteFile(path);
+        std::error_code ec;
+        // A numbered folder made for this copy holds nothing else of the user's.
+        if (!createdFolder.empty()) std::filesystem::remove_all(createdFolder, ec);
+    }
+};
+
+} // namespace
+
+void CViewFormPrincipale::OnImport() {
+    CTrelvoAppCore* app = App();
+    std::string initial;
+    if (!ReadDefaultTrackFolder(initial) || initial.empty()) initial = CQirGestioneUtility::GetExeFolder();
+    const std::vector<std::string> files = platform::ui::CommonDialogs().GetOpenFileNames(
+        this, RmText(app, "Open ZOZ file", "MSG_ZOZ"), initial, "QIR - Trelvo (*.zoz)|*.ZOZ||", true);
+    if (!files.empty() && app) {
+        CQirGestioneZOZrunlap run;
+        AttachConfig(app, run);
+        LONG copyCounter = 0;
+        for (const std::string& chosen : files) {
+            CWaitCursor wait;
+            ImportFile(chosen, run, copyCounter);
+        }
+    }
+    m_gridProveRun.FillTestsAndRuns();
+    m_gridCampCirc.Refresh();
+    SetFocus();
+    Invalidate();
+}
+
+void CViewFormPrincipale::ImportFile(const std::string& chosen, CQirGestioneZOZrunlap& run,
+                                     LONG& copyCounter) {
+    CTrelvoAppCore* app = App();
+    CQirGestioneDBProveTrelvo& db = app->m_testDatabase;
+    if (!db.IsOpened() || !db.m_pDbProve) return;
+    if (chosen.find('\'') != std::string::npos) {
+        RmMessage(
+            RmText(app, "The path and the name of the selected file can NOT use ' ' ' character.",
+                   "MSG_PATH") +
+            "\n" +
+            RmText(
+                app,
+                "Impossible to import the file you choose. Try again after renaming it on your hard drive.",
+                "MSG_RENAMING"));
+        return;
+    }
+    const std::string folder = FolderOf(chosen);
+    const std::string name = NameOf(chosen);
+    std::string lastFolder = folder;
+    if (lastFolder.size() > 1 && (lastFolder.back() == '/' || lastFolder.back() == '\\'))
+        lastFolder.pop_back();
+    WriteDefaultTrackFolder(lastFolder);
+    const std::string testInDb = RmText(app, "This test is already in the database.", "MSG_TEST_IN_DB");
+
+    auto rowExists = [&](const std::string& fileFolder, const std::string& fileName) {
+        tagPROVA_DB probe;
+        probe.NOME_FILE = fileName;
+        probe.PATH_FILE = fileFolder;
+        try {
+            return db.m_pDbProve->FindRecord(&probe, -5, nullptr) == 1;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    // The chosen file itself may already be a test.
+    if (rowExists(folder, name)) {
+        RmMessage(testInDb);
+        return;
+    }
+    // The user's file is never changed: a file from outside the data folder is
+    // imported as a copy in it. Copies of this same file already imported
+    // count as duplicates, before anything is copied.
+    const std::string data = CQirGestioneUtility::GetDataFolder();
+    ImportCopy copy;
+    std::string file = chosen;
+    if (!IsInside(chosen, data)) {
+        std::string target = data + "/" + name;
+        LONG counter = copyCounter;
+        while (platform::PathIsFile(target) && counter < kMaxCopyCounter) {
+            if (rowExists(FolderOf(target), name) && SameRecording(target, chosen, app->GetUnitSettings())) {
+                RmMessage(testInDb);
+                return;
+            }
+            ++counter;
+            target = data + "/" + platform::Format("%06d", static_cast<int>(counter)) + "/" + name;
+        }
+        copyCounter = counter;
+        bool copied = false;
+        int error = 0;
+        if (!platform::PathIsFile(target)) {
+            const std::string targetFolder = FolderOf(target);
+            std::string created;
+            if (!platform::PathIsFolder(targetFolder)) {
+                if (platform::CreateFolder(targetFolder)) created = targetFolder;
+            }
+            copied = platform::PathIsFolder(targetFolder) && platform::CopyFile(chosen, target, true);
+            error = errno;
+            if (copied) {
+                copy.path = target;
+                copy.createdFolder = created;
+            } else if (!created.empty()) {
+                std::error_code ec;
+                std::filesystem::remove(created, ec);
+            }
+        }
+        if (!copied) {
+            if (copyCounter >= kMaxCopyCounter)
+                ShowSystemError(error);
+            else
+                RmMessage(RmText(app,
+                                 "Impossible to import the file you choose. Try again after copying it on "
+                                 "your hard drive.",
+                                 "MSG_IMPORT"));
+            return;
+        }
+        file = target;
+        platform::SetReadOnly(file, false);
+    }
+    const std::string fileFolder = FolderOf(file);
+    LONG error = 0;
+    if (!run.LoadRun(file, 1, 1, 0, &error, app->GetUnitSettings())) {
+        ShowRunFileError(app, error);
+        RmMessage(RmText(app, "Impossible to open the file.", "MSG_OPEN_FILE"));
+        return;
+    }
+    tagTEST_PROPERTIES properties = ReadTestProperties(run);
+    ITestPropertiesDialog* dialog = GetTestPropertiesDialog();
+    if (!dialog || dialog->DoModal(nullptr, properties) != IDOK) return;
+    if (rowExists(fileFolder, NameOf(file))) return;
+    tagPROVA_DB row;
+    row.NOME_PROVA = properties.testName;
+    row.NOME_FILE = NameOf(file);
+    row.PATH_FILE = fileFolder;
+    row.DATAORA_FILE = row.DATAORA_PROVA = run.GetRunDateTime();
+    row.IS_IMPORTATO = 1;
+    row.CODICE_TIPOPROVA = 0;
+    row.CODICE_VEICOLO = properties.CODICE_VEICOLO;
+    row.CODICE_PILOTA = properties.CODICE_PILOTA;
+    row.CODICE_CAMPIONATO = properties.CODICE_CAMPIONATO;
+    row.CODICE_PISTA = properties.CODICE_PISTA;
+    row.COMMENTO = properties.comments;
+    row.NUMERO_GIRI_PROVA = run.m_header.lapCount;
+    row.NUMERO_GIRO_BEST = 0;
+    row.TEMPO_GIRO_BEST = 0;
+    row.NOME_MAPPA.clear();
+    int added = 0;
+    try {
+        added = db.m_pDbProve->AddRecord(row);
+    } catch (const std::exception&) {
+        added = 0;
+    }
+    if (added != 1) {
+        RmMessage(RmText(app, "The test could not be added to the database.", "MSG_TEST_NOT_ADDED") + "\n" +
+                  file);
+        return;
+    }
+    copy.keep = true;
+    WriteTestProperties(run, properties);
+    LONG saveError = 0;
+    if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600)) ShowRunFileError(app, saveError);
+}
+
+void CViewFormPrincipale::OnExport() {
+    CTrelvoAppCore* app = App();
+    std::vector<tagPROVA_DB> tests;
+    for (LONG code : SelectedTests()) {
+        tagPROVA_DB test;
+        if (!ReadTest(code, test)) continue;
+        const std::string path = TestFilePath(test.PATH_FILE, test.NOME_FILE);
+        bool known = false;
+        for (const auto& t : tests)
+            known = known || TestFilePath(t.PATH_FILE, t.NOME_FILE) == path;
+        if (!known) tests.push_back(test);
+    }
+    if (tests.size() == 1) {
+        const tagPROVA_DB& test = tests.front();
+        // A loaded file may be rewritten by the document at any time.
+        if (IsTestFileLoaded(test)) {
+            RmMessage(
+                RmText(app, "The file of a selected test is loaded: unload it first.", "MSG_TEST_LOADED") +
+                "\n" + TestFilePath(test.PATH_FILE, test.NOME_FILE));
+            return;
+        }
+        const std::string source = TestFilePath(test.PATH_FILE, test.NOME_FILE);
+        const std::string target = platform::ui::CommonDialogs().GetSaveFileName(
+            this, RmText(app, "Export test", "MSG_EXPORTTEST"), test.NOME_FILE,
+            "QIR - Kestrom 2 (*.zoz)|*.ZOZ||", RmText(app, "ZOZ", "MSG_FILE_ZOZ"));
+        if (!target.empty()) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(source, target, ec)) {
+                // Copying a file over itself would empty it.
+                RmMessage(RmText(app, "Impossible to save on this media.", "MSG_MEDIA"));
+            } else if (!platform::CopyFile(source, target, false)) {
+                ShowSystemError(errno);
+            }
+        }
+    }
+    Invalidate();
+}
+
+void CViewFormPrincipale::OnSendByEmail() {
+    CTrelvoAppCore* app = App();
+    m_gridProveRun.UpdateSelectionInfo();
+    tagPROVA_DB test;
+    if (m_gridProveRun.m_nSelectedTest == -1 || !ReadTest(m_gridProveRun.m_nSelectedTest, test)) return;
+    const bool runRow = m_gridProveRun.m_nSelectedRun != -1;
+    const std::string path = TestFilePath(test.PATH_FILE, test.NOME_FILE);
+    std::vector<std::string> attachments;
+    std::string subject;
+    if (platform::PathIsFile(path)) {
+        attachments.push_back(path);
+        subject = RmText(app, runRow ? "File '" : "File", "MSG_FILE1") + " '" + path + "' " +
+                  RmText(app, runRow ? "' is being sent." : "is being sent.", "MSG_FILE2");
+    } else {
+        subject =
+            RmText(app, runRow ? "Unable to find file '" : "Unable to find file", "MSG_FILE_NOT_FOUND1") +
+            " '" + path + "' " +
+            RmText(app, runRow ? "' on you hard disk." : "on you hard disk.", "MSG_FILE_NOT_FOUND2");
+    }
+    const std::string to = ProductSupportAddress();
+    const std::string cc = SoftwareSupportAddress();
+    // The mail program's hand-over carries no copy recipients: both support
+    // addresses go as recipients, so that the run file stays attached.
+    if (SendMailMapi(this, to + ";" + cc, "", "", subject, "", attachments.empty() ? nullptr : &attachments,
+                     nullptr) != 0) {
+        if (!SendMailTo(nullptr, {to}, {cc}, {}, subject, "", &attachments,
+                        RmText(app, "Please attach files", "MSG_PLEASE"),
+                        RmText(app, "into this e-mail", "MSG_INTO")))
+            RmMessage(RmText(app, "The mail program could not be started.", "MSG_NO_MAIL"));
+    }
+}
+
+} // namespace trelvo

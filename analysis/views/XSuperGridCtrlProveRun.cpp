@@ -1,0 +1,390 @@
+#include "analysis/views/XSuperGridCtrlProveRun.h"
+
+#include <ctime>
+#include <unordered_map>
+
+#include "analysis/shell/TrelvoMainSettings.h"
+#include "platform/Folders.h"
+#include "platform/Text.h"
+
+namespace trelvo {
+
+namespace {
+
+struct RunRow {
+    LONG numero = 0;
+    std::string name;
+    std::string notes;
+    LONG type = 0;
+    std::int64_t dateTime = 0;
+};
+
+const char* kRunColumns = "CODICE_PROVA, NUMERO_RUN, NOME_RUN, NOTE_RUN, CODICE_TIPO_RUN, DATE_TIME";
+
+RunRow ToRunRow(const std::vector<CDBVariant>& r) {
+    RunRow row;
+    row.numero = VarLong(r[1]);
+    row.name = VarText(r[2]);
+    row.notes = VarText(r[3]);
+    row.type = VarLong(r[4]);
+    row.dateTime = VarInt64(r[5]);
+    return row;
+}
+
+// Local dates of many runs: the offset from UTC is looked up once per
+// quarter of an hour (zones change their offset only on such boundaries),
+// the rest is plain arithmetic.
+class RunDateFormatter {
+public:
+    explicit RunDateFormatter(const char* format) : m_format(format) {}
+    std::string operator()(std::int64_t t) {
+        const std::int64_t bucket = t - (((t % 900) + 900) % 900);
+        auto it = m_offsets.find(bucket);
+        if (it == m_offsets.end()) {
+            const std::time_t tt = static_cast<std::time_t>(bucket);
+            std::tm local{};
+            const long offset = localtime_r(&tt, &local) ? local.tm_gmtoff : 0;
+            it = m_offsets.emplace(bucket, std::make_pair(offset, local.tm_isdst)).first;
+        }
+        const std::time_t shifted = static_cast<std::time_t>(t + it->second.first);
+        std::tm local{};
+        if (!gmtime_r(&shifted, &local) || local.tm_year + 1900 < 2003) return {};
+        local.tm_isdst = it->second.second;
+        char buffer[64];
+        const std::size_t n = std::strftime(buffer, sizeof buffer, m_format, &local);
+        return std::string(buffer, n);
+    }
+
+private:
+    const char* m_format;
+    std::unordered_map<std::int64_t, std::pair<long, int>> m_offsets;
+};
+
+// A code of a lookup table by name (-1 when the name is empty or not found).
+LONG CodeByName(CDatabase& db, const char* sql, const std::string& name) {
+    if (name.empty()) return -1;
+    const auto rows = db.Query(sql, {CDBVariant(name)});
+    return rows.empty() ? -1 : VarLong(rows.front()[0]);
+}
+
+} // namespace
+
+CXSuperGridCtrlProveRun::CXSuperGridCtrlProveRun() = default;
+CXSuperGridCtrlProveRun::~CXSuperGridCtrlProveRun() = default;
+
+BOOL CXSuperGridCtrlProveRun::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+    if (!CXSuperGridCtrl::Create(style, rect, parent, id)) return FALSE;
+    PaintRunManagerImages(m_images, 25);
+    SetImageList(&m_images, LVSIL_SMALL);
+    m_cxImage = m_images.GetImageSize().cx;
+    m_cyImage = m_images.GetImageSize().cy;
+    SetSubItemImageList(&m_images);
+    return TRUE;
+}
+
+void CXSuperGridCtrlProveRun::SetServices(const tagRUN_MANAGER_SERVICES& services) {
+    m_services = services;
+    if (services.app) {
+        m_texts = std::make_unique<CLanguageRunInfoTexts>(services.app->m_languages);
+        m_runInfo = std::make_unique<CQirGestioneRunInfo>(&services.app->m_testDatabase, m_texts.get());
+    }
+}
+
+void CXSuperGridCtrlProveRun::InitColumns() {
+    SetExtendedStyle(LVS_EX_GRIDLINES);
+    ModifyStyle(LVS_SINGLESEL, 0);
+    while (GetColumnCount() > 0)
+        DeleteColumn(0);
+    CTrelvoAppCore* app = m_services.app;
+    InsertColumn(0, RmText(app, "Run name", "MSG_RUN_NAME"), LVCFMT_LEFT, 150);
+    InsertColumn(1, RmText(app, "Date and time", "MSG_DATE_AND_TIME"), LVCFMT_RIGHT, 150);
+    InsertColumn(2, RmText(app, "Run type", "MSG_RUN_TYPE"), LVCFMT_LEFT, 150);
+    InsertColumn(3, RmText(app, "Notes", "MSG_NOTES"), LVCFMT_LEFT, 150);
+    InsertColumn(4, RmText(app, "Path", "MSG_PERCORSO"), LVCFMT_LEFT, 150);
+    InsertColumn(5, RmText(app, "File name", "MSG_FILE_NAME"), LVCFMT_LEFT, 150);
+}
+
+void CXSuperGridCtrlProveRun::AutoSizeColumns() {
+    AutoSizeAllColumns();
+}
+
+void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
+    if (!m_services.doc) {
+        RmMessage("QIR: Document pointer NOT set!");
+        return;
+    }
+    ++m_nFillCount;
+    DeleteAllTreeItems();
+    CTrelvoAppCore* app = m_services.app;
+    if (!app || !app->m_testDatabase.IsOpened()) return;
+    CDatabase& db = app->m_testDatabase;
+    std::string championship, track;
+    ReadSelectedChampionship(championship);
+    ReadSelectedTrack(track);
+    std::vector<std::vector<CDBVariant>> tests, runs;
+    LONG champCode = -1, trackCode = -1;
+    try {
+        champCode = CodeByName(db, "SELECT CODICE_CAMPIONATO FROM TAB_CAMPIONATI WHERE NOME_CAMPIONATO = ?",
+                               championship);
+        trackCode = CodeByName(db, "SELECT CODICE_PISTA FROM TAB_PISTE WHERE NOME_PISTA = ?", track);
+        // Every test from the last row back to the first, and every run in table
+        // order: two reads, whatever the number of tests.
+        tests =
+            db.Query("SELECT CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE, CODICE_CAMPIONATO, CODICE_PISTA "
+                     "FROM TAB_PROVE ORDER BY COUNTER_TAB_PROVE DESC");
+        runs = db.Query(std::string("SELECT ") + kRunColumns + " FROM TAB_RUN ORDER BY COUNTER_TAB_RUN");
+    } catch (const std::exception& e) {
+        RmMessage(std::string("Tests database: ") + e.what());
+        return;
+    }
+    if (tests.empty()) return;
+    const bool filtered = champCode != -1 && trackCode != -1;
+    std::unordered_map<LONG, std::vector<RunRow>> runsByTest;
+    runsByTest.reserve(tests.size());
+    for (const auto& r : runs)
+        runsByTest[VarLong(r[0])].push_back(ToRunRow(r));
+    const DWORD language = app->m_languages.GetLanguage();
+    RunDateFormatter formatDate((language == 1 || language == 5 || language > 9) ? "%a %m %d %y - %I:%M %p"
+                                                                                 : "%a %d %m %y - %H:%M");
+
+    SetRedraw(FALSE);
+    BeginBulkFill();
+    int shown = 0;
+    for (const auto& t : tests) {
+        const LONG code = VarLong(t[0]);
+        if (filtered && (VarLong(t[4]) != champCode || VarLong(t[5]) != trackCode)) continue;
+        const std::string folder = VarText(t[3]);
+        const std::string name = VarText(t[2]);
+        int slot = -1;
+        auto* info = new CItemInfo;
+        info->SetItemText(VarText(t[1]));
+        info->m_iImage =
+            m_services.doc->FindLoadedRun(folder, name, &slot, -1) ? kImageTestLoaded : kImageTest;
+        info->m_nKind = code;
+        for (const std::string& s : {std::string(), std::string(), std::string(), folder, name})
+            info->AddSubItemText(s);
+        CTreeItem* test = InsertRootItem(info);
+        const int testRow = GetItemCount() - 1;
+        ++shown;
+        auto found = runsByTest.find(code);
+        if (found == runsByTest.end() && CreateRunRows(code, folder, name)) {
+            try {
+                for (const auto& r :
+                     db.Query(std::string("SELECT ") + kRunColumns +
+                                  " FROM TAB_RUN WHERE CODICE_PROVA = ? ORDER BY COUNTER_TAB_RUN",
+                              {CDBVariant(static_cast<std::int64_t>(code))}))
+                    runsByTest[code].push_back(ToRunRow(r));
+            } catch (const std::exception&) {
+            }
+            found = runsByTest.find(code);
+        }
+        if (found != runsByTest.end()) {
+            const bool fileLoaded = info->m_iImage == kImageTestLoaded;
+            for (const RunRow& run : found->second) {
+                auto* runInfo = new CItemInfo;
+                runInfo->SetItemText(run.name);
+                runInfo->m_iImage =
+                    fileLoaded && m_services.doc->FindLoadedRun(folder, name, &slot, run.numero)
+                        ? kImageRunShown
+                        : kImageRun;
+                runInfo->m_nKind = run.numero;
+                runInfo->AddSubItemText(formatDate(run.dateTime));
+                runInfo->AddSubItemText(m_runInfo ? m_runInfo->GetRunTypeText(run.type) : std::string());
+                runInfo->AddSubItemText(run.notes);
+                runInfo->AddSubItemText("");
+                runInfo->AddSubItemText("");
+                InsertChildItem(test, runInfo, FALSE);
+            }
+        }
+        ExpandItem(test, testRow);
+    }
+    EndBulkFill();
+    if (shown > 0) SelectTreeItem(GetTreeItem(0));
+    AutoSizeColumns();
+    SetRedraw(TRUE);
+}
+
+BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string& folder,
+                                            const std::string& name) {
+    CTrelvoAppCore* app = m_services.app;
+    if (!app || !app->m_testDatabase.IsOpened() || !app->m_testDatabase.m_pDbRun) return FALSE;
+    CQirGestioneZOZrunlap run;
+    AttachConfig(app, run);
+    LONG error = 0;
+    ++m_nRunFileOpens;
+    if (!run.LoadRun(TestFilePath(folder, name), 1, 1, 0, &error, app->GetUnitSettings())) {
+        ShowRunFileError(app, error);
+        return FALSE;
+    }
+    CQirGestioneDBProveTrelvo& db = app->m_testDatabase;
+    bool defaults = false;
+    const std::string runDefault = RmText(app, "Run %d", "MSG_RUN");
+    const std::string notesDefault = RmText(app, "Insert here your run comments.", "MSG_COMMENTS");
+    const std::string weatherDefault =
+        RmText(app, "Insert here your weather information comments.", "MSG_INFO_WEATHER");
+    const std::string readingsDefault =
+        RmText(app, "Insert here your logger readings comments.", "MSG_INFO_READINGS");
+    // The rows of all runs go in together or not at all.
+    bool ok = false;
+    try {
+        ok = db.BeginTrans();
+        for (tagZOZ_RUN& record : run.m_runs) {
+            if (!ok) break;
+            tagRUN_DB row;
+            row.CODICE_PROVA = codiceProva;
+            row.NUMERO_RUN = static_cast<WORD>(record.runId);
+            row.NOME_RUN = ZozText(record.name);
+            if (row.NOME_RUN.empty()) {
+                row.NOME_RUN = platform::Format(runDefault.c_str(), static_cast<int>(row.NUMERO_RUN));
+                SetZozText(record.name, row.NOME_RUN);
+                defaults = true;
+            }
+            row.NOTE_RUN = ZozText(record.notes);
+            if (row.NOTE_RUN.empty()) {
+                row.NOTE_RUN = notesDefault;
+                SetZozText(record.notes, notesDefault);
+                defaults = true;
+            }
+            row.CODICE_TIPO_RUN = record.runType;
+            row.DRIVE_NUMBER = record.driveGear;
+            row.DRIVEN_NUMBER = record.drivenGear;
+            row.WHEEL_CIRC = record.wheelCircumference;
+            row.WHEEL_PULSE_NUMBER = record.wheelPulses;
+            row.DATE_TIME = record.dateTime;
+            row.VEHICLE_WEIGHT = record.VehicleWeight();
+            row.LIGHT_CONDITION = 0;
+            row.WEATHER_CONDITION = record.skyType;
+            row.WIND_DIRECTION = record.windDirection;
+            row.WIND_SPEED = record.windSpeed;
+            row.TEMP_AIR = record.tempAir;
+            row.HUMIDITY = record.humidity;
+            row.PRESSURE = record.pressure;
+            row.CORRECTED_AIR = record.correctedAir;
+            row.CORRECTED_ALTITUDE = record.correctedAltitude;
+            row.RATIO_AIR_DENSITY = record.ratioAirDensity;
+            row.DEW_POINT = record.dewPoint;
+            row.NOTE_WEATHER = ZozText(record.weatherNotes);
+            if (row.NOTE_WEATHER.empty()) {
+                row.NOTE_WEATHER = weatherDefault;
+                SetZozText(record.weatherNotes, weatherDefault);
+                defaults = true;
+            }
+            row.BALLAST = 0;
+            row.TEMP_ASPHALT = 0;
+            row.USED_char_array_026 = ZozText(record.text653);
+            row.USED_char_array_027 = ZozText(record.text953);
+            if (row.USED_char_array_027.empty()) {
+                row.USED_char_array_027 = readingsDefault;
+                SetZozText(record.text953, readingsDefault);
+                defaults = true;
+            }
+            row.USED_char_array_028 = ZozText(record.text1103);
+            LONG newCode = 0;
+            ok = db.m_pDbRun->AddRecord(row, newCode) == 1;
+        }
+        if (ok) ok = db.CommitTrans();
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok) {
+        try {
+            if (db.InTransaction()) db.Rollback();
+        } catch (const std::exception&) {
+        }
+        // The record set may still list rows of the rolled-back transaction.
+        try {
+            db.m_pDbRun->Requery();
+        } catch (const std::exception&) {
+        }
+        RmMessage(
+            RmText(app, "The runs of this test could not be added to the database.", "MSG_RUNS_NOT_ADDED") +
+            "\n" + TestFilePath(folder, name));
+        return FALSE;
+    }
+    if (defaults) {
+        LONG saveError = 0;
+        if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600))
+            ShowRunFileError(app, saveError);
+    }
+    return TRUE;
+}
+
+int CXSuperGridCtrlProveRun::UpdateSelectionInfo() {
+    m_nSelectedRows = 0;
+    m_nSelectedTest = -1;
+    m_nSelectedRun = -1;
+    m_bSelectedLoaded = FALSE;
+    const int first = GetNextSelected(-1);
+    if (first < 0) return 0;
+    m_nSelectedRows = GetSelectedCount();
+    CTreeItem* item = GetTreeItem(first);
+    if (!item || !item->m_lpNodeInfo) return 1;
+    switch (GetRowImage(item)) {
+    case kImageTestLoaded:
+    case kImageTest:
+        m_nSelectedTest = item->m_lpNodeInfo->m_nKind;
+        m_bSelectedLoaded = GetRowImage(item) == kImageTestLoaded;
+        break;
+    case kImageRunShown:
+    case kImageRun:
+        if (item->m_pParent && item->m_pParent->m_lpNodeInfo)
+            m_nSelectedTest = item->m_pParent->m_lpNodeInfo->m_nKind;
+        m_nSelectedRun = item->m_lpNodeInfo->m_nKind;
+        m_bSelectedLoaded = GetRowImage(item) == kImageRunShown;
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+CXSuperGridCtrl::CItemInfo* CXSuperGridCtrlProveRun::CloneItemInfo(CItemInfo* info) {
+    auto* copy = new CItemInfo;
+    if (info) copy->CopyFrom(*info);
+    return copy;
+}
+
+int CXSuperGridCtrlProveRun::GetRowImage(CTreeItem* item) const {
+    if (item && item->m_lpNodeInfo && item->m_lpNodeInfo->m_iImage != -1) return item->m_lpNodeInfo->m_iImage;
+    if (item && ItemHasChildren(item)) return item->m_bHideChildren ? 1 : 0;
+    return 2;
+}
+
+void CXSuperGridCtrlProveRun::OnCellClick(UINT, CPoint, const LVHITTESTINFO&) {
+    // Only combo-box cells would open an editor; this grid has none.
+}
+
+std::unique_ptr<CGridImageList> CXSuperGridCtrlProveRun::MakeDragImage(int row) {
+    return m_bDragAllowed ? CXSuperGridCtrl::MakeDragImage(row) : nullptr;
+}
+
+void CXSuperGridCtrlProveRun::OnDblClkNotify(const NMLISTVIEW& nm) {
+    LVHITTESTINFO hit;
+    hit.pt = nm.ptAction;
+    const int row = SubItemHitTest(&hit);
+    CTreeItem* item = row >= 0 ? GetTreeItem(row) : nullptr;
+    CTrelvoAppCore* app = m_services.app;
+    if (!item || !item->m_lpNodeInfo || !app || !m_services.doc || !app->m_testDatabase.m_pDbProve) return;
+    const int image = GetRowImage(item);
+    if (image != kImageTest && image != kImageRun) return;
+    tagPROVA_DB test;
+    const bool isRun = image == kImageRun;
+    if (isRun && (!item->m_pParent || !item->m_pParent->m_lpNodeInfo)) return;
+    test.CODICE_PROVA = isRun ? item->m_pParent->m_lpNodeInfo->m_nKind : item->m_lpNodeInfo->m_nKind;
+    if (app->m_testDatabase.m_pDbProve->FindRecord(&test, -11, nullptr) != 1) return;
+    const std::string path = TestFilePath(test.PATH_FILE, test.NOME_FILE);
+    if (!platform::PathIsFile(path)) {
+        RmMessage(isRun
+                      ? RmText(app, "Unable to open run (Run file path or name do not exist).", "MSG_NOT_RUN")
+                      : RmText(app, "Unable to open file (file path or name do not exist).", "MSG_NOT_FILE"));
+        return;
+    }
+    int slot = -1;
+    if (!isRun && m_services.doc->FindLoadedRun(test.PATH_FILE, test.NOME_FILE, &slot, -1)) {
+        RmMessage(RmText(app, "Unable to open file (file is already loaded).", "MSG_NO_FILE"));
+        return;
+    }
+    m_services.doc->LoadRun(path, isRun ? item->m_lpNodeInfo->m_nKind : -1);
+}
+
+} // namespace trelvo

@@ -1,0 +1,56 @@
+#pragma once
+// The Run manager's right grid: the tests (TAB_PROVE rows) that pass the
+// championship and track filter, newest last row first, each with its runs
+// (TAB_RUN rows) below it. A test without run rows gets them on its first
+// display, built from its run file in one transaction. Loaded tests and shown
+// runs carry their own pictures; a double click loads a test or a run. The
+// grid keeps the selection state the view's commands act on.
+#include <memory>
+
+#include "analysis/foundations/QirGestioneRunInfo.h"
+#include "analysis/shell/LanguageRunInfoTexts.h"
+#include "analysis/views/RunManagerCommon.h"
+
+namespace trelvo {
+
+class CXSuperGridCtrlProveRun : public CXSuperGridCtrl {
+public:
+    CXSuperGridCtrlProveRun();
+    ~CXSuperGridCtrlProveRun() override;
+    BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
+    void SetServices(const tagRUN_MANAGER_SERVICES& services);
+    void SetDocument(CTrelvoDocSlots* doc) { m_services.doc = doc; }
+
+    void InitColumns();
+    void FillTestsAndRuns();
+    // 1 with the selection state recomputed, 0 when no row is selected.
+    int UpdateSelectionInfo();
+    void AutoSizeColumns();
+    // Adds the TAB_RUN rows of a test from its run file, all or none; TRUE
+    // when they were added. Defaults given to empty texts are written back
+    // into the run file.
+    BOOL CreateRunRows(LONG codiceProva, const std::string& folder, const std::string& name);
+
+    CItemInfo* CloneItemInfo(CItemInfo* info) override;
+    int GetRowImage(CTreeItem* item) const override;
+    void OnCellClick(UINT flags, CPoint point, const LVHITTESTINFO& hit) override;
+    std::unique_ptr<CGridImageList> MakeDragImage(int row) override;
+    // Loads the test or run under the pointer; never toggles a test.
+    void OnDblClkNotify(const NMLISTVIEW& nm) override;
+
+    BOOL m_bDragAllowed = FALSE;
+    UINT m_nSelectedRows = 0;
+    LONG m_nSelectedTest = -1;
+    LONG m_nSelectedRun = -1;
+    BOOL m_bSelectedLoaded = FALSE;
+    int m_nFillCount = 0;    // fills so far
+    int m_nRunFileOpens = 0; // run files opened to create run rows
+
+private:
+    tagRUN_MANAGER_SERVICES m_services;
+    std::unique_ptr<CLanguageRunInfoTexts> m_texts;
+    std::unique_ptr<CQirGestioneRunInfo> m_runInfo;
+    CGridImageList m_images;
+};
+
+} // namespace trelvo

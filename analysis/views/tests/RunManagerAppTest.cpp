@@ -1,0 +1,103 @@
+// The Run manager as the program runs it: the application started on a copy
+// of the build's program folder with this view installed, the sample run of
+// the command line loaded, commands routed through the main frame, the
+// Run manager closed with its document, and a screenshot of the main window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "analysis/shell/TrelvoApp.h"
+#include "analysis/shell/TrelvoMainSettings.h"
+#include "analysis/views/RunManagerInstall.h"
+#include "analysis/views/ViewFormPrincipale.h"
+#include "analysis/views/tests/RunManagerTestSupport.h"
+#include "platform/MessageBox.h"
+#include "tests/support/TempDir.h"
+
+namespace rmtest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace trelvo;
+using testsupport::ScopedEnv;
+
+class RunManagerAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* built = std::getenv("FENNO_BUILD_PROGRAM_DIR");
+        ASSERT_NE(built, nullptr);
+        fs::copy(built, m_program, fs::copy_options::recursive);
+        fs::remove(m_program + "/" + GetMainIniName());
+        ASSERT_TRUE(fs::exists(m_program + "/DATA/FennoSample.zoz"));
+        InstallRunManagerView();
+    }
+    void TearDown() override {
+        if (m_app.m_pMainWnd) m_app.m_pMainWnd->SendMessage(WM_CLOSE);
+        platform::ui::ProcessPendingEvents();
+        m_app.ExitInstance();
+    }
+    testsupport::TempDir m_dir;
+    testsupport::TempDir m_runtime;
+    std::string m_program = m_dir.File("program");
+    ScopedEnv m_folder{"FENNO_PROGRAM_FOLDER", m_program.c_str()};
+    ScopedEnv m_runtimeFolder{"XDG_RUNTIME_DIR", m_runtime.Path().c_str()};
+    ScopedEnv m_domain{"USERDOMAIN", "RUNMANAGERTEST"};
+    platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedMessageBoxHandler m_boxHandler{m_boxes};
+    CTrelvoApp m_app;
+};
+
+TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
+    const std::string sample = m_program + "/DATA/FennoSample.zoz";
+    m_app.SetArguments({sample});
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->Views().empty());
+    auto* view = dynamic_cast<CViewFormPrincipale*>(doc->Views().front());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(m_app.Core().m_pRunManagerView, view);
+    EXPECT_EQ(doc->GetLoadedCount(), 1);
+    EXPECT_EQ(frame->GetTabTexts(), std::vector<std::string>{"Run Manager"});
+    // The tests grid shows the tests database; a test whose file is the loaded
+    // sample carries the loaded picture.
+    CXSuperGridCtrlProveRun& tests = view->m_gridProveRun;
+    for (int row = 0; row < tests.GetItemCount(); ++row)
+        if (tests.GetItemText(row, 5) == "FennoSample.zoz")
+            EXPECT_EQ(tests.GetRowImage(tests.GetTreeItem(row)), kImageTestLoaded);
+    // Commands through the frame: Import always, Unload on a loaded test only.
+    EXPECT_TRUE(frame->QueryCommandUI(ID_TEST_IMPORT).m_bEnabled);
+    tests.SetItemState(-1, 0, LVIS_SELECTED);
+    EXPECT_FALSE(frame->QueryCommandUI(ID_DATA_UNLOAD).m_bEnabled);
+    EXPECT_FALSE(frame->QueryCommandUI(ID_TEST_REMOVE).m_bEnabled);
+
+    frame->ShowWindow(SW_SHOWNORMAL);
+    frame->MoveWindow(0, 0, 1100, 640);
+    platform::ui::ProcessPendingEvents();
+    const std::string png = OutputFolder() + "/FennoTrelvo-run-manager.png";
+    ASSERT_TRUE(frame->SavePicture(png));
+
+    // The document closes with its Run manager.
+    frame->GetChildFrames().front()->SendMessage(WM_CLOSE);
+    platform::ui::ProcessPendingEvents();
+    // Within a timer period the frame brings a new document with a new Run manager.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while ((!frame->GetTrelvoDocument() || frame->GetChildFrames().size() != 1) &&
+           std::chrono::steady_clock::now() < end) {
+        platform::ui::ProcessPendingEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    CTrelvoDoc* next = frame->GetTrelvoDocument();
+    ASSERT_NE(next, nullptr);
+    ASSERT_FALSE(next->Views().empty());
+    EXPECT_NE(dynamic_cast<CViewFormPrincipale*>(next->Views().front()), nullptr);
+    EXPECT_EQ(m_app.Core().m_pRunManagerView, next->Views().front());
+    EXPECT_EQ(frame->GetChildFrames().size(), 1u);
+}
+
+} // namespace
+} // namespace rmtest

@@ -1,0 +1,197 @@
+// The Run manager's file commands: import (duplicates found before copying,
+// the copy removed when the import does not happen, the user's file never
+// changed), export with its failures, and e-mail with its fallback.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "analysis/shell/TrelvoMainSettings.h"
+#include "analysis/views/tests/RunManagerTestSupport.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+
+namespace rmtest {
+namespace {
+
+using namespace trelvo;
+
+class RunManagerFilesTest : public RunManagerTest {
+protected:
+    std::vector<unsigned char> Bytes(const std::string& path) {
+        std::vector<unsigned char> bytes;
+        EXPECT_TRUE(platform::ReadWholeFile(path, bytes)) << path;
+        return bytes;
+    }
+    static std::function<int(tagTEST_PROPERTIES&)> Ok(const std::string& name) {
+        return [name](tagTEST_PROPERTIES& p) {
+            p.testName = name;
+            p.comments = "Imported";
+            p.CODICE_CAMPIONATO = 2;
+            p.CODICE_PISTA = 3;
+            return IDOK;
+        };
+    }
+    static std::function<int(tagTEST_PROPERTIES&)> Cancel() {
+        return [](tagTEST_PROPERTIES&) { return IDCANCEL; };
+    }
+    tagPROVA_DB TestNamed(const std::string& name) {
+        const auto rows = m_app->m_testDatabase.Query(
+            "SELECT CODICE_PROVA FROM TAB_PROVE WHERE NOME_PROVA = ?", {CDBVariant(name)});
+        tagPROVA_DB t;
+        if (rows.empty()) return t;
+        t.CODICE_PROVA = static_cast<LONG>(rows[0][0].GetInt64());
+        EXPECT_EQ(m_app->m_testDatabase.m_pDbProve->FindRecord(&t, -11, nullptr), 1);
+        return t;
+    }
+    std::string Data(const std::string& name = "") { return m_folder.File("DATA/" + name); }
+};
+
+TEST_F(RunManagerFilesTest, ImportCopiesOutsideFilesAndLeavesTheOriginalAlone) {
+    const std::string stick = TwoRunFile("stick/a.zoz", "On the stick");
+    const auto original = Bytes(stick);
+    m_properties.answers.push_back(Ok("Imported A"));
+    m_dialogs.AddOpenFiles({stick});
+    m_view->OnImport();
+    ASSERT_EQ(m_dialogs.Filters().size(), 1u);
+    EXPECT_EQ(m_dialogs.Titles().back(), "Open ZOZ file");
+    ASSERT_EQ(m_properties.shown.size(), 1u);
+    EXPECT_EQ(m_properties.shown[0].testName, "On the stick");
+    const tagPROVA_DB t = TestNamed("Imported A");
+    ASSERT_NE(t.CODICE_PROVA, -1);
+    EXPECT_EQ(platform::NormalizeSeparators(t.PATH_FILE), platform::NormalizeSeparators(Data()));
+    EXPECT_EQ(t.NOME_FILE, "a.zoz");
+    EXPECT_EQ(t.IS_IMPORTATO, 1);
+    EXPECT_EQ(t.CODICE_CAMPIONATO, 2);
+    EXPECT_EQ(t.NUMERO_GIRI_PROVA, 3);
+    EXPECT_EQ(t.DATAORA_PROVA, t.DATAORA_FILE);
+    EXPECT_EQ(Bytes(stick), original) << "the user's file is not touched";
+    CQirGestioneZOZrunlap copy;
+    LONG error = 0;
+    ASSERT_TRUE(copy.LoadRun(Data("a.zoz"), 0, 0, 0, &error, m_app->GetUnitSettings()));
+    EXPECT_EQ(ZozText(copy.m_testInfo.testName), "Imported A");
+    // The runs come with the refill.
+    EXPECT_EQ(CountRows("TAB_RUN", t.CODICE_PROVA), 2);
+    EXPECT_NE(RowOf("Imported A"), -1);
+    std::string folder;
+    EXPECT_TRUE(ReadDefaultTrackFolder(folder));
+    EXPECT_EQ(folder, m_folder.File("stick"));
+
+    // The same file again: a duplicate, found before any copy or dialog.
+    m_dialogs.AddOpenFiles({stick});
+    m_view->OnImport();
+    EXPECT_EQ(m_properties.shown.size(), 1u);
+    EXPECT_EQ(BoxTexts().back(), "This test is already in the database.");
+    EXPECT_FALSE(std::filesystem::exists(Data("000001")));
+    EXPECT_EQ(CountRows("TAB_PROVE"), 1);
+
+    // Another file of the same name: DATA/000001; a cancel there leaves no copy.
+    testsupport::RunFilePlan plan = shelltest::TwoRunPlan("Other");
+    plan.runs[0].dateTime = 1300000000; // another recording
+    const std::string other = m_folder.BuiltRun("card/a.zoz", plan);
+    m_dialogs.AddOpenFiles({other});
+    m_properties.answers.push_back(Cancel());
+    m_view->OnImport();
+    EXPECT_FALSE(std::filesystem::exists(Data("000001"))) << "the cancelled copy and its folder are gone";
+    m_dialogs.AddOpenFiles({other});
+    m_properties.answers.push_back(Ok("Imported other"));
+    m_view->OnImport();
+    EXPECT_TRUE(platform::PathIsFile(Data("000001/a.zoz")));
+    EXPECT_EQ(platform::NormalizeSeparators(TestNamed("Imported other").PATH_FILE),
+              platform::NormalizeSeparators(Data("000001/")));
+}
+
+TEST_F(RunManagerFilesTest, ImportRefusesBadPathsAndDamagedFilesFileByFile) {
+    const std::string quoted = TwoRunFile("stick/it's.zoz", "Quoted");
+    const std::string damaged =
+        m_folder.dir.Write("stick/damaged.zoz", std::string("RD this is no run file"));
+    const std::string good = TwoRunFile("stick/good.zoz", "Good");
+    const std::string inData = TwoRunFile("DATA/own.zoz", "Own");
+    m_dialogs.AddOpenFiles({quoted, damaged, good, inData});
+    m_properties.answers.push_back(Ok("Good one"));
+    m_properties.answers.push_back(Ok("Own one"));
+    m_view->OnImport();
+    const auto boxes = BoxTexts();
+    ASSERT_GE(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], "The path and the name of the selected file can NOT use ' ' ' character.\nImpossible "
+                        "to import the file "
+                        "you choose. Try again after renaming it on your hard drive.");
+    EXPECT_EQ(boxes[2], "Impossible to open the file.");
+    EXPECT_FALSE(platform::PathIsFile(Data("damaged.zoz"))) << "the copy of a failed import is removed";
+    EXPECT_FALSE(platform::PathIsFile(Data("it's.zoz")));
+    EXPECT_EQ(CountRows("TAB_PROVE"), 2);
+    // A file already in DATA is imported where it is.
+    const tagPROVA_DB own = TestNamed("Own one");
+    EXPECT_EQ(own.NOME_FILE, "own.zoz");
+    EXPECT_FALSE(std::filesystem::exists(Data("000001")));
+    // Cancel in the file dialog: nothing but the refill.
+    const int fills = Tests().m_nFillCount;
+    m_dialogs.AddOpenFiles({});
+    m_view->OnImport();
+    EXPECT_EQ(Tests().m_nFillCount, fills + 1);
+    EXPECT_EQ(CountRows("TAB_PROVE"), 2);
+}
+
+TEST_F(RunManagerFilesTest, ExportCopiesTheFileAndReportsFailures) {
+    const std::string path = TwoRunFile("DATA/exp.zoz", "Export me");
+    AddTest(path, "Export me");
+    Tests().FillTestsAndRuns();
+    Select({0});
+    const std::string target = m_folder.File("out.zoz");
+    m_dialogs.AddSaveFile(target);
+    m_view->OnExport();
+    EXPECT_EQ(Bytes(target), Bytes(path));
+    // Over the file itself: refused, the file keeps its bytes.
+    const auto before = Bytes(path);
+    m_dialogs.AddSaveFile(path);
+    m_view->OnExport();
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(BoxTexts().back(), "Impossible to save on this media.");
+    // Into a folder that does not exist: the system's error text.
+    const std::size_t boxes = m_boxes.Boxes().size();
+    m_dialogs.AddSaveFile(m_folder.File("no/such/folder/out.zoz"));
+    m_view->OnExport();
+    ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1);
+    EXPECT_EQ(BoxTexts().back(), "No such file or directory");
+    // Cancel: nothing.
+    m_dialogs.AddSaveFile("");
+    m_view->OnExport();
+    EXPECT_EQ(m_boxes.Boxes().size(), boxes + 1);
+}
+
+TEST_F(RunManagerFilesTest, MailAttachesTheFileAndFallsBackToAMailAddressLink) {
+    const std::string path = TwoRunFile("DATA/mail.zoz", "Mail me");
+    AddTest(path, "Mail me");
+    Tests().FillTestsAndRuns();
+    Select({0});
+    m_view->OnSendByEmail();
+    auto calls = m_shell.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].function, "SendMail");
+    EXPECT_EQ(calls[0].attachments, std::vector<std::string>{path});
+    EXPECT_EQ(calls[0].args.at(0), "File '" + path + "' is being sent.");
+    EXPECT_EQ(calls[0].to, (std::vector<std::string>{CViewFormPrincipale::ProductSupportAddress(),
+                                                     CViewFormPrincipale::SoftwareSupportAddress()}));
+
+    // The mail program refuses: a mail address link opens instead.
+    m_shell.QueueAnswer(SE_ERR_NOASSOC);
+    Select({1});
+    m_view->OnSendByEmail();
+    calls = m_shell.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].function, "ShellExecute");
+    EXPECT_EQ(calls[2].args.at(1).rfind("mailto:", 0), 0u);
+    EXPECT_NE(calls[2].args.at(1).find("Please%20attach%20files"), std::string::npos);
+
+    // A missing file: no attachment and the not-found subject (a run row's
+    // defaults bring their own apostrophes).
+    std::filesystem::remove(path);
+    Select({1});
+    m_view->OnSendByEmail();
+    calls = m_shell.Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_TRUE(calls[3].attachments.empty());
+    EXPECT_EQ(calls[3].args.at(0), "Unable to find file ' '" + path + "' ' on you hard disk.");
+}
+
+} // namespace
+} // namespace rmtest

@@ -1,0 +1,378 @@
+// The Run manager: filling from the tests database (also while another
+// connection writes it), the championship filter, run rows created on first
+// display, the commands with their enabling rules, the hand-off list and a
+// screenshot of a few hundred tests.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "analysis/shell/TrelvoApp.h"
+#include "analysis/shell/TrelvoMainSettings.h"
+#include "analysis/views/tests/RunManagerTestSupport.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
+#include "platform/RegisteredMessages.h"
+#include "platform/ui/Menu.h"
+
+namespace rmtest {
+namespace {
+
+using namespace trelvo;
+
+TEST_F(RunManagerTest, RunRowsAreMadeOnFirstDisplayWithDefaultsWrittenToTheFile) {
+    const std::string path = TwoRunFile("DATA/named.zoz", "Named", true);
+    const LONG code = AddTest(path, "Named test");
+    std::vector<unsigned char> before;
+    ASSERT_TRUE(platform::ReadWholeFile(path, before));
+    Tests().FillTestsAndRuns();
+    ASSERT_EQ(Tests().GetItemCount(), 3);
+    EXPECT_EQ(Tests().GetItemText(0, 0), "Named test");
+    EXPECT_EQ(Tests().GetItemText(0, 4), platform::SplitPath(path).dir);
+    EXPECT_EQ(Tests().GetItemText(0, 5), "named.zoz");
+    EXPECT_EQ(Tests().GetItemText(1, 0), "Run 1");
+    EXPECT_EQ(Tests().GetItemText(2, 0), "Run 2");
+    EXPECT_EQ(Tests().GetItemText(1, 3), "Insert here your run comments.");
+    EXPECT_EQ(Tests().GetItemText(2, 1), "") << "a run dated before 2003 shows no date";
+    EXPECT_EQ(CountRows("TAB_RUN", code), 2);
+    // The defaults went into the file; the next fill reads the rows only.
+    CQirGestioneZOZrunlap run;
+    LONG error = 0;
+    ASSERT_TRUE(run.LoadRun(path, 1, 1, 0, &error, m_app->GetUnitSettings()));
+    EXPECT_EQ(ZozText(run.m_runs[0].name), "Run 1");
+    const int opens = Tests().m_nRunFileOpens;
+    Tests().FillTestsAndRuns();
+    EXPECT_EQ(Tests().m_nRunFileOpens, opens);
+    EXPECT_EQ(CountRows("TAB_RUN", code), 2);
+    EXPECT_TRUE(Tests().GetItemState(0, LVIS_SELECTED)) << "the first row is selected";
+}
+
+TEST_F(RunManagerTest, DatesFollowTheLanguage) {
+    const LONG code = AddTest("/nowhere/x.zoz", "Dated");
+    m_app->m_testDatabase.ExecuteSQL(
+        "INSERT INTO TAB_RUN (CODICE_RUN, CODICE_PROVA, NUMERO_RUN, NOME_RUN, DATE_TIME) VALUES (1, ?, 1, "
+        "'R', ?)",
+        {CDBVariant(static_cast<std::int64_t>(code)), CDBVariant(std::int64_t{1268659800})}); // 14:30 in Rome
+    struct Case {
+        DWORD language;
+        const char* text;
+    } cases[] = {{1, "Mon 03 15 10 - 02:30 PM"}, {0, "Mon 15 03 10 - 14:30"}, {5, "Mon 03 15 10 - 02:30 PM"}};
+    for (const Case& c : cases) {
+        m_app->m_languages.GetLanguage() = c.language;
+        Tests().FillTestsAndRuns();
+        EXPECT_EQ(Tests().GetItemText(1, 1), c.text) << "language " << c.language;
+    }
+}
+
+TEST_F(RunManagerTest, ChampionshipsGridFiltersTheTests) {
+    const LONG cup = AddLookup("TAB_CAMPIONATI", "CODICE_CAMPIONATO", "NOME_CAMPIONATO", "Cup");
+    const LONG none = AddLookup("TAB_CAMPIONATI", "CODICE_CAMPIONATO", "NOME_CAMPIONATO", "None");
+    const LONG lonato = AddLookup("TAB_PISTE", "CODICE_PISTA", "NOME_PISTA", "Lonato");
+    const LONG adria = AddLookup("TAB_PISTE", "CODICE_PISTA", "NOME_PISTA", "Adria");
+    AddTest("/t/a.zoz", "On Lonato", cup, lonato);
+    AddTest("/t/b.zoz", "On Adria", cup, adria);
+    AddTest("/t/c.zoz", "Elsewhere", none, lonato);
+    Champs().Refresh();
+    ASSERT_EQ(Champs().GetItemCount(), 2) << "Show all and Cup; None never appears";
+    EXPECT_EQ(Champs().GetItemText(0, 0), "Show all");
+    EXPECT_EQ(Champs().GetItemText(1, 0), "Cup");
+    Champs().ExpandItem(Champs().GetTreeItem(1), 1);
+    ASSERT_EQ(Champs().GetItemCount(), 4);
+    auto click = [&](int row) {
+        CRect r;
+        Champs().GetItemRect(row, &r, LVIR_LABEL);
+        Champs().UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, CPoint(r.left + 3, r.top + 3));
+    };
+    click(3); // Adria
+    std::string champ, track;
+    ReadSelectedChampionship(champ);
+    ReadSelectedTrack(track);
+    EXPECT_EQ(champ, "Cup");
+    EXPECT_EQ(track, "Adria");
+    ASSERT_EQ(RowOf("On Adria"), 0);
+    EXPECT_EQ(RowOf("On Lonato"), -1);
+    // A restart opens the championship and selects the track.
+    Champs().Refresh();
+    EXPECT_EQ(Champs().GetItemCount(), 4);
+    EXPECT_TRUE(Champs().GetItemState(3, LVIS_SELECTED));
+    // A championship row: Show all is selected and every test shows.
+    click(1);
+    EXPECT_TRUE(Champs().GetItemState(0, LVIS_SELECTED));
+    EXPECT_NE(RowOf("On Lonato"), -1);
+    EXPECT_NE(RowOf("Elsewhere"), -1);
+}
+
+TEST_F(RunManagerTest, ActivationRefillsWithTestsWrittenByAnotherConnection) {
+    AddManyTests(3);
+    Tests().FillTestsAndRuns();
+    EXPECT_EQ(RowOf("Test 3"), 0) << "the last row first";
+    // The download program writes the same database through its own connection.
+    CQirGestioneDBProveTrelvo other;
+    std::string error;
+    ASSERT_EQ(other.OpenTestDatabase(m_folder.File("DATABASE"), error), 1) << error;
+    tagPROVA_DB test;
+    test.NOME_PROVA = "Downloaded meanwhile";
+    test.NOME_FILE = "new.zoz";
+    test.PATH_FILE = "/data/";
+    ASSERT_EQ(other.m_pDbProve->AddRecord(test), 1);
+    ASSERT_EQ(other.m_pDbProve->FindRecord(&test, -5, nullptr), 1);
+    tagRUN_DB run;
+    run.CODICE_PROVA = test.CODICE_PROVA;
+    run.NUMERO_RUN = 1;
+    run.NOME_RUN = "Downloaded run";
+    LONG newCode = 0;
+    ASSERT_EQ(other.m_pDbRun->AddRecord(run, newCode), 1);
+    m_view->OnUpdate(nullptr, kHintDatabaseChanged, nullptr);
+    EXPECT_EQ(RowOf("Downloaded meanwhile"), 0);
+    EXPECT_EQ(RowOf("Downloaded run"), 1);
+    // Our own connection writes next without clashing codes.
+    const LONG mine = AddTest("/data/mine.zoz", "Mine");
+    EXPECT_GT(mine, test.CODICE_PROVA);
+    other.CloseTestDatabase();
+}
+
+TEST_F(RunManagerTest, HandOffListOpensTheFilesThereAndReportsTheMissingOnes) {
+    const std::string a = TwoRunFile("DATA/a.zoz", "A");
+    CQirFileListKjs& lists = m_app->m_kjsFiles;
+    ASSERT_TRUE(lists.AppendOpenListEntry(platform::SplitPath(a).dir, "a.zoz"));
+    ASSERT_TRUE(lists.AppendOpenListEntry(m_folder.File("DATA/"), "missing.zoz"));
+    m_view->OnUpdate(nullptr, kHintDatabaseChanged, nullptr);
+    EXPECT_EQ(m_doc->GetLoadedCount(), 1);
+    EXPECT_FALSE(platform::PathIsFile(lists.GetOpenListPath())) << "deleted after its entries were handled";
+    const auto boxes = BoxTexts();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("missing.zoz"), std::string::npos);
+    EXPECT_EQ(boxes.back().find("a.zoz"), std::string::npos);
+    // Without a list nothing happens.
+    m_view->OnUpdate(nullptr, kHintDatabaseChanged, nullptr);
+    EXPECT_EQ(m_boxes.Boxes().size(), boxes.size());
+}
+
+TEST_F(RunManagerTest, CommandsFollowTheSelectionAndLoadUnloadWork) {
+    const std::string path = TwoRunFile("DATA/two.zoz", "Two");
+    AddTest(path, "Two runs");
+    Tests().FillTestsAndRuns();
+    ASSERT_EQ(Tests().GetItemCount(), 3);
+    struct Expect {
+        UINT id;
+        bool enabled;
+    };
+    auto check = [&](const char* what, std::initializer_list<Expect> list) {
+        for (const Expect& e : list)
+            EXPECT_EQ(m_view->IsCommandEnabled(e.id) != 0, e.enabled) << what << ": command " << e.id;
+    };
+    Select({0});
+    check("test row", {{ID_DATA_LOAD, true},
+                       {ID_DATA_UNLOAD, false},
+                       {ID_TEST_PROPERTIES, true},
+                       {ID_TEST_EXPORT, true},
+                       {ID_TEST_REMOVE, true},
+                       {ID_TEST_SEND_MAIL, true},
+                       {ID_TEST_IMPORT, true}});
+    Select({1, 2});
+    check("two rows", {{ID_DATA_LOAD, false}, {ID_TEST_PROPERTIES, false}, {ID_TEST_EXPORT, false}});
+    Select({2});
+    check("run row", {{ID_DATA_LOAD, true}, {ID_TEST_PROPERTIES, false}});
+    m_view->OnLoad(); // run 2 only
+    EXPECT_EQ(m_doc->GetLoadedCount(), 1);
+    ASSERT_EQ(Tests().GetRowImage(Tests().GetTreeItem(0)), kImageTestLoaded);
+    EXPECT_EQ(Tests().GetRowImage(Tests().GetTreeItem(1)), kImageRun);
+    EXPECT_EQ(Tests().GetRowImage(Tests().GetTreeItem(2)), kImageRunShown);
+    // A hidden run of a loaded file: Load shows it, Unload is off, and Remove
+    // and Export stay off because the file is loaded.
+    Select({1});
+    check("hidden run",
+          {{ID_DATA_LOAD, true}, {ID_DATA_UNLOAD, false}, {ID_TEST_REMOVE, false}, {ID_TEST_EXPORT, false}});
+    m_view->OnLoad();
+    EXPECT_EQ(Tests().GetRowImage(Tests().GetTreeItem(1)), kImageRunShown);
+    Select({0});
+    check("loaded test", {{ID_DATA_LOAD, false}, {ID_DATA_UNLOAD, true}});
+    // The keyboard: Delete on a loaded test unloads it.
+    Tests().UserKey(VK_DELETE);
+    EXPECT_EQ(m_doc->GetLoadedCount(), 0);
+    // Double click on a run row loads that run.
+    CRect r;
+    Tests().GetSubItemRect(2, 1, LVIR_BOUNDS, &r);
+    Tests().UserMouse(WM_LBUTTONDBLCLK, MK_LBUTTON, CPoint(r.left + 3, r.top + 3));
+    EXPECT_EQ(m_doc->GetLoadedCount(), 1);
+    EXPECT_EQ(Tests().GetItemCount(), 3) << "a double click never collapses a test";
+}
+
+TEST_F(RunManagerTest, RemoveAndExportRefuseATestWhoseFileIsLoadedWithItsRunsHidden) {
+    const std::string path = TwoRunFile("DATA/busy.zoz", "Busy");
+    const LONG code = AddTest(path, "Busy");
+    Tests().FillTestsAndRuns();
+    Select({1});
+    m_view->OnLoad(); // run 1 shown, run 2 hidden
+    Select({2});      // the hidden run: the file is loaded
+    m_boxes.Answer(IDOK);
+    m_view->OnRemove();
+    EXPECT_EQ(CountRows("TAB_PROVE"), 1);
+    EXPECT_EQ(CountRows("TAB_RUN", code), 2);
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_NE(BoxTexts().back().find("unload it first"), std::string::npos);
+    const std::string target = m_folder.File("exported.zoz");
+    m_dialogs.AddSaveFile(target);
+    m_view->OnExport();
+    EXPECT_FALSE(platform::PathIsFile(target));
+    // Unloaded, the test goes with its runs; the file stays on disk.
+    m_doc->UnloadRun(0, -1);
+    Select({0});
+    m_boxes.Answer(IDCANCEL);
+    m_view->OnRemove();
+    EXPECT_EQ(CountRows("TAB_PROVE"), 1) << "cancelled";
+    m_boxes.Answer(IDOK);
+    m_view->OnRemove();
+    EXPECT_EQ(CountRows("TAB_PROVE"), 0);
+    EXPECT_EQ(CountRows("TAB_RUN"), 0);
+    EXPECT_TRUE(platform::PathIsFile(path));
+    EXPECT_EQ(Tests().GetItemCount(), 0);
+}
+
+TEST_F(RunManagerTest, MissingRunRowsAreAddedAllOrNone) {
+    const std::string path = TwoRunFile("DATA/pair.zoz", "Pair");
+    const LONG code = AddTest(path, "Pair");
+    // The next run code after this row is the largest a code can be: the
+    // second run of the file cannot get a code.
+    m_app->m_testDatabase.ExecuteSQL("INSERT INTO TAB_RUN (CODICE_RUN, CODICE_PROVA, NUMERO_RUN, NOME_RUN) "
+                                     "VALUES (2147483646, 999, 1, 'x')");
+    Tests().FillTestsAndRuns();
+    EXPECT_EQ(CountRows("TAB_RUN", code), 0) << "no half set of runs";
+    EXPECT_EQ(Tests().GetItemCount(), 1) << "the test is listed without runs";
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_NE(BoxTexts().back().find("could not be added"), std::string::npos);
+    // Once codes are free again the next fill adds both.
+    m_app->m_testDatabase.ExecuteSQL("DELETE FROM TAB_RUN WHERE CODICE_PROVA = 999");
+    Tests().FillTestsAndRuns();
+    EXPECT_EQ(CountRows("TAB_RUN", code), 2);
+    EXPECT_EQ(Tests().GetItemCount(), 3);
+}
+
+TEST_F(RunManagerTest, PropertiesUpdateTheRowAndTheFileAndKeepHiddenFields) {
+    const std::string path = TwoRunFile("DATA/props.zoz", "Before");
+    const LONG code = AddTest(path, "Before");
+    const LONG cup = AddLookup("TAB_CAMPIONATI", "CODICE_CAMPIONATO", "NOME_CAMPIONATO", "Cup");
+    Tests().FillTestsAndRuns();
+    auto answer = [cup](const std::string& name) {
+        return [cup, name](tagTEST_PROPERTIES& p) {
+            p.testName = name;
+            p.comments = "New comments";
+            p.championship = "Cup";
+            p.CODICE_CAMPIONATO = cup;
+            p.CODICE_PISTA = 3;
+            p.CODICE_PILOTA = 4;
+            p.CODICE_VEICOLO = 5;
+            return IDOK;
+        };
+    };
+    auto row = [&] {
+        tagPROVA_DB t;
+        t.CODICE_PROVA = code;
+        EXPECT_EQ(m_app->m_testDatabase.m_pDbProve->FindRecord(&t, -11, nullptr), 1);
+        return t;
+    };
+    auto fileTestName = [&] {
+        CQirGestioneZOZrunlap run;
+        LONG error = 0;
+        EXPECT_TRUE(run.LoadRun(path, 0, 0, 0, &error, m_app->GetUnitSettings()));
+        return ZozText(run.m_testInfo.testName);
+    };
+    // A file that is not loaded.
+    m_properties.answers.push_back(answer("After"));
+    Select({0});
+    m_view->OnProperties();
+    ASSERT_EQ(m_properties.shown.size(), 1u);
+    EXPECT_EQ(m_properties.shown[0].testName, "Before");
+    EXPECT_EQ(m_properties.shown[0].presetChampionship, -1);
+    tagPROVA_DB t = row();
+    EXPECT_EQ(t.NOME_PROVA, "After");
+    EXPECT_EQ(t.COMMENTO, "New comments");
+    EXPECT_EQ(t.CODICE_CAMPIONATO, cup);
+    EXPECT_EQ(t.CODICE_TIPOPROVA, 7) << "not shown, not cleared";
+    EXPECT_EQ(t.NOME_MAPPA, "map-7") << "not shown, not cleared";
+    EXPECT_EQ(fileTestName(), "After");
+    EXPECT_EQ(Tests().GetItemText(0, 0), "After");
+    // A loaded file: its slot, its file and its row.
+    Select({0});
+    m_view->OnLoad();
+    m_properties.answers.push_back(answer("Loaded after"));
+    Select({0});
+    m_view->OnProperties();
+    ASSERT_EQ(m_properties.shown.size(), 2u);
+    EXPECT_EQ(m_properties.shown[1].presetChampionship, cup);
+    EXPECT_EQ(row().NOME_PROVA, "Loaded after");
+    EXPECT_EQ(row().NOME_MAPPA, "map-7");
+    EXPECT_EQ(ZozText(m_doc->Slot(0).m_testInfo.testName), "Loaded after");
+    EXPECT_EQ(fileTestName(), "Loaded after");
+    // Cancel changes nothing; a missing file offers removal.
+    Select({0});
+    m_view->OnProperties();
+    EXPECT_EQ(row().NOME_PROVA, "Loaded after");
+    m_doc->UnloadRun(0, -1);
+    std::filesystem::remove(path);
+    Select({0});
+    m_boxes.Answer(IDNO);
+    m_view->OnProperties();
+    EXPECT_EQ(CountRows("TAB_PROVE"), 1);
+    m_boxes.Answer(IDYES);
+    m_boxes.Answer(IDOK);
+    m_view->OnProperties();
+    EXPECT_EQ(CountRows("TAB_PROVE"), 0);
+}
+
+TEST_F(RunManagerTest, RightClickMenuShowsTheStatesAndRunsTheChoice) {
+    const std::string path = TwoRunFile("DATA/menu.zoz", "Menu");
+    AddTest(path, "Menu");
+    Tests().FillTestsAndRuns();
+    Select({0});
+    std::vector<std::pair<UINT, bool>> states;
+    SetPopupMenuTracker([&](CMenu& menu, CPoint) {
+        for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+            const UINT id = menu.GetMenuItemID(i);
+            states.push_back({id, (menu.GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) == 0});
+        }
+        return ID_DATA_LOAD;
+    });
+    CRect r;
+    Tests().GetSubItemRect(0, 1, LVIR_BOUNDS, &r);
+    Tests().UserMouse(WM_RBUTTONDOWN, MK_RBUTTON, CPoint(r.left + 2, r.top + 2));
+    SetPopupMenuTracker(nullptr);
+    const std::vector<std::pair<UINT, bool>> expected = {{ID_DATA_LOAD, true},       {ID_DATA_UNLOAD, false},
+                                                         {ID_TEST_PROPERTIES, true}, {ID_TEST_IMPORT, true},
+                                                         {ID_TEST_EXPORT, true},     {ID_TEST_REMOVE, true}};
+    EXPECT_EQ(states, expected);
+    EXPECT_EQ(m_doc->GetLoadedCount(), 1);
+}
+
+TEST_F(RunManagerTest, LayoutKeepsTheChampionshipsGridNarrow) {
+    for (int width : {600, 1100}) {
+        m_view->MoveWindow(0, 0, width, 400);
+        CRect champs, tests;
+        Champs().GetWindowRect(&champs);
+        Tests().GetWindowRect(&tests);
+        EXPECT_EQ(champs.Width(), 200);
+        EXPECT_EQ(tests.Width(), width - 207);
+        EXPECT_EQ(tests.left - champs.left, 205);
+    }
+}
+
+TEST_F(RunManagerTest, ScreenshotWithAFewHundredTests) {
+    const LONG cup = AddLookup("TAB_CAMPIONATI", "CODICE_CAMPIONATO", "NOME_CAMPIONATO", "Winter Cup");
+    const LONG track = AddLookup("TAB_PISTE", "CODICE_PISTA", "NOME_PISTA", "Lonato");
+    AddLookup("TAB_PISTE", "CODICE_PISTA", "NOME_PISTA", "Adria");
+    AddManyTests(300);
+    m_app->m_testDatabase.ExecuteSQL(
+        "UPDATE TAB_PROVE SET CODICE_CAMPIONATO = ?, CODICE_PISTA = ? WHERE CODICE_PROVA < 1100",
+        {CDBVariant(static_cast<std::int64_t>(cup)), CDBVariant(static_cast<std::int64_t>(track))});
+    Champs().Refresh();
+    Champs().ExpandItem(Champs().GetTreeItem(1), 1);
+    Tests().FillTestsAndRuns();
+    EXPECT_EQ(Tests().GetItemCount(), 900);
+    Select({4});
+    platform::ui::ProcessPendingEvents();
+    const std::string png = OutputFolder() + "/run-manager.png";
+    ASSERT_TRUE(m_parent->SavePicture(png));
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
+
+} // namespace
+} // namespace rmtest
