@@ -97,7 +97,7 @@ CXSuperGridCtrl::~CXSuperGridCtrl() {
 }
 
 BOOL CXSuperGridCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
-    style |= WS_CHILD_STYLE | WS_VISIBLE_STYLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+    style |= WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
              LVS_OWNERDRAWFIXED;
     if (!CGridListCtrl::Create(style, rect, parent, id)) return FALSE;
     SetFont(&m_font, FALSE);
@@ -570,7 +570,7 @@ void CXSuperGridCtrl::DrawItem(DRAWITEMSTRUCT* draw) {
     if (draw->CtlType != ODT_LISTVIEW || !(draw->itemAction & ODA_DRAWENTIRE)) return;
     if (!m_pSmallCached) m_pSmallCached = GetImageList(LVSIL_SMALL);
     if (!m_pSmallCached) return;
-    CDC* dc = draw->hDC;
+    CDC* dc = draw->pDC;
     const int row = static_cast<int>(draw->itemID);
     CTreeItem* item = reinterpret_cast<CTreeItem*>(draw->itemData);
     if (!item) return;

@@ -213,7 +213,7 @@ private:
 };
 
 // The in-place edit over a cell.
-class CListEditCtrl : public CGridCellEdit {
+class CListEditCtrl : public CGridInPlaceEdit {
 public:
     CListEditCtrl(CXSuperGridCtrl* grid, int row, int column, std::string text)
         : m_pGrid(grid), m_iItem(row), m_iSubItem(column), m_strInitText(std::move(text)) {}
@@ -227,7 +227,7 @@ public:
 };
 
 // The drop-down list over a cell.
-class CComboInListView : public CGridCellCombo {
+class CComboInListView : public CGridInPlaceCombo {
 public:
     CComboInListView(CXSuperGridCtrl* grid, int row, int column, std::vector<std::string> entries)
         : m_pGrid(grid), m_iItem(row), m_iSubItem(column), m_entries(std::move(entries)) {}

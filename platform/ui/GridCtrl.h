@@ -19,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/Input.h"
 #include "platform/ui/Wnd.h"
 
 class CGridCtrl;
 
-// Notification codes of the grid (the code field of NM_GRIDVIEW).
-constexpr int NM_CLICK = -2;
-constexpr int NM_RCLICK = -5;
+// Notification codes of the grid (the code field of NM_GRIDVIEW): NM_CLICK,
+// NM_RCLICK (platform/ui/Input.h) and the selection change.
 constexpr int GVN_SELCHANGED = -101;
 
 // What WM_NOTIFY's lParam points at.

@@ -17,11 +17,14 @@ constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
 
 // Key flags of the mouse messages.
 constexpr UINT MK_LBUTTON = 0x0001;
+constexpr UINT MK_RBUTTON = 0x0002;
 constexpr UINT MK_SHIFT = 0x0004;
 constexpr UINT MK_CONTROL = 0x0008;
+constexpr UINT MK_MBUTTON = 0x0010;
 
 constexpr LPARAM MAKELPARAM(int lo, int hi) {
     return static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(lo)) |
@@ -43,24 +46,33 @@ struct NMHDR {
 };
 constexpr int NM_CLICK = -2;
 constexpr int NM_DBLCLK = -3;
+constexpr int NM_RCLICK = -5;
 constexpr int NM_CUSTOMDRAW = -12;
+constexpr int LVN_ENDLABELEDIT = -106;
 constexpr int LVN_COLUMNCLICK = -108;
+constexpr int LVN_BEGINDRAG = -109;
+constexpr int LVN_KEYDOWN = -155;
 constexpr int TCN_SELCHANGE = -551;
 constexpr int TCN_SELCHANGING = -552;
 
 // Owner-drawn items.
+constexpr UINT ODT_LISTVIEW = 102;
+constexpr UINT ODA_DRAWENTIRE = 0x0001;
 constexpr UINT ODS_SELECTED = 0x0001;
 constexpr UINT ODS_DISABLED = 0x0004;
 constexpr UINT ODS_FOCUS = 0x0010;
 class CDC;
 struct DRAWITEMSTRUCT {
+    UINT CtlType = 0;
     UINT CtlID = 0;
     UINT itemID = 0;
+    UINT itemAction = ODA_DRAWENTIRE;
     UINT itemState = 0;
     CWnd* hwndItem = nullptr;
     CDC* pDC = nullptr;
     CRect rcItem;
     DWORD_PTR itemData = 0;
+    CRect rcClip; // the area being painted, in client coordinates (lists)
 };
 
 // System colours: one fixed classic palette, so drawings do not depend on the desktop.

@@ -55,6 +55,7 @@ struct NMLISTVIEW {
     NMHDR hdr;
     int iItem = -1;
     int iSubItem = -1;
+    CPoint ptAction;
 };
 
 // The column header of a list. A header may paint its items itself

@@ -26,23 +26,8 @@
 #include "platform/ui/UiInternal.h"
 
 IMPLEMENT_DYNAMIC(CGridListCtrl, CWnd)
-IMPLEMENT_DYNAMIC(CGridCellEdit, CEdit)
-IMPLEMENT_DYNAMIC(CGridCellCombo, CComboBox)
-
-COLORREF GetSysColor(int index) {
-    switch (index) {
-    case COLOR_WINDOW:
-        return RGB(255, 255, 255);
-    case COLOR_WINDOWTEXT:
-        return RGB(0, 0, 0);
-    case COLOR_HIGHLIGHT:
-        return RGB(0, 120, 215);
-    case COLOR_HIGHLIGHTTEXT:
-        return RGB(255, 255, 255);
-    default:
-        return RGB(192, 192, 192);
-    }
-}
+IMPLEMENT_DYNAMIC(CGridInPlaceEdit, CEdit)
+IMPLEMENT_DYNAMIC(CGridInPlaceCombo, CComboBox)
 
 namespace platform::ui {
 
@@ -292,7 +277,7 @@ BOOL CGridListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id
     SetDlgCtrlID(static_cast<int>(id));
     w->header.setVisible(!(style & LVS_NOCOLUMNHEADER));
     w->Relayout();
-    if (style & WS_VISIBLE_STYLE) w->show();
+    if (style & WS_VISIBLE) w->show();
     return TRUE;
 }
 
@@ -742,7 +727,7 @@ void CGridListCtrl::PaintRows(CDC* dc, const CRect& clip) {
         draw.CtlID = static_cast<UINT>(GetDlgCtrlID());
         draw.itemID = static_cast<UINT>(row);
         draw.hwndItem = this;
-        draw.hDC = dc;
+        draw.pDC = dc;
         GetItemRect(row, &draw.rcItem, LVIR_BOUNDS);
         if (draw.rcItem.top >= clip.bottom) break;
         draw.itemData = GetItemData(row);
@@ -913,7 +898,7 @@ void CGridListCtrl::DefaultKey(UINT key) {
     }
 }
 
-// --- CGridCellEdit ------------------------------------------------------------
+// --- CGridInPlaceEdit ------------------------------------------------------------
 
 namespace {
 
@@ -921,7 +906,7 @@ namespace {
 // characters are typed and then reported.
 class CellEditFilter : public QObject {
 public:
-    explicit CellEditFilter(CGridCellEdit* edit, QObject* parent) : QObject(parent), m_edit(edit) {}
+    explicit CellEditFilter(CGridInPlaceEdit* edit, QObject* parent) : QObject(parent), m_edit(edit) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
@@ -936,12 +921,12 @@ public:
     }
 
 private:
-    CGridCellEdit* m_edit;
+    CGridInPlaceEdit* m_edit;
 };
 
 } // namespace
 
-BOOL CGridCellEdit::Create(CGridListCtrl* list, const CRect& rect, UINT id, int alignment,
+BOOL CGridInPlaceEdit::Create(CGridListCtrl* list, const CRect& rect, UINT id, int alignment,
                            const std::string& text) {
     GridWidget* w = list ? list->Widget() : nullptr;
     if (!w || GetSafeHwnd()) return FALSE;
@@ -963,11 +948,11 @@ BOOL CGridCellEdit::Create(CGridListCtrl* list, const CRect& rect, UINT id, int 
     return TRUE;
 }
 
-void CGridCellEdit::OnFocusChanged(BOOL gained) {
+void CGridInPlaceEdit::OnFocusChanged(BOOL gained) {
     if (!gained && !m_bClosing) OnKillFocus();
 }
 
-void CGridCellEdit::Close() {
+void CGridInPlaceEdit::Close() {
     if (m_bClosing) return;
     m_bClosing = true;
     if (QWidget* w = GetSafeHwnd()) {
@@ -976,12 +961,12 @@ void CGridCellEdit::Close() {
     }
 }
 
-int CGridCellEdit::GetTextWidth(const std::string& text) const {
+int CGridInPlaceEdit::GetTextWidth(const std::string& text) const {
     QWidget* w = GetSafeHwnd();
     return w ? QFontMetrics(w->font()).horizontalAdvance(ToQ(text)) : 0;
 }
 
-void CGridCellEdit::UserChar(UINT ch) {
+void CGridInPlaceEdit::UserChar(UINT ch) {
     auto* line = dynamic_cast<QLineEdit*>(GetSafeHwnd());
     if (!line) return;
     if (ch == VK_ESCAPE || ch == VK_RETURN) {
@@ -992,7 +977,7 @@ void CGridCellEdit::UserChar(UINT ch) {
     OnChar(ch);
 }
 
-CPoint CGridCellEdit::GetPositionInList() const {
+CPoint CGridInPlaceEdit::GetPositionInList() const {
     QWidget* w = GetSafeHwnd();
     return w ? CPoint(w->x(), w->y()) : CPoint();
 }
@@ -1019,23 +1004,23 @@ UINT TrackPopupMenuAt(CMenu& menu, CWnd* owner, CPoint client) {
     return chosen->property(platform::ui::kCommandIdProperty).toUInt();
 }
 
-// --- CGridCellCombo -----------------------------------------------------------
+// --- CGridInPlaceCombo -----------------------------------------------------------
 
 namespace {
 
 class CellComboBox : public QComboBox {
 public:
-    CellComboBox(CGridCellCombo* owner, QWidget* parent) : QComboBox(parent), m_owner(owner) {}
+    CellComboBox(CGridInPlaceCombo* owner, QWidget* parent) : QComboBox(parent), m_owner(owner) {}
     void hidePopup() override {
         QComboBox::hidePopup();
         if (m_owner) m_owner->OnCloseUp();
     }
-    CGridCellCombo* m_owner;
+    CGridInPlaceCombo* m_owner;
 };
 
 class CellComboFilter : public QObject {
 public:
-    explicit CellComboFilter(CGridCellCombo* combo, QObject* parent) : QObject(parent), m_combo(combo) {}
+    explicit CellComboFilter(CGridInPlaceCombo* combo, QObject* parent) : QObject(parent), m_combo(combo) {}
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
@@ -1047,12 +1032,12 @@ public:
     }
 
 private:
-    CGridCellCombo* m_combo;
+    CGridInPlaceCombo* m_combo;
 };
 
 } // namespace
 
-BOOL CGridCellCombo::Create(CGridListCtrl* list, const CRect& rect, UINT id,
+BOOL CGridInPlaceCombo::Create(CGridListCtrl* list, const CRect& rect, UINT id,
                             const std::vector<std::string>& entries) {
     GridWidget* w = list ? list->Widget() : nullptr;
     if (!w || GetSafeHwnd()) return FALSE;
@@ -1072,7 +1057,7 @@ BOOL CGridCellCombo::Create(CGridListCtrl* list, const CRect& rect, UINT id,
     return TRUE;
 }
 
-void CGridCellCombo::ShowDropDown(BOOL show) {
+void CGridInPlaceCombo::ShowDropDown(BOOL show) {
     auto* combo = dynamic_cast<QComboBox*>(GetSafeHwnd());
     if (!combo) return;
     if (show)
@@ -1081,12 +1066,12 @@ void CGridCellCombo::ShowDropDown(BOOL show) {
         combo->hidePopup();
 }
 
-BOOL CGridCellCombo::GetDroppedState() const {
+BOOL CGridInPlaceCombo::GetDroppedState() const {
     auto* combo = dynamic_cast<QComboBox*>(GetSafeHwnd());
     return combo && combo->view() && combo->view()->isVisible();
 }
 
-int CGridCellCombo::GetHorizontalExtent() const {
+int CGridInPlaceCombo::GetHorizontalExtent() const {
     auto* combo = dynamic_cast<QComboBox*>(GetSafeHwnd());
     if (!combo) return 0;
     const QFontMetrics fm(combo->font());
@@ -1096,7 +1081,7 @@ int CGridCellCombo::GetHorizontalExtent() const {
     return widest;
 }
 
-void CGridCellCombo::Close() {
+void CGridInPlaceCombo::Close() {
     if (m_bClosing) return;
     m_bClosing = true;
     if (auto* combo = dynamic_cast<CellComboBox*>(GetSafeHwnd())) {
@@ -1106,15 +1091,15 @@ void CGridCellCombo::Close() {
     }
 }
 
-void CGridCellCombo::OnFocusChanged(BOOL gained) {
+void CGridInPlaceCombo::OnFocusChanged(BOOL gained) {
     if (!gained && !m_bClosing && !GetDroppedState()) OnKillFocus();
 }
 
-void CGridCellCombo::UserPick(int index) {
+void CGridInPlaceCombo::UserPick(int index) {
     SetCurSel(index);
     OnCloseUp();
 }
 
-void CGridCellCombo::UserKey(UINT ch) {
+void CGridInPlaceCombo::UserKey(UINT ch) {
     OnChar(ch);
 }

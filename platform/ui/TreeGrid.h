@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/ListCtrl.h"
 #include "platform/ui/Wnd.h"
 
 class CDC;
@@ -26,20 +28,14 @@ class Picture;
 class GridWidget;
 } // namespace platform::ui
 
-// Styles and extended styles.
-inline constexpr DWORD LVS_REPORT = 0x0001;
+// List styles, states, rectangles, formats, NMHDR and NMLISTVIEW come from
+// the report list and input headers; what only the tree grid's list uses is here.
 inline constexpr DWORD LVS_SINGLESEL = 0x0004;
-inline constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
 inline constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;
 inline constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
-inline constexpr DWORD WS_CHILD_STYLE = 0x40000000;
-inline constexpr DWORD WS_VISIBLE_STYLE = 0x10000000;
-inline constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
 inline constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;
 
 // Item states.
-inline constexpr UINT LVIS_FOCUSED = 0x0001;
-inline constexpr UINT LVIS_SELECTED = 0x0002;
 inline constexpr UINT LVIS_DROPHILITED = 0x0008;
 inline constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
 inline constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) {
@@ -47,77 +43,30 @@ inline constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) {
 }
 
 // Rectangles and hit tests.
-inline constexpr int LVIR_BOUNDS = 0;
 inline constexpr int LVIR_ICON = 1;
-inline constexpr int LVIR_LABEL = 2;
 inline constexpr UINT LVHT_NOWHERE = 0x0001;
 inline constexpr UINT LVHT_ONITEMICON = 0x0002;
 inline constexpr UINT LVHT_ONITEMLABEL = 0x0004;
 inline constexpr UINT LVHT_ONITEMSTATEICON = 0x0008;
 inline constexpr UINT LVHT_ONITEM = LVHT_ONITEMICON | LVHT_ONITEMLABEL | LVHT_ONITEMSTATEICON;
 
-// Column formats and widths.
-inline constexpr int LVCFMT_LEFT = 0;
-inline constexpr int LVCFMT_RIGHT = 1;
-inline constexpr int LVCFMT_CENTER = 2;
+// Column widths and image lists.
 inline constexpr int LVSCW_AUTOSIZE = -1;
 inline constexpr int LVSIL_SMALL = 1;
 inline constexpr int LVSIL_STATE = 2;
 
-// Mouse flags, keys and messages.
-inline constexpr UINT MK_LBUTTON = 0x0001;
-inline constexpr UINT MK_RBUTTON = 0x0002;
-inline constexpr UINT MK_SHIFT = 0x0004;
-inline constexpr UINT MK_CONTROL = 0x0008;
-inline constexpr UINT MK_MBUTTON = 0x0010;
+// Keys and scrolling.
 inline constexpr UINT VK_RETURN = 0x0D;
 inline constexpr UINT VK_ESCAPE = 0x1B;
 inline constexpr UINT VK_INSERT = 0x2D;
 inline constexpr UINT VK_DELETE = 0x2E;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
-inline constexpr UINT WM_MOUSEMOVE = 0x0200;
-inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
-inline constexpr UINT WM_LBUTTONUP = 0x0202;
-inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
-inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
 inline constexpr UINT SB_LINEUP = 0;
 inline constexpr UINT SB_LINEDOWN = 1;
 
-// Notification codes (WM_NOTIFY).
-inline constexpr UINT NM_CLICK = static_cast<UINT>(-2);
-inline constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
-inline constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
-inline constexpr UINT LVN_ENDLABELEDIT = static_cast<UINT>(-106);
-inline constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
-inline constexpr UINT LVN_BEGINDRAG = static_cast<UINT>(-109);
-inline constexpr UINT LVN_KEYDOWN = static_cast<UINT>(-155);
 inline constexpr UINT LVIF_TEXT = 0x0001;
 inline constexpr UINT LVIF_PARAM = 0x0004;
 
-// Owner drawing.
-inline constexpr UINT ODT_LISTVIEW = 102;
-inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
-inline constexpr UINT ODS_SELECTED = 0x0001;
-inline constexpr UINT ODS_FOCUS = 0x0010;
-
-// System colours the owner-drawn lists use.
-inline constexpr int COLOR_WINDOW = 5;
-inline constexpr int COLOR_WINDOWTEXT = 8;
-inline constexpr int COLOR_HIGHLIGHT = 13;
-inline constexpr int COLOR_HIGHLIGHTTEXT = 14;
-COLORREF GetSysColor(int index);
-
-struct NMHDR {
-    CWnd* hwndFrom = nullptr;
-    UINT_PTR idFrom = 0;
-    UINT code = 0;
-};
-struct NMLISTVIEW {
-    NMHDR hdr;
-    int iItem = -1;
-    int iSubItem = 0;
-    CPoint ptAction;
-};
 struct NMLVKEYDOWN {
     NMHDR hdr;
     WORD wVKey = 0;
@@ -139,18 +88,6 @@ struct LVHITTESTINFO {
     UINT flags = 0;
     int iItem = -1;
     int iSubItem = 0;
-};
-struct DRAWITEMSTRUCT {
-    UINT CtlType = ODT_LISTVIEW;
-    UINT CtlID = 0;
-    UINT itemID = 0;
-    UINT itemAction = ODA_DRAWENTIRE;
-    UINT itemState = 0;
-    CWnd* hwndItem = nullptr;
-    CDC* hDC = nullptr;
-    CRect rcItem;
-    DWORD_PTR itemData = 0;
-    CRect rcClip; // the area being painted, in client coordinates
 };
 
 // Small pictures of one size, drawn transparent (alpha), optionally blended
@@ -329,9 +266,9 @@ private:
 
 // The in-place editor of a cell: an edit over the list that tells its owner
 // each character (after the edit took it) and the loss of the focus.
-class CGridCellEdit : public CEdit {
+class CGridInPlaceEdit : public CEdit {
 public:
-    DECLARE_DYNAMIC(CGridCellEdit)
+    DECLARE_DYNAMIC(CGridInPlaceEdit)
     // Made as a child of the list's rows area; the object deletes itself
     // once its window is gone (Close, or the list destroyed).
     BOOL Create(CGridListCtrl* list, const CRect& rect, UINT id, int alignment, const std::string& text);
@@ -361,9 +298,9 @@ void SetPopupMenuTracker(std::function<UINT(CMenu& menu, CPoint client)> tracker
 
 // The drop-down list over a cell: tells its owner Return and Escape, the
 // closing of the list and the loss of the focus.
-class CGridCellCombo : public CComboBox {
+class CGridInPlaceCombo : public CComboBox {
 public:
-    DECLARE_DYNAMIC(CGridCellCombo)
+    DECLARE_DYNAMIC(CGridInPlaceCombo)
     // Made as a child of the list's rows area with the entries; the object
     // deletes itself once its window is gone.
     BOOL Create(CGridListCtrl* list, const CRect& rect, UINT id, const std::vector<std::string>& entries);

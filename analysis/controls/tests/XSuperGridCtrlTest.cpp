@@ -348,7 +348,7 @@ TEST_F(GridTest, RowDrawingLinesBoxFocusCellAndEllipsis) {
         DRAWITEMSTRUCT draw;
         draw.itemID = static_cast<UINT>(row);
         draw.itemData = m_grid.GetItemData(row);
-        draw.hDC = &dc;
+        draw.pDC = &dc;
         draw.itemState = state;
         m_grid.GetItemRect(row, &draw.rcItem, LVIR_BOUNDS);
         draw.rcClip = CRect(0, 0, 2000, 2000);
@@ -393,7 +393,7 @@ TEST_F(GridTest, RowDrawingLinesBoxFocusCellAndEllipsis) {
     CRecordingDC none;
     DRAWITEMSTRUCT draw;
     draw.itemData = bare.GetItemData(0);
-    draw.hDC = &none;
+    draw.pDC = &none;
     bare.GetItemRect(0, &draw.rcItem, LVIR_BOUNDS);
     bare.DrawItem(&draw);
     EXPECT_TRUE(none.Ops().empty());

@@ -19,16 +19,16 @@ public:
             return LRESULT(0);
         });
     }
-    std::vector<UINT> codes;
+    std::vector<int> codes;
 };
 
 class List : public CGridListCtrl {
 public:
     void DrawItem(DRAWITEMSTRUCT* draw) override {
         drawn.push_back(static_cast<int>(draw->itemID));
-        draw->hDC->FillSolidRect(draw->rcItem,
+        draw->pDC->FillSolidRect(draw->rcItem,
                                  (draw->itemState & ODS_SELECTED) ? RGB(0, 0, 200) : RGB(230, 230, 230));
-        draw->hDC->TextOut(draw->rcItem.left + 4, draw->rcItem.top,
+        draw->pDC->TextOut(draw->rcItem.left + 4, draw->rcItem.top,
                            GetItemText(static_cast<int>(draw->itemID), 0));
     }
     BOOL OnNotifyReflect(NMHDR* header, LRESULT* result) override {
@@ -37,14 +37,14 @@ public:
         return header->code == NM_DBLCLK; // handled here, the parent does not see it
     }
     std::vector<int> drawn;
-    std::vector<UINT> reflected;
+    std::vector<int> reflected;
 };
 
 class TreeGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(parent.CreateChild(nullptr, CRect(0, 0, 400, 200), 0));
-        ASSERT_TRUE(list.Create(WS_VISIBLE_STYLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 400, 200),
+        ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 400, 200),
                                 &parent, 77));
         list.InsertColumn(0, "Name", LVCFMT_LEFT, 150);
         list.InsertColumn(1, "Value", LVCFMT_RIGHT, 100);
@@ -80,10 +80,10 @@ TEST_F(TreeGridTest, ClicksSelectAndNotifyAfterReflection) {
     list.UserMouse(WM_RBUTTONDOWN, MK_RBUTTON, Cell(7, 1));
     list.UserKey(VK_DELETE);
     list.UserHeaderClick(1);
-    const std::vector<UINT> reflected = {NM_CLICK,  NM_CLICK,  NM_CLICK,    NM_CLICK,
+    const std::vector<int> reflected = {NM_CLICK,  NM_CLICK,  NM_CLICK,    NM_CLICK,
                                          NM_DBLCLK, NM_RCLICK, LVN_KEYDOWN, LVN_COLUMNCLICK};
     EXPECT_EQ(list.reflected, reflected);
-    const std::vector<UINT> atParent = {NM_CLICK,  NM_CLICK,    NM_CLICK,       NM_CLICK,
+    const std::vector<int> atParent = {NM_CLICK,  NM_CLICK,    NM_CLICK,       NM_CLICK,
                                         NM_RCLICK, LVN_KEYDOWN, LVN_COLUMNCLICK};
     EXPECT_EQ(parent.codes, atParent);
     // Below the last row: the selection goes.
@@ -149,7 +149,7 @@ TEST_F(TreeGridTest, PaintsOnlyVisibleRowsAndNotWhileRedrawIsOff) {
 }
 
 TEST_F(TreeGridTest, CellEditReportsCharactersAndFocusLossOnce) {
-    struct Edit : CGridCellEdit {
+    struct Edit : CGridInPlaceEdit {
         void OnChar(UINT ch) override {
             chars.push_back(ch);
             if (ch == VK_RETURN) {
