@@ -112,10 +112,13 @@ void DownloadCardRuns(CThreadDwldMsg& status, const std::vector<CardRun>& runs, 
             result = kWorkerFailed;
             break;
         }
+        // An image left under the run's name by an earlier program run goes
+        // first, so a failed copy leaves no image that could be saved for it.
+        const std::string target = MakeRunImdPath(folder, run);
+        platform::DeleteFile(target);
         std::vector<unsigned char> bytes;
-        // A card image that cannot be read leaves no image for the run.
         if (!platform::ReadWholeFile(runs[static_cast<std::size_t>(number) - 1].image, bytes) ||
-            !platform::AtomicRewrite(MakeRunImdPath(folder, run), bytes)) {
+            !platform::AtomicRewrite(target, bytes)) {
             result = kWorkerFailed;
             break;
         }

@@ -167,6 +167,11 @@ TEST_F(RunListOpenerTest, TheMainDialogOpensTheLoggersRunTable) {
     dialogs.Add([&](CDialog& d) {
         auto& main = dynamic_cast<CScarvonDlg&>(d);
         busyWhileWaiting = main.BusyBar().IsAnimating();
+        // Cancel is the red owner-drawn icon button.
+        auto* cancel = dynamic_cast<XButton_Zkt*>(d.GetDlgItem(IDCANCEL));
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->m_crFaceNormal, RGB(220, 0, 0));
+        EXPECT_EQ(cancel->m_hIcon, 158);
         platform::ui::ProcessPendingEvents();
         dluitest::Screenshot(d, "main-dialog");
         d.SendMessage(WM_TIMER, kDetectTimer, 0); // the logger answers: the run list opens
@@ -261,6 +266,8 @@ TEST_F(RunListOpenerTest, AMemoryCardsRunsDownloadAndAreSaved) {
             run->m_selected = run->m_runNumber == 3;
             if (run->m_selected) thirdImage = MakeRunImdPath(AppFolder(), *run);
         }
+        // An image an earlier program run left under the run's name is not taken for it.
+        std::ofstream(thirdImage) << "stale";
         d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
         DriveDownload(dlg);
         EXPECT_TRUE(dlg.IsEnded());
