@@ -137,8 +137,8 @@ private:
     CProgressCtrl m_progress;
     CComboBox m_listVehicle, m_listTrack, m_listDriver, m_listChampionship;
     // The owner-drawn icon buttons.
-    XButton_Zkt m_btnOk, m_btnCancel, m_btnBrowse, m_btnLoadImd, m_btnSave, m_btnVehicle, m_btnTrack, m_btnDriver,
-        m_btnChampionship;
+    XButton_Zkt m_btnOk, m_btnCancel, m_btnBrowse, m_btnLoadImd, m_btnSave, m_btnVehicle, m_btnTrack,
+        m_btnDriver, m_btnChampionship;
 
     std::string m_strComments, m_strName, m_strPercent, m_strProgress, m_strPath;
     int m_nNamesFromLogger = 0;

@@ -30,7 +30,8 @@ bool EndsWithImd(const std::string& name) {
 
 } // namespace
 
-std::vector<tagLOGGER_RUN> RunsOfRunTable(const BYTE* table, std::size_t size, const tagZOZ_LOGGERINFO& record) {
+std::vector<tagLOGGER_RUN> RunsOfRunTable(const BYTE* table, std::size_t size,
+                                          const tagZOZ_LOGGERINFO& record) {
     std::vector<tagLOGGER_RUN> runs;
     if (!table) return runs;
     const std::size_t entries = std::min(size / kLoggerRunSize, kLoggerRunTableEntries);
@@ -127,7 +128,8 @@ void DownloadCardRuns(CThreadDwldMsg& status, const std::vector<CardRun>& runs, 
     RecordWorkerResult(status, result);
 }
 
-INT_PTR CRunListOpener::OpenRunList(CWnd* parent, const std::string& source, const tagZOZ_LOGGERINFO* record) {
+INT_PTR CRunListOpener::OpenRunList(CWnd* parent, const std::string& source,
+                                    const tagZOZ_LOGGERINFO* record) {
     std::vector<tagLOGGER_RUN> entries;
     DownloadWorkerProc worker; // the logger's own download for a logger on USB
     if (source.empty()) {

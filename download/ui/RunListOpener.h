@@ -25,7 +25,8 @@ constexpr std::size_t kLoggerRunTableBytes = kLoggerRunTableEntries * kLoggerRun
 // The runs a run table lists, in table order: entries whose run number is
 // neither 0 (never used) nor 0xFFFF (erased memory). An entry without a
 // logger id or model gets the identification record's.
-std::vector<tagLOGGER_RUN> RunsOfRunTable(const BYTE* table, std::size_t size, const tagZOZ_LOGGERINFO& record);
+std::vector<tagLOGGER_RUN> RunsOfRunTable(const BYTE* table, std::size_t size,
+                                          const tagZOZ_LOGGERINFO& record);
 
 // Reads the run table of the logger on USB (the device is opened for the read
 // and closed afterwards). False, with no runs, when the logger does not answer.

@@ -63,7 +63,8 @@ protected:
     }
     // A run-list logger (model 101) whose run table holds the entries (the
     // rest of the table reads as erased memory).
-    std::shared_ptr<simlogger::SimulatedLogger> AttachRunListLogger(const std::vector<std::vector<std::uint8_t>>& entries) {
+    std::shared_ptr<simlogger::SimulatedLogger>
+    AttachRunListLogger(const std::vector<std::vector<std::uint8_t>>& entries) {
         auto session = imagegen::DefaultSession(398);
         session.model = 101;
         imagegen::LoggerMemory memory = imagegen::BuildLoggerMemory(session);
@@ -93,7 +94,8 @@ protected:
             return rows;
         }
         tagPROVA_DB row;
-        for (int r = db.ReadTest(&row, read_mode::kFirst, -1); r == 1; r = db.ReadTest(&row, read_mode::kNext, -1))
+        for (int r = db.ReadTest(&row, read_mode::kFirst, -1); r == 1;
+             r = db.ReadTest(&row, read_mode::kNext, -1))
             rows.push_back(row);
         db.Close();
         return rows;
