@@ -26,6 +26,7 @@
 #include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/SampleRateLookup.h"
 #include "download/logger/ScaricoDatiProcess.h"
+#include "download/ui/RunListOpener.h"
 #include "download/ui/ScarvonApp.h"
 #include "platform/ui/WinApp.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
         }
     } else {
         // The main dialog waits for a logger; the program ends when it closes.
+        // Run-list loggers and memory cards open the run list.
+        scarvon::InstallRunListOpener();
         app.RunMainDialog();
     }
 

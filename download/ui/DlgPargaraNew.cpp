@@ -8,6 +8,7 @@
 #include "download/logger/LoggerProtocol.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/logger/UsbTransport.h"
+#include "download/ui/DialogLook.h"
 #include "download/ui/DialogSupport.h"
 #include "download/ui/DlgClearMemoryReq.h"
 #include "download/ui/DlgModifTabDB.h"
@@ -135,6 +136,16 @@ BOOL CDlg_PargaraNew::OnInitDialog() {
     m_editName.SetLimitText(kNameChars);
     m_editComments.SetLimitText(kCommentChars);
 
+    // Icon buttons: OK on green, Cancel on red, both with white text.
+    SetupButton(m_btnOk, *this, IDOK, 172, true, RGB(0, 175, 0));
+    SetupButton(m_btnCancel, *this, IDCANCEL, 158, true, RGB(220, 0, 0));
+    SetupButton(m_btnBrowse, *this, IDC_BROWSE, 162);
+    SetupButton(m_btnLoadImd, *this, IDC_LOAD_IMD_223, 162);
+    SetupButton(m_btnSave, *this, IDC_SAVE, 163);
+    SetupButton(m_btnVehicle, *this, IDC_MODIFY_VEHICLE, 159);
+    SetupButton(m_btnTrack, *this, IDC_MODIFY_TRACK, 159);
+    SetupButton(m_btnDriver, *this, IDC_MODIFY_DRIVER, 159);
+    SetupButton(m_btnChampionship, *this, IDC_MODIFY_CHAMPIONSHIP, 159);
     if (UsesJapaneseUiFont())
         ApplyJapaneseUiFont(*this, m_font,
                             {IDC_EDIT_PATH, IDC_EDIT_NAME, IDC_EDIT_COMMENTS, IDOK, IDCANCEL, IDC_BROWSE,

@@ -15,6 +15,7 @@
 #include "download/logger/LoggerInfo.h"
 #include "download/logger/ScaricoDatiProcess.h"
 #include "download/ui/LookupTables.h"
+#include "download/ui/XButton_Zkt.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gdi.h"
 
@@ -135,6 +136,9 @@ private:
     CButton m_checkClear;
     CProgressCtrl m_progress;
     CComboBox m_listVehicle, m_listTrack, m_listDriver, m_listChampionship;
+    // The owner-drawn icon buttons.
+    XButton_Zkt m_btnOk, m_btnCancel, m_btnBrowse, m_btnLoadImd, m_btnSave, m_btnVehicle, m_btnTrack,
+        m_btnDriver, m_btnChampionship;
 
     std::string m_strComments, m_strName, m_strPercent, m_strProgress, m_strPath;
     int m_nNamesFromLogger = 0;

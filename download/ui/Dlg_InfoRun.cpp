@@ -249,8 +249,9 @@ void CDlg_InfoRun::LoadRunFile() {
     }
 }
 
+// The rows of the runs supplied (a logger's run table, or a memory card's
+// images, whose source path is kept).
 void CDlg_InfoRun::BuildRows() {
-    if (!m_strSourcePath.empty()) return;
     // The ids are re-keyed by the run records' ids, the key the grid finds them by.
     std::vector<CInfoRunId*> ids;
     for (const auto& [key, value] : m_loggerIds.GetItems())

@@ -10,6 +10,7 @@
 #include "download/logger/ModelTables.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/logger/UsbTransport.h"
+#include "download/ui/DialogLook.h"
 #include "download/ui/DialogSupport.h"
 #include "download/ui/DlgPargaraNew.h"
 #include "download/ui/ScarvonApp.h"
@@ -81,8 +82,14 @@ LRESULT CScarvonDlg::OnInstanceQuery() {
 
 BOOL CScarvonDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // Icon buttons ("Load IMD File" and "Select MMC" hidden) and the busy bar on static 1015.
+    SetupButton(m_btnLoadImd, *this, IDC_LOAD_IMD, 163);
+    SetupButton(m_btnCancel, *this, IDCANCEL, 158, true, RGB(220, 0, 0));
+    SetupButton(m_btnSelectMmc, *this, IDC_SELECT_MMC, 162);
+    m_btnLoadImd.m_bCentreIcon = m_btnCancel.m_bCentreIcon = m_btnSelectMmc.m_bCentreIcon = 0;
     if (CWnd* load = GetDlgItem(IDC_LOAD_IMD)) load->ShowWindow(SW_HIDE);
     if (CWnd* mmc = GetDlgItem(IDC_SELECT_MMC)) mmc->ShowWindow(SW_HIDE);
+    if (!m_busyBar.GetSafeHwnd()) m_busyBar.SubclassBar(IDC_STATIC_BUSY, this);
     if (UsesJapaneseUiFont()) ApplyJapaneseUiFont(*this, m_font, {IDC_LOAD_IMD, IDCANCEL, IDC_SELECT_MMC});
     TranslateDownloadDialog(*this, "IDD_SCARVON_DIALOG", "IDD_SCARVON_DIALOG", IDD_SCARVON_DIALOG);
     SetWindowText(DownloadTitle(GetWindowText()));
@@ -105,15 +112,12 @@ BOOL CScarvonDlg::OnInitDialog() {
 
 void CScarvonDlg::StartBusy() {
     m_bBusy = true;
-    if (auto* bar = GetDlgItemAs<CProgressCtrl>(IDC_STATIC_BUSY)) bar->SetRange32(0, 0); // a running bar
+    if (m_busyBar.GetSafeHwnd()) m_busyBar.InitAndStart();
 }
 
 void CScarvonDlg::StopBusy() {
     m_bBusy = false;
-    if (auto* bar = GetDlgItemAs<CProgressCtrl>(IDC_STATIC_BUSY)) {
-        bar->SetRange32(0, 100);
-        bar->SetPos(0);
-    }
+    m_busyBar.Stop();
 }
 
 void CScarvonDlg::OnTimer(UINT_PTR id) {

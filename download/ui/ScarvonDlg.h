@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "download/logger/LoggerInfo.h"
+#include "download/ui/TqBusyProgressCtrl.h"
+#include "download/ui/XButton_Zkt.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gdi.h"
 
@@ -46,6 +48,7 @@ public:
     BOOL OnInitDialog() override;
     void OnTimer(UINT_PTR id) override;
     void OnCancel() override { OnCancelButton(); }
+    void OnDestroy() override { StopBusy(); }
 
     void OnCancelButton();
     void OnLoadImdFile();
@@ -61,6 +64,7 @@ public:
     bool IsDone() const { return m_bDone; }
     bool IsUsbMode() const { return m_bUsbMode; }
     bool IsBusy() const { return m_bBusy; }
+    const CQirProgressCtrl& BusyBar() const { return m_busyBar; }
     // The dialog kind the last found logger (or loaded image) asked for; -1 none yet.
     LONG LastDialogKind() const { return m_nLastKind; }
 
@@ -74,6 +78,8 @@ private:
     tagZOZ_LOGGERINFO m_loggerInfo;
     bool m_bDone = false;
     CFont m_font;
+    XButton_Zkt m_btnLoadImd, m_btnCancel, m_btnSelectMmc;
+    CQirProgressCtrl m_busyBar;
     bool m_bUsbMode = false;
     bool m_bBusy = false;
     bool m_bNormalMode = true;

@@ -132,26 +132,78 @@ void XButton_Zkt::DrawRoundedFace(CDC& dc, const CRect& rc, COLORREF face, bool 
 }
 
 // The icons are drawn as simple glyphs in the caption colour: a tick for the
-// confirming icon, a cross for the refusing one, a framed square otherwise.
+// confirming icon, a cross for the refusing one, a folder for browsing, a
+// plus for adding, a page for run files and images, a down arrow for
+// downloading, a ticked, an empty or a struck-through box for selecting all,
+// none or erasing; a framed square otherwise.
 void XButton_Zkt::DrawIconGlyph(CDC& dc, int x, int y) {
     const int s = m_nIconSize;
     CPen pen(PS_SOLID, std::max(2, s / 10), m_crTextCurrent);
     CPen* op = dc.SelectObject(&pen);
     const int m = s / 5;
-    if (m_hIcon == 172) {
+    const auto line = [&dc](int x0, int y0, int x1, int y1) {
+        dc.MoveTo(x0, y0);
+        dc.LineTo(x1, y1);
+    };
+    const auto box = [&](int left, int top, int right, int bottom) {
+        line(left, top, right, top);
+        line(right, top, right, bottom);
+        line(right, bottom, left, bottom);
+        line(left, bottom, left, top);
+    };
+    switch (m_hIcon) {
+    case 172: // tick
         dc.MoveTo(x + m, y + s / 2);
         dc.LineTo(x + s / 2 - m / 2, y + s - m);
         dc.LineTo(x + s - m, y + m);
-    } else if (m_hIcon == 158) {
-        dc.MoveTo(x + m, y + m);
-        dc.LineTo(x + s - m, y + s - m);
-        dc.MoveTo(x + s - m, y + m);
-        dc.LineTo(x + m, y + s - m);
-    } else {
+        break;
+    case 158: // cross
+        line(x + m, y + m, x + s - m, y + s - m);
+        line(x + s - m, y + m, x + m, y + s - m);
+        break;
+    case 162: // folder
+        box(x + m / 2, y + s / 3, x + s - m / 2, y + s - m);
+        dc.MoveTo(x + m / 2, y + s / 3);
+        dc.LineTo(x + m / 2, y + m);
+        dc.LineTo(x + s / 2 - m / 2, y + m);
+        dc.LineTo(x + s / 2, y + s / 3);
+        break;
+    case 159: // plus
+        line(x + s / 2, y + m, x + s / 2, y + s - m);
+        line(x + m, y + s / 2, x + s - m, y + s / 2);
+        break;
+    case 163: // page with lines
+        box(x + m, y + m / 2, x + s - m, y + s - m / 2);
+        for (int k = 1; k <= 3; ++k)
+            line(x + m + m / 2, y + m / 2 + k * s / 5, x + s - m - m / 2, y + m / 2 + k * s / 5);
+        break;
+    case 166: // down arrow onto a line
+        line(x + s / 2, y + m / 2, x + s / 2, y + s - m - m / 2);
+        dc.MoveTo(x + m + m / 2, y + s / 2 - m / 2);
+        dc.LineTo(x + s / 2, y + s - m - m / 2);
+        dc.LineTo(x + s - m - m / 2, y + s / 2 - m / 2);
+        line(x + m, y + s - m / 2, x + s - m, y + s - m / 2);
+        break;
+    case 160: // ticked box
+        box(x + m, y + m, x + s - m, y + s - m);
+        dc.MoveTo(x + m + m / 2, y + s / 2);
+        dc.LineTo(x + s / 2, y + s - m - m / 2);
+        dc.LineTo(x + s - m - m / 2, y + m + m / 2);
+        break;
+    case 161: // empty box
+        box(x + m, y + m, x + s - m, y + s - m);
+        break;
+    case 165: // struck-through box
+        box(x + m, y + m, x + s - m, y + s - m);
+        line(x + m, y + m, x + s - m, y + s - m);
+        break;
+    default: {
         CBrush brush(AdjustLuminance(m_crFaceCurrent, 40));
         CBrush* ob = dc.SelectObject(&brush);
         dc.Rectangle(x + m, y + m, x + s - m, y + s - m);
         dc.SelectObject(ob);
+        break;
+    }
     }
     dc.SelectObject(op);
 }

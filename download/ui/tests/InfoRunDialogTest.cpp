@@ -157,10 +157,11 @@ TEST_F(InfoRunTest, OpeningWithoutRunsListsNothingAndStartsNothing) {
     EXPECT_EQ(GetPrivateProfileString("ZOZ_Path_Folder", "path", "", Folder() + "QIR_scaricocentraline.ini"),
               Folder() + "runs/");
 
-    // A memory card builds no rows whatever the logger holds; recovery mode starts nothing.
+    // A memory card lists the runs it is given; recovery mode starts nothing.
     dialogs.Add([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
-        EXPECT_EQ(dlg.Runs().GetCount(), 0u);
+        EXPECT_EQ(dlg.Runs().GetCount(), 2u);
+        EXPECT_FALSE(dlg.Process().IsRunning());
         EXPECT_NE(d.GetWindowText().find(" - IMD RECOVER"), std::string::npos);
         EXPECT_EQ(d.GetDlgItemText(IDC_IR_STATUS), "IMD file loaded");
         EXPECT_EQ(d.GetDlgItemText(IDC_IR_PERCENT), "100 %");
