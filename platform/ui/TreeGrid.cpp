@@ -724,6 +724,7 @@ void CGridListCtrl::PaintRows(CDC* dc, const CRect& clip) {
     const int first = GetTopIndex() + std::max(LONG(0), clip.top) / h;
     for (int row = first; row < GetItemCount(); ++row) {
         DRAWITEMSTRUCT draw;
+        draw.CtlType = ODT_LISTVIEW;
         draw.CtlID = static_cast<UINT>(GetDlgCtrlID());
         draw.itemID = static_cast<UINT>(row);
         draw.hwndItem = this;

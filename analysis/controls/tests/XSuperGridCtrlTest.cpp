@@ -346,6 +346,7 @@ TEST_F(GridTest, RowDrawingLinesBoxFocusCellAndEllipsis) {
     m_grid.m_nCurrentColumn = 1;
     auto drawRow = [&](int row, CRecordingDC& dc, UINT state) {
         DRAWITEMSTRUCT draw;
+        draw.CtlType = ODT_LISTVIEW;
         draw.itemID = static_cast<UINT>(row);
         draw.itemData = m_grid.GetItemData(row);
         draw.pDC = &dc;
@@ -392,6 +393,7 @@ TEST_F(GridTest, RowDrawingLinesBoxFocusCellAndEllipsis) {
     bare.InsertRootItem(MakeInfo("r"));
     CRecordingDC none;
     DRAWITEMSTRUCT draw;
+    draw.CtlType = ODT_LISTVIEW;
     draw.itemData = bare.GetItemData(0);
     draw.pDC = &none;
     bare.GetItemRect(0, &draw.rcItem, LVIR_BOUNDS);
