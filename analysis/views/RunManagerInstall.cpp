@@ -1,6 +1,7 @@
 #include "analysis/views/RunManagerInstall.h"
 
 #include "analysis/shell/TrelvoApp.h"
+#include "analysis/views/TestPropertiesDialogImpl.h"
 #include "analysis/views/ViewFormPrincipale.h"
 
 void RegisterAnalysisViewTemplatesEmbedded(); // generated from resources/ui/analysis/views
@@ -14,6 +15,8 @@ void InstallRunManagerView() {
         RegisterAnalysisViewTemplatesEmbedded();
     }
     CTrelvoApp::s_pRunManagerViewClass = RUNTIME_CLASS(CViewFormPrincipale);
+    static CTestPropertiesDialog properties;
+    SetTestPropertiesDialog(&properties);
 }
 
 } // namespace trelvo
