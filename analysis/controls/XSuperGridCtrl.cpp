@@ -383,6 +383,12 @@ int CXSuperGridCtrl::HitTestSign(int x, int y, LVHITTESTINFO& hit) {
     CRect bounds;
     GetItemRect(row, &bounds, LVIR_BOUNDS);
     if (!SignBox(item, bounds).PtInRect(CPoint(x, y))) return 1;
+    return ToggleItem(item, row) ? 0 : 1;
+}
+
+bool CXSuperGridCtrl::ToggleItem(CTreeItem* item, int row) {
+    // Expands a collapsed item or collapses an open one, as the hooks allow,
+    // then repaints its row and shows the last row it opened.
     SetRedraw(FALSE);
     bool toggled = false;
     int last = row;
@@ -399,10 +405,10 @@ int CXSuperGridCtrl::HitTestSign(int x, int y, LVHITTESTINFO& hit) {
         toggled = true;
     }
     SetRedraw(TRUE);
-    if (!toggled) return 1;
+    if (!toggled) return false;
     InvalidateRow(row);
     EnsureVisible(last, TRUE);
-    return 0;
+    return true;
 }
 
 void CXSuperGridCtrl::InvalidateRow(int row) {
@@ -698,26 +704,7 @@ void CXSuperGridCtrl::OnDblClkNotify(const NMLISTVIEW& nm) {
     const int row = GetSelectedRow();
     CTreeItem* item = GetTreeItem(row);
     if (!item || !ItemHasChildren(item)) return;
-    SetRedraw(FALSE);
-    bool toggled = false;
-    int last = row;
-    if (item->m_bHideChildren) {
-        if (CanExpand(item, row)) {
-            last = ExpandItem(item, row);
-            AfterExpand(item, row);
-            toggled = true;
-        }
-    } else if (CanCollapse(item)) {
-        CollapseItem(item);
-        AfterCollapse(item);
-        last = item->m_nIndex;
-        toggled = true;
-    }
-    SetRedraw(TRUE);
-    if (toggled) {
-        InvalidateRow(row);
-        EnsureVisible(last, TRUE);
-    }
+    ToggleItem(item, row);
 }
 
 BOOL CXSuperGridCtrl::OnNotifyReflect(NMHDR* header, LRESULT* result) {

@@ -121,6 +121,8 @@ public:
     void RefreshRowTexts(CTreeItem* item);
     int ExpandItem(CTreeItem* item, int row);
     void CollapseItem(CTreeItem* item);
+    // Opens or closes the item's children as the hooks allow; true when it did.
+    bool ToggleItem(CTreeItem* item, int row);
     void HideDescendants(CTreeItem* item, int firstRow);
     void ExpandPathTo(CTreeItem* top, CTreeItem* target);
     int SelectTreeItem(CTreeItem* item);

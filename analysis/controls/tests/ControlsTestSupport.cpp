@@ -1,3 +1,4 @@
+#include "tests/support/UiOutput.h"
 #include "analysis/controls/tests/ControlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,7 @@ private:
 namespace controlstest {
 
 std::string OutputFolder() {
-    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
-    std::string dir = env && *env ? env : (std::filesystem::current_path() / "ui-output").string();
-    std::filesystem::create_directories(dir);
-    return dir;
+    return testsupport::UiOutputFolder();
 }
 
 CRecordingParent::CRecordingParent(std::vector<UINT> messages, CRect rect) {

@@ -1,6 +1,7 @@
 // The tree grid: rows of the visible items, expansion and collapse, clicks on
 // the box and on cells, in-place editing, drag-and-drop of a subtree, the
 // drawing of a row and a screenshot.
+#include "tests/support/UiOutput.h"
 #include "analysis/controls/XSuperGridCtrl.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,7 @@ private:
 [[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
 
 std::string OutputFolder() {
-    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
-    std::string dir = env && *env ? env : (std::filesystem::current_path() / "ui-output").string();
-    std::filesystem::create_directories(dir);
-    return dir;
+    return testsupport::UiOutputFolder();
 }
 
 // A grid that copies infos on a drop, answers the info's image and can refuse expansion.

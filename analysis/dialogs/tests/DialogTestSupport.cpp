@@ -1,3 +1,4 @@
+#include "tests/support/UiOutput.h"
 #include "analysis/dialogs/tests/DialogTestSupport.h"
 
 #include <QApplication>
@@ -144,9 +145,7 @@ void TypeAndLeave(CDialog& dialog, int id, const std::string& text) {
 }
 
 std::string Screenshot(CWnd& wnd, const std::string& name) {
-    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
-    const std::string folder = env && *env ? env : (std::filesystem::current_path() / "ui-output").string();
-    std::filesystem::create_directories(folder);
+    const std::string folder = testsupport::UiOutputFolder();
     const std::string path = folder + "/" + name + ".png";
     // At the template's size, grown where the texts need more, as it is shown.
     if (QWidget* w = wnd.GetSafeHwnd()) {

@@ -1,3 +1,4 @@
+#include "tests/support/UiOutput.h"
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
 
 #include <QCoreApplication>
@@ -120,10 +121,7 @@ INSERT INTO [APPLICATION_WISE] (CONTROL_ID, CONTROL_NAME, ENGLISH_STRING, GERMAN
 namespace dialogstest {
 
 std::string OutputFolder() {
-    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
-    std::string dir = env && *env ? env : (std::filesystem::current_path() / "ui-output").string();
-    std::filesystem::create_directories(dir);
-    return dir;
+    return testsupport::UiOutputFolder();
 }
 
 std::string Screenshot(CWnd& wnd, const std::string& name) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/UiOutput.h"
 #include "analysis/controls/ProgramBitmaps.h"
 #include "analysis/controls/XTabCtrl.h"
 #include "analysis/foundations/TrelvoGlobals.h"
@@ -32,10 +33,7 @@ using testsupport::ScopedEnv;
 using namespace trelvo;
 
 std::string OutputFolder() {
-    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
-    fs::path dir = env && *env ? fs::path(env) : fs::current_path() / "ui-output";
-    fs::create_directories(dir);
-    return dir.string();
+    return testsupport::UiOutputFolder();
 }
 
 template <class Done> bool WaitFor(Done done, int ms = 5000) {

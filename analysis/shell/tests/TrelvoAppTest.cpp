@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "tests/support/UiOutput.h"
 #include "analysis/shell/MainFrameCommands.h"
 #include "analysis/shell/StaticPicture.h"
 #include "analysis/shell/TrelvoApp.h"
@@ -28,10 +29,7 @@ using testsupport::ScopedEnv;
 using namespace trelvo;
 
 std::string OutputFolder() {
-    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
-    fs::path dir = env && *env ? fs::path(env) : fs::current_path() / "ui-output";
-    fs::create_directories(dir);
-    return dir.string();
+    return testsupport::UiOutputFolder();
 }
 
 // Runs the event loop until done() or the time is up.

@@ -1,3 +1,4 @@
+#include "tests/support/UiOutput.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
 
 #include <cstdlib>
@@ -28,10 +29,7 @@ private:
 } // namespace
 
 std::string OutputFolder() {
-    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
-    std::string dir = env && *env ? env : (std::filesystem::current_path() / "ui-output").string();
-    std::filesystem::create_directories(dir);
-    return dir;
+    return testsupport::UiOutputFolder();
 }
 
 void RunManagerTest::SetUp() {

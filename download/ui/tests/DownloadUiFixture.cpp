@@ -1,3 +1,4 @@
+#include "tests/support/UiOutput.h"
 #include "download/ui/tests/DownloadUiFixture.h"
 
 #include <cstdlib>
@@ -50,9 +51,7 @@ private:
 namespace dlui {
 
 std::string Screenshot(CWnd& wnd, const std::string& name) {
-    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
-    const std::string dir = env && *env ? env : (fs::current_path() / "ui-output").string();
-    fs::create_directories(dir);
+    const std::string dir = testsupport::UiOutputFolder();
     const std::string path = dir + "/" + name + ".png";
     EXPECT_TRUE(wnd.SavePicture(path)) << path;
     return path;

@@ -1,3 +1,4 @@
+#include "tests/support/UiOutput.h"
 #include "download/ui/tests/DownloadUiSupport.h"
 
 #include <cstdlib>
@@ -43,10 +44,7 @@ private:
 namespace dluitest {
 
 std::string OutputFolder() {
-    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
-    std::string dir = env && *env ? env : (std::filesystem::current_path() / "ui-output").string();
-    std::filesystem::create_directories(dir);
-    return dir;
+    return testsupport::UiOutputFolder();
 }
 
 std::string Screenshot(CWnd& wnd, const std::string& name) {

@@ -1,3 +1,4 @@
+#include "tests/support/UiOutput.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,7 @@ private:
 namespace uitest {
 
 std::string OutputFolder() {
-    const char* env = std::getenv("FENNO_UI_OUTPUT_DIR");
-    std::string dir = env && *env ? env : (std::filesystem::current_path() / "ui-output").string();
-    std::filesystem::create_directories(dir);
-    return dir;
+    return testsupport::UiOutputFolder();
 }
 
 std::string Screenshot(CWnd& wnd, const std::string& name) {
