@@ -28,6 +28,7 @@
 #include "download/logger/ScaricoDatiProcess.h"
 #include "download/ui/RunListOpener.h"
 #include "download/ui/ScarvonApp.h"
+#include "download/ui/ScarvonDlg.h"
 #include "platform/ui/WinApp.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
     }
     // The download status record and the download queue.
     scarvon::InitDownloadEngineGlobals();
-    // A later copy finds this one.
-    app.StartInstanceListener({});
+    // A later copy finds this one, which brings its main dialog forward.
+    app.StartInstanceListener([] { scarvon::BringMainDialogForward(); });
 
     std::string lastRunFile;
     scarvon::CQirGestioneINI::ReadLastZozFile(lastRunFile, std::string(), FALSE, app.GetAppFolder());

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "download/foundations/PathHelpers.h"
@@ -23,6 +24,17 @@ namespace scarvon {
 namespace {
 
 std::atomic<IRunListOpener*> g_pRunListOpener{nullptr};
+
+// The open main dialog, for the instance listener's thread; posted to under the lock.
+std::mutex g_mainDlgMutex;
+CScarvonDlg* g_pMainDlg = nullptr;
+// Private message: bring the main dialog forward (posted by BringMainDialogForward).
+constexpr UINT kMsgBringForward = WM_USER + 0x5C1;
+
+void ForgetMainDialog(CScarvonDlg* dlg) {
+    std::lock_guard<std::mutex> lock(g_mainDlgMutex);
+    if (g_pMainDlg == dlg) g_pMainDlg = nullptr;
+}
 
 void ShowNoDownloadWindow() {
     AfxMessageBox("DOWNLOAD WINDOW NOT DETECTED", MB_SYSTEMMODAL | MB_ICONWARNING);
@@ -46,6 +58,11 @@ std::string UnescapeMountPath(const std::string& text) {
 }
 
 } // namespace
+
+void BringMainDialogForward() {
+    std::lock_guard<std::mutex> lock(g_mainDlgMutex);
+    if (g_pMainDlg) g_pMainDlg->PostMessage(kMsgBringForward);
+}
 
 void SetRunListOpener(IRunListOpener* opener) {
     g_pRunListOpener.store(opener);
@@ -74,6 +91,34 @@ CScarvonDlg::CScarvonDlg(CWnd* parent) : CDialog("IDD_SCARVON_DIALOG", parent) {
     OnNotification(BN_CLICKED, IDC_LOAD_IMD, [this] { OnLoadImdFile(); });
     OnNotification(BN_CLICKED, IDC_SELECT_MMC, [this] { OnSelectMmc(); });
     OnMessageId(g_uMsgOtherInstance, [this](WPARAM, LPARAM) { return OnInstanceQuery(); });
+    OnMessageId(kMsgBringForward, [this](WPARAM, LPARAM) {
+        BringForward();
+        return LRESULT(0);
+    });
+}
+
+CScarvonDlg::~CScarvonDlg() {
+    ForgetMainDialog(this);
+}
+
+void CScarvonDlg::OnDestroy() {
+    ForgetMainDialog(this);
+    StopBusy();
+}
+
+void CScarvonDlg::BringForward() {
+    ++m_nBroughtForward;
+    CWnd* front = m_pOpenDialog && m_pOpenDialog->GetSafeHwnd() ? m_pOpenDialog : this;
+    if (!front->GetSafeHwnd()) return;
+    if (front->IsIconic()) front->ShowWindow(SW_RESTORE);
+    front->SetForegroundWindow();
+}
+
+INT_PTR CScarvonDlg::RunDownloadDialog(CDialog& dlg) {
+    m_pOpenDialog = &dlg;
+    const INT_PTR result = dlg.DoModal();
+    m_pOpenDialog = nullptr;
+    return result;
 }
 
 LRESULT CScarvonDlg::OnInstanceQuery() {
@@ -82,6 +127,11 @@ LRESULT CScarvonDlg::OnInstanceQuery() {
 
 BOOL CScarvonDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    {
+        // A second start now finds this dialog.
+        std::lock_guard<std::mutex> lock(g_mainDlgMutex);
+        g_pMainDlg = this;
+    }
     // Icon buttons ("Load IMD File" and "Select MMC" hidden) and the busy bar on static 1015.
     SetupButton(m_btnLoadImd, *this, IDC_LOAD_IMD, 163);
     SetupButton(m_btnCancel, *this, IDCANCEL, 158, true, RGB(220, 0, 0));
@@ -156,7 +206,7 @@ void CScarvonDlg::OpenDownloadDialog(LONG kind) {
         CDlg_PargaraNew dlg;
         dlg.SetLoggerInfo(m_loggerInfo);
         ShowWindow(SW_HIDE);
-        dlg.DoModal();
+        RunDownloadDialog(dlg);
         break;
     }
     case 2:
@@ -165,7 +215,7 @@ void CScarvonDlg::OpenDownloadDialog(LONG kind) {
         CDlg_PargaraNew dlg;
         dlg.SetNamesFromLogger(1);
         dlg.SetLoggerInfo(m_loggerInfo);
-        dlg.DoModal();
+        RunDownloadDialog(dlg);
         break;
     }
     case 4:
@@ -179,7 +229,7 @@ void CScarvonDlg::OpenDownloadDialog(LONG kind) {
         CDlg_PargaraNew_KVT dlg;
         dlg.SetNamesFromLogger(0);
         dlg.SetLoggerInfo(m_loggerInfo);
-        dlg.DoModal();
+        RunDownloadDialog(dlg);
         break;
     }
     default:
@@ -217,7 +267,7 @@ void CScarvonDlg::OnLoadImdFile() {
         if (kind != 1) dlg.SetNamesFromLogger(1);
         dlg.SetLoggerInfo(m_loggerInfo);
         if (kind == 1 || kind == 4) ShowWindow(SW_HIDE);
-        dlg.DoModal();
+        RunDownloadDialog(dlg);
     } else {
         ShowNoDownloadWindow();
     }

@@ -41,19 +41,29 @@ void SetRunListOpener(IRunListOpener* opener);
 // machine's file systems (real devices only).
 std::vector<std::string> ListDriveRoots();
 
+// Brings the running main dialog forward: the running copy's answer to the
+// instance message of a second start. Any thread; the dialog does it on the
+// interface thread. Nothing happens while no main dialog is open.
+void BringMainDialogForward();
+
 class CScarvonDlg : public CDialog {
 public:
     explicit CScarvonDlg(CWnd* parent = nullptr);
+    ~CScarvonDlg() override;
 
     BOOL OnInitDialog() override;
     void OnTimer(UINT_PTR id) override;
     void OnCancel() override { OnCancelButton(); }
-    void OnDestroy() override { StopBusy(); }
+    void OnDestroy() override;
 
     void OnCancelButton();
     void OnLoadImdFile();
     void OnSelectMmc();
     LRESULT OnInstanceQuery();
+    // Restores and raises the window the user works in: the download dialog
+    // this dialog opened while it runs, else this dialog.
+    void BringForward();
+    int BroughtForwardCount() const { return m_nBroughtForward; }
     // 1 and the first drive root holding "pippo.mmc"; else 0.
     int FindMarkerDrive(std::string& drive) const;
     void OpenRunList(const std::string& source, const tagZOZ_LOGGERINFO* record);
@@ -73,6 +83,8 @@ private:
     void StopBusy();
     // Opens the download dialog of a dialog kind (the table of the USB road).
     void OpenDownloadDialog(LONG kind);
+    // Runs a download dialog modally, as the window a second start brings forward.
+    INT_PTR RunDownloadDialog(CDialog& dlg);
 
     std::string m_strImagePath;
     tagZOZ_LOGGERINFO m_loggerInfo;
@@ -84,6 +96,8 @@ private:
     bool m_bBusy = false;
     bool m_bNormalMode = true;
     LONG m_nLastKind = -1;
+    CWnd* m_pOpenDialog = nullptr; // the download dialog running modally over this one
+    int m_nBroughtForward = 0;
     std::vector<std::string> m_driveRoots;
 };
 

@@ -1,0 +1,111 @@
+// A second start of the program sends the instance message to the running
+// copy; the running copy answers it and brings the window the user works in
+// forward: the waiting main dialog, or the download dialog it opened.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "download/foundations/ScarvonGlobals.h"
+#include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/LoggerProtocol.h"
+#include "download/logger/UsbTransport.h"
+#include "download/ui/ScarvonApp.h"
+#include "download/ui/ScarvonDlg.h"
+#include "download/ui/tests/DownloadUiFixture.h"
+#include "platform/InstanceChannel.h"
+#include "platform/RegisteredMessages.h"
+#include "platform/usb/SimulatedUsbBus.h"
+
+using namespace scarvon;
+
+namespace {
+
+class MainDialogInstance : public dlui::DownloadUiTest {
+protected:
+    // Sends the instance message as a second start does, serving this
+    // process's event loop (where the listener answers) until it returns.
+    UINT SecondStart() {
+        std::atomic<bool> done{false};
+        std::atomic<UINT> answer{0};
+        std::thread second([&] {
+            answer = platform::SendInstanceMessage(kMsgOtherInstanceName, 3000);
+            done = true;
+        });
+        while (!done) {
+            platform::ui::ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        second.join();
+        // The bring-forward is posted after the answer.
+        for (int i = 0; i < 20; ++i) platform::ui::ProcessPendingEvents();
+        return answer;
+    }
+
+    testsupport::TempDir runtime;
+    testsupport::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.Path().c_str()};
+};
+
+TEST_F(MainDialogInstance, ASecondStartBringsTheWindowInUseForward) {
+    CScarvonApp app;
+    ASSERT_TRUE(app.StartInstanceListener([] { BringMainDialogForward(); }));
+    const UINT expected = RegisterWindowMessageA(kMsgOtherInstanceName);
+
+    // Before the main dialog exists the message is answered and nothing else happens.
+    EXPECT_EQ(SecondStart(), expected);
+
+    // A logger with an empty memory: its test information dialog ends by itself.
+    Attach(320);
+    CloseLoggerDevice();
+    ASSERT_NE(CheckUsbDriver(), nullptr);
+    ASSERT_TRUE(EraseLoggerMemory());
+    CloseLoggerDevice();
+
+    CScarvonDlg* seen = nullptr;
+    modals.Add([&](CDialog& d) {
+        auto& main = dynamic_cast<CScarvonDlg&>(d);
+        seen = &main;
+        // The waiting dialog, minimised, comes back.
+        main.ShowWindow(SW_SHOW);
+        main.ShowWindow(SW_MINIMIZE);
+        ASSERT_TRUE(main.IsIconic());
+        EXPECT_EQ(SecondStart(), expected);
+        EXPECT_EQ(main.BroughtForwardCount(), 1);
+        EXPECT_FALSE(main.IsIconic());
+        EXPECT_TRUE(main.IsWindowVisible());
+        main.SendMessage(WM_TIMER, kDetectTimer, 0); // finds the logger, runs its dialog
+        EXPECT_EQ(main.LastDialogKind(), 1);
+        main.SendMessage(WM_TIMER, kDetectTimer, 0);
+        EXPECT_TRUE(main.IsEnded());
+    });
+    modals.Add([&](CDialog& d) {
+        // The main dialog is hidden behind the download dialog: that one comes back.
+        ASSERT_NE(seen, nullptr);
+        EXPECT_FALSE(seen->IsWindowVisible());
+        d.ShowWindow(SW_SHOW);
+        d.ShowWindow(SW_MINIMIZE);
+        ASSERT_TRUE(d.IsIconic());
+        EXPECT_EQ(SecondStart(), expected);
+        EXPECT_EQ(seen->BroughtForwardCount(), 2);
+        EXPECT_FALSE(d.IsIconic());
+        EXPECT_FALSE(seen->IsWindowVisible()); // stays hidden while the download dialog runs
+        dlui::ServeDownload(dynamic_cast<CDlg_PargaraNew&>(d));
+        EXPECT_TRUE(d.IsEnded());
+    });
+    {
+        CScarvonDlg main;
+        main.SetDriveRoots({temp.File("no-card")});
+        main.DoModal();
+        EXPECT_EQ(main.BroughtForwardCount(), 2);
+    }
+    EXPECT_EQ(modals.Shown().size(), 2u);
+    // After the main dialog has gone, a later message finds no window and harms nothing.
+    EXPECT_EQ(SecondStart(), expected);
+    app.StopInstanceListener();
+    EXPECT_EQ(SecondStart(), 0u); // no running copy listens
+    WaitForDownloadWorker(30000);
+    platform::SimulatedUsbBus::DetachAll();
+}
+
+} // namespace
