@@ -2,8 +2,9 @@
 // family at a time: the main dialog finds the logger, opens the dialog its
 // model asks for, the download runs in the worker while the dialog serves
 // its timers, OK saves the run file, the image copy and the TAB_PROVE row and
-// clears the memory as asked; then the analysis side lists the test and
-// opens its run file with the session's laps. A logger unplugged or stalled
+// clears the memory as asked; then the analysis program's Run manager, open
+// over the same program folder all along, lists the test when refreshed and
+// loads it with the session's laps. A logger unplugged or stalled
 // mid-download leaves nothing recorded and never holds the dialog.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,12 @@
 
 #include "analysis/foundations/QirGestioneDBProveTrelvo.h"
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
+#include "analysis/shell/TrelvoApp.h"
+#include "analysis/shell/TrelvoAppCore.h"
+#include "analysis/shell/TrelvoDocInterfaces.h"
+#include "analysis/shell/TrelvoDocSlots.h"
+#include "analysis/views/RunManagerInstall.h"
+#include "analysis/views/ViewFormPrincipale.h"
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/LoggerInfo.h"
 #include "download/logger/QirGestioneIMD.h"
@@ -40,6 +47,67 @@ std::size_t LapsOf(int model) {
 
 class DownloadRoad : public dlui::DownloadUiTest {};
 
+// The analysis program's Run manager in a window over the program folder:
+// its databases open through its own connection, its document's run slots,
+// and the view that the document's hints reach.
+class AnalysisRunManager : public trelvo::ITrelvoDocViews {
+public:
+    AnalysisRunManager() {
+        trelvo::InstallRunManagerView();
+        m_app = std::make_unique<trelvo::CTrelvoAppCore>();
+        m_open = m_app->OpenDatabases() != FALSE;
+        if (!m_open) return;
+        m_app->m_kjsFiles.BuildPaths();
+        m_doc = std::make_unique<trelvo::CTrelvoDocSlots>(*m_app, this);
+        m_parent = std::make_unique<CWnd>();
+        m_parent->CreateChild(nullptr, CRect(0, 0, 1100, 560), 0);
+        view = new trelvo::CViewFormPrincipale;
+        view->m_bAutoDelete = TRUE;
+        view->SetServices({m_app.get(), m_doc.get()});
+        view->Create(m_parent.get(), 1, nullptr);
+        view->MoveWindow(0, 0, 1100, 560);
+        view->ShowWindow(SW_SHOW);
+        m_parent->ShowWindow(SW_SHOW);
+        view->OnInitialUpdate();
+    }
+    ~AnalysisRunManager() override {
+        m_doc.reset();
+        view = nullptr;
+        m_parent.reset(); // destroys the view's window, and the view with it
+        platform::ui::ProcessPendingEvents();
+    }
+    bool IsOpen() const { return m_open && view && view->GetSafeHwnd(); }
+    void UpdateAllViews(LPARAM hint) override {
+        if (view) view->OnUpdate(nullptr, hint, nullptr);
+    }
+    bool EnsureRunView(SHORT) override { return false; }
+    void CloseRunViews() override {}
+
+    // The row of the tests grid whose first column reads text; -1 when none.
+    int RowOf(const std::string& text) const {
+        for (int r = 0; r < view->m_gridProveRun.GetItemCount(); ++r)
+            if (view->m_gridProveRun.GetItemText(r, 0) == text) return r;
+        return -1;
+    }
+    // Clicks a row of the tests grid, as the user selects it.
+    void Select(int row) {
+        auto& grid = view->m_gridProveRun;
+        CRect r;
+        grid.GetSubItemRect(row, 2, LVIR_BOUNDS, &r);
+        grid.UserMouse(WM_LBUTTONDOWN, MK_LBUTTON, CPoint(r.left + 4, r.top + 2));
+        grid.UserMouse(WM_LBUTTONUP, 0, CPoint(r.left + 4, r.top + 2));
+    }
+    trelvo::CTrelvoDocSlots& Doc() { return *m_doc; }
+
+    trelvo::CViewFormPrincipale* view = nullptr;
+
+private:
+    std::unique_ptr<trelvo::CTrelvoAppCore> m_app;
+    bool m_open = false;
+    std::unique_ptr<trelvo::CTrelvoDocSlots> m_doc;
+    std::unique_ptr<CWnd> m_parent;
+};
+
 TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
     enum class Clear { Ticked, AskYes, AskNo };
     struct Case {
@@ -60,6 +128,9 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
         AddLookupRow(db, kLookupChampionships, "Winter Cup");
         db.Close();
     }
+    // The analysis program is open beside the download program all along.
+    AnalysisRunManager runManager;
+    ASSERT_TRUE(runManager.IsOpen());
     for (const Case c : {Case{320, 1, ".imd", Clear::AskYes}, Case{301, 3, ".imd", Clear::Ticked},
                          Case{311, 5, ".dat", Clear::AskNo}}) {
         SCOPED_TRACE(c.model);
@@ -156,7 +227,7 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
             db.Close();
         }
 
-        // The analysis side lists the test and opens its run with the session's laps.
+        // The analysis side's own connection reads the row as the download wrote it.
         trelvo::CQirGestioneDBProveTrelvo analysisDb;
         std::string error;
         ASSERT_EQ(analysisDb.OpenTestDatabase(Program() + "/DATABASE", error), 1) << error;
@@ -170,18 +241,46 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
         ASSERT_TRUE(found);
         EXPECT_EQ(listed.NOME_PROVA, name);
         EXPECT_EQ(listed.NUMERO_GIRI_PROVA, static_cast<LONG>(LapsOf(c.model)));
-        trelvo::CQirGestioneZOZrunlap run;
-        LONG openError = -1;
-        static const BYTE units[3] = {0, 0, 0};
-        ASSERT_TRUE(run.LoadRun(listed.PATH_FILE + listed.NOME_FILE, TRUE, FALSE, FALSE, &openError, units))
-            << openError;
+
+        // The Run manager lists the new test once refreshed, newest first, and loads it
+        // with the session's laps.
+        EXPECT_EQ(runManager.RowOf(name), -1) << "listed before the refresh";
+        runManager.UpdateAllViews(trelvo::kHintDatabaseChanged);
+        const int row = runManager.RowOf(name);
+        ASSERT_EQ(row, 0);
+        runManager.Select(row);
+        EXPECT_TRUE(runManager.view->IsCommandEnabled(trelvo::ID_DATA_LOAD));
+        runManager.view->OnLoad();
+        int slot = -1;
+        ASSERT_TRUE(runManager.Doc().FindLoadedRun(Program() + "/DATA/", name + ".zoz", &slot, -1));
+        EXPECT_EQ(runManager.Doc().GetLoadedCount(), 1);
+        const trelvo::CQirGestioneZOZrunlap& run = runManager.Doc().Slot(slot);
         EXPECT_EQ(run.m_header.lapCount, static_cast<SHORT>(LapsOf(c.model)));
         EXPECT_GT(run.m_header.lapCount, 0);
+        // Every run of the session is there with its laps, their times to the 10 ms the loggers keep.
+        const imagegen::SessionDescription session = imagegen::DefaultSession(c.model);
+        EXPECT_EQ(runManager.Doc().GetTotalLapCount(), static_cast<int>(session.runs.size())); // runs loaded
+        ASSERT_EQ(run.m_laps.size(), LapsOf(c.model));
+        std::size_t lap = 0;
+        for (const imagegen::RunDescription& sessionRun : session.runs)
+            for (const imagegen::LapDescription& sessionLap : sessionRun.laps) {
+                SCOPED_TRACE(lap);
+                EXPECT_EQ(run.m_laps[lap].runId, sessionRun.runId);
+                EXPECT_NEAR(static_cast<double>(run.m_laps[lap].lapTime), sessionLap.timeMs, 10.0);
+                ++lap;
+            }
+        EXPECT_EQ(trelvo::ZozText(run.m_testInfo.testName), name);
         if (c.model == 301) {
             // The block logger's stored driver is the test's.
-            const auto session = imagegen::DefaultSession(301);
             EXPECT_EQ(trelvo::ZozText(run.m_testInfo.driver), session.driver);
         }
+        if (c.model == 320) {
+            platform::ui::ProcessPendingEvents();
+            dlui::Screenshot(*runManager.view, "RunManagerAfterDownload");
+        }
+        runManager.Doc().UnloadRun(static_cast<UINT>(slot), -1);
+        EXPECT_EQ(runManager.Doc().GetLoadedCount(), 0);
+        EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts().front();
         WaitForDownloadWorker(30000);
         platform::SimulatedUsbBus::DetachAll();
     }
