@@ -71,4 +71,18 @@ void BuildBlockLogger(const SessionDescription& s, LoggerMemory& m) {
     PutU16(mem, 0x510, 0xFFFF);
 }
 
+void BuildBlockLogger48(const SessionDescription& s, LoggerMemory& m) {
+    m.generation = 0;
+    // Memory-kind word 8: the only word whose memory the download reads as a block image.
+    m.identification = BuildIdentification(s, s.memoryKind ? s.memoryKind : 8, s.familyKey);
+    // The memory's layout is not read by the programs; the configuration block
+    // at its start and a running byte pattern make a copy checkable.
+    auto& mem = m.memory;
+    mem.assign(0x30000, 0);
+    for (std::size_t i = 0; i < mem.size(); ++i)
+        mem[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    const auto config = BuildConfigBlock32(s);
+    std::copy(config.begin(), config.end(), mem.begin());
+}
+
 } // namespace imagegen

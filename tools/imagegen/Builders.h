@@ -7,6 +7,8 @@ namespace imagegen {
 std::vector<std::uint8_t> BuildIdentification(const SessionDescription& s, std::uint16_t memoryKind,
                                               std::uint16_t familyKey);
 void BuildBlockLogger(const SessionDescription& s, LoggerMemory& m);
+// Model 48: the older generation with a 192 KB block memory (memory-kind word 8).
+void BuildBlockLogger48(const SessionDescription& s, LoggerMemory& m);
 void BuildRecordAreaLogger(const SessionDescription& s, LoggerMemory& m);
 void BuildPageLogger(const SessionDescription& s, LoggerMemory& m);
 

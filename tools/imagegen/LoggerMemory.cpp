@@ -56,6 +56,8 @@ LoggerMemory BuildLoggerMemory(const SessionDescription& s) {
     m.model = s.model;
     if (s.model == 301) {
         BuildBlockLogger(s, m);
+    } else if (s.model == 48) {
+        BuildBlockLogger48(s, m);
     } else if (s.model == 302 || s.model == 320) {
         BuildRecordAreaLogger(s, m);
     } else {

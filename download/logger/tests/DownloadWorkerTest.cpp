@@ -191,6 +191,38 @@ TEST_F(WorkerTest, Model301BlockImageHoldsTheLoggersMemory) {
     EXPECT_EQ(status.GetCurrentIndex(), static_cast<LONG>(imagegen::DefaultSession(301).loggerId));
 }
 
+// Model 48: with memory-kind word 8 its 192 KB block memory becomes the image
+// (bounded by the status word as on model 301); any other word downloads
+// nothing and leaves an earlier image as it was.
+TEST_F(WorkerTest, Model48BlockImageOnlyForMemoryKind8) {
+    Attach(48);
+    const auto& m = logger->Memory();
+    ASSERT_EQ(m.memory.size(), 0x30000u);
+    EXPECT_EQ(DownloadThroughRelay(), std::vector<LONG>{kDwldSuccess});
+    EXPECT_TRUE(dataReady);
+    const auto image = ReadFile(ImagePath());
+    const std::uint32_t word = platform::le::U32(m.memory.data(), 0);
+    const std::size_t limit =
+        word == 0xFFFFFFFFu ? 0x30000
+                            : std::min<std::size_t>((static_cast<std::size_t>(word) | 0xFF) + 1, 0x30000);
+    imagegen::LoggerMemory cut = m;
+    std::fill(cut.memory.begin() + static_cast<long>(limit), cut.memory.end(), 0);
+    auto want = imagegen::BuildBlockImage(cut);
+    want.resize(0x30000 + 0x10006, 0);
+    std::fill(want.begin() + 0x10000 + static_cast<long>(limit), want.end(), 0);
+    ExpectSameImageButStamp(image, want, 0x10000 + limit);
+    EXPECT_EQ(platform::le::U32(image.data(), 256 + 4), 48u);
+    ASSERT_TRUE(WaitForDownloadWorker(20000));
+    CloseLoggerDevice();
+    platform::SimulatedUsbBus::DetachAll();
+
+    auto other = imagegen::DefaultSession(48);
+    other.memoryKind = 4;
+    Attach(other);
+    EXPECT_EQ(RunWorker(), 0);
+    EXPECT_EQ(ReadFile(ImagePath()), image); // untouched
+}
+
 TEST_F(WorkerTest, RecordAreaImagesHoldTheLoggersAreas) {
     for (int model : {302, 320}) {
         SCOPED_TRACE(model);

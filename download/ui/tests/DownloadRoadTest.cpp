@@ -286,6 +286,35 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
     }
 }
 
+// Model 48 asks for no download dialog: the main dialog finds it, opens
+// nothing and closes on its next tick, half a second later. Nothing is read
+// from the logger's memory, saved or erased.
+TEST_F(DownloadRoad, Model48OpensNoDialogAndTheProgramEnds) {
+    Attach(48);
+    CScarvonApp app;
+    modals.Add([&](CDialog& d) {
+        auto& main = dynamic_cast<CScarvonDlg&>(d);
+        main.SendMessage(WM_TIMER, kDetectTimer, 0);
+        EXPECT_EQ(main.LoggerInfo().ModelCode(), 48u);
+        EXPECT_EQ(main.LastDialogKind(), 2);
+        EXPECT_TRUE(main.IsDone());
+        EXPECT_FALSE(main.IsEnded());
+        EXPECT_EQ(main.GetTimerElapse(kDetectTimer), kDetectPollMs);
+        main.SendMessage(WM_TIMER, kDetectTimer, 0);
+        EXPECT_TRUE(main.IsEnded());
+    });
+    CScarvonDlg main;
+    main.SetDriveRoots({temp.File("no-card")});
+    EXPECT_EQ(main.DoModal(), IDCANCEL);
+    EXPECT_EQ(modals.Shown().size(), 1u); // the main dialog alone
+    EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts().front();
+    EXPECT_EQ(logger->EraseCount(), 0);
+    EXPECT_FALSE(fs::exists(Program() + "/" + kImageFileName));
+    EXPECT_TRUE(FilesWith(Program() + "/DATA", ".zoz").empty());
+    EXPECT_TRUE(Rows().empty());
+    platform::SimulatedUsbBus::DetachAll();
+}
+
 // A logger that stops answering at one bulk read until released, as a
 // stalled cable does; the other transfers are the simulated logger's.
 class StallingDevice : public platform::ISimulatedUsbDevice {

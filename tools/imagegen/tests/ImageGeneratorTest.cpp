@@ -134,4 +134,18 @@ TEST(ImageGeneratorTest, ImageFilesPutTheirPartsInPlace) {
     EXPECT_EQ(U32(page, 0x8000 + 4), 312u);
 }
 
+TEST(ImageGeneratorTest, Model48IsAnOlderBlockLoggerWithMemoryKind8) {
+    const auto memory = imagegen::BuildLoggerMemory(imagegen::DefaultSession(48));
+    EXPECT_EQ(memory.generation, 0);
+    ASSERT_EQ(memory.memory.size(), 0x30000u);
+    EXPECT_EQ(U32(memory.identification, 4), 48u);
+    EXPECT_EQ(U16(memory.identification, 28), 8u);
+    // The record where the older generation's family 11 reads the rest of it.
+    EXPECT_EQ(memory.ReadRegion(0xFFBF00, 128), memory.identification);
+    const auto block = imagegen::BuildBlockImage(memory);
+    ASSERT_EQ(block.size(), 0x30000u + 0x10006u);
+    EXPECT_EQ(U32(block, 256 + 4), 48u);
+    EXPECT_EQ(std::memcmp(block.data() + 0x10000, memory.memory.data(), memory.memory.size()), 0);
+}
+
 } // namespace
