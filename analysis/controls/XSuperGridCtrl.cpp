@@ -87,7 +87,21 @@ void FreeItem(CXSuperGridCtrl::CTreeItem* item) {
 // --- CXSuperGridCtrl -----------------------------------------------------------
 
 CXSuperGridCtrl::CXSuperGridCtrl() {
-    m_font.CreatePointFont(90, "DejaVu Sans");
+    MakeFont();
+}
+
+void CXSuperGridCtrl::MakeFont() {
+    CFont pointFont;
+    pointFont.CreatePointFont(90, "DejaVu Sans");
+    LOGFONT lf = pointFont.Log();
+    lf.lfCharSet = m_nCharset;
+    m_font.CreateFontIndirect(lf);
+}
+
+void CXSuperGridCtrl::SetCharset(BYTE charset) {
+    m_nCharset = charset;
+    MakeFont();
+    if (GetSafeHwnd()) SetFont(&m_font, TRUE);
 }
 
 CXSuperGridCtrl::~CXSuperGridCtrl() {
@@ -100,6 +114,7 @@ BOOL CXSuperGridCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT 
     style |= WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
              LVS_OWNERDRAWFIXED;
     if (!CGridListCtrl::Create(style, rect, parent, id)) return FALSE;
+    MakeFont();
     SetFont(&m_font, FALSE);
     return TRUE;
 }
@@ -871,17 +886,30 @@ std::unique_ptr<CGridImageList> CXSuperGridCtrl::MakeDragImage(int row) {
 void CXSuperGridCtrl::OnBeginDragItem(const NMLISTVIEW& nm) {
     if (nm.iItem < 0) return;
     m_nDragRow = nm.iItem;
-    m_dragImage = MakeDragImage(m_nDragRow);
-    if (!m_dragImage) return;
+    // The list keeps its own copy of the picture; this one goes at once.
+    std::unique_ptr<CGridImageList> image = MakeDragImage(m_nDragRow);
+    if (!image || !DragEnter(*image, 0, CPoint(0, 0), nm.ptAction)) return;
+    m_lastDragPoint = nm.ptAction;
     SetCapture();
     m_bDragging = TRUE;
 }
 
 void CXSuperGridCtrl::EndDrag() {
     if (m_nDropRow >= 0) SetItemState(m_nDropRow, 0, LVIS_DROPHILITED);
-    m_dragImage.reset();
+    DragLeave();
     ReleaseCapture();
     Invalidate();
+}
+
+void CXSuperGridCtrl::OnKeyDown(UINT key) {
+    // Escape ends a drag at once, as the next move with it held would.
+    if (m_bDragging && key == VK_ESCAPE) {
+        KillTimer(kGridDragTimer);
+        EndDrag();
+        m_bDragging = FALSE;
+        return;
+    }
+    Default();
 }
 
 void CXSuperGridCtrl::OnMouseMove(UINT flags, CPoint point) {
@@ -890,13 +918,14 @@ void CXSuperGridCtrl::OnMouseMove(UINT flags, CPoint point) {
         return;
     }
     KillTimer(kGridDragTimer);
-    if (!HasCapture() || flags == MK_RBUTTON || flags == MK_MBUTTON) {
+    if (!HasCapture() || flags == MK_RBUTTON || flags == MK_MBUTTON || IsKeyDown(VK_ESCAPE)) {
         EndDrag();
         m_bDragging = FALSE;
         Default();
         return;
     }
     m_lastDragPoint = point;
+    DragMove(point);
     LVHITTESTINFO hit;
     hit.pt = point;
     m_nDropRow = SubItemHitTest(&hit);
@@ -931,18 +960,28 @@ void CXSuperGridCtrl::OnTimer(UINT_PTR id) {
     CRect client;
     GetClientRect(&client);
     const int top = GetTopIndex();
-    if (cursor.y >= 0 && cursor.y <= m_cyImage)
-        Scroll(CSize(0, -GetRowHeight()));
-    else if (cursor.y >= client.bottom - m_cyImage && cursor.y <= client.bottom)
-        Scroll(CSize(0, GetRowHeight()));
-    if (GetTopIndex() != top) return;
+    const bool topBand = cursor.y >= 0 && cursor.y <= m_cyImage;
+    const bool bottomBand = cursor.y >= client.bottom - m_cyImage && cursor.y <= client.bottom;
+    if (topBand || bottomBand) {
+        DragShowNolock(FALSE);
+        Scroll(CSize(0, topBand ? -GetRowHeight() : GetRowHeight()));
+        DragShowNolock(TRUE);
+    }
+    if (GetTopIndex() != top) {
+        DragShowNolock(FALSE);
+        DragMove(cursor);
+        DragShowNolock(TRUE);
+        return;
+    }
     KillTimer(kGridDragTimer);
+    DragMove(cursor);
     LVHITTESTINFO hit;
     hit.pt = cursor;
     m_nDropRow = SubItemHitTest(&hit);
     CTreeItem* target = GetTreeItem(m_nDropRow);
     if (target && ItemHasChildren(target) && target->m_bHideChildren && m_nDragRow >= 0) {
         CTreeItem* dragged = GetTreeItem(m_nDragRow);
+        DragShowNolock(FALSE);
         SetRedraw(FALSE);
         int last = -1;
         if (CanExpand(target, m_nDropRow)) {
@@ -953,6 +992,7 @@ void CXSuperGridCtrl::OnTimer(UINT_PTR id) {
         SetRedraw(TRUE);
         if (last >= 0) EnsureVisible(last, TRUE);
         Invalidate();
+        DragShowNolock(TRUE);
     }
     KillTimer(kGridDragTimer);
 }
@@ -964,7 +1004,7 @@ void CXSuperGridCtrl::OnLButtonUp(UINT flags, CPoint point) {
         return;
     }
     KillTimer(kGridDragTimer);
-    m_dragImage.reset();
+    DragLeave();
     ReleaseCapture();
     m_bDragging = FALSE;
     if (m_nDropRow >= 0) SetItemState(m_nDropRow, 0, LVIS_DROPHILITED);

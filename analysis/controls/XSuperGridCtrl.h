@@ -91,6 +91,12 @@ public:
     // shown, owner drawn) to style.
     BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
 
+    // The character set of the grid's font (the views give the program's:
+    // SHIFTJIS_CHARSET under Japanese, else ANSI); the font is remade in it.
+    void SetCharset(BYTE charset);
+    BYTE GetCharset() const { return m_nCharset; }
+    const CFont& GetGridFont() const { return m_font; }
+
     // --- Hooks of the derived grids.
     virtual CItemInfo* CloneItemInfo(CItemInfo* info) {
         (void)info;
@@ -176,6 +182,7 @@ public:
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;
+    void OnKeyDown(UINT key) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnScrollBar(BOOL vertical) override;
     BOOL OnNotifyReflect(NMHDR* header, LRESULT* result) override;
@@ -191,7 +198,6 @@ public:
     int m_nDropRow = -1;
     BOOL m_bDragging = FALSE;
     BYTE m_nCharset = 0;
-    std::unique_ptr<CGridImageList> m_dragImage;
     CPoint m_lastDragPoint; // the cursor during a drag, in client coordinates
 
 protected:
@@ -203,6 +209,7 @@ private:
     // Inserts the rows of an item's children after row; the count inserted.
     int InsertChildRows(CTreeItem* item, int row);
     void EndDrag();
+    void MakeFont();
     CGridImageList m_subItemImages;
     std::vector<CTreeItem*> m_roots;
     CPen m_linePen{PS_SOLID, 1, RGB(192, 192, 192)};

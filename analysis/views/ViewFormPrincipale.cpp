@@ -13,10 +13,6 @@
 
 namespace trelvo {
 
-namespace {
-constexpr UINT HDN_ENDTRACK_CODE = static_cast<UINT>(-301); // a header's column resize ended
-} // namespace
-
 IMPLEMENT_DYNCREATE(CViewFormPrincipale, CFormView)
 
 CViewFormPrincipale::CViewFormPrincipale() : CFormView("IDD_VIEW_FORM_PRINCIPALE") {
@@ -67,6 +63,11 @@ void CViewFormPrincipale::RefreshGridServices() {
 BOOL CViewFormPrincipale::Create(CWnd* parent, UINT id, CCreateContext* context) {
     if (!CFormView::Create(parent, id, context)) return FALSE;
     RefreshGridServices();
+    // The grids' fonts in the program's character set (Japanese or ANSI).
+    if (CTrelvoAppCore* app = App()) {
+        m_gridProveRun.SetCharset(app->m_nFontCharset);
+        m_gridCampCirc.SetCharset(app->m_nFontCharset);
+    }
     if (!m_gridProveRun.Create(0, CRect(), this, IDC_TESTS_GRID)) return FALSE;
     if (!m_gridCampCirc.Create(LVS_NOCOLUMNHEADER, CRect(), this, IDC_CHAMPIONSHIPS_GRID)) return FALSE;
     m_gridCampCirc.FillChampionshipsAndTracks();
@@ -427,7 +428,7 @@ void CViewFormPrincipale::RemoveTests(const std::vector<LONG>& tests) {
 LRESULT CViewFormPrincipale::OnNotify(WPARAM id, LPARAM lparam) {
     auto* header = reinterpret_cast<NMHDR*>(lparam);
     if (!header) return 0;
-    if (header->code == HDN_ENDTRACK_CODE && id == 0) {
+    if (header->code == HDN_ENDTRACK && id == 0) {
         Invalidate();
         return 0;
     }

@@ -42,7 +42,11 @@ public:
         header.setSectionsClickable(true);
         setFocusPolicy(Qt::StrongFocus);
         viewport()->setAutoFillBackground(false);
-        QObject::connect(&header, &QHeaderView::sectionResized, [this] { Relayout(); });
+        QObject::connect(&header, &QHeaderView::sectionResized, [this](int section, int, int) {
+            if (headerPressed) resizedSection = section;
+            Relayout();
+        });
+        header.viewport()->installEventFilter(this);
         QObject::connect(&header, &QHeaderView::sectionClicked, [this](int section) {
             if (list) list->UserHeaderClick(section);
         });
@@ -127,8 +131,40 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (list && e->button() == Qt::LeftButton) list->UserMouse(WM_LBUTTONUP, Flags(e), Point(e));
     }
+    // A divider dragged between a press and a release on the header ends
+    // with HDN_ENDTRACK.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (list && watched == header.viewport()) {
+            if (event->type() == QEvent::MouseButtonPress) {
+                headerPressed = true;
+                resizedSection = -1;
+            } else if (event->type() == QEvent::MouseButtonRelease && headerPressed) {
+                headerPressed = false;
+                const int section = resizedSection;
+                resizedSection = -1;
+                if (section >= 0) list->NotifyHeaderEndTrack(section);
+            }
+        }
+        return QAbstractScrollArea::eventFilter(watched, event);
+    }
     void keyPressEvent(QKeyEvent* e) override {
         if (!list) return;
+        if (const UINT key = KeyOf(e)) {
+            if (e->isAutoRepeat())
+                list->UserKey(key);
+            else
+                list->UserKeyDown(key);
+        }
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (!list) return;
+        if (const UINT key = KeyOf(e); key && !e->isAutoRepeat()) list->UserKeyUp(key);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        if (list) list->ForgetHeldKeys();
+        QAbstractScrollArea::focusOutEvent(e);
+    }
+    static UINT KeyOf(const QKeyEvent* e) {
         UINT key = 0;
         switch (e->key()) {
         case Qt::Key_Insert:
@@ -153,7 +189,7 @@ protected:
         default:
             if (e->key() >= 0x20 && e->key() < 0x7F) key = static_cast<UINT>(e->key());
         }
-        if (key) list->UserKey(key);
+        return key;
     }
 
 public:
@@ -163,6 +199,8 @@ public:
     QPoint pressPoint;
     bool dragStarted = false;
     bool scrolling = false;
+    bool headerPressed = false;
+    int resizedSection = -1;
 };
 
 } // namespace platform::ui
@@ -753,6 +791,91 @@ void CGridListCtrl::PaintRows(CDC* dc, const CRect& clip) {
             dc->SelectObject(old);
         }
     }
+    // The drag picture lies over the rows.
+    if (m_dragPicture && m_bDragShown)
+        m_dragPicture->Draw(dc, m_nDragPicture, CPoint(m_dragPoint.x - m_dragHotSpot.x, m_dragPoint.y - m_dragHotSpot.y));
+}
+
+BOOL CGridListCtrl::DragEnter(const CGridImageList& images, int index, CPoint hotSpot, CPoint point) {
+    if (index < 0 || index >= images.GetImageCount()) return FALSE;
+    auto copy = std::make_unique<CGridImageList>();
+    if (!copy->CopyFrom(images)) return FALSE;
+    DragLeave();
+    m_dragPicture = std::move(copy);
+    m_nDragPicture = index;
+    m_dragHotSpot = hotSpot;
+    m_dragPoint = point;
+    m_bDragShown = true;
+    UpdateArea(GetDragPictureRect());
+    return TRUE;
+}
+
+void CGridListCtrl::DragMove(CPoint point) {
+    if (!m_dragPicture) return;
+    const CRect before = GetDragPictureRect();
+    m_dragPoint = point;
+    UpdateArea(before);
+    UpdateArea(GetDragPictureRect());
+}
+
+void CGridListCtrl::DragShowNolock(BOOL show) {
+    if (!m_dragPicture || m_bDragShown == static_cast<bool>(show)) return;
+    m_bDragShown = true;
+    const CRect area = GetDragPictureRect();
+    m_bDragShown = show;
+    UpdateArea(area);
+}
+
+void CGridListCtrl::DragLeave() {
+    if (!m_dragPicture) return;
+    const CRect before = GetDragPictureRect();
+    m_dragPicture.reset();
+    m_bDragShown = false;
+    UpdateArea(before);
+}
+
+CRect CGridListCtrl::GetDragPictureRect() const {
+    if (!m_dragPicture || !m_bDragShown) return CRect();
+    const CSize size = m_dragPicture->GetImageSize();
+    const LONG left = m_dragPoint.x - m_dragHotSpot.x;
+    const LONG top = m_dragPoint.y - m_dragHotSpot.y;
+    return CRect(left, top, left + size.cx, top + size.cy);
+}
+
+void CGridListCtrl::UpdateArea(const CRect& area) {
+    GridWidget* w = Widget();
+    if (!w || m_nRedrawOff || area.IsRectEmpty()) return;
+    w->viewport()->update(QRect(area.left, area.top, area.Width(), area.Height()));
+}
+
+bool CGridListCtrl::IsKeyDown(UINT key) const {
+    return std::find(m_heldKeys.begin(), m_heldKeys.end(), key) != m_heldKeys.end();
+}
+
+void CGridListCtrl::UserKeyDown(UINT key) {
+    if (!IsKeyDown(key)) m_heldKeys.push_back(key);
+    UserKey(key);
+}
+
+void CGridListCtrl::UserKeyUp(UINT key) {
+    m_heldKeys.erase(std::remove(m_heldKeys.begin(), m_heldKeys.end(), key), m_heldKeys.end());
+}
+
+void CGridListCtrl::UserResizeColumn(int column, int width) {
+    if (!SetColumnWidth(column, width)) return;
+    NotifyHeaderEndTrack(column);
+}
+
+void CGridListCtrl::NotifyHeaderEndTrack(int column) {
+    CWnd* parent = GetParent();
+    if (!parent) return;
+    NMHEADER nm;
+    nm.hdr.hwndFrom = this;
+    nm.hdr.idFrom = 0;
+    nm.hdr.code = HDN_ENDTRACK;
+    nm.iItem = column;
+    nm.cxy = GetColumnWidth(column);
+    parent->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm.hdr));
 }
 
 CGridImageList* CGridListCtrl::SetImageList(CGridImageList* list, int kind) {

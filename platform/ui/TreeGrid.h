@@ -83,6 +83,17 @@ struct NMLVDISPINFO {
     NMHDR hdr;
     LVITEMINFO item;
 };
+// A header's notification, passed on by the list to its parent with control
+// id 0 (the header's own id): HDN_ENDTRACK when the user has finished
+// dragging a column's divider.
+inline constexpr int HDN_ENDTRACK = -307;
+struct NMHEADER {
+    NMHDR hdr;
+    int iItem = -1;  // the column
+    int iButton = 0; // 0: the left button
+    int cxy = 0;     // the column's new width
+};
+
 struct LVHITTESTINFO {
     CPoint pt;
     UINT flags = 0;
@@ -194,6 +205,20 @@ public:
     bool HasCapture() const { return m_bCapture; }
     bool HasFocus() const;
 
+    // --- The drag picture (as the system's image-list drag): a copy of one
+    // picture of a list, drawn over the rows with its hot spot at a point
+    // until DragLeave. The list keeps its own copy.
+    BOOL DragEnter(const CGridImageList& images, int index, CPoint hotSpot, CPoint point);
+    void DragMove(CPoint point);
+    void DragShowNolock(BOOL show);
+    void DragLeave();
+    // Where the picture is drawn (client coordinates); empty when it is not shown.
+    CRect GetDragPictureRect() const;
+
+    // --- Keys held down while the list has the focus (the key state a drag
+    // looks at); forgotten when the focus leaves.
+    bool IsKeyDown(UINT key) const;
+
     // --- Owner drawing and input: overridden by the derived lists.
     virtual void DrawItem(DRAWITEMSTRUCT* draw) { (void)draw; }
     // Row height: text height + external leading of the list's font + 4.
@@ -223,9 +248,18 @@ public:
     // --- Input as a user gives it (tests, and the widget's events).
     void UserMouse(UINT message, UINT flags, CPoint point);
     void UserKey(UINT key);
+    // A key pressed and held (then UserKey), and its release.
+    void UserKeyDown(UINT key);
+    void UserKeyUp(UINT key);
+    void ForgetHeldKeys() { m_heldKeys.clear(); }
     // A drag start as the list detects it (the button held and moved).
     void UserBeginDrag(int row, CPoint point);
     void UserHeaderClick(int column);
+    // The user dragged a column's divider to width: the column takes it and,
+    // when the button is released, the header tells HDN_ENDTRACK.
+    void UserResizeColumn(int column, int width);
+    // The end of a divider drag: HDN_ENDTRACK to the parent, id 0.
+    void NotifyHeaderEndTrack(int column);
 
     // Layer internals.
     platform::ui::GridWidget* Widget() const;
@@ -247,6 +281,7 @@ private:
         bool handled = true;
     };
     void Update(bool layout = false);
+    void UpdateArea(const CRect& area);
     void DefaultMouse(const Pending& p);
     void DefaultKey(UINT key);
     void SelectOnly(int row);
@@ -262,6 +297,12 @@ private:
     CGridImageList* m_pSmall = nullptr;
     CGridImageList* m_pState = nullptr;
     Pending m_pending;
+    std::unique_ptr<CGridImageList> m_dragPicture;
+    int m_nDragPicture = 0;
+    CPoint m_dragHotSpot;
+    CPoint m_dragPoint;
+    bool m_bDragShown = false;
+    std::vector<UINT> m_heldKeys;
 };
 
 // The in-place editor of a cell: an edit over the list that tells its owner

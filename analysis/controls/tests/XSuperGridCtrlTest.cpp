@@ -336,6 +336,91 @@ TEST_F(GridTest, HoveringOverACollapsedItemExpandsItOnTheTimer) {
     EXPECT_EQ(Rows(), (V{"A", "a1", "B", "b1", "a2", "C"}));
 }
 
+// The rectangle of the drag picture painted over the rows (the last picture
+// wider than a row image), or an empty one.
+CRect LastPicture(CXSuperGridCtrl& grid) {
+    CRecordingDC rec;
+    grid.PaintRows(&rec, CRect(0, 0, 640, 400));
+    for (auto op = rec.Ops().rbegin(); op != rec.Ops().rend(); ++op)
+        if (op->kind == "image") return op->rect.Width() > grid.m_cxImage ? op->rect : CRect();
+    return CRect();
+}
+
+TEST_F(GridTest, DragPictureFollowsTheCursorAndLeavesWithTheDrag) {
+    m_grid.ExpandItem(A, 0);
+    const int width = m_grid.GetColumnWidth(0);
+    const int height = m_grid.GetRowHeight();
+    const CPoint start = CellPoint(1, 0);
+    m_grid.UserBeginDrag(1, start); // a1
+    ASSERT_TRUE(m_grid.m_bDragging);
+    EXPECT_EQ(LastPicture(m_grid), CRect(start.x, start.y, start.x + width, start.y + height))
+        << "enters at the drag start, hot spot at its top left";
+    const CPoint over = CellPoint(3, 1);
+    m_grid.UserMouse(WM_MOUSEMOVE, MK_LBUTTON, over);
+    EXPECT_EQ(LastPicture(m_grid), CRect(over.x, over.y, over.x + width, over.y + height));
+    // While a hover expands B the picture is hidden, then shown again at the cursor.
+    m_grid.OnTimer(kGridDragTimer);
+    EXPECT_EQ(LastPicture(m_grid), CRect(over.x, over.y, over.x + width, over.y + height));
+    ASSERT_TRUE(m_grid.m_bDragging) << "still dragging after the hover";
+    m_grid.UserMouse(WM_LBUTTONUP, 0, over);
+    EXPECT_TRUE(LastPicture(m_grid).IsRectEmpty()) << "gone after the drop";
+    EXPECT_TRUE(m_grid.GetDragPictureRect().IsRectEmpty());
+    // A row without a picture: MakeDragImage answers none and no drag starts.
+    m_grid.UserBeginDrag(m_grid.GetItemCount(), start);
+    EXPECT_FALSE(m_grid.m_bDragging);
+    EXPECT_TRUE(LastPicture(m_grid).IsRectEmpty());
+}
+
+TEST_F(GridTest, EscapeEndsADragWithoutADrop) {
+    using V = std::vector<std::string>;
+    m_grid.ExpandItem(A, 0);
+    m_grid.ExpandItem(B, m_grid.GetRowOfItem(B));
+    const V rows{"A", "a1", "a2", "B", "b1", "C"};
+    ASSERT_EQ(Rows(), rows);
+    // Escape held down: the next move ends the drag.
+    m_grid.UserBeginDrag(1, CellPoint(1, 0));
+    m_grid.UserMouse(WM_MOUSEMOVE, MK_LBUTTON, CellPoint(3, 1));
+    EXPECT_TRUE(m_grid.GetItemState(3, LVIS_DROPHILITED));
+    m_grid.ForgetHeldKeys();
+    m_grid.UserKeyDown(VK_ESCAPE);
+    m_grid.UserMouse(WM_MOUSEMOVE, MK_LBUTTON, CellPoint(3, 1));
+    EXPECT_FALSE(m_grid.m_bDragging);
+    EXPECT_FALSE(m_grid.HasCapture());
+    EXPECT_FALSE(m_grid.GetItemState(3, LVIS_DROPHILITED));
+    EXPECT_TRUE(m_grid.GetDragPictureRect().IsRectEmpty());
+    m_grid.UserKeyUp(VK_ESCAPE);
+    m_grid.UserMouse(WM_LBUTTONUP, 0, CellPoint(3, 1));
+    EXPECT_EQ(Rows(), rows) << "no drop after Escape";
+    // A press of Escape alone ends it at once, with the hover timer.
+    m_grid.UserBeginDrag(1, CellPoint(1, 0));
+    m_grid.UserMouse(WM_MOUSEMOVE, MK_LBUTTON, CellPoint(0, 1));
+    m_grid.UserKey(VK_ESCAPE);
+    EXPECT_FALSE(m_grid.m_bDragging);
+    EXPECT_FALSE(m_grid.HasTimer(kGridDragTimer));
+    EXPECT_TRUE(m_grid.GetDragPictureRect().IsRectEmpty());
+    m_grid.UserMouse(WM_LBUTTONUP, 0, CellPoint(3, 1));
+    EXPECT_EQ(Rows(), rows);
+    // Escape without a drag is an ordinary key.
+    m_grid.UserKey(VK_ESCAPE);
+    EXPECT_EQ(Rows(), rows);
+}
+
+TEST_F(GridTest, FontIsMadeInTheGridsCharacterSet) {
+    EXPECT_EQ(m_grid.GetCharset(), ANSI_CHARSET);
+    EXPECT_EQ(m_grid.GetGridFont().Log().lfCharSet, ANSI_CHARSET);
+    const LONG height = m_grid.GetGridFont().Log().lfHeight;
+    m_grid.SetCharset(SHIFTJIS_CHARSET);
+    EXPECT_EQ(m_grid.GetGridFont().Log().lfCharSet, SHIFTJIS_CHARSET);
+    EXPECT_EQ(m_grid.GetGridFont().Log().lfHeight, height) << "only the character set changes";
+    ASSERT_NE(m_grid.GetFont(), nullptr);
+    EXPECT_EQ(m_grid.GetFont()->Log().lfCharSet, SHIFTJIS_CHARSET) << "the window uses the new font";
+    // Set before the window exists, the character set holds for the created grid.
+    TestGrid japanese;
+    japanese.SetCharset(SHIFTJIS_CHARSET);
+    ASSERT_TRUE(japanese.Create(0, CRect(0, 0, 100, 100), &m_parent, 1452));
+    EXPECT_EQ(japanese.GetFont()->Log().lfCharSet, SHIFTJIS_CHARSET);
+}
+
 TEST_F(GridTest, RowDrawingLinesBoxFocusCellAndEllipsis) {
     m_grid.ExpandItem(A, 0);
     m_grid.SetColumnWidth(2, 40);
@@ -414,6 +499,15 @@ TEST_F(GridTest, SortOrdersRootsAndChildrenAndKeepsRowsInStep) {
     EXPECT_EQ(Rows(), (V{"0-first", "A", "a2", "z1", "B"}));
     m_grid.SortRoots(FALSE);
     EXPECT_EQ(Rows(), (V{"0-first", "A", "a2", "z1", "B"}));
+}
+
+TEST_F(GridTest, ScreenshotWhileDragging) {
+    m_grid.ExpandItem(A, 0);
+    m_grid.UserBeginDrag(2, CellPoint(2, 0)); // a2
+    m_grid.UserMouse(WM_MOUSEMOVE, MK_LBUTTON, CellPoint(4, 1));
+    platform::ui::ProcessPendingEvents();
+    ASSERT_TRUE(m_parent.SavePicture(OutputFolder() + "/tree-grid-dragging.png"));
+    m_grid.UserMouse(WM_LBUTTONUP, 0, CellPoint(4, 1));
 }
 
 TEST_F(GridTest, Screenshot) {

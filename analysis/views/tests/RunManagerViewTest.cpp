@@ -63,6 +63,38 @@ TEST_F(RunManagerTest, DatesFollowTheLanguage) {
     }
 }
 
+TEST_F(RunManagerTest, GridFontsTakeTheProgramsCharacterSet) {
+    EXPECT_EQ(Tests().GetFont()->Log().lfCharSet, ANSI_CHARSET);
+    EXPECT_EQ(Champs().GetFont()->Log().lfCharSet, ANSI_CHARSET);
+    // Under Japanese the program's character set is SHIFTJIS_CHARSET; a view made then gives it to both grids.
+    m_app->m_nFontCharset = SHIFTJIS_CHARSET;
+    auto* view = new trelvo::CViewFormPrincipale;
+    view->m_bAutoDelete = TRUE;
+    view->SetServices({m_app.get(), m_doc.get()});
+    ASSERT_TRUE(view->Create(m_parent.get(), 2, nullptr));
+    EXPECT_EQ(view->m_gridProveRun.GetFont()->Log().lfCharSet, SHIFTJIS_CHARSET);
+    EXPECT_EQ(view->m_gridCampCirc.GetFont()->Log().lfCharSet, SHIFTJIS_CHARSET);
+    view->DestroyWindow();
+    m_app->m_nFontCharset = ANSI_CHARSET;
+}
+
+TEST_F(RunManagerTest, ColumnResizeByTheUserRepaintsTheView) {
+    platform::ui::ProcessPendingEvents();
+    // The championships grid is repainted only when the whole view is.
+    const int before = Champs().m_nPaintCount;
+    Tests().UserResizeColumn(1, Tests().GetColumnWidth(1) + 30);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_GT(Champs().m_nPaintCount, before);
+    // The same notification from a control other than a header (id 0) is not the view's concern.
+    NMHEADER nm;
+    nm.hdr.code = HDN_ENDTRACK;
+    nm.hdr.idFrom = 7;
+    const int after = Champs().m_nPaintCount;
+    EXPECT_EQ(m_view->SendMessage(WM_NOTIFY, 7, reinterpret_cast<LPARAM>(&nm.hdr)), 0);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(Champs().m_nPaintCount, after);
+}
+
 TEST_F(RunManagerTest, ChampionshipsGridFiltersTheTests) {
     const LONG cup = AddLookup("TAB_CAMPIONATI", "CODICE_CAMPIONATO", "NOME_CAMPIONATO", "Cup");
     const LONG none = AddLookup("TAB_CAMPIONATI", "CODICE_CAMPIONATO", "NOME_CAMPIONATO", "None");

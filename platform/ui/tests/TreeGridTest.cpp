@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+
 #include "platform/ui/Dc.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -15,11 +19,14 @@ class Parent : public CWnd {
 public:
     Parent() {
         OnMessageId(WM_NOTIFY, [this](WPARAM, LPARAM header) {
-            codes.push_back(reinterpret_cast<NMHDR*>(header)->code);
+            const auto* hdr = reinterpret_cast<NMHDR*>(header);
+            codes.push_back(hdr->code);
+            if (hdr->code == HDN_ENDTRACK) endTracks.push_back(*reinterpret_cast<const NMHEADER*>(hdr));
             return LRESULT(0);
         });
     }
     std::vector<int> codes;
+    std::vector<NMHEADER> endTracks;
 };
 
 class List : public CGridListCtrl {
@@ -184,6 +191,84 @@ TEST_F(TreeGridTest, PopupMenuTrackerAnswersInTests) {
     EXPECT_EQ(TrackPopupMenuAt(menu, &list, CPoint(7, 1)), 501u);
     EXPECT_EQ(TrackPopupMenuAt(menu, &list, CPoint(8, 1)), 0u);
     SetPopupMenuTracker(nullptr);
+}
+
+// The last image primitive of a painting of the rows, or an empty rectangle.
+CRect LastImage(List& list) {
+    CRecordingDC rec;
+    list.PaintRows(&rec, CRect(0, 0, 400, 200));
+    for (auto op = rec.Ops().rbegin(); op != rec.Ops().rend(); ++op)
+        if (op->kind == "image") return op->rect;
+    return CRect();
+}
+
+TEST_F(TreeGridTest, DragPictureFollowsThePointOverTheRowsUntilItLeaves) {
+    CGridImageList images;
+    images.Create(60, 18);
+    images.AddPainted(2, [](CDC& d, int i) { d.FillSolidRect(CRect(0, 0, 60, 18), RGB(0, 0, i * 200)); });
+    EXPECT_FALSE(list.DragEnter(images, 2, CPoint(0, 0), CPoint(10, 10))) << "no such picture";
+    EXPECT_TRUE(LastImage(list).IsRectEmpty());
+    ASSERT_TRUE(list.DragEnter(images, 1, CPoint(5, 4), CPoint(30, 40)));
+    images.Create(8, 8); // the list drags its own copy
+    EXPECT_EQ(list.GetDragPictureRect(), CRect(25, 36, 85, 54));
+    EXPECT_EQ(LastImage(list), CRect(25, 36, 85, 54)) << "drawn after (over) the rows";
+    list.DragMove(CPoint(100, 120));
+    EXPECT_EQ(LastImage(list), CRect(95, 116, 155, 134));
+    list.DragShowNolock(FALSE);
+    EXPECT_TRUE(LastImage(list).IsRectEmpty());
+    list.DragMove(CPoint(50, 60)); // moves while hidden
+    list.DragShowNolock(TRUE);
+    EXPECT_EQ(LastImage(list), CRect(45, 56, 105, 74));
+    list.DragLeave();
+    EXPECT_TRUE(LastImage(list).IsRectEmpty());
+    EXPECT_TRUE(list.GetDragPictureRect().IsRectEmpty());
+    list.DragMove(CPoint(1, 1)); // nothing to move
+    EXPECT_TRUE(LastImage(list).IsRectEmpty());
+}
+
+TEST_F(TreeGridTest, HeldKeysAreKnownUntilReleasedOrTheFocusLeaves) {
+    list.UserKeyDown(VK_ESCAPE);
+    EXPECT_TRUE(list.IsKeyDown(VK_ESCAPE));
+    EXPECT_FALSE(list.IsKeyDown(VK_RETURN));
+    EXPECT_EQ(parent.codes.back(), LVN_KEYDOWN) << "a held key is also pressed";
+    list.UserKeyUp(VK_ESCAPE);
+    EXPECT_FALSE(list.IsKeyDown(VK_ESCAPE));
+    list.UserKeyDown(VK_RETURN);
+    list.ForgetHeldKeys();
+    EXPECT_FALSE(list.IsKeyDown(VK_RETURN));
+}
+
+TEST_F(TreeGridTest, DividerDragEndsWithEndTrackFromHeaderIdZero) {
+    list.UserResizeColumn(1, 140);
+    ASSERT_EQ(parent.endTracks.size(), 1u);
+    EXPECT_EQ(parent.endTracks[0].hdr.idFrom, 0u);
+    EXPECT_EQ(parent.endTracks[0].hdr.hwndFrom, &list);
+    EXPECT_EQ(parent.endTracks[0].iItem, 1);
+    EXPECT_EQ(parent.endTracks[0].cxy, 140);
+    EXPECT_EQ(list.GetColumnWidth(1), 140);
+    // Through the header itself: a click on a caption tells nothing, a divider
+    // dragged tells once, at the release.
+    auto* header = list.GetSafeHwnd()->findChild<QHeaderView*>();
+    ASSERT_NE(header, nullptr);
+    QWidget* area = header->viewport();
+    auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPointF local(x, header->height() / 2);
+        QMouseEvent e(type, local, area->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(area, &e);
+    };
+    send(QEvent::MouseButtonPress, 60, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 60, Qt::NoButton);
+    EXPECT_EQ(parent.endTracks.size(), 1u);
+    send(QEvent::MouseButtonPress, 149, Qt::LeftButton);
+    send(QEvent::MouseMove, 170, Qt::LeftButton);
+    send(QEvent::MouseMove, 190, Qt::LeftButton);
+    EXPECT_EQ(parent.endTracks.size(), 1u) << "nothing while the divider moves";
+    send(QEvent::MouseButtonRelease, 190, Qt::NoButton);
+    ASSERT_EQ(parent.endTracks.size(), 2u);
+    EXPECT_EQ(parent.endTracks[1].iItem, 0);
+    EXPECT_GT(list.GetColumnWidth(0), 150);
+    EXPECT_EQ(parent.endTracks[1].cxy, list.GetColumnWidth(0));
 }
 
 } // namespace
