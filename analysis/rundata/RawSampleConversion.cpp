@@ -130,9 +130,13 @@ void Fill(float* out, LONG count, float value) {
 void LineKernel(const WORD* raw, float* out, const float* p, LONG count, float fullScale, float g, float o) {
     const float p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3];
     if (p2 == p0) return Fill(out, count, o);
+    // InterpolateBetween(x, p0, p1, p2, p3) written out, with its x2 == x1
+    // test and both differences taken once: the same operations in the same
+    // order, in a loop the compiler vectorises.
+    const float run = p2 - p0, rise = p3 - p1;
     MarkedLoop(raw, out, count, [=](WORD w) {
         const float x = static_cast<float>(Signed16(w)) * fullScale / 4096.0f;
-        return o + g * InterpolateBetween(x, p0, p1, p2, p3);
+        return o + g * (p1 + (x - p0) / run * rise);
     });
 }
 
