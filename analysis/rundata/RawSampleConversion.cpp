@@ -130,9 +130,13 @@ void Fill(float* out, LONG count, float value) {
 void LineKernel(const WORD* raw, float* out, const float* p, LONG count, float fullScale, float g, float o) {
     const float p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3];
     if (p2 == p0) return Fill(out, count, o);
+    // InterpolateBetween(x, p0, p1, p2, p3) written out, with its x2 == x1
+    // test and both differences taken once: the same operations in the same
+    // order, in a loop the compiler vectorises.
+    const float run = p2 - p0, rise = p3 - p1;
     MarkedLoop(raw, out, count, [=](WORD w) {
         const float x = static_cast<float>(Signed16(w)) * fullScale / 4096.0f;
-        return o + g * InterpolateBetween(x, p0, p1, p2, p3);
+        return o + g * (p1 + (x - p0) / run * rise);
     });
 }
 
@@ -376,8 +380,19 @@ void FillTableValues(const Table& t, LONG lo, LONG hi, float* dest) {
                 beyond = mid;
         }
         const tagCURVE_POINT a = t.points[segment - 1], b = t.points[segment];
-        for (LONG k = x; k <= last; ++k)
-            dest[k - lo] = SegmentValue(k, a, b) + kTableBias;
+        float* d = dest + (x - lo);
+        const LONG n = last - x + 1;
+        if (a.x == b.x) {
+            for (LONG k = 0; k < n; ++k)
+                d[k] = 0.0f + kTableBias;
+        } else {
+            // SegmentValue written out (InterpolateBetween with x2 != x1), the
+            // same operations in the same order, in a loop that vectorises.
+            const float x1 = static_cast<float>(a.x), y1 = static_cast<float>(a.y);
+            const float run = static_cast<float>(b.x) - x1, rise = static_cast<float>(b.y) - y1;
+            for (LONG k = 0; k < n; ++k)
+                d[k] = (y1 + (static_cast<float>(x + k) - x1) / run * rise) + kTableBias;
+        }
         x = last + 1;
     }
 }
@@ -925,25 +940,32 @@ FENNO_KERNEL_CLONES void BuildConversionTable(SHORT code, const float* params, B
     }
 }
 
-void LookUpSamples(const float* table, const WORD* raw, float* out, LONG count) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FENNO_LOOKUP_VECTORS 1
+#endif
+
+FENNO_KERNEL_CLONES void LookUpSamples(const float* table, const WORD* raw, float* out, LONG count) {
     if (table == nullptr || raw == nullptr || out == nullptr) return;
     LONG i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Four samples per load of the raw words: the loop is bound by memory
-        // operations, and this saves three of every eight.
-        for (; i + 4 <= count; i += 4) {
-            std::uint64_t four;
-            std::memcpy(&four, raw + i, sizeof four);
-            const float a = table[four & 0xFFFFu];
-            const float b = table[(four >> 16) & 0xFFFFu];
-            const float c = table[(four >> 32) & 0xFFFFu];
-            const float d = table[four >> 48];
-            out[i] = a;
-            out[i + 1] = b;
-            out[i + 2] = c;
-            out[i + 3] = d;
-        }
+#if FENNO_LOOKUP_VECTORS
+    // Eight samples a step: two loads of four raw words, eight table loads
+    // gathered into vector registers and written with wide stores. The loop
+    // is bound by memory operations; this writes eight values with one or two
+    // stores instead of eight.
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t f0, f1;
+        std::memcpy(&f0, raw + i, sizeof f0);
+        std::memcpy(&f1, raw + i + 4, sizeof f1);
+        using V4 = float __attribute__((vector_size(16)));
+        using V8 = float __attribute__((vector_size(32)));
+        const V4 a = {table[f0 & 0xFFFFu], table[(f0 >> 16) & 0xFFFFu], table[(f0 >> 32) & 0xFFFFu],
+                      table[f0 >> 48]};
+        const V4 b = {table[f1 & 0xFFFFu], table[(f1 >> 16) & 0xFFFFu], table[(f1 >> 32) & 0xFFFFu],
+                      table[f1 >> 48]};
+        const V8 both = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+        std::memcpy(out + i, &both, sizeof both);
     }
+#endif
     for (; i < count; ++i)
         out[i] = table[raw[i]];
 }

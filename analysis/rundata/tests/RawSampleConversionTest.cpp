@@ -489,3 +489,36 @@ TEST(ConversionTable, EveryWordMatchesTheKernelBitForBit) {
         }
     }
 }
+
+// The line kernels give, bit for bit, o + g * InterpolateBetween of the
+// scaled sample on every word (markers 0, the overflow band read as 0x7FFF).
+TEST(ConvertRawSamples, LineKernelsAreTheInterpolationBitForBit) {
+    struct Line {
+        SHORT code;
+        float fullScale;
+    };
+    const Line lines[] = {{17, 5.0f}, {72, 5.0f}, {18, 50.0f}, {73, 50.0f}, {46, 500.0f}, {74, 500.0f}};
+    const Params blocks[] = {{0.5f, 0, 4.5f, 100, 0}, {-1.25f, 3.3f, 7.1f, -0.7f, 0}, {1e-3f, 1e6f, 2e-3f, -1e6f, 0}};
+    std::vector<WORD> words(kConversionTableSize);
+    for (std::size_t w = 0; w < words.size(); ++w)
+        words[w] = static_cast<WORD>(w);
+    std::vector<float> out(words.size());
+    const float gain = 0.37f, offset = -11.5f;
+    for (const Line& line : lines) {
+        for (const Params& p : blocks) {
+            ConvertRawSamples(line.code, words.data(), out.data(), p.data(), static_cast<LONG>(words.size()), 0,
+                              0, 0, nullptr, gain, offset);
+            for (std::size_t w = 0; w < words.size(); ++w) {
+                const WORD word = static_cast<WORD>(w);
+                float expected = 0.0f;
+                if (!IsMarkerSample(word)) {
+                    const float x = static_cast<float>(static_cast<std::int16_t>(SaturateSample(word))) *
+                                    line.fullScale / 4096.0f;
+                    expected = offset + gain * InterpolateBetween(x, p[0], p[1], p[2], p[3]);
+                }
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(out[w]), std::bit_cast<std::uint32_t>(expected))
+                    << "code " << line.code << " word " << w;
+            }
+        }
+    }
+}
