@@ -61,8 +61,10 @@ public:
         forceOdbcDialog = 0x0001 // accepted, no effect
     };
 
-    // Milliseconds a statement waits for another connection's lock.
-    static constexpr int kBusyTimeoutMs = 5000;
+    // Milliseconds a statement waits for another connection's lock: the two
+    // programs write the same tests database, and on a loaded machine a writer
+    // may wait several seconds for its turn before it gives up.
+    static constexpr int kBusyTimeoutMs = 15000;
 
     CDatabase() = default;
     virtual ~CDatabase();
