@@ -137,6 +137,8 @@ int CDC::GetDeviceCaps(int index) const {
         return DeviceDpiX() ? MulDivRound(size.cx, 254, DeviceDpiX() * 10LL) : 0;
     case VERTSIZE:
         return DeviceDpiY() ? MulDivRound(size.cy, 254, DeviceDpiY() * 10LL) : 0;
+    case RASTERCAPS:
+        return DeviceRasterCaps();
     default:
         return 0;
     }

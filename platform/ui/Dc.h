@@ -34,6 +34,9 @@ constexpr int HORZRES = 8; // pixels
 constexpr int VERTRES = 10;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
+constexpr int RASTERCAPS = 38;
+// Raster capabilities.
+constexpr int RC_BITBLT = 1; // the device can take pictures
 // Background modes.
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
@@ -142,6 +145,8 @@ protected:
     virtual int DeviceDpiX() const = 0;
     virtual int DeviceDpiY() const = 0;
     virtual CSize DeviceSize() const = 0;
+    // RASTERCAPS: every device of the suite draws pictures.
+    virtual int DeviceRasterCaps() const { return RC_BITBLT; }
     // Primitives in device coordinates, with the current pen, brush and font.
     virtual void DevLine(CPoint from, CPoint to) = 0;
     virtual void DevRect(const CRect& rect) = 0;
@@ -210,11 +215,15 @@ public:
     CRecordingDC(int dpiX = 96, int dpiY = 96, CSize size = CSize(800, 600));
     const std::vector<Op>& Ops() const { return m_ops; }
     void Clear() { m_ops.clear(); }
+    // Stands for a device with other raster capabilities (a printer without
+    // picture transfer: 0).
+    void SetRasterCaps(int caps) { m_rasterCaps = caps; }
 
 protected:
     int DeviceDpiX() const override { return m_dpiX; }
     int DeviceDpiY() const override { return m_dpiY; }
     CSize DeviceSize() const override { return m_size; }
+    int DeviceRasterCaps() const override { return m_rasterCaps; }
     void DevLine(CPoint from, CPoint to) override;
     void DevRect(const CRect& rect) override;
     void DevEllipse(const CRect& rect) override;
@@ -230,6 +239,7 @@ protected:
 
 private:
     Op Base(const char* kind) const;
+    int m_rasterCaps = RC_BITBLT;
     int m_dpiX;
     int m_dpiY;
     CSize m_size;

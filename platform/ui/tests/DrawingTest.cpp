@@ -71,6 +71,10 @@ TEST(Drawing, ConversionsRoundTripAndFollowTheOrigins) {
     EXPECT_NEAR(p.y, -3540, 14);
     EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 96);
     EXPECT_EQ(dc.GetDeviceCaps(HORZSIZE), 212); // 800 px at 96 dpi
+    // Devices draw pictures unless they say otherwise (a printer without picture transfer).
+    EXPECT_EQ(dc.GetDeviceCaps(RASTERCAPS) & RC_BITBLT, RC_BITBLT);
+    dc.SetRasterCaps(0);
+    EXPECT_EQ(dc.GetDeviceCaps(RASTERCAPS) & RC_BITBLT, 0);
 }
 
 TEST(Drawing, TextAlignmentFontsAndDrawTextInHimetric) {

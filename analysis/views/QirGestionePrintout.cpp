@@ -1,0 +1,120 @@
+#include "analysis/views/QirGestionePrintout.h"
+
+#include "analysis/foundations/QirPicture.h"
+#include "analysis/shell/TrelvoApp.h"
+#include "platform/ui/Gdi.h"
+
+namespace trelvo {
+
+namespace {
+
+BYTE ProgramCharSet() {
+    CTrelvoApp* app = GetTrelvoApp();
+    return app ? app->Core().m_nFontCharset : BYTE{0};
+}
+
+void MakeFont(CFont& font, int height, int weight, BYTE charSet) {
+    font.CreateFont(height, 0, 0, 0, weight, 0, 0, 0, charSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+}
+
+constexpr int kSemibold = 600;
+
+bool TakesPictures(const CDC& dc) { return (dc.GetDeviceCaps(RASTERCAPS) & RC_BITBLT) != 0; }
+
+} // namespace
+
+CQirGestionePrintout::CQirGestionePrintout() : CQirGestionePrintout(ProgramCharSet()) {}
+
+CQirGestionePrintout::CQirGestionePrintout(BYTE charSet)
+    : CQirGestioneRunInfo(nullptr),
+      m_labels{"Run", "Championship", "Track", "Vehicle", "Racer", "Date/Time"},
+      m_nCharSet(charSet) {}
+
+void CQirGestionePrintout::ComputePageLayout(const CRect& page, CRect* header, CRect* body, CRect* footer) {
+    const LONG H = page.bottom - page.top;
+    const LONG W = page.right - page.left;
+    const LONG m = W / 50;
+    const CRect h(page.left + m, page.top + H / 60, page.right - m, page.top + H / 60 + H / 16);
+    const CRect b(page.left + m, h.bottom + 1, page.right - m, page.bottom - H / 6);
+    const CRect f(page.left + m, page.bottom - H / 6 + 1, page.right - m, page.bottom - H / 60);
+    if (header) *header = h;
+    if (body) *body = b;
+    if (footer) *footer = f;
+}
+
+void CQirGestionePrintout::DrawFrame(CDC* dc, const CRect& rect) {
+    if (!dc) return;
+    CPen pen(PS_SOLID, 5, 0);
+    CPen* old = dc->SelectObject(&pen);
+    dc->MoveTo(rect.left, rect.top);
+    dc->LineTo(rect.right, rect.top);
+    dc->LineTo(rect.right, rect.bottom);
+    dc->LineTo(rect.left, rect.bottom);
+    dc->LineTo(rect.left, rect.top);
+    dc->SelectObject(old);
+}
+
+CRect CQirGestionePrintout::DrawPageHeader(const tagPRINT_HEADER& header) {
+    const CRect rect = header.Rect();
+    CDC* dc = header.pDC;
+    if (!dc) return rect;
+    const LONG Hh = rect.bottom - rect.top;
+
+    CFont normal, semibold, title;
+    MakeFont(normal, Hh / 7, FW_NORMAL, m_nCharSet);
+    MakeFont(semibold, Hh / 7, kSemibold, m_nCharSet);
+    MakeFont(title, 2 * (Hh / 7), kSemibold, m_nCharSet);
+
+    CFont* oldFont = dc->SelectObject(&title);
+    const std::string line = header.programName + " - " + header.title;
+    const LONG c = dc->GetTextExtent(line).cy;
+    CRect titleRect(rect.left + 2450, rect.top + Hh / 20, rect.right - 5540, rect.top + Hh / 20 - c);
+    dc->DrawText(line, &titleRect, DT_CENTER);
+
+    if (TakesPictures(*dc)) {
+        CQirPicture logo;
+        if (logo.LoadFromFile(header.logoPath))
+            logo.Draw(*dc, CRect(rect.left + 200, rect.top - 200, rect.left + 2450, rect.top - 1325));
+        CQirPicture product;
+        if (product.LoadFromFile(header.productLogoPath))
+            product.DrawFitted(*dc, rect.right - 5540, rect.top - 200, rect.right - 200, rect.top - 1355);
+    }
+    dc->SelectObject(oldFont);
+    return rect;
+}
+
+void CQirGestionePrintout::DrawPageFooter(const tagPRINT_FOOTER& footer) {
+    CDC* dc = footer.pDC;
+    if (!dc) return;
+    const CRect rect = footer.Rect();
+    const LONG Fh = rect.bottom - rect.top;
+    const LONG W = rect.right - rect.left;
+    const LONG p = W / 40;
+
+    CFont normal, semibold;
+    MakeFont(normal, Fh / 20, FW_NORMAL, m_nCharSet);
+    MakeFont(semibold, 2 * (Fh / 20), kSemibold, m_nCharSet);
+
+    CBrush white(RGB(255, 255, 255));
+    CBrush* oldBrush = dc->SelectObject(&white);
+    CFont* oldFont = dc->SelectObject(&semibold);
+    dc->SetTextColor(0);
+    dc->SetBkColor(RGB(255, 255, 255));
+
+    CRect nameRect(rect.left + W / 3 + p, rect.top - p, rect.right - p, rect.top - 2 * p);
+    dc->DrawText(footer.teamName, &nameRect, DT_CENTER | DT_VCENTER);
+    dc->SelectObject(&normal);
+    CRect infoRect(rect.left + W / 3 + p, rect.top - 3 * p, rect.right - p, rect.bottom + p);
+    dc->DrawText(footer.teamInfo, &infoRect, DT_CENTER | DT_VCENTER);
+
+    if (TakesPictures(*dc)) {
+        CQirPicture logo;
+        if (logo.LoadFromFile(footer.teamLogoPath))
+            logo.DrawFitted(*dc, rect.left + p, rect.top - p, rect.left + W / 3, rect.bottom + p);
+    }
+    dc->SelectObject(oldFont);
+    dc->SelectObject(oldBrush);
+}
+
+} // namespace trelvo

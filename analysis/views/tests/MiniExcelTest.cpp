@@ -1,0 +1,132 @@
+// The spreadsheet writer: the exact bytes of its records, and a written file
+// read back by an independent BIFF reader (python3 with xlrd).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/views/MiniExcel.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using trelvo::CMiniExcel;
+using Bytes = std::vector<unsigned char>;
+
+const Bytes kBof = {0x09, 0x00, 0x04, 0x00, 0x02, 0x00, 0x10, 0x00};
+const Bytes kEof = {0x0A, 0x00, 0x00, 0x00};
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes FileBytes(const std::string& path) {
+    const std::string s = testsupport::TempDir::Read(path);
+    return Bytes(s.begin(), s.end());
+}
+
+TEST(MiniExcel, EmptySheetIsBofAndEof) {
+    testsupport::TempDir dir;
+    CMiniExcel sheet;
+    ASSERT_TRUE(sheet.Save(dir.File("empty.xls")));
+    EXPECT_EQ(FileBytes(dir.File("empty.xls")), Concat({kBof, kEof}));
+}
+
+TEST(MiniExcel, LabelRecordBytesAndSparseCells) {
+    CMiniExcel sheet;
+    sheet.SetText(sheet.GetCell(3, 1), "zz");
+    sheet.SetText(sheet.GetCell(1, 2), "first");
+    sheet.SetText(sheet.GetCell(1, 2), "ab");  // the second text holds
+    sheet.SetText(sheet.GetCell(0, 0), "");
+    const Bytes label00 = {0x04, 0x00, 0x08, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes label12 = {0x04, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x02, 0x00, 0, 0, 0, 0x02, 'a', 'b'};
+    const Bytes label31 = {0x04, 0x00, 0x0A, 0x00, 0x03, 0x00, 0x01, 0x00, 0, 0, 0, 0x02, 'z', 'z'};
+    // Rows 1..2 and cell (3, 0) were created empty and write nothing.
+    EXPECT_EQ(sheet.GetKind(sheet.GetCell(3, 0)), CMiniExcel::kEmpty);
+    EXPECT_EQ(sheet.Serialize(), Concat({kBof, label00, label12, label31, kEof}));
+}
+
+TEST(MiniExcel, NumbersAreWrittenBeforeTexts) {
+    CMiniExcel sheet;
+    sheet.SetText(sheet.GetCell(0, 0), "x");
+    sheet.SetNumber(sheet.GetCell(2, 5), 1.5);
+    const Bytes number = {0x03, 0x00, 0x0F, 0x00, 0x02, 0x00, 0x05, 0x00, 0, 0, 0,
+                          0, 0, 0, 0, 0, 0, 0xF8, 0x3F};
+    const Bytes label = {0x04, 0x00, 0x09, 0x00, 0, 0, 0, 0, 0, 0, 0, 0x01, 'x'};
+    EXPECT_EQ(sheet.Serialize(), Concat({kBof, number, label, kEof}));
+}
+
+TEST(MiniExcel, LongTextIsCutTo255Bytes) {
+    CMiniExcel sheet;
+    const std::string longText(300, 'q');
+    sheet.SetText(sheet.GetCell(0, 0), longText.c_str());
+    const Bytes bytes = sheet.Serialize();
+    ASSERT_EQ(bytes.size(), kBof.size() + 4 + 8 + 255 + kEof.size());
+    EXPECT_EQ(bytes[8 + 2] | (bytes[8 + 3] << 8), 255 + 8);
+    EXPECT_EQ(bytes[8 + 4 + 7], 255);
+    EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()), kEof);
+}
+
+TEST(MiniExcel, UnwritableFileIsReported) {
+    testsupport::TempDir dir;
+    CMiniExcel sheet;
+    sheet.SetText(sheet.GetCell(0, 0), "a");
+    EXPECT_FALSE(sheet.Save(dir.File("missing-folder/out.xls")));
+    EXPECT_FALSE(sheet.Save(dir.Path()));  // a folder, not a file
+    EXPECT_FALSE(sheet.Save(""));
+    if (std::filesystem::exists("/dev/full")) EXPECT_FALSE(sheet.Save("/dev/full"));
+}
+
+std::string FindPythonWithXlrd() {
+    for (const char* py : {"/usr/bin/python3", "python3"}) {
+        const std::string cmd = std::string(py) + " -c \"import xlrd\" >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0) return py;
+    }
+    return {};
+}
+
+TEST(MiniExcel, IndependentReaderSeesTheCells) {
+    const std::string python = FindPythonWithXlrd();
+    if (python.empty()) GTEST_SKIP() << "python3 with xlrd is not installed";
+    testsupport::TempDir dir;
+    CMiniExcel sheet;
+    sheet.SetText(sheet.GetCell(0, 0), "Lap");
+    sheet.SetText(sheet.GetCell(0, 3), "Best [s]");
+    sheet.SetText(sheet.GetCell(4, 1), "01.23.456");
+    sheet.SetNumber(sheet.GetCell(2, 2), -12.25);
+    sheet.SetNumber(sheet.GetCell(300, 0), 1e6);
+    sheet.SetText(sheet.GetCell(5, 0), std::string(400, 'w').c_str());
+    // Exported under a .txt name the content is the same worksheet.
+    const std::string path = dir.File("laps.txt");
+    ASSERT_TRUE(sheet.Save(path));
+
+    const std::string script =
+        "import xlrd,sys\n"
+        "s=xlrd.open_workbook(sys.argv[1],encoding_override='cp1252').sheet_by_index(0)\n"
+        "for r in range(s.nrows):\n"
+        " for c in range(s.ncols):\n"
+        "  t=s.cell_type(r,c)\n"
+        "  if t!=xlrd.XL_CELL_EMPTY: print(r,c,t,repr(s.cell_value(r,c)))\n";
+    const std::string scriptPath = dir.Write("read.py", script);
+    const std::string cmd = python + " " + scriptPath + " " + path + " 2>&1";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ASSERT_EQ(pclose(p), 0) << out;
+    const std::string expected =
+        "0 0 1 'Lap'\n"
+        "0 3 1 'Best [s]'\n"
+        "2 2 2 -12.25\n"
+        "4 1 1 '01.23.456'\n"
+        "5 0 1 '" + std::string(255, 'w') + "'\n"
+        "300 0 2 1000000.0\n";
+    EXPECT_EQ(out, expected);
+}
+
+}  // namespace
