@@ -108,8 +108,10 @@ bool CMiniExcel::Save(const std::string& path) {
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) {
+        // A partly written file goes; a device or anything else that is not
+        // a plain file is never removed.
         std::error_code ec;
-        std::filesystem::remove(path, ec);
+        if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
     }
     return ok;
 }

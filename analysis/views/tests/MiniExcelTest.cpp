@@ -78,7 +78,10 @@ TEST(MiniExcel, UnwritableFileIsReported) {
     EXPECT_FALSE(sheet.Save(dir.File("missing-folder/out.xls")));
     EXPECT_FALSE(sheet.Save(dir.Path()));  // a folder, not a file
     EXPECT_FALSE(sheet.Save(""));
-    if (std::filesystem::exists("/dev/full")) EXPECT_FALSE(sheet.Save("/dev/full"));
+    if (std::filesystem::is_character_file("/dev/full")) {
+        EXPECT_FALSE(sheet.Save("/dev/full")); // every byte refused: a full disk
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full")) << "the device is left alone";
+    }
 }
 
 std::string FindPythonWithXlrd() {
