@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/support/UiOutput.h"
+#include "analysis/shell/tests/ShellTestSupport.h"
 #include "analysis/controls/ProgramBitmaps.h"
 #include "analysis/controls/XTabCtrl.h"
 #include "analysis/foundations/TrelvoGlobals.h"
@@ -36,15 +37,7 @@ std::string OutputFolder() {
     return testsupport::UiOutputFolder();
 }
 
-template <class Done> bool WaitFor(Done done, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        platform::ui::ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using shelltest::WaitFor;
 
 class MainFrameBarsTest : public ::testing::Test {
 protected:

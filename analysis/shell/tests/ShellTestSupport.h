@@ -11,18 +11,31 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "analysis/shell/TrelvoAppCore.h"
 #include "analysis/shell/TrelvoDocInterfaces.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/Wnd.h"
 #include "tests/support/RunFileBuilder.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 #include "tools/rungen/RunGenerator.h"
 
 namespace shelltest {
+
+// Runs the event loop until done() or the time is up.
+template <class Done> bool WaitFor(Done done, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        platform::ui::ProcessPendingEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 // A program folder of its own with the three shipped databases.
 class ProgramFolder {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/support/UiOutput.h"
+#include "analysis/shell/tests/ShellTestSupport.h"
 #include "analysis/shell/MainFrameCommands.h"
 #include "analysis/shell/StaticPicture.h"
 #include "analysis/shell/TrelvoApp.h"
@@ -32,16 +33,7 @@ std::string OutputFolder() {
     return testsupport::UiOutputFolder();
 }
 
-// Runs the event loop until done() or the time is up.
-template <class Done> bool WaitFor(Done done, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        platform::ui::ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using shelltest::WaitFor;
 
 class TrelvoAppTest : public ::testing::Test {
 protected:
