@@ -1,5 +1,7 @@
 #include "analysis/shell/TrelvoApp.h"
 
+#include <algorithm>
+
 #include <filesystem>
 #include <utility>
 
@@ -97,9 +99,54 @@ void CTrelvoDoc::UpdateAllViews(LPARAM hint) {
     CDocument::UpdateAllViews(nullptr, hint, nullptr);
 }
 
+namespace {
+const CRuntimeClass* g_runViewClasses[3] = {}; // kinds 3, 4, 5
+
+CWndMDIChild* FrameOfView(CView* view) {
+    return view ? dynamic_cast<CWndMDIChild*>(view->GetParentFrame()) : nullptr;
+}
+} // namespace
+
+void CTrelvoApp::SetRunViewClass(SHORT kind, const CRuntimeClass* viewClass) {
+    if (kind >= kViewKindRunLoaded && kind <= kViewKindSplitAnalysis)
+        g_runViewClasses[kind - kViewKindRunLoaded] = viewClass;
+}
+
+const CRuntimeClass* CTrelvoApp::GetRunViewClass(SHORT kind) {
+    if (kind < kViewKindRunLoaded || kind > kViewKindSplitAnalysis) return nullptr;
+    return g_runViewClasses[kind - kViewKindRunLoaded];
+}
+
 bool CTrelvoDoc::EnsureRunView(SHORT kind) {
-    (void)kind;
-    return false;
+    const CRuntimeClass* viewClass = CTrelvoApp::GetRunViewClass(kind);
+    if (!viewClass) return false;
+    for (CView* view : Views())
+        if (CWndMDIChild* frame = FrameOfView(view); frame && frame->m_nViewKind == kind) return false;
+    auto* frame = new CWndMDIChild;
+    frame->m_nViewKind = kind; // before the window exists: it picks the title and stored place
+    frame->m_bAutoDelete = TRUE;
+    CCreateContext context;
+    context.m_pNewViewClass = viewClass;
+    context.m_pCurrentDoc = this;
+    context.m_pNewDocTemplate = GetDocTemplate();
+    const UINT resource = GetDocTemplate() ? GetDocTemplate()->GetResourceId() : IDR_MAINFRAME;
+    if (!frame->LoadFrame(resource, AfxGetMainWnd(), &context)) {
+        if (frame->GetSafeHwnd())
+            frame->DestroyWindow();
+        else
+            delete frame;
+        return false;
+    }
+    frame->InitialUpdateFrame(this, TRUE);
+    return true;
+}
+
+void CTrelvoDoc::CloseRunViews() {
+    std::vector<CWndMDIChild*> frames;
+    for (CView* view : Views())
+        if (CWndMDIChild* frame = FrameOfView(view); frame && frame->m_nViewKind != kViewKindRunManager)
+            if (std::find(frames.begin(), frames.end(), frame) == frames.end()) frames.push_back(frame);
+    for (CWndMDIChild* frame : frames) frame->DestroyWindow();
 }
 
 void CTrelvoDoc::BeginWaitCursor() {

@@ -72,9 +72,11 @@ public:
     // --- ITrelvoDocViews --------------------------------------------------
     using CDocument::UpdateAllViews;
     void UpdateAllViews(LPARAM hint) override;
-    // The run views come with the views; until then none is created.
+    // Opens the run view of a kind (3, 4, 5) in a new child frame unless the
+    // document shows one already; false when none was made (no class set).
     bool EnsureRunView(SHORT kind) override;
-    void CloseRunViews() override {}
+    // Closes the frames of the run views (all but the Run manager's).
+    void CloseRunViews() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
 
@@ -175,6 +177,10 @@ public:
     CMainFrame* MainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
     // The view class of the document template (the Run manager).
     static const CRuntimeClass* s_pRunManagerViewClass;
+    // The view class of a run view kind (3 Run loaded, 4 Run laps, 5 Lap split
+    // analysis), set by the views library; null: the kind has no view.
+    static void SetRunViewClass(SHORT kind, const CRuntimeClass* viewClass);
+    static const CRuntimeClass* GetRunViewClass(SHORT kind);
 
 private:
     CTrelvoAppCore m_core;

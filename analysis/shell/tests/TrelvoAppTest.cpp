@@ -216,3 +216,50 @@ TEST_F(TrelvoAppTest, FrameCommandsOpenTheDialogsAndPreferencesWaitForNoRunLoade
 }
 
 } // namespace
+
+namespace {
+// A stand-in run view: counts its hints.
+class CTestRunView : public CView {
+public:
+    DECLARE_DYNCREATE(CTestRunView)
+    void OnUpdate(CView*, LPARAM hint, CObject*) override { m_hints.push_back(hint); }
+    std::vector<LPARAM> m_hints;
+};
+IMPLEMENT_DYNCREATE(CTestRunView, CView)
+} // namespace
+
+TEST_F(TrelvoAppTest, LoadingARunOpensTheRegisteredRunViewsAndUnloadingTheLastClosesThem) {
+    CTrelvoApp::SetRunViewClass(kViewKindRunLaps, RUNTIME_CLASS(CTestRunView));
+    struct Reset {
+        ~Reset() { CTrelvoApp::SetRunViewClass(kViewKindRunLaps, nullptr); }
+    } reset;
+    EXPECT_EQ(CTrelvoApp::GetRunViewClass(kViewKindRunLoaded), nullptr);
+    EXPECT_EQ(CTrelvoApp::GetRunViewClass(9), nullptr);
+    m_app.SetArguments({Sample()});
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetLoadedCount(), 1);
+    // One frame of kind 4 beside the Run manager; kinds without a class make none.
+    ASSERT_EQ(frame->GetChildFrames().size(), 2u);
+    CTestRunView* runView = nullptr;
+    for (CView* view : doc->Views())
+        if (auto* v = dynamic_cast<CTestRunView*>(view)) runView = v;
+    ASSERT_NE(runView, nullptr);
+    auto* child = dynamic_cast<CWndMDIChild*>(runView->GetParentFrame());
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->m_nViewKind, kViewKindRunLaps);
+    EXPECT_FALSE(doc->EnsureRunView(kViewKindRunLaps)); // already shown
+    EXPECT_FALSE(doc->EnsureRunView(kViewKindRunLoaded));
+    EXPECT_EQ(frame->GetChildFrames().size(), 2u);
+    // The timer keeps it; unloading the last run closes it, the Run manager stays.
+    frame->OnTimer(kFrameTimer);
+    EXPECT_EQ(frame->GetChildFrames().size(), 2u);
+    doc->UnloadRun(0, -1);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(doc->GetLoadedCount(), 0);
+    ASSERT_TRUE(WaitFor([&] { return frame->GetChildFrames().size() == 1; }, 2000));
+    EXPECT_EQ(frame->GetTrelvoDocument(), doc);
+}
