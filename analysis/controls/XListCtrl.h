@@ -61,6 +61,13 @@ struct tagLIST_CELL {
     BOOL bSpanRow = FALSE; // first cell
 };
 
+// One extra text cell of a spreadsheet export, given by the caller.
+struct tagEXPORT_CELL {
+    int row = 0;    // sheet row, from 0
+    int column = 0; // sheet column, from 0
+    std::string text;
+};
+
 class CXListCtrl : public CListCtrl {
 public:
     DECLARE_DYNAMIC(CXListCtrl)
@@ -114,6 +121,19 @@ public:
 
     // Paints one cell (rect in client coordinates) as the list does.
     void PaintCell(CDC& dc, int row, int column, const CRect& rect);
+
+    // Prints one page (from 1) of the list into a rectangle of a printer or
+    // preview device: pages run across the columns first; each cell with its
+    // colours, progress or value bar; span rows across the page's columns.
+    // fontHeight in tenths of a millimetre under MM_HIMETRIC.
+    void PrintPage(CDC* dc, const CRect& rect, int page, int fontHeight, WORD colsPerPage, WORD rowsPerPage);
+    // The text a cell shows: a value bar's formatted value, else the item text.
+    std::string GetCellDisplayText(int row, int column) const;
+    // Writes the extra cells, then every row below them (from the largest
+    // extra row + 1): a name ending in ".txt" gets tab-separated UTF-8 text,
+    // any other name a BIFF2 worksheet. False when the path is empty or the
+    // file cannot be written.
+    bool ExportToSpreadsheet(const std::string& path, const tagEXPORT_CELL* cells, int count);
 
     BOOL OnDrawCell(CDC* dc, int row, int column, const CRect& rect) override;
     BOOL OnMouse(UINT message, UINT keys, CPoint point) override;

@@ -2,6 +2,7 @@
 
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/views/TestPropertiesDialogImpl.h"
+#include "analysis/views/ViewFormIstotempi.h"
 #include "analysis/views/ViewFormPrincipale.h"
 
 void RegisterAnalysisViewTemplatesEmbedded(); // generated from resources/ui/analysis/views
@@ -15,6 +16,7 @@ void InstallRunManagerView() {
         RegisterAnalysisViewTemplatesEmbedded();
     }
     CTrelvoApp::s_pRunManagerViewClass = RUNTIME_CLASS(CViewFormPrincipale);
+    CTrelvoApp::SetRunViewClass(kViewKindSplitAnalysis, RUNTIME_CLASS(CViewFormIstotempi));
     static CTestPropertiesDialog properties;
     SetTestPropertiesDialog(&properties);
 }

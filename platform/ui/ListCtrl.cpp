@@ -140,6 +140,7 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
     table->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
     m_dwStyle = style;
     AttachOwned(table);
+    if (style & LVS_NOCOLUMNHEADER) table->horizontalHeader()->hide();
     SetDlgCtrlID(static_cast<int>(id));
     if (style & WS_VISIBLE) table->show();
     return TRUE;
@@ -220,6 +221,13 @@ int CListCtrl::InsertColumn(int column, const std::string& heading, int format, 
     table->setHorizontalHeaderItem(at, item);
     if (width >= 0) table->setColumnWidth(at, width);
     return at;
+}
+
+BOOL CListCtrl::SetColumnWidth(int column, int width) {
+    QTableWidget* table = Table(this);
+    if (!table || column < 0 || column >= table->columnCount() || width < 0) return FALSE;
+    table->setColumnWidth(column, width);
+    return TRUE;
 }
 
 BOOL CListCtrl::DeleteColumn(int column) {

@@ -26,6 +26,7 @@ constexpr UINT HDI_FORMAT = 0x0004;
 
 constexpr DWORD LVS_REPORT = 0x0001;
 constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
 constexpr DWORD LVS_EX_HEADERDRAGDROP = 0x0010;
 constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
@@ -85,6 +86,7 @@ public:
     int InsertColumn(int column, const std::string& heading, int format = LVCFMT_LEFT, int width = -1);
     BOOL DeleteColumn(int column);
     int GetColumnWidth(int column) const;
+    BOOL SetColumnWidth(int column, int width);
     CHeaderCtrl* GetHeaderCtrl();
     // Puts another header window object over the list's header (it paints the header from then on).
     BOOL SubclassHeader(CHeaderCtrl* header);

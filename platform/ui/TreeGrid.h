@@ -32,7 +32,6 @@ class GridWidget;
 // the report list and input headers; what only the tree grid's list uses is here.
 inline constexpr DWORD LVS_SINGLESEL = 0x0004;
 inline constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;
-inline constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 inline constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;
 
 // Item states.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/views/MiniExcel.h"
+#include "analysis/controls/MiniExcel.h"
 #include "tests/support/TempDir.h"
 
 namespace {

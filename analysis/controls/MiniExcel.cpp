@@ -1,9 +1,10 @@
-#include "analysis/views/MiniExcel.h"
+#include "analysis/controls/MiniExcel.h"
 
 #include <cstring>
 #include <filesystem>
 
 #include "platform/ByteOrder.h"
+#include "platform/Text.h"
 
 namespace trelvo {
 
@@ -88,12 +89,14 @@ std::vector<unsigned char> CMiniExcel::Serialize() {
             if (cell.m_kind != kText) continue;
             cell.m_row = static_cast<std::uint32_t>(r);
             cell.m_column = static_cast<std::uint32_t>(c);
-            // The length is one byte: longer texts are cut to 255 characters.
-            const std::size_t n = std::min(cell.m_text.size(), kMaxLabelLength);
+            // Cells hold UTF-8; the file holds Windows-1252 bytes. The length
+            // is one byte: longer texts are cut to 255 characters.
+            const std::string bytes = platform::Utf8ToCp1252(cell.m_text);
+            const std::size_t n = std::min(bytes.size(), kMaxLabelLength);
             PutRecordHeader(out, kLabelId, static_cast<std::uint16_t>(n + 8));
             PutCellHead(out, cell);
             out.push_back(static_cast<unsigned char>(n));
-            out.insert(out.end(), cell.m_text.begin(), cell.m_text.begin() + static_cast<std::ptrdiff_t>(n));
+            out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
         }
     }
     PutRecordHeader(out, kEofId, 0);
