@@ -334,4 +334,22 @@ TEST(ListCtrlTest, RowsCellsRectanglesAndClickNotifications) {
     EXPECT_EQ(list.GetItemCount(), 0);
 }
 
+TEST(ListCtrlTest, ColumnWidthsChangeAndAListWithoutHeaderStartsItsRowsAtTheTop) {
+    CNotifyParent parent;
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER, CRect(0, 0, 380, 180), &parent, 89));
+    list.InsertColumn(0, "A", LVCFMT_LEFT, 80);
+    list.InsertColumn(1, "B", LVCFMT_LEFT, 70);
+    EXPECT_TRUE(list.SetColumnWidth(1, 150));
+    EXPECT_EQ(list.GetColumnWidth(1), 150);
+    EXPECT_FALSE(list.SetColumnWidth(2, 10));
+    EXPECT_FALSE(list.SetColumnWidth(-1, 10));
+    EXPECT_EQ(list.GetHeaderCtrl()->GetItemCount(), 2); // the columns stay known
+    list.InsertItem(0, "r0");
+    CRect cell;
+    ASSERT_TRUE(list.GetSubItemRect(0, 1, LVIR_BOUNDS, &cell));
+    EXPECT_LE(cell.top, 2); // only the frame above the first row
+    EXPECT_EQ(cell.Width(), 150);
+}
+
 } // namespace
