@@ -264,13 +264,15 @@ void CViewFormIstotempi::ClearTable() {
 void CViewFormIstotempi::SetupColumns(int splits) {
     while (m_list.GetColumnCount() > 0)
         m_list.DeleteColumn(0);
-    m_list.InsertColumn(0, "", LVCFMT_LEFT, 100);
-    m_list.InsertColumn(1, "", LVCFMT_CENTER, 60);
-    m_list.InsertColumn(2, "", LVCFMT_CENTER, 40);
+    // Widths for the toolkit's list font, wider than the classic dialog font:
+    // a lap time, a bold split time and "maximum value" fit.
+    m_list.InsertColumn(0, "", LVCFMT_LEFT, 120);
+    m_list.InsertColumn(1, "", LVCFMT_CENTER, 84);
+    m_list.InsertColumn(2, "", LVCFMT_CENTER, 46);
     m_list.InsertColumn(3, "", LVCFMT_CENTER, 150);
     m_list.InsertColumn(4, "", LVCFMT_CENTER, 180);
     for (int j = 0; j < splits; ++j)
-        m_list.InsertColumn(kFirstSplitColumn + j, "", LVCFMT_CENTER, 70);
+        m_list.InsertColumn(kFirstSplitColumn + j, "", LVCFMT_CENTER, kSplitColumnWidth);
 }
 
 int CViewFormIstotempi::AddRow(const std::string& text, tagSPLIT_ROW key) {

@@ -108,7 +108,7 @@ void CViewFormIstotempi::SetHistogramColumn(int column, bool on) {
     if (column < kFirstSplitColumn || column >= m_list.GetColumnCount()) return;
     const int rows = m_list.GetItemCount();
     if (on) {
-        m_list.SetColumnWidth(column, 150);
+        m_list.SetColumnWidth(column, kHistoColumnWidth);
         float maximum = -1.0f, minimum = 1e14f;
         for (int row = 0; row < rows; ++row) {
             float v = 0;
@@ -136,7 +136,7 @@ void CViewFormIstotempi::SetHistogramColumn(int column, bool on) {
         }
         return;
     }
-    m_list.SetColumnWidth(column, 70);
+    m_list.SetColumnWidth(column, kSplitColumnWidth);
     CTrelvoDocSlots* doc = Doc();
     for (int row = 0; row < rows; ++row) {
         const COLORREF bar = m_list.GetProgressColor(row, column);

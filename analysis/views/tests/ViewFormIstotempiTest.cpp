@@ -1,0 +1,633 @@
+// The Lap split analysis view on runs made by the test-side run-file builder:
+// its table for one run and for the compare tab, the values it computes, its
+// commands, printing (PDF turned into PNG pages) and the export read back by
+// an independent spreadsheet reader.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/dialogs/Dlg_EnableDisableLaps.h"
+#include "analysis/dialogs/Dlg_ImpostaIstotempi.h"
+#include "analysis/dialogs/Dlg_LapSettings.h"
+#include "analysis/foundations/LapTimeAnalysisSettings.h"
+#include "analysis/foundations/TrelvoGlobals.h"
+#include "analysis/shell/tests/ShellTestSupport.h"
+#include "analysis/views/ViewFormIstotempi.h"
+#include "platform/MessageBox.h"
+#include "platform/RegisteredMessages.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Seams.h"
+#include "tests/support/UiOutput.h"
+
+void RegisterAnalysisDialogTemplatesEmbedded(); // generated from resources/ui/analysis/dialogs
+
+namespace {
+
+using trelvo::CViewFormIstotempi;
+using trelvo::tagSPLIT_ROW;
+
+constexpr COLORREF kBestLap = 0x0000FF;
+constexpr COLORREF kBestSplit = 0xFF0000;
+constexpr COLORREF kBestDone = 0x00FFFF;
+
+struct LapSpec {
+    std::uint32_t ms;
+    std::vector<std::uint32_t> marks; // cumulative from the lap start
+    bool enabled = true;
+};
+
+// A run file with the given runs (ids 1, 2, ...) of laps.
+testsupport::RunFilePlan SplitPlan(const std::string& testName, const std::vector<std::vector<LapSpec>>& runs) {
+    testsupport::RunFilePlan plan = testsupport::SmallRun(600);
+    plan.testName = testName;
+    plan.track = "Lonato";
+    plan.driver = "Mario Rossi";
+    plan.vehicle = "Kart 125";
+    plan.laps.clear();
+    plan.runs.clear();
+    std::size_t lapCount = 0;
+    for (const auto& laps : runs)
+        lapCount += laps.size();
+    // The laps share the builder's three seconds of samples; their times are their own.
+    const std::uint32_t duration = lapCount ? static_cast<std::uint32_t>(3000 / lapCount) : 3000;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        testsupport::RunFileRun run;
+        run.id = static_cast<std::int16_t>(r + 1);
+        run.name = "Run " + std::to_string(r + 1);
+        plan.runs.push_back(run);
+        std::int16_t number = 1;
+        for (const LapSpec& spec : runs[r]) {
+            testsupport::RunFileLap lap;
+            lap.duration = duration;
+            lap.lapTime = spec.ms;
+            lap.sampleCount = duration * 150 / 1000;
+            lap.number = number++;
+            lap.runId = run.id;
+            lap.enabled = spec.enabled ? 1 : 0;
+            for (std::size_t k = 0; k < spec.marks.size() && k < 10; ++k)
+                lap.splits[k] = spec.marks[k];
+            plan.laps.push_back(lap);
+        }
+    }
+    return plan;
+}
+
+// Five laps with two marks each (three splits); the best lap is lap 3.
+std::vector<LapSpec> FiveLaps() {
+    return {{62100, {20500, 41800}}, {61400, {20100, 41000}}, {60950, {20300, 40600}},
+            {61800, {19900, 41300}}, {63050, {21000, 42100}}};
+}
+
+class ForwardingViews : public trelvo::ITrelvoDocViews {
+public:
+    void UpdateAllViews(LPARAM hint) override {
+        hints.push_back(hint);
+        if (view) view->OnUpdate(nullptr, hint, nullptr);
+    }
+    bool EnsureRunView(SHORT) override { return false; }
+    void CloseRunViews() override {}
+    CViewFormIstotempi* view = nullptr;
+    std::vector<LPARAM> hints;
+};
+
+class SplitViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool templates = false;
+        if (!templates) RegisterAnalysisDialogTemplatesEmbedded();
+        trelvo::CTrelvoGlobals::RegisterMessages(); // as the program does at start-up
+        templates = true;
+        platform::ui::SetCommonDialogs(&m_dialogs);
+        platform::ui::SetModalRunner(&m_modals);
+        m_app = std::make_unique<trelvo::CTrelvoAppCore>();
+        ASSERT_TRUE(m_app->OpenDatabases());
+        m_doc = std::make_unique<trelvo::CTrelvoDocSlots>(*m_app, &m_views);
+        // Every test starts from the default split settings.
+        trelvo::CLapTimeAnalysisSettings::RestoreDefaults();
+        m_parent = std::make_unique<CWnd>();
+        ASSERT_TRUE(m_parent->CreateChild(nullptr, CRect(0, 0, 1180, 620), 0));
+        MakeView<CViewFormIstotempi>();
+    }
+    template <class View> View* MakeView() {
+        auto* view = new View;
+        view->m_bAutoDelete = TRUE;
+        view->SetServices({m_app.get(), m_doc.get()});
+        EXPECT_TRUE(view->Create(m_parent.get(), 1, nullptr));
+        view->ShowWindow(SW_SHOW);
+        view->MoveWindow(0, 0, 1180, 620);
+        m_parent->ShowWindow(SW_SHOW);
+        view->OnInitialUpdate();
+        m_view = view;
+        m_views.view = view;
+        return view;
+    }
+    void TearDown() override {
+        m_views.view = nullptr;
+        m_parent.reset(); // the view goes with its window, before the document it reads
+        platform::ui::ProcessPendingEvents();
+        m_doc.reset();
+        m_app.reset();
+        platform::ui::SetModalRunner(nullptr);
+        platform::ui::SetCommonDialogs(nullptr);
+    }
+    std::string Load(const std::string& name, const testsupport::RunFilePlan& plan) {
+        const std::string path = m_folder.BuiltRun("DATA/" + name, plan);
+        EXPECT_TRUE(m_doc->LoadRun(path, -1));
+        return path;
+    }
+    // Chooses a run of a slot as the current one (its tab), as a tab click does.
+    void Select(int slot, int runIndex) {
+        const int runId = m_doc->Slot(slot).m_runs[static_cast<std::size_t>(runIndex)].runId;
+        m_doc->SetCurrentLap(slot, runIndex, runId, 0);
+    }
+    std::string Cell(int row, int column) const { return m_view->m_list.GetItemText(row, column); }
+    int RowOf(const std::string& text, int from = 0) const {
+        for (int r = from; r < m_view->m_list.GetItemCount(); ++r)
+            if (Cell(r, 0) == text) return r;
+        return -1;
+    }
+    std::vector<std::string> Column(int column) const {
+        std::vector<std::string> out;
+        for (int r = 0; r < m_view->m_list.GetItemCount(); ++r)
+            out.push_back(Cell(r, column));
+        return out;
+    }
+    void Screenshot(const std::string& name) {
+        platform::ui::ProcessPendingEvents();
+        ASSERT_TRUE(m_view->SavePicture(testsupport::UiOutputFolder() + "/" + name));
+    }
+
+    shelltest::ProgramFolder m_folder;
+    platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedMessageBoxHandler m_boxGuard{m_boxes};
+    platform::ui::ScriptedCommonDialogs m_dialogs;
+    platform::ui::ScriptedModalDialogs m_modals;
+    std::unique_ptr<trelvo::CTrelvoAppCore> m_app;
+    ForwardingViews m_views;
+    std::unique_ptr<trelvo::CTrelvoDocSlots> m_doc;
+    std::unique_ptr<CWnd> m_parent;
+    CViewFormIstotempi* m_view = nullptr;
+};
+
+TEST(SplitViewFormat, LapTimeLabel) {
+    struct Case {
+        DWORD ms;
+        BOOL timeOnly;
+        const char* expected;
+    };
+    for (const Case& c : {Case{3723456, TRUE, "01.02.03.456"}, Case{83456, TRUE, "01.23.456"},
+                          Case{0, TRUE, "00.00.000"}, Case{360000000, TRUE, "100.00.00.000"},
+                          Case{83456, FALSE, "lap 3 run 1  01.23.456"}}) {
+        std::string out;
+        CViewFormIstotempi::FormatLapTimeLabel(out, c.ms, 3, 1, c.timeOnly, "", "");
+        EXPECT_EQ(out, c.expected);
+    }
+    std::string out;
+    CViewFormIstotempi::FormatLapTimeLabel(out, 83456, 3, 1, FALSE, "Giro", "Run");
+    EXPECT_EQ(out, "Giro 3 Run 1  01.23.456");
+}
+
+
+TEST_F(SplitViewTest, SingleRunTableMarksTheBestsAndComputesEveryBlock) {
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps()}));
+    Select(0, 0);
+    const auto& list = m_view->m_list;
+    ASSERT_EQ(list.GetColumnCount(), 8); // three splits
+    EXPECT_EQ(Cell(0, 0), "Run/Lap");
+    EXPECT_EQ(Cell(0, 5), "histo");
+    EXPECT_EQ(list.GetCheckbox(0, 5), 0);
+    EXPECT_EQ(Cell(2, 0), "Absolute split time");
+    EXPECT_TRUE(list.GetCell(2, 0)->bSpanRow);
+    // The lap block: labels, times, the best lap in its colour and bold.
+    const std::vector<std::string> labels = {" 1 / 1", " 1 / 2", " 1 / 3 (best)", " 1 / 4", " 1 / 5"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Cell(3 + i, 0), labels[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(Cell(3 + i, 2), "Set...");
+        const tagSPLIT_ROW key = m_view->GetRowKey(3 + i);
+        EXPECT_EQ(key.kind, tagSPLIT_ROW::kLap);
+        EXPECT_EQ(key.slot, 0);
+        EXPECT_EQ(key.run, 0);
+        EXPECT_EQ(key.lap, i);
+    }
+    EXPECT_EQ(Cell(5, 1), "01.00.950");
+    EXPECT_EQ(list.GetCellTextColor(5, 1), kBestLap);
+    EXPECT_TRUE(list.GetBold(5, 0));
+    EXPECT_EQ(list.GetCellTextColor(4, 1), 0u);
+    // Bars: the lap times over their widened range, the differences to the previous lap.
+    int percent = -1;
+    ASSERT_TRUE(list.GetProgress(5, 3, nullptr, nullptr, nullptr, nullptr, &percent));
+    EXPECT_EQ(percent, 8); // 60950 in 60740..63260
+    EXPECT_EQ(list.GetProgressColor(5, 3), trelvo::CLapTimeAnalysisSettings::kDefIstoPositiveColor);
+    EXPECT_EQ(list.GetCell(3, 4)->bValueBar, FALSE);
+    EXPECT_EQ(list.GetCellDisplayText(4, 4), "-0.700");
+    EXPECT_FLOAT_EQ(list.GetCell(4, 4)->fMaximum, 1.375f); // 1.25 * 1.1, symmetric
+    EXPECT_FLOAT_EQ(list.GetCell(4, 4)->fMinimum, -1.375f);
+    // Splits: the best per split in its colour, the rolling lap's splits on their background.
+    EXPECT_EQ(Cell(6, 5), "19.900 [s]");
+    EXPECT_EQ(list.GetCellTextColor(6, 5), kBestSplit);
+    EXPECT_EQ(list.GetCellBackground(6, 5), kBestDone);
+    EXPECT_EQ(list.GetCellBackground(5, 6), kBestDone);
+    EXPECT_EQ(list.GetCellBackground(3, 6), 0xFFFFFFu);
+    // Statistics.
+    EXPECT_EQ(Cell(8, 0), "minimum value");
+    EXPECT_EQ(Cell(8, 1), "01.00.950");
+    EXPECT_EQ(Cell(10, 5), "20.360");
+    EXPECT_EQ(Cell(11, 5), "0.422");
+    EXPECT_EQ(m_view->GetRowKey(8).kind, tagSPLIT_ROW::kOther);
+    // Theoretical best: the best splits and their sum.
+    const int best = RowOf("best");
+    ASSERT_EQ(best, 14);
+    EXPECT_EQ(Cell(best, 1), "01.00.500");
+    EXPECT_EQ(Cell(best, 7), "20.300 [s]");
+    // The best rolling lap runs from lap 3 into lap 4.
+    EXPECT_EQ(Cell(16, 0), "Best rolling lap");
+    EXPECT_EQ(Cell(17, 0), "1/3");
+    EXPECT_EQ(Cell(18, 0), "1/4");
+    EXPECT_EQ(Cell(17, 6), "20.300 [s]");
+    EXPECT_EQ(Cell(18, 5), "19.900 [s]");
+    EXPECT_EQ(Cell(18, 1), "01.00.550");
+    EXPECT_EQ(m_view->GetRowKey(18).kind, tagSPLIT_ROW::kRolling);
+    // Differences to the best lap.
+    EXPECT_EQ(Cell(20, 0), "Split time differences from best lap within run");
+    EXPECT_EQ(Cell(21, 1), "00.01.150");
+    EXPECT_EQ(Cell(22, 5), "-0.200 [s]");
+    EXPECT_EQ(Cell(23, 5), "---");
+    EXPECT_EQ(list.GetItemCount(), 26);
+    Screenshot("split-analysis-single.png");
+}
+
+TEST_F(SplitViewTest, CumulativeLogicShowsCumulativeTimesAndTheirBests) {
+    trelvo::CLapTimeAnalysisSettings::SetLogic(1);
+    m_parent.reset();
+    m_parent = std::make_unique<CWnd>();
+    ASSERT_TRUE(m_parent->CreateChild(nullptr, CRect(0, 0, 1180, 620), 0));
+    MakeView<CViewFormIstotempi>();
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps()}));
+    Select(0, 0);
+    EXPECT_EQ(Cell(3, 6), "41.800 [s]");
+    EXPECT_EQ(Cell(3, 7), "62.100 [s]");
+    const int best = RowOf("best");
+    EXPECT_EQ(Cell(best, 6), "40.600 [s]");
+    EXPECT_EQ(Cell(best, 1), "01.00.950"); // the best cumulative lap time
+    EXPECT_EQ(m_view->m_list.GetCellTextColor(5, 6), kBestSplit);
+    EXPECT_EQ(Cell(RowOf(" 1/ 1"), 6), "1.200 [s]"); // cumulative difference
+}
+
+TEST_F(SplitViewTest, NoBarDividesByZero) {
+    struct Case {
+        const char* name;
+        std::vector<LapSpec> laps;
+    };
+    const Case cases[] = {
+        {"one lap", {{61000, {20000, 40000}}}},
+        {"equal times", {{61000, {20000, 40000}}, {61000, {20000, 40000}}, {61000, {20000, 40000}}}},
+        {"no marks", {{61000, {}}, {61000, {}}}},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int slot = 0; slot < trelvo::CTrelvoDocSlots::kSlots; ++slot)
+            if (m_doc->HasRun(slot)) m_doc->UnloadRun(static_cast<UINT>(slot), -1);
+        Load("f" + std::to_string(file++) + ".zoz", SplitPlan(c.name, {c.laps}));
+        Select(0, 0);
+        const auto& list = m_view->m_list;
+        for (std::size_t i = 0; i < c.laps.size(); ++i) {
+            int percent = -1;
+            ASSERT_TRUE(list.GetProgress(3 + static_cast<int>(i), 3, nullptr, nullptr, nullptr, nullptr, &percent));
+            EXPECT_EQ(percent, 100); // no range: full bars
+        }
+        // No statistics for a single lap or equal times.
+        const int minimum = RowOf("minimum value");
+        EXPECT_EQ(Cell(minimum, 1), "");
+        for (int column = 5; column < list.GetColumnCount(); ++column)
+            EXPECT_EQ(Cell(minimum, column), "");
+        // Value bars with an empty range paint without a bar.
+        if (c.laps.size() > 1) {
+            EXPECT_FLOAT_EQ(list.GetCell(4, 4)->fMaximum, 0.0f);
+            CRecordingDC dc;
+            const_cast<trelvo::CXListCtrl&>(list).PaintCell(dc, 4, 4, CRect(0, 0, 180, 18));
+        }
+        // A split column whose values are all zero still gets a bar scale.
+        if (list.GetColumnCount() > 5) {
+            for (int row = 1; row < list.GetItemCount(); ++row)
+                m_view->m_list.SetItemText(row, 5, "0.000 [s]");
+            m_view->SetHistogramColumn(5, true);
+            int percent = -1;
+            ASSERT_TRUE(list.GetProgress(3, 5, nullptr, nullptr, nullptr, nullptr, &percent));
+            EXPECT_EQ(percent, 50);
+        }
+    }
+}
+
+TEST_F(SplitViewTest, AnEmptyRunShowsItsMessageAndAnUnknownRunLeavesTheTable) {
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps(), {}}));
+    Select(0, 0);
+    const int rows = m_view->m_list.GetItemCount();
+    m_doc->m_nCurrentRunIndex = 7; // outside the file's runs: nothing changes
+    m_view->RefreshTable();
+    EXPECT_EQ(m_view->m_list.GetItemCount(), rows);
+    Select(0, 1);
+    ASSERT_EQ(m_view->m_list.GetItemCount(), 1);
+    EXPECT_EQ(Cell(0, 0), "The run doesn't have any lap.");
+}
+
+TEST_F(SplitViewTest, CompareTableMarksTheBestOfAllRunsInItsFileOnly) {
+    // File B's second run ties file A's best first split (19.900): the first file keeps it.
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps()}));
+    Load("b.zoz", SplitPlan("Afternoon", {{{60800, {19900, 40000}}, {61900, {20400, 41200}}},
+                                          {{61200, {20100, 40500}}, {60700, {20000, 40500}}}}));
+    ASSERT_EQ(m_view->m_tabs.GetItemCount(), 4);
+    EXPECT_EQ(m_view->m_tabs.GetItemText(0), "Run compare");
+    EXPECT_EQ(m_view->GetTabOffset(), 1);
+    m_view->m_tabs.SetCurSel(0);
+    m_view->OnTabChanged();
+    EXPECT_EQ(m_view->m_tabs.GetCurSel(), 0);
+    EXPECT_EQ(m_doc->m_nCurrentSlot, -1);
+    const auto& all = m_view->BestSplitsAll();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].file, 0);
+    EXPECT_EQ(all[0].lap, 3);
+    EXPECT_FLOAT_EQ(all[0].time, 19.9f);
+    EXPECT_EQ(all[1].file, 1); // 20.100 of file B's first run
+    EXPECT_FLOAT_EQ(all[1].time, 20.1f);
+
+    EXPECT_EQ(Cell(2, 0), "Morning");
+    EXPECT_EQ(Cell(4, 0), " 1/ 1");
+    const int bLap = RowOf(" 1/ 1 (best)", 5);
+    ASSERT_GT(bLap, 0);
+    EXPECT_EQ(Cell(bLap, 5), "19.900 [s]");
+    EXPECT_EQ(m_view->m_list.GetCellTextColor(bLap, 5), 0u); // the tie lies in the other file
+    EXPECT_EQ(m_view->m_list.GetCellTextColor(RowOf(" 1/ 4"), 5), kBestSplit);
+    const tagSPLIT_ROW key = m_view->GetRowKey(bLap);
+    EXPECT_EQ(key.slot, 1);
+    EXPECT_EQ(key.run, 0);
+    EXPECT_EQ(key.lap, 0);
+    const int best = RowOf("best");
+    EXPECT_EQ(Cell(best, 5), "19.900 [s]");
+    EXPECT_EQ(Cell(best, 6), "20.100 [s]");
+    EXPECT_EQ(Cell(best, 1), "01.00.200"); // 19.9 + 20.1 + 20.2
+    EXPECT_GT(RowOf("Best rolling lap"), best);
+    Screenshot("split-analysis-compare.png");
+
+    // A tab of a run selects it; its table is a single-run table.
+    m_view->m_tabs.SetCurSel(3);
+    m_view->OnTabChanged();
+    EXPECT_EQ(m_doc->m_nCurrentSlot, 1);
+    EXPECT_EQ(m_doc->m_nCurrentRunIndex, 1); // the tab of file B's second run
+    EXPECT_EQ(Cell(2, 0), "Absolute split time");
+    EXPECT_EQ(m_view->m_tabs.GetCurSel(), 3);
+    // Back on the compare tab a compare pair is made when there is none.
+    m_doc->m_nCompareSlotA = -1;
+    m_view->m_tabs.SetCurSel(0);
+    m_view->OnTabChanged();
+    EXPECT_EQ(m_doc->m_nCurrentSlot, -1);
+    EXPECT_EQ(m_doc->m_nCompareSlotA, 0);
+    EXPECT_EQ(m_doc->m_nCompareSlotB, 1);
+    EXPECT_EQ(Cell(2, 0), "Morning");
+}
+
+TEST_F(SplitViewTest, HistoButtonsSwitchAColumnToBarsAndBack) {
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps()}));
+    Select(0, 0);
+    auto& list = m_view->m_list;
+    list.ClickCell(0, 5);
+    ASSERT_EQ(list.GetCheckbox(0, 5), 1);
+    EXPECT_EQ(list.GetColumnWidth(5), trelvo::kHistoColumnWidth);
+    int percent = -1;
+    std::string format;
+    ASSERT_TRUE(list.GetProgress(6, 5, nullptr, &format, nullptr, nullptr, &percent));
+    EXPECT_EQ(format, "19.900");
+    EXPECT_EQ(list.GetProgressColor(6, 5), trelvo::CLapTimeAnalysisSettings::kDefIstoPositiveColor);
+    EXPECT_TRUE(list.GetProgress(11, 5));                       // statistics take part
+    EXPECT_TRUE(list.GetProgress(14, 5));                       // so does the theoretical best
+    EXPECT_FALSE(list.GetProgress(22, 5));                      // a negative difference keeps its text
+    EXPECT_FALSE(list.GetProgress(23, 5));                      // "---" too
+    Screenshot("split-analysis-histogram.png");
+
+    list.ClickCell(0, 5);
+    EXPECT_EQ(list.GetCheckbox(0, 5), 0);
+    EXPECT_EQ(list.GetColumnWidth(5), trelvo::kSplitColumnWidth);
+    EXPECT_FALSE(list.GetProgress(6, 5));
+    EXPECT_EQ(Cell(6, 5), "19.900 [s]");
+    EXPECT_EQ(list.GetCellTextColor(6, 5), kBestSplit);
+    EXPECT_EQ(list.GetCellBackground(6, 5), kBestDone); // part of the rolling lap
+    EXPECT_EQ(list.GetCellBackground(18, 5), kBestDone); // the rolling row
+    EXPECT_EQ(list.GetCellBackground(10, 5), 0xFFFFFFu);
+    EXPECT_EQ(Cell(10, 5), "20.360 [s]");
+
+    // A refresh shows numbers again.
+    list.ClickCell(0, 6);
+    ASSERT_TRUE(list.GetProgress(5, 6));
+    m_view->RefreshTable();
+    EXPECT_FALSE(list.GetProgress(5, 6));
+    EXPECT_EQ(list.GetCheckbox(0, 6), 0);
+}
+
+TEST_F(SplitViewTest, SetButtonOpensTheLapSettingsAfterItsTimer) {
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps()}));
+    Select(0, 0);
+    auto& list = m_view->m_list;
+    list.ClickCell(5, 5); // a time cell changes nothing
+    EXPECT_FALSE(m_view->HasTimer(trelvo::kLapSettingsTimer));
+    list.ClickCell(6, 2);
+    EXPECT_TRUE(m_view->HasTimer(trelvo::kLapSettingsTimer));
+    EXPECT_EQ(m_view->GetPendingFile(), 0);
+    EXPECT_EQ(m_view->GetPendingLap(), 3);
+    EXPECT_EQ(list.GetCheckbox(6, 2), 0); // the button is up again
+    m_modals.Add([](CDialog& d) {
+        auto& dlg = dynamic_cast<trelvo::CDlg_LapSettings&>(d);
+        EXPECT_EQ(dlg.m_nLap, 3);
+        d.EndDialog(IDCANCEL);
+    });
+    m_view->OnTimer(trelvo::kLapSettingsTimer);
+    EXPECT_FALSE(m_view->HasTimer(trelvo::kLapSettingsTimer));
+    EXPECT_EQ(m_modals.Shown().size(), 1u);
+    // The request stays; a lap that is gone opens nothing.
+    EXPECT_EQ(m_view->GetPendingLap(), 3);
+    m_doc->UnloadRun(0, -1);
+    m_view->OnTimer(trelvo::kLapSettingsTimer);
+    EXPECT_EQ(m_modals.Shown().size(), 1u);
+}
+
+TEST_F(SplitViewTest, SettingsDialogChangesTheCopiesTheStoreAndTheTable) {
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps()}));
+    Select(0, 0);
+    m_modals.Add([](CDialog& d) {
+        d.SetDlgItemText(trelvo::imposta_istotempi::IDC_EDIT_ROWS, "40");
+        d.GetDlgItemAs<CButton>(trelvo::imposta_istotempi::IDC_RADIO_DIFFERENCES)->SetCheck(BST_UNCHECKED);
+        d.GetDlgItemAs<CButton>(trelvo::imposta_istotempi::IDC_RADIO_ACCUMULATIVE)->SetCheck(BST_CHECKED);
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    m_view->OnSplitSettings();
+    EXPECT_EQ(m_view->m_nRowsPerPage, 40);
+    EXPECT_EQ(m_view->m_nLogic, 1);
+    EXPECT_EQ(trelvo::CLapTimeAnalysisSettings::GetRowsPerPage(), 40);
+    EXPECT_EQ(trelvo::CLapTimeAnalysisSettings::GetLogic(), 1);
+    EXPECT_EQ(Cell(3, 7), "62.100 [s]"); // cumulative now
+    // Cancel keeps everything.
+    m_modals.Add([](CDialog& d) { d.EndDialog(IDCANCEL); });
+    m_view->OnSplitSettings();
+    EXPECT_EQ(m_view->m_nLogic, 1);
+}
+
+TEST_F(SplitViewTest, EnableLapsAppliesAtOnceAndUnloadFollowsTheCurrentRun) {
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps(), FiveLaps()}));
+    m_view->m_tabs.SetCurSel(0); // "Run compare"
+    m_view->OnTabChanged();
+    EXPECT_FALSE(m_view->IsSingleRunCommandEnabled());
+    m_view->OnEnableLaps(); // nothing for the compare table
+    EXPECT_TRUE(m_modals.Shown().empty());
+    Select(0, 0);
+    EXPECT_TRUE(m_view->IsSingleRunCommandEnabled());
+    m_modals.Add([this](CDialog& d) {
+        auto& dlg = dynamic_cast<trelvo::CDlg_EnableDisableLaps&>(d);
+        dlg.m_listLaps.ClickCell(0, trelvo::CXListCtrlRunLaps::kCheckColumn);
+        d.SendMessage(WM_TIMER, trelvo::CDlg_EnableDisableLaps::kApplyTimer);
+        d.GetDlgItemAs<CButton>(trelvo::CDlg_EnableDisableLaps::IDC_APPLY)->Click();
+        EXPECT_EQ(Cell(3, 0), " 1 / 2"); // refreshed while the dialog is open
+        d.EndDialog(IDCANCEL);
+    });
+    m_view->OnEnableLaps();
+    EXPECT_EQ(m_doc->Slot(0).m_laps[0].enabled, 0);
+    EXPECT_EQ(RowOf(" 1 / 1"), -1);
+
+    // Unload hides the current run; the file stays for its other run.
+    m_view->OnUnload();
+    EXPECT_TRUE(m_doc->HasRun(0));
+    EXPECT_FALSE(m_doc->Slot(0).m_runSummaries[0].shown);
+    EXPECT_EQ(m_view->m_tabs.GetItemCount(), 1);
+}
+
+TEST_F(SplitViewTest, TheCloseCrossUnloadsTheRunOfItsTab) {
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps(), FiveLaps()}));
+    ASSERT_EQ(m_view->m_tabs.GetItemCount(), 3);
+    Select(0, 0);
+    // The cross of the second run's tab (tab 2 after "Run compare").
+    m_view->SendMessage(RegisterWindowMessageA(trelvo::CTrelvoGlobals::kMsgXTabCtrlCloseTab), 2, 0);
+    EXPECT_TRUE(m_doc->HasRun(0));
+    EXPECT_TRUE(m_doc->Slot(0).m_runSummaries[0].shown);
+    EXPECT_FALSE(m_doc->Slot(0).m_runSummaries[1].shown);
+    EXPECT_EQ(m_view->m_tabs.GetItemCount(), 1);
+    EXPECT_EQ(m_view->GetTabOffset(), 0);
+}
+
+// A view whose page preparation fails, as a printer driver may.
+class CFailingPreview : public CViewFormIstotempi {
+public:
+    BOOL OnPreparePrinting(CPrintInfo* info) override {
+        if (mode == 1) throw std::runtime_error("no printer");
+        if (mode == 2) return FALSE;
+        return CViewFormIstotempi::OnPreparePrinting(info);
+    }
+    int mode = 0;
+};
+
+TEST_F(SplitViewTest, PreviewCounterIsRestoredWhenThePreviewCannotStart) {
+    m_parent.reset();
+    m_parent = std::make_unique<CWnd>();
+    ASSERT_TRUE(m_parent->CreateChild(nullptr, CRect(0, 0, 1180, 620), 0));
+    auto* view = MakeView<CFailingPreview>();
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps()}));
+    Select(0, 0);
+    for (int mode : {1, 2, 0}) {
+        view->mode = mode;
+        view->OnPrintPreviewCommand();
+        EXPECT_EQ(m_doc->m_nPrintPreviewCount, 0) << mode;
+    }
+    EXPECT_EQ(m_dialogs.PreviewsShown(), 1);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u); // the failure was told, with the operation
+    EXPECT_NE(m_boxes.Boxes()[0].text.find("OnFilePrintPreview"), std::string::npos);
+}
+
+TEST_F(SplitViewTest, PrintsPagesAcrossColumnsFirstIntoAPdf) {
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps()}));
+    Select(0, 0);
+    m_view->m_nRowsPerPage = 20;
+    m_view->m_nColsPerPage = 5;
+    CPrintInfo info;
+    info.m_bPreview = TRUE;
+    ASSERT_TRUE(m_view->OnPreparePrinting(&info));
+    EXPECT_EQ(info.GetMaxPage(), 4u); // 26 rows, 8 columns
+    CRecordingDC dc;
+    m_view->OnPrepareDC(&dc, &info);
+    EXPECT_EQ(dc.GetMapMode(), MM_HIMETRIC);
+
+    const std::string pdf = testsupport::UiOutputFolder() + "/split-analysis-printout.pdf";
+    std::filesystem::remove(pdf);
+    m_dialogs.SetPdfOutput(pdf);
+    m_view->OnPrintCommand();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string prefix = testsupport::UiOutputFolder() + "/split-analysis-printout";
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    ASSERT_EQ(std::system(("pdftoppm -r 60 -png " + pdf + " " + prefix).c_str()), 0);
+    int pages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(testsupport::UiOutputFolder()))
+        if (entry.path().filename().string().rfind("split-analysis-printout-", 0) == 0) ++pages;
+    EXPECT_EQ(pages, 4);
+}
+
+std::string RunXlrd(const std::string& path, const std::string& folder) {
+    std::string python;
+    for (const char* py : {"/usr/bin/python3", "python3"})
+        if (python.empty() && std::system((std::string(py) + " -c \"import xlrd\" >/dev/null 2>&1").c_str()) == 0)
+            python = py;
+    if (python.empty()) return "no xlrd";
+    const std::string script = folder + "/read.py";
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    std::fputs("import xlrd,sys\n"
+               "s=xlrd.open_workbook(sys.argv[1],encoding_override='cp1252').sheet_by_index(0)\n"
+               "for r in range(s.nrows):\n"
+               " for c in range(s.ncols):\n"
+               "  if s.cell_type(r,c)!=xlrd.XL_CELL_EMPTY: print(r,c,s.cell_value(r,c))\n",
+               f);
+    std::fclose(f);
+    std::FILE* p = popen((python + " " + script + " " + path + " 2>&1").c_str(), "r");
+    std::string out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p))
+        out += buffer;
+    pclose(p);
+    return out;
+}
+
+TEST_F(SplitViewTest, ExportWritesTheHeaderCellsAndTheTable) {
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps()}));
+    Select(0, 0);
+    const std::string xls = m_folder.File("DATA/split.xls");
+    m_dialogs.AddSaveFile(xls);
+    m_view->OnExportExcel();
+    ASSERT_EQ(m_dialogs.Titles().back(), "Export test");
+    const std::string out = RunXlrd(xls, m_folder.Path());
+    if (out == "no xlrd") GTEST_SKIP() << "python3 with xlrd is not installed";
+    // Five header texts in column A, then the table from row 6 (index 5).
+    EXPECT_EQ(out.substr(0, out.find("5 0 Run/Lap")),
+              "0 0 Morning\n1 0 03-07-09 14:05:00\n2 0 Lonato\n3 0 Mario Rossi\n4 0 Kart 125\n");
+    for (const char* line : {"5 0 Run/Lap\n", "5 5 histo\n", "7 0 Absolute split time\n", "8 0  1 / 1\n",
+                             "8 1 01.02.100\n", "9 4 -0.700\n", "11 5 19.900 [s]\n", "28 5 ---\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    EXPECT_EQ(out.find("\n7 1 "), std::string::npos); // a title row fills column A only
+
+    // Under a ".txt" name the same cells as tab-separated text.
+    const std::string txt = m_folder.File("DATA/split.txt");
+    m_dialogs.AddSaveFile(txt);
+    m_view->OnExportExcel();
+    const std::string text = testsupport::TempDir::Read(txt);
+    EXPECT_EQ(text.rfind("Morning\n03-07-09 14:05:00\nLonato\nMario Rossi\nKart 125\nRun/Lap\tLap Time\t\t", 0), 0u);
+
+    // A file that cannot be written is told.
+    m_dialogs.AddSaveFile(m_folder.File("missing/split.xls"));
+    m_view->OnExportExcel();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_NE(m_boxes.Boxes()[0].text.find("missing/split.xls"), std::string::npos);
+    // Cancel writes nothing and tells nothing.
+    m_dialogs.AddSaveFile("");
+    m_view->OnExportExcel();
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+}
+
+} // namespace
