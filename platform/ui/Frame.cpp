@@ -172,7 +172,8 @@ void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
     if (doc)
         for (CView* v : std::vector<CView*>(doc->Views()))
             if (v->GetParentFrame() == this) v->OnInitialUpdate();
-    if (doc && !doc->GetTitle().empty()) SetWindowText(doc->GetTitle());
+    // A frame that named itself when it was created keeps its name.
+    if (doc && !doc->GetTitle().empty() && GetWindowText().empty()) SetWindowText(doc->GetTitle());
     if (makeVisible) ActivateFrame();
 }
 

@@ -11,6 +11,7 @@
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/views/RunManagerInstall.h"
+#include "analysis/views/ViewFormIstotempi.h"
 #include "analysis/views/ViewFormPrincipale.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
 #include "platform/MessageBox.h"
@@ -62,7 +63,10 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(m_app.Core().m_pRunManagerView, view);
     EXPECT_EQ(doc->GetLoadedCount(), 1);
-    EXPECT_EQ(frame->GetTabTexts(), std::vector<std::string>{"Run Manager"});
+    // Loading the run opened the Lap split analysis beside the Run manager;
+    // the Run manager is brought forward for its commands.
+    EXPECT_EQ(frame->GetTabTexts(), (std::vector<std::string>{"Run Manager", "Lap Times Analysis"}));
+    frame->MDIActivate(view->GetParentFrame());
     // The tests grid shows the tests database; a test whose file is the loaded
     // sample carries the loaded picture.
     CXSuperGridCtrlProveRun& tests = view->m_gridProveRun;
@@ -80,6 +84,11 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     platform::ui::ProcessPendingEvents();
     const std::string png = OutputFolder() + "/FennoTrelvo-run-manager.png";
     ASSERT_TRUE(frame->SavePicture(png));
+    // The Lap split analysis of the generated sample run, in the program.
+    for (CView* other : doc->Views())
+        if (dynamic_cast<CViewFormIstotempi*>(other)) frame->MDIActivate(other->GetParentFrame());
+    platform::ui::ProcessPendingEvents();
+    ASSERT_TRUE(frame->SavePicture(OutputFolder() + "/FennoTrelvo-split-analysis.png"));
 
     // The document closes with its Run manager.
     frame->GetChildFrames().front()->SendMessage(WM_CLOSE);

@@ -107,8 +107,22 @@ protected:
         m_app = std::make_unique<trelvo::CTrelvoAppCore>();
         ASSERT_TRUE(m_app->OpenDatabases());
         m_doc = std::make_unique<trelvo::CTrelvoDocSlots>(*m_app, &m_views);
-        // Every test starts from the default split settings.
-        trelvo::CLapTimeAnalysisSettings::RestoreDefaults();
+        // Every test starts from the settings of a new program folder.
+        using S = trelvo::CLapTimeAnalysisSettings;
+        S::SetRowsPerPage(S::kDefRowsPerPage);
+        S::SetColsPerPage(S::kDefColsPerPage);
+        S::SetFontHeight(S::kDefFontHeight);
+        S::SetLogic(S::kDefLogic);
+        S::SetBestLapColor(S::kDefBestLapColor);
+        S::SetBestLapBold(S::kDefBestLapBold);
+        S::SetBestSplitColor(S::kDefBestSplitColor);
+        S::SetBestSplitBold(S::kDefBestSplitBold);
+        S::SetBestDoneColor(S::kDefBestDoneColor);
+        S::SetStatisticsColor(S::kDefStatisticsColor);
+        S::SetIstoBackgroundColor(S::kDefIstoBackgroundColor);
+        S::SetIstoPositiveColor(S::kDefIstoPositiveColor);
+        S::SetIstoNegativeColor(S::kDefIstoNegativeColor);
+        S::SetIstoStatisticsColor(S::kDefIstoStatisticsColor);
         m_parent = std::make_unique<CWnd>();
         ASSERT_TRUE(m_parent->CreateChild(nullptr, CRect(0, 0, 1180, 620), 0));
         MakeView<CViewFormIstotempi>();
