@@ -77,7 +77,10 @@ void CXListCtrl::PrintPage(CDC* dc, const CRect& rect, int page, int fontHeight,
                 cell = first;
                 text = GetItemText(row, 0);
                 left = rect.left;
-                right = std::min(rect.left + (columns - firstColumn) * columnWidth, rect.right);
+                // Reaching the page's last column it ends where that column ends.
+                right = firstColumn + colsPerPage >= columns
+                            ? rect.right
+                            : std::min(rect.left + (columns - firstColumn) * columnWidth, rect.right);
             } else {
                 left = rect.left + (column - firstColumn) * columnWidth;
                 const bool lastOfPage = column == firstColumn + colsPerPage - 1 || column == columns - 1;
