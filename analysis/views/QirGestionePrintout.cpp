@@ -103,6 +103,14 @@ void CQirGestionePrintout::DrawPageFooter(const tagPRINT_FOOTER& footer) {
     dc->SetBkColor(RGB(255, 255, 255));
 
     CRect nameRect(rect.left + W / 3 + p, rect.top - p, rect.right - p, rect.top - 2 * p);
+    // A name wider than its place is drawn smaller, never cut.
+    CFont narrower;
+    const LONG nameWidth = dc->GetTextExtent(footer.teamName).cx;
+    const LONG room = nameRect.right - nameRect.left;
+    if (nameWidth > room && room > 0) {
+        MakeFont(narrower, static_cast<int>(2LL * (Fh / 20) * room / nameWidth), kSemibold, m_nCharSet);
+        dc->SelectObject(&narrower);
+    }
     dc->DrawText(footer.teamName, &nameRect, DT_CENTER | DT_VCENTER);
     dc->SelectObject(&normal);
     CRect infoRect(rect.left + W / 3 + p, rect.top - 3 * p, rect.right - p, rect.bottom + p);

@@ -150,6 +150,29 @@ TEST(Printout, MissingPicturesEmptyTextsAndNoDevice) {
         if (t.text != " - ") EXPECT_TRUE(t.text.empty()) << t.text;
 }
 
+TEST(Printout, ATeamNameWiderThanItsPlaceIsDrawnSmallerNotCut) {
+    CRecordingDC dc(600, 600, CSize(4488, 6543));
+    dc.SetMapMode(MM_HIMETRIC);
+    CRect footer;
+    CQirGestionePrintout::ComputePageLayout(CRect(0, 0, 19000, -27700), nullptr, nullptr, &footer);
+    CQirGestionePrintout printout(0);
+    int heights[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        dc.Clear();
+        tagPRINT_FOOTER foot;
+        foot.pDC = &dc;
+        foot.SetRect(footer);
+        foot.teamName = i == 0 ? "Team" : "insert your name here use menu File->preferences, then print again";
+        printout.DrawPageFooter(foot);
+        const auto texts = OpsOf(dc, "drawtext");
+        ASSERT_FALSE(texts.empty());
+        heights[i] = texts[0].fontHeight;
+        EXPECT_EQ(texts[0].text, foot.teamName); // whole, in a smaller font
+    }
+    EXPECT_LT(heights[1], heights[0]);
+    EXPECT_GT(heights[1], 0);
+}
+
 // A view printing one page: the framed page with a bar chart as its body.
 class CPrintedView : public CView {
     DECLARE_DYNCREATE(CPrintedView)
