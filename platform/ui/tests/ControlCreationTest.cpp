@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QWidget>
+
+#include "platform/ui/ListCtrl.h"
+#include "platform/ui/TreeGrid.h"
 
 namespace {
 
@@ -66,6 +71,17 @@ TEST(ControlCreation, BringWindowToTopRaisesAboveTheSiblings) {
     EXPECT_EQ(CWnd::FromHandle(parent.GetSafeHwnd()->childAt(10, 10)), &below);
     CWnd none;
     BringWindowToTop(none); // no window: nothing happens
+}
+
+TEST(ControlCreation, ReportListWithoutColumnHeader) {
+    CParent parent;
+    for (const DWORD style : {DWORD(LVS_REPORT), DWORD(LVS_REPORT | LVS_NOCOLUMNHEADER)}) {
+        CListCtrl list;
+        ASSERT_TRUE(list.Create(style, CRect(0, 0, 80, 80), &parent, 7));
+        auto* table = qobject_cast<QTableWidget*>(list.GetSafeHwnd());
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->horizontalHeader()->isHidden(), (style & LVS_NOCOLUMNHEADER) != 0);
+    }
 }
 
 } // namespace
