@@ -2,6 +2,7 @@
 
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/views/TestPropertiesDialogImpl.h"
+#include "analysis/views/ViewDatiGiri.h"
 #include "analysis/views/ViewFormPrincipale.h"
 
 void RegisterAnalysisViewTemplatesEmbedded(); // generated from resources/ui/analysis/views
@@ -15,6 +16,7 @@ void InstallRunManagerView() {
         RegisterAnalysisViewTemplatesEmbedded();
     }
     CTrelvoApp::s_pRunManagerViewClass = RUNTIME_CLASS(CViewFormPrincipale);
+    CTrelvoApp::SetRunViewClass(kViewKindRunLaps, RUNTIME_CLASS(CViewDatiGiri));
     static CTestPropertiesDialog properties;
     SetTestPropertiesDialog(&properties);
 }
