@@ -417,9 +417,11 @@ void CViewDatiGiri::OnEndPrintPreview() {
 void CViewDatiGiri::PrintBody(CDC* dc, const CRect& body) {
     CTrelvoDocSlots* doc = Doc();
     if (doc && doc->m_nCurrentSlot == -1) {
+        // A narrow band between the halves keeps the two scales' end labels apart.
         const LONG middle = body.top + (body.bottom - body.top) / 2;
-        m_histogram1.Draw(dc, CRect(body.left, body.top, body.right, middle));
-        m_histogram2.Draw(dc, CRect(body.left, middle, body.right, body.bottom));
+        const LONG gap = (body.bottom - body.top) / 80;
+        m_histogram1.Draw(dc, CRect(body.left, body.top, body.right, middle - gap));
+        m_histogram2.Draw(dc, CRect(body.left, middle + gap, body.right, body.bottom));
     } else {
         m_histogram1.Draw(dc, body);
     }

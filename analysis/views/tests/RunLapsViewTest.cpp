@@ -11,9 +11,11 @@
 #include <fstream>
 #include <memory>
 
+#include "analysis/controls/ProgramBitmaps.h"
 #include "analysis/dialogs/Dlg_EnableDisableLaps.h"
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/shell/TrelvoApp.h"
+#include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "analysis/views/QirGestionePrintout.h"
 #include "analysis/views/RunManagerInstall.h"
@@ -468,6 +470,9 @@ TEST_F(RunLapsTest, OneLapEqualTimesAndZeroTimesDrawInsideTheChart) {
 
 TEST_F(RunLapsTest, PrintsOnePageWithOneOrTwoCharts) {
     Load("print.zoz", "Print test", {{1, VariedLaps(61000, 12)}, {2, VariedLaps(60200, 10)}});
+    ASSERT_TRUE(WriteDefaultLogo(m_folder.File("Logo_03.bmp")));
+    WriteTeamName("Scuderia Example");
+    WriteTeamInfo("Test day - circuit practice");
     // The page on the recording device: title, frames and the chart's bars in the body.
     for (const bool compare : {false, true}) {
         if (compare) ClickTab(0);
