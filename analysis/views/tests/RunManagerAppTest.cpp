@@ -62,7 +62,12 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(m_app.Core().m_pRunManagerView, view);
     EXPECT_EQ(doc->GetLoadedCount(), 1);
-    EXPECT_EQ(frame->GetTabTexts(), std::vector<std::string>{"Run Manager"});
+    // The loaded run opened the Run laps view beside it; the Run manager is
+    // brought forward for its commands.
+    EXPECT_EQ(frame->GetTabTexts(), (std::vector<std::string>{"Run Manager", "Run Laps"}));
+    ASSERT_FALSE(frame->GetChildFrames().empty());
+    frame->MDIActivate(frame->GetChildFrames().front());
+    platform::ui::ProcessPendingEvents();
     // The tests grid shows the tests database; a test whose file is the loaded
     // sample carries the loaded picture.
     CXSuperGridCtrlProveRun& tests = view->m_gridProveRun;
