@@ -379,7 +379,10 @@ void CViewDatiGiri::OnEnableLaps() {
     CTrelvoAppCore* app = Services().app;
     CDlg_EnableDisableLaps dialog(doc->Slot(slot), static_cast<WORD>(runIndex), 1, this,
                                   app ? &app->m_languages : nullptr);
-    if (dialog.DoModal() == IDOK) SwitchMode();
+    // The boxes change the laps at once and Cancel does not undo them: the
+    // list and the charts follow whichever way the dialog ends.
+    dialog.DoModal();
+    SwitchMode();
 }
 
 // --- Printing ------------------------------------------------------------------

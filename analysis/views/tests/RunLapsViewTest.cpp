@@ -431,10 +431,19 @@ TEST_F(RunLapsTest, LapsDisabledInTheEnableDialogLeaveListAndChart) {
                                                  "0/1/4 01.04.044"}));
     EXPECT_EQ(m_view->m_histogram1.GetBarCount(), 3);
 
+    // Cancel keeps what the boxes changed: the view shows it as well.
+    m_modal.Add([&](CDialog& dialog) {
+        dynamic_cast<CDlg_EnableDisableLaps&>(dialog).m_listLaps.ClickCell(0, CXListCtrlRunLaps::kCheckColumn);
+        dialog.EndDialog(IDCANCEL);
+    });
+    Command(ID_LAPS_ENABLE);
+    EXPECT_EQ(List().GetItemCount(), 1 + 2);
+    EXPECT_EQ(m_view->m_histogram1.GetBarCount(), 2);
+
     // Without a current run the command opens nothing.
     m_doc->SetCurrentLap(-1, -1, -1, -1);
     Command(ID_LAPS_ENABLE);
-    EXPECT_EQ(m_modal.Shown().size(), 1u);
+    EXPECT_EQ(m_modal.Shown().size(), 2u);
 }
 
 TEST_F(RunLapsTest, OneLapEqualTimesAndZeroTimesDrawInsideTheChart) {
