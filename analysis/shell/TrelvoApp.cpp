@@ -138,6 +138,14 @@ bool CTrelvoDoc::EnsureRunView(SHORT kind) {
         return false;
     }
     frame->InitialUpdateFrame(this, TRUE);
+    // A run view's frame keeps the title of its kind, not the document's.
+    const char* key = nullptr;
+    const char* fallback = nullptr;
+    UINT icon = 0;
+    CWndMDIChild::TitleOf(kind, &key, &fallback, &icon);
+    CTrelvoApp* app = GetTrelvoApp();
+    frame->SetWindowText(app ? app->Core().m_languages.LookupText(fallback, "APPLICATION_WISE", key)
+                             : std::string(fallback));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/views/TestPropertiesDialogImpl.h"
 #include "analysis/views/ViewFormIstotempi.h"
+#include "analysis/views/ViewDatiGiri.h"
 #include "analysis/views/ViewFormPrincipale.h"
 
 void RegisterAnalysisViewTemplatesEmbedded(); // generated from resources/ui/analysis/views
@@ -17,6 +18,7 @@ void InstallRunManagerView() {
     }
     CTrelvoApp::s_pRunManagerViewClass = RUNTIME_CLASS(CViewFormPrincipale);
     CTrelvoApp::SetRunViewClass(kViewKindSplitAnalysis, RUNTIME_CLASS(CViewFormIstotempi));
+    CTrelvoApp::SetRunViewClass(kViewKindRunLaps, RUNTIME_CLASS(CViewDatiGiri));
     static CTestPropertiesDialog properties;
     SetTestPropertiesDialog(&properties);
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/ControlCreation.h"
 
+#include <QComboBox>
 #include <QPushButton>
 
 #include "platform/ui/UiInternal.h"
@@ -19,4 +20,22 @@ BOOL CreatePushButton(CButton& button, std::string_view text, CWnd* parent, cons
     }
     if (visible) w->show();
     return TRUE;
+}
+
+BOOL CreateDropDownList(CComboBox& combo, CWnd* parent, const CRect& rect, UINT id, BOOL visible) {
+    if (!parent || !parent->GetSafeHwnd() || combo.GetSafeHwnd()) return FALSE;
+    auto* w = new QComboBox(parent->GetSafeHwnd());
+    w->setEditable(false);
+    w->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    w->setProperty(kControlIdProperty, static_cast<int>(id));
+    if (!combo.AttachOwned(w)) {
+        delete w;
+        return FALSE;
+    }
+    if (visible) w->show();
+    return TRUE;
+}
+
+void BringWindowToTop(CWnd& window) {
+    if (QWidget* w = window.GetSafeHwnd()) w->raise();
 }

@@ -10,3 +10,11 @@
 // parent window or when the button object already has a window.
 BOOL CreatePushButton(CButton& button, std::string_view text, CWnd* parent, const CRect& rect, UINT id,
                       BOOL visible = TRUE);
+
+// A drop-down list (a combo box without an edit field): the rectangle's
+// height is the closed box's; the user's choices reach the parent as
+// CBN_SELCHANGE. FALSE as for CreatePushButton.
+BOOL CreateDropDownList(CComboBox& combo, CWnd* parent, const CRect& rect, UINT id, BOOL visible = TRUE);
+
+// Puts a child window above its siblings.
+void BringWindowToTop(CWnd& window);

@@ -6,6 +6,7 @@
 #include <QTableWidget>
 
 #include "platform/ui/Dc.h"
+#include "platform/ui/TreeGrid.h"
 #include "platform/ui/UiInternal.h"
 
 IMPLEMENT_DYNAMIC(CHeaderCtrl, CWnd)
@@ -138,6 +139,7 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
     header->setSectionsClickable(true);
     table->setHorizontalHeader(header);
     table->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    if (style & LVS_NOCOLUMNHEADER) header->hide();
     m_dwStyle = style;
     AttachOwned(table);
     if (style & LVS_NOCOLUMNHEADER) table->horizontalHeader()->hide();

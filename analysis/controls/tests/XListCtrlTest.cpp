@@ -216,6 +216,8 @@ TEST_F(XListCtrlTest, ProgressAndValueBarsFollowTheirRules) {
         {-1.0f, 1.0f, 0.5f, 50, 3 + 71, pos}, {-1.0f, 1.0f, -0.5f, 3 + 23, 50, neg},
         {2.0f, 4.0f, 3.0f, 3, 50, pos}, // range without zero: from the left
         {-1.0f, 1.0f, 1.5f, -1, -1, 0}, // outside: frame only
+        {0.0f, 0.0f, 0.0f, -1, -1, 0},  // an empty range (all values zero): frame only, nothing divides by it
+        {5.0f, 5.0f, 5.0f, -1, -1, 0},  // a one-valued range: the same
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

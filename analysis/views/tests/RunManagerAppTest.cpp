@@ -63,10 +63,12 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(m_app.Core().m_pRunManagerView, view);
     EXPECT_EQ(doc->GetLoadedCount(), 1);
-    // Loading the run opened the Lap split analysis beside the Run manager;
-    // the Run manager is brought forward for its commands.
-    EXPECT_EQ(frame->GetTabTexts(), (std::vector<std::string>{"Run Manager", "Lap Times Analysis"}));
+    // Loading the run opened the run views beside the Run manager; the Run
+    // manager is brought forward for its commands.
+    EXPECT_EQ(frame->GetTabTexts(),
+              (std::vector<std::string>{"Run Manager", "Lap Times Analysis", "Run Laps"}));
     frame->MDIActivate(view->GetParentFrame());
+    platform::ui::ProcessPendingEvents();
     // The tests grid shows the tests database; a test whose file is the loaded
     // sample carries the loaded picture.
     CXSuperGridCtrlProveRun& tests = view->m_gridProveRun;
