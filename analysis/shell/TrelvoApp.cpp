@@ -137,15 +137,7 @@ bool CTrelvoDoc::EnsureRunView(SHORT kind) {
             delete frame;
         return false;
     }
-    frame->InitialUpdateFrame(this, TRUE);
-    // A run view's frame keeps the title of its kind, not the document's.
-    const char* key = nullptr;
-    const char* fallback = nullptr;
-    UINT icon = 0;
-    CWndMDIChild::TitleOf(kind, &key, &fallback, &icon);
-    CTrelvoApp* app = GetTrelvoApp();
-    frame->SetWindowText(app ? app->Core().m_languages.LookupText(fallback, "APPLICATION_WISE", key)
-                             : std::string(fallback));
+    frame->InitialUpdateFrame(this, TRUE); // keeps the title its kind gave the frame
     return true;
 }
 
