@@ -100,12 +100,17 @@ def read_tsv(path):
     return rows
 
 
+# A control text that only fills a control until the program draws into it or
+# sets its text: not shown, not translated.
+PLACEHOLDER_TEXTS = ("Static",)
+
+
 def widget_text(widget):
     for prop in widget.findall("property"):
         if prop.get("name") in ("text", "title", "windowTitle"):
             s = prop.find("string")
             if s is not None and s.get("notr") != "true" and (s.text or "").strip():
-                return s.text
+                return None if s.text in PLACEHOLDER_TEXTS else s.text
     return None
 
 
