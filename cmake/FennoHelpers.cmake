@@ -39,14 +39,23 @@ function(fenno_program target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FENNO_PROGRAM_DIR})
 endfunction()
 
-# fenno_database(<name> OUTPUT <path in program folder> SOURCES <sql files>)
+# fenno_database(<name> OUTPUT <path in program folder> SOURCES <sql files> [TEXTS <folder>])
 # Builds a SQLite file from reviewable SQL text; no database binary is committed.
+# With TEXTS, the language text sources of <folder> (*.tsv) that name this
+# database's file are inserted after the SQL.
 function(fenno_database name)
-  cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUTPUT;TEXTS" "SOURCES" ${ARGN})
   set(out ${FENNO_PROGRAM_DIR}/${ARG_OUTPUT})
+  set(texts_args)
+  set(texts_deps)
+  if(ARG_TEXTS)
+    get_filename_component(db_name ${ARG_OUTPUT} NAME)
+    file(GLOB texts_deps CONFIGURE_DEPENDS ${ARG_TEXTS}/*.tsv)
+    set(texts_args --texts ${ARG_TEXTS} ${db_name})
+  endif()
   add_custom_command(OUTPUT ${out}
-    COMMAND fenno_sqlbuild ${out} ${ARG_SOURCES}
-    DEPENDS fenno_sqlbuild ${ARG_SOURCES}
+    COMMAND fenno_sqlbuild ${out} ${ARG_SOURCES} ${texts_args}
+    DEPENDS fenno_sqlbuild ${ARG_SOURCES} ${texts_deps}
     COMMENT "Building ${ARG_OUTPUT} from SQL"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${out})

@@ -42,18 +42,37 @@ std::string SqlBuilderPath() {
     return FENNO_SQLBUILD_PATH;
 }
 
-bool BuildDatabase(const std::string& path, const std::vector<std::string>& sqlTexts) {
+namespace {
+
+// Runs the builder on the SQL texts; textArgs ("--texts", folder, database)
+// go between the first textsBefore texts and the rest.
+bool BuildWithTexts(const std::string& path, const std::vector<std::string>& sqlTexts, std::size_t textsBefore,
+                    const std::vector<std::string>& textArgs) {
     std::vector<std::string> files;
+    std::vector<std::string> args;
     for (std::size_t i = 0; i < sqlTexts.size(); ++i) {
+        if (i == textsBefore) args.insert(args.end(), textArgs.begin(), textArgs.end());
         std::string file = path + ".part" + std::to_string(i) + ".sql";
         std::ofstream(file, std::ios::binary) << sqlTexts[i];
         files.push_back(file);
+        args.push_back(file);
     }
-    const bool ok = RunBuilder(path, files);
+    if (textsBefore >= sqlTexts.size()) args.insert(args.end(), textArgs.begin(), textArgs.end());
+    const bool ok = RunBuilder(path, args);
     std::error_code ec;
     for (const std::string& f : files)
         std::filesystem::remove(f, ec);
     return ok;
+}
+
+} // namespace
+
+bool BuildDatabase(const std::string& path, const std::vector<std::string>& sqlTexts) {
+    return BuildWithTexts(path, sqlTexts, sqlTexts.size(), {});
+}
+
+std::string ShippedTextsFolder() {
+    return (std::filesystem::path(SourceFolder()) / "resources/texts").string();
 }
 
 std::vector<std::string> ShippedSqlFiles(const std::string& relativeFolder) {
@@ -67,8 +86,10 @@ std::vector<std::string> ShippedSqlFiles(const std::string& relativeFolder) {
     return files;
 }
 
-bool BuildShippedDatabase(const std::string& path, const std::string& relativeFolder,
-                          const std::vector<std::string>& extraSql) {
+namespace {
+
+bool BuildShipped(const std::string& path, const std::string& relativeFolder, const std::vector<std::string>& extraSql,
+                  bool withTexts) {
     const std::vector<std::string> files = ShippedSqlFiles(relativeFolder);
     if (files.empty()) return false;
     std::error_code ec;
@@ -76,9 +97,31 @@ bool BuildShippedDatabase(const std::string& path, const std::string& relativeFo
     std::vector<std::string> texts;
     for (const std::string& file : files)
         texts.push_back(TempDir::Read(file));
+    const std::size_t shipped = texts.size();
     for (const std::string& sql : extraSql)
         if (!sql.empty()) texts.push_back(sql);
-    return BuildDatabase(path, texts);
+    // The language databases take their rows from the text sources, before
+    // the test's own rows.
+    std::vector<std::string> textArgs;
+    std::string relative = relativeFolder;
+    while (!relative.empty() && relative.back() == '/')
+        relative.pop_back();
+    const std::filesystem::path folder(relative);
+    if (withTexts && folder.parent_path() == "LANGUAGES")
+        textArgs = {"--texts", ShippedTextsFolder(), folder.filename().string()};
+    return BuildWithTexts(path, texts, shipped, textArgs);
+}
+
+} // namespace
+
+bool BuildShippedDatabase(const std::string& path, const std::string& relativeFolder,
+                          const std::vector<std::string>& extraSql) {
+    return BuildShipped(path, relativeFolder, extraSql, true);
+}
+
+bool BuildShippedSchema(const std::string& path, const std::string& relativeFolder,
+                        const std::vector<std::string>& extraSql) {
+    return BuildShipped(path, relativeFolder, extraSql, false);
 }
 
 } // namespace testsupport

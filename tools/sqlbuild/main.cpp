@@ -1,7 +1,11 @@
-// fenno_sqlbuild <output.db> <input.sql>...
+// fenno_sqlbuild <output.db> <input.sql | --texts <folder> <database name>>...
 //
 // Builds a fresh SQLite database from SQL text: the statements of the input
-// files run in the order given, into a temporary file beside the output that
+// files run in the order given; "--texts" inserts, at its place in that order,
+// the rows of the language text sources in <folder> (resources/texts) that
+// belong to <database name>, one row per text with its ten language columns.
+// Text sources with a problem (a missing or extra key in a language file, a
+// changed printf conversion, a malformed line) fail the build. The work is done into a temporary file beside the output that
 // is renamed over it only when every statement succeeded. On failure the
 // message names the file, the line and the statement, and the output is left
 // as it was.
@@ -15,6 +19,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "tools/textsource/TextSource.h"
 
 namespace {
 
@@ -111,6 +118,60 @@ void RunFile(sqlite3* db, const std::string& path) {
         throw Failure{path + ": a transaction is left open at the end of the file"};
 }
 
+void InsertTexts(sqlite3* db, const std::string& folder, const std::string& database) {
+    const textsource::TextSet texts = textsource::LoadTextFolder(folder);
+    if (!texts.Ok()) {
+        std::string message = folder + ": the text sources have problems:";
+        for (const std::string& e : texts.errors)
+            message += "\n  " + e;
+        throw Failure{message};
+    }
+    std::string columns = "CONTROL_ID, CONTROL_NAME";
+    for (const textsource::Language& language : textsource::Languages())
+        columns += std::string(", ") + language.column;
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw Failure{folder + ": " + sqlite3_errmsg(db)};
+    std::string table;
+    sqlite3_stmt* stmt = nullptr;
+    auto fail = [&](const std::string& why) {
+        if (stmt) sqlite3_finalize(stmt);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw Failure{why};
+    };
+    for (const auto& [key, values] : texts.rows) {
+        if (key.database != database) continue;
+        if (key.table != table || !stmt) {
+            if (stmt) sqlite3_finalize(stmt);
+            stmt = nullptr;
+            table = key.table;
+            std::string escaped;
+            for (char c : table) {
+                if (c == ']') escaped += ']';
+                escaped += c;
+            }
+            std::string sql = "INSERT INTO [" + escaped + "] (" + columns + ") VALUES (?, ?";
+            for (int n = 0; n < textsource::kLanguageCount; ++n)
+                sql += ", ?";
+            sql += ")";
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+                fail(folder + ": " + database + " cannot take the texts of table " + table + ": " +
+                     sqlite3_errmsg(db));
+        }
+        sqlite3_reset(stmt);
+        sqlite3_bind_int(stmt, 1, key.id);
+        sqlite3_bind_text(stmt, 2, key.key.c_str(), -1, SQLITE_TRANSIENT);
+        // The language columns are named in language-number order, as the texts are kept.
+        int column = 3;
+        for (const std::string& text : values)
+            sqlite3_bind_text(stmt, column++, text.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            fail(folder + ": " + database + ": cannot insert " + key.ToString() + ": " + sqlite3_errmsg(db));
+    }
+    if (stmt) sqlite3_finalize(stmt);
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw Failure{folder + ": " + sqlite3_errmsg(db)};
+}
+
 void Build(const std::string& output, int count, char** inputs) {
     namespace fs = std::filesystem;
     fs::path parent = fs::path(output).parent_path();
@@ -125,8 +186,15 @@ void Build(const std::string& output, int count, char** inputs) {
         if (rc != SQLITE_OK) throw Failure{output + ": cannot create the database: " + sqlite3_errstr(rc)};
         // A scratch file renamed at the end: no journal on disk is needed.
         sqlite3_exec(db, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-        for (int i = 0; i < count; ++i)
-            RunFile(db, inputs[i]);
+        for (int i = 0; i < count; ++i) {
+            if (std::strcmp(inputs[i], "--texts") == 0) {
+                if (i + 2 >= count) throw Failure{"--texts needs a folder and a database name"};
+                InsertTexts(db, inputs[i + 1], inputs[i + 2]);
+                i += 2;
+            } else {
+                RunFile(db, inputs[i]);
+            }
+        }
         if (sqlite3_close(db) != SQLITE_OK)
             throw Failure{output + ": cannot close the database: " + sqlite3_errmsg(db)};
         db = nullptr;
@@ -143,7 +211,7 @@ void Build(const std::string& output, int count, char** inputs) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: fenno_sqlbuild <output.db> <input.sql>...\n");
+        std::fprintf(stderr, "usage: fenno_sqlbuild <output.db> <input.sql | --texts <folder> <database name>>...\n");
         return 2;
     }
     try {

@@ -134,8 +134,9 @@ DialogFixture::DialogFixture() : env("FENNO_PROGRAM_FOLDER", dir.Path().c_str())
         std::filesystem::create_directory(dir.File(folder));
     EXPECT_TRUE(testsupport::BuildShippedDatabase(dir.File("DATABASE/ZozTest_DB_fenno.mdb"),
                                                   "DATABASE/ZozTest_DB_fenno.mdb"));
-    EXPECT_TRUE(testsupport::BuildShippedDatabase(dir.File("LANGUAGES/LanguageFenno.mdb"),
-                                                  "LANGUAGES/LanguageFenno.mdb", {kGermanTexts}));
+    // The fixture's own (long) German texts only, not the shipped ones.
+    EXPECT_TRUE(testsupport::BuildShippedSchema(dir.File("LANGUAGES/LanguageFenno.mdb"),
+                                                "LANGUAGES/LanguageFenno.mdb", {kGermanTexts}));
     platform::ui::SetModalRunner(&modal);
     platform::ui::SetCommonDialogs(&common);
 }

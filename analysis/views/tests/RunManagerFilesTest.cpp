@@ -182,15 +182,15 @@ TEST_F(RunManagerFilesTest, MailAttachesTheFileAndFallsBackToAMailAddressLink) {
     EXPECT_EQ(calls[2].args.at(1).rfind("mailto:", 0), 0u);
     EXPECT_NE(calls[2].args.at(1).find("Please%20attach%20files"), std::string::npos);
 
-    // A missing file: no attachment and the not-found subject (a run row's
-    // defaults bring their own apostrophes).
+    // A missing file: no attachment and the not-found subject (the shipped
+    // texts, without the apostrophes of a run row's defaults).
     std::filesystem::remove(path);
     Select({1});
     m_view->OnSendByEmail();
     calls = m_shell.Calls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_TRUE(calls[3].attachments.empty());
-    EXPECT_EQ(calls[3].args.at(0), "Unable to find file ' '" + path + "' ' on you hard disk.");
+    EXPECT_EQ(calls[3].args.at(0), "Unable to find file '" + path + "' on you hard disk.");
 }
 
 } // namespace

@@ -180,9 +180,11 @@ TEST_F(Languages, ShippedDownloadTexts) {
     EXPECT_EQ(own->GetTextById("UNKNOWN", "NOMI_LOGGER", 1), "UNKNOWN");
     own->m_nLanguageIndex = 0;
     EXPECT_EQ(own->GetTextById("", "ITEM_NAME_ZOZ", 1), "Circuito");
-    EXPECT_EQ(own->GetText("", "CONF_APP_MESSAGES", "IDS_MSGAPP_427_TODAY"), "Today");
+    EXPECT_EQ(own->GetText("", "CONF_APP_MESSAGES", "IDS_MSGAPP_427_TODAY"), "Oggi");
     EXPECT_EQ(own->GetText("", "CONF_APP_MESSAGES", "IDS_MSGAPP_398_NOMODIFDEFVAL"),
-              "It's impossible to modify the default value.");
+              "Impossibile modificare il valore predefinito.");
+    own->m_nLanguageIndex = 1;
+    EXPECT_EQ(own->GetText("", "CONF_APP_MESSAGES", "IDS_MSGAPP_427_TODAY"), "Today");
     EXPECT_EQ(GetLanguageManager(2)->GetText("", "APP_MESSAGES", "IDS_10190_PISTA"), "Track");
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }

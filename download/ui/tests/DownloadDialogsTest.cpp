@@ -530,7 +530,8 @@ TEST_F(DownloadDialogs, EmptyMemoryAndLeavingEarly) {
     });
     WaitForDownloadWorker(30000);
     EXPECT_EQ(BoxTexts().size(), 3u);
-    EXPECT_EQ(BoxTexts()[1], "You have NOT SAVED data!\n\nDo you really want to exit now?");
+    // The leave question of the shipped texts, filled with its two line breaks.
+    EXPECT_EQ(BoxTexts()[1], "You have NOT SAVED data!\n\nDo you really want to exit now?\n");
     EXPECT_TRUE(FilesWith(Program() + "/DATA", ".zoz").empty());
     EXPECT_TRUE(Rows().empty());
 }

@@ -425,7 +425,7 @@ TEST_F(DownloadRoad, UnpluggedOrStalledLoggerRecordsNothing) {
                     EXPECT_EQ(dlg.GetEndResult(), IDOK);
                     ASSERT_EQ(BoxTexts().size(), boxesBefore + 1); // the question only
                     EXPECT_EQ(BoxTexts().back(),
-                              "You have NOT SAVED data!\n\nDo you really want to exit now?");
+                              "You have NOT SAVED data!\n\nDo you really want to exit now?\n");
                 }
                 EXPECT_TRUE(dlg.IsEnded());
                 stalling->Release();

@@ -1,0 +1,139 @@
+// The program started in German and in Japanese (when its text file is
+// there) from a copy of the build's program folder, whose language database
+// the build filled from the text sources: the menu, the toolbar and a dialog
+// speak the language, no dialog text is cut off, and the pictures are saved
+// to be looked at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <fstream>
+#include <iostream>
+
+#include "analysis/shell/TrelvoApp.h"
+#include "analysis/shell/TrelvoMainSettings.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Seams.h"
+#include "platform/ui/TextFit.h"
+#include "platform/ui/WinApp.h"
+#include "tests/support/ShippedSql.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UiOutput.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ScopedEnv;
+using namespace trelvo;
+
+struct Language {
+    int number;
+    const char* name; // as in the text file's name and the picture names
+};
+// The test names show the language.
+[[maybe_unused]] void PrintTo(const Language& language, std::ostream* out) {
+    *out << language.name;
+}
+
+constexpr Language kLanguages[] = {{3, "german"}, {5, "japanese"}};
+
+class LanguageScreenshotTest : public ::testing::TestWithParam<Language> {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "FennoTrelvo";
+        static char* argv[] = {name, nullptr};
+        s_session = new platform::ui::UiSession(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete s_session;
+        s_session = nullptr;
+    }
+    void SetUp() override {
+        if (!fs::exists(testsupport::ShippedTextsFolder() + "/" + GetParam().name + ".tsv"))
+            GTEST_SKIP() << "no " << GetParam().name << ".tsv in the text sources yet";
+        const char* built = std::getenv("FENNO_BUILD_PROGRAM_DIR");
+        ASSERT_NE(built, nullptr);
+        fs::copy(built, m_program, fs::copy_options::recursive);
+        fs::remove(m_program + "/" + GetMainIniName());
+        fs::remove(m_program + "/DATA/FileToAdd.kjs");
+        fs::remove(m_program + "/FileToAdd.kjs");
+        std::ofstream(m_program + "/Language.ini") << "[General]\nLanguage=" << GetParam().number << "\n";
+        platform::ui::SetModalRunner(&m_modal);
+    }
+    void TearDown() override {
+        platform::ui::SetModalRunner(nullptr);
+        if (m_app.m_pMainWnd) m_app.m_pMainWnd->SendMessage(WM_CLOSE);
+        platform::ui::ProcessPendingEvents();
+        m_app.ExitInstance();
+    }
+    std::string Picture(const std::string& what) const {
+        return testsupport::UiOutputFolder() + "/FennoTrelvo-" + what + "-" + GetParam().name + ".png";
+    }
+
+    static inline platform::ui::UiSession* s_session = nullptr;
+    testsupport::TempDir m_dir;
+    testsupport::TempDir m_runtime;
+    std::string m_program = m_dir.File("program");
+    ScopedEnv m_folder{"FENNO_PROGRAM_FOLDER", m_program.c_str()};
+    ScopedEnv m_runtimeFolder{"XDG_RUNTIME_DIR", m_runtime.Path().c_str()};
+    ScopedEnv m_domain{"USERDOMAIN", "LANGTEST"};
+    platform::ScriptedMessageBoxes m_boxes;
+    platform::ScopedMessageBoxHandler m_boxHandler{m_boxes};
+    platform::ui::ScriptedModalDialogs m_modal;
+    CTrelvoApp m_app;
+};
+
+TEST_P(LanguageScreenshotTest, MainFrameAndPreferencesSpeakTheLanguage) {
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    CQirGestioneLingue& languages = m_app.Core().m_languages;
+    ASSERT_EQ(languages.GetLanguage(), static_cast<DWORD>(GetParam().number));
+
+    // The menu bar and its items, the main toolbar: the language's texts.
+    CMenu* menu = frame->GetMenu();
+    ASSERT_NE(menu, nullptr);
+    const std::string fileMenu = languages.LookupText("", "MENU_UNIDENTIFIED", "MENU0");
+    EXPECT_NE(fileMenu, "&File");
+    EXPECT_EQ(menu->GetMenuString(0, MF_BYPOSITION), fileMenu);
+    const std::string exit = languages.LookupText("", "MENU_IDENTIFIED", "ID_APP_EXIT");
+    EXPECT_NE(exit, "E&xit");
+    EXPECT_EQ(menu->GetMenuString(ID_APP_EXIT, MF_BYCOMMAND), exit);
+    const std::string download = languages.LookupText("Download", "TOOLBAR", "MSG_DOWNLOAD");
+    EXPECT_EQ(frame->m_mainBar.GetButtonText(4), download);
+    EXPECT_NE(frame->GetTabTexts().front(), "Run Manager");
+
+    frame->ShowWindow(SW_SHOWNORMAL);
+    frame->MoveWindow(0, 0, 1024, 640);
+    platform::ui::ProcessPendingEvents();
+    ASSERT_TRUE(frame->SavePicture(Picture("main-frame")));
+    std::cout << "screenshot: " << Picture("main-frame") << "\n";
+
+    // A dialog of the program, opened by its command: translated, nothing cut.
+    m_modal.Add([&](CDialog& dlg) {
+        dlg.ShowWindow(SW_SHOW);
+        platform::ui::ProcessPendingEvents();
+        EXPECT_EQ(dlg.GetWindowText(), languages.LookupText("", "DIALOG_PREFERENCES", "IDD_PREFERENCES"));
+        EXPECT_NE(dlg.GetWindowText(), "Preferences");
+        EXPECT_NE(dlg.GetDlgItemText(IDCANCEL), "Cancel");
+        for (const auto& fit : platform::ui::MeasureControlTexts(dlg))
+            EXPECT_TRUE(fit.Fits()) << fit.name << " '" << fit.text << "' needs " << fit.needed.cx << "x"
+                                    << fit.needed.cy << ", has " << fit.has.cx << "x" << fit.has.cy;
+        EXPECT_TRUE(dlg.SavePicture(Picture("preferences")));
+        std::cout << "screenshot: " << Picture("preferences") << "\n";
+        dlg.EndDialog(IDCANCEL);
+    });
+    frame->SendMessage(WM_COMMAND, ID_DATA_UNLOAD); // preferences wait for no run loaded
+    frame->SendMessage(WM_COMMAND, ID_PREFERENCES);
+    EXPECT_EQ(m_modal.Shown(), std::vector<std::string>{"IDD_PREFERENCES"});
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageScreenshotTest, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

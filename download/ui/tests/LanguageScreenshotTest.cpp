@@ -1,0 +1,80 @@
+// The download program's main dialog in German and in Japanese (when its
+// text file is there), with the language database the build filled from the
+// text sources: translated, nothing cut off, pictures saved to be looked at.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+
+#include "download/foundations/GestioneLingue.h"
+#include "download/ui/ScarvonApp.h"
+#include "download/ui/ScarvonDlg.h"
+#include "download/ui/tests/DownloadUiFixture.h"
+#include "platform/ui/TextFit.h"
+#include "tests/support/ShippedSql.h"
+
+using namespace scarvon;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Language {
+    LONG number;
+    const char* name;
+};
+
+// The test names show the language.
+[[maybe_unused]] void PrintTo(const Language& language, std::ostream* out) {
+    *out << language.name;
+}
+
+class DownloadLanguages : public dlui::DownloadUiTest, public ::testing::WithParamInterface<Language> {
+protected:
+    void SetUp() override {
+        if (!fs::exists(testsupport::ShippedTextsFolder() + "/" + GetParam().name + ".tsv"))
+            GTEST_SKIP() << "no " << GetParam().name << ".tsv in the text sources yet";
+        dlui::DownloadUiTest::SetUp();
+        m_language = GetLanguageManager(4);
+        ASSERT_NE(m_language, nullptr);
+        m_previous = m_language->m_nLanguageIndex;
+        m_language->m_nLanguageIndex = GetParam().number;
+    }
+    void TearDown() override {
+        if (m_language) m_language->m_nLanguageIndex = m_previous;
+        if (!IsSkipped()) dlui::DownloadUiTest::TearDown();
+    }
+    CGestioneLingue* m_language = nullptr;
+    LONG m_previous = 1;
+};
+
+TEST_P(DownloadLanguages, MainDialogSpeaksTheLanguage) {
+    CScarvonApp app;
+    const std::string looking = m_language->GetText("", "IDD_SCARVON_DIALOG", "IDC_STATIC_LOOKING");
+    ASSERT_FALSE(looking.empty());
+    EXPECT_NE(looking, "Looking for a logger connected...");
+    modals.Add([&](CDialog& d) {
+        auto& main = dynamic_cast<CScarvonDlg&>(d);
+        main.ShowWindow(SW_SHOW);
+        platform::ui::ProcessPendingEvents();
+        EXPECT_EQ(main.GetDlgItemText(IDC_STATIC_LOOKING), looking);
+        EXPECT_EQ(main.GetDlgItemText(IDCANCEL), m_language->GetText("", "IDD_SCARVON_DIALOG", "IDCANCEL"));
+        EXPECT_EQ(main.GetWindowText().rfind(m_language->GetText("", "IDD_SCARVON_DIALOG", "IDD_SCARVON_DIALOG"), 0),
+                  0u);
+        for (const auto& fit : platform::ui::MeasureControlTexts(main))
+            EXPECT_TRUE(fit.Fits()) << fit.name << " '" << fit.text << "' needs " << fit.needed.cx << "x"
+                                    << fit.needed.cy << ", has " << fit.has.cx << "x" << fit.has.cy;
+        dlui::Screenshot(main, std::string("download-main-") + GetParam().name);
+        main.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+        main.SendMessage(WM_TIMER, kDetectTimer, 0);
+        EXPECT_TRUE(main.IsEnded());
+    });
+    CScarvonDlg main;
+    main.SetDriveRoots({temp.File("no-card")});
+    EXPECT_EQ(main.DoModal(), IDCANCEL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DownloadLanguages,
+                         ::testing::Values(Language{3, "german"}, Language{5, "japanese"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// Whether the controls of a window show their whole texts: for every visible
+// control with a text (label, push button, check box, radio button, group
+// box title) the size the text needs, measured with the control's own font
+// and its decoration (button frame, check mark, group box title margin),
+// against the control's size. A word-wrapped label needs its longest word in
+// width and its wrapped lines in height.
+#include <string>
+#include <vector>
+
+#include "platform/ui/UiTypes.h"
+
+class CWnd;
+
+namespace platform::ui {
+
+struct ControlTextFit {
+    int id = 0;       // control id
+    std::string name; // the control's resource symbol
+    std::string text; // as shown, without '&' mnemonics
+    CSize needed;
+    CSize has;
+    bool Fits() const { return needed.cx <= has.cx && needed.cy <= has.cy; }
+};
+
+// The controls below the window, in creation order; the window's own caption
+// is not measured. A control reaching past the window's edge has only its
+// part inside the window. Lay the window out (show it) first.
+std::vector<ControlTextFit> MeasureControlTexts(const CWnd& window);
+
+// Two visible controls (widgets with a control id, neither inside the other)
+// whose rectangles share pixels, or one control (second empty) that reaches
+// past the window's edge.
+struct ControlOverlap {
+    std::string first;
+    std::string second;
+    CRect shared; // in window coordinates; the whole control when it reaches past the edge
+};
+std::vector<ControlOverlap> FindOverlappingControls(const CWnd& window);
+
+} // namespace platform::ui

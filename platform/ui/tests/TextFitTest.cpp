@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogTemplates.h"
+#include "platform/ui/TextFit.h"
+#include "platform/ui/Wnd.h"
+
+namespace {
+
+// A label and a check box in a layout that may grow, a push button held to
+// 60 pixels, a word-wrapped label held to 200 x 40, a group box held to 120
+// pixels, and a hidden label.
+constexpr char kTemplate[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <widget class="QDialog" name="IDD_FIT_SAMPLE">
+  <property name="controlId" stdset="0"><number>9300</number></property>
+  <property name="windowTitle"><string>Fit</string></property>
+  <layout class="QVBoxLayout" name="main">
+   <item><widget class="QLabel" name="IDC_FREE">
+    <property name="controlId" stdset="0"><number>1</number></property>
+    <property name="text"><string>Free label</string></property></widget></item>
+   <item><widget class="QCheckBox" name="IDC_CHECK">
+    <property name="controlId" stdset="0"><number>2</number></property>
+    <property name="text"><string>Check</string></property></widget></item>
+   <item><widget class="QPushButton" name="IDC_FIXED">
+    <property name="controlId" stdset="0"><number>3</number></property>
+    <property name="minimumSize"><size><width>60</width><height>24</height></size></property>
+    <property name="maximumSize"><size><width>60</width><height>24</height></size></property>
+    <property name="text"><string>OK</string></property></widget></item>
+   <item><widget class="QLabel" name="IDC_WRAPPED">
+    <property name="controlId" stdset="0"><number>4</number></property>
+    <property name="minimumSize"><size><width>200</width><height>40</height></size></property>
+    <property name="maximumSize"><size><width>200</width><height>40</height></size></property>
+    <property name="wordWrap"><bool>true</bool></property>
+    <property name="text"><string>Short text</string></property></widget></item>
+   <item><widget class="QGroupBox" name="IDC_GROUP">
+    <property name="controlId" stdset="0"><number>5</number></property>
+    <property name="minimumSize"><size><width>120</width><height>40</height></size></property>
+    <property name="maximumSize"><size><width>120</width><height>40</height></size></property>
+    <property name="title"><string>Group</string></property></widget></item>
+   <item><widget class="QLabel" name="IDC_HIDDEN">
+    <property name="controlId" stdset="0"><number>6</number></property>
+    <property name="visible"><bool>false</bool></property>
+    <property name="text"><string>Hidden label with a very long text that is never shown at all</string></property></widget></item>
+  </layout>
+ </widget>
+</ui>
+)";
+
+class TextFitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::ui::RegisterDialogTemplate("IDD_FIT_SAMPLE", kTemplate);
+        ASSERT_TRUE(m_dlg.BuildWindow());
+    }
+    void TearDown() override { m_dlg.DestroyWindow(); }
+    std::vector<platform::ui::ControlTextFit> Measure() {
+        m_dlg.ShowWindow(SW_SHOW);
+        platform::ui::ProcessPendingEvents();
+        return platform::ui::MeasureControlTexts(m_dlg);
+    }
+    static const platform::ui::ControlTextFit& Of(const std::vector<platform::ui::ControlTextFit>& fits, int id) {
+        auto it = std::find_if(fits.begin(), fits.end(), [id](const auto& f) { return f.id == id; });
+        EXPECT_NE(it, fits.end()) << id;
+        return *it;
+    }
+    CDialog m_dlg{"IDD_FIT_SAMPLE"};
+};
+
+TEST_F(TextFitTest, ShortTextsFitAndHiddenControlsAreLeftOut) {
+    const auto fits = Measure();
+    ASSERT_EQ(fits.size(), 5u);
+    for (const auto& f : fits) {
+        EXPECT_TRUE(f.Fits()) << f.name << " needs " << f.needed.cx << "x" << f.needed.cy << " has " << f.has.cx
+                              << "x" << f.has.cy;
+        EXPECT_GT(f.needed.cx, 0) << f.name;
+        EXPECT_GT(f.needed.cy, 0) << f.name;
+    }
+    EXPECT_EQ(Of(fits, 3).name, "IDC_FIXED");
+    EXPECT_EQ(Of(fits, 3).text, "OK");
+    EXPECT_EQ(Of(fits, 3).has, CSize(60, 24));
+}
+
+TEST_F(TextFitTest, LongTextsInFixedControlsAreCutAndLaidOutOnesGrow) {
+    const std::string longText = "A much longer text than the control was made for";
+    for (int id : {1, 2, 3, 5})
+        m_dlg.SetDlgItemText(id, longText);
+    m_dlg.SetDlgItemText(4, longText + " and then some more words to wrap onto a third and fourth line");
+    const auto fits = Measure();
+    EXPECT_TRUE(Of(fits, 1).Fits()) << "the layout widens the dialog for a free label";
+    EXPECT_TRUE(Of(fits, 2).Fits());
+    EXPECT_FALSE(Of(fits, 3).Fits());
+    EXPECT_GT(Of(fits, 3).needed.cx, 60);
+    EXPECT_FALSE(Of(fits, 4).Fits()) << "wrapped lines higher than 40 pixels";
+    EXPECT_LE(Of(fits, 4).needed.cx, 200) << "each word alone fits the width";
+    EXPECT_GT(Of(fits, 4).needed.cy, 40);
+    EXPECT_FALSE(Of(fits, 5).Fits());
+    // Mnemonics take no room and are not reported.
+    m_dlg.SetDlgItemText(3, "&OK");
+    EXPECT_EQ(Of(platform::ui::MeasureControlTexts(m_dlg), 3).text, "OK");
+    EXPECT_TRUE(Of(platform::ui::MeasureControlTexts(m_dlg), 3).Fits());
+}
+
+TEST_F(TextFitTest, AWordLongerThanAWrappedLabelIsCut) {
+    m_dlg.SetDlgItemText(4, "Donaudampfschifffahrtsgesellschaftskapitänsmützenabzeichen");
+    const auto fits = Measure();
+    const auto& wrapped = Of(fits, 4);
+    EXPECT_GT(wrapped.needed.cx, 200);
+    EXPECT_FALSE(wrapped.Fits());
+}
+
+// Two buttons placed by hand on one spot, one reaching past the window's
+// right edge; a check box inside a group box is not an overlap.
+constexpr char kOverlapTemplate[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <widget class="QDialog" name="IDD_OVERLAP_SAMPLE">
+  <property name="controlId" stdset="0"><number>9301</number></property>
+  <property name="geometry"><rect><x>0</x><y>0</y><width>300</width><height>200</height></rect></property>
+  <property name="minimumSize"><size><width>300</width><height>200</height></size></property>
+  <property name="maximumSize"><size><width>300</width><height>200</height></size></property>
+  <widget class="QPushButton" name="IDC_FIRST">
+   <property name="controlId" stdset="0"><number>1</number></property>
+   <property name="geometry"><rect><x>10</x><y>10</y><width>100</width><height>30</height></rect></property>
+   <property name="text"><string>First</string></property></widget>
+  <widget class="QPushButton" name="IDC_SECOND">
+   <property name="controlId" stdset="0"><number>2</number></property>
+   <property name="geometry"><rect><x>60</x><y>20</y><width>100</width><height>30</height></rect></property>
+   <property name="text"><string>Second</string></property></widget>
+  <widget class="QPushButton" name="IDC_EDGE">
+   <property name="controlId" stdset="0"><number>3</number></property>
+   <property name="geometry"><rect><x>250</x><y>100</y><width>100</width><height>30</height></rect></property>
+   <property name="text"><string>Edge button text</string></property></widget>
+  <widget class="QGroupBox" name="IDC_GROUP">
+   <property name="controlId" stdset="0"><number>4</number></property>
+   <property name="geometry"><rect><x>10</x><y>140</y><width>200</width><height>55</height></rect></property>
+   <property name="title"><string>Group</string></property>
+   <widget class="QCheckBox" name="IDC_INSIDE">
+    <property name="controlId" stdset="0"><number>5</number></property>
+    <property name="geometry"><rect><x>10</x><y>20</y><width>150</width><height>25</height></rect></property>
+    <property name="text"><string>Inside</string></property></widget>
+  </widget>
+ </widget>
+</ui>
+)";
+
+TEST(TextFit, OverlapsAndControlsPastTheEdgeAreFound) {
+    platform::ui::RegisterDialogTemplate("IDD_OVERLAP_SAMPLE", kOverlapTemplate);
+    CDialog dlg("IDD_OVERLAP_SAMPLE");
+    ASSERT_TRUE(dlg.BuildWindow());
+    dlg.ShowWindow(SW_SHOW);
+    platform::ui::ProcessPendingEvents();
+    const auto overlaps = platform::ui::FindOverlappingControls(dlg);
+    ASSERT_EQ(overlaps.size(), 2u);
+    EXPECT_EQ(overlaps[0].first, "IDC_FIRST");
+    EXPECT_EQ(overlaps[0].second, "IDC_SECOND");
+    EXPECT_EQ(overlaps[0].shared, CRect(60, 20, 110, 40));
+    EXPECT_EQ(overlaps[1].first, "IDC_EDGE");
+    EXPECT_EQ(overlaps[1].second, "");
+    // Only the part inside the window counts as the control's room.
+    const auto fits = platform::ui::MeasureControlTexts(dlg);
+    auto edge = std::find_if(fits.begin(), fits.end(), [](const auto& f) { return f.id == 3; });
+    ASSERT_NE(edge, fits.end());
+    EXPECT_EQ(edge->has, CSize(50, 30));
+    EXPECT_FALSE(edge->Fits());
+    dlg.DestroyWindow();
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// Every dialog of the analysis and download programs in every language of
+// the text sources: no control may cut its text off or lie on another one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "platform/ui/DialogTemplates.h"
+#include "platform/ui/WinApp.h"
+#include "tests/support/ShippedSql.h"
+#include "tests/support/UiOutput.h"
+#include "tools/langcheck/LanguageLayout.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class UiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char arg0[] = "fenno_langcheck_tests";
+        static char* argv[] = {arg0, nullptr};
+        m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
+    }
+    void TearDown() override { m_session.reset(); }
+
+private:
+    std::unique_ptr<platform::ui::UiSession> m_session;
+};
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+
+struct Program {
+    const char* folder;   // below resources/ui
+    const char* database; // the language database its dialogs read
+};
+constexpr Program kPrograms[] = {
+    {"analysis/dialogs", "LanguageFenno.mdb"},
+    {"download", "LanguageDownloaderFenno.mdb"},
+};
+constexpr int kGerman = 3;
+constexpr int kJapanese = 5;
+
+std::vector<std::string> TemplatesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".ui") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Describe(const platform::ui::ControlTextFit& c) {
+    std::ostringstream out;
+    out << c.name << " (" << c.id << ") '" << c.text << "' needs " << c.needed.cx << "x" << c.needed.cy << ", has "
+        << c.has.cx << "x" << c.has.cy;
+    return out.str();
+}
+
+TEST(DialogFit, NoDialogCutsATextOffInAnyLanguage) {
+    const textsource::TextSet texts = textsource::LoadTextFolder(testsupport::ShippedTextsFolder());
+    ASSERT_TRUE(texts.Ok()) << texts.errors.front();
+    const std::string pictures = testsupport::UiOutputFolder() + "/languages";
+    std::ostringstream report;
+    int dialogs = 0;
+    for (const Program& program : kPrograms) {
+        const fs::path folder = fs::path(testsupport::SourceFolder()) / "resources/ui" / program.folder;
+        ASSERT_GT(platform::ui::RegisterDialogTemplateFolder(folder.string()), 0) << folder;
+        for (const std::string& name : TemplatesOf(folder)) {
+            const long id = static_cast<long>(platform::ui::DialogTemplateId(name));
+            if (langcheck::TemplateTable(texts, program.database, name, id).empty()) {
+                ADD_FAILURE() << program.folder << "/" << name << ": no caption row in the text sources";
+                continue;
+            }
+            ++dialogs;
+            langcheck::DialogLayout widest;
+            for (const auto& status : texts.languages) {
+                if (!status.present) continue;
+                const bool picture = status.number == textsource::kEnglish || status.number == kGerman ||
+                                     status.number == kJapanese;
+                const langcheck::DialogLayout layout =
+                    langcheck::LayOutDialog(name, texts, program.database, status.number, picture ? pictures : "");
+                EXPECT_FALSE(layout.controls.empty()) << name;
+                for (const auto& cut : layout.Cut())
+                    ADD_FAILURE() << program.folder << "/" << name << " in "
+                                  << textsource::Languages()[static_cast<std::size_t>(status.number)].name
+                                  << ": " << Describe(cut);
+                for (const auto& overlap : layout.overlaps)
+                    ADD_FAILURE() << program.folder << "/" << name << " in "
+                                  << textsource::Languages()[static_cast<std::size_t>(status.number)].name << ": "
+                                  << overlap.first << " lies "
+                                  << (overlap.second.empty() ? "past the dialog's edge" : "on " + overlap.second);
+                EXPECT_LE(layout.size.cx, 1024) << name << " is wider than a small screen";
+                EXPECT_LE(layout.size.cy, 768) << name << " is higher than a small screen";
+                // The widest language: the widest dialog, of equal ones the longest texts.
+                if (layout.size.cx > widest.size.cx ||
+                    (layout.size.cx == widest.size.cx && layout.TextWidth() > widest.TextWidth()))
+                    widest = layout;
+            }
+            report << "  " << program.folder << "/" << name << ": widest in "
+                   << textsource::Languages()[static_cast<std::size_t>(widest.language)].name << " ("
+                   << widest.size.cx << "x" << widest.size.cy << ")\n";
+        }
+    }
+    EXPECT_GE(dialogs, 15);
+    std::cout << "Widest language per dialog:\n" << report.str() << "Pictures in " << pictures << "\n";
+}
+
+} // namespace
