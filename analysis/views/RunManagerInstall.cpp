@@ -3,6 +3,7 @@
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/views/TestPropertiesDialogImpl.h"
 #include "analysis/views/ViewFormPrincipale.h"
+#include "analysis/views/ViewFormPrincipaleProve.h"
 
 void RegisterAnalysisViewTemplatesEmbedded(); // generated from resources/ui/analysis/views
 
@@ -15,6 +16,7 @@ void InstallRunManagerView() {
         RegisterAnalysisViewTemplatesEmbedded();
     }
     CTrelvoApp::s_pRunManagerViewClass = RUNTIME_CLASS(CViewFormPrincipale);
+    CTrelvoApp::SetRunViewClass(kViewKindRunLoaded, RUNTIME_CLASS(CViewFormPrincipaleProve));
     static CTestPropertiesDialog properties;
     SetTestPropertiesDialog(&properties);
 }
