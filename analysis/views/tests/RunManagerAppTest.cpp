@@ -62,7 +62,10 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(m_app.Core().m_pRunManagerView, view);
     EXPECT_EQ(doc->GetLoadedCount(), 1);
-    EXPECT_EQ(frame->GetTabTexts(), std::vector<std::string>{"Run Manager"});
+    // The loaded run opened the Run loaded view beside it; the Run manager's
+    // commands are asked with its frame the active one.
+    EXPECT_EQ(frame->GetTabTexts(), (std::vector<std::string>{"Run Manager", "Run Loaded"}));
+    frame->MDIActivate(frame->GetChildFrames().front());
     // The tests grid shows the tests database; a test whose file is the loaded
     // sample carries the loaded picture.
     CXSuperGridCtrlProveRun& tests = view->m_gridProveRun;
