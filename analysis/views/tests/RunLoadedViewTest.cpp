@@ -192,6 +192,12 @@ TEST_F(RunLoadedTest, RegisteredAsTheRunLoadedViewKind) {
     Grid().GetWindowRect(&grid);
     m_view->ScreenToClient(&grid);
     EXPECT_EQ(grid, CRect(1, 0, 899, 419));
+    EXPECT_EQ(Grid().GetCharset(), 0);
+    // Under Japanese the report (and its printout) use the program's character set.
+    m_app->m_nFontCharset = 128;
+    MakeView(new CViewFormPrincipaleProve);
+    EXPECT_EQ(Grid().GetCharset(), 128);
+    EXPECT_EQ(Grid().GetGridFont().Log().lfCharSet, 128);
 }
 
 TEST_F(RunLoadedTest, ColumnsFollowTheSlotsAndTheShownRunsInRecordOrder) {
