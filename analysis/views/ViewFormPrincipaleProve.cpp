@@ -21,8 +21,10 @@ bool IsReportHint(LPARAM hint) {
     case 66: // rebuilt like 67 and 69, though no one sends it
     case kHintWeatherChanged:
     case 68: // likewise
-    case kHintGeneralInfoChanged: return true;
-    default: return false;
+    case kHintGeneralInfoChanged:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -205,7 +207,8 @@ void CViewFormPrincipaleProve::OnPrint(CDC* dc, CPrintInfo* info) {
         const LONG slotA = doc->m_nCompareSlotA;
         const LONG slotB = doc->m_nCompareSlotB;
         auto fileOf = [&](LONG slot) -> const CQirGestioneZOZrunlap* {
-            return slot >= 0 && slot < CTrelvoDocSlots::kSlots && doc->HasRun(slot) ? &doc->Slot(slot) : nullptr;
+            return slot >= 0 && slot < CTrelvoDocSlots::kSlots && doc->HasRun(slot) ? &doc->Slot(slot)
+                                                                                    : nullptr;
         };
         const bool compare = doc->m_nCurrentSlot == -1;
         const CQirGestioneZOZrunlap* fileA = fileOf(slotA);

@@ -60,8 +60,8 @@ void CXSuperGridCtrlReportProve::SetServices(const tagRUN_MANAGER_SERVICES& serv
     m_services = services;
     if (newLanguages) {
         m_texts = services.app ? std::make_unique<CLanguageRunInfoTexts>(services.app->m_languages) : nullptr;
-        m_runInfo = std::make_unique<CQirGestioneRunInfo>(services.app ? &services.app->m_testDatabase : nullptr,
-                                                          m_texts.get());
+        m_runInfo = std::make_unique<CQirGestioneRunInfo>(
+            services.app ? &services.app->m_testDatabase : nullptr, m_texts.get());
     }
     m_runInfo->SetDocument(services.doc);
 }
@@ -171,25 +171,41 @@ std::string CXSuperGridCtrlReportProve::FormatValue(int kind, const tagZOZ_RUN& 
     switch (kind) {
     case kReportKindDateTime:
         return m_runInfo->FormatEventDate(run.dateTime) + "  -  " + Info::FormatEventTime(run.dateTime);
-    case kReportKindEvent: return m_runInfo->GetRunTypeText(run.runType);
-    case kReportKindRunName: return Info::FormatText(ZozText(run.name));
-    case kReportKindComments: return ZozText(run.notes);
-    case 400: return Info::FormatWindDirection(run.windDirection);
-    case 401: return Info::FormatWindSpeed(run.windSpeed);
-    case 402: return m_runInfo->GetSkyTypeText(run.skyType);
-    case 403: return Info::FormatTemperature(run.tempAir);
-    case 404: return Info::FormatHumidity(run.humidity);
-    case 405: return Info::FormatBarometer(run.pressure);
-    case 406: return Info::FormatCorrectedAirFactor(run.correctedAir);
-    case 407: return Info::FormatDensityAltitude(run.correctedAltitude);
-    case 408: return Info::FormatAirDensityRatio(run.ratioAirDensity);
-    case 409: return Info::FormatDewPoint(run.dewPoint);
-    case kReportKindWeatherComments: return ZozText(run.weatherNotes);
-    default: return std::string();
+    case kReportKindEvent:
+        return m_runInfo->GetRunTypeText(run.runType);
+    case kReportKindRunName:
+        return Info::FormatText(ZozText(run.name));
+    case kReportKindComments:
+        return ZozText(run.notes);
+    case 400:
+        return Info::FormatWindDirection(run.windDirection);
+    case 401:
+        return Info::FormatWindSpeed(run.windSpeed);
+    case 402:
+        return m_runInfo->GetSkyTypeText(run.skyType);
+    case 403:
+        return Info::FormatTemperature(run.tempAir);
+    case 404:
+        return Info::FormatHumidity(run.humidity);
+    case 405:
+        return Info::FormatBarometer(run.pressure);
+    case 406:
+        return Info::FormatCorrectedAirFactor(run.correctedAir);
+    case 407:
+        return Info::FormatDensityAltitude(run.correctedAltitude);
+    case 408:
+        return Info::FormatAirDensityRatio(run.ratioAirDensity);
+    case 409:
+        return Info::FormatDewPoint(run.dewPoint);
+    case kReportKindWeatherComments:
+        return ZozText(run.weatherNotes);
+    default:
+        return std::string();
     }
 }
 
-void CXSuperGridCtrlReportProve::BuildSection(const char* key, const char* text, const std::vector<tagROW>& rows) {
+void CXSuperGridCtrlReportProve::BuildSection(const char* key, const char* text,
+                                              const std::vector<tagROW>& rows) {
     auto* sectionInfo = new CItemInfo;
     sectionInfo->m_iImage = 0;
     sectionInfo->m_nKind = kReportKindSection;
@@ -233,7 +249,8 @@ void CXSuperGridCtrlReportProve::OnCellClick(UINT, CPoint, const LVHITTESTINFO& 
     if (!item || !item->m_lpNodeInfo) return;
     const CItemInfo& info = *item->m_lpNodeInfo;
     if (info.GetControlType(hit.iSubItem) != CItemInfo::combobox) return;
-    if (const auto* entries = info.GetComboEntries(hit.iSubItem)) ShowComboInCell(hit.iItem, hit.iSubItem, *entries);
+    if (const auto* entries = info.GetComboEntries(hit.iSubItem))
+        ShowComboInCell(hit.iItem, hit.iSubItem, *entries);
 }
 
 void CXSuperGridCtrlReportProve::OnCellDoubleClick(UINT, CPoint, const LVHITTESTINFO& hit) {
@@ -353,8 +370,8 @@ void CXSuperGridCtrlReportProve::PrintReportPage(CDC* dc, const CRect& body, int
     for (CTreeItem* section : Roots()) {
         dc->SelectObject(&bold);
         if (inRange(counter)) {
-            draw(section->m_lpNodeInfo ? section->m_lpNodeInfo->GetItemText() : std::string(), body.left + h / 2,
-                 body.right);
+            draw(section->m_lpNodeInfo ? section->m_lpNodeInfo->GetItemText() : std::string(),
+                 body.left + h / 2, body.right);
             nextLine();
         }
         ++counter;

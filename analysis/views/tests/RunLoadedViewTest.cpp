@@ -147,7 +147,8 @@ protected:
     }
     std::vector<std::pair<LONG, LONG>> Columns() {
         std::vector<std::pair<LONG, LONG>> out;
-        for (const auto& c : Grid().Columns()) out.push_back({c.slot, c.run});
+        for (const auto& c : Grid().Columns())
+            out.push_back({c.slot, c.run});
         return out;
     }
     // Weather values of a loaded run, for pictures and printouts.
@@ -207,18 +208,33 @@ TEST_F(RunLoadedTest, ColumnsFollowTheSlotsAndTheShownRunsInRecordOrder) {
     ASSERT_TRUE(m_doc->LoadRun(a, -1));
     ASSERT_TRUE(m_doc->LoadRun(b, -1));
     ASSERT_TRUE(m_doc->LoadRun(c, 2)); // only its second run
-    EXPECT_EQ(Columns(), (std::vector<std::pair<LONG, LONG>>{{-1, -1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 1}}));
+    EXPECT_EQ(Columns(),
+              (std::vector<std::pair<LONG, LONG>>{{-1, -1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 1}}));
     m_doc->UnloadRun(1, -1);
     const std::vector<std::pair<LONG, LONG>> expected = {{-1, -1}, {0, 0}, {0, 1}, {2, 1}};
     EXPECT_EQ(Columns(), expected);
     EXPECT_EQ(Grid().GetColumnCount(), 4);
 
     // 17 rows: the two sections, 4 and 11 rows, in the given order.
-    const std::vector<std::string> labels = {
-        "General information", "Date / Time", "Event", "Run name", "Comments", "Conditions",
-        "Wind direction", "Wind speed", "Weather", "Temperature", "Humidity", "Barometer",
-        "Corrected air factor", "Density altitude", "Air density ratio [%]", "Dew point [degrees]", "Comments"};
-    const std::vector<int> kinds = {-1, 1, 2, 3, 9, -1, 400, 401, 402, 403, 404, 405, 406, 407, 408, 409, 410};
+    const std::vector<std::string> labels = {"General information",
+                                             "Date / Time",
+                                             "Event",
+                                             "Run name",
+                                             "Comments",
+                                             "Conditions",
+                                             "Wind direction",
+                                             "Wind speed",
+                                             "Weather",
+                                             "Temperature",
+                                             "Humidity",
+                                             "Barometer",
+                                             "Corrected air factor",
+                                             "Density altitude",
+                                             "Air density ratio [%]",
+                                             "Dew point [degrees]",
+                                             "Comments"};
+    const std::vector<int> kinds = {-1,  1,   2,   3,   9,   -1,  400, 401, 402,
+                                    403, 404, 405, 406, 407, 408, 409, 410};
     ASSERT_EQ(Grid().GetItemCount(), 17);
     for (int row = 0; row < 17; ++row) {
         EXPECT_EQ(Grid().GetItemText(row, 0), labels[static_cast<std::size_t>(row)]) << row;
@@ -242,7 +258,8 @@ TEST_F(RunLoadedTest, ColumnsFollowTheSlotsAndTheShownRunsInRecordOrder) {
     EXPECT_EQ(Grid().GetItemText(0, 1), ""); // section rows carry no values
 
     // Each column is as wide as its content.
-    for (int column = 0; column < Grid().GetColumnCount(); ++column) EXPECT_GT(Grid().GetColumnWidth(column), 20);
+    for (int column = 0; column < Grid().GetColumnCount(); ++column)
+        EXPECT_GT(Grid().GetColumnWidth(column), 20);
 
     // The last run unloaded: the label column alone, the sections still there.
     m_doc->UnloadRun(2, -1);
@@ -496,7 +513,8 @@ TEST_F(RunLoadedTest, RunsWithMissingDataPrintAndShowWithoutReadingPastThem) {
     m_view->OnPrepareDC(&page, &info);
     m_view->OnPrint(&page, &info);
     bool title = false;
-    for (const Op& t : Texts(page)) title = title || t.text == "FennoTrelvo - Run Report";
+    for (const Op& t : Texts(page))
+        title = title || t.text == "FennoTrelvo - Run Report";
     EXPECT_TRUE(title);
 }
 
@@ -545,7 +563,8 @@ TEST_F(RunLoadedTest, PreviewIsCountedWhileShown) {
     ASSERT_TRUE(m_doc->LoadRun(a, -1));
     view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
     ASSERT_FALSE(view->seen.empty());
-    for (LONG count : view->seen) EXPECT_EQ(count, 1);
+    for (LONG count : view->seen)
+        EXPECT_EQ(count, 1);
     EXPECT_EQ(m_doc->m_nPrintPreviewCount, 0);
 }
 
