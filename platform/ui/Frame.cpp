@@ -446,7 +446,8 @@ QWidget* CMDIChildWnd::MakeFrameWidget(CWnd* parent) {
     QMdiArea* area = main ? main->MdiArea() : nullptr;
     if (!area) return nullptr;
     CREATESTRUCT cs;
-    cs.style = WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | FWS_ADDTOTITLE;
+    cs.style =
+        WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | FWS_ADDTOTITLE;
     if (!PreCreateWindow(cs)) return nullptr;
     m_dwFrameStyle = cs.style;
     auto* sub = new QMdiSubWindow();
