@@ -287,7 +287,7 @@ TEST_F(MdiTest, TheMainFrameHearsWhenTheProgramBecomesActive) {
     emit gui->applicationStateChanged(Qt::ApplicationInactive);
     emit gui->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(seen, (std::vector<WPARAM>{0, 1})); // delivered at once
-    CWaitCursor wait;                             // shown and restored without a display
+    CWaitCursor wait; // shown and restored without a display
     wait.Restore();
     frame.DestroyWindow();
 }
