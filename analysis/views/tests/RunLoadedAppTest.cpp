@@ -68,6 +68,8 @@ TEST_F(RunLoadedAppTest, TheProgramShowsTheRunLoadedViewOfItsRuns) {
     CTrelvoDoc* doc = frame->GetTrelvoDocument();
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->GetLoadedCount(), 2);
+    frame->ShowWindow(SW_SHOWNORMAL);
+    frame->MoveWindow(0, 0, 1100, 640);
 
     CViewFormPrincipaleProve* view = nullptr;
     for (CView* v : doc->Views())
@@ -95,6 +97,8 @@ TEST_F(RunLoadedAppTest, TheProgramShowsTheRunLoadedViewOfItsRuns) {
     }
     doc->UpdateAllViews(kHintWeatherChanged);
     EXPECT_EQ(view->m_gridReport.GetItemText(9, 2), "24.5");
+    platform::ui::ProcessPendingEvents();
+    ASSERT_TRUE(frame->SavePicture(testsupport::UiOutputFolder() + "/FennoTrelvo-run-loaded.png"));
 
     // Opened last, it is the active view with its toolbar (the Run manager's
     // bar hides); activating the Run manager and back switches the bars, and
@@ -110,11 +114,7 @@ TEST_F(RunLoadedAppTest, TheProgramShowsTheRunLoadedViewOfItsRuns) {
     platform::ui::ProcessPendingEvents();
     EXPECT_TRUE(frame->m_runLoadedBar.IsWindowVisible());
     EXPECT_FALSE(frame->QueryCommandUI(ID_OPTIONS_RUN_INFORMATION).m_bEnabled); // two runs, no column chosen
-    frame->ShowWindow(SW_SHOWNORMAL);
-    frame->MoveWindow(0, 0, 1100, 640);
-    platform::ui::ProcessPendingEvents();
     const std::string out = testsupport::UiOutputFolder();
-    ASSERT_TRUE(frame->SavePicture(out + "/FennoTrelvo-run-loaded.png"));
 
     const std::string pdf = out + "/FennoTrelvo-run-report.pdf";
     fs::remove(pdf);
