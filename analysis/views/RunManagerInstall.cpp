@@ -5,6 +5,7 @@
 #include "analysis/views/ViewFormIstotempi.h"
 #include "analysis/views/ViewDatiGiri.h"
 #include "analysis/views/ViewFormPrincipale.h"
+#include "analysis/views/ViewFormPrincipaleProve.h"
 
 void RegisterAnalysisViewTemplatesEmbedded(); // generated from resources/ui/analysis/views
 
@@ -19,6 +20,7 @@ void InstallRunManagerView() {
     CTrelvoApp::s_pRunManagerViewClass = RUNTIME_CLASS(CViewFormPrincipale);
     CTrelvoApp::SetRunViewClass(kViewKindSplitAnalysis, RUNTIME_CLASS(CViewFormIstotempi));
     CTrelvoApp::SetRunViewClass(kViewKindRunLaps, RUNTIME_CLASS(CViewDatiGiri));
+    CTrelvoApp::SetRunViewClass(kViewKindRunLoaded, RUNTIME_CLASS(CViewFormPrincipaleProve));
     static CTestPropertiesDialog properties;
     SetTestPropertiesDialog(&properties);
 }

@@ -172,8 +172,8 @@ void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
     if (doc)
         for (CView* v : std::vector<CView*>(doc->Views()))
             if (v->GetParentFrame() == this) v->OnInitialUpdate();
-    // A frame that named itself when it was created keeps its name.
-    if (doc && !doc->GetTitle().empty() && GetWindowText().empty()) SetWindowText(doc->GetTitle());
+    // A frame that asked for no document name in its title keeps its own.
+    if (doc && (m_dwFrameStyle & FWS_ADDTOTITLE) && !doc->GetTitle().empty()) SetWindowText(doc->GetTitle());
     if (makeVisible) ActivateFrame();
 }
 
@@ -446,8 +446,10 @@ QWidget* CMDIChildWnd::MakeFrameWidget(CWnd* parent) {
     QMdiArea* area = main ? main->MdiArea() : nullptr;
     if (!area) return nullptr;
     CREATESTRUCT cs;
-    cs.style = WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    cs.style =
+        WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | FWS_ADDTOTITLE;
     if (!PreCreateWindow(cs)) return nullptr;
+    m_dwFrameStyle = cs.style;
     auto* sub = new QMdiSubWindow();
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     area->addSubWindow(sub);

@@ -127,6 +127,9 @@ public:
     void PostNcDestroy() override;
     BOOL m_bAutoMenuEnable = TRUE;
     BOOL m_bRouteToApp = TRUE; // child frames leave the application to the main frame
+    // The frame's creation style; without FWS_ADDTOTITLE the document's name
+    // is not put into its title.
+    DWORD m_dwFrameStyle = FWS_ADDTOTITLE;
 
 protected:
     // The widget of the frame (a main window; child frames make an MDI sub-window).

@@ -66,7 +66,8 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     // Loading the run opened the run views beside the Run manager; the Run
     // manager is brought forward for its commands.
     EXPECT_EQ(frame->GetTabTexts(),
-              (std::vector<std::string>{"Run Manager", "Lap Times Analysis", "Run Laps"}));
+              (std::vector<std::string>{"Run Manager", "Lap Times Analysis", "Run Laps",
+                                        "Run Loaded"}));
     frame->MDIActivate(view->GetParentFrame());
     platform::ui::ProcessPendingEvents();
     // The tests grid shows the tests database; a test whose file is the loaded

@@ -10,6 +10,7 @@
 
 #include "platform/Text.h"
 #include "platform/ui/Frame.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Seams.h"
 #include "platform/ui/WinApp.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -83,6 +84,22 @@ class CSampleChild : public CMDIChildWnd {
 };
 IMPLEMENT_DYNCREATE(CSampleChild, CMDIChildWnd)
 
+// A child frame with a title of its own and a style without FWS_ADDTOTITLE.
+class CTitledChild : public CMDIChildWnd {
+    DECLARE_DYNCREATE(CTitledChild)
+public:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+        cs.style = WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+        return CMDIChildWnd::PreCreateWindow(cs);
+    }
+    int OnCreate(CCreateContext* context) override {
+        if (CMDIChildWnd::OnCreate(context) == -1) return -1;
+        SetWindowText("Own title");
+        return 0;
+    }
+};
+IMPLEMENT_DYNCREATE(CTitledChild, CMDIChildWnd)
+
 class CSampleMainFrame : public CMDIFrameWnd {
 public:
     int OnCreate(CCreateContext* context) override {
@@ -144,6 +161,21 @@ TEST_F(MdiTest, DocumentsOpenAsTabsWithTheirViews) {
     m_frame->MDIActivate(m_frame->GetChildFrames().front());
     EXPECT_EQ(m_frame->GetActiveDocument(), first);
     EXPECT_GE(ViewOf(first)->activations, 1);
+}
+
+TEST_F(MdiTest, AFrameWithoutAddToTitleKeepsItsOwnTitle) {
+    CDocument* doc = m_app.OpenDocumentFile("/data/first.zoz");
+    ASSERT_NE(doc, nullptr);
+    auto* child = new CTitledChild;
+    child->m_bAutoDelete = TRUE;
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(CSampleView);
+    context.m_pCurrentDoc = doc;
+    ASSERT_TRUE(child->LoadFrame(9300, m_frame, &context));
+    EXPECT_FALSE(child->m_dwFrameStyle & FWS_ADDTOTITLE);
+    child->InitialUpdateFrame(doc, TRUE);
+    EXPECT_EQ(child->GetWindowText(), "Own title");
+    EXPECT_EQ(m_frame->GetTabTexts(), (std::vector<std::string>{"first.zoz", "Own title"}));
 }
 
 TEST_F(MdiTest, CommandsAreRoutedAndUnhandledOnesShowDisabled) {
