@@ -215,10 +215,14 @@ BOOL CQirGestioneTestZOZ::BuildDistanceFromSpeed() {
     } else {
         const std::uint64_t samples = std::min<std::uint64_t>(total / period, count);
         const std::uint64_t every = static_cast<std::uint64_t>(rate / 10);
+        // An entry after every `every` samples (a countdown, not a division per sample).
+        std::uint64_t toEntry = every;
         for (std::uint64_t s = 0; s < samples; ++s) {
             distance += static_cast<double>(metresPerSecond(speed[s])) / rate;
-            if ((s + 1) % every == 0 && last + 1 < m_distance.size())
-                m_distance[++last] = static_cast<float>(distance * unit);
+            if (--toEntry == 0) {
+                toEntry = every;
+                if (last + 1 < m_distance.size()) m_distance[++last] = static_cast<float>(distance * unit);
+            }
         }
     }
     for (std::size_t k = last; k < m_distance.size(); ++k)
@@ -239,14 +243,17 @@ BOOL CQirGestioneTestZOZ::BuildDistanceFromTrack() {
     const std::size_t every = static_cast<std::size_t>(m_trackRate / 10);
     double distance = 0.0;
     std::size_t last = 0;
+    std::size_t toEntry = every;
     for (std::size_t p = 0; p + 1 < points; ++p) {
         const tagTRACK_POSITION& point = m_track[p];
         double speed = std::sqrt(point.vx * point.vx + point.vy * point.vy + point.vz * point.vz);
         if (!(speed >= 0.001)) speed = 0.001; // NaN too
         speed = std::min(speed, 1000.0);
         distance += speed / m_trackRate;
-        if ((p + 1) % every == 0 && last + 1 < m_distance.size())
-            m_distance[++last] = static_cast<float>(distance * unit);
+        if (--toEntry == 0) {
+            toEntry = every;
+            if (last + 1 < m_distance.size()) m_distance[++last] = static_cast<float>(distance * unit);
+        }
     }
     for (std::size_t k = last; k < m_distance.size(); ++k)
         m_distance[k] = static_cast<float>(distance * unit + 0.001 * static_cast<double>(k - last));
