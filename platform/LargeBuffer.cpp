@@ -95,7 +95,10 @@ void* MapHugeAligned(std::size_t classSize, std::size_t size) {
     if (span - head > classSize) ::munmap(reinterpret_cast<void*>(aligned + classSize), span - head - classSize);
     void* p = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
-    ::madvise(p, classSize, MADV_HUGEPAGE);
+    // Only the huge pages the request fills whole: the one it ends in would
+    // be made whole too, up to 2 MiB of memory nobody asked for.
+    const std::size_t whole = size / kHugePageSize * kHugePageSize;
+    if (whole > 0) ::madvise(p, whole, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
     // Only the asked part is made present; the rest of the class stays
