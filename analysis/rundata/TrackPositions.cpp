@@ -189,7 +189,7 @@ bool ReadPositionLog(const std::string& path, std::vector<tagTRACK_POSITION>& po
 
 namespace {
 
-// Points of the result of resampling n source points whose last time is last.
+// Points of the result of resampling a source whose last point lies at last ms.
 std::size_t ResampledCount(std::int32_t last) {
     return std::min<std::size_t>(static_cast<std::size_t>(last) / 100 + 1, kMaxTrackPoints);
 }
