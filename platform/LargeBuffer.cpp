@@ -21,13 +21,19 @@ std::size_t HugeClassSize(std::size_t size) {
     return (size + step - 1) / step * step;
 }
 
-// Freed blocks of huge pages kept for the next requests of their class: their
-// pages are present already, so reusing one costs neither faults nor the
-// system's zeroing of fresh pages. A kept block's pages are handed back lazily
-// (the system may take them under memory pressure; then they come back
-// zeroed). At most kKeptBlocks blocks and kKeptBytes bytes are kept.
-constexpr std::size_t kKeptBlocks = 8;
+// Freed blocks kept for the next requests of their class: their pages are
+// present already, so reusing one costs neither faults nor the system's
+// zeroing of fresh pages. The first kResidentKeptBytes of kept blocks keep
+// their pages as they are: pages handed back lazily cost a trap on their
+// next first write on virtualised hosts, which the next run of the same size
+// would pay on every page. Blocks kept beyond that are handed back lazily
+// (the system may take their pages under memory pressure; then they come
+// back zeroed). At most kKeptBlocks blocks and kKeptBytes bytes are kept:
+// enough for every large buffer of an opened run (samples, values, GPS
+// records, track, distances) and of a download.
+constexpr std::size_t kKeptBlocks = 16;
 constexpr std::size_t kKeptBytes = std::size_t{2} << 30;
+constexpr std::size_t kResidentKeptBytes = std::size_t{1} << 30;
 
 struct KeptBlock {
     void* p = nullptr;
@@ -65,7 +71,7 @@ bool Keep(void* p, std::size_t classSize) {
     for (KeptBlock& b : kept.blocks)
         if (!b.p) {
 #ifdef MADV_FREE
-            ::madvise(p, classSize, MADV_FREE);
+            if (kept.bytes + classSize > kResidentKeptBytes) ::madvise(p, classSize, MADV_FREE);
 #endif
             b = KeptBlock{p, classSize};
             kept.bytes += classSize;
@@ -89,7 +95,10 @@ void* MapHugeAligned(std::size_t classSize, std::size_t size) {
     if (span - head > classSize) ::munmap(reinterpret_cast<void*>(aligned + classSize), span - head - classSize);
     void* p = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
-    ::madvise(p, classSize, MADV_HUGEPAGE);
+    // Only the huge pages the request fills whole: the one it ends in would
+    // be made whole too, up to 2 MiB of memory nobody asked for.
+    const std::size_t whole = size / kHugePageSize * kHugePageSize;
+    if (whole > 0) ::madvise(p, whole, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
     // Only the asked part is made present; the rest of the class stays
@@ -104,16 +113,10 @@ void* MapHugeAligned(std::size_t classSize, std::size_t size) {
 void* AllocateLarge(std::size_t size) {
     if (size == 0) size = 1;
     if (size < kLargeBlockSize) return ::operator new(size);
-    if (size >= 2 * kHugePageSize) {
-        const std::size_t classSize = HugeClassSize(size);
-        if (void* p = TakeKept(classSize)) return p;
-        if (void* p = MapHugeAligned(classSize, size)) return p;
-        throw std::bad_alloc();
-    }
-    void* p =
-        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    return p;
+    const std::size_t classSize = HugeClassSize(size);
+    if (void* p = TakeKept(classSize)) return p;
+    if (void* p = MapHugeAligned(classSize, size)) return p;
+    throw std::bad_alloc();
 }
 
 void FreeLarge(void* p, std::size_t size) noexcept {
@@ -123,12 +126,8 @@ void FreeLarge(void* p, std::size_t size) noexcept {
         ::operator delete(p);
         return;
     }
-    if (size >= 2 * kHugePageSize) {
-        const std::size_t classSize = HugeClassSize(size);
-        if (!Keep(p, classSize)) ::munmap(p, classSize);
-        return;
-    }
-    ::munmap(p, size);
+    const std::size_t classSize = HugeClassSize(size);
+    if (!Keep(p, classSize)) ::munmap(p, classSize);
 }
 
 void ReleaseKeptLargeBlocks() noexcept {

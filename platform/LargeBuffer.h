@@ -13,12 +13,13 @@
 namespace platform {
 
 // Blocks from this size on are mapped; smaller ones come from operator new.
-constexpr std::size_t kLargeBlockSize = 1u << 20;
-// Blocks of two huge pages or more start on a huge-page boundary and are
-// backed by huge pages where the system has them. Freed, a few of them are
-// kept (their pages given back lazily) for the next request of about the
-// same size, which then needs no fresh pages; a kept block holds what was
-// last written into it, or zeros when the system took its pages back.
+constexpr std::size_t kLargeBlockSize = 1u << 18;
+// Mapped blocks start on a huge-page boundary and are backed by huge pages
+// where the system has them (the whole huge pages they span). Freed, a few of
+// them are kept (their pages resident up to a bound, given back lazily
+// beyond it) for the next request of about the same size, which then needs no
+// fresh pages; a kept block holds what was last written into it, or zeros
+// when the system took its pages back.
 constexpr std::size_t kHugePageSize = 2u << 20;
 constexpr std::size_t kPageSize = 4096;
 

@@ -410,7 +410,7 @@ void CQirGestioneTestZOZ::FreeRunData() {
     m_rawOffsets.clear();
     m_converted = ZozFloatBuffer();
     m_convertedOffsets.clear();
-    m_track = std::vector<tagTRACK_POSITION>();
+    ZozVector<tagTRACK_POSITION>().swap(m_track);
     m_tracePresent = 0;
     m_loaded = 0;
 }
@@ -680,7 +680,7 @@ BOOL CQirGestioneTestZOZ::AllocDistanceBuffer(std::size_t count) {
 }
 
 void CQirGestioneTestZOZ::FreeDistanceBuffer() {
-    m_distance = std::vector<float>();
+    ZozVector<float>().swap(m_distance);
 }
 
 BOOL CQirGestioneTestZOZ::AllocGpsBuffers(int measureIndex) {
@@ -698,8 +698,8 @@ BOOL CQirGestioneTestZOZ::AllocGpsBuffers(int measureIndex) {
 }
 
 void CQirGestioneTestZOZ::FreeGpsBuffers() {
-    m_gpsRaw = std::vector<tagGPS_RAW>();
-    m_gpsDecoded = std::vector<tagGPS_DECODED>();
+    ZozVector<tagGPS_RAW>().swap(m_gpsRaw);
+    ZozVector<tagGPS_DECODED>().swap(m_gpsDecoded);
 }
 
 BOOL CQirGestioneTestZOZ::AllocOldReaderBuffers(tagOLD_READER_BUFFERS& work, std::size_t valueBytes) const {

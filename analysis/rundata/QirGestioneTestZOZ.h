@@ -290,7 +290,7 @@ public:
 
     LONG m_processed = 0;
     LONG m_trailingDataLength = 0;
-    std::vector<float> m_distance;
+    ZozVector<float> m_distance;
     std::string m_folderName; // last component of the file's folder
     std::string m_folderPath; // the file's folder with its trailing separator
     LONG m_changed = 0;
@@ -300,9 +300,9 @@ public:
     const BYTE* m_settings = nullptr; // speed, temperature and pressure flags; not owned
     LONG m_gpsMeasure = -1;
     LONG m_tracePresent = 0;
-    std::vector<tagGPS_RAW> m_gpsRaw;
-    std::vector<tagGPS_DECODED> m_gpsDecoded;
-    std::vector<tagTRACK_POSITION> m_track;
+    ZozVector<tagGPS_RAW> m_gpsRaw;
+    ZozVector<tagGPS_DECODED> m_gpsDecoded;
+    ZozVector<tagTRACK_POSITION> m_track;
     SHORT m_trackRate = 32000; // Hz
     SHORT m_trackPeriod = 0;   // ms
     // Minimum x, y, z then maximum x, y, z of the track.

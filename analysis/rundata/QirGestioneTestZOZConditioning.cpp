@@ -79,8 +79,26 @@ BOOL CQirGestioneTestZOZ::ConvertGpsChannel(int index) {
     // Geodetic positions (metres from the Earth's centre) in the unit of the
     // other records, and unrounded for the velocities derived below.
     const double positionScale = p / kGpsPositionMetric;
-    std::vector<std::array<double, 3>> geodetic(count);
-    std::vector<bool> isGeodetic(count, false);
+    const double seconds = static_cast<double>(periodMs) / 1000.0;
+
+    // Geodetic records carry no velocity: it is derived from the neighbouring
+    // geodetic positions (centred where both exist), in the unit of the
+    // other records' velocities. Record r's velocity is set once record r + 1
+    // is decoded, so only the positions of three records are kept at a time.
+    std::array<std::array<double, 3>, 3> geodetic{};
+    std::array<bool, 3> isGeodetic{};
+    auto slot = [](std::size_t r) { return r % 3; };
+    auto deriveVelocity = [&](std::size_t r) {
+        if (!isGeodetic[slot(r)] || !(seconds > 0.0)) return;
+        const bool before = r > 0 && isGeodetic[slot(r - 1)];
+        const bool after = r + 1 < count && isGeodetic[slot(r + 1)];
+        if (!before && !after) return;
+        const std::array<double, 3>& a = before ? geodetic[slot(r - 1)] : geodetic[slot(r)];
+        const std::array<double, 3>& b = after ? geodetic[slot(r + 1)] : geodetic[slot(r)];
+        const double span = seconds * ((before ? 1 : 0) + (after ? 1 : 0));
+        for (std::size_t k = 0; k < 3; ++k)
+            m_gpsDecoded[r].values[3 + k] = (b[k] - a[k]) / span / p * v;
+    };
 
     for (std::size_t r = 0; r < count; ++r) {
         const WORD* words = raw + 16 * r;
@@ -90,16 +108,18 @@ BOOL CQirGestioneTestZOZ::ConvertGpsChannel(int index) {
         const std::array<std::int32_t, 8> w = GpsWords(words);
         std::array<double, 8>& d = m_gpsDecoded[r].values;
         d.fill(0.0);
+        isGeodetic[slot(r)] = false;
         if (w[0] == kGpsGeodeticRecord) {
             // Latitude and longitude are stored in degrees (1/600000 each).
             const double latitude = ((w[1] & 1) ? 1.0 : -1.0) * w[3] / 600000.0 * kPi / 180.0;
             const double longitude = ((w[1] & 2) ? 1.0 : -1.0) * w[4] / 600000.0 * kPi / 180.0;
             const double radius = (static_cast<double>(w[5]) + kEarthRadius) * positionScale;
-            geodetic[r] = {radius * std::cos(latitude) * std::cos(longitude),
-                           radius * std::cos(latitude) * std::sin(longitude), radius * std::sin(latitude)};
-            isGeodetic[r] = true;
+            std::array<double, 3>& g = geodetic[slot(r)];
+            g = {radius * std::cos(latitude) * std::cos(longitude),
+                 radius * std::cos(latitude) * std::sin(longitude), radius * std::sin(latitude)};
+            isGeodetic[slot(r)] = true;
             for (std::size_t k = 0; k < 3; ++k)
-                d[k] = static_cast<double>(static_cast<float>(geodetic[r][k]));
+                d[k] = static_cast<double>(static_cast<float>(g[k]));
             d[6] = w[6] * v;
             d[7] = w[7];
         } else if (w[0] == kGpsEmptyRecordA || w[0] == kGpsEmptyRecordB) {
@@ -111,23 +131,9 @@ BOOL CQirGestioneTestZOZ::ConvertGpsChannel(int index) {
                 d[k] = w[k] * v;
             d[7] = w[7];
         }
+        if (r > 0) deriveVelocity(r - 1);
     }
-
-    // Geodetic records carry no velocity: it is derived from the neighbouring
-    // geodetic positions (centred where both exist), in the unit of the
-    // other records' velocities.
-    const double seconds = static_cast<double>(periodMs) / 1000.0;
-    for (std::size_t r = 0; r < count && seconds > 0.0; ++r) {
-        if (!isGeodetic[r]) continue;
-        const bool before = r > 0 && isGeodetic[r - 1];
-        const bool after = r + 1 < count && isGeodetic[r + 1];
-        if (!before && !after) continue;
-        const std::array<double, 3>& a = before ? geodetic[r - 1] : geodetic[r];
-        const std::array<double, 3>& b = after ? geodetic[r + 1] : geodetic[r];
-        const double span = seconds * ((before ? 1 : 0) + (after ? 1 : 0));
-        for (std::size_t k = 0; k < 3; ++k)
-            m_gpsDecoded[r].values[3 + k] = (b[k] - a[k]) / span / p * v;
-    }
+    if (count > 0) deriveVelocity(count - 1);
     return TRUE;
 }
 
@@ -209,10 +215,14 @@ BOOL CQirGestioneTestZOZ::BuildDistanceFromSpeed() {
     } else {
         const std::uint64_t samples = std::min<std::uint64_t>(total / period, count);
         const std::uint64_t every = static_cast<std::uint64_t>(rate / 10);
+        // An entry after every `every` samples (a countdown, not a division per sample).
+        std::uint64_t toEntry = every;
         for (std::uint64_t s = 0; s < samples; ++s) {
             distance += static_cast<double>(metresPerSecond(speed[s])) / rate;
-            if ((s + 1) % every == 0 && last + 1 < m_distance.size())
-                m_distance[++last] = static_cast<float>(distance * unit);
+            if (--toEntry == 0) {
+                toEntry = every;
+                if (last + 1 < m_distance.size()) m_distance[++last] = static_cast<float>(distance * unit);
+            }
         }
     }
     for (std::size_t k = last; k < m_distance.size(); ++k)
@@ -233,14 +243,17 @@ BOOL CQirGestioneTestZOZ::BuildDistanceFromTrack() {
     const std::size_t every = static_cast<std::size_t>(m_trackRate / 10);
     double distance = 0.0;
     std::size_t last = 0;
+    std::size_t toEntry = every;
     for (std::size_t p = 0; p + 1 < points; ++p) {
         const tagTRACK_POSITION& point = m_track[p];
         double speed = std::sqrt(point.vx * point.vx + point.vy * point.vy + point.vz * point.vz);
         if (!(speed >= 0.001)) speed = 0.001; // NaN too
         speed = std::min(speed, 1000.0);
         distance += speed / m_trackRate;
-        if ((p + 1) % every == 0 && last + 1 < m_distance.size())
-            m_distance[++last] = static_cast<float>(distance * unit);
+        if (--toEntry == 0) {
+            toEntry = every;
+            if (last + 1 < m_distance.size()) m_distance[++last] = static_cast<float>(distance * unit);
+        }
     }
     for (std::size_t k = last; k < m_distance.size(); ++k)
         m_distance[k] = static_cast<float>(distance * unit + 0.001 * static_cast<double>(k - last));

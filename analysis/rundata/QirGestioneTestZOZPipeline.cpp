@@ -204,10 +204,20 @@ void CQirGestioneTestZOZ::AddCompensation(int index) {
     const std::uint64_t period = static_cast<std::uint64_t>(ZozSamplePeriodMs(measure.frequencyCode));
     const std::uint64_t compPeriod = static_cast<std::uint64_t>(ZozSamplePeriodMs(compMeasure.frequencyCode));
     const std::uint64_t total = m_header.totalTime;
-    for (std::size_t j = 0; j < count; ++j) {
-        const std::uint64_t t = static_cast<std::uint64_t>(j) * period;
+    // Sample j lies at t = j * period, the cold junction's sample t / compPeriod
+    // is followed step by step (quotient and remainder), not divided anew.
+    const std::uint64_t stepWhole = period / compPeriod, stepRest = period % compPeriod;
+    std::uint64_t t = 0, at = 0, rest = 0;
+    for (std::size_t j = 0; j < count; ++j, t += period) {
+        if (j > 0) {
+            at += stepWhole;
+            rest += stepRest;
+            if (rest >= compPeriod) {
+                rest -= compPeriod;
+                ++at;
+            }
+        }
         if (t >= total) break;
-        const std::uint64_t at = t / compPeriod;
         if (at >= compCount) break;
         const float cold = coldJunction(static_cast<std::size_t>(at));
         const float added = fahrenheit ? cold - 32.0f : cold;

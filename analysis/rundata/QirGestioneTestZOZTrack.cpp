@@ -33,7 +33,7 @@ void SmoothInPlace(double& previous, double& current, double next) {
 } // namespace
 
 void CQirGestioneTestZOZ::ResetTrack() {
-    m_track = std::vector<tagTRACK_POSITION>();
+    ZozVector<tagTRACK_POSITION>().swap(m_track);
     m_trackRate = 32000;
     m_trackPeriod = 0;
     m_trackExtent = {};
@@ -43,7 +43,6 @@ void CQirGestioneTestZOZ::ResetTrack() {
 void CQirGestioneTestZOZ::LoadPositionTrace(const std::string& path) {
     NoteStep("LoadPositionTrace");
     ResetTrack();
-    std::vector<tagTRACK_POSITION> source;
     try {
         const bool gps = !m_gpsDecoded.empty() && m_gpsMeasure >= 0 &&
                          static_cast<std::size_t>(m_gpsMeasure) < m_measures.size();
@@ -53,11 +52,11 @@ void CQirGestioneTestZOZ::LoadPositionTrace(const std::string& path) {
             m_trackPeriod = ZozSamplePeriodMs(measure.frequencyCode);
             const bool imperial = m_settings && m_settings[0] == 1;
             const double toMetresPerSecond = 1.0 / ((imperial ? kGpsSpeedImperial : kGpsSpeedMetric) * 100.0);
-            const std::size_t count = std::max<std::size_t>(m_gpsDecoded.size(), 1);
-            m_track.assign(count, tagTRACK_POSITION());
+            // One point per decoded record, each written in full.
+            m_track.reserve(m_gpsDecoded.size());
             for (std::size_t i = 0; i < m_gpsDecoded.size(); ++i) {
                 const std::array<double, 8>& d = m_gpsDecoded[i].values;
-                tagTRACK_POSITION& p = m_track[i];
+                tagTRACK_POSITION p;
                 p.x = d[0];
                 p.y = d[1];
                 p.z = d[2];
@@ -67,6 +66,7 @@ void CQirGestioneTestZOZ::LoadPositionTrace(const std::string& path) {
                 const std::uint64_t time = static_cast<std::uint64_t>(m_trackPeriod) * i;
                 p.words[2] = static_cast<std::int32_t>(
                     std::min<std::uint64_t>(time, static_cast<std::uint64_t>(kMaxTrackTimeMs)));
+                m_track.push_back(p);
             }
             // Three-point smoothing in index order; each point reads its
             // already smoothed predecessor.
@@ -85,7 +85,11 @@ void CQirGestioneTestZOZ::LoadPositionTrace(const std::string& path) {
             for (tagTRACK_POSITION& p : m_track)
                 p.z = 0.0;
             m_tracePresent = 1;
-            source.swap(m_track);
+            // The GPS points are resampled where they lie.
+            if (!ResampleTrackInPlace(m_track)) {
+                ResetTrack();
+                return;
+            }
         } else {
             m_gpsMeasure = -1;
             std::string logPath = PositionLogPath(path);
@@ -96,15 +100,17 @@ void CQirGestioneTestZOZ::LoadPositionTrace(const std::string& path) {
                     platform::FindFileNoCase(parts.dir.empty() ? "." : parts.dir, parts.fname + parts.ext);
                 if (!found.empty()) logPath = found;
             }
+            std::vector<tagTRACK_POSITION> source;
             if (!ReadPositionLog(logPath, source) || source.empty()) return;
+            std::vector<tagTRACK_POSITION> resampled;
+            if (!ResampleTrack(source, resampled)) {
+                ResetTrack();
+                return;
+            }
+            source = std::vector<tagTRACK_POSITION>();
+            m_track.assign(resampled.begin(), resampled.end());
         }
 
-        std::vector<tagTRACK_POSITION> resampled;
-        if (!ResampleTrack(source, resampled)) {
-            ResetTrack();
-            return;
-        }
-        m_track.swap(resampled);
         m_trackRate = 10;
         m_trackPeriod = 100;
         for (tagTRACK_POSITION& p : m_track)

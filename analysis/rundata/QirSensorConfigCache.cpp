@@ -48,15 +48,19 @@ std::array<std::uint32_t, 5> ParamBits(const float* params) {
     return bits;
 }
 
-// Fills a table of every word's value with a per-word conversion, a stretch at a time.
-template <class Direct> void BuildWithDirect(float* table, Direct direct) {
-    constexpr LONG kStretch = 4096;
+// Writes the chunks wanted of a table of every word's value with a per-word
+// conversion, a chunk at a time; gives them.
+template <class Direct> ConversionChunks BuildWithDirect(float* table, ConversionChunks wanted, Direct direct) {
+    constexpr LONG kStretch = static_cast<LONG>(kConversionTableChunk);
     WORD words[kStretch];
-    for (LONG first = 0; first < static_cast<LONG>(kConversionTableSize); first += kStretch) {
+    for (unsigned chunk = 0; chunk < kConversionTableSize / kConversionTableChunk; ++chunk) {
+        if (!(wanted & (1u << chunk))) continue;
+        const LONG first = static_cast<LONG>(chunk) * kStretch;
         for (LONG k = 0; k < kStretch; ++k)
             words[k] = static_cast<WORD>(first + k);
         direct(words, kStretch, table + first);
     }
+    return wanted;
 }
 
 } // namespace
@@ -76,27 +80,31 @@ void CQirSensorConfigCache::ConvertByKey(const ConversionKey& key, bool prefersT
     if (entry == m_tables.end()) return direct(raw, count, out);
     entry->lastUse = ++m_useClock;
     if (!entry->values && entry->samples + static_cast<std::uint64_t>(count) >= kTableAfterSamples) {
-        std::size_t built = 0;
+        std::size_t made = 0;
         for (const ConversionTable& t : m_tables)
-            built += t.values ? 1 : 0;
-        if (built >= kMaxTables) { // hand over the table used longest ago
+            made += t.values ? 1 : 0;
+        if (made >= kMaxTables) { // hand over the table used longest ago
             ConversionTable* oldest = nullptr;
             for (ConversionTable& t : m_tables)
                 if (t.values && (!oldest || t.lastUse < oldest->lastUse)) oldest = &t;
             entry->values = std::move(oldest->values);
+            oldest->built = 0;
         }
-        // Every entry is written by the build: no need to clear them first.
+        // Every entry a lookup reads is written by the build first: no need
+        // to clear them.
         if (!entry->values && !m_spareTables.empty()) {
             entry->values = std::move(m_spareTables.back());
             m_spareTables.pop_back();
         }
         if (!entry->values) entry->values = std::make_unique_for_overwrite<float[]>(kConversionTableSize);
-        build(entry->values.get());
+        entry->built = 0;
     }
     if (!entry->values) {
         entry->samples += static_cast<std::uint64_t>(count);
         return direct(raw, count, out);
     }
+    const auto missing = static_cast<ConversionChunks>(UsedConversionChunks(raw, count) & ~entry->built);
+    if (missing) entry->built |= build(entry->values.get(), missing);
     LookUpSamples(entry->values.get(), raw, out, count);
 }
 
@@ -124,8 +132,9 @@ void CQirSensorConfigCache::ConvertKernel(LONG sensorCode, const float* params, 
             ConvertRawSamples(code, r, o, params, n, speedFlag, temperatureFlag, pressureFlag, &unknown, gain,
                               offset);
         },
-        [&](float* table) {
-            BuildConversionTable(code, params, speedFlag, temperatureFlag, pressureFlag, gain, offset, table);
+        [&](float* table, ConversionChunks wanted) {
+            return BuildConversionTableChunks(code, params, speedFlag, temperatureFlag, pressureFlag, gain,
+                                              offset, table, wanted);
         });
 }
 
@@ -328,7 +337,9 @@ int CQirSensorConfigCache::ConvertChannel(LONG sensorCode, const float* params, 
         ConvertDisplayUnit(sensor, DisplayUnits(), Conversions(), r, o, n, displayUnitCode, speedFlag,
                            unitBytes[1]);
     };
-    ConvertByKey(key, true, raw, count, out, direct, [&](float* table) { BuildWithDirect(table, direct); });
+    ConvertByKey(key, true, raw, count, out, direct, [&](float* table, ConversionChunks wanted) {
+        return BuildWithDirect(table, wanted, direct);
+    });
     return kConfigOk;
 }
 
@@ -398,9 +409,9 @@ int CQirSensorConfigCache::ConvertChannelStretch(LONG sensorCode, const float* p
     key.gain = Bits(scale.multiplier);
     key.offset = Bits(scale.addend);
     // Three passes per stretch: a table pays for itself on any sensor.
-    ConvertByKey(key, true, raw, count, out, direct, [&](float* table) {
-        if (polynomial) return BuildWithDirect(table, direct);
-        // The kernel's table, then each word as the direct road treats it:
+    ConvertByKey(key, true, raw, count, out, direct, [&](float* table, ConversionChunks wanted) {
+        if (polynomial) return BuildWithDirect(table, wanted, direct);
+        // The whole kernel's table, then each word as the direct road treats it:
         // the value of its saturated word, scaled, or its marker value.
         BuildConversionTable(code, params, 0, 0, 0, 1.0f, 0.0f, table);
         for (LONG w = kOverflowFirst; w <= kOverflowLast; ++w)
@@ -413,6 +424,7 @@ int CQirSensorConfigCache::ConvertChannelStretch(LONG sensorCode, const float* p
             else if (!IsOverflowSample(static_cast<WORD>(w)))
                 table[w] = table[w] * scale.multiplier + scale.addend;
         }
+        return kAllConversionChunks;
     });
     return kConfigOk;
 }

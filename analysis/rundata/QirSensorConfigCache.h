@@ -16,6 +16,7 @@
 #include "analysis/rundata/KXRecSetPuntiSpezzateTab.h"
 #include "analysis/rundata/KXRecSetSetSensori.h"
 #include "analysis/rundata/QirUnitSetCache.h"
+#include "analysis/rundata/RawSampleConversion.h"
 #include "platform/WinTypes.h"
 
 class CDatabase;
@@ -118,14 +119,16 @@ private:
     // conversion has converted enough samples to pay for building it.
     struct ConversionTable {
         ConversionKey key;
-        std::unique_ptr<float[]> values; // null until built
+        std::unique_ptr<float[]> values; // null until made
+        ConversionChunks built = 0;      // the chunks of values written so far
         std::uint64_t samples = 0;       // converted without a table so far
         std::uint64_t lastUse = 0;
     };
     // Converts count samples with the conversion of key: by its table when it
     // has one or gets one now (prefersTable and enough samples), else by
-    // direct(raw, count, out). build(table) fills a table with what direct
-    // gives for every word.
+    // direct(raw, count, out). build(table, wanted) writes at least the
+    // chunks wanted of a table with what direct gives for their words and
+    // gives the chunks it wrote; a table gets the chunks its samples use.
     template <class Direct, class Build>
     void ConvertByKey(const ConversionKey& key, bool prefersTable, const WORD* raw, LONG count, float* out,
                       Direct direct, Build build);

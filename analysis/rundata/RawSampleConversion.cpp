@@ -417,6 +417,52 @@ void BuildFromTableForm(const TableForm<Mirrored, Finish>& form, float* out) {
         out[w] = 0.0f;
 }
 
+// The chunks wanted of the same table, each word with the value the whole
+// build gives it (the table's values do not depend on where a fill starts).
+template <bool Mirrored, class Finish>
+ConversionChunks BuildFromTableFormChunks(const TableForm<Mirrored, Finish>& form, float* out,
+                                          ConversionChunks wanted) {
+    const Table& t = *form.table;
+    constexpr LONG kChunk = static_cast<LONG>(kConversionTableChunk);
+    constexpr LONG kChunks = static_cast<LONG>(kConversionTableSize / kConversionTableChunk);
+    float values[kChunk];
+    for (LONG c = 0; c < kChunks; ++c) {
+        if (!(wanted & (1u << c))) continue;
+        const LONG first = c * kChunk, last = first + kChunk - 1;
+        if (last <= 0x7FFF) {
+            FillTableValues(t, first, last, out + first);
+            for (LONG s = first; s <= last; ++s)
+                out[s] = form.finish(static_cast<int>(s), out[s]);
+        } else if (first >= 0x10000 + kLowestSignedReading) {
+            // Words read as negative numbers lo..hi.
+            const LONG lo = first - 0x10000, hi = last - 0x10000;
+            if (Mirrored) {
+                FillTableValues(t, -hi, -lo, values); // values[x + hi] = T(x)
+                for (LONG s = lo; s <= hi; ++s)
+                    out[0x10000 + s] = form.finish(static_cast<int>(s), values[hi - s]);
+            } else {
+                FillTableValues(t, lo, hi, values);
+                for (LONG s = lo; s <= hi; ++s)
+                    out[0x10000 + s] = form.finish(static_cast<int>(s), values[s - lo]);
+            }
+        } else {
+            // 0x8000, the overflow band (the saturated sample's value) and the markers.
+            float saturated = 0.0f;
+            FillTableValues(t, kSaturatedSample, kSaturatedSample, &saturated);
+            saturated = form.finish(static_cast<int>(kSaturatedSample), saturated);
+            for (LONG w = first; w <= last; ++w) {
+                if (w == 0x8000)
+                    out[w] = form(0x8000);
+                else if (w >= kOverflowFirst && w <= kOverflowLast)
+                    out[w] = saturated;
+                else
+                    out[w] = 0.0f;
+            }
+        }
+    }
+    return wanted;
+}
+
 } // namespace
 
 float InterpolateBetween(float x, float x1, float y1, float x2, float y2) {
@@ -929,15 +975,48 @@ FENNO_KERNEL_CLONES void BuildConversionTable(SHORT code, const float* params, B
     if (WithTableForm(code, temperatureFlag == 1, pressureFlag == 1, gain, offset,
                       [&](const auto& form) { BuildFromTableForm(form, table); }))
         return;
-    // Any other kernel runs over every word, a stretch at a time.
-    constexpr LONG kStretch = 4096;
+    // Any other kernel runs over every word, a chunk at a time.
+    BuildConversionTableChunks(code, params, speedFlag, temperatureFlag, pressureFlag, gain, offset, table,
+                               kAllConversionChunks);
+}
+
+FENNO_KERNEL_CLONES ConversionChunks BuildConversionTableChunks(SHORT code, const float* params,
+                                                                BYTE speedFlag, BYTE temperatureFlag,
+                                                                BYTE pressureFlag, float gain, float offset,
+                                                                float* table, ConversionChunks wanted) {
+    if (table == nullptr || wanted == 0) return 0;
+    if (WithTableForm(code, temperatureFlag == 1, pressureFlag == 1, gain, offset,
+                      [&](const auto& form) { BuildFromTableFormChunks(form, table, wanted); }))
+        return wanted;
+    // Any other kernel runs over the words of each chunk.
+    constexpr LONG kStretch = static_cast<LONG>(kConversionTableChunk);
     WORD words[kStretch];
-    for (LONG first = 0; first < static_cast<LONG>(kConversionTableSize); first += kStretch) {
+    for (unsigned chunk = 0; chunk < kConversionTableSize / kConversionTableChunk; ++chunk) {
+        if (!(wanted & (1u << chunk))) continue;
+        const LONG first = static_cast<LONG>(chunk) * kStretch;
         for (LONG k = 0; k < kStretch; ++k)
             words[k] = static_cast<WORD>(first + k);
         ConvertRawSamples(code, words, table + first, params, kStretch, speedFlag, temperatureFlag,
                           pressureFlag, nullptr, gain, offset);
     }
+    return wanted;
+}
+
+FENNO_KERNEL_CLONES ConversionChunks UsedConversionChunks(const WORD* raw, LONG count) {
+    if (raw == nullptr) return 0;
+    // Word counts per chunk would cost a store per sample; a bit per chunk
+    // or-ed over eight lanes keeps the pass on vectors.
+    std::uint32_t lanes[8] = {};
+    LONG i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int k = 0; k < 8; ++k)
+            lanes[k] |= std::uint32_t{1} << (raw[i + k] >> 12);
+    std::uint32_t mask = 0;
+    for (int k = 0; k < 8; ++k)
+        mask |= lanes[k];
+    for (; i < count; ++i)
+        mask |= std::uint32_t{1} << (raw[i] >> 12);
+    return static_cast<ConversionChunks>(mask);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)

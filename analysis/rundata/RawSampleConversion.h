@@ -72,6 +72,19 @@ bool KernelPrefersTable(SHORT code);
 // for each word 0..65535 under the same arguments.
 void BuildConversionTable(SHORT code, const float* params, BYTE speedFlag, BYTE temperatureFlag,
                           BYTE pressureFlag, float gain, float offset, float* table);
+// A table is built by chunks of kConversionTableChunk consecutive words, so
+// that a channel whose samples use a few chunks (a 12-bit sensor uses one)
+// makes only those: a mask has bit c set for words c * 4096 .. c * 4096 + 4095.
+inline constexpr std::size_t kConversionTableChunk = 4096;
+using ConversionChunks = std::uint16_t;
+inline constexpr ConversionChunks kAllConversionChunks = 0xFFFF;
+// The chunks the count samples of raw use.
+ConversionChunks UsedConversionChunks(const WORD* raw, LONG count);
+// Writes the chunks of wanted into table, each with the values
+// BuildConversionTable gives; gives the chunks written.
+ConversionChunks BuildConversionTableChunks(SHORT code, const float* params, BYTE speedFlag,
+                                            BYTE temperatureFlag, BYTE pressureFlag, float gain, float offset,
+                                            float* table, ConversionChunks wanted);
 // out[i] = table[raw[i]] for count samples.
 void LookUpSamples(const float* table, const WORD* raw, float* out, LONG count);
 

@@ -51,6 +51,47 @@ std::vector<float> FullWindow(int c, int kind, float& normaliser) {
     return window;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FENNO_SMOOTHING_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FENNO_SMOOTHING_CLONES
+#endif
+
+// One moving-average pass in place: value i (from Before on, while After
+// values follow it) becomes the sum, left to right from 0, of the Before
+// values before it, itself and the After values behind it, all as they were
+// before the pass, divided by divisor; a value of zero stays. The values a
+// block reads are copied into a short line first (with the Before values
+// ahead of it as they were before the pass), so the sums of a block are
+// independent of each other and run on vectors.
+template <std::size_t Before, std::size_t After>
+FENNO_SMOOTHING_CLONES void MovingAveragePass(float* values, std::size_t count, float divisor) {
+    constexpr std::size_t kBlock = 2048;
+    if (count < Before + After + 1) return;
+    float line[kBlock + Before + After];
+    float ahead[Before > 0 ? Before : 1];
+    for (std::size_t k = 0; k < Before; ++k)
+        ahead[k] = values[k];
+    for (std::size_t start = Before; start + After < count; start += kBlock) {
+        const std::size_t n = std::min(kBlock, count - After - start);
+        for (std::size_t k = 0; k < Before; ++k)
+            line[k] = ahead[k];
+        std::copy(values + start, values + start + n + After, line + Before);
+        for (std::size_t k = 0; k < Before; ++k)
+            ahead[k] = line[n + k];
+        float* out = values + start;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float* w = line + i;
+            float sum = 0.0f;
+            for (std::size_t k = 0; k <= Before + After; ++k)
+                sum += w[k];
+            const float mean = sum / divisor;
+            const float original = w[Before];
+            out[i] = original != 0.0f ? mean : original;
+        }
+    }
+}
+
 } // namespace
 
 void InterpolateSteps(float* values, std::size_t count, LONG periodMs) {
@@ -104,30 +145,18 @@ void SmoothChannel(float* values, std::size_t count, int method, const int* wind
     }
     if (method != kSmoothMovingAverage) return;
     const int c = std::clamp(window ? *window : 5, 3, 10);
-    const std::size_t before = static_cast<std::size_t>(c % 2 ? c / 2 : c / 2 - 1);
-    const std::size_t after = static_cast<std::size_t>(c / 2);
     const float divisor = static_cast<float>(c);
-    // In place: the values before i that the window still reads are kept, as
-    // they were before this pass, in a short line of at most four values.
+    // The window: c / 2 values after each value and the rest before it.
     for (int pass = 0; pass < passes; ++pass) {
-        float kept[4] = {};
-        for (std::size_t k = 0; k < before; ++k)
-            kept[k] = values[k];
-        for (std::size_t i = before; i + after < count; ++i) {
-            const float original = values[i];
-            if (original != 0.0f) {
-                float sum = 0.0f;
-                for (std::size_t k = 0; k < before; ++k)
-                    sum += kept[k];
-                for (std::size_t k = i; k <= i + after; ++k)
-                    sum += values[k];
-                values[i] = sum / divisor;
-            }
-            if (before > 0) {
-                for (std::size_t k = 1; k < before; ++k)
-                    kept[k - 1] = kept[k];
-                kept[before - 1] = original;
-            }
+        switch (c) {
+        case 3: MovingAveragePass<1, 1>(values, count, divisor); break;
+        case 4: MovingAveragePass<1, 2>(values, count, divisor); break;
+        case 5: MovingAveragePass<2, 2>(values, count, divisor); break;
+        case 6: MovingAveragePass<2, 3>(values, count, divisor); break;
+        case 7: MovingAveragePass<3, 3>(values, count, divisor); break;
+        case 8: MovingAveragePass<3, 4>(values, count, divisor); break;
+        case 9: MovingAveragePass<4, 4>(values, count, divisor); break;
+        default: MovingAveragePass<4, 5>(values, count, divisor); break;
         }
     }
 }

@@ -187,44 +187,124 @@ bool ReadPositionLog(const std::string& path, std::vector<tagTRACK_POSITION>& po
     return ok;
 }
 
+namespace {
+
+// Points of the result of resampling a source whose last point lies at last ms.
+std::size_t ResampledCount(std::int32_t last) {
+    return std::min<std::size_t>(static_cast<std::size_t>(last) / 100 + 1, kMaxTrackPoints);
+}
+
+// Point k of the result, between source points a and b.
+tagTRACK_POSITION ResampledPoint(const tagTRACK_POSITION& a, const tagTRACK_POSITION& b, std::size_t k) {
+    const double t = 100.0 * static_cast<double>(k);
+    tagTRACK_POSITION p;
+    const double ta = a.Time();
+    const double tb = b.Time();
+    if (ta == tb) {
+        p = a;
+    } else {
+        p.x = Lerp(a.x, b.x, ta, tb, t);
+        p.y = Lerp(a.y, b.y, ta, tb, t);
+        p.z = Lerp(a.z, b.z, ta, tb, t);
+        p.vx = Lerp(a.vx, b.vx, ta, tb, t);
+        p.vy = Lerp(a.vy, b.vy, ta, tb, t);
+        p.vz = Lerp(a.vz, b.vz, ta, tb, t);
+        p.words[0] = TruncateToWord(Lerp(a.words[0], b.words[0], ta, tb, t));
+        p.words[1] = TruncateToWord(Lerp(a.words[1], b.words[1], ta, tb, t));
+    }
+    p.words[2] = static_cast<std::int32_t>(100 * k);
+    return p;
+}
+
+// The first source index of the pair that encloses result point k's time: j
+// walks forward through the source, and the pair (j, j + 1) is the one whose
+// times enclose T, or an end pair when T lies outside them.
+std::size_t AdvancePair(const tagTRACK_POSITION* in, std::size_t n, std::size_t j, std::size_t k) {
+    const double t = 100.0 * static_cast<double>(k);
+    while (j + 2 < n && static_cast<double>(in[j + 1].Time()) <= t)
+        ++j;
+    return j;
+}
+
+// Source points a resampling in place keeps aside (the pairs it still reads
+// after their places were written); a source with more goes through a copy.
+constexpr std::size_t kInPlaceTail = 64;
+
+} // namespace
+
 bool ResampleTrack(const std::vector<tagTRACK_POSITION>& in, std::vector<tagTRACK_POSITION>& out) {
     out.clear();
     if (in.empty() || in.back().Time() < 0) return false;
-    const std::size_t count =
-        std::min<std::size_t>(static_cast<std::size_t>(in.back().Time()) / 100 + 1, kMaxTrackPoints);
+    const std::size_t count = ResampledCount(in.back().Time());
     if (in.size() == 1) {
         out.assign(count, in[0]);
         return true;
     }
     // Every point is written in full, so none is made before it is known.
     out.reserve(count);
-    // j walks forward through the source: the pair (j, j + 1) is the one
-    // whose times enclose T, or an end pair when T lies outside them.
     std::size_t j = 0;
     for (std::size_t k = 0; k < count; ++k) {
-        const double t = 100.0 * static_cast<double>(k);
-        while (j + 2 < in.size() && static_cast<double>(in[j + 1].Time()) <= t)
-            ++j;
-        const tagTRACK_POSITION& a = in[j];
-        const tagTRACK_POSITION& b = in[j + 1];
-        tagTRACK_POSITION p;
-        const double ta = a.Time();
-        const double tb = b.Time();
-        if (ta == tb) {
-            p = a;
-        } else {
-            p.x = Lerp(a.x, b.x, ta, tb, t);
-            p.y = Lerp(a.y, b.y, ta, tb, t);
-            p.z = Lerp(a.z, b.z, ta, tb, t);
-            p.vx = Lerp(a.vx, b.vx, ta, tb, t);
-            p.vy = Lerp(a.vy, b.vy, ta, tb, t);
-            p.vz = Lerp(a.vz, b.vz, ta, tb, t);
-            p.words[0] = TruncateToWord(Lerp(a.words[0], b.words[0], ta, tb, t));
-            p.words[1] = TruncateToWord(Lerp(a.words[1], b.words[1], ta, tb, t));
-        }
-        p.words[2] = static_cast<std::int32_t>(100 * k);
-        out.push_back(p);
+        j = AdvancePair(in.data(), in.size(), j, k);
+        out.push_back(ResampledPoint(in[j], in[j + 1], k));
     }
+    return true;
+}
+
+bool ResampleTrackInPlace(ZozVector<tagTRACK_POSITION>& points) {
+    const std::size_t n = points.size();
+    if (n == 0 || points.back().Time() < 0) {
+        points.clear();
+        return false;
+    }
+    const std::size_t count = ResampledCount(points.back().Time());
+    if (n == 1) {
+        const tagTRACK_POSITION only = points[0];
+        points.assign(count, only);
+        return true;
+    }
+    // Point k is written over source point k. Up to the first k whose pair
+    // starts before k (a source sparser than the result, or its end), every
+    // pair still lies ahead of what was written; from there on the pairs read
+    // (from that pair's first point on, as j never goes back) are kept aside.
+    std::size_t j = 0, firstBehind = count;
+    for (std::size_t k = 0; k < count; ++k) {
+        j = AdvancePair(points.data(), n, j, k);
+        if (j < k) {
+            firstBehind = k;
+            break;
+        }
+    }
+    const std::size_t tailFrom = firstBehind < count ? j : n;
+    if (n - tailFrom > kInPlaceTail) {
+        ZozVector<tagTRACK_POSITION> out;
+        out.reserve(count);
+        j = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            j = AdvancePair(points.data(), n, j, k);
+            out.push_back(ResampledPoint(points[j], points[j + 1], k));
+        }
+        points.swap(out);
+        return true;
+    }
+    tagTRACK_POSITION tail[kInPlaceTail];
+    std::copy(points.begin() + static_cast<std::ptrdiff_t>(tailFrom), points.end(), tail);
+    if (count > n) points.resize(count);
+    tagTRACK_POSITION* p = points.data();
+    auto source = [&](std::size_t i, std::size_t k) -> const tagTRACK_POSITION& {
+        return i < k ? tail[i - tailFrom] : p[i];
+    };
+    j = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k < firstBehind) {
+            j = AdvancePair(p, n, j, k);
+        } else {
+            const double t = 100.0 * static_cast<double>(k);
+            while (j + 2 < n && static_cast<double>(source(j + 1, k).Time()) <= t)
+                ++j;
+        }
+        p[k] = ResampledPoint(source(j, k), source(j + 1, k), k);
+    }
+    points.resize(count);
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/rundata/zoz/ZozBuffer.h"
+
 namespace trelvo {
 
 // One track point (a new record is all zero): position, velocity (m/s) and
@@ -59,5 +61,10 @@ bool ReadPositionLog(const std::string& path, std::vector<tagTRACK_POSITION>& po
 // words are interpolated and truncated. Only indexes inside both arrays are
 // touched. False (out empty) without points or with a negative last time.
 bool ResampleTrack(const std::vector<tagTRACK_POSITION>& in, std::vector<tagTRACK_POSITION>& out);
+// The same resampling with the result replacing the points, the same values
+// bit for bit. A source at least as dense as the result (a GPS track of ten
+// records a second or more) is resampled where it lies, without a second
+// array; any other through a copy. False (points empty) as above.
+bool ResampleTrackInPlace(ZozVector<tagTRACK_POSITION>& points);
 
 } // namespace trelvo

@@ -65,3 +65,31 @@ TEST(LargeBuffer, FreedHugeBlocksServeTheNextRequestOfTheirSize) {
     platform::FreeLarge(fresh, size);
     platform::ReleaseKeptLargeBlocks();
 }
+
+// Mapped blocks below two huge pages (a run's GPS records, its distances) are kept
+// and reused too, and many of them at once: every large buffer of an opened
+// run comes back without fresh pages when the next run is opened.
+TEST(LargeBuffer, SmallMappedBlocksAreKeptAlongsideOthers) {
+    platform::ReleaseKeptLargeBlocks();
+    // Thirteen sizes of thirteen different classes, from the smallest mapped block up.
+    std::vector<std::size_t> sizes = {platform::kLargeBlockSize};
+    for (std::size_t mb : {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16})
+        sizes.push_back(mb << 20);
+    std::vector<unsigned char*> blocks;
+    for (std::size_t size : sizes) {
+        auto* p = static_cast<unsigned char*>(platform::AllocateLarge(size));
+        p[size - 1] = static_cast<unsigned char>(size >> 20);
+        blocks.push_back(p);
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        platform::FreeLarge(blocks[i], sizes[i]);
+    for (std::size_t i = sizes.size(); i-- > 0;) {
+        SCOPED_TRACE(sizes[i]);
+        auto* again = static_cast<unsigned char*>(platform::AllocateLarge(sizes[i]));
+        EXPECT_EQ(again, blocks[i]) << "the kept block of the class";
+        again[0] = 1;
+        again[sizes[i] - 1] = 2;
+        platform::FreeLarge(again, sizes[i]);
+    }
+    platform::ReleaseKeptLargeBlocks();
+}

@@ -2,8 +2,11 @@
 // measure or from a position log, and its geometry.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -385,6 +388,70 @@ TEST(PositionLog, ResamplingTo10Hz) {
     ASSERT_TRUE(ResampleTrack(odd, out));
     EXPECT_EQ(out.size(), 5u);
     EXPECT_FALSE(ResampleTrack({}, out));
+}
+
+// Resampling in place gives the very points of a resampling into a second
+// array, for sources denser than the result (done where they lie), as dense,
+// sparser (done through a copy), irregular, out of order, or ending later
+// than their count suggests.
+TEST(PositionLog, ResamplingInPlaceEqualsTheCopyBitForBit) {
+    struct Case {
+        const char* name;
+        std::size_t points;
+        std::function<std::int32_t(std::size_t)> time;
+    };
+    const Case cases[] = {
+        {"ten a second", 500, [](std::size_t i) { return static_cast<std::int32_t>(100 * i); }},
+        {"twenty a second", 501, [](std::size_t i) { return static_cast<std::int32_t>(50 * i); }},
+        {"jittered", 400, [](std::size_t i) { return static_cast<std::int32_t>(40 * i + (i * 7919) % 37); }},
+        {"one a second", 60, [](std::size_t i) { return static_cast<std::int32_t>(1000 * i); }},
+        {"a late last point", 300,
+         [](std::size_t i) { return static_cast<std::int32_t>(i == 299 ? 100000 : 100 * i); }},
+        {"a gap", 300, [](std::size_t i) { return static_cast<std::int32_t>(i < 150 ? 100 * i : 100 * i + 2000); }},
+        {"out of order", 50, [](std::size_t i) { return static_cast<std::int32_t>((i * 37) % 50 * 90); }},
+        {"repeated times", 80, [](std::size_t i) { return static_cast<std::int32_t>(i / 3 * 100); }},
+        {"one point", 1, [](std::size_t) { return 700; }},
+        {"two points", 2, [](std::size_t i) { return static_cast<std::int32_t>(i * 30); }},
+    };
+    auto bits = [](const tagTRACK_POSITION& p) {
+        return std::array<std::uint64_t, 9>{
+            std::bit_cast<std::uint64_t>(p.x),  std::bit_cast<std::uint64_t>(p.y),
+            std::bit_cast<std::uint64_t>(p.z),  std::bit_cast<std::uint64_t>(p.vx),
+            std::bit_cast<std::uint64_t>(p.vy), std::bit_cast<std::uint64_t>(p.vz),
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.words[0])),
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.words[1])),
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.words[2]))};
+    };
+    std::mt19937 rng(5u);
+    std::uniform_real_distribution<double> value(-1000.0, 1000.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<tagTRACK_POSITION> source(c.points);
+        for (std::size_t i = 0; i < c.points; ++i) {
+            tagTRACK_POSITION& p = source[i];
+            p.x = value(rng);
+            p.y = i % 5 == 0 ? -0.0 : value(rng);
+            p.z = value(rng);
+            p.vx = value(rng);
+            p.vy = value(rng);
+            p.vz = value(rng);
+            p.words = {static_cast<std::int32_t>(rng() % 1000), static_cast<std::int32_t>(rng() % 7),
+                       c.time(i)};
+        }
+        std::vector<tagTRACK_POSITION> copied;
+        ASSERT_TRUE(ResampleTrack(source, copied));
+        ZozVector<tagTRACK_POSITION> inPlace(source.begin(), source.end());
+        ASSERT_TRUE(ResampleTrackInPlace(inPlace));
+        ASSERT_EQ(inPlace.size(), copied.size());
+        for (std::size_t k = 0; k < copied.size(); ++k)
+            ASSERT_EQ(bits(inPlace[k]), bits(copied[k])) << "point " << k;
+    }
+    ZozVector<tagTRACK_POSITION> none;
+    EXPECT_FALSE(ResampleTrackInPlace(none));
+    ZozVector<tagTRACK_POSITION> negative(3);
+    negative[2].words[2] = -5;
+    EXPECT_FALSE(ResampleTrackInPlace(negative));
+    EXPECT_TRUE(negative.empty());
 }
 
 TEST(PositionLog, TrackFromTheLogBesideTheRunFile) {

@@ -158,6 +158,32 @@ TEST_F(LoadingPipeline, CompensationLeavesTheColdJunctionAndNeedsOne) {
     EXPECT_NEAR(ValuesOf(alone, 2)[7], 300.049f, 1e-3f) << "no junction: nothing added";
 }
 
+// The cold junction's sample for a thermocouple sample is the one at the
+// same time (the time over the junction's period, rounded down), whatever
+// the two rates; past the junction's samples nothing more is added.
+TEST_F(LoadingPipeline, CompensationTakesTheJunctionSampleAtTheSameTime) {
+    CQirGestioneTestZOZ run;
+    Open(run, PipelineRun(), true);
+    WORD* cj = run.GetRawSamples(2);
+    for (std::size_t j = 0; j < kSamples; ++j)
+        cj[j] = static_cast<WORD>(2300 + (j * 37) % 50);
+    // The thermocouple every 10 ms; the junction every 10, 125, 20, 2 and 1 ms.
+    for (SHORT code : {5, 12, 4, 7, 8}) {
+        SCOPED_TRACE(code);
+        run.m_measures[2].frequencyCode = code;
+        const std::uint64_t junctionPeriod = static_cast<std::uint64_t>(ZozSamplePeriodMs(code));
+        ASSERT_TRUE(run.ProcessMeasure(3, FALSE, FALSE));
+        const std::vector<float> thermocouple = ValuesOf(run, 3);
+        ASSERT_EQ(thermocouple.size(), kSamples);
+        for (std::size_t j = 0; j < kSamples; ++j) {
+            const std::uint64_t at = j * 10 / junctionPeriod;
+            const float added =
+                at < kSamples ? (static_cast<float>(cj[at]) - 2173.0f) * 0.125f - 10.0f : 0.0f;
+            ASSERT_NEAR(thermocouple[j], 300.049f + added, 1e-3f) << j;
+        }
+    }
+}
+
 TEST_F(LoadingPipeline, MathChannelsAreComputedOrZeroed) {
     RunFilePlan plan = PipelineRun(false, false);
     RunFileMeasure math;

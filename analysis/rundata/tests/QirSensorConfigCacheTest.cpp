@@ -415,6 +415,45 @@ TEST(SensorConfigCacheLoads, DamagedDatabaseNeverFaults) {
 // Long channels go through a table of every word's value, short pieces through
 // the kernels: both give the same bits, on both roads, for kernel sensors,
 // polynomial sensors and sensors without a row, and again once the table is kept.
+// A table is made for the chunks of words a channel's samples use: a later
+// channel of the same conversion with words elsewhere gets the chunks it
+// lacks, each with the kernel's values.
+TEST_F(SensorConfigCache, TablesGrowByTheChunksTheSamplesUse) {
+    std::mt19937 rng(17u);
+    const Params p = {2048, 2, 4096, 3, 4};
+    const struct {
+        LONG sensor;
+        const char* unitText;
+    } cases[] = {{5, "°C\t01000"}, {2001, "PSI\t03040"}, {90, "gear\t0000"}, {12, "x\t09013"}};
+    const BYTE bytes[3] = {0, 0, 0};
+    // Twelve-bit samples (one chunk), then any words with markers (every chunk).
+    std::vector<WORD> narrow(40000), wide(40000);
+    for (WORD& w : narrow)
+        w = static_cast<WORD>(rng() & 0x0FFF);
+    for (std::size_t i = 0; i < wide.size(); ++i)
+        wide[i] = i % 101 == 0 ? static_cast<WORD>(0xCFFD + i % 3) : static_cast<WORD>(rng() & 0xFFFF);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sensor);
+        m_cache->DropConversionTables();
+        for (const std::vector<WORD>* raw : {&narrow, &wide, &narrow}) {
+            const LONG n = static_cast<LONG>(raw->size());
+            std::vector<float> expected(raw->size()), out(raw->size());
+            // Pieces this short go through the kernels, without a table.
+            for (LONG first = 0; first < n; first += 1000) {
+                CQirSensorConfigCache direct(m_conf.GetDatabase());
+                ASSERT_EQ(direct.ConvertChannel(c.sensor, p.data(), c.unitText, bytes, raw->data() + first,
+                                                std::min<LONG>(1000, n - first), expected.data() + first),
+                          1);
+            }
+            ASSERT_EQ(m_cache->ConvertChannel(c.sensor, p.data(), c.unitText, bytes, raw->data(), n, out.data()),
+                      1);
+            for (std::size_t i = 0; i < raw->size(); ++i)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(expected[i]))
+                    << "sample " << i << " word " << (*raw)[i];
+        }
+    }
+}
+
 TEST_F(SensorConfigCache, LongChannelsThroughTablesMatchTheKernels) {
     std::mt19937 rng(99u);
     std::vector<WORD> raw(70000);

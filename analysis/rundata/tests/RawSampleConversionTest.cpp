@@ -445,7 +445,7 @@ TEST(ConversionTable, EveryWordMatchesTheKernelBitForBit) {
     std::vector<WORD> words(kConversionTableSize);
     for (std::size_t w = 0; w < words.size(); ++w)
         words[w] = static_cast<WORD>(w);
-    std::vector<float> direct(kConversionTableSize), table(kConversionTableSize);
+    std::vector<float> direct(kConversionTableSize), table(kConversionTableSize), chunked(kConversionTableSize);
     struct Setup {
         BYTE flags[3];
         float gain, offset;
@@ -454,6 +454,7 @@ TEST(ConversionTable, EveryWordMatchesTheKernelBitForBit) {
                             {{1, 1, 1}, 1.0f, 0.0f},
                             {{0, 1, 0}, -2.5f, 7.0f},
                             {{1, 0, 1}, 0.37f, -1000.0f}};
+    unsigned round = 0;
     for (SHORT code : codes) {
         Params random;
         for (float& v : random)
@@ -474,6 +475,20 @@ TEST(ConversionTable, EveryWordMatchesTheKernelBitForBit) {
                 for (std::size_t w = 0; w < words.size(); ++w)
                     ASSERT_EQ(std::bit_cast<std::uint32_t>(table[w]), std::bit_cast<std::uint32_t>(direct[w]))
                         << "code " << code << " word " << w << ": " << table[w] << " vs " << direct[w];
+                // Built by chunks (every other chunk, alternating), the same
+                // values in the chunks asked for and nothing written elsewhere.
+                const ConversionChunks wanted = (++round % 2) ? 0x5555 : 0xAAAA;
+                std::fill(chunked.begin(), chunked.end(), -12345.0f);
+                ASSERT_EQ(BuildConversionTableChunks(code, p.data(), s.flags[0], s.flags[1], s.flags[2], s.gain,
+                                                     s.offset, chunked.data(), wanted),
+                          wanted);
+                for (std::size_t w = 0; w < words.size(); ++w) {
+                    if (wanted & (1u << (w / kConversionTableChunk)))
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(chunked[w]), std::bit_cast<std::uint32_t>(direct[w]))
+                            << "code " << code << " chunked word " << w;
+                    else
+                        ASSERT_EQ(chunked[w], -12345.0f) << "code " << code << " word " << w << " not asked for";
+                }
                 // A lookup through the table gives the kernel's values for any words.
                 std::vector<WORD> raw = {0,      1,      0x7FFF, 0x8000, 0x9000,
                                          kMarkA, kMarkB, kMarkC, 0xD000, 0xFFFF};
@@ -488,6 +503,25 @@ TEST(ConversionTable, EveryWordMatchesTheKernelBitForBit) {
             }
         }
     }
+}
+
+// The chunks a channel's samples use: one bit per 4096 consecutive words,
+// whatever the number of samples (the vector pass and its tail alike).
+TEST(ConversionTable, UsedChunksOfSamples) {
+    EXPECT_EQ(UsedConversionChunks(nullptr, 5), 0);
+    const std::vector<WORD> none;
+    EXPECT_EQ(UsedConversionChunks(none.data(), 0), 0);
+    std::vector<WORD> twelveBit(1001);
+    for (std::size_t i = 0; i < twelveBit.size(); ++i)
+        twelveBit[i] = static_cast<WORD>(i * 4 % 4096);
+    EXPECT_EQ(UsedConversionChunks(twelveBit.data(), static_cast<LONG>(twelveBit.size())), 0x0001);
+    for (std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{8}, std::size_t{999}, std::size_t{1000}}) {
+        std::vector<WORD> marked = twelveBit;
+        marked[at] = 0xCFFE;
+        EXPECT_EQ(UsedConversionChunks(marked.data(), static_cast<LONG>(marked.size())), 0x1001) << at;
+    }
+    const std::vector<WORD> edges = {0x0FFF, 0x1000, 0x7FFF, 0x8000, 0xFFFF};
+    EXPECT_EQ(UsedConversionChunks(edges.data(), static_cast<LONG>(edges.size())), 0x8183);
 }
 
 // The line kernels give, bit for bit, o + g * InterpolateBetween of the

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "analysis/rundata/QirMathEvaluator.h"
@@ -122,30 +123,36 @@ TEST(SmoothChannel, MovingAverageAgainstItsDefinition) {
 TEST(SmoothChannel, PassesAtOnceEqualPassesOneByOne) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> value(-500.0f, 500.0f);
-    for (int window : {3, 4, 5, 9, 10}) {
-        SCOPED_TRACE(window);
-        std::vector<float> v(3000);
-        for (float& x : v)
-            x = value(rng);
-        v[100] = 0.0f;
-        v[101] = -0.0f;
-        v[2000] = 0.0f;
-        std::vector<float> expected = v;
-        const int before = window % 2 ? window / 2 : window / 2 - 1;
-        const int after = window / 2;
-        for (int pass = 0; pass < 4; ++pass) {
-            const std::vector<float> in = expected;
-            for (int i = before; i + after < static_cast<int>(in.size()); ++i) {
-                if (in[i] == 0.0f) continue;
-                float sum = 0.0f;
-                for (int k = i - before; k <= i + after; ++k)
-                    sum += in[k];
-                expected[i] = sum / static_cast<float>(window);
+    // Every window, on lengths from the shortest filtered one to several of
+    // the filter's blocks of 2048 values, with zeros at and around a block's edge.
+    const std::size_t lengths[] = {10, 11, 2051, 2053, 3000, 4101};
+    for (int window = 3; window <= 10; ++window) {
+        for (std::size_t length : lengths) {
+            SCOPED_TRACE(std::to_string(window) + " " + std::to_string(length));
+            std::vector<float> v(length);
+            for (float& x : v)
+                x = value(rng);
+            for (std::size_t zero : {std::size_t{5}, std::size_t{100}, std::size_t{2000}, std::size_t{2047}})
+                if (zero < length) v[zero] = 0.0f;
+            const std::size_t negativeZero = length > 101 ? 101 : 6;
+            v[negativeZero] = -0.0f;
+            std::vector<float> expected = v;
+            const int before = window % 2 ? window / 2 : window / 2 - 1;
+            const int after = window / 2;
+            for (int pass = 0; pass < 4; ++pass) {
+                const std::vector<float> in = expected;
+                for (int i = before; i + after < static_cast<int>(in.size()); ++i) {
+                    if (in[i] == 0.0f) continue;
+                    float sum = 0.0f;
+                    for (int k = i - before; k <= i + after; ++k)
+                        sum += in[k];
+                    expected[i] = sum / static_cast<float>(window);
+                }
             }
+            SmoothChannel(v.data(), v.size(), kSmoothMovingAverage, &window, 4);
+            EXPECT_EQ(0, std::memcmp(v.data(), expected.data(), v.size() * sizeof(float)));
+            EXPECT_TRUE(std::signbit(v[negativeZero])) << "a negative zero stays";
         }
-        SmoothChannel(v.data(), v.size(), kSmoothMovingAverage, &window, 4);
-        EXPECT_EQ(0, std::memcmp(v.data(), expected.data(), v.size() * sizeof(float)));
-        EXPECT_TRUE(std::signbit(v[101])) << "a negative zero stays";
     }
 }
 
