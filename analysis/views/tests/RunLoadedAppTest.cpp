@@ -79,7 +79,8 @@ TEST_F(RunLoadedAppTest, TheProgramShowsTheRunLoadedViewOfItsRuns) {
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->m_nViewKind, kViewKindRunLoaded);
     EXPECT_EQ(child->GetWindowText(), "Run Loaded");
-    EXPECT_EQ(frame->GetTabTexts(), (std::vector<std::string>{"Run Manager", "Run Loaded"}));
+    EXPECT_EQ(frame->GetTabTexts(),
+              (std::vector<std::string>{"Run Manager", "Lap Times Analysis", "Run Laps", "Run Loaded"}));
     // One column per run, filled on the document's hint.
     ASSERT_EQ(view->m_gridReport.GetColumnCount(), 3);
     EXPECT_EQ(view->m_gridReport.GetItemCount(), 17);
