@@ -1,7 +1,7 @@
 // The baseline of the start-up benchmarks: an empty Qt program that shows one
-// empty window (a main window, or a dialog with --dialog) and ends after its
-// first paint. With --t0=<ns> (the starting process's steady clock at the
-// spawn) it writes the nanoseconds from the spawn to that first paint.
+// empty window (a maximised main window, or a dialog with --dialog) and ends
+// after its first paint. With --t0=<ns> (the starting process's steady clock
+// at the spawn) it writes the nanoseconds from the spawn to that first paint.
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -49,10 +49,13 @@ int main(int argc, char** argv) {
     FirstPaintProbe probe;
     app.installEventFilter(&probe);
     std::unique_ptr<QWidget> window;
-    if (dialog)
+    // A main window is shown maximised, as the analysis program's main frame is.
+    if (dialog) {
         window = std::make_unique<QDialog>();
-    else
+        window->show();
+    } else {
         window = std::make_unique<QMainWindow>();
-    window->show();
+        window->showMaximized();
+    }
     return app.exec();
 }

@@ -11,6 +11,7 @@ PACKAGES=(
   libfftw3-dev
   tzdata
   qt6-tools-dev libqt6opengl6-dev xvfb xauth poppler-utils python3-xlrd
+  linux-perf
 )
 
 missing=()
