@@ -1,11 +1,13 @@
 // Start-up of the analysis program to the first paint of its main frame's
 // Run manager (toolkit, application object, three databases, frame with menu
-// and toolbars, document and view), against an empty Qt main window shown
-// until its first paint. Each is a fresh process (this executable started
-// with --child=program or --child=empty, ending at the first paint), timed
-// from its start to its end, in turns, offscreen. Reported:
-// ratio_to_empty_window = program time / empty window time, each the fastest
-// of the rounds; warm_* the same measured inside one running process.
+// and toolbars, document and view), against an empty Qt program showing an
+// empty main window until its first paint (empty_window.cpp). Each is a fresh
+// process (the program's start-up is this executable started with
+// --child=program), timed from its spawn to its first paint (each reports it,
+// then shuts down untimed), in turns, offscreen.
+// Reported: ratio_to_empty_window = program time / empty window time, each
+// the fastest of the rounds (target at most 2); warm_* the same measured
+// inside one running process.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,11 +15,13 @@
 #include <QPaintEvent>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +35,7 @@ extern char** environ;
 namespace {
 
 bool g_painted = false;
+std::int64_t g_spawnedAt = 0; // in a child: the parent's clock at the spawn, in ns
 using trelvo::CRunManagerListView;
 
 class CPaintSignalView : public CRunManagerListView {
@@ -50,11 +55,21 @@ protected:
 
 using Clock = std::chrono::steady_clock;
 
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// In a child the time from its spawn to the first paint goes to stdout.
 bool WaitForPaint() {
     const auto end = Clock::now() + std::chrono::seconds(10);
     while (!g_painted) {
         if (Clock::now() > end) return false;
         QApplication::processEvents();
+    }
+    if (g_spawnedAt > 0) {
+        std::printf("%lld\n", static_cast<long long>(NowNs() - g_spawnedAt));
+        std::fflush(stdout);
+        g_spawnedAt = 0;
     }
     return true;
 }
@@ -90,25 +105,49 @@ double Program() {
 
 std::string g_self;
 
-// Seconds from spawning this executable as a child to its clean end; negative on failure.
-double RunChild(const char* kind) {
-    std::string self = g_self, arg = std::string("--child=") + kind;
-    char* argv[] = {self.data(), arg.data(), nullptr};
-    const auto t0 = Clock::now();
+// Seconds from spawning a program (this executable as a child, or the empty
+// window program) to its first paint, as it reports it; negative when it
+// failed or did not end cleanly.
+double RunTimed(const std::string& program, std::vector<std::string> args) {
+    int out[2];
+    if (::pipe(out) != 0) return -1.0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::string name = program;
+    args.push_back("--t0=" + std::to_string(NowNs()));
+    std::vector<char*> argv = {name.data()};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return -1.0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(out[0]);
+        return -1.0;
+    }
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    const long long ns = std::atoll(text.c_str());
+    return ns > 0 ? static_cast<double>(ns) * 1e-9 : -1.0;
 }
 
 int Child(const std::string& kind) {
     static int argc = 1;
     static char name[] = "FennoTrelvo";
     static char* argv[] = {name, nullptr};
+    if (kind != "program") return 2;
     platform::ui::UiSession session(argc, argv);
-    const double seconds = kind == "program" ? Program() : EmptyWindow();
-    return seconds < 0 ? 1 : 0;
+    return Program() < 0 ? 1 : 0;
 }
 
 void BM_AnalysisStartupVersusEmptyMainWindow(benchmark::State& state) {
@@ -126,8 +165,8 @@ void BM_AnalysisStartupVersusEmptyMainWindow(benchmark::State& state) {
     static char* argv[] = {name, nullptr};
     double program = 1e9, empty = 1e9;
     for (auto _ : state) {
-        const double e = RunChild("empty");
-        const double p = RunChild("program");
+        const double e = RunTimed(FENNO_EMPTY_WINDOW_PROGRAM, {});
+        const double p = RunTimed(g_self, {"--child=program"});
         if (e < 0 || p < 0) {
             state.SkipWithError("a window was not painted");
             break;
@@ -163,7 +202,10 @@ BENCHMARK(BM_AnalysisStartupVersusEmptyMainWindow)
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     g_self = std::filesystem::canonical("/proc/self/exe").string();
-    if (argc == 2 && std::strncmp(argv[1], "--child=", 8) == 0) return Child(argv[1] + 8);
+    if (argc == 3 && std::strncmp(argv[1], "--child=", 8) == 0 && std::strncmp(argv[2], "--t0=", 5) == 0) {
+        g_spawnedAt = std::atoll(argv[2] + 5);
+        return Child(argv[1] + 8);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

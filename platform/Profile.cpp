@@ -558,7 +558,12 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     else if (!value)
         changed = doc.DeleteKey(sec, k);
     else {
-        doc.SetValue(sec, k, OneLine(value));
+        const auto line = OneLine(value);
+        // A key that holds this value already leaves the file as it is: no
+        // rewrite and no flush to disk for a value that did not change.
+        if (loaded == LoadResult::Loaded)
+            if (const std::string_view* current = doc.FindValue(sec, k); current && *current == line) return TRUE;
+        doc.SetValue(sec, k, line);
         changed = true;
     }
     if (!changed) return TRUE; // nothing to delete: the file stays as it is (or absent)

@@ -210,6 +210,7 @@ int CQirGestioneLingue::OpenLanguageDatabase(const std::string& folderIn, std::s
 int CQirGestioneLingue::CloseLanguageDatabase() {
     if (m_pRowSet) m_nLanguageClosed = m_pRowSet->m_nLanguage;
     m_pRowSet.reset();
+    m_loadedSections.clear();
     try {
         Close();
     } catch (...) {
@@ -227,6 +228,7 @@ int CQirGestioneLingue::SetLanguage(DWORD language) {
     DWORD& current = GetLanguage();
     if (language == current) return 1;
     m_cache.clear();
+    m_loadedSections.clear();
     if (language >= kLanguageCount) {
         current = kEnglish;
         return 0;
@@ -242,7 +244,10 @@ std::string CQirGestioneLingue::LookupText(const std::string& defaultText, const
     auto it = m_cache.find(cacheKey);
     if (it == m_cache.end()) {
         if (!IsValidSectionName(section)) return defaultText;
+        // A section is read whole once: a key it lacks does not read it again.
+        if (m_loadedSections.count(section)) return defaultText;
         if (m_pRowSet->LoadSectionCache(m_cache, section) != 1) return defaultText;
+        m_loadedSections.insert(section);
         it = m_cache.find(cacheKey);
         if (it == m_cache.end()) return defaultText;
     }
@@ -473,7 +478,10 @@ int CQirGestioneLingue::WriteLanguageText(const std::string& section, const std:
     *rs.LanguageColumn(language) = platform::TruncateUtf8(text, CKXDbLingue::kTextMax);
     const int result = rs.UpdateRecordset(TRUE);
     // Cached texts of the section may be stale now.
-    if (result) m_cache.erase(section + "-" + rs.m_CONTROL_NAME);
+    if (result) {
+        m_cache.erase(section + "-" + rs.m_CONTROL_NAME);
+        m_loadedSections.erase(section);
+    }
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/foundations/KXNewRecSet.h"
@@ -156,6 +157,7 @@ private:
     std::string m_strLanguageIniPath;
     std::string m_strConnect; // of the open database, to reconnect for writing
     TextCache m_cache;
+    std::unordered_set<std::string> m_loadedSections; // read whole into m_cache
 };
 
 } // namespace trelvo

@@ -333,13 +333,14 @@ int CQirSensorConfigCache::ConvertChannel(LONG sensorCode, const float* params, 
     key.gain = Bits(scale.multiplier);
     key.offset = Bits(scale.addend);
     key.displayUnit = displayUnitCode;
+    // ConvertDisplayUnit's values, through the vectorised polynomial kernel.
+    const float coefficients[kChannelParamCount] = {sensor.COEFF_A0, sensor.COEFF_A1, sensor.COEFF_A2,
+                                                    sensor.COEFF_A3, sensor.COEFF_A4};
     auto direct = [&](const WORD* r, LONG n, float* o) {
-        ConvertDisplayUnit(sensor, DisplayUnits(), Conversions(), r, o, n, displayUnitCode, speedFlag,
-                           unitBytes[1]);
+        ConvertSensorPolynomial(coefficients, scale.multiplier, scale.addend, r, o, n);
     };
-    ConvertByKey(key, true, raw, count, out, direct, [&](float* table, ConversionChunks wanted) {
-        return BuildWithDirect(table, wanted, direct);
-    });
+    ConvertByKey(key, SensorPolynomialPrefersTable(), raw, count, out, direct,
+                 [&](float* table, ConversionChunks wanted) { return BuildWithDirect(table, wanted, direct); });
     return kConfigOk;
 }
 

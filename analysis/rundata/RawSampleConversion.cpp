@@ -478,15 +478,30 @@ float InterpolateFallingTable(LONG x, const tagCURVE_POINT* table, LONG n) {
     return InterpolateTable(x, table, n, false);
 }
 
-// The dispatchers come in two builds, chosen once at load time: one for any
-// x86-64 processor and one for processors with AVX2, whose wider vectors the
-// kernels' loops use. Both compute every value the same way (no contraction
-// into fused multiply-adds, no reassociation), so they give the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define FENNO_KERNEL_CLONES __attribute__((target_clones("avx2", "default"), flatten))
+// The dispatchers come in three builds, chosen once at load time: one for any
+// x86-64 processor, one for processors with AVX2 and one for those with
+// AVX-512 (x86-64-v4), whose wider vectors and mask registers the kernels'
+// loops use. All compute every value the same way (no contraction into fused
+// multiply-adds, no reassociation), so they give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(FENNO_KERNEL_SINGLE_BUILD)
+#define FENNO_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), flatten))
 #else
 #define FENNO_KERNEL_CLONES
 #endif
+
+bool WideVectorKernels() {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(FENNO_KERNEL_SINGLE_BUILD)
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512cd");
+    }();
+    return wide;
+#else
+    return false;
+#endif
+}
 
 FENNO_KERNEL_CLONES void ConvertRawSamples(SHORT code, const WORD* raw, float* out, const float* params,
                                            LONG count, BYTE speedFlag, BYTE temperatureFlag,
@@ -940,6 +955,21 @@ bool KernelPrefersTable(SHORT code) {
     case 8:
     case 12:
     case 38:
+    case 81:
+    case 82:
+    case 83:
+    case 84:
+    case 85:
+    case 87:
+    case 88:
+    case 90:
+    case 94:
+    case 97:
+    case 99:
+    case 104:
+        return true;
+    // Polynomials of the volts or millivolts: on wide vectors the kernel
+    // costs less than the lookup.
     case 52:
     case 53:
     case 55:
@@ -947,25 +977,31 @@ bool KernelPrefersTable(SHORT code) {
     case 59:
     case 60:
     case 61:
-    case 81:
-    case 82:
-    case 83:
-    case 84:
-    case 85:
     case 86:
-    case 87:
-    case 88:
     case 89:
-    case 90:
-    case 94:
-    case 97:
-    case 99:
-    case 104:
     case 1000:
-        return true;
+        return !WideVectorKernels();
     default:
         return false;
     }
+}
+
+bool SensorPolynomialPrefersTable() {
+    return !WideVectorKernels();
+}
+
+FENNO_KERNEL_CLONES void ConvertSensorPolynomial(const float* coefficients, float multiplier, float addend,
+                                                 const WORD* raw, float* out, LONG count) {
+    if (coefficients == nullptr || raw == nullptr || out == nullptr || count <= 0) return;
+    const float a0 = coefficients[0], a1 = coefficients[1], a2 = coefficients[2], a3 = coefficients[3],
+                a4 = coefficients[4];
+    MarkedLoop(raw, out, count, [=](WORD w) {
+        const float x = static_cast<float>(Signed16(w));
+        const float x2 = x * x;
+        const float x3 = x2 * x;
+        const float x4 = x3 * x;
+        return addend + multiplier * (a0 + a1 * x + a2 * x2 + a3 * x3 + a4 * x4);
+    });
 }
 
 FENNO_KERNEL_CLONES void BuildConversionTable(SHORT code, const float* params, BYTE speedFlag,

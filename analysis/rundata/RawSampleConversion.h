@@ -66,8 +66,18 @@ int ConvertScaledValues(SHORT& code, SHORT& secondCode, SHORT& measureKind, cons
 inline constexpr std::size_t kConversionTableSize = 65536;
 
 // True for the codes whose kernel costs more per sample than a table lookup
-// (breakpoint tables, polynomials, curves, gear positions).
+// (breakpoint tables, curves, gear positions; polynomials unless the kernels
+// run on wide vectors).
 bool KernelPrefersTable(SHORT code);
+// True when the processor runs the kernels' AVX-512 build.
+bool WideVectorKernels();
+// A polynomial sensor's samples: addend + multiplier * (A0 + A1 x + A2 x^2 +
+// A3 x^3 + A4 x^4), x the saturated word read signed; markers give 0.
+// coefficients holds A0..A4.
+void ConvertSensorPolynomial(const float* coefficients, float multiplier, float addend, const WORD* raw,
+                             float* out, LONG count);
+// True when a polynomial sensor's channel converts faster through a table.
+bool SensorPolynomialPrefersTable();
 // Fills table (kConversionTableSize floats) with what ConvertRawSamples gives
 // for each word 0..65535 under the same arguments.
 void BuildConversionTable(SHORT code, const float* params, BYTE speedFlag, BYTE temperatureFlag,

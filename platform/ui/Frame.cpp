@@ -17,6 +17,7 @@
 
 #include "platform/ui/DialogTemplates.h"
 #include "platform/ui/DockBar.h"
+#include "platform/ui/ImageBytes.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/UiInternal.h"
 #include "platform/ui/WinApp.h"
@@ -198,8 +199,7 @@ BOOL CFrameWnd::SetIcon(const std::vector<std::uint8_t>& picture, BOOL big) {
     (void)big; // the toolkit keeps one icon in all sizes
     QImage image;
     QWidget* w = GetSafeHwnd();
-    if (!w || picture.empty() || !image.loadFromData(picture.data(), static_cast<int>(picture.size())))
-        return FALSE;
+    if (!w || !DecodeImageBytes(picture.data(), picture.size(), image)) return FALSE;
     w->setWindowIcon(QIcon(QPixmap::fromImage(image)));
     return TRUE;
 }

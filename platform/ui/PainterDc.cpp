@@ -242,7 +242,9 @@ bool CImageDC::ToPng(std::vector<std::uint8_t>& bytes) {
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    const bool ok = m_image->image.save(&buffer, "PNG");
+    // Stored rather than compressed: these bytes are drawn at start-up and
+    // read back in memory, where compressing them costs more than it saves.
+    const bool ok = m_image->image.save(&buffer, "PNG", 100);
     bytes.assign(reinterpret_cast<const std::uint8_t*>(data.constData()),
                  reinterpret_cast<const std::uint8_t*>(data.constData()) + data.size());
     m_image->painter.begin(&m_image->image);

@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <cmath>
 
+#include "platform/ui/ImageBytes.h"
 #include "platform/ui/UiInternal.h"
 
 namespace platform::ui {
@@ -26,7 +27,7 @@ bool Picture::LoadFromMemory(const std::vector<std::uint8_t>& bytes) {
     Release();
     if (bytes.empty()) return false;
     QImage image;
-    if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size())) || image.isNull()) return false;
+    if (!DecodeImageBytes(bytes.data(), bytes.size(), image)) return false;
     m_image = std::make_unique<QImage>(std::move(image));
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QToolBar>
 
 #include "platform/ui/Frame.h"
+#include "platform/ui/ImageBytes.h"
 #include "platform/ui/UiInternal.h"
 
 IMPLEMENT_DYNAMIC(CToolBar, CWnd)
@@ -90,10 +91,11 @@ int CToolBar::GetCount() const {
 }
 
 BOOL CToolBar::LoadImageStrip(const std::string& picturePath, int imageWidth, int imageHeight) {
-    QImage strip(ToQ(picturePath));
-    if (strip.isNull() || imageWidth <= 0 || imageHeight <= 0) return FALSE;
+    auto strip = std::make_shared<QImage>(ToQ(picturePath));
+    if (strip->isNull() || imageWidth <= 0 || imageHeight <= 0) return FALSE;
     m_stripPath = picturePath;
     m_stripBytes.clear();
+    m_strip = std::move(strip);
     m_imageWidth = imageWidth;
     m_imageHeight = imageHeight;
     if (auto* bar = qobject_cast<QToolBar*>(GetSafeHwnd())) bar->setIconSize(QSize(imageWidth, imageHeight));
@@ -102,12 +104,12 @@ BOOL CToolBar::LoadImageStrip(const std::string& picturePath, int imageWidth, in
 
 BOOL CToolBar::LoadImageStrip(const std::vector<std::uint8_t>& pictureBytes, int imageWidth,
                               int imageHeight) {
-    QImage strip;
-    if (pictureBytes.empty() || imageWidth <= 0 || imageHeight <= 0 ||
-        !strip.loadFromData(pictureBytes.data(), static_cast<int>(pictureBytes.size())))
+    auto strip = std::make_shared<QImage>();
+    if (imageWidth <= 0 || imageHeight <= 0 || !DecodeImageBytes(pictureBytes.data(), pictureBytes.size(), *strip))
         return FALSE;
     m_stripPath.clear();
     m_stripBytes = pictureBytes;
+    m_strip = std::move(strip);
     m_imageWidth = imageWidth;
     m_imageHeight = imageHeight;
     if (auto* bar = qobject_cast<QToolBar*>(GetSafeHwnd())) bar->setIconSize(QSize(imageWidth, imageHeight));
@@ -139,11 +141,14 @@ BOOL CToolBar::SetButtonImage(int index, int image) {
         a->setIcon(QIcon());
         return TRUE;
     }
-    QImage strip;
-    if (!m_stripBytes.empty())
-        strip.loadFromData(m_stripBytes.data(), static_cast<int>(m_stripBytes.size()));
-    else
-        strip.load(ToQ(m_stripPath));
+    if (!m_strip) {
+        m_strip = std::make_shared<QImage>();
+        if (!m_stripBytes.empty())
+            DecodeImageBytes(m_stripBytes.data(), m_stripBytes.size(), *m_strip);
+        else
+            m_strip->load(ToQ(m_stripPath));
+    }
+    const QImage& strip = *m_strip;
     if (strip.isNull() || (image + 1) * m_imageWidth > strip.width()) return FALSE;
     a->setIcon(QIcon(QPixmap::fromImage(strip.copy(image * m_imageWidth, 0, m_imageWidth, m_imageHeight))));
     return TRUE;

@@ -3,11 +3,14 @@
 // command id (0 is a separator) and a text; pressing one sends the command
 // to the frame; the frame's update-UI pass enables and checks them.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ui/Wnd.h"
+
+class QImage;
 
 constexpr UINT ID_SEPARATOR = 0;
 constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
@@ -58,6 +61,7 @@ private:
     CFrameWnd* m_pFrame = nullptr;
     std::string m_stripPath;
     std::vector<std::uint8_t> m_stripBytes;
+    std::shared_ptr<QImage> m_strip; // the strip decoded once, for every button
     DWORD m_dwDockStyle = 0;
     int m_imageWidth = 0;
     int m_imageHeight = 0;

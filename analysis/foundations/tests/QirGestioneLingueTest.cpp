@@ -355,7 +355,12 @@ TEST_F(QirGestioneLingueTest, RowOperationsBindTheirValues) {
     // Writing a text: the next lookup sees it.
     lingue.SetLanguage(0);
     EXPECT_EQ(lingue.LookupText("d", "APPLICATION_WISE", "MSG_END"), "will be terminated!");
+    // A key the section lacks gives the default, again and again, and the
+    // section's own texts still read and follow a write.
+    EXPECT_EQ(lingue.LookupText("fallback", "APPLICATION_WISE", "NOPE"), "fallback");
+    EXPECT_EQ(lingue.LookupText("fallback", "APPLICATION_WISE", "NOPE"), "fallback");
     EXPECT_EQ(lingue.WriteLanguageText("APPLICATION_WISE", "MSG_END", 0, 0, "sar\xC3\xA0 chiuso!"), 1);
+    EXPECT_EQ(lingue.LookupText("fallback", "APPLICATION_WISE", "NOPE"), "fallback");
     EXPECT_EQ(lingue.LookupText("d", "APPLICATION_WISE", "MSG_END"), "sar\xC3\xA0 chiuso!");
     EXPECT_EQ(lingue.WriteLanguageText("APPLICATION_WISE", "MSG_END", 0, 10, "x"), 0);
     EXPECT_EQ(lingue.WriteLanguageText("APPLICATION_WISE", "NOPE", 0, 0, "x"), 0);

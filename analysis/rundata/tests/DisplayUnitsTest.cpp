@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "analysis/rundata/RawSampleConversion.h"
 #include "analysis/rundata/SensorHelpers.h"
 
 using namespace trelvo;
@@ -98,6 +102,47 @@ TEST(DisplayUnits, ConvertDisplayUnitChannel) {
     EXPECT_EQ(ConvertDisplayUnit(temperature, {}, {}, hundred, out, 2, 0, 0, 1), 1);
     EXPECT_FLOAT_EQ(out[0], 212.0f);
     EXPECT_FLOAT_EQ(out[1], 32767 * 1.8f + 32);
+}
+
+// The vectorised polynomial kernel the sensor cache converts through gives
+// ConvertDisplayUnit's bits for every word, scale and coefficients, including
+// coefficients that overflow to infinities and NaNs.
+TEST(DisplayUnits, PolynomialKernelIsConvertDisplayUnitBitForBit) {
+    std::vector<WORD> words(kConversionTableSize);
+    for (std::size_t w = 0; w < words.size(); ++w)
+        words[w] = static_cast<WORD>(w);
+    std::vector<float> expected(words.size()), got(words.size() + 1);
+    std::mt19937 rng(5u);
+    std::uniform_real_distribution<float> any(-10.0f, 10.0f);
+    std::vector<tagFW_SENSORE> sensors = {Sensor(40, -1.25f, 0.0030517578f), Sensor(5, 1, 2, 0.5f, 0.01f, 0.0001f),
+                                          Sensor(40, 0, 0, 0, 0, 1e30f)};
+    for (int k = 0; k < 3; ++k)
+        sensors.push_back(Sensor(40, any(rng), any(rng) * 1e-2f, any(rng) * 1e-5f, any(rng) * 1e-9f,
+                                 any(rng) * 1e-13f));
+    const struct {
+        BYTE base;
+        LONG unit;
+        const char* name;
+    } scales[] = {{40, 304, "psi"}, {5, 17, "first conversion row"}, {40, 999, "no display unit"}};
+    for (const tagFW_SENSORE& sensor : sensors) {
+        for (const auto& sc : scales) {
+            SCOPED_TRACE(sc.name);
+            tagFW_SENSORE s = sensor;
+            s.CODICE_UNITMIS_BASE = sc.base;
+            ASSERT_EQ(ConvertDisplayUnit(s, kUnits, kConversions, words.data(), expected.data(),
+                                         static_cast<LONG>(words.size()), sc.unit, 0, 0),
+                      1);
+            const DisplayScale scale = FindDisplayScale(sc.base, sc.unit, kUnits, kConversions, 0, 0);
+            const float coefficients[5] = {s.COEFF_A0, s.COEFF_A1, s.COEFF_A2, s.COEFF_A3, s.COEFF_A4};
+            got.back() = -9.0f;
+            ConvertSensorPolynomial(coefficients, scale.multiplier, scale.addend, words.data(), got.data(),
+                                    static_cast<LONG>(words.size()));
+            for (std::size_t w = 0; w < words.size(); ++w)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(got[w]), std::bit_cast<std::uint32_t>(expected[w]))
+                    << "word " << w << ": " << got[w] << " vs " << expected[w];
+            EXPECT_EQ(got.back(), -9.0f);
+        }
+    }
 }
 
 TEST(DisplayUnits, UnitLabels) {
