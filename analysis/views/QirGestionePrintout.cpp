@@ -2,6 +2,7 @@
 
 #include "analysis/foundations/QirPicture.h"
 #include "analysis/shell/TrelvoApp.h"
+#include "analysis/shell/TrelvoMainSettings.h"
 #include "platform/ui/Gdi.h"
 
 namespace trelvo {
@@ -123,6 +124,16 @@ void CQirGestionePrintout::DrawPageFooter(const tagPRINT_FOOTER& footer) {
     }
     dc->SelectObject(oldFont);
     dc->SelectObject(oldBrush);
+}
+
+void CQirGestionePrintout::DrawTeamFooter(CDC* dc, const CRect& footer, CQirGestioneLingue* languages) {
+    tagPRINT_FOOTER foot;
+    foot.pDC = dc;
+    foot.SetRect(footer);
+    GetTeamLogoPath(foot.teamLogoPath);
+    GetTeamInfo(foot.teamInfo, languages);
+    GetTeamName(foot.teamName, languages);
+    DrawPageFooter(foot);
 }
 
 } // namespace trelvo

@@ -17,6 +17,8 @@
 
 namespace trelvo {
 
+class CQirGestioneLingue;
+
 struct tagPRINT_HEADER {
     CDC* pDC = nullptr; // null: nothing is drawn
     LONG left = 0;
@@ -73,6 +75,9 @@ public:
     CRect DrawPageHeader(const tagPRINT_HEADER& header);
     // The team's name and information on the right, its logo in the left third.
     void DrawPageFooter(const tagPRINT_FOOTER& footer);
+    // The footer of every printout: the racing team's logo, information and
+    // name from the main settings, in the languages' texts (null: English).
+    void DrawTeamFooter(CDC* dc, const CRect& footer, CQirGestioneLingue* languages);
 
     // Label texts of the run blocks of the full header form.
     std::array<std::string, 6> m_labels;

@@ -398,23 +398,18 @@ BOOL CViewDatiGiri::OnPreparePrinting(CPrintInfo* info) {
 }
 
 void CViewDatiGiri::OnPrintPreview() {
-    if (CTrelvoDocSlots* doc = Doc()) ++doc->m_nPrintPreviewCount;
-    m_bPreviewStarted = false;
+    if (!m_previewCount.Begin(Doc())) return;
     OnFilePrintPreview();
-    // A preview that never started never ends: the count goes back here, so
-    // the main frame does not refuse to close for ever.
-    if (!m_bPreviewStarted)
-        if (CTrelvoDocSlots* doc = Doc(); doc && doc->m_nPrintPreviewCount > 0) --doc->m_nPrintPreviewCount;
+    m_previewCount.End(); // a preview that never started never ends
 }
 
 void CViewDatiGiri::OnBeginPrintPreview() {
-    m_bPreviewStarted = true;
     CView::OnBeginPrintPreview();
 }
 
 void CViewDatiGiri::OnEndPrintPreview() {
     CView::OnEndPrintPreview();
-    if (CTrelvoDocSlots* doc = Doc(); doc && doc->m_nPrintPreviewCount > 0) --doc->m_nPrintPreviewCount;
+    m_previewCount.End();
 }
 
 void CViewDatiGiri::PrintBody(CDC* dc, const CRect& body) {
@@ -468,14 +463,7 @@ void CViewDatiGiri::OnPrint(CDC* dc, CPrintInfo* info) {
     for (const CRect& r : {header, body, footer})
         CQirGestionePrintout::DrawFrame(dc, r);
 
-    tagPRINT_FOOTER foot;
-    foot.pDC = dc;
-    foot.SetRect(footer);
-    CQirGestioneLingue* languages = app ? &app->m_languages : nullptr;
-    GetTeamLogoPath(foot.teamLogoPath);
-    GetTeamInfo(foot.teamInfo, languages);
-    GetTeamName(foot.teamName, languages);
-    printout.DrawPageFooter(foot);
+    printout.DrawTeamFooter(dc, footer, app ? &app->m_languages : nullptr);
 }
 
 } // namespace trelvo

@@ -6,6 +6,7 @@
 // "Run compare" tab two charts one above the other with two combo boxes
 // above the list that choose the two runs. The view keeps no run data: every
 // refresh reads the document's selection and run slots again.
+#include "analysis/views/PrintPreviewCounter.h"
 #include "analysis/views/RunManagerCommon.h"
 #include "analysis/views/WndHisto.h"
 #include "analysis/views/XListCtrlGiriRun.h"
@@ -96,7 +97,7 @@ private:
 
     tagRUN_MANAGER_SERVICES m_injected;
     bool m_bInjected = false;
-    bool m_bPreviewStarted = false;
+    CPrintPreviewCounter m_previewCount;
 };
 
 } // namespace trelvo

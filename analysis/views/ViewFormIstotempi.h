@@ -14,6 +14,7 @@
 
 #include "analysis/controls/XListCtrl.h"
 #include "analysis/controls/XTabCtrl.h"
+#include "analysis/views/PrintPreviewCounter.h"
 #include "analysis/views/RunManagerCommon.h"
 #include "platform/ui/DocView.h"
 
@@ -176,7 +177,7 @@ private:
     WORD m_nPendingFile = 255;
     WORD m_nPendingLap = 255;
     std::vector<tagSPLIT_ROW> m_rowKeys;
-    bool m_bPreviewCounted = false;
+    CPrintPreviewCounter m_previewCount;
     tagRUN_MANAGER_SERVICES m_injected;
     bool m_bInjected = false;
 };

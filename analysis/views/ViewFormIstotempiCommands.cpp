@@ -274,13 +274,7 @@ void CViewFormIstotempi::OnPrint(CDC* dc, CPrintInfo* info) {
     CQirGestionePrintout::DrawFrame(dc, body);
     CQirGestionePrintout::DrawFrame(dc, footer);
 
-    tagPRINT_FOOTER foot;
-    foot.pDC = dc;
-    foot.SetRect(footer);
-    GetTeamLogoPath(foot.teamLogoPath);
-    GetTeamInfo(foot.teamInfo, app ? &app->m_languages : nullptr);
-    GetTeamName(foot.teamName, app ? &app->m_languages : nullptr);
-    printout.DrawPageFooter(foot);
+    printout.DrawTeamFooter(dc, footer, app ? &app->m_languages : nullptr);
 }
 
 void CViewFormIstotempi::OnPrintCommand() {
@@ -292,19 +286,13 @@ void CViewFormIstotempi::OnPrintCommand() {
 }
 
 void CViewFormIstotempi::OnPrintPreviewCommand() {
-    CTrelvoDocSlots* doc = Doc();
-    if (doc) {
-        ++doc->m_nPrintPreviewCount;
-        m_bPreviewCounted = true;
-    }
+    if (!m_previewCount.Begin(Doc())) return;
     try {
         OnFilePrintPreview();
     } catch (...) {
         CQirGestioneUtility::ExceptionToText("", "OnFilePrintPreview", std::current_exception());
     }
-    // A preview that never started (or broke off) gives its count back.
-    if (m_bPreviewCounted && doc) --doc->m_nPrintPreviewCount;
-    m_bPreviewCounted = false;
+    m_previewCount.End(); // a preview that never started (or broke off) gives its count back
 }
 
 void CViewFormIstotempi::OnBeginPrintPreview() {
@@ -313,8 +301,7 @@ void CViewFormIstotempi::OnBeginPrintPreview() {
 
 void CViewFormIstotempi::OnEndPrintPreview() {
     CFormView::OnEndPrintPreview();
-    if (CTrelvoDocSlots* doc = Doc(); doc && m_bPreviewCounted) --doc->m_nPrintPreviewCount;
-    m_bPreviewCounted = false;
+    m_previewCount.End();
 }
 
 // --- Export.

@@ -146,12 +146,7 @@ void CViewFormPrincipaleProve::OnFilePrintCommand() {
 }
 
 void CViewFormPrincipaleProve::OnFilePrintPreviewCommand() {
-    CTrelvoDocSlots* doc = Doc();
-    if (m_pPreviewDoc) return; // one preview at a time
-    if (doc) {
-        ++doc->m_nPrintPreviewCount;
-        m_pPreviewDoc = doc;
-    }
+    if (!m_previewCount.Begin(Doc())) return; // one preview at a time
     try {
         OnFilePrintPreview();
     } catch (...) {
@@ -159,20 +154,14 @@ void CViewFormPrincipaleProve::OnFilePrintPreviewCommand() {
                                              std::current_exception());
     }
     // A preview that never started (or broke off) does not end through
-    // OnEndPrintPreview: the counter is given back here, so the program can
+    // OnEndPrintPreview: the count is given back here, so the program can
     // still be closed.
-    if (m_pPreviewDoc) {
-        --m_pPreviewDoc->m_nPrintPreviewCount;
-        m_pPreviewDoc = nullptr;
-    }
+    m_previewCount.End();
 }
 
 void CViewFormPrincipaleProve::OnEndPrintPreview() {
     CFormView::OnEndPrintPreview();
-    if (m_pPreviewDoc) {
-        --m_pPreviewDoc->m_nPrintPreviewCount;
-        m_pPreviewDoc = nullptr;
-    }
+    m_previewCount.End();
 }
 
 void CViewFormPrincipaleProve::OnPrepareDC(CDC* dc, CPrintInfo* info) {
@@ -240,13 +229,7 @@ void CViewFormPrincipaleProve::OnPrint(CDC* dc, CPrintInfo* info) {
     for (const CRect& r : {header, body, footer})
         CQirGestionePrintout::DrawFrame(dc, r);
 
-    tagPRINT_FOOTER foot;
-    foot.pDC = dc;
-    foot.SetRect(footer);
-    GetTeamLogoPath(foot.teamLogoPath);
-    GetTeamInfo(foot.teamInfo, app ? &app->m_languages : nullptr);
-    GetTeamName(foot.teamName, app ? &app->m_languages : nullptr);
-    printout.DrawPageFooter(foot);
+    printout.DrawTeamFooter(dc, footer, app ? &app->m_languages : nullptr);
 }
 
 } // namespace trelvo

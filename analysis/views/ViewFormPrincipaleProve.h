@@ -5,6 +5,7 @@
 // and "Weather conditions", open the document's dialogs for that run; the
 // view rebuilds the report when runs are loaded or unloaded or their
 // information changed, and prints it as the "Run Report".
+#include "analysis/views/PrintPreviewCounter.h"
 #include "analysis/views/XSuperGridCtrlReportProve.h"
 #include "platform/ui/DocView.h"
 
@@ -63,7 +64,7 @@ private:
     bool m_bInjected = false;
     // The document whose print-preview counter this view raised for the
     // preview running now (null: none).
-    CTrelvoDocSlots* m_pPreviewDoc = nullptr;
+    CPrintPreviewCounter m_previewCount;
 };
 
 } // namespace trelvo
