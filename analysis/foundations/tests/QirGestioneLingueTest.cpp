@@ -403,7 +403,9 @@ TEST_F(QirGestioneLingueTest, ShippedDatabaseFromSql) {
     CQirGestioneLingue lingue;
     std::string error;
     ASSERT_EQ(lingue.OpenLanguageDatabase(languages, error, "Shipped.dsn", "Shipped.mdb", FALSE), 1) << error;
-    lingue.SetLanguage(7); // no Finnish yet: English
+    lingue.SetLanguage(7); // Finnish texts are shipped
+    EXPECT_EQ(lingue.LookupText("d", "UTILITY_RUN_INFORMATION", "MSG_PARTLY_CLOUDY"), "Puolipilvinen");
+    lingue.SetLanguage(1);
     EXPECT_EQ(lingue.LookupText("d", "UTILITY_RUN_INFORMATION", "MSG_PARTLY_CLOUDY"), "Partly Cloudy");
     EXPECT_EQ(lingue.LookupText("d", "VIEW_TEST_RUN", "MSG_INTO"), "into this e-mail");
     EXPECT_EQ(lingue.LookupText("d", "APPLICATION_WISE", "MSG_END"), "will be terminated!");
