@@ -77,35 +77,22 @@ void CGridColManager::SetRowFromRecord(int row, CInfoColGrid& record) {
     ColourRow(row, record.m_bVisible, row == GetFocusCell().row);
 }
 
-void CGridColManager::ColourRow(int row, BOOL ticked, BOOL selected) {
-    SetRowColour(row, (selected ? 2 : 0) + (ticked ? 0 : 1));
-}
-
 CInfoColGrid* CGridColManager::RecordOfRow(int row) const {
     return m_pRecords ? m_pRecords->Get(GetRowData(row)) : nullptr;
 }
 
 void CGridColManager::OnSelChanged(int row, int column) {
-    int s, sc;
-    GetSelectedCell(s, sc);
-    if (row == s) {
-        ShowRowUnselected(s, FALSE);
-        ShowRowSelected(row, FALSE);
-        if (column == 1) {
-            if (CInfoColGrid* rec = RecordOfRow(row)) {
-                rec->m_bVisible = rec->m_bVisible ? FALSE : TRUE;
-                SetCellCheck(row, 1, rec->m_bVisible);
-                SetRowColour(row, rec->m_bVisible ? 2 : 3);
-            }
-        }
-    } else {
-        CInfoColGrid* old = RecordOfRow(s);
-        ShowRowUnselected(s, old && !old->m_bVisible);
-        CInfoColGrid* now = RecordOfRow(row);
-        ShowRowSelected(row, now && !now->m_bVisible);
-    }
-    RefreshGrid();
-    SetEditable(IsColumnEditable(column));
+    MoveTickSelection(
+        row, column,
+        [this](int r) {
+            const CInfoColGrid* record = RecordOfRow(r);
+            return record ? (record->m_bVisible ? 1 : 0) : -1;
+        },
+        [this](int r) {
+            CInfoColGrid* record = RecordOfRow(r);
+            record->m_bVisible = record->m_bVisible ? FALSE : TRUE;
+            return static_cast<BOOL>(record->m_bVisible);
+        });
 }
 
 void CGridColManager::OnHeaderClick(int row, int column) {

@@ -29,7 +29,6 @@ public:
     void SortRecords();
     void FillRows();
     void SetRowFromRecord(int row, CInfoColGrid& record);
-    void ColourRow(int row, BOOL ticked, BOOL selected);
     void OnSelChanged(int row, int column);
     void OnHeaderClick(int row, int column);
     CInfoColGrid* RecordOfRow(int row) const;

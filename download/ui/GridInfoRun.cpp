@@ -303,10 +303,6 @@ void CGridInfoRun::SetRowFromRecord(int row, CInfoRun& run) {
     ColourRow(row, run.m_selected, row == GetFocusCell().row);
 }
 
-void CGridInfoRun::ColourRow(int row, BOOL ticked, BOOL selected) {
-    SetRowColour(row, (selected ? 2 : 0) + (ticked ? 0 : 1));
-}
-
 CInfoRun* CGridInfoRun::RunOfRow(int row) const {
     if (!m_pRuns) return nullptr;
     int id = GetRowData(row);
@@ -315,26 +311,17 @@ CInfoRun* CGridInfoRun::RunOfRow(int row) const {
 }
 
 void CGridInfoRun::OnSelChanged(int row, int column) {
-    int s, sc;
-    GetSelectedCell(s, sc);
-    if (row == s) {
-        ShowRowUnselected(s, FALSE);
-        ShowRowSelected(row, FALSE);
-        if (column == 1) {
-            if (CInfoRun* run = RunOfRow(row)) {
-                run->m_selected = run->m_selected ? 0 : 1;
-                SetCellCheck(row, 1, run->m_selected);
-                SetRowColour(row, run->m_selected ? 2 : 3);
-            }
-        }
-    } else {
-        CInfoRun* old = RunOfRow(s);
-        ShowRowUnselected(s, old && !old->m_selected);
-        CInfoRun* now = RunOfRow(row);
-        ShowRowSelected(row, now && !now->m_selected);
-    }
-    RefreshGrid();
-    SetEditable(IsColumnEditable(column));
+    MoveTickSelection(
+        row, column,
+        [this](int r) {
+            const CInfoRun* record = RunOfRow(r);
+            return record ? (record->m_selected ? 1 : 0) : -1;
+        },
+        [this](int r) {
+            CInfoRun* record = RunOfRow(r);
+            record->m_selected = record->m_selected ? 0 : 1;
+            return static_cast<BOOL>(record->m_selected);
+        });
 }
 
 void CGridInfoRun::OnHeaderClick(int row, int column) {

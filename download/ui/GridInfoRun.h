@@ -47,7 +47,6 @@ public:
     void SortRecords();
     void FillRows();
     void SetRowFromRecord(int row, CInfoRun& run);
-    void ColourRow(int row, BOOL ticked, BOOL selected);
     void OnSelChanged(int row, int column);
     void OnHeaderClick(int row, int column);
     void OnHeaderRightClick(int row, int column);

@@ -158,6 +158,30 @@ void CQirGridCtrl::ShowRowSelected(int row, BOOL unchecked) {
     SetRowColour(row, unchecked ? 3 : 2);
 }
 
+void CQirGridCtrl::ColourRow(int row, BOOL ticked, BOOL selected) {
+    SetRowColour(row, (selected ? 2 : 0) + (ticked ? 0 : 1));
+}
+
+void CQirGridCtrl::MoveTickSelection(int row, int column, const std::function<int(int row)>& tickOf,
+                                     const std::function<BOOL(int row)>& flipTick) {
+    int s, sc;
+    GetSelectedCell(s, sc);
+    if (row == s) {
+        ShowRowUnselected(s, FALSE);
+        ShowRowSelected(row, FALSE);
+        if (column == 1 && tickOf(row) >= 0) {
+            const BOOL ticked = flipTick(row);
+            SetCellCheck(row, 1, ticked);
+            SetRowColour(row, ticked ? 2 : 3);
+        }
+    } else {
+        ShowRowUnselected(s, tickOf(s) == 0);
+        ShowRowSelected(row, tickOf(row) == 0);
+    }
+    RefreshGrid();
+    SetEditable(IsColumnEditable(column));
+}
+
 void CQirGridCtrl::SetSelectedCell(int row, int column) {
     if (!IsValid(row, column)) return;
     m_nSelRow = row;

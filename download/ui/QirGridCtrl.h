@@ -7,6 +7,7 @@
 // button under a header cell. The run grid and the column chooser's grid
 // derive from it.
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,6 +81,14 @@ public:
     void SetRowColour(int row, int colourIndex);
     void ShowRowUnselected(int row, BOOL unchecked);
     void ShowRowSelected(int row, BOOL unchecked);
+    // Colours a row by its tick and by whether it is the selected row.
+    void ColourRow(int row, BOOL ticked, BOOL selected);
+    // The selection of a tick grid moved to (row, column). A click on the
+    // selected row's tick column (1) flips its tick; elsewhere the selection
+    // moves. tickOf gives a row's tick (-1: no record), flipTick flips it and
+    // gives the new one.
+    void MoveTickSelection(int row, int column, const std::function<int(int row)>& tickOf,
+                           const std::function<BOOL(int row)>& flipTick);
     void SetSelectedCell(int row, int column);
     void GetSelectedCell(int& row, int& column) const {
         row = m_nSelRow;
