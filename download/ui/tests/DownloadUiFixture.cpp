@@ -1,5 +1,6 @@
 #include "tests/support/UiOutput.h"
 #include "download/ui/tests/DownloadUiFixture.h"
+#include "download/ui/tests/DownloadUiSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -100,34 +101,15 @@ std::shared_ptr<simlogger::SimulatedLogger> DownloadUiTest::Attach(int model) {
 }
 
 std::vector<scarvon::tagPROVA_DB> DownloadUiTest::Rows() {
-    scarvon::CQirGestioneDBProveFenno db;
-    std::string error;
-    std::vector<scarvon::tagPROVA_DB> rows;
-    if (!db.OpenDb(folder + "/DATABASE", error)) {
-        ADD_FAILURE() << error;
-        return rows;
-    }
-    scarvon::tagPROVA_DB row;
-    for (int r = db.ReadTest(&row, scarvon::read_mode::kFirst, -1); r == 1;
-         r = db.ReadTest(&row, scarvon::read_mode::kNext, -1))
-        rows.push_back(row);
-    db.Close();
-    return rows;
+    return dluitest::ReadTestRows(folder + "/DATABASE");
 }
 
 std::vector<std::string> DownloadUiTest::FilesWith(const std::string& dir, const std::string& extension) {
-    std::vector<std::string> out;
-    if (!fs::exists(dir)) return out;
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == extension) out.push_back(entry.path().filename().string());
-    return out;
+    return dluitest::FilesIn(dir, extension);
 }
 
 std::vector<std::string> DownloadUiTest::BoxTexts() const {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.Boxes())
-        texts.push_back(box.text);
-    return texts;
+    return dluitest::BoxTexts(boxes);
 }
 
 int ServeDownload(scarvon::CDlg_PargaraNew& dlg, unsigned workerWaitMs, int maxTicks) {

@@ -1,12 +1,17 @@
 #include "tests/support/UiOutput.h"
 #include "download/ui/tests/DownloadUiSupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/ScarvonGlobals.h"
 #include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/ScaricoDatiProcess.h"
+#include "download/ui/Dlg_InfoRun.h"
 #include "platform/ui/WinApp.h"
 #include "platform/ui/Wnd.h"
 #include "tests/support/ShippedSql.h"
@@ -51,6 +56,47 @@ std::string Screenshot(CWnd& wnd, const std::string& name) {
     std::string path = OutputFolder() + "/" + name + ".png";
     wnd.SavePicture(path);
     return path;
+}
+
+std::vector<scarvon::tagPROVA_DB> ReadTestRows(const std::string& databaseFolder) {
+    scarvon::CQirGestioneDBProveFenno db;
+    std::string error;
+    std::vector<scarvon::tagPROVA_DB> rows;
+    if (!db.OpenDb(databaseFolder, error)) {
+        ADD_FAILURE() << error;
+        return rows;
+    }
+    scarvon::tagPROVA_DB row;
+    for (int r = db.ReadTest(&row, scarvon::read_mode::kFirst, -1); r == 1;
+         r = db.ReadTest(&row, scarvon::read_mode::kNext, -1))
+        rows.push_back(row);
+    db.Close();
+    return rows;
+}
+
+std::vector<std::string> BoxTexts(const platform::ScriptedMessageBoxes& boxes) {
+    std::vector<std::string> texts;
+    for (const auto& box : boxes.Boxes())
+        texts.push_back(box.text);
+    return texts;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir, const std::string& extension) {
+    std::vector<std::string> out;
+    if (std::filesystem::exists(dir))
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (extension.empty() || entry.path().extension() == extension)
+                out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void DriveInfoRunDownload(scarvon::CDlg_InfoRun& dlg) {
+    dlg.OnTimer(scarvon::kFirstTickTimer);
+    for (int i = 0; i < 300 && !dlg.IsEnded() && !dlg.GetDlgItem(IDOK)->IsWindowEnabled(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        dlg.OnTimer(scarvon::kPollTimer);
+    }
 }
 
 ProgramFolderTest::ProgramFolderTest() : env("FENNO_PROGRAM_FOLDER", program.Path().c_str()) {

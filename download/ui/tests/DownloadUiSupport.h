@@ -6,12 +6,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "download/foundations/QirGestioneDBProveFenno.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/Seams.h"
 #include "tests/support/TempDir.h"
 
 class CWnd;
+namespace scarvon {
+class CDlg_InfoRun;
+}
 
 namespace dluitest {
 
@@ -19,6 +24,14 @@ namespace dluitest {
 std::string OutputFolder();
 // Saves the window's picture as PNG; gives the path.
 std::string Screenshot(CWnd& wnd, const std::string& name);
+// The TAB_PROVE rows of the tests database in the folder.
+std::vector<scarvon::tagPROVA_DB> ReadTestRows(const std::string& databaseFolder);
+// Texts of the message boxes shown so far.
+std::vector<std::string> BoxTexts(const platform::ScriptedMessageBoxes& boxes);
+// The file names of a folder (those with the extension, when one is given), sorted.
+std::vector<std::string> FilesIn(const std::string& dir, const std::string& extension = "");
+// Serves the run list's progress timers until a result arrives or the dialog ends.
+void DriveInfoRunDownload(scarvon::CDlg_InfoRun& dlg);
 
 class ProgramFolderTest : public ::testing::Test {
 protected:

@@ -79,42 +79,10 @@ protected:
         platform::SimulatedUsbBus::DetachAll();
     }
     // Serves the progress control's timers until a result arrives or the dialog ends.
-    static void DriveDownload(CDlg_InfoRun& dlg) {
-        dlg.OnTimer(kFirstTickTimer);
-        for (int i = 0; i < 200 && !dlg.IsEnded() && !dlg.GetDlgItem(IDOK)->IsWindowEnabled(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            dlg.OnTimer(kPollTimer);
-        }
-    }
-    std::vector<tagPROVA_DB> Rows() {
-        CQirGestioneDBProveFenno db;
-        std::string error;
-        std::vector<tagPROVA_DB> rows;
-        if (!db.OpenDb(Folder() + "DATABASE/", error)) {
-            ADD_FAILURE() << error;
-            return rows;
-        }
-        tagPROVA_DB row;
-        for (int r = db.ReadTest(&row, read_mode::kFirst, -1); r == 1;
-             r = db.ReadTest(&row, read_mode::kNext, -1))
-            rows.push_back(row);
-        db.Close();
-        return rows;
-    }
-    std::vector<std::string> Files(const std::string& dir) {
-        std::vector<std::string> out;
-        if (fs::exists(dir))
-            for (const auto& e : fs::directory_iterator(dir))
-                out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-    std::vector<std::string> BoxTexts() {
-        std::vector<std::string> out;
-        for (const auto& b : boxes.Boxes())
-            out.push_back(b.text);
-        return out;
-    }
+    static void DriveDownload(CDlg_InfoRun& dlg) { dluitest::DriveInfoRunDownload(dlg); }
+    std::vector<tagPROVA_DB> Rows() { return dluitest::ReadTestRows(Folder() + "DATABASE/"); }
+    static std::vector<std::string> Files(const std::string& dir) { return dluitest::FilesIn(dir); }
+    std::vector<std::string> BoxTexts() { return dluitest::BoxTexts(boxes); }
 };
 
 TEST_F(InfoRunTest, OpeningWithoutRunsListsNothingAndStartsNothing) {

@@ -78,44 +78,12 @@ protected:
     }
     testsupport::ScopedEnv sim{"FENNO_SIMULATED_LOGGER", ""};
 
-    static void DriveDownload(CDlg_InfoRun& dlg) {
-        dlg.OnTimer(kFirstTickTimer);
-        for (int i = 0; i < 300 && !dlg.IsEnded() && !dlg.GetDlgItem(IDOK)->IsWindowEnabled(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            dlg.OnTimer(kPollTimer);
-        }
-    }
-    std::vector<tagPROVA_DB> Rows() {
-        CQirGestioneDBProveFenno db;
-        std::string error;
-        std::vector<tagPROVA_DB> rows;
-        if (!db.OpenDb(Folder() + "DATABASE/", error)) {
-            ADD_FAILURE() << error;
-            return rows;
-        }
-        tagPROVA_DB row;
-        for (int r = db.ReadTest(&row, read_mode::kFirst, -1); r == 1;
-             r = db.ReadTest(&row, read_mode::kNext, -1))
-            rows.push_back(row);
-        db.Close();
-        return rows;
-    }
+    static void DriveDownload(CDlg_InfoRun& dlg) { dluitest::DriveInfoRunDownload(dlg); }
+    std::vector<tagPROVA_DB> Rows() { return dluitest::ReadTestRows(Folder() + "DATABASE/"); }
     static std::vector<std::string> Files(const std::string& dir, const std::string& ext = "") {
-        std::vector<std::string> out;
-        if (fs::exists(dir))
-            for (const auto& e : fs::directory_iterator(dir)) {
-                const std::string name = e.path().filename().string();
-                if (ext.empty() || e.path().extension() == ext) out.push_back(name);
-            }
-        std::sort(out.begin(), out.end());
-        return out;
+        return dluitest::FilesIn(dir, ext);
     }
-    std::vector<std::string> BoxTexts() {
-        std::vector<std::string> out;
-        for (const auto& b : boxes.Boxes())
-            out.push_back(b.text);
-        return out;
-    }
+    std::vector<std::string> BoxTexts() { return dluitest::BoxTexts(boxes); }
     // A memory card: the marker and memory images of a block logger.
     std::string MakeCard(int images) {
         const std::string card = Folder() + "card/";
