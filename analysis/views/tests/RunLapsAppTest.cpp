@@ -7,7 +7,7 @@
 
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
-#include "analysis/views/RunManagerInstall.h"
+#include "analysis/views/tests/ProgramAppTest.h"
 #include "analysis/views/ViewDatiGiri.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
 #include "platform/MessageBox.h"
@@ -18,31 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace trelvo;
-using testsupport::ScopedEnv;
 
-class RunLapsAppTest : public ::testing::Test {
+class RunLapsAppTest : public ProgramAppTest {
 protected:
-    void SetUp() override {
-        const char* built = std::getenv("FENNO_BUILD_PROGRAM_DIR");
-        ASSERT_NE(built, nullptr);
-        fs::copy(built, m_program, fs::copy_options::recursive);
-        fs::remove(m_program + "/" + GetMainIniName());
-        InstallRunManagerView();
-    }
-    void TearDown() override {
-        if (m_app.m_pMainWnd) m_app.m_pMainWnd->SendMessage(WM_CLOSE);
-        platform::ui::ProcessPendingEvents();
-        m_app.ExitInstance();
-    }
-    testsupport::TempDir m_dir;
-    testsupport::TempDir m_runtime;
-    std::string m_program = m_dir.File("program");
-    ScopedEnv m_folder{"FENNO_PROGRAM_FOLDER", m_program.c_str()};
-    ScopedEnv m_runtimeFolder{"XDG_RUNTIME_DIR", m_runtime.Path().c_str()};
-    ScopedEnv m_domain{"USERDOMAIN", "RUNLAPSAPPTEST"};
-    platform::ScriptedMessageBoxes m_boxes;
-    platform::ScopedMessageBoxHandler m_boxHandler{m_boxes};
-    CTrelvoApp m_app;
+    RunLapsAppTest() : ProgramAppTest("RUNLAPSAPPTEST") {}
 };
 
 TEST_F(RunLapsAppTest, LoadingOpensTheViewAndItsUnloadClosesIt) {

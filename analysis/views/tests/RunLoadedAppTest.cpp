@@ -11,7 +11,7 @@
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
-#include "analysis/views/RunManagerInstall.h"
+#include "analysis/views/tests/ProgramAppTest.h"
 #include "analysis/views/ViewFormPrincipaleProve.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/Seams.h"
@@ -24,35 +24,22 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace trelvo;
-using testsupport::ScopedEnv;
+using rmtest::ProgramAppTest;
 
-class RunLoadedAppTest : public ::testing::Test {
+class RunLoadedAppTest : public ProgramAppTest {
 protected:
+    RunLoadedAppTest() : ProgramAppTest("RUNLOADEDTEST") {}
     void SetUp() override {
-        const char* built = std::getenv("FENNO_BUILD_PROGRAM_DIR");
-        ASSERT_NE(built, nullptr);
-        fs::copy(built, m_program, fs::copy_options::recursive);
-        fs::remove(m_program + "/" + GetMainIniName());
+        ProgramAppTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(fs::exists(m_program + "/DATA/FennoSample.zoz"));
-        InstallRunManagerView();
         platform::ui::SetCommonDialogs(&m_dialogs);
     }
     void TearDown() override {
-        if (m_app.m_pMainWnd) m_app.m_pMainWnd->SendMessage(WM_CLOSE);
-        platform::ui::ProcessPendingEvents();
-        m_app.ExitInstance();
+        ProgramAppTest::TearDown();
         platform::ui::SetCommonDialogs(nullptr);
     }
-    testsupport::TempDir m_dir;
-    testsupport::TempDir m_runtime;
-    std::string m_program = m_dir.File("program");
-    ScopedEnv m_folder{"FENNO_PROGRAM_FOLDER", m_program.c_str()};
-    ScopedEnv m_runtimeFolder{"XDG_RUNTIME_DIR", m_runtime.Path().c_str()};
-    ScopedEnv m_domain{"USERDOMAIN", "RUNLOADEDTEST"};
-    platform::ScriptedMessageBoxes m_boxes;
-    platform::ScopedMessageBoxHandler m_boxHandler{m_boxes};
     platform::ui::ScriptedCommonDialogs m_dialogs;
-    CTrelvoApp m_app;
 };
 
 TEST_F(RunLoadedAppTest, TheProgramShowsTheRunLoadedViewOfItsRuns) {
