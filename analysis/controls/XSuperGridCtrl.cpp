@@ -678,32 +678,32 @@ void CXSuperGridCtrl::DrawItem(DRAWITEMSTRUCT* draw) {
 
 // --- Input ---------------------------------------------------------------------
 
-void CXSuperGridCtrl::OnLButtonDown(UINT flags, CPoint point) {
+// The common start of a click: focus, the hit cell, the derived grid's and the
+// plus/minus box's say, the current column scrolled into view and the list's
+// own handling. False when the click goes no further.
+bool CXSuperGridCtrl::BeginCellClick(CPoint point, LVHITTESTINFO& hit) {
     if (!HasFocus()) SetFocus();
-    LVHITTESTINFO hit;
     hit.pt = point;
     SubItemHitTest(&hit);
-    if (!CanProcessClick(hit)) return;
-    if (HitTestSign(point.x, point.y, hit) == 0) return;
-    if (hit.iItem < 0) return;
+    if (!CanProcessClick(hit)) return false;
+    if (HitTestSign(point.x, point.y, hit) == 0) return false;
+    if (hit.iItem < 0) return false;
     m_nCurrentColumn = GetColumnDisplayPosition(hit.iSubItem);
     ScrollColumnIntoView(hit.iSubItem);
     Default();
+    return true;
+}
+
+void CXSuperGridCtrl::OnLButtonDown(UINT flags, CPoint point) {
+    LVHITTESTINFO hit;
+    if (!BeginCellClick(point, hit)) return;
     OnCellClick(flags, point, hit);
     InvalidateRow(hit.iItem);
 }
 
 void CXSuperGridCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
-    if (!HasFocus()) SetFocus();
     LVHITTESTINFO hit;
-    hit.pt = point;
-    SubItemHitTest(&hit);
-    if (!CanProcessClick(hit)) return;
-    if (HitTestSign(point.x, point.y, hit) == 0) return;
-    if (hit.iItem < 0) return;
-    m_nCurrentColumn = GetColumnDisplayPosition(hit.iSubItem);
-    ScrollColumnIntoView(hit.iSubItem);
-    Default();
+    if (!BeginCellClick(point, hit)) return;
     OnCellDoubleClick(flags, point, hit);
     InvalidateRow(hit.iItem);
 }

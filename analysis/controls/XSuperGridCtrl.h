@@ -181,6 +181,7 @@ public:
     // --- Input.
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
+    bool BeginCellClick(CPoint point, LVHITTESTINFO& hit);
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnKeyDown(UINT key) override;
     void OnLButtonUp(UINT flags, CPoint point) override;

@@ -403,10 +403,6 @@ void CViewDatiGiri::OnPrintPreview() {
     m_previewCount.End(); // a preview that never started never ends
 }
 
-void CViewDatiGiri::OnBeginPrintPreview() {
-    CView::OnBeginPrintPreview();
-}
-
 void CViewDatiGiri::OnEndPrintPreview() {
     CView::OnEndPrintPreview();
     m_previewCount.End();

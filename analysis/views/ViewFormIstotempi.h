@@ -68,7 +68,6 @@ public:
     void OnPrepareDC(CDC* dc, CPrintInfo* info) override;
     BOOL OnPreparePrinting(CPrintInfo* info) override;
     void OnPrint(CDC* dc, CPrintInfo* info) override;
-    void OnBeginPrintPreview() override;
     void OnEndPrintPreview() override;
 
     // For a view without the program around it (tests).

@@ -295,10 +295,6 @@ void CViewFormIstotempi::OnPrintPreviewCommand() {
     m_previewCount.End(); // a preview that never started (or broke off) gives its count back
 }
 
-void CViewFormIstotempi::OnBeginPrintPreview() {
-    CFormView::OnBeginPrintPreview();
-}
-
 void CViewFormIstotempi::OnEndPrintPreview() {
     CFormView::OnEndPrintPreview();
     m_previewCount.End();

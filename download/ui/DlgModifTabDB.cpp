@@ -150,16 +150,20 @@ std::string CDlg_ModifTabDB::CheckApostrophes() {
     return text;
 }
 
+void CDlg_ModifTabDB::FillValuesSelecting(const std::string& name) {
+    FillValues();
+    for (int i = 0, n = m_values.GetCount(); i < n; ++i)
+        if (m_values.GetText(i) == name) {
+            m_values.SetCurSel(i);
+            break;
+        }
+}
+
 void CDlg_ModifTabDB::OnAddValue() {
     const std::string name = CheckApostrophes();
     if (!name.empty() && m_pDb) {
         AddLookupRow(*m_pDb, m_table, name);
-        FillValues();
-        for (int i = 0, n = m_values.GetCount(); i < n; ++i)
-            if (m_values.GetText(i) == name) {
-                m_values.SetCurSel(i);
-                break;
-            }
+        FillValuesSelecting(name);
     }
     m_bEditing = 0;
 }
@@ -177,12 +181,7 @@ void CDlg_ModifTabDB::OnModifyValue() {
             return;
         }
         RenameLookupRow(*m_pDb, m_table, code, name);
-        FillValues();
-        for (int i = 0, n = m_values.GetCount(); i < n; ++i)
-            if (m_values.GetText(i) == name) {
-                m_values.SetCurSel(i);
-                break;
-            }
+        FillValuesSelecting(name);
     }
     m_bEditing = 0;
 }

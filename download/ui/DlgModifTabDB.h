@@ -41,6 +41,8 @@ public:
     void OnTimer(UINT_PTR id) override;
 
     void FillValues();
+    // Fills the list again and selects the value with this name.
+    void FillValuesSelecting(const std::string& name);
     void FillRelatedTests(LONG code);
     void OnSelChangeValues();
     void OnAddValue();
