@@ -1,6 +1,7 @@
 #include "analysis/rundata/QirMathEvaluator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -467,6 +468,7 @@ void CQirMathEvaluator::RunSamples(float* out, const std::vector<tagMATH_INPUT>&
 
 bool CQirMathEvaluator::Decode(const std::vector<tagMATH_INPUT>& inputs) {
     m_steps.clear();
+    m_powerMemos.clear();
     m_programFails = false;
     m_finalDepth = 0;
     m_result = Operand{};
@@ -658,6 +660,11 @@ void CQirMathEvaluator::RunStep(const Step& step, std::size_t first, std::size_t
     if (IsPlainBinary(op)) {
         const Operand& x = step.args[0];
         const Operand& y = step.args[1];
+        if (op == kMathOpPow && y.kind == Operand::constant && x.kind != Operand::constant) {
+            PowerByMemo(static_cast<std::size_t>(&step - m_steps.data()), r, OperandData(x, first, inputs),
+                        y.value, count);
+            return;
+        }
         WithBinary(op, [&](auto f) {
             if (x.kind == Operand::constant)
                 MapValue2(r, x.value, OperandData(y, first, inputs), count, f);
@@ -755,6 +762,31 @@ void CQirMathEvaluator::RunBlocks(float* out, const std::vector<tagMATH_INPUT>& 
                 std::copy(top, top + count, out + first);
             }
         }
+    }
+}
+
+void CQirMathEvaluator::PowerByMemo(std::size_t stepIndex, float* r, const float* a, float exponent,
+                                    std::size_t n) {
+    if (m_powerMemos.size() <= stepIndex) m_powerMemos.resize(stepIndex + 1);
+    std::unique_ptr<PowerMemo>& memo = m_powerMemos[stepIndex];
+    const std::uint32_t exponentBits = std::bit_cast<std::uint32_t>(exponent);
+    if (!memo || memo->exponentBits != exponentBits) {
+        // Every slot starts as the power of +0 (bits 0), so no slot is empty.
+        if (!memo) memo = std::make_unique<PowerMemo>();
+        memo->exponentBits = exponentBits;
+        memo->bases.fill(0);
+        memo->powers.fill(Binary(kMathOpPow, 0.0f, exponent));
+    }
+    PowerMemo& m = *memo;
+    for (std::size_t j = 0; j < n; ++j) {
+        const float x = a[j];
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+        const std::uint32_t slot = (bits * 0x9E3779B1u) >> (32 - PowerMemo::kBits);
+        if (m.bases[slot] != bits) {
+            m.bases[slot] = bits;
+            m.powers[slot] = Binary(kMathOpPow, x, exponent);
+        }
+        r[j] = m.powers[slot];
     }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "analysis/rundata/QirMathTables.h"
@@ -163,6 +164,18 @@ private:
     Operand m_result; // the operand left on top of the stack
     std::vector<float> m_blocks;
     std::array<bool, kBlock> m_lapChange{};
+
+    // Powers of a channel to a constant exponent, remembered by the base's
+    // bits: channels come from 16-bit samples, so a run has few distinct
+    // values, and the library power gives the same bits for the same inputs.
+    struct PowerMemo {
+        static constexpr unsigned kBits = 12;
+        std::uint32_t exponentBits = 0;
+        std::array<std::uint32_t, std::size_t{1} << kBits> bases{};
+        std::array<float, std::size_t{1} << kBits> powers{};
+    };
+    std::vector<std::unique_ptr<PowerMemo>> m_powerMemos; // by step, made on first use
+    void PowerByMemo(std::size_t stepIndex, float* r, const float* a, float exponent, std::size_t n);
 };
 
 } // namespace trelvo

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -406,4 +408,42 @@ TEST(QirMathEvaluator, IntegerPower) {
     EXPECT_FLOAT_EQ(CQirMathEvaluator::IntegerPower(2.0f, -2), 0.25f);
     EXPECT_FLOAT_EQ(CQirMathEvaluator::IntegerPower(-3.0f, 3), -27.0f);
     EXPECT_FLOAT_EQ(CQirMathEvaluator::IntegerPower(5.0f, 0), 1.0f);
+}
+
+// Powers to a constant exponent are remembered by base; the values must stay
+// the library power's bits for every sample, across slot collisions (more
+// distinct bases than slots), special values and a reused evaluator whose
+// next formula has another exponent.
+TEST(QirMathEvaluator, RememberedPowersKeepTheLibraryBits) {
+    std::mt19937 rng(77);
+    const std::size_t n = 30000;
+    std::vector<float> a(n);
+    for (float& v : a)
+        v = static_cast<float>(static_cast<int>(rng() % 9000) - 1000) * 0.01f; // 9000 distinct bases
+    const float specials[] = {0.0f, -0.0f, std::nanf(""), INFINITY, -INFINITY, -2.5f, 1e-30f, 3e30f};
+    for (std::size_t i = 0; i < std::size(specials); ++i)
+        a[i * 997] = specials[i];
+    const std::vector<tagMATH_CONSTANT> constants = {mathtest::RealConstant("K", 0.5f)};
+    CQirMathCompiler compiler;
+    CQirMathEvaluator evaluator; // one evaluator for every formula
+    const struct {
+        const char* formula;
+        float exponent;
+    } cases[] = {{"a^2", 2.0f}, {"a^3", 3.0f}, {"a^K", 0.5f}, {"a^(0-1.5)", -1.5f}, {"a^2", 2.0f}};
+    for (const auto& c : cases) {
+        compiler.BuildSymbolTable(std::vector<std::string>{"a"}, {});
+        compiler.SetFormula(c.formula);
+        LONG e = 0, p = 0, l = 0;
+        ASSERT_TRUE(compiler.Tokenize(constants, &e, &p, &l) && compiler.Compile(&e, &p)) << c.formula;
+        CQirMathRunData run = MakeRun({"a"}, {a}, 10, n, 0.0f);
+        ASSERT_EQ(evaluator.Evaluate(run, 1, compiler.GetProgram(), constants), 1) << c.formula;
+        const std::vector<float> got = Out(run);
+        ASSERT_EQ(got.size(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float want = std::pow(a[i], c.exponent);
+            ASSERT_TRUE((std::isnan(want) && std::isnan(got[i])) ||
+                        std::bit_cast<std::uint32_t>(want) == std::bit_cast<std::uint32_t>(got[i]))
+                << c.formula << " sample " << i << " base " << a[i] << ": " << got[i] << " vs " << want;
+        }
+    }
 }
