@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "analysis/rundata/QirSensorConfigCache.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/db/ConnectString.h"
@@ -70,7 +71,19 @@ int CQirFWGestioneDBConf::OpenConfigDatabase(const std::string& folderIn, std::s
     return 0;
 }
 
+std::shared_ptr<CQirSensorConfigCache> CQirFWGestioneDBConf::SharedSensorCache() {
+    if (!m_sensorCache) {
+        try {
+            m_sensorCache = std::make_shared<CQirSensorConfigCache>(&m_database);
+        } catch (...) {
+            m_sensorCache.reset(); // a failed creation leaves none
+        }
+    }
+    return m_sensorCache;
+}
+
 void CQirFWGestioneDBConf::CloseConfigDatabase() {
+    m_sensorCache.reset();
     try {
         if (m_database.IsOpen()) m_database.Close();
     } catch (...) {

@@ -2,12 +2,15 @@
 // The analysis program's connection to the configuration database
 // "Configs_20800QIR.mdb" (sensors, units, conversions, curves and sets), opened
 // read-only once at start-up and closed at exit.
+#include <memory>
 #include <string>
 
 #include "platform/WinTypes.h"
 #include "platform/db/Database.h"
 
 namespace trelvo {
+
+class CQirSensorConfigCache;
 
 class CQirFWGestioneDBConf {
 public:
@@ -33,9 +36,17 @@ public:
 
     bool IsOpen() const { return m_nOpen == 1; }
     CDatabase* GetDatabase() { return &m_database; }
+    // The sensor rows, unit tables and conversion tables every run converts
+    // with, made on first use: the database does not change while it is open,
+    // so a run opened later reads nothing from it again. Null when it cannot
+    // be made. Closing the database lets it go.
+    std::shared_ptr<CQirSensorConfigCache> SharedSensorCache();
 
     CDatabase m_database;
     LONG m_nOpen = 0; // 1 while the connection opened here is open
+
+private:
+    std::shared_ptr<CQirSensorConfigCache> m_sensorCache;
 };
 
 } // namespace trelvo

@@ -341,13 +341,7 @@ BOOL CQirGestioneTestZOZ::LookupSecondSensorCode(SHORT sensorType, SHORT* second
 
 int CQirGestioneTestZOZ::AttachConfigDatabase(CQirFWGestioneDBConf* manager) {
     m_configDatabase = manager;
-    if (!m_sensorCache && manager) {
-        try {
-            m_sensorCache = std::make_unique<CQirSensorConfigCache>(manager->GetDatabase());
-        } catch (...) {
-            m_sensorCache.reset(); // a failed creation leaves none
-        }
-    }
+    if (!m_sensorCache && manager) m_sensorCache = manager->SharedSensorCache();
     return 0;
 }
 

@@ -363,7 +363,7 @@ private:
     std::array<BYTE, 3> m_kernelTableUnits{};
     std::string m_openedPath;
     CQirFWGestioneDBConf* m_configDatabase = nullptr; // not owned
-    std::unique_ptr<CQirSensorConfigCache> m_sensorCache;
+    std::shared_ptr<CQirSensorConfigCache> m_sensorCache; // shared by every run on one configuration
     // Upper bound, in bytes, of the converted buffer that AllocRunArrays makes:
     // never more than the measures can use, whatever the header says.
     std::uint64_t m_convertedLimit = UINT64_MAX;

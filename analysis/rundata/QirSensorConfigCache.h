@@ -1,5 +1,6 @@
 #pragma once
-// The sensor and unit configuration cache of one run-data object: the record
+// The sensor and unit configuration cache of a configuration database (shared
+// by the runs opened on it, see CQirFWGestioneDBConf::SharedSensorCache): the record
 // sets on the configuration database, copies of the rows a conversion needs,
 // and the per-channel conversion of raw samples into display-unit values.
 #include <array>

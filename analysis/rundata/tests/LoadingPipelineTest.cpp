@@ -4,6 +4,7 @@
 // the best-lap search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -132,6 +133,36 @@ TEST_F(LoadingPipeline, FahrenheitCompensationAndRawMode) {
     EXPECT_FLOAT_EQ(ValuesOf(raw, 1)[5], 601.0f) << "raw number, then the measure's calibration";
     EXPECT_FLOAT_EQ(ValuesOf(raw, 3)[5], 1000.0f) << "no compensation";
     EXPECT_TRUE(raw.m_distance.empty()) << "no distance from raw numbers";
+}
+
+// Runs opened one after another share the configuration's rows and tables:
+// each still gets the values of its own unit system, the same as a run opened
+// alone on a configuration of its own.
+TEST_F(LoadingPipeline, RunsSharingOneConfigurationKeepTheirOwnUnits) {
+    const BYTE unitSets[][3] = {{0, 0, 0}, {1, 1, 1}, {0, 1, 0}, {0, 0, 0}};
+    std::vector<std::vector<float>> shared, alone;
+    for (const auto& units : unitSets) {
+        std::copy(units, units + 3, m_folder.units);
+        CQirGestioneTestZOZ run;
+        Open(run, PipelineRun(), true);
+        CQirFWGestioneDBConf own;
+        std::string error;
+        ASSERT_EQ(own.OpenConfigDatabase(m_config.Folder(), &error), 1) << error;
+        CQirGestioneTestZOZ single;
+        single.AttachConfigDatabase(&own);
+        LONG e = -1;
+        ASSERT_TRUE(single.OpenRunFile(m_folder.Write(PipelineRun()), TRUE, FALSE, FALSE, &e, m_folder.units));
+        for (int m = 0; m < 4; ++m) {
+            shared.push_back(ValuesOf(run, m));
+            alone.push_back(ValuesOf(single, m));
+        }
+    }
+    ASSERT_EQ(shared.size(), alone.size());
+    for (std::size_t k = 0; k < shared.size(); ++k)
+        EXPECT_EQ(shared[k], alone[k]) << "unit set " << k / 4 << " measure " << k % 4;
+    EXPECT_NE(shared[0], shared[4]) << "km/h and miles per hour";
+    EXPECT_NE(shared[3], shared[7]) << "Celsius and Fahrenheit";
+    EXPECT_EQ(shared[0], shared[12]) << "the first unit set again";
 }
 
 TEST_F(LoadingPipeline, CompensationLeavesTheColdJunctionAndNeedsOne) {
