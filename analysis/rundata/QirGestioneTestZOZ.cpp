@@ -1,6 +1,7 @@
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -402,6 +403,7 @@ void CQirGestioneTestZOZ::FreeRunData() {
     m_ccs.clear();
     m_rawSamples = ZozWordBuffer();
     m_rawOffsets.clear();
+    m_gpsRaw = {}; // they lay in the raw buffer
     m_converted = ZozFloatBuffer();
     m_convertedOffsets.clear();
     ZozVector<tagTRACK_POSITION>().swap(m_track);
@@ -682,7 +684,7 @@ BOOL CQirGestioneTestZOZ::AllocGpsBuffers(int measureIndex) {
     if (measureIndex < 0 || static_cast<std::size_t>(measureIndex) >= m_measures.size()) return FALSE;
     try {
         std::size_t count = m_measures[static_cast<std::size_t>(measureIndex)].sampleCount;
-        m_gpsRaw.assign(count, tagGPS_RAW());
+        m_gpsRaw = {}; // the records are the samples: they come with them (ConvertGpsChannel)
         m_gpsDecoded.assign(count, tagGPS_DECODED());
         return TRUE;
     } catch (const std::exception&) {
@@ -691,8 +693,30 @@ BOOL CQirGestioneTestZOZ::AllocGpsBuffers(int measureIndex) {
     }
 }
 
+BOOL CQirGestioneTestZOZ::AttachGpsRawRecords(int measureIndex, std::size_t count) {
+    static_assert(sizeof(tagGPS_RAW) == 16 * sizeof(WORD) && alignof(tagGPS_RAW) == 1);
+    const WORD* raw = GetRawSamples(measureIndex);
+    m_gpsRaw = {};
+    if (!raw || count == 0) return TRUE;
+    if constexpr (std::endian::native == std::endian::little) {
+        m_gpsRaw = {reinterpret_cast<const tagGPS_RAW*>(raw), count};
+    } else {
+        try {
+            m_gpsRawCopy.resize(count);
+        } catch (const std::exception&) {
+            return FALSE;
+        }
+        for (std::size_t r = 0; r < count; ++r)
+            for (std::size_t k = 0; k < 16; ++k)
+                platform::le::PutU16(m_gpsRawCopy[r].bytes.data(), 2 * k, raw[16 * r + k]);
+        m_gpsRaw = {m_gpsRawCopy.data(), count};
+    }
+    return TRUE;
+}
+
 void CQirGestioneTestZOZ::FreeGpsBuffers() {
-    ZozVector<tagGPS_RAW>().swap(m_gpsRaw);
+    m_gpsRaw = {};
+    ZozVector<tagGPS_RAW>().swap(m_gpsRawCopy);
     ZozVector<tagGPS_DECODED>().swap(m_gpsDecoded);
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,10 @@ public:
     void FreeDistanceBuffer();
     BOOL AllocGpsBuffers(int measureIndex);
     void FreeGpsBuffers();
+    // Points the GPS raw records at the measure's count raw samples (copied
+    // where the byte order needs it); none without samples. 0 when a copy
+    // cannot be allocated.
+    BOOL AttachGpsRawRecords(int measureIndex, std::size_t count);
     BOOL AllocOldReaderBuffers(tagOLD_READER_BUFFERS& work, std::size_t valueBytes) const;
     void FreeOldReaderBuffers(tagOLD_READER_BUFFERS& work) const;
     void FreeLapStatistics();
@@ -300,7 +305,12 @@ public:
     const BYTE* m_settings = nullptr; // speed, temperature and pressure flags; not owned
     LONG m_gpsMeasure = -1;
     LONG m_tracePresent = 0;
-    ZozVector<tagGPS_RAW> m_gpsRaw;
+    // The GPS measure's raw records. On a little-endian machine the measure's
+    // raw samples are these records byte for byte, so they are read where they
+    // lie in the raw buffer (no second copy of the records); elsewhere they are
+    // copied into m_gpsRawCopy. Empty while the raw buffer is not there.
+    std::span<const tagGPS_RAW> m_gpsRaw;
+    ZozVector<tagGPS_RAW> m_gpsRawCopy;
     ZozVector<tagGPS_DECODED> m_gpsDecoded;
     ZozVector<tagTRACK_POSITION> m_track;
     SHORT m_trackRate = 32000; // Hz

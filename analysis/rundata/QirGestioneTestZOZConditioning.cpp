@@ -66,7 +66,7 @@ BOOL CQirGestioneTestZOZ::ConvertGpsChannel(int index) {
     try {
         // The buffers the reader allocated are used as they are: every
         // record below is written in full.
-        if (m_gpsRaw.size() != count) m_gpsRaw.assign(count, tagGPS_RAW());
+        if (!AttachGpsRawRecords(index, count)) return FALSE;
         if (m_gpsDecoded.size() != count) m_gpsDecoded.assign(count, tagGPS_DECODED());
     } catch (const std::exception&) {
         FreeGpsBuffers();
@@ -102,9 +102,6 @@ BOOL CQirGestioneTestZOZ::ConvertGpsChannel(int index) {
 
     for (std::size_t r = 0; r < count; ++r) {
         const WORD* words = raw + 16 * r;
-        for (std::size_t k = 0; k < 16; ++k) {
-            platform::le::PutU16(m_gpsRaw[r].bytes.data(), 2 * k, words[k]);
-        }
         const std::array<std::int32_t, 8> w = GpsWords(words);
         std::array<double, 8>& d = m_gpsDecoded[r].values;
         d.fill(0.0);

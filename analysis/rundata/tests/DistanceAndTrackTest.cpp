@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/rundata/tests/RunDataTestSupport.h"
+#include "platform/ByteOrder.h"
 
 using namespace trelvo;
 using rundatatest::RunFolder;
@@ -156,6 +157,11 @@ TEST(GpsChannel, RecordsBecomePositionsAndSpeeds) {
         LONG error = -1;
         ASSERT_TRUE(f.Open(run, f.Write(GpsRun(words)), &error)) << error;
         ASSERT_EQ(run.m_gpsDecoded.size(), 6u);
+        // The raw records are the measure's samples, little-endian byte for byte.
+        ASSERT_EQ(run.m_gpsRaw.size(), 6u);
+        for (std::size_t r = 0; r < 6; ++r)
+            for (std::size_t k = 0; k < 16; ++k)
+                ASSERT_EQ(platform::le::U16(run.m_gpsRaw[r].bytes.data(), 2 * k), words[16 * r + k]) << r << " " << k;
         const double p = miles ? 0.0328084 : 0.01;
         const double v = miles ? 0.036 * 0.6213712 : 0.036;
         const std::array<double, 8>& cartesian = run.m_gpsDecoded[0].values;
