@@ -376,6 +376,7 @@ BOOL CQirGestioneTestZOZ::AllocRunArrays(BOOL readData, BOOL readConverted) {
         m_runSummaries.assign(runs, tagRUN_SUMMARY());
         m_ccs.assign(ccs, tagZOZ_CC());
         m_rawSamples.clear();
+        m_gpsRaw = {}; // they lay in the raw buffer
         if (readData && m_header.sampleDataLength > 0)
             m_rawSamples.resize((m_header.sampleDataLength & ~1u) / 2 + kZozBufferSlack);
         m_rawOffsets.assign(loggers, 0);
