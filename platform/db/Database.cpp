@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -93,7 +94,12 @@ BOOL CDatabase::OpenPath(std::string path, const std::string& connect, DWORD opt
     // SQLite would otherwise create its shared-memory file, or fail in a
     // write-protected folder.
     std::string name = path;
-    if (readOnly && IsWalFileWithoutLog(path)) {
+    // A file this user cannot write opens read-only whatever was asked: then
+    // the same holds, and a start from a write-protected folder reads a WAL
+    // file that an earlier writer left behind.
+    const bool writeProtected = !readOnly && ::access(path.c_str(), W_OK) != 0;
+    if ((readOnly || writeProtected) && IsWalFileWithoutLog(path)) {
+        flags = SQLITE_OPEN_READONLY;
         name = "file:" + UriPath(path) + "?immutable=1";
         flags |= SQLITE_OPEN_URI;
     }

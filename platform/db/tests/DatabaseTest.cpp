@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -257,6 +259,34 @@ TEST_F(DatabaseTest, WalOnFirstWriteLeavesTheFileAloneUntilItWrites) {
     EXPECT_EQ(besides(), none);
     EXPECT_EQ(fs::last_write_time(path), stamp);
     EXPECT_EQ(Column(path, "PRAGMA journal_mode"), Names{"delete"});
+}
+
+// A WAL file left by a writer in a folder this user cannot write: a writable
+// connection asked for opens read-only and reads it, creating nothing.
+TEST_F(DatabaseTest, AWriteProtectedWalFileOpensReadOnlyForAWriter) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    namespace fs = std::filesystem;
+    {
+        CDatabase writer;
+        writer.OpenEx("DBQ=" + path);
+        writer.ExecuteSQL("DELETE FROM PEOPLE WHERE NAME = 'Carla'");
+        ASSERT_EQ(writer.Query("PRAGMA journal_mode")[0][0].GetString(), "wal");
+    }
+    ASSERT_FALSE(platform::PathIsFile(path + "-wal")); // the writer's close took its log along
+    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(path, write, fs::perm_options::remove);
+    fs::permissions(dir.Path(), write, fs::perm_options::remove);
+    {
+        CDatabase db;
+        db.OpenFile(path, CDatabase::openWalOnFirstWrite);
+        EXPECT_FALSE(db.CanUpdate());
+        EXPECT_EQ(db.Query("SELECT count(*) FROM PEOPLE")[0][0].GetInt64(), 4);
+        EXPECT_THROW(db.ExecuteSQL("DELETE FROM PEOPLE"), CDBException);
+    }
+    EXPECT_FALSE(platform::PathIsFile(path + "-wal"));
+    EXPECT_FALSE(platform::PathIsFile(path + "-shm"));
+    fs::permissions(dir.Path(), write, fs::perm_options::add);
+    fs::permissions(path, write, fs::perm_options::add);
 }
 
 TEST_F(DatabaseTest, FileDsnWritesDriverAndDatabaseAndKeepsOtherKeys) {
