@@ -240,7 +240,7 @@ private:
                           static_cast<ssize_t>(answer.size());
         Drop(fd);
         if (known && sent && m_onMessage) {
-            auto fn = m_onMessage; // may stop this listener
+            auto fn = m_onMessage; // may stop, or end, this listener: nothing here is used after it
             fn();
         }
     }

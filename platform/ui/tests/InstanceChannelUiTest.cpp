@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/InstanceChannel.h"
@@ -156,6 +157,32 @@ TEST_F(InstanceChannelUi, TheEventLoopListenerLetsBadSendersGoAndKeepsAnswering)
     EXPECT_EQ(raised, 1);
     listener.Stop();
     EXPECT_NE(::access(path.c_str(), F_OK), 0); // its socket file went with it
+}
+
+// The message call may stop its own listener, or end it, while the listener is
+// still handling that sender.
+TEST_F(InstanceChannelUi, AMessageCallMayStopOrEndItsListener) {
+    const std::string path = platform::InstanceChannelPath(kName);
+    for (bool end : {false, true}) {
+        SCOPED_TRACE(end ? "ended" : "stopped");
+        auto listener = std::make_unique<InstanceListener>();
+        int calls = 0;
+        ASSERT_TRUE(listener->Start(kName, 5, [&] {
+            ++calls;
+            if (end)
+                listener.reset();
+            else
+                listener->Stop();
+        }));
+        RawClient asking(path);
+        asking.Send(std::string("FENNOINST1 ") + kName + "\n");
+        EXPECT_EQ(asking.ReadToEnd(2000), "OK 5\n");
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(listener == nullptr, end);
+        if (listener) EXPECT_FALSE(listener->IsListening());
+        QCoreApplication::processEvents(); // what was left to delete goes
+        EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    }
 }
 
 // Without the event loop answering, a sender gets nothing within its time-out.
