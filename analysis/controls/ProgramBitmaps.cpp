@@ -216,7 +216,7 @@ std::vector<std::uint8_t> DrawToolBarStrip(UINT stripId) {
                      kFace);
     for (std::size_t i = 0; i < glyphs.size(); ++i)
         DrawGlyph(dc, glyphs[i], static_cast<int>(i) * kToolBarImageWidth + (kToolBarImageWidth - 19) / 2, 0);
-    dc.ToPng(bytes);
+    dc.ToBmp(bytes);
     return bytes;
 }
 
@@ -243,7 +243,7 @@ std::vector<std::uint8_t> DrawIcon(UINT iconId) {
     CImageDC dc(23, 23);
     dc.FillSolidRect(CRect(0, 0, 23, 23), back);
     DrawGlyph(dc, g, 2, 2);
-    dc.ToPng(bytes);
+    dc.ToBmp(bytes);
     return bytes;
 }
 
@@ -294,7 +294,7 @@ void RegisterProgramBitmaps() {
     CImageDC logo(90, 39);
     logo.FillSolidRect(CRect(0, 0, 90, 39), kFace);
     std::vector<std::uint8_t> bytes;
-    logo.ToPng(bytes);
+    logo.ToBmp(bytes);
     platform::SetBinaryResource("BITMAP", IDB_LOGO, bytes);
 }
 

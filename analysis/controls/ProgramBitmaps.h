@@ -29,7 +29,7 @@ inline constexpr UINT IDI_RUN_LOADED = 275;
 void RegisterProgramBitmaps();
 // The number of images of a toolbar strip (0 for an unknown id).
 int ToolBarImageCount(UINT stripId);
-// The PNG bytes of a strip or icon, drawn anew; empty for an unknown id.
+// The BMP bytes of a strip or icon, drawn anew; empty for an unknown id.
 std::vector<std::uint8_t> DrawToolBarStrip(UINT stripId);
 std::vector<std::uint8_t> DrawIcon(UINT iconId);
 // The program's default logo picture (a BMP file of 180 x 78 pixels): a

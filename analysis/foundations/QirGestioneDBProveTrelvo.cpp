@@ -31,7 +31,10 @@ int CQirGestioneDBProveTrelvo::OpenTestDatabase(const std::string& folder, std::
     try {
         // The database file goes to the opener as a path: no folder name can
         // reach connect-string text and name another file.
-        OpenFile(TestsDbPath(folder, name), 0);
+        // Written by this program and the download program: WAL journaling,
+        // switched on at the first write, so that a start that changes nothing
+        // writes nothing into the database folder.
+        OpenFile(TestsDbPath(folder, name), openWalOnFirstWrite);
         m_bOpened = TRUE;
     } catch (const CDBException& e) {
         errorText = platform::Format(

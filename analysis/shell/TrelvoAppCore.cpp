@@ -1,6 +1,8 @@
 #include "analysis/shell/TrelvoAppCore.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -12,6 +14,7 @@
 
 #include "analysis/foundations/CrashReport.h"
 #include "analysis/foundations/QirGestioneUtility.h"
+#include "analysis/foundations/TestsDatabaseSchema.h"
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
 #include "analysis/shell/TrelvoMainSettings.h"
@@ -163,7 +166,35 @@ BOOL CTrelvoAppCore::OpenDatabases() {
     return TRUE;
 }
 
+namespace {
+
+bool IsWriteProtected(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false; // nothing there to protect
+    if (::access(path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    struct statvfs fs {};
+    return ::statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+}
+
+} // namespace
+
+bool CTrelvoAppCore::IsAddListWriteProtected() const {
+    // The list goes away, the runs get backup copies in their folder and rows
+    // in the tests database: all of that must be writable. Write bits are
+    // looked at as well, so that a folder write-protected by its owner stays
+    // untouched even by a user whom permissions do not stop.
+    const std::string list = platform::JoinPath(platform::GetProgramFolder(), CQirFileListKjs::kAddListFile);
+    return IsWriteProtected(platform::SplitPath(list).dir) || IsWriteProtected(list) ||
+           IsWriteProtected(CQirGestioneUtility::GetDataFolder()) ||
+           IsWriteProtected(CQirGestioneUtility::GetDatabaseFolder()) ||
+           IsWriteProtected(TestsDbPath(CQirGestioneUtility::GetDatabaseFolder(),
+                                        CQirGestioneDBProveTrelvo::GetDefaultDatabaseName()));
+}
+
 void CTrelvoAppCore::HandleAddList() {
+    // From a write-protected folder the list stays for a start that can take it in.
+    const std::string list = platform::JoinPath(platform::GetProgramFolder(), CQirFileListKjs::kAddListFile);
+    if (!CQirGestioneUtility::FileExists(list) || IsAddListWriteProtected()) return;
     if (m_bFirstStart)
         ImportAddList();
     else

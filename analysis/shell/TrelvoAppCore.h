@@ -70,7 +70,10 @@ public:
     BOOL OpenDatabases();
 
     // On the first start imports FileToAdd.kjs, otherwise deletes it unread.
+    // Neither when the list, its folder, DATA, DATABASE or the tests database
+    // is write-protected: the program then starts without it.
     void HandleAddList();
+    bool IsAddListWriteProtected() const;
     // Imports the run files listed in FileToAdd.kjs into the tests database,
     // then deletes the list. Entries are absolute paths, or paths inside DATA;
     // entries that climb out with ".." are refused.

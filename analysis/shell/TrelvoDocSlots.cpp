@@ -42,10 +42,10 @@ std::string FillIn(const std::string& text, const std::string& value) {
 
 CTrelvoDocSlots::CTrelvoDocSlots(CTrelvoAppCore& app, ITrelvoDocViews* views, IRunInfoDialogs* dialogs)
     : m_app(app), m_pViews(views), m_pDialogs(dialogs) {
-    for (auto& slot : m_runSlots) {
+    // A slot meets the configuration database (and builds its sensor cache)
+    // when it first loads a run, not while the program starts.
+    for (auto& slot : m_runSlots)
         slot = std::make_unique<CQirGestioneZOZrunlap>();
-        if (m_app.m_configDatabase.IsOpen()) slot->AttachConfigDatabase(&m_app.m_configDatabase);
-    }
 }
 
 CTrelvoDocSlots::~CTrelvoDocSlots() {
@@ -177,6 +177,7 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
     }
 
     CQirGestioneZOZrunlap& run = Slot(free);
+    if (m_app.m_configDatabase.IsOpen()) run.AttachConfigDatabase(&m_app.m_configDatabase);
     LONG error = 0;
     BOOL loaded = FALSE;
     try {

@@ -50,6 +50,10 @@ void CWndMDIChild::SaveFramePlacement() {
     WINDOWPLACEMENT placement;
     if (!GetWindowPlacement(&placement)) return;
     const CRect& n = placement.rcNormalPosition;
+    // A place the file already gives (stored, or the default when none is)
+    // is not written again: a start where the user moves nothing writes nothing.
+    const FrameRect known = ReadFrameRect(m_nViewKind);
+    if (known.x == n.left && known.y == n.top && known.width == n.Width() && known.height == n.Height()) return;
     const std::string key = platform::Format("DimFrame %d", static_cast<int>(m_nViewKind));
     const std::string value =
         platform::Format("%d %d %d %d", static_cast<int>(n.left), static_cast<int>(n.top),

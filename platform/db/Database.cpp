@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -93,7 +94,12 @@ BOOL CDatabase::OpenPath(std::string path, const std::string& connect, DWORD opt
     // SQLite would otherwise create its shared-memory file, or fail in a
     // write-protected folder.
     std::string name = path;
-    if (readOnly && IsWalFileWithoutLog(path)) {
+    // A file this user cannot write opens read-only whatever was asked: then
+    // the same holds, and a start from a write-protected folder reads a WAL
+    // file that an earlier writer left behind.
+    const bool writeProtected = !readOnly && ::access(path.c_str(), W_OK) != 0;
+    if ((readOnly || writeProtected) && IsWalFileWithoutLog(path)) {
+        flags = SQLITE_OPEN_READONLY;
         name = "file:" + UriPath(path) + "?immutable=1";
         flags |= SQLITE_OPEN_URI;
     }
@@ -116,9 +122,11 @@ BOOL CDatabase::OpenPath(std::string path, const std::string& connect, DWORD opt
         throw e;
     }
     // Two programs write the tests database at once: WAL lets readers and one
-    // writer work side by side. A write-protected file keeps its journal mode.
-    if (!sqlite3_db_readonly(db, "main"))
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // writer work side by side. A write-protected file keeps its journal mode;
+    // so does one opened to switch at its first write, until then.
+    const bool writable = !sqlite3_db_readonly(db, "main");
+    m_walOnFirstWrite = writable && (options & openWalOnFirstWrite) != 0;
+    if (writable && !m_walOnFirstWrite) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 
     m_db = db;
     m_path = path;
@@ -143,6 +151,7 @@ void CDatabase::Close() {
     if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_walOnFirstWrite = false;
     m_path.clear();
     m_connect.clear();
 }
@@ -160,6 +169,12 @@ BOOL CDatabase::CanUpdate() const {
     return m_db && !sqlite3_db_readonly(m_db, "main");
 }
 
+void CDatabase::SwitchToWalBeforeWrite() {
+    if (!m_walOnFirstWrite || !m_db || !sqlite3_get_autocommit(m_db)) return;
+    m_walOnFirstWrite = false; // one try, as at an opening: writes go on in the old mode if it fails
+    sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+}
+
 void CDatabase::Exec(const char* sql) {
     int rc = sqlite3_exec(Handle(), sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) platform::ThrowSqlite(m_db, rc);
@@ -175,6 +190,7 @@ void CDatabase::ExecuteSQL(const std::string& sql) {
             if (tail == start) break;
             continue;
         }
+        if (!stmt.IsReadOnly()) SwitchToWalBeforeWrite();
         while (stmt.Step()) {
         }
     }
@@ -183,6 +199,7 @@ void CDatabase::ExecuteSQL(const std::string& sql) {
 int CDatabase::ExecuteSQL(const std::string& sql, const std::vector<CDBVariant>& params) {
     platform::Statement stmt(Handle(), sql);
     stmt.Bind(params);
+    if (!stmt.IsReadOnly()) SwitchToWalBeforeWrite();
     while (stmt.Step()) {
     }
     return sqlite3_changes(m_db);
@@ -192,6 +209,7 @@ std::vector<std::vector<CDBVariant>> CDatabase::Query(const std::string& sql,
                                                       const std::vector<CDBVariant>& params) {
     platform::Statement stmt(Handle(), sql);
     stmt.Bind(params);
+    if (!stmt.IsReadOnly()) SwitchToWalBeforeWrite();
     std::vector<std::vector<CDBVariant>> rows;
     while (stmt.Step())
         rows.push_back(stmt.Row());
@@ -204,6 +222,7 @@ BOOL CDatabase::InTransaction() const {
 
 BOOL CDatabase::BeginTrans() {
     if (InTransaction()) return FALSE;
+    if (CanUpdate()) SwitchToWalBeforeWrite(); // a writing transaction
     Exec(CanUpdate() ? "BEGIN IMMEDIATE" : "BEGIN");
     return TRUE;
 }
@@ -223,6 +242,7 @@ BOOL CDatabase::Rollback() {
 LONG CDatabase::InsertWithNextCode(const std::string& table, const std::string& codeColumn,
                                    const std::function<void(LONG)>& insert) {
     const bool nested = InTransaction();
+    if (!nested) SwitchToWalBeforeWrite();
     Exec(nested ? "SAVEPOINT next_code" : "BEGIN IMMEDIATE");
     try {
         auto rows = Query("SELECT MAX(" + platform::QuoteIdentifier(codeColumn) + ") FROM " +

@@ -56,6 +56,10 @@ public:
     enum DbOpenOptions : DWORD {
         openExclusive = 0x0002, // accepted, no effect
         openReadOnly = 0x0004,
+        // A writable connection that leaves the file's journal mode as it is
+        // until it first writes, and switches to WAL then: opening and reading
+        // write nothing into or beside the file.
+        openWalOnFirstWrite = 0x0100,
         useCursorLib = 0x0008,   // accepted, no effect
         noOdbcDialog = 0x0010,   // accepted, no effect: there is never a dialog
         forceOdbcDialog = 0x0001 // accepted, no effect
@@ -147,8 +151,11 @@ private:
     void Exec(const char* sql);
     // Opens the file at path; connect is what GetConnect reports.
     BOOL OpenPath(std::string path, const std::string& connect, DWORD options);
+    // Before the first write of an openWalOnFirstWrite connection: WAL journaling.
+    void SwitchToWalBeforeWrite();
 
     sqlite3* m_db = nullptr;
+    bool m_walOnFirstWrite = false;
     std::string m_path;
     std::string m_connect;
     std::set<CRecordset*> m_recordsets;

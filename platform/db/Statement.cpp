@@ -84,6 +84,10 @@ void Statement::Bind(int index, const CDBVariant& v) {
     if (rc != SQLITE_OK) ThrowSqlite(m_db, rc);
 }
 
+bool Statement::IsReadOnly() const {
+    return !m_stmt || sqlite3_stmt_readonly(m_stmt) != 0;
+}
+
 bool Statement::Step() {
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;

@@ -24,6 +24,8 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     explicit operator bool() const { return m_stmt != nullptr; }
+    // True when the statement writes nothing to the database.
+    bool IsReadOnly() const;
 
     // Binds the '?' parameters in order; their number must match (07002).
     void Bind(const std::vector<CDBVariant>& params);

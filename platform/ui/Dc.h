@@ -294,6 +294,9 @@ public:
     bool SaveBmp(const std::string& path);
     // The picture as PNG file bytes (resources made at run time).
     bool ToPng(std::vector<std::uint8_t>& bytes);
+    // The picture as BMP file bytes: no compression to make or undo, for
+    // pictures drawn and read back within one run.
+    bool ToBmp(std::vector<std::uint8_t>& bytes);
     // The colour of one pixel, for tests.
     COLORREF GetPixel(int x, int y);
 

@@ -149,7 +149,7 @@ void CFrameWnd::DockControlBar(CToolBar* bar, UINT dockBarId, const CRect* rect)
     if (!m_dock) m_dock = std::make_unique<DockLayout>();
     SyncDockOrder();
     if (dockBarId == 0) dockBarId = AFX_IDW_DOCKBAR_TOP;
-    RecalcLayout();
+    if (rect) RecalcLayout(); // the place among the docked bars follows their current rectangles
     for (auto& [id, bars] : m_dock->order)
         bars.erase(std::remove(bars.begin(), bars.end(), bar), bars.end());
     std::vector<CToolBar*>& bars = m_dock->order[dockBarId];

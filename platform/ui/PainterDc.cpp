@@ -251,6 +251,18 @@ bool CImageDC::ToPng(std::vector<std::uint8_t>& bytes) {
     return ok;
 }
 
+bool CImageDC::ToBmp(std::vector<std::uint8_t>& bytes) {
+    if (m_image->painter.isActive()) m_image->painter.end();
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    const bool ok = m_image->image.save(&buffer, "BMP");
+    bytes.assign(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                 reinterpret_cast<const std::uint8_t*>(data.constData()) + data.size());
+    m_image->painter.begin(&m_image->image);
+    return ok;
+}
+
 COLORREF CImageDC::GetPixel(int x, int y) {
     if (m_image->painter.isActive()) m_image->painter.end();
     QRgb p = m_image->image.pixel(x, y);

@@ -1,13 +1,19 @@
 #include "platform/ui/WinApp.h"
 
 #include <QApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
 #include <QPrinter>
+#include <QSocketNotifier>
 #include <QTimer>
-#include <clocale>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <map>
 
 #include "platform/InstanceChannel.h"
 #include "platform/MessageBox.h"
@@ -99,83 +105,142 @@ namespace platform::ui {
 
 namespace {
 
-// The instance channel on the event loop: Qt's local server, restricted to the user.
+// The instance channel on the event loop: a user-only local socket watched by
+// socket notifiers of the interface thread (no thread, no network module).
 class EventLoopInstanceListener : public IInstanceListenerBackend {
 public:
     ~EventLoopInstanceListener() override { Stop(); }
 
     bool Start(const std::string& name, const std::string& path, UINT id,
                std::function<void()> onMessage) override {
+        Stop();
         m_name = name;
         m_id = id;
         m_onMessage = std::move(onMessage);
-        // The toolkit's server with user-only access binds beside the path and renames over
-        // it, which would take a live copy's socket: the path is checked first. A live
-        // listener, or a file that is no socket, keeps it; a socket left by a copy that ended goes.
+        sockaddr_un addr{};
+        if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        // A live listener, or a file that is no socket, keeps the path; a
+        // socket left by a copy that ended goes.
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0) {
-            if (!S_ISSOCK(st.st_mode) || InstanceSocketLive(path) || ::unlink(path.c_str()) != 0)
-                return false;
+            if (!S_ISSOCK(st.st_mode) || InstanceSocketLive(path) || ::unlink(path.c_str()) != 0) return false;
         }
-        m_server = new QLocalServer();
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        if (!m_server->listen(ToQ(path))) {
-            delete m_server;
-            m_server = nullptr;
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (m_fd < 0) return false;
+        if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+            CloseListener();
             return false;
         }
-        QObject::connect(m_server, &QLocalServer::newConnection, m_server, [this] { Accept(); });
+        // Only the user may connect (the peer is checked as well).
+        if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::stat(path.c_str(), &st) != 0 ||
+            ::listen(m_fd, 8) != 0) {
+            ::unlink(path.c_str());
+            CloseListener();
+            return false;
+        }
+        m_path = path;
+        m_dev = st.st_dev;
+        m_ino = st.st_ino;
+        // The notifiers and timers belong to one owner, which takes them all when the listener stops.
+        m_owner = std::make_unique<QObject>();
+        auto* notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, m_owner.get());
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] { Accept(); });
         return true;
     }
 
     void Stop() override {
-        if (!m_server) return;
-        m_server->close(); // removes the socket file
-        delete m_server;
-        m_server = nullptr;
+        for (auto& [fd, client] : m_clients)
+            ::close(fd);
+        m_clients.clear();
+        m_owner.reset();
+        if (m_fd < 0) return;
+        // The socket file goes only while it is still the one made here.
+        struct stat st {};
+        if (::lstat(m_path.c_str(), &st) == 0 && st.st_dev == m_dev && st.st_ino == m_ino)
+            ::unlink(m_path.c_str());
+        CloseListener();
     }
 
 private:
+    struct Client {
+        QSocketNotifier* notifier = nullptr;
+        QTimer* timer = nullptr;
+        std::string line;
+    };
+
+    void CloseListener() {
+        m_owner.reset();
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+        m_path.clear();
+    }
+
     void Accept() {
-        while (QLocalSocket* client = m_server->nextPendingConnection()) {
-            if (!InstancePeerIsSameUser(static_cast<int>(client->socketDescriptor()))) {
-                client->abort();
-                client->deleteLater();
+        for (;;) {
+            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR) continue;
+                return; // none waiting (or a passing error): the notifier calls again
+            }
+            if (!InstancePeerIsSameUser(fd)) {
+                ::close(fd);
                 continue;
             }
+            Client& client = m_clients[fd];
+            client.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, m_owner.get());
+            QObject::connect(client.notifier, &QSocketNotifier::activated, client.notifier, [this, fd] { Read(fd); });
             // A sender has a short time to say what it wants.
-            auto* timer = new QTimer(client);
-            timer->setSingleShot(true);
-            QObject::connect(timer, &QTimer::timeout, client, [client] { client->abort(); });
-            timer->start(kInstanceRequestWaitMs);
-            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            QObject::connect(client, &QLocalSocket::readyRead, client, [this, client] { Read(client); });
-            if (client->bytesAvailable() > 0) Read(client);
+            client.timer = new QTimer(m_owner.get());
+            client.timer->setSingleShot(true);
+            QObject::connect(client.timer, &QTimer::timeout, client.timer, [this, fd] { Drop(fd); });
+            client.timer->start(kInstanceRequestWaitMs);
         }
     }
 
-    void Read(QLocalSocket* client) {
-        if (!client->canReadLine()) {
-            if (client->bytesAvailable() > static_cast<qint64>(kInstanceMaxLineBytes)) client->abort();
-            return;
+    void Drop(int fd) {
+        auto it = m_clients.find(fd);
+        if (it == m_clients.end()) return;
+        // Deleted later: this runs inside one of the client's own signals.
+        it->second.notifier->setEnabled(false);
+        it->second.notifier->deleteLater();
+        it->second.timer->stop();
+        it->second.timer->deleteLater();
+        m_clients.erase(it);
+        ::close(fd);
+    }
+
+    void Read(int fd) {
+        auto it = m_clients.find(fd);
+        if (it == m_clients.end()) return;
+        std::string& line = it->second.line;
+        char buffer[128];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return; // more to come
+            if (n <= 0) {
+                Drop(fd); // the sender went, or the socket failed, before a whole line
+                return;
+            }
+            const char* end = static_cast<const char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(n)));
+            line.append(buffer, end ? static_cast<std::size_t>(end - buffer) : static_cast<std::size_t>(n));
+            if (line.size() > kInstanceMaxLineBytes) {
+                Drop(fd);
+                return;
+            }
+            if (end) break;
         }
-        QByteArray line = client->readLine(static_cast<qint64>(kInstanceMaxLineBytes) + 2);
-        if (!line.endsWith('\n')) {
-            client->abort();
-            return;
-        }
-        line.chop(1);
         std::string asked;
         bool known = false;
-        std::string answer = ParseInstanceRequest(line.toStdString(), asked)
-                                 ? InstanceAnswer(asked, m_name, m_id, &known)
-                                 : std::string("NO\n");
-        client->write(answer.data(), static_cast<qint64>(answer.size()));
-        client->flush();
-        client->disconnectFromServer();
-        QObject::disconnect(client, &QLocalSocket::readyRead, nullptr, nullptr);
-        if (known && m_onMessage) {
-            auto fn = m_onMessage; // may stop this listener
+        const std::string answer =
+            ParseInstanceRequest(line, asked) ? InstanceAnswer(asked, m_name, m_id, &known) : std::string("NO\n");
+        const bool sent = ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) ==
+                          static_cast<ssize_t>(answer.size());
+        Drop(fd);
+        if (known && sent && m_onMessage) {
+            auto fn = m_onMessage; // may stop, or end, this listener: nothing here is used after it
             fn();
         }
     }
@@ -183,7 +248,12 @@ private:
     std::string m_name;
     UINT m_id = 0;
     std::function<void()> m_onMessage;
-    QLocalServer* m_server = nullptr;
+    int m_fd = -1;
+    std::string m_path;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+    std::unique_ptr<QObject> m_owner;
+    std::map<int, Client> m_clients;
 };
 
 std::unique_ptr<IInstanceListenerBackend> MakeEventLoopListener() {

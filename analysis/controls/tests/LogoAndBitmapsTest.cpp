@@ -33,7 +33,7 @@ TEST(ProgramBitmaps, StripsHoldOneImageOfSixtyByNineteenPerButtonAndIconsAreDraw
         platform::ui::Picture picture;
         ASSERT_TRUE(picture.LoadFromMemory(bytes));
         EXPECT_EQ(picture.PixelSize(), CSize(60 * images, 19));
-        std::ofstream(controlstest::OutputFolder() + "/toolbar-strip-" + std::to_string(id) + ".png",
+        std::ofstream(controlstest::OutputFolder() + "/toolbar-strip-" + std::to_string(id) + ".bmp",
                       std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }

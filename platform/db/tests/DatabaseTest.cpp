@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -189,6 +193,100 @@ TEST_F(DatabaseTest, ReadOnlyConnectionCreatesNoFileBesideTheDatabase) {
     reader.OpenEx("DBQ=" + path, CDatabase::openReadOnly);
     writer.ExecuteSQL("DELETE FROM PEOPLE WHERE NAME = 'Carla'");
     EXPECT_EQ(reader.Query("SELECT count(*) FROM PEOPLE")[0][0].GetInt64(), 4);
+}
+
+// A connection opened to switch at its first write reads without touching the
+// file or its folder; each kind of write (statement, record set, transaction,
+// next code) switches it to WAL first.
+TEST_F(DatabaseTest, WalOnFirstWriteLeavesTheFileAloneUntilItWrites) {
+    namespace fs = std::filesystem;
+    auto besides = [&] {
+        return std::vector<bool>{platform::PathIsFile(path + "-wal"), platform::PathIsFile(path + "-shm"),
+                                 platform::PathIsFile(path + "-journal")};
+    };
+    const std::vector<bool> none = {false, false, false};
+    auto fresh = [&] {
+        for (const char* tail : {"", "-wal", "-shm", "-journal"})
+            fs::remove(path + tail);
+        MakeDb(path, std::string(dbtest::kPeopleSchema) + dbtest::kPeopleRows);
+    };
+    const auto stamp = fs::last_write_time(path) - std::chrono::seconds(10);
+    const auto size = fs::file_size(path);
+    const std::function<void(CDatabase&)> writes[] = {
+        [](CDatabase& db) { db.ExecuteSQL("DELETE FROM PEOPLE WHERE NAME = 'Carla'"); },
+        [](CDatabase& db) { db.ExecuteSQL("UPDATE PEOPLE SET SCORE = SCORE WHERE 0", {}); },
+        [](CDatabase& db) {
+            PeopleSet rs(&db);
+            rs.Open();
+            rs.Edit();
+            rs.m_level += 1;
+            rs.Update();
+        },
+        [](CDatabase& db) {
+            ASSERT_TRUE(db.BeginTrans());
+            db.CommitTrans();
+        },
+        [](CDatabase& db) { db.InsertWithNextCode("PEOPLE", "CODE", [](LONG) {}); },
+    };
+    for (std::size_t i = 0; i < std::size(writes); ++i) {
+        SCOPED_TRACE(i);
+        fresh();
+        fs::last_write_time(path, stamp);
+        CDatabase db;
+        db.OpenFile(path, CDatabase::openWalOnFirstWrite);
+        EXPECT_TRUE(db.CanUpdate());
+        PeopleSet rs(&db);
+        rs.Open();
+        EXPECT_EQ(rs.m_name, "Carla");
+        rs.Close();
+        EXPECT_EQ(db.Query("SELECT count(*) FROM PEOPLE")[0][0].GetInt64(), 5);
+        EXPECT_EQ(besides(), none);
+        EXPECT_EQ(fs::last_write_time(path), stamp);
+        EXPECT_EQ(fs::file_size(path), size);
+        writes[i](db);
+        EXPECT_EQ(db.Query("PRAGMA journal_mode")[0][0].GetString(), "wal");
+        db.Close();
+        EXPECT_EQ(Column(path, "PRAGMA journal_mode"), Names{"wal"});
+    }
+    // Closed without a write: the file as it was.
+    fresh();
+    fs::last_write_time(path, stamp);
+    {
+        CDatabase db;
+        db.OpenFile(path, CDatabase::openWalOnFirstWrite);
+        EXPECT_EQ(db.Query("SELECT count(*) FROM PEOPLE")[0][0].GetInt64(), 5);
+    }
+    EXPECT_EQ(besides(), none);
+    EXPECT_EQ(fs::last_write_time(path), stamp);
+    EXPECT_EQ(Column(path, "PRAGMA journal_mode"), Names{"delete"});
+}
+
+// A WAL file left by a writer in a folder this user cannot write: a writable
+// connection asked for opens read-only and reads it, creating nothing.
+TEST_F(DatabaseTest, AWriteProtectedWalFileOpensReadOnlyForAWriter) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    namespace fs = std::filesystem;
+    {
+        CDatabase writer;
+        writer.OpenEx("DBQ=" + path);
+        writer.ExecuteSQL("DELETE FROM PEOPLE WHERE NAME = 'Carla'");
+        ASSERT_EQ(writer.Query("PRAGMA journal_mode")[0][0].GetString(), "wal");
+    }
+    ASSERT_FALSE(platform::PathIsFile(path + "-wal")); // the writer's close took its log along
+    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(path, write, fs::perm_options::remove);
+    fs::permissions(dir.Path(), write, fs::perm_options::remove);
+    {
+        CDatabase db;
+        db.OpenFile(path, CDatabase::openWalOnFirstWrite);
+        EXPECT_FALSE(db.CanUpdate());
+        EXPECT_EQ(db.Query("SELECT count(*) FROM PEOPLE")[0][0].GetInt64(), 4);
+        EXPECT_THROW(db.ExecuteSQL("DELETE FROM PEOPLE"), CDBException);
+    }
+    EXPECT_FALSE(platform::PathIsFile(path + "-wal"));
+    EXPECT_FALSE(platform::PathIsFile(path + "-shm"));
+    fs::permissions(dir.Path(), write, fs::perm_options::add);
+    fs::permissions(path, write, fs::perm_options::add);
 }
 
 TEST_F(DatabaseTest, FileDsnWritesDriverAndDatabaseAndKeepsOtherKeys) {

@@ -185,6 +185,31 @@ TEST(Pictures, LoadsJpegAndBmpAndDrawsFitted) {
     EXPECT_FALSE(p.LoadFromFile(""));
 }
 
+// Pictures drawn at run time go out as PNG or BMP bytes and come back pixel for pixel.
+TEST(Pictures, DrawnPicturesRoundTripAsPngAndBmpBytes) {
+    CImageDC dc(7, 3);
+    dc.FillSolidRect(CRect(0, 0, 7, 3), RGB(10, 20, 30));
+    dc.FillSolidRect(CRect(2, 1, 5, 2), RGB(200, 100, 50));
+    for (bool bmp : {false, true}) {
+        SCOPED_TRACE(bmp ? "BMP" : "PNG");
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(bmp ? dc.ToBmp(bytes) : dc.ToPng(bytes));
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(bytes[0], bmp ? 'B' : 0x89);
+        Picture p;
+        ASSERT_TRUE(p.LoadFromMemory(bytes));
+        EXPECT_EQ(p.PixelSize(), CSize(7, 3));
+        CImageDC back(7, 3);
+        back.DrawPicture(p, CRect(0, 0, 7, 3));
+        EXPECT_EQ(back.GetPixel(0, 0), RGB(10, 20, 30));
+        EXPECT_EQ(back.GetPixel(3, 1), RGB(200, 100, 50));
+        EXPECT_EQ(back.GetPixel(6, 2), RGB(10, 20, 30));
+    }
+    // The DC draws on after either.
+    dc.FillSolidRect(CRect(0, 0, 1, 1), RGB(1, 2, 3));
+    EXPECT_EQ(dc.GetPixel(0, 0), RGB(1, 2, 3));
+}
+
 TEST(Pictures, FittingKeepsTheProportionsAndCentres) {
     struct Case {
         CSize picture;
