@@ -21,6 +21,7 @@
 #include "analysis/views/tests/ProgramAppTest.h"
 #include "platform/Profile.h"
 #include "platform/ui/WinApp.h"
+#include "tests/support/FolderListing.h"
 
 namespace rmtest {
 namespace {
@@ -28,48 +29,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace trelvo;
 
-using Listing = std::map<std::string, std::tuple<std::uintmax_t, fs::file_time_type, fs::perms>>;
-
-Listing List(const fs::path& root) {
-    Listing out;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const auto size = entry.is_regular_file() ? entry.file_size() : 0;
-        out[fs::relative(entry.path(), root).string()] = {size, entry.last_write_time(),
-                                                          entry.status().permissions()};
-    }
-    return out;
-}
-
-// The paths that appeared, vanished or changed between two listings.
-std::string Changes(const Listing& before, const Listing& after) {
-    std::string out;
-    for (const auto& [path, state] : after) {
-        const auto it = before.find(path);
-        if (it == before.end())
-            out += " new: " + path;
-        else if (it->second != state)
-            out += " changed: " + path;
-    }
-    for (const auto& [path, state] : before)
-        if (!after.count(path)) out += " gone: " + path;
-    return out;
-}
-
-void SetWritable(const fs::path& root, bool writable) {
-    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    std::vector<fs::path> paths = {root};
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        paths.push_back(entry.path());
-    for (const fs::path& p : paths)
-        fs::permissions(p, write, writable ? fs::perm_options::add : fs::perm_options::remove);
-}
+using Listing = testsupport::FolderListing;
+using testsupport::FolderChanges;
+using testsupport::ListFolder;
+using testsupport::SetFolderWritable;
 
 class ReadOnlyProgramFolderTest : public ProgramAppTest {
 protected:
     ReadOnlyProgramFolderTest() : ProgramAppTest("READONLYTEST") {}
     void TearDown() override {
         ProgramAppTest::TearDown();
-        SetWritable(m_program, true); // the temporary folder can be removed again
+        SetFolderWritable(m_program, true); // the temporary folder can be removed again
     }
 
     // Starts the program to its first painted window with the Run manager, then closes it.
@@ -93,10 +63,10 @@ protected:
 
 TEST_F(ReadOnlyProgramFolderTest, AFirstStartFromAWriteProtectedFolderWritesNothingThere) {
     ASSERT_TRUE(fs::exists(AddList())); // the installed first-start list
-    SetWritable(m_program, false);
-    const Listing before = List(m_program);
+    SetFolderWritable(m_program, false);
+    const Listing before = ListFolder(m_program);
     StartAndClose();
-    EXPECT_EQ(Changes(before, List(m_program)), "");
+    EXPECT_EQ(FolderChanges(before, ListFolder(m_program)), "");
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
     EXPECT_TRUE(m_app.Core().IsFirstStart());
 }
@@ -105,12 +75,12 @@ TEST_F(ReadOnlyProgramFolderTest, AFirstStartFromAWriteProtectedFolderWritesNoth
 // program still starts without a message.
 TEST_F(ReadOnlyProgramFolderTest, StartsWhereWritesAreRefused) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-    SetWritable(m_program, false);
+    SetFolderWritable(m_program, false);
     EXPECT_FALSE(std::ofstream(m_program + "/probe.txt").is_open());
     EXPECT_FALSE(std::ofstream(m_program + "/DATABASE/probe.txt").is_open());
-    const Listing before = List(m_program);
+    const Listing before = ListFolder(m_program);
     StartAndClose();
-    EXPECT_EQ(Changes(before, List(m_program)), "");
+    EXPECT_EQ(FolderChanges(before, ListFolder(m_program)), "");
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
 }
 
@@ -119,9 +89,9 @@ TEST_F(ReadOnlyProgramFolderTest, AStartThatChangesNothingWritesNothing) {
     fs::remove(AddList());
     ASSERT_TRUE(WritePrivateProfileString("Bug_Trace", "ErrorNumber", "0",
                                           (m_program + "/" + GetMainIniName()).c_str()));
-    const Listing before = List(m_program);
+    const Listing before = ListFolder(m_program);
     StartAndClose();
-    EXPECT_EQ(Changes(before, List(m_program)), "");
+    EXPECT_EQ(FolderChanges(before, ListFolder(m_program)), "");
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
     EXPECT_FALSE(m_app.Core().IsFirstStart());
 }

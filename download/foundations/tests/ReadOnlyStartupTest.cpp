@@ -21,6 +21,7 @@
 #include "download/foundations/ScarvonGlobals.h"
 #include "platform/InstanceChannel.h"
 #include "platform/db/Database.h"
+#include "tests/support/FolderListing.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -29,41 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Listing = std::map<std::string, std::tuple<std::uintmax_t, fs::file_time_type, fs::perms>>;
-
-Listing List(const fs::path& root) {
-    Listing out;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const auto size = entry.is_regular_file() ? entry.file_size() : 0;
-        out[fs::relative(entry.path(), root).string()] = {size, entry.last_write_time(),
-                                                          entry.status().permissions()};
-    }
-    return out;
-}
-
-// The paths that appeared, vanished or changed between two listings.
-std::string Changes(const Listing& before, const Listing& after) {
-    std::string out;
-    for (const auto& [path, state] : after) {
-        const auto it = before.find(path);
-        if (it == before.end())
-            out += " new: " + path;
-        else if (it->second != state)
-            out += " changed: " + path;
-    }
-    for (const auto& [path, state] : before)
-        if (!after.count(path)) out += " gone: " + path;
-    return out;
-}
-
-void SetWritable(const fs::path& root, bool writable) {
-    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    std::vector<fs::path> paths = {root};
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        paths.push_back(entry.path());
-    for (const fs::path& p : paths)
-        fs::permissions(p, write, writable ? fs::perm_options::add : fs::perm_options::remove);
-}
+using Listing = testsupport::FolderListing;
+using testsupport::FolderChanges;
+using testsupport::ListFolder;
+using testsupport::SetFolderWritable;
 
 // Runs the program with the given extra environment until it answers the
 // running-copy question (its main dialog waits on the event loop), then ends
@@ -130,8 +100,8 @@ TEST(ReadOnlyStartup, StartsFromAWriteProtectedProgramFolderAndWritesNothingTher
             CDatabase db;
             db.OpenEx("DBQ=" + language);
         }
-        SetWritable(folder, false);
-        const Listing before = List(folder);
+        SetFolderWritable(folder, false);
+        const Listing before = ListFolder(folder);
 
         // A runtime folder of its own: the running-copy channel is asked there.
         const std::string runtime = temp.Path() + "/run";
@@ -144,9 +114,9 @@ TEST(ReadOnlyStartup, StartsFromAWriteProtectedProgramFolderAndWritesNothingTher
             temp.File("output.txt"), output);
         EXPECT_TRUE(reachedDialog) << output;
         EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
-        EXPECT_EQ(Changes(before, List(folder)), "");
+        EXPECT_EQ(FolderChanges(before, ListFolder(folder)), "");
 
-        SetWritable(folder, true); // the temporary folder can be removed again
+        SetFolderWritable(folder, true); // the temporary folder can be removed again
     }
 }
 
