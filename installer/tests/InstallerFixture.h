@@ -38,6 +38,10 @@ struct InstallerFixture {
     testsupport::TempDir dir;
     std::string program, root;
     testsupport::ScopedEnv programEnv;
+    // A runtime folder of its own: the one-copy lock lives there, so tests run
+    // side by side never see each other's installer as a running copy.
+    testsupport::TempDir runtime;
+    testsupport::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.Path().c_str()};
     platform::ManualClock clock;
     platform::ScopedClock scopedClock{clock};
     platform::ScriptedMessageBoxes boxes;
