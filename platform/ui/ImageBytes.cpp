@@ -1,5 +1,9 @@
 #include "platform/ui/ImageBytes.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
 #include <cstring>
 #include <limits>
 
@@ -27,8 +31,17 @@ bool DecodeImageBytes(const std::uint8_t* data, std::size_t size, QImage& image)
     if (data == nullptr || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return false;
     const int length = static_cast<int>(size);
-    if (const char* format = FormatOf(data, size); format && image.loadFromData(data, length, format))
-        return !image.isNull();
+    if (const char* format = FormatOf(data, size)) {
+        // Only the named format's reader: with detection by content left on,
+        // the toolkit loads every image-format plugin to ask each one first.
+        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), length);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, format);
+        reader.setAutoDetectImageFormat(false);
+        if (reader.read(&image) && !image.isNull()) return true;
+        image = QImage();
+    }
     return image.loadFromData(data, length) && !image.isNull();
 }
 

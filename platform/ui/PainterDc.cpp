@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/ByteOrder.h"
 #include "platform/ui/Dc.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/UiInternal.h"
@@ -252,15 +256,44 @@ bool CImageDC::ToPng(std::vector<std::uint8_t>& bytes) {
 }
 
 bool CImageDC::ToBmp(std::vector<std::uint8_t>& bytes) {
+    // Written here, 24 bits a pixel from the bottom row up: the toolkit's
+    // writer looks through every image-format plugin first.
     if (m_image->painter.isActive()) m_image->painter.end();
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    const bool ok = m_image->image.save(&buffer, "BMP");
-    bytes.assign(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                 reinterpret_cast<const std::uint8_t*>(data.constData()) + data.size());
+    const QImage image = m_image->image.convertToFormat(QImage::Format_RGB32);
     m_image->painter.begin(&m_image->image);
-    return ok;
+    const std::uint64_t width = static_cast<std::uint64_t>(std::max(0, image.width()));
+    const std::uint64_t height = static_cast<std::uint64_t>(std::max(0, image.height()));
+    const std::uint64_t row = (width * 3 + 3) & ~std::uint64_t{3};
+    constexpr std::size_t kHeaders = 14 + 40;
+    const std::uint64_t total = kHeaders + row * height;
+    if (image.isNull() || total > 0x7FFFFFFFu) {
+        bytes.clear();
+        return false;
+    }
+    bytes.assign(static_cast<std::size_t>(total), 0);
+    std::uint8_t* b = bytes.data();
+    b[0] = 'B';
+    b[1] = 'M';
+    platform::le::PutU32(b, 2, static_cast<std::uint32_t>(total));
+    platform::le::PutU32(b, 10, kHeaders);
+    platform::le::PutU32(b, 14, 40);
+    platform::le::PutU32(b, 18, static_cast<std::uint32_t>(width));
+    platform::le::PutU32(b, 22, static_cast<std::uint32_t>(height)); // positive: bottom row first
+    platform::le::PutU16(b, 26, 1);
+    platform::le::PutU16(b, 28, 24);
+    platform::le::PutU32(b, 34, static_cast<std::uint32_t>(row * height));
+    platform::le::PutU32(b, 38, static_cast<std::uint32_t>(std::max(0, image.dotsPerMeterX())));
+    platform::le::PutU32(b, 42, static_cast<std::uint32_t>(std::max(0, image.dotsPerMeterY())));
+    for (std::uint64_t y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(height - 1 - y)));
+        std::uint8_t* out = b + kHeaders + y * row;
+        for (std::uint64_t x = 0; x < width; ++x) {
+            out[3 * x] = static_cast<std::uint8_t>(qBlue(line[x]));
+            out[3 * x + 1] = static_cast<std::uint8_t>(qGreen(line[x]));
+            out[3 * x + 2] = static_cast<std::uint8_t>(qRed(line[x]));
+        }
+    }
+    return true;
 }
 
 COLORREF CImageDC::GetPixel(int x, int y) {

@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/Seams.h"
+#include "platform/ui/ToolkitStyle.h"
 #include "platform/ui/UiInternal.h"
 #include "platform/ui/WindowMessageBoxes.h"
 
@@ -275,6 +276,7 @@ struct UiSession::State {
 
 UiSession::UiSession(int& argc, char** argv) : m_state(std::make_unique<State>()) {
     if (!QCoreApplication::instance()) m_state->app = std::make_unique<QApplication>(argc, argv);
+    InstallToolkitStyle();
     // The toolkit sets the locale from the environment; numbers and times stay in C.
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");

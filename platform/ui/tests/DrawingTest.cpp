@@ -190,6 +190,7 @@ TEST(Pictures, DrawnPicturesRoundTripAsPngAndBmpBytes) {
     CImageDC dc(7, 3);
     dc.FillSolidRect(CRect(0, 0, 7, 3), RGB(10, 20, 30));
     dc.FillSolidRect(CRect(2, 1, 5, 2), RGB(200, 100, 50));
+    dc.FillSolidRect(CRect(6, 0, 7, 1), RGB(0, 0, 255)); // the top row differs from the bottom one
     for (bool bmp : {false, true}) {
         SCOPED_TRACE(bmp ? "BMP" : "PNG");
         std::vector<std::uint8_t> bytes;
@@ -204,6 +205,7 @@ TEST(Pictures, DrawnPicturesRoundTripAsPngAndBmpBytes) {
         EXPECT_EQ(back.GetPixel(0, 0), RGB(10, 20, 30));
         EXPECT_EQ(back.GetPixel(3, 1), RGB(200, 100, 50));
         EXPECT_EQ(back.GetPixel(6, 2), RGB(10, 20, 30));
+        EXPECT_EQ(back.GetPixel(6, 0), RGB(0, 0, 255));
     }
     // The DC draws on after either.
     dc.FillSolidRect(CRect(0, 0, 1, 1), RGB(1, 2, 3));
