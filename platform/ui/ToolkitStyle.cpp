@@ -8,53 +8,90 @@
 #include <QProxyStyle>
 #include <QStyleOption>
 
+#include <cstdint>
+#include <map>
+#include <vector>
+
 #include "platform/ui/ImageBytes.h"
 
 namespace platform::ui {
 
 namespace {
 
-// The toolkit's extension-button pictures, in every size it has.
-constexpr const char* kImages = ":/qt-project.org/styles/commonstyle/images/";
-constexpr const char* kHorizontal[] = {"toolbar-ext-h-8.png", "toolbar-ext-h-16.png", "toolbar-ext-h-32.png"};
-constexpr const char* kHorizontalRtl[] = {"toolbar-ext-h-rtl-8.png", "toolbar-ext-h-rtl-16.png",
-                                          "toolbar-ext-h-rtl-32.png"};
-constexpr const char* kVertical[] = {"toolbar-ext-v-5.png", "toolbar-ext-v-10.png", "toolbar-ext-v-20.png"};
+// One picture of a standard icon: the toolkit's resource file and the mode
+// and state it stands for.
+struct Piece {
+    const char* file;
+    QIcon::Mode mode = QIcon::Normal;
+    QIcon::State state = QIcon::Off;
+};
 
-// An icon of the pictures that decode; null when none does.
-QIcon IconOf(const char* const (&files)[3]) {
-    QIcon icon;
-    for (const char* file : files) {
-        QFile f(QString::fromLatin1(kImages) + QString::fromLatin1(file));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QByteArray bytes = f.readAll();
-        QImage image;
-        if (DecodeImageBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                             static_cast<std::size_t>(bytes.size()), image))
-            icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+constexpr const char* kCommon = ":/qt-project.org/styles/commonstyle/images/";
+
+// The toolkit's pictures of the standard icons its first widgets ask for:
+// menu bars and toolbars (extension buttons), child windows (maximise button,
+// menu button) and tab bars (close button).
+const std::map<int, std::vector<Piece>>& Pieces() {
+    static const std::map<int, std::vector<Piece>> pieces = {
+        {QStyle::SP_ToolBarHorizontalExtensionButton,
+         {{"toolbar-ext-h-8.png"}, {"toolbar-ext-h-16.png"}, {"toolbar-ext-h-32.png"}}},
+        {-static_cast<int>(QStyle::SP_ToolBarHorizontalExtensionButton), // right to left
+         {{"toolbar-ext-h-rtl-8.png"}, {"toolbar-ext-h-rtl-16.png"}, {"toolbar-ext-h-rtl-32.png"}}},
+        {QStyle::SP_ToolBarVerticalExtensionButton,
+         {{"toolbar-ext-v-5.png"}, {"toolbar-ext-v-10.png"}, {"toolbar-ext-v-20.png"}}},
+        {QStyle::SP_TitleBarMaxButton, {{"titlebar-max-16.png"}, {"titlebar-max-32.png"}, {"titlebar-max-48.png"}}},
+        {QStyle::SP_TabCloseButton,
+         {{"standardbutton-closetab-16.png"},
+          {"standardbutton-closetab-32.png"},
+          {"standardbutton-closetab-down-16.png", QIcon::Normal, QIcon::On},
+          {"standardbutton-closetab-down-32.png", QIcon::Normal, QIcon::On},
+          {"standardbutton-closetab-hover-16.png", QIcon::Active, QIcon::Off},
+          {"standardbutton-closetab-hover-32.png", QIcon::Active, QIcon::Off}}},
+    };
+    return pieces;
+}
+
+// The large picture of a child window's menu button (the small one is the style's own pixmap).
+constexpr const char* kMenuButtonLarge = ":/qt-project.org/qmessagebox/images/qtlogo-64.png";
+
+// Adds the picture of a resource file to icon when it decodes; gives whether it did.
+bool AddPicture(QIcon& icon, const QString& path, QIcon::Mode mode = QIcon::Normal, QIcon::State state = QIcon::Off) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = f.readAll();
+    QImage image;
+    if (!DecodeImageBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                          static_cast<std::size_t>(bytes.size()), image))
+        return false;
+    icon.addPixmap(QPixmap::fromImage(image), mode, state);
+    return true;
 }
 
 class ToolkitStyle final : public QProxyStyle {
 public:
     QIcon standardIcon(StandardPixmap pixmap, const QStyleOption* option, const QWidget* widget) const override {
-        if (pixmap == SP_ToolBarHorizontalExtensionButton || pixmap == SP_ToolBarVerticalExtensionButton) {
-            const bool rtl = (option ? option->direction : QGuiApplication::layoutDirection()) == Qt::RightToLeft;
-            QIcon& icon = pixmap == SP_ToolBarVerticalExtensionButton ? m_vertical
-                          : rtl                                       ? m_horizontalRtl
-                                                                      : m_horizontal;
-            if (icon.isNull())
-                icon = IconOf(pixmap == SP_ToolBarVerticalExtensionButton ? kVertical
-                              : rtl                                       ? kHorizontalRtl
-                                                                          : kHorizontal);
-            if (!icon.isNull()) return icon;
+        const bool rtl = (option ? option->direction : QGuiApplication::layoutDirection()) == Qt::RightToLeft;
+        const int key = pixmap == SP_ToolBarHorizontalExtensionButton && rtl ? -static_cast<int>(pixmap)
+                                                                              : static_cast<int>(pixmap);
+        const auto cached = m_icons.find(key);
+        if (cached != m_icons.end()) return cached->second;
+        QIcon icon;
+        bool ok = false;
+        if (pixmap == SP_TitleBarMenuButton) {
+            icon.addPixmap(QProxyStyle::standardPixmap(SP_TitleBarMenuButton, nullptr, nullptr));
+            ok = AddPicture(icon, QString::fromLatin1(kMenuButtonLarge));
+        } else if (const auto it = Pieces().find(key); it != Pieces().end()) {
+            ok = true;
+            for (const Piece& p : it->second)
+                ok = ok && AddPicture(icon, QString::fromLatin1(kCommon) + QString::fromLatin1(p.file), p.mode, p.state);
         }
-        return QProxyStyle::standardIcon(pixmap, option, widget);
+        if (!ok) return QProxyStyle::standardIcon(pixmap, option, widget); // not one of them, or a picture is missing
+        m_icons.emplace(key, icon);
+        return icon;
     }
 
 private:
-    mutable QIcon m_horizontal, m_horizontalRtl, m_vertical;
+    mutable std::map<int, QIcon> m_icons;
 };
 
 } // namespace

@@ -1,8 +1,10 @@
 #pragma once
-// The toolkit's own style with one change: the extension-button icons of menu
-// bars and toolbars (the same pictures) are decoded by their signature. The
-// style's own way reads them through the toolkit's image reader, which looks
-// through every image-format plugin on the first menu bar of a process.
+// The toolkit's own style with one change: the standard icons the first
+// widgets of a program ask for (extension buttons of menu bars and toolbars,
+// child windows' menu and maximise buttons, tab close buttons) are made of the
+// same pictures decoded by their signature. The style's own way reads them
+// through the toolkit's image reader, which loads every image-format plugin
+// on the first such icon of a process.
 
 namespace platform::ui {
 

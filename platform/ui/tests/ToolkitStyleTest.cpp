@@ -1,5 +1,6 @@
-// The style's extension-button icons are the toolkit's own pictures, in every
-// size and direction, and the rest of the style is the toolkit's.
+// The style's icons for extension buttons, child-window menu and maximise
+// buttons and tab close buttons are the toolkit's own pictures, in every
+// size, mode, state and direction, and the rest of the style is the toolkit's.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,8 +19,8 @@
 
 namespace {
 
-QImage Picture(const QIcon& icon, QSize size) {
-    return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+QImage Picture(const QIcon& icon, QSize size, QIcon::Mode mode = QIcon::Normal, QIcon::State state = QIcon::Off) {
+    return icon.pixmap(size, mode, state).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 TEST(ToolkitStyle, ExtensionIconsAreTheToolkitsOwnPictures) {
@@ -34,14 +35,21 @@ TEST(ToolkitStyle, ExtensionIconsAreTheToolkitsOwnPictures) {
         QStyleOption option;
         option.direction = direction;
         for (QStyle::StandardPixmap which :
-             {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+             {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton,
+              QStyle::SP_TitleBarMenuButton, QStyle::SP_TitleBarMaxButton, QStyle::SP_TabCloseButton}) {
             SCOPED_TRACE(testing::Message() << direction << " " << which);
             const QIcon ours = style->standardIcon(which, &option);
             const QIcon theirs = plain->standardIcon(which, &option);
             ASSERT_FALSE(ours.isNull());
-            ASSERT_EQ(ours.availableSizes(), theirs.availableSizes());
-            for (QSize size : theirs.availableSizes())
-                EXPECT_EQ(Picture(ours, size), Picture(theirs, size)) << size.width() << "x" << size.height();
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
+                for (QIcon::State state : {QIcon::Off, QIcon::On}) {
+                    ASSERT_EQ(ours.availableSizes(mode, state), theirs.availableSizes(mode, state)) << mode << state;
+                    QList<QSize> sizes = theirs.availableSizes(mode, state);
+                    sizes.append({24, 24}); // between the pictures: the same one chosen and scaled
+                    for (QSize size : sizes)
+                        EXPECT_EQ(Picture(ours, size, mode, state), Picture(theirs, size, mode, state))
+                            << size.width() << "x" << size.height() << " mode " << mode << " state " << state;
+                }
         }
     }
     // Other icons and metrics come from the toolkit's style unchanged.
