@@ -13,6 +13,7 @@
 
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
+#include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
@@ -40,18 +41,8 @@ struct Language {
 
 constexpr Language kLanguages[] = {{3, "german"}, {5, "japanese"}};
 
-class LanguageScreenshotTest : public ::testing::TestWithParam<Language> {
+class LanguageScreenshotTest : public shelltest::SessionSuite<::testing::TestWithParam<Language>> {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "FennoTrelvo";
-        static char* argv[] = {name, nullptr};
-        s_session = new platform::ui::UiSession(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        delete s_session;
-        s_session = nullptr;
-    }
     void SetUp() override {
         if (!fs::exists(testsupport::ShippedTextsFolder() + "/" + GetParam().name + ".tsv"))
             GTEST_SKIP() << "no " << GetParam().name << ".tsv in the text sources yet";
@@ -74,7 +65,6 @@ protected:
         return testsupport::UiOutputFolder() + "/FennoTrelvo-" + what + "-" + GetParam().name + ".png";
     }
 
-    static inline platform::ui::UiSession* s_session = nullptr;
     testsupport::TempDir m_dir;
     testsupport::TempDir m_runtime;
     std::string m_program = m_dir.File("program");

@@ -39,18 +39,8 @@ std::string OutputFolder() {
 
 using shelltest::WaitFor;
 
-class MainFrameBarsTest : public ::testing::Test {
+class MainFrameBarsTest : public shelltest::SessionSuite<::testing::Test> {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "FennoTrelvo";
-        static char* argv[] = {name, nullptr};
-        s_session = new platform::ui::UiSession(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        delete s_session;
-        s_session = nullptr;
-    }
     void SetUp() override {
         const char* built = std::getenv("FENNO_BUILD_PROGRAM_DIR");
         ASSERT_NE(built, nullptr);
@@ -77,7 +67,6 @@ protected:
     }
     std::string ChildIni() const { return m_program + "/" + CWndMDIChild::kSettingsFile; }
 
-    static inline platform::ui::UiSession* s_session = nullptr;
     testsupport::TempDir m_dir;
     testsupport::TempDir m_runtime;
     std::string m_program = m_dir.File("program");

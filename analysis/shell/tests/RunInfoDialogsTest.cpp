@@ -21,18 +21,11 @@ namespace {
 using namespace trelvo;
 using platform::ui::ScriptedModalDialogs;
 
-class RunInfoDialogsTest : public ::testing::Test {
+class RunInfoDialogsTest : public shelltest::SessionSuite<::testing::Test> {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "FennoTrelvo";
-        static char* argv[] = {name, nullptr};
-        s_session = new platform::ui::UiSession(argc, argv);
+        shelltest::SessionSuite<::testing::Test>::SetUpTestSuite();
         RegisterAnalysisDialogTemplatesEmbedded();
-    }
-    static void TearDownTestSuite() {
-        delete s_session;
-        s_session = nullptr;
     }
     void SetUp() override {
         ASSERT_TRUE(m_app.OpenDatabases());
@@ -45,7 +38,6 @@ protected:
         platform::ui::SetModalRunner(nullptr);
     }
 
-    static inline platform::ui::UiSession* s_session = nullptr;
     shelltest::ProgramFolder m_folder;
     platform::ScriptedMessageBoxes m_boxes;
     platform::ScopedMessageBoxHandler m_boxGuard{m_boxes};

@@ -18,6 +18,7 @@
 #include "analysis/shell/TrelvoAppCore.h"
 #include "analysis/shell/TrelvoDocInterfaces.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/WinApp.h"
 #include "platform/ui/Wnd.h"
 #include "tests/support/RunFileBuilder.h"
 #include "tests/support/ShippedSql.h"
@@ -25,6 +26,25 @@
 #include "tools/rungen/RunGenerator.h"
 
 namespace shelltest {
+
+// A fixture whose suite runs inside one toolkit session, made before its first
+// test and ended after its last.
+template <class Base = ::testing::Test> class SessionSuite : public Base {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "FennoTrelvo";
+        static char* argv[] = {name, nullptr};
+        s_session = new platform::ui::UiSession(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete s_session;
+        s_session = nullptr;
+    }
+
+private:
+    static inline platform::ui::UiSession* s_session = nullptr;
+};
 
 // Runs the event loop until done() or the time is up.
 template <class Done> bool WaitFor(Done done, int ms = 5000) {

@@ -35,18 +35,8 @@ std::string OutputFolder() {
 
 using shelltest::WaitFor;
 
-class TrelvoAppTest : public ::testing::Test {
+class TrelvoAppTest : public shelltest::SessionSuite<::testing::Test> {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "FennoTrelvo";
-        static char* argv[] = {name, nullptr};
-        s_session = new platform::ui::UiSession(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        delete s_session;
-        s_session = nullptr;
-    }
     void SetUp() override {
         const char* built = std::getenv("FENNO_BUILD_PROGRAM_DIR");
         ASSERT_NE(built, nullptr);
@@ -61,7 +51,6 @@ protected:
     }
     std::string Sample() const { return m_program + "/DATA/FennoSample.zoz"; }
 
-    static inline platform::ui::UiSession* s_session = nullptr;
     testsupport::TempDir m_dir;
     testsupport::TempDir m_runtime;
     std::string m_program = m_dir.File("program");
