@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/SpawnTiming.h"
+
 namespace {
 
 std::int64_t g_spawnedAt = 0;
@@ -23,11 +25,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType()) {
             m_done = true;
-            const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count();
-            if (g_spawnedAt > 0) std::printf("%lld\n", static_cast<long long>(now - g_spawnedAt));
-            std::fflush(stdout);
+            if (g_spawnedAt > 0) benchspawn::ReportSinceSpawn(g_spawnedAt);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return false;

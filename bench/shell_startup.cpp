@@ -13,8 +13,6 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QPaintEvent>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -26,9 +24,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 #include "analysis/shell/TrelvoApp.h"
+#include "bench/SpawnTiming.h"
 #include "platform/ui/WinApp.h"
 #include "platform/ui/Wnd.h"
 
@@ -55,10 +52,6 @@ protected:
 
 using Clock = std::chrono::steady_clock;
 
-std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
 // In a child the time from its spawn to the first paint goes to stdout.
 bool WaitForPaint() {
     const auto end = Clock::now() + std::chrono::seconds(10);
@@ -67,8 +60,7 @@ bool WaitForPaint() {
         QApplication::processEvents();
     }
     if (g_spawnedAt > 0) {
-        std::printf("%lld\n", static_cast<long long>(NowNs() - g_spawnedAt));
-        std::fflush(stdout);
+        benchspawn::ReportSinceSpawn(g_spawnedAt);
         g_spawnedAt = 0;
     }
     return true;
@@ -105,42 +97,6 @@ double Program() {
 
 std::string g_self;
 
-// Seconds from spawning a program (this executable as a child, or the empty
-// window program) to its first paint, as it reports it; negative when it
-// failed or did not end cleanly.
-double RunTimed(const std::string& program, std::vector<std::string> args) {
-    int out[2];
-    if (::pipe(out) != 0) return -1.0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    std::string name = program;
-    args.push_back("--t0=" + std::to_string(NowNs()));
-    std::vector<char*> argv = {name.data()};
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (rc != 0) {
-        ::close(out[0]);
-        return -1.0;
-    }
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-    const long long ns = std::atoll(text.c_str());
-    return ns > 0 ? static_cast<double>(ns) * 1e-9 : -1.0;
-}
-
 int Child(const std::string& kind) {
     static int argc = 1;
     static char name[] = "FennoTrelvo";
@@ -165,8 +121,8 @@ void BM_AnalysisStartupVersusEmptyMainWindow(benchmark::State& state) {
     static char* argv[] = {name, nullptr};
     double program = 1e9, empty = 1e9;
     for (auto _ : state) {
-        const double e = RunTimed(FENNO_EMPTY_WINDOW_PROGRAM, {});
-        const double p = RunTimed(g_self, {"--child=program"});
+        const double e = benchspawn::RunTimed(FENNO_EMPTY_WINDOW_PROGRAM, {});
+        const double p = benchspawn::RunTimed(g_self, {"--child=program"});
         if (e < 0 || p < 0) {
             state.SkipWithError("a window was not painted");
             break;

@@ -16,8 +16,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SpawnTiming.h"
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/QirGestioneINI.h"
 #include "download/logger/DownloadEngineGlobals.h"
@@ -45,11 +44,7 @@
 
 void RegisterDownloadUiTemplatesEmbedded();
 
-extern char** environ;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // ---- the children ----
 
@@ -64,10 +59,7 @@ public:
         if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window()->isVisible()) {
             m_done = true;
-            const std::int64_t now =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-            std::printf("%lld\n", static_cast<long long>(now - g_spawnedAt));
-            std::fflush(stdout);
+            benchspawn::ReportSinceSpawn(g_spawnedAt);
             QTimer::singleShot(0, [] {
                 if (g_onFirstPaint) g_onFirstPaint();
             });
@@ -126,44 +118,6 @@ int DownloadChild(int argc, char** argv) {
 
 std::string g_self;
 
-// Seconds from spawning a program (this executable as a child, or the empty
-// window program) to its first paint, as it reports it; negative when it
-// failed or did not end cleanly.
-double RunTimed(const std::string& program, std::vector<std::string> args) {
-    int out[2];
-    if (::pipe(out) != 0) return -1.0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    std::string name = program;
-    args.push_back("--t0=" + std::to_string(
-                                 std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-                                     .count()));
-    std::vector<char*> argv = {name.data()};
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (rc != 0) {
-        ::close(out[0]);
-        return -1.0;
-    }
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-    const long long ns = std::atoll(text.c_str());
-    return ns > 0 ? static_cast<double>(ns) * 1e-9 : -1.0;
-}
-
 void BM_DownloadStartupVersusEmptyWindow(benchmark::State& state) {
     namespace fs = std::filesystem;
     // A program folder of its own (a copy of the build's), a private runtime
@@ -179,8 +133,8 @@ void BM_DownloadStartupVersusEmptyWindow(benchmark::State& state) {
     ::setenv("HOME", (work / "home").c_str(), 1);
     double program = 1e9, empty = 1e9;
     for (auto _ : state) {
-        const double e = RunTimed(FENNO_EMPTY_WINDOW_PROGRAM, {"--dialog"});
-        const double p = RunTimed(g_self, {"--child=download"});
+        const double e = benchspawn::RunTimed(FENNO_EMPTY_WINDOW_PROGRAM, {"--dialog"});
+        const double p = benchspawn::RunTimed(g_self, {"--child=download"});
         if (e < 0 || p < 0) {
             state.SkipWithError("a window was not painted or its program did not end cleanly");
             break;
