@@ -17,6 +17,7 @@
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
+#include "analysis/views/tests/RunManagerTestSupport.h"
 #include "analysis/views/QirGestionePrintout.h"
 #include "analysis/views/RunManagerInstall.h"
 #include "analysis/views/ViewDatiGiri.h"
@@ -76,20 +77,6 @@ std::vector<std::uint32_t> VariedLaps(std::uint32_t base, int count) {
         out.push_back(base + static_cast<std::uint32_t>((i * 2711) % 3900));
     return out;
 }
-
-// Hints reach the view; closing the run views drops it, as its frame would.
-class LapsViews : public ITrelvoDocViews {
-public:
-    void UpdateAllViews(LPARAM hint) override {
-        hints.push_back(hint);
-        if (view) view->OnUpdate(nullptr, hint, nullptr);
-    }
-    bool EnsureRunView(SHORT) override { return false; }
-    void CloseRunViews() override { ++closes; }
-    CViewDatiGiri* view = nullptr;
-    std::vector<LPARAM> hints;
-    int closes = 0;
-};
 
 // The view with a preparation that fails, as a preview without a printer would.
 class CFailingPreviewView : public CViewDatiGiri {
@@ -195,7 +182,7 @@ protected:
     platform::ui::ScriptedCommonDialogs m_dialogs;
     platform::ui::ScriptedModalDialogs m_modal;
     std::unique_ptr<CTrelvoAppCore> m_app;
-    LapsViews m_views;
+    rmtest::ForwardingViews m_views;
     std::unique_ptr<CTrelvoDocSlots> m_doc;
     std::unique_ptr<CWnd> m_parent;
     CViewDatiGiri* m_view = nullptr;

@@ -32,19 +32,6 @@ std::vector<Op> Texts(const CRecordingDC& dc) {
     return out;
 }
 
-// The hints of the document reach the view.
-class ViewForwarding : public ITrelvoDocViews {
-public:
-    void UpdateAllViews(LPARAM hint) override {
-        hints.push_back(hint);
-        if (view) view->OnUpdate(nullptr, hint, nullptr);
-    }
-    bool EnsureRunView(SHORT) override { return false; }
-    void CloseRunViews() override {}
-    CViewFormPrincipaleProve* view = nullptr;
-    std::vector<LPARAM> hints;
-};
-
 // The weather and general-information dialogs, recording which run and
 // which box each was opened for.
 class RecordingRunDialogs : public IRunInfoDialogs {
@@ -176,7 +163,7 @@ protected:
     platform::ui::ScriptedCommonDialogs m_dialogs;
     RecordingRunDialogs m_runDialogs;
     std::unique_ptr<CTrelvoAppCore> m_app;
-    ViewForwarding m_views;
+    rmtest::ForwardingViews m_views;
     std::unique_ptr<CTrelvoDocSlots> m_doc;
     std::unique_ptr<CWnd> m_parent;
     CViewFormPrincipaleProve* m_view = nullptr;

@@ -23,6 +23,8 @@ namespace rmtest {
 // The folder screenshots go to (made when missing).
 std::string OutputFolder();
 
+// The document's hints reach the one view under test; closing the run views
+// is counted (the view itself stays, as the test owns it).
 class ForwardingViews : public trelvo::ITrelvoDocViews {
 public:
     void UpdateAllViews(LPARAM hint) override {
@@ -30,9 +32,10 @@ public:
         if (view) view->OnUpdate(nullptr, hint, nullptr);
     }
     bool EnsureRunView(SHORT) override { return false; }
-    void CloseRunViews() override {}
-    trelvo::CViewFormPrincipale* view = nullptr;
+    void CloseRunViews() override { ++closes; }
+    CView* view = nullptr;
     std::vector<LPARAM> hints;
+    int closes = 0;
 };
 
 class ScriptedProperties : public trelvo::ITestPropertiesDialog {

@@ -17,6 +17,7 @@
 #include "analysis/foundations/LapTimeAnalysisSettings.h"
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
+#include "analysis/views/tests/RunManagerTestSupport.h"
 #include "analysis/views/ViewFormIstotempi.h"
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessages.h"
@@ -82,18 +83,6 @@ std::vector<LapSpec> FiveLaps() {
     return {{62100, {20500, 41800}}, {61400, {20100, 41000}}, {60950, {20300, 40600}},
             {61800, {19900, 41300}}, {63050, {21000, 42100}}};
 }
-
-class ForwardingViews : public trelvo::ITrelvoDocViews {
-public:
-    void UpdateAllViews(LPARAM hint) override {
-        hints.push_back(hint);
-        if (view) view->OnUpdate(nullptr, hint, nullptr);
-    }
-    bool EnsureRunView(SHORT) override { return false; }
-    void CloseRunViews() override {}
-    CViewFormIstotempi* view = nullptr;
-    std::vector<LPARAM> hints;
-};
 
 class SplitViewTest : public ::testing::Test {
 protected:
@@ -182,7 +171,7 @@ protected:
     platform::ui::ScriptedCommonDialogs m_dialogs;
     platform::ui::ScriptedModalDialogs m_modals;
     std::unique_ptr<trelvo::CTrelvoAppCore> m_app;
-    ForwardingViews m_views;
+    rmtest::ForwardingViews m_views;
     std::unique_ptr<trelvo::CTrelvoDocSlots> m_doc;
     std::unique_ptr<CWnd> m_parent;
     CViewFormIstotempi* m_view = nullptr;
