@@ -13,21 +13,6 @@ using namespace trelvo;
 
 namespace {
 
-class UiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char arg0[] = "fenno_analysis_controls_tests";
-        static char* argv[] = {arg0, nullptr};
-        m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
-    }
-    void TearDown() override { m_session.reset(); }
-
-private:
-    std::unique_ptr<platform::ui::UiSession> m_session;
-};
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
-
 struct LapPlan {
     SHORT runId;
     SHORT number;

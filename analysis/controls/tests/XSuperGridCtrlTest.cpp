@@ -19,21 +19,6 @@ using namespace trelvo;
 using Item = CXSuperGridCtrl::CTreeItem;
 using Info = CXSuperGridCtrl::CItemInfo;
 
-class UiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char arg0[] = "fenno_analysis_controls_tests";
-        static char* argv[] = {arg0, nullptr};
-        m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
-    }
-    void TearDown() override { m_session.reset(); }
-
-private:
-    std::unique_ptr<platform::ui::UiSession> m_session;
-};
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
-
 std::string OutputFolder() {
     return testsupport::UiOutputFolder();
 }
