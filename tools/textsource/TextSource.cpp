@@ -213,20 +213,20 @@ std::vector<std::string> PrintfConversions(const std::string& text) {
             i = p;
             continue;
         }
-        while (p < text.size() && std::strchr("-+ #0", text[p]))
-            ++p;
-        if (p < text.size() && text[p] == '*')
-            ++p;
-        else
-            while (p < text.size() && text[p] >= '0' && text[p] <= '9')
-                ++p;
-        if (p < text.size() && text[p] == '.') {
-            ++p;
+        // A width or precision: a star or digits.
+        auto skipCount = [&] {
             if (p < text.size() && text[p] == '*')
                 ++p;
             else
                 while (p < text.size() && text[p] >= '0' && text[p] <= '9')
                     ++p;
+        };
+        while (p < text.size() && std::strchr("-+ #0", text[p]))
+            ++p;
+        skipCount();
+        if (p < text.size() && text[p] == '.') {
+            ++p;
+            skipCount();
         }
         for (const char* length : {"I64", "hh", "ll", "h", "l", "L", "z", "j", "t", "q"}) {
             if (text.compare(p, std::strlen(length), length) == 0) {
