@@ -685,7 +685,7 @@ BOOL CQirGestioneTestZOZ::AllocGpsBuffers(int measureIndex) {
     if (measureIndex < 0 || static_cast<std::size_t>(measureIndex) >= m_measures.size()) return FALSE;
     try {
         std::size_t count = m_measures[static_cast<std::size_t>(measureIndex)].sampleCount;
-        m_gpsRaw = {}; // the records are the samples: they come with them (ConvertGpsChannel)
+        // The raw records are the samples themselves: ConvertGpsChannel points at them.
         m_gpsDecoded.assign(count, tagGPS_DECODED());
         return TRUE;
     } catch (const std::exception&) {
