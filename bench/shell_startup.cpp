@@ -2,9 +2,9 @@
 // Run manager (toolkit, application object, three databases, frame with menu
 // and toolbars, document and view), against an empty Qt program showing an
 // empty main window until its first paint (empty_window.cpp). Each is a fresh
-// process (the program's start-up is this executable started with
-// --child=program), timed from its spawn to its first paint (each reports it,
-// then shuts down untimed), in turns, offscreen.
+// process (the program's start-up is shell_startup_child.cpp, linked as the
+// program is), timed from its spawn to its first paint (each reports it, then
+// shuts down untimed), in turns, offscreen.
 // Reported: ratio_to_empty_window = program time / empty window time, each
 // the fastest of the rounds (target at most 2); warm_* the same measured
 // inside one running process.
@@ -24,86 +24,29 @@
 #include <string>
 #include <vector>
 
-#include "analysis/shell/TrelvoApp.h"
-#include "bench/SpawnTiming.h"
-#include "platform/ui/WinApp.h"
-#include "platform/ui/Wnd.h"
+#include "bench/ShellStartupProgram.h"
 
 namespace {
 
-bool g_painted = false;
-std::int64_t g_spawnedAt = 0; // in a child: the parent's clock at the spawn, in ns
-using trelvo::CRunManagerListView;
-
-class CPaintSignalView : public CRunManagerListView {
-public:
-    DECLARE_DYNCREATE(CPaintSignalView)
-    void OnDraw(CDC* dc) override {
-        CRunManagerListView::OnDraw(dc);
-        g_painted = true;
-    }
-};
-IMPLEMENT_DYNCREATE(CPaintSignalView, CRunManagerListView)
+using shellstartup::Program;
+using Clock = std::chrono::steady_clock;
 
 class PaintSignalWidget : public QWidget {
 protected:
-    void paintEvent(QPaintEvent*) override { g_painted = true; }
+    void paintEvent(QPaintEvent*) override { shellstartup::g_painted = true; }
 };
 
-using Clock = std::chrono::steady_clock;
-
-// In a child the time from its spawn to the first paint goes to stdout.
-bool WaitForPaint() {
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (!g_painted) {
-        if (Clock::now() > end) return false;
-        QApplication::processEvents();
-    }
-    if (g_spawnedAt > 0) {
-        benchspawn::ReportSinceSpawn(g_spawnedAt);
-        g_spawnedAt = 0;
-    }
-    return true;
-}
-
 double EmptyWindow() {
-    g_painted = false;
+    shellstartup::g_painted = false;
     const auto t0 = Clock::now();
     auto window = std::make_unique<QMainWindow>();
     window->setCentralWidget(new PaintSignalWidget);
     window->showMaximized();
-    if (!WaitForPaint()) return -1.0;
+    if (!shellstartup::WaitForPaint()) return -1.0;
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     window.reset();
     QApplication::processEvents();
     return seconds;
-}
-
-double Program() {
-    g_painted = false;
-    const auto t0 = Clock::now();
-    double seconds = -1.0;
-    {
-        trelvo::CTrelvoApp app;
-        trelvo::CTrelvoApp::s_pRunManagerViewClass = RUNTIME_CLASS(CPaintSignalView);
-        if (app.InitInstance() && WaitForPaint())
-            seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (app.m_pMainWnd) app.m_pMainWnd->SendMessage(WM_CLOSE);
-        platform::ui::ProcessPendingEvents();
-        app.ExitInstance();
-    }
-    return seconds;
-}
-
-std::string g_self;
-
-int Child(const std::string& kind) {
-    static int argc = 1;
-    static char name[] = "FennoTrelvo";
-    static char* argv[] = {name, nullptr};
-    if (kind != "program") return 2;
-    platform::ui::UiSession session(argc, argv);
-    return Program() < 0 ? 1 : 0;
 }
 
 void BM_AnalysisStartupVersusEmptyMainWindow(benchmark::State& state) {
@@ -122,7 +65,7 @@ void BM_AnalysisStartupVersusEmptyMainWindow(benchmark::State& state) {
     double program = 1e9, empty = 1e9;
     for (auto _ : state) {
         const double e = benchspawn::RunTimed(FENNO_EMPTY_WINDOW_PROGRAM, {});
-        const double p = benchspawn::RunTimed(g_self, {"--child=program"});
+        const double p = benchspawn::RunTimed(FENNO_SHELL_STARTUP_PROGRAM, {});
         if (e < 0 || p < 0) {
             state.SkipWithError("a window was not painted");
             break;
@@ -157,11 +100,6 @@ BENCHMARK(BM_AnalysisStartupVersusEmptyMainWindow)
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    g_self = std::filesystem::canonical("/proc/self/exe").string();
-    if (argc == 3 && std::strncmp(argv[1], "--child=", 8) == 0 && std::strncmp(argv[2], "--t0=", 5) == 0) {
-        g_spawnedAt = std::atoll(argv[2] + 5);
-        return Child(argv[1] + 8);
-    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
