@@ -246,6 +246,7 @@ std::string CQirGestioneLingue::LookupText(const std::string& defaultText, const
         if (!IsValidSectionName(section)) return defaultText;
         // A section is read whole once: a key it lacks does not read it again.
         if (m_loadedSections.count(section)) return defaultText;
+        CReadBatch batch(*this);
         if (m_pRowSet->LoadSectionCache(m_cache, section) != 1) return defaultText;
         m_loadedSections.insert(section);
         it = m_cache.find(cacheKey);
@@ -263,6 +264,7 @@ bool CQirGestioneLingue::RowTextForWindow(std::string& text) const {
 int CQirGestioneLingue::TranslateDialog(const std::string& section, const std::string& dialogKey,
                                         LONG dialogId, ILangDialogTarget* dialog) {
     if (!m_bOpen || !m_pRowSet || !dialog || !IsValidSectionName(section)) return 0;
+    CReadBatch batch(*this);
     if (!m_pRowSet->OpenSectionSorted(section)) return 0;
     if (m_pRowSet->SafeMoveFirst()) {
         do {
@@ -295,6 +297,7 @@ int CQirGestioneLingue::TranslateFormView(const std::string& section, const std:
 int CQirGestioneLingue::FillComboFromSection(const std::string& section, CComboBox* combo) {
     if (!combo || !m_bOpen || !m_pRowSet || !IsValidSectionName(section)) return 0;
     combo->ResetContent();
+    CReadBatch batch(*this);
     if (OpenFiltered(section, "", {}, "CONTROL_ID")) {
         do {
             combo->AddString(m_pRowSet->GetCurrentText());
@@ -312,6 +315,7 @@ std::string CQirGestioneLingue::LookupAppMessage(UINT stringId, const std::strin
 
 int CQirGestioneLingue::TranslateMenu(ILangMenuTarget* menu, const std::string& section) {
     if (!m_bOpen || !m_pRowSet || !menu || !IsValidSectionName(section)) return 0;
+    CReadBatch batch(*this);
     if (!m_pRowSet->OpenSectionSorted(section)) return 0;
     if (m_pRowSet->SafeMoveFirst()) {
         do {
@@ -326,6 +330,7 @@ int CQirGestioneLingue::TranslateMenu(ILangMenuTarget* menu, const std::string& 
 
 int CQirGestioneLingue::TranslatePopupMenu(ILangMenuTarget* menu, const std::string& section) {
     if (!m_bOpen || !m_pRowSet || !menu || !IsValidSectionName(section)) return 0;
+    CReadBatch batch(*this);
     if (!m_pRowSet->OpenSectionSorted(section)) return 0;
     if (m_pRowSet->SafeMoveFirst()) {
         do {
@@ -345,6 +350,7 @@ int CQirGestioneLingue::TranslatePopupMenu(ILangMenuTarget* menu, const std::str
 int CQirGestioneLingue::TranslateMenuByPosition(ILangMenuTarget* menu, int offset,
                                                 const std::string& section) {
     if (!m_bOpen || !m_pRowSet || !menu || !IsValidSectionName(section)) return 0;
+    CReadBatch batch(*this);
     if (!m_pRowSet->OpenSectionSorted(section)) return 0;
     if (m_pRowSet->SafeMoveFirst()) {
         do {
@@ -509,6 +515,7 @@ int CQirGestioneLingue::LoadSectionWithIds(const std::string& section,
     texts.clear();
     if (!m_bOpen || !m_pRowSet || !IsValidSectionName(section)) return 0;
     CKXDbLingue& rs = *m_pRowSet;
+    CReadBatch batch(*this);
     if (!rs.OpenSectionSorted(section)) return 0;
     if (rs.SafeMoveFirst()) {
         do {

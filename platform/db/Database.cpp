@@ -220,6 +220,18 @@ BOOL CDatabase::InTransaction() const {
     return m_db && !sqlite3_get_autocommit(m_db);
 }
 
+CReadBatch::CReadBatch(CDatabase& db) : m_db(db) {
+    // A deferred BEGIN takes no lock yet: the first read takes it, and it holds until the end.
+    if (db.m_db && sqlite3_get_autocommit(db.m_db))
+        m_began = sqlite3_exec(db.m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+CReadBatch::~CReadBatch() {
+    if (!m_began || !m_db.m_db || sqlite3_get_autocommit(m_db.m_db)) return;
+    if (sqlite3_exec(m_db.m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 BOOL CDatabase::BeginTrans() {
     if (InTransaction()) return FALSE;
     if (CanUpdate()) SwitchToWalBeforeWrite(); // a writing transaction

@@ -145,6 +145,7 @@ public:
 
 private:
     friend class CRecordset;
+    friend class CReadBatch;
     sqlite3* Handle() const; // throws 08003 when closed
     void Attach(CRecordset* rs) { m_recordsets.insert(rs); }
     void Detach(CRecordset* rs) { m_recordsets.erase(rs); }
@@ -159,4 +160,22 @@ private:
     std::string m_path;
     std::string m_connect;
     std::set<CRecordset*> m_recordsets;
+};
+
+// Several reads under one read lock: begins a transaction when none is open
+// on the connection and ends it with the scope. Every statement outside a
+// transaction takes and drops the file's lock on its own, so a pass over many
+// rows (a dynaset reads each row by itself) pays that once per row without
+// it. A transaction already open is left alone; one begun here that is still
+// open at the end is committed, or rolled back when that fails.
+class CReadBatch {
+public:
+    explicit CReadBatch(CDatabase& db);
+    ~CReadBatch();
+    CReadBatch(const CReadBatch&) = delete;
+    CReadBatch& operator=(const CReadBatch&) = delete;
+
+private:
+    CDatabase& m_db;
+    bool m_began = false;
 };

@@ -527,3 +527,60 @@ TEST_F(DatabaseTest, DamagedFilesGiveCleanErrors) {
 }
 
 } // namespace
+
+namespace {
+
+// Reads in one batch hold one read lock to the batch's end: another
+// connection's write waits for it meanwhile, and nothing stays open after it.
+TEST_F(DatabaseTest, ReadBatchHoldsOneReadLockForItsScope) {
+    CDatabase db;
+    db.OpenFile(path, CDatabase::openReadOnly);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(writer, 0);
+    auto write = [&] { return sqlite3_exec(writer, "UPDATE PEOPLE SET SCORE = SCORE + 1", nullptr, nullptr, nullptr); };
+
+    PeopleSet rs(&db);
+    rs.Open();
+    rs.MoveNext();
+    EXPECT_EQ(write(), SQLITE_OK) << "without a batch every read lets go of its lock";
+    {
+        CReadBatch batch(db);
+        rs.MoveNext();
+        EXPECT_TRUE(db.InTransaction());
+        EXPECT_EQ(write(), SQLITE_BUSY);
+        rs.MoveNext();
+        EXPECT_FALSE(rs.IsEOF());
+        {
+            CReadBatch inner(db); // leaves the outer batch's transaction alone
+        }
+        EXPECT_TRUE(db.InTransaction());
+        EXPECT_EQ(write(), SQLITE_BUSY);
+    }
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(write(), SQLITE_OK);
+
+    // A transaction the caller began stays the caller's to end.
+    ASSERT_TRUE(db.BeginTrans());
+    { CReadBatch batch(db); }
+    EXPECT_TRUE(db.InTransaction());
+    EXPECT_TRUE(db.CommitTrans());
+
+    // Leaving by an exception ends the batch too; a closed connection is left alone.
+    EXPECT_THROW(
+        {
+            CReadBatch batch(db);
+            db.Query("SELECT count(*) FROM PEOPLE");
+            db.Query("SELECT nothing FROM NOWHERE");
+        },
+        CDBException);
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(write(), SQLITE_OK);
+    rs.Close();
+    db.Close();
+    { CReadBatch batch(db); }
+    EXPECT_FALSE(db.InTransaction());
+    sqlite3_close(writer);
+}
+
+} // namespace
