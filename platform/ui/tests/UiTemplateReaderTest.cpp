@@ -604,9 +604,32 @@ TEST_F(UiTemplateReader, MainFrameLoadTimesAreReported) {
         if (file.path.find("analysis/IDR_MAINFRAME.ui") != std::string::npos) frame = file.text;
     ASSERT_FALSE(frame.isEmpty());
     constexpr int kLoads = 200;
-    delete LoadWithToolkit(frame); // the loader builds its factory on first use
+    // The first load: a loader made as the programs made it, then its first
+    // use (it builds its widget factory then); the reader has nothing to make.
+    // The widgets' own first-use costs are paid before either is timed.
+    delete LoadWithReader(frame);
     QElapsedTimer timer;
     timer.start();
+    {
+        const QStringList paths = QCoreApplication::libraryPaths();
+        QCoreApplication::setLibraryPaths({});
+        QUiLoader fresh;
+        QCoreApplication::setLibraryPaths(paths);
+        QByteArray bytes = frame;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        std::unique_ptr<QWidget> w(fresh.load(&buffer, nullptr));
+        ASSERT_NE(w, nullptr);
+    }
+    const double loaderFirstMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    {
+        std::unique_ptr<QWidget> w(LoadWithReader(frame));
+        ASSERT_NE(w, nullptr);
+    }
+    const double readerFirstMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    delete LoadWithToolkit(frame);
+    timer.restart();
     for (int i = 0; i < kLoads; ++i) {
         std::unique_ptr<QWidget> w(LoadWithToolkit(frame));
         ASSERT_NE(w, nullptr);
@@ -619,7 +642,8 @@ TEST_F(UiTemplateReader, MainFrameLoadTimesAreReported) {
     }
     const double readerMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     std::cout << "[ times    ] " << kLoads << " main frame loads: toolkit loader " << loaderMs << " ms, reader "
-              << readerMs << " ms, ratio " << readerMs / loaderMs << "\n";
+              << readerMs << " ms, ratio " << readerMs / loaderMs << "; first load: loader made and used "
+              << loaderFirstMs << " ms, reader " << readerFirstMs << " ms\n";
     RecordProperty("loader_ms", std::to_string(loaderMs));
     RecordProperty("reader_ms", std::to_string(readerMs));
 }
