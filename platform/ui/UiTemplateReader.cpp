@@ -392,6 +392,11 @@ private:
         const auto factory = classes.constFind(className);
         if (factory == classes.cend()) Fail(n, "widget class \"" + FromQ(className) + "\" is not supported");
 
+        // A plain widget placed in a parent stands for a bare layout: the next
+        // layout made takes no margins of its own (see MakeLayout). Any widget
+        // made in between clears the mark, as the toolkit's loader does.
+        m_layoutWidget = className == QLatin1String("QWidget") && !n.HasAttr("native") && parent &&
+                         !qobject_cast<QMainWindow*>(parent);
         QWidget* w = (*factory)(parent);
         if (!m_top) m_top = w;
         w->setObjectName(n.Attr("name"));
@@ -561,6 +566,7 @@ private:
         if (!parentLayout && parentWidget->layout())
             Fail(n, "widget " + FromQ(parentWidget->objectName()) + " already has a layout");
 
+        const bool layoutWidget = m_layoutWidget;
         QWidget* owner = parentLayout ? nullptr : parentWidget;
         std::unique_ptr<QLayout> held;
         QLayout* layout = nullptr;
@@ -665,6 +671,17 @@ private:
                 Fail(content, "element <" + FromQ(content.name) + "> is not a layout item");
             }
         }
+        if (layoutWidget) {
+            int bare[4] = {0, 0, 0, 0};
+            for (const Node* p : properties) {
+                const Node& v = ValueOf(*p);
+                for (int side = 0; side < 4; ++side)
+                    if (v.Is("number") && p->Attr("name") == QLatin1String(sideNames[side]))
+                        bare[side] = Int(v, v.text, -1, kSizeLimit);
+            }
+            layout->setContentsMargins(bare[0], bare[1], bare[2], bare[3]);
+            m_layoutWidget = false;
+        }
         if (box) {
             PerCell(n, "stretch", box->count(), [box](int i, int v) { box->setStretch(i, v); });
         } else {
@@ -759,6 +776,7 @@ private:
     std::vector<Node>& m_nodes;
     QWidget* m_parent = nullptr;
     QWidget* m_top = nullptr;
+    bool m_layoutWidget = false;
     QHash<QString, QAction*> m_actions;
     std::vector<std::pair<QLabel*, QString>> m_buddies;
 };

@@ -382,6 +382,10 @@ TEST_F(UiTemplateReader, LessUsedFeaturesMatchTheToolkitLoader) {
    <item row="3" column="0"><widget class="QFrame" name="frame"><property name="frameShape"><enum>QFrame::HLine</enum></property><property name="sizePolicy"><sizepolicy hsizetype="MinimumExpanding" vsizetype="Preferred"><horstretch>2</horstretch><verstretch>1</verstretch></sizepolicy></property></widget></item>
    <item row="3" column="1"><widget class="QRadioButton" name="radio"><property name="checked"><bool>true</bool></property></widget></item>
    <item row="4" column="0"><widget class="QLineEdit" name="edit"/></item>
+   <item row="5" column="0"><widget class="QWidget" name="bare"><layout class="QHBoxLayout" name="bareLayout"><property name="margin"><number>4</number></property><property name="topMargin"><number>2</number></property><item><widget class="QLabel" name="bareLabel"/></item></layout></widget></item>
+   <item row="5" column="1"><widget class="QGroupBox" name="group"><widget class="QWidget" name="loose"/><layout class="QVBoxLayout" name="groupLayout"><item><widget class="QCheckBox" name="check"/></item></layout></widget></item>
+   <item row="6" column="0"><widget class="QWidget" name="holder"><widget class="QLabel" name="inner"/><layout class="QVBoxLayout" name="holderLayout"><item><widget class="QLabel" name="inner2"/></item></layout></widget></item>
+   <item row="6" column="1"><widget class="QWidget" name="plain"><layout class="QGridLayout" name="plainLayout"><property name="margin"><number>5</number></property><item row="0" column="0"><widget class="QLabel" name="inner3"/></item></layout></widget></item>
   </layout>
  </widget>
  <tabstops><tabstop>edit</tabstop><tabstop>combo</tabstop><tabstop>missing</tabstop><tabstop>list</tabstop></tabstops>
@@ -582,6 +586,38 @@ TEST_F(UiTemplateReader, CutAndDamagedCopiesOfATemplateNeverCrash) {
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(built, 0);
+}
+
+// Built into a parent (a plain widget, a main window) each puts the top
+// widget in the same place with the same flags: a dialog becomes a child, a
+// main window's parent takes a plain widget as its central widget.
+TEST_F(UiTemplateReader, TopWidgetsBuiltIntoAParentMatchTheToolkitLoader) {
+    QByteArray sample;
+    for (const TemplateFile& file : ShippedTemplates())
+        if (file.path.find("IDD_UI_SAMPLE.ui") != std::string::npos) sample = file.text;
+    ASSERT_FALSE(sample.isEmpty());
+    const QByteArray plain = QByteArray(sample).replace("class=\"QDialog\"", "class=\"QWidget\"");
+    for (const QByteArray& text : {sample, plain}) {
+        for (bool mainWindow : {false, true}) {
+            SCOPED_TRACE(std::string(text.contains("QDialog") ? "dialog" : "widget") + (mainWindow ? " in a main window" : " in a widget"));
+            std::unique_ptr<QWidget> hostA(mainWindow ? new QMainWindow : new QWidget);
+            std::unique_ptr<QWidget> hostB(mainWindow ? new QMainWindow : new QWidget);
+            QByteArray bytes = text;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QWidget* loaded = ToolkitLoader().load(&buffer, hostA.get());
+            std::string error;
+            QWidget* read = BuildFromUiText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                                            hostB.get(), &error);
+            ASSERT_NE(loaded, nullptr);
+            ASSERT_NE(read, nullptr) << error;
+            EXPECT_EQ(read->parentWidget(), hostB.get());
+            Comparer c;
+            c.Objects(hostA.get(), hostB.get(), "host");
+            for (const std::string& d : c.differences)
+                ADD_FAILURE() << d;
+        }
+    }
 }
 
 // A label whose buddy names a missing widget keeps none, as with the loader.
