@@ -23,6 +23,7 @@
 #include <QUiLoader>
 #include <QWidget>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -274,6 +275,9 @@ public:
                 for (int i = 0; i < ca->count(); ++i) ta << ca->itemText(i);
                 for (int i = 0; i < cb->count(); ++i) tb << cb->itemText(i);
                 if (ta != tb) Note(path, "combo box entries differ");
+                for (int i = 0; i < ca->count() && i < cb->count(); ++i) {
+                    if (!SameValue(ca->itemData(i), cb->itemData(i))) Note(path, "combo box entry data differ");
+                }
             }
             if (auto* lwa = qobject_cast<const QListWidget*>(a)) {
                 const auto* lwb = static_cast<const QListWidget*>(b);
@@ -631,6 +635,44 @@ TEST_F(UiTemplateReader, BuddyNamingNoWidgetIsIgnored) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(loaded->findChild<QLabel*>("l")->buddy(), nullptr);
     EXPECT_EQ(read->findChild<QLabel*>("l")->buddy(), nullptr);
+}
+
+// Reading grows with the text, not with the text times the widgets: labels
+// naming their buddies (looked up once over the whole tree) and many entries.
+TEST_F(UiTemplateReader, ReadingTimeGrowsLinearlyWithTheTemplate) {
+    auto make = [](int rows) {
+        QByteArray body = "<layout class=\"QVBoxLayout\" name=\"l\">";
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            body += "<item><widget class=\"QLabel\" name=\"L" + n + "\"><property name=\"buddy\"><cstring>E" + n +
+                    "</cstring></property><property name=\"controlId\" stdset=\"0\"><number>" + n +
+                    "</number></property></widget></item><item><widget class=\"QLineEdit\" name=\"E" + n +
+                    "\"/></item>";
+        }
+        return Wrap(body + "</layout>");
+    };
+    auto bestTime = [](const QByteArray& text) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 2; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            std::unique_ptr<QWidget> w(LoadWithReader(text));
+            best = std::min(best, timer.nsecsElapsed());
+            EXPECT_NE(w, nullptr);
+        }
+        return static_cast<double>(best);
+    };
+    const QByteArray small = make(250), large = make(4000);
+    std::unique_ptr<QWidget> check(LoadWithReader(large));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->findChild<QLabel*>("L3999")->buddy(), check->findChild<QWidget*>("E3999"));
+    check.reset();
+    const double ratio = bestTime(large) / bestTime(small);
+    // Sixteen times the text: linear reading takes some sixteen to thirty
+    // times as long (the toolkit's own bookkeeping grows a little faster), a
+    // search of the tree per label takes some sixty times as long.
+    std::cout << "[ times    ] 16x the rows took " << ratio << "x the time\n";
+    EXPECT_LT(ratio, 40.0) << "16x the rows took " << ratio << "x the time";
 }
 
 // The main frame template loaded 200 times by each; the times are reported.
