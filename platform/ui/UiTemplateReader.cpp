@@ -187,7 +187,6 @@ public:
         }
         if (!top) Fail(root, "no top widget");
 
-        m_parent = parent;
         m_top = nullptr;
         try {
             QWidget* w = MakeWidget(*top, parent);
@@ -774,7 +773,6 @@ private:
     }
 
     std::vector<Node>& m_nodes;
-    QWidget* m_parent = nullptr;
     QWidget* m_top = nullptr;
     bool m_layoutWidget = false;
     QHash<QString, QAction*> m_actions;
