@@ -1,10 +1,7 @@
 #include "platform/ui/DialogTemplates.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QUiLoader>
 #include <QWidget>
 #include <QXmlStreamReader>
 #include <map>
@@ -12,6 +9,7 @@
 #include <mutex>
 
 #include "platform/ui/UiInternal.h"
+#include "platform/ui/UiTemplateReader.h"
 
 namespace platform::ui {
 
@@ -30,21 +28,6 @@ struct Registry {
 Registry& Templates() {
     static Registry registry;
     return registry;
-}
-
-// One template loader per thread (widgets are made on the GUI thread), made without the designer's custom-widget
-// plugins: the templates use the toolkit's own widgets only, and loading those
-// plugins (the loader does it as it is made, from every library path) pulls in
-// whole toolkit modules at a cost larger than the rest of a program's start-up.
-QUiLoader& TemplateLoader() {
-    thread_local std::unique_ptr<QUiLoader> loader;
-    if (!loader) {
-        const QStringList paths = QCoreApplication::libraryPaths();
-        QCoreApplication::setLibraryPaths({});
-        loader = std::make_unique<QUiLoader>();
-        QCoreApplication::setLibraryPaths(paths);
-    }
-    return *loader;
 }
 
 // The controlId property of the top widget (the first <widget> element), or 0.
@@ -131,12 +114,9 @@ QWidget* LoadDialogTemplate(std::string_view name, QWidget* parent, std::string*
         }
         text = it->second.text;
     }
-    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QUiLoader& loader = TemplateLoader();
-    QWidget* w = loader.load(&buffer, parent);
-    if (!w && error) *error = "dialog template " + std::string(name) + ": " + FromQ(loader.errorString());
+    std::string why;
+    QWidget* w = BuildFromUiText(text, parent, &why);
+    if (!w && error) *error = "dialog template " + std::string(name) + ": " + why;
     return w;
 }
 
