@@ -651,23 +651,27 @@ TEST_F(UiTemplateReader, ReadingTimeGrowsLinearlyWithTheTemplate) {
         }
         return Wrap(body + "</layout>");
     };
-    auto bestTime = [](const QByteArray& text) {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 2; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            std::unique_ptr<QWidget> w(LoadWithReader(text));
-            best = std::min(best, timer.nsecsElapsed());
-            EXPECT_NE(w, nullptr);
-        }
-        return static_cast<double>(best);
-    };
     const QByteArray small = make(250), large = make(4000);
     std::unique_ptr<QWidget> check(LoadWithReader(large));
     ASSERT_NE(check, nullptr);
     EXPECT_EQ(check->findChild<QLabel*>("L3999")->buddy(), check->findChild<QWidget*>("E3999"));
     check.reset();
-    const double ratio = bestTime(large) / bestTime(small);
+    // The best of several turns each, taken in turns so that both see the same
+    // load of a machine running other tests.
+    auto once = [](const QByteArray& text) {
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<QWidget> w(LoadWithReader(text));
+        const qint64 elapsed = timer.nsecsElapsed();
+        EXPECT_NE(w, nullptr);
+        return static_cast<double>(elapsed);
+    };
+    double bestSmall = std::numeric_limits<double>::max(), bestLarge = bestSmall;
+    for (int turn = 0; turn < 5; ++turn) {
+        bestSmall = std::min(bestSmall, once(small));
+        bestLarge = std::min(bestLarge, once(large));
+    }
+    const double ratio = bestLarge / bestSmall;
     // Sixteen times the text: linear reading takes some sixteen to thirty
     // times as long (the toolkit's own bookkeeping grows a little faster), a
     // search of the tree per label takes some sixty times as long.
