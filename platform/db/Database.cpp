@@ -112,8 +112,12 @@ BOOL CDatabase::OpenPath(std::string path, const std::string& connect, DWORD opt
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    // Reading the schema proves the file is a database.
-    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    // Reading the schema proves the file is a database; reading the header's
+    // schema version proves as much of it without parsing the table definitions.
+    rc = sqlite3_exec(db,
+                      (options & openSchemaOnFirstUse) ? "PRAGMA schema_version"
+                                                       : "SELECT count(*) FROM sqlite_master",
+                      nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         CDBException e = platform::SqliteException(
             db, rc, platform::Format("Could not open the database file '%s'", path.c_str()));

@@ -60,6 +60,11 @@ public:
         // until it first writes, and switches to WAL then: opening and reading
         // write nothing into or beside the file.
         openWalOnFirstWrite = 0x0100,
+        // Opening proves only that the file is a database (its header), not
+        // its table definitions: those are read at the first statement, and a
+        // damaged one fails that statement. For a connection opened at
+        // start-up that may not be queried for a while.
+        openSchemaOnFirstUse = 0x0200,
         useCursorLib = 0x0008,   // accepted, no effect
         noOdbcDialog = 0x0010,   // accepted, no effect: there is never a dialog
         forceOdbcDialog = 0x0001 // accepted, no effect

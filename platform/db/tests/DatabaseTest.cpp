@@ -584,3 +584,46 @@ TEST_F(DatabaseTest, ReadBatchHoldsOneReadLockForItsScope) {
 }
 
 } // namespace
+
+namespace {
+
+// A connection that reads its table definitions at its first statement still
+// refuses, at its opening, a file that is no database; a damaged definition
+// fails that first statement instead of the opening.
+TEST_F(DatabaseTest, SchemaOnFirstUseStillProvesTheFileAtOpening) {
+    const DWORD lazy = CDatabase::openReadOnly | CDatabase::openSchemaOnFirstUse;
+    {
+        CDatabase db;
+        db.OpenFile(path, lazy);
+        EXPECT_EQ(db.Query("SELECT count(*) FROM PEOPLE")[0][0].GetInt64(), 5);
+    }
+    dir.Write("text.mdb", std::string(4096, 'x'));
+    for (DWORD options : {DWORD{CDatabase::openReadOnly}, lazy}) {
+        CDatabase db;
+        EXPECT_THROW(db.OpenFile(dir.File("text.mdb"), options), CDBException) << options;
+        EXPECT_FALSE(db.IsOpen());
+    }
+
+    const std::string damaged = dir.File("damaged.mdb");
+    std::filesystem::copy_file(path, damaged);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(damaged.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "PRAGMA writable_schema=ON;"
+                           "UPDATE sqlite_master SET sql = 'CREATE TABLE PEOPLE (' WHERE name = 'PEOPLE';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    {
+        CDatabase db;
+        EXPECT_THROW(db.OpenFile(damaged, CDatabase::openReadOnly), CDBException);
+    }
+    CDatabase db;
+    db.OpenFile(damaged, lazy);
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_THROW(db.Query("SELECT count(*) FROM PEOPLE"), CDBException);
+    PeopleSet rs(&db);
+    EXPECT_THROW(rs.Open(), CDBException);
+}
+
+} // namespace
