@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -39,7 +42,8 @@ const std::map<int, std::vector<Piece>>& Pieces() {
          {{"toolbar-ext-h-rtl-8.png"}, {"toolbar-ext-h-rtl-16.png"}, {"toolbar-ext-h-rtl-32.png"}}},
         {QStyle::SP_ToolBarVerticalExtensionButton,
          {{"toolbar-ext-v-5.png"}, {"toolbar-ext-v-10.png"}, {"toolbar-ext-v-20.png"}}},
-        {QStyle::SP_TitleBarMaxButton, {{"titlebar-max-16.png"}, {"titlebar-max-32.png"}, {"titlebar-max-48.png"}}},
+        {QStyle::SP_TitleBarMaxButton,
+         {{"titlebar-max-16.png"}, {"titlebar-max-32.png"}, {"titlebar-max-48.png"}}},
         {QStyle::SP_TabCloseButton,
          {{"standardbutton-closetab-16.png"},
           {"standardbutton-closetab-32.png"},
@@ -55,7 +59,8 @@ const std::map<int, std::vector<Piece>>& Pieces() {
 constexpr const char* kMenuButtonLarge = ":/qt-project.org/qmessagebox/images/qtlogo-64.png";
 
 // Adds the picture of a resource file to icon when it decodes; gives whether it did.
-bool AddPicture(QIcon& icon, const QString& path, QIcon::Mode mode = QIcon::Normal, QIcon::State state = QIcon::Off) {
+bool AddPicture(QIcon& icon, const QString& path, QIcon::Mode mode = QIcon::Normal,
+                QIcon::State state = QIcon::Off) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = f.readAll();
@@ -67,25 +72,95 @@ bool AddPicture(QIcon& icon, const QString& path, QIcon::Mode mode = QIcon::Norm
     return true;
 }
 
+// An icon whose pictures are decoded when it is first drawn or measured. The
+// first widgets ask for icons they may never show (a menu bar's extension
+// button, a tabbed child window's menu); decoding them costs a start-up the
+// reading of the picture format's library and code.
+class LazyIconEngine final : public QIconEngine {
+public:
+    explicit LazyIconEngine(std::function<QIcon()> make) : m_make(std::move(make)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override {
+        Icon().addPixmap(pixmap, mode, state);
+    }
+    void addFile(const QString& file, const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        Icon().addFile(file, size, mode, state);
+    }
+    // Its pictures are known to be there: asking does not decode them.
+    bool isNull() override { return m_loaded && m_icon.isNull(); }
+    QString key() const override { return QStringLiteral("LazyIconEngine"); }
+    QIconEngine* clone() const override { return new LazyIconEngine(*this); }
+
+private:
+    QIcon& Icon() {
+        if (!m_loaded) {
+            m_icon = m_make();
+            m_loaded = true;
+        }
+        return m_icon;
+    }
+
+    std::function<QIcon()> m_make;
+    QIcon m_icon;
+    bool m_loaded = false;
+};
+
 class ToolkitStyle final : public QProxyStyle {
 public:
-    QIcon standardIcon(StandardPixmap pixmap, const QStyleOption* option, const QWidget* widget) const override {
+    QIcon standardIcon(StandardPixmap pixmap, const QStyleOption* option,
+                       const QWidget* widget) const override {
         const bool rtl = (option ? option->direction : QGuiApplication::layoutDirection()) == Qt::RightToLeft;
         const int key = pixmap == SP_ToolBarHorizontalExtensionButton && rtl ? -static_cast<int>(pixmap)
-                                                                              : static_cast<int>(pixmap);
+                                                                             : static_cast<int>(pixmap);
         const auto cached = m_icons.find(key);
         if (cached != m_icons.end()) return cached->second;
-        QIcon icon;
-        bool ok = false;
-        if (pixmap == SP_TitleBarMenuButton) {
-            icon.addPixmap(QProxyStyle::standardPixmap(SP_TitleBarMenuButton, nullptr, nullptr));
-            ok = AddPicture(icon, QString::fromLatin1(kMenuButtonLarge));
-        } else if (const auto it = Pieces().find(key); it != Pieces().end()) {
-            ok = true;
+        // The pictures of one of the icons: checked to be there now, decoded when first needed.
+        struct Picture {
+            QString path;
+            QIcon::Mode mode;
+            QIcon::State state;
+        };
+        std::vector<Picture> pictures;
+        if (pixmap == SP_TitleBarMenuButton)
+            pictures.push_back({QString::fromLatin1(kMenuButtonLarge), QIcon::Normal, QIcon::Off});
+        else if (const auto it = Pieces().find(key); it != Pieces().end())
             for (const Piece& p : it->second)
-                ok = ok && AddPicture(icon, QString::fromLatin1(kCommon) + QString::fromLatin1(p.file), p.mode, p.state);
-        }
-        if (!ok) return QProxyStyle::standardIcon(pixmap, option, widget); // not one of them, or a picture is missing
+                pictures.push_back(
+                    {QString::fromLatin1(kCommon) + QString::fromLatin1(p.file), p.mode, p.state});
+        if (pictures.empty()) return QProxyStyle::standardIcon(pixmap, option, widget);
+        for (const Picture& p : pictures)
+            if (!QFile::exists(p.path))
+                return QProxyStyle::standardIcon(pixmap, option, widget); // one is missing
+        const Qt::LayoutDirection direction = rtl ? Qt::RightToLeft : Qt::LeftToRight;
+        QPointer<QStyle> base(baseStyle());
+        QIcon icon(new LazyIconEngine([pixmap, pictures, direction, base]() {
+            QIcon made;
+            if (pixmap == SP_TitleBarMenuButton && base)
+                made.addPixmap(base->standardPixmap(pixmap, nullptr, nullptr));
+            bool ok = true;
+            for (const Picture& p : pictures)
+                ok = ok && AddPicture(made, p.path, p.mode, p.state);
+            if (ok || !base) return made;
+            // A picture that does not decode: the style's own icon.
+            QStyleOption option;
+            option.direction = direction;
+            return base->standardIcon(pixmap, &option, nullptr);
+        }));
         m_icons.emplace(key, icon);
         return icon;
     }

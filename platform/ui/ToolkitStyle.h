@@ -4,7 +4,8 @@
 // child windows' menu and maximise buttons, tab close buttons) are made of the
 // same pictures decoded by their signature. The style's own way reads them
 // through the toolkit's image reader, which loads every image-format plugin
-// on the first such icon of a process.
+// on the first such icon of a process. They are decoded when first drawn or
+// measured, not when a widget asks for them.
 
 namespace platform::ui {
 

@@ -19,7 +19,8 @@
 
 namespace {
 
-QImage Picture(const QIcon& icon, QSize size, QIcon::Mode mode = QIcon::Normal, QIcon::State state = QIcon::Off) {
+QImage Picture(const QIcon& icon, QSize size, QIcon::Mode mode = QIcon::Normal,
+               QIcon::State state = QIcon::Off) {
     return icon.pixmap(size, mode, state).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -43,13 +44,23 @@ TEST(ToolkitStyle, ExtensionIconsAreTheToolkitsOwnPictures) {
             ASSERT_FALSE(ours.isNull());
             for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
                 for (QIcon::State state : {QIcon::Off, QIcon::On}) {
-                    ASSERT_EQ(ours.availableSizes(mode, state), theirs.availableSizes(mode, state)) << mode << state;
+                    ASSERT_EQ(ours.availableSizes(mode, state), theirs.availableSizes(mode, state))
+                        << mode << state;
                     QList<QSize> sizes = theirs.availableSizes(mode, state);
                     sizes.append({24, 24}); // between the pictures: the same one chosen and scaled
                     for (QSize size : sizes)
                         EXPECT_EQ(Picture(ours, size, mode, state), Picture(theirs, size, mode, state))
                             << size.width() << "x" << size.height() << " mode " << mode << " state " << state;
                 }
+            // A copy given a picture of its own leaves the style's icon as it was.
+            QIcon changed = style->standardIcon(which, &option);
+            QPixmap extra(57, 57);
+            extra.fill(Qt::red);
+            changed.addPixmap(extra);
+            EXPECT_EQ(Picture(changed, QSize(57, 57)),
+                      extra.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            EXPECT_EQ(Picture(style->standardIcon(which, &option), QSize(16, 16)),
+                      Picture(theirs, QSize(16, 16)));
         }
     }
     // Other icons and metrics come from the toolkit's style unchanged.
