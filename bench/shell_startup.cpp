@@ -13,15 +13,15 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QPaintEvent>
-#include <unistd.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
-#include <cstdio>
-#include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "bench/ShellStartupProgram.h"

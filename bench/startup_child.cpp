@@ -31,8 +31,8 @@ void RegisterDownloadUiTemplatesEmbedded();
 
 namespace {
 
-std::int64_t g_spawnedAt = 0;            // the parent's clock at the spawn, in ns
-std::function<void()> g_onFirstPaint;    // ends the child's window once it is painted
+std::int64_t g_spawnedAt = 0;         // the parent's clock at the spawn, in ns
+std::function<void()> g_onFirstPaint; // ends the child's window once it is painted
 
 // Watches every widget's paint events; the first one of a shown window
 // writes the time since the spawn (ns) to stdout and ends the window.

@@ -43,7 +43,8 @@ int CQirFWGestioneDBConf::OpenConfigDatabase(const std::string& folderIn, std::s
     std::string failure;
     try {
         // Opened at start-up, first read when a run is loaded: its tables are read then.
-        if (m_database.OpenEx(BuildConnectString(folder), CDatabase::openReadOnly | CDatabase::openSchemaOnFirstUse) &&
+        if (m_database.OpenEx(BuildConnectString(folder),
+                              CDatabase::openReadOnly | CDatabase::openSchemaOnFirstUse) &&
             m_database.IsOpen()) {
             m_nOpen = 1;
             return 1;

@@ -114,10 +114,9 @@ BOOL CDatabase::OpenPath(std::string path, const std::string& connect, DWORD opt
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Reading the schema proves the file is a database; reading the header's
     // schema version proves as much of it without parsing the table definitions.
-    rc = sqlite3_exec(db,
-                      (options & openSchemaOnFirstUse) ? "PRAGMA schema_version"
-                                                       : "SELECT count(*) FROM sqlite_master",
-                      nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(
+        db, (options & openSchemaOnFirstUse) ? "PRAGMA schema_version" : "SELECT count(*) FROM sqlite_master",
+        nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         CDBException e = platform::SqliteException(
             db, rc, platform::Format("Could not open the database file '%s'", path.c_str()));
@@ -130,7 +129,8 @@ BOOL CDatabase::OpenPath(std::string path, const std::string& connect, DWORD opt
     // so does one opened to switch at its first write, until then.
     const bool writable = !sqlite3_db_readonly(db, "main");
     m_walOnFirstWrite = writable && (options & openWalOnFirstWrite) != 0;
-    if (writable && !m_walOnFirstWrite) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (writable && !m_walOnFirstWrite)
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 
     m_db = db;
     m_path = path;

@@ -538,7 +538,9 @@ TEST_F(DatabaseTest, ReadBatchHoldsOneReadLockForItsScope) {
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     sqlite3_busy_timeout(writer, 0);
-    auto write = [&] { return sqlite3_exec(writer, "UPDATE PEOPLE SET SCORE = SCORE + 1", nullptr, nullptr, nullptr); };
+    auto write = [&] {
+        return sqlite3_exec(writer, "UPDATE PEOPLE SET SCORE = SCORE + 1", nullptr, nullptr, nullptr);
+    };
 
     PeopleSet rs(&db);
     rs.Open();
