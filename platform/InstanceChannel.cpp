@@ -145,8 +145,44 @@ bool InstancePeerIsSameUser(int fd) {
     return PeerIsSameUser(fd);
 }
 
-bool InstanceSocketLive(const std::string& path) {
-    return SomeoneListens(path);
+InstanceSocket OpenInstanceSocket(const std::string& path, bool nonBlocking) {
+    InstanceSocket result;
+    sockaddr_un addr{};
+    if (!FillAddress(path, addr)) return result;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    if (fd < 0) return result;
+    auto bindIt = [&] { return ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0; };
+    if (!bindIt()) {
+        // A socket left by a copy that ended is replaced; a live one, or a
+        // file that is no socket, is left alone.
+        struct stat st {};
+        if (errno != EADDRINUSE || ::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            SomeoneListens(path) || ::unlink(path.c_str()) != 0 || !bindIt()) {
+            CloseFd(fd);
+            return result;
+        }
+    }
+    // Only the user may connect (the peer is checked as well).
+    struct stat st {};
+    if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::stat(path.c_str(), &st) != 0 ||
+        ::listen(fd, 8) != 0) {
+        ::unlink(path.c_str());
+        CloseFd(fd);
+        return result;
+    }
+    result.fd = fd;
+    result.dev = static_cast<std::uint64_t>(st.st_dev);
+    result.ino = static_cast<std::uint64_t>(st.st_ino);
+    return result;
+}
+
+void CloseInstanceSocket(InstanceSocket& socket, const std::string& path) {
+    if (socket.fd < 0) return;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == socket.dev &&
+        static_cast<std::uint64_t>(st.st_ino) == socket.ino)
+        ::unlink(path.c_str());
+    CloseFd(socket.fd);
 }
 
 namespace {
@@ -182,11 +218,9 @@ struct InstanceListener::State {
     std::string path;
     UINT id = 0;
     std::function<void()> onMessage;
-    int listenFd = -1;
+    InstanceSocket listener;
     int wakeRead = -1;
     int wakeWrite = -1;
-    dev_t dev = 0;
-    ino_t ino = 0;
     std::thread thread;
     std::unique_ptr<IInstanceListenerBackend> backend; // answering on an event loop instead
 
@@ -205,12 +239,12 @@ struct InstanceListener::State {
 
     void Run() {
         for (;;) {
-            pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+            pollfd fds[2] = {{listener.fd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
             int rc = ::poll(fds, 2, -1);
             if (rc < 0 && errno == EINTR) continue;
             if (rc < 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) return;
             if (!(fds[0].revents & POLLIN)) continue;
-            int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            int client = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
             // The socket is served blocking-free: reads poll with a deadline.
             ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
@@ -219,7 +253,7 @@ struct InstanceListener::State {
     }
 
     void CloseAll() {
-        CloseFd(listenFd);
+        CloseInstanceSocket(listener, path);
         CloseFd(wakeRead);
         CloseFd(wakeWrite);
     }
@@ -252,36 +286,10 @@ bool InstanceListener::Start(std::string_view messageName, UINT messageId, std::
             return true;
         }
     }
-    sockaddr_un addr{};
-    if (!FillAddress(state->path, addr)) return false;
-
-    state->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (state->listenFd < 0) return false;
-    auto bindIt = [&] {
-        return ::bind(state->listenFd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-    };
-    if (!bindIt()) {
-        if (errno != EADDRINUSE) {
-            state->CloseAll();
-            return false;
-        }
-        // A socket left by a copy that ended is replaced; a live one, or a
-        // file that is no socket, is left alone.
-        struct stat st {};
-        if (::lstat(state->path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || SomeoneListens(state->path) ||
-            ::unlink(state->path.c_str()) != 0 || !bindIt()) {
-            state->CloseAll();
-            return false;
-        }
-    }
-    struct stat st {};
-    if (::stat(state->path.c_str(), &st) == 0) {
-        state->dev = st.st_dev;
-        state->ino = st.st_ino;
-    }
+    state->listener = OpenInstanceSocket(state->path, false);
+    if (state->listener.fd < 0) return false;
     int pipeFds[2];
-    if (::listen(state->listenFd, 8) != 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        ::unlink(state->path.c_str());
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         state->CloseAll();
         return false;
     }
@@ -304,11 +312,7 @@ void InstanceListener::Stop() {
     ssize_t ignored = ::write(m_state->wakeWrite, &c, 1);
     (void)ignored;
     if (m_state->thread.joinable()) m_state->thread.join();
-    // Remove the socket only when it is still the one this listener made.
-    struct stat st {};
-    if (::lstat(m_state->path.c_str(), &st) == 0 && st.st_dev == m_state->dev && st.st_ino == m_state->ino)
-        ::unlink(m_state->path.c_str());
-    m_state->CloseAll();
+    m_state->CloseAll(); // the socket file goes only while it is still the one made here
     m_state.reset();
 }
 

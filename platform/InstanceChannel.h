@@ -10,6 +10,7 @@
 // sender gets the answer in its own numbering: the id the name has in the
 // sending process when the running copy recognised the message, else 0.
 // Only processes of the same user are answered or believed.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,7 +79,20 @@ bool ParseInstanceRequest(const std::string& line, std::string& name);
 std::string InstanceAnswer(const std::string& asked, const std::string& name, UINT id, bool* known);
 // True when the peer of a connected socket is this user.
 bool InstancePeerIsSameUser(int fd);
-// True when a live listener is behind the socket path.
-bool InstanceSocketLive(const std::string& path);
+
+// A listening socket as the listeners make it: the descriptor, and the file
+// made at the path (removed only while it is still that one).
+struct InstanceSocket {
+    int fd = -1;
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+};
+// Binds and listens on path, the file for this user only. A socket left by a
+// copy that ended is replaced; a live one, or a file that is no socket, is
+// left alone: fd is -1 then, as on any failure. nonBlocking: accepting
+// returns at once when no sender waits.
+InstanceSocket OpenInstanceSocket(const std::string& path, bool nonBlocking);
+// Closes the socket and removes its file while that is still the one made.
+void CloseInstanceSocket(InstanceSocket& socket, const std::string& path);
 
 } // namespace platform

@@ -6,8 +6,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,35 +116,12 @@ public:
         m_name = name;
         m_id = id;
         m_onMessage = std::move(onMessage);
-        sockaddr_un addr{};
-        if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        // A live listener, or a file that is no socket, keeps the path; a
-        // socket left by a copy that ended goes.
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0) {
-            if (!S_ISSOCK(st.st_mode) || InstanceSocketLive(path) || ::unlink(path.c_str()) != 0) return false;
-        }
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (m_fd < 0) return false;
-        if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-            CloseListener();
-            return false;
-        }
-        // Only the user may connect (the peer is checked as well).
-        if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::stat(path.c_str(), &st) != 0 ||
-            ::listen(m_fd, 8) != 0) {
-            ::unlink(path.c_str());
-            CloseListener();
-            return false;
-        }
+        m_socket = OpenInstanceSocket(path, true);
+        if (m_socket.fd < 0) return false;
         m_path = path;
-        m_dev = st.st_dev;
-        m_ino = st.st_ino;
         // The notifiers and timers belong to one owner, which takes them all when the listener stops.
         m_owner = std::make_unique<QObject>();
-        auto* notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, m_owner.get());
+        auto* notifier = new QSocketNotifier(m_socket.fd, QSocketNotifier::Read, m_owner.get());
         QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] { Accept(); });
         return true;
     }
@@ -156,12 +131,8 @@ public:
             ::close(fd);
         m_clients.clear();
         m_owner.reset();
-        if (m_fd < 0) return;
-        // The socket file goes only while it is still the one made here.
-        struct stat st {};
-        if (::lstat(m_path.c_str(), &st) == 0 && st.st_dev == m_dev && st.st_ino == m_ino)
-            ::unlink(m_path.c_str());
-        CloseListener();
+        CloseInstanceSocket(m_socket, m_path); // its file goes only while it is still the one made here
+        m_path.clear();
     }
 
 private:
@@ -171,16 +142,9 @@ private:
         std::string line;
     };
 
-    void CloseListener() {
-        m_owner.reset();
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-        m_path.clear();
-    }
-
     void Accept() {
         for (;;) {
-            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            const int fd = ::accept4(m_socket.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 if (errno == EINTR) continue;
                 return; // none waiting (or a passing error): the notifier calls again
@@ -191,7 +155,8 @@ private:
             }
             Client& client = m_clients[fd];
             client.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, m_owner.get());
-            QObject::connect(client.notifier, &QSocketNotifier::activated, client.notifier, [this, fd] { Read(fd); });
+            QObject::connect(client.notifier, &QSocketNotifier::activated, client.notifier,
+                             [this, fd] { Read(fd); });
             // A sender has a short time to say what it wants.
             client.timer = new QTimer(m_owner.get());
             client.timer->setSingleShot(true);
@@ -225,7 +190,8 @@ private:
                 Drop(fd); // the sender went, or the socket failed, before a whole line
                 return;
             }
-            const char* end = static_cast<const char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(n)));
+            const char* end =
+                static_cast<const char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(n)));
             line.append(buffer, end ? static_cast<std::size_t>(end - buffer) : static_cast<std::size_t>(n));
             if (line.size() > kInstanceMaxLineBytes) {
                 Drop(fd);
@@ -235,10 +201,11 @@ private:
         }
         std::string asked;
         bool known = false;
-        const std::string answer =
-            ParseInstanceRequest(line, asked) ? InstanceAnswer(asked, m_name, m_id, &known) : std::string("NO\n");
-        const bool sent = ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) ==
-                          static_cast<ssize_t>(answer.size());
+        const std::string answer = ParseInstanceRequest(line, asked)
+                                       ? InstanceAnswer(asked, m_name, m_id, &known)
+                                       : std::string("NO\n");
+        const bool sent =
+            ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(answer.size());
         Drop(fd);
         if (known && sent && m_onMessage) {
             auto fn = m_onMessage; // may stop, or end, this listener: nothing here is used after it
@@ -249,10 +216,8 @@ private:
     std::string m_name;
     UINT m_id = 0;
     std::function<void()> m_onMessage;
-    int m_fd = -1;
+    InstanceSocket m_socket;
     std::string m_path;
-    dev_t m_dev = 0;
-    ino_t m_ino = 0;
     std::unique_ptr<QObject> m_owner;
     std::map<int, Client> m_clients;
 };
