@@ -62,20 +62,18 @@ struct Failure {
 // Reads the whole text into nodes in one pass; node 0 is the root element.
 bool ReadTree(std::string_view text, std::vector<Node>& nodes, std::string& error) {
     QXmlStreamReader xml(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    auto fail = [&](const std::string& why) {
+        error = "line " + std::to_string(xml.lineNumber()) + ", column " +
+                std::to_string(xml.columnNumber()) + ": " + why;
+        return false;
+    };
     std::vector<int> open;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
-            if (open.empty() && !nodes.empty()) {
-                error = "line " + std::to_string(xml.lineNumber()) + ", column " + std::to_string(xml.columnNumber()) +
-                        ": a second top element";
-                return false;
-            }
-            if (static_cast<int>(open.size()) >= kUiTemplateMaxDepth) {
-                error = "line " + std::to_string(xml.lineNumber()) + ", column " + std::to_string(xml.columnNumber()) +
-                        ": elements nested deeper than " + std::to_string(kUiTemplateMaxDepth);
-                return false;
-            }
+            if (open.empty() && !nodes.empty()) return fail("a second top element");
+            if (static_cast<int>(open.size()) >= kUiTemplateMaxDepth)
+                return fail("elements nested deeper than " + std::to_string(kUiTemplateMaxDepth));
             Node n;
             n.name = xml.name().toString();
             n.attributes = xml.attributes();
@@ -99,18 +97,12 @@ bool ReadTree(std::string_view text, std::vector<Node>& nodes, std::string& erro
             }
             break;
         case QXmlStreamReader::DTD:
-            error = "line " + std::to_string(xml.lineNumber()) + ", column " + std::to_string(xml.columnNumber()) +
-                    ": a document type declaration is not accepted";
-            return false;
+            return fail("a document type declaration is not accepted");
         default:
             break;
         }
     }
-    if (xml.hasError()) {
-        error = "line " + std::to_string(xml.lineNumber()) + ", column " + std::to_string(xml.columnNumber()) + ": " +
-                FromQ(xml.errorString());
-        return false;
-    }
+    if (xml.hasError()) return fail(FromQ(xml.errorString()));
     if (nodes.empty()) {
         error = "no top element";
         return false;
@@ -122,8 +114,7 @@ bool ReadTree(std::string_view text, std::vector<Node>& nodes, std::string& erro
 
 using WidgetFactory = QWidget* (*)(QWidget*);
 
-template <class W>
-QWidget* Make(QWidget* parent) {
+template <class W> QWidget* Make(QWidget* parent) {
     return new W(parent);
 }
 
@@ -166,7 +157,8 @@ public:
         if (root.HasAttr("version")) {
             bool ok = false;
             const int major = root.Attr("version").section('.', 0, 0).toInt(&ok);
-            if (!ok || major < 4) Fail(root, "template version " + FromQ(root.Attr("version")) + " is not supported");
+            if (!ok || major < 4)
+                Fail(root, "template version " + FromQ(root.Attr("version")) + " is not supported");
         }
         const Node* top = nullptr;
         const Node* tabStops = nullptr;
@@ -337,7 +329,8 @@ private:
             const QMetaEnum e = prop.enumerator();
             const QByteArray keys = v.text.trimmed().toUtf8();
             bool ok = false;
-            const int value = v.Is("set") ? e.keysToValue(keys.constData(), &ok) : e.keyToValue(keys.constData(), &ok);
+            const int value =
+                v.Is("set") ? e.keysToValue(keys.constData(), &ok) : e.keyToValue(keys.constData(), &ok);
             if (!ok) Fail(v, "\"" + FromQ(v.text) + "\" is not a value of property " + FromQ(name));
             return QVariant(value);
         }
@@ -372,7 +365,8 @@ private:
             const QVariant value = PropertyValue(o, *p);
             if (o->isWidgetType() && o == m_top && name == QLatin1String("geometry")) {
                 const QRect r = value.toRect();
-                if (r.width() < 0 || r.height() < 0 || r.width() > kTopSizeLimit || r.height() > kTopSizeLimit)
+                if (r.width() < 0 || r.height() < 0 || r.width() > kTopSizeLimit ||
+                    r.height() > kTopSizeLimit)
                     Fail(*p, "geometry of the top widget is out of range");
                 static_cast<QWidget*>(o)->resize(r.size());
             } else if (name == QLatin1String("buddy") && qobject_cast<QLabel*>(o)) {
@@ -439,7 +433,8 @@ private:
         std::vector<const Node*> properties;
         for (int c : n.children) {
             const Node& child = At(c);
-            if (!child.Is("property")) Fail(child, "element <" + FromQ(child.name) + "> is not supported in an action");
+            if (!child.Is("property"))
+                Fail(child, "element <" + FromQ(child.name) + "> is not supported in an action");
             properties.push_back(&child);
         }
         const QString name = n.Attr("name");
@@ -490,17 +485,20 @@ private:
 
     // The entries of a combo box or a list; the combo box's current index is
     // set again once it has entries.
-    void AddItems(QWidget* w, const std::vector<const Node*>& items, const std::vector<const Node*>& properties) {
+    void AddItems(QWidget* w, const std::vector<const Node*>& items,
+                  const std::vector<const Node*>& properties) {
         if (auto* combo = qobject_cast<QComboBox*>(w)) {
             for (const Node* item : items)
                 combo->addItem(ItemText(*item));
             for (const Node* p : properties)
-                if (p->Attr("name") == QLatin1String("currentIndex")) combo->setCurrentIndex(Int(*p, ValueOf(*p).text));
+                if (p->Attr("name") == QLatin1String("currentIndex"))
+                    combo->setCurrentIndex(Int(*p, ValueOf(*p).text));
         } else if (auto* list = qobject_cast<QListWidget*>(w)) {
             for (const Node* item : items)
                 list->addItem(ItemText(*item));
             for (const Node* p : properties)
-                if (p->Attr("name") == QLatin1String("currentRow")) list->setCurrentRow(Int(*p, ValueOf(*p).text));
+                if (p->Attr("name") == QLatin1String("currentRow"))
+                    list->setCurrentRow(Int(*p, ValueOf(*p).text));
         }
     }
 
@@ -558,10 +556,13 @@ private:
         LayoutKind kind{};
         if (!ParseLayoutKind(n.Attr("class"), kind))
             Fail(n, "layout class \"" + FromQ(n.Attr("class")) + "\" is not supported");
-        if (kind == LayoutKind::Grid && n.HasAttr("stretch")) Fail(n, "a grid layout has no stretch attribute");
+        if (kind == LayoutKind::Grid && n.HasAttr("stretch"))
+            Fail(n, "a grid layout has no stretch attribute");
         if (kind != LayoutKind::Grid)
-            for (const char* gridOnly : {"rowstretch", "columnstretch", "rowminimumheight", "columnminimumwidth"})
-                if (n.HasAttr(gridOnly)) Fail(n, std::string("a box layout has no ") + gridOnly + " attribute");
+            for (const char* gridOnly :
+                 {"rowstretch", "columnstretch", "rowminimumheight", "columnminimumwidth"})
+                if (n.HasAttr(gridOnly))
+                    Fail(n, std::string("a box layout has no ") + gridOnly + " attribute");
         if (!parentLayout && parentWidget->layout())
             Fail(n, "widget " + FromQ(parentWidget->objectName()) + " already has a layout");
 
@@ -570,9 +571,15 @@ private:
         std::unique_ptr<QLayout> held;
         QLayout* layout = nullptr;
         switch (kind) {
-        case LayoutKind::Grid: layout = new QGridLayout(owner); break;
-        case LayoutKind::HBox: layout = new QHBoxLayout(owner); break;
-        case LayoutKind::VBox: layout = new QVBoxLayout(owner); break;
+        case LayoutKind::Grid:
+            layout = new QGridLayout(owner);
+            break;
+        case LayoutKind::HBox:
+            layout = new QHBoxLayout(owner);
+            break;
+        case LayoutKind::VBox:
+            layout = new QVBoxLayout(owner);
+            break;
         }
         if (parentLayout) held.reset(layout); // owned here until the parent layout takes it
         layout->setObjectName(n.HasAttr("name") ? n.Attr("name") : QString());
@@ -594,8 +601,7 @@ private:
         // such properties: they stay on it as dynamic properties too, as the
         // toolkit's loader leaves them.
         int margin = INT_MIN, spacing = INT_MIN;
-        int sides[4] = {-1, -1, -1, -1};
-        layout->getContentsMargins(&sides[0], &sides[1], &sides[2], &sides[3]);
+        int given[4] = {INT_MIN, INT_MIN, INT_MIN, INT_MIN}; // left, top, right, bottom
         static const char* const sideNames[4] = {"leftMargin", "topMargin", "rightMargin", "bottomMargin"};
         int gridSpacing[2] = {INT_MIN, INT_MIN};
         for (const Node* p : properties) {
@@ -606,7 +612,7 @@ private:
             while (side < 4 && name != QLatin1String(sideNames[side]))
                 ++side;
             if (side < 4)
-                sides[side] = Int(v, v.text, -1, kSizeLimit);
+                given[side] = Int(v, v.text, -1, kSizeLimit);
             else if (name == QLatin1String("margin"))
                 margin = Int(v, v.text, -1, kSizeLimit);
             else if (name == QLatin1String("spacing"))
@@ -616,10 +622,15 @@ private:
             else if (name == QLatin1String("verticalSpacing"))
                 gridSpacing[1] = Int(v, v.text, -1, kSizeLimit);
         }
-        if (margin != INT_MIN)
+        if (margin != INT_MIN) {
             layout->setContentsMargins(margin, margin, margin, margin);
-        else
+        } else {
+            int sides[4] = {-1, -1, -1, -1};
+            layout->getContentsMargins(&sides[0], &sides[1], &sides[2], &sides[3]);
+            for (int side = 0; side < 4; ++side)
+                if (given[side] != INT_MIN) sides[side] = given[side];
             layout->setContentsMargins(sides[0], sides[1], sides[2], sides[3]);
+        }
         if (spacing != INT_MIN) {
             layout->setSpacing(spacing);
         } else if (auto* g = qobject_cast<QGridLayout*>(layout)) {
@@ -632,13 +643,15 @@ private:
         auto* grid = qobject_cast<QGridLayout*>(layout);
         auto* box = qobject_cast<QBoxLayout*>(layout);
         for (const Node* item : items) {
-            if (item->children.size() != 1) Fail(*item, "a layout item holds exactly one widget, layout or spacer");
+            if (item->children.size() != 1)
+                Fail(*item, "a layout item holds exactly one widget, layout or spacer");
             const Node& content = At(item->children.front());
             int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
             if (grid) {
                 row = item->HasAttr("row") ? Int(*item, item->Attr("row"), 0, kGridLimit - 1) : 0;
                 column = item->HasAttr("column") ? Int(*item, item->Attr("column"), 0, kGridLimit - 1) : 0;
-                rowSpan = item->HasAttr("rowspan") ? Int(*item, item->Attr("rowspan"), 1, kGridLimit - row) : 1;
+                rowSpan =
+                    item->HasAttr("rowspan") ? Int(*item, item->Attr("rowspan"), 1, kGridLimit - row) : 1;
                 columnSpan =
                     item->HasAttr("colspan") ? Int(*item, item->Attr("colspan"), 1, kGridLimit - column) : 1;
             } else {
@@ -672,12 +685,8 @@ private:
         }
         if (layoutWidget) {
             int bare[4] = {0, 0, 0, 0};
-            for (const Node* p : properties) {
-                const Node& v = ValueOf(*p);
-                for (int side = 0; side < 4; ++side)
-                    if (v.Is("number") && p->Attr("name") == QLatin1String(sideNames[side]))
-                        bare[side] = Int(v, v.text, -1, kSizeLimit);
-            }
+            for (int side = 0; side < 4; ++side)
+                if (given[side] != INT_MIN) bare[side] = given[side];
             layout->setContentsMargins(bare[0], bare[1], bare[2], bare[3]);
             m_layoutWidget = false;
         }
@@ -685,7 +694,8 @@ private:
             PerCell(n, "stretch", box->count(), [box](int i, int v) { box->setStretch(i, v); });
         } else {
             PerCell(n, "rowstretch", grid->rowCount(), [grid](int i, int v) { grid->setRowStretch(i, v); });
-            PerCell(n, "columnstretch", grid->columnCount(), [grid](int i, int v) { grid->setColumnStretch(i, v); });
+            PerCell(n, "columnstretch", grid->columnCount(),
+                    [grid](int i, int v) { grid->setColumnStretch(i, v); });
             PerCell(n, "rowminimumheight", grid->rowCount(),
                     [grid](int i, int v) { grid->setRowMinimumHeight(i, v); });
             PerCell(n, "columnminimumwidth", grid->columnCount(),
@@ -696,8 +706,7 @@ private:
 
     // A comma-separated value per row, column or box item ("1,0,2"): the
     // values given go to the first cells, the rest get 0.
-    template <class Setter>
-    void PerCell(const Node& n, const char* attribute, int count, Setter set) {
+    template <class Setter> void PerCell(const Node& n, const char* attribute, int count, Setter set) {
         if (!n.HasAttr(attribute)) return;
         const QString text = n.Attr(attribute);
         std::vector<int> values;
@@ -730,7 +739,8 @@ private:
                 if (!ok) Fail(v, "\"" + FromQ(v.text) + "\" is not an orientation");
                 vertical = o == Qt::Vertical;
             } else {
-                Fail(p, "spacer property " + FromQ(name) + " with a <" + FromQ(v.name) + "> value is not supported");
+                Fail(p, "spacer property " + FromQ(name) + " with a <" + FromQ(v.name) +
+                            "> value is not supported");
             }
         }
         return vertical ? new QSpacerItem(size.width(), size.height(), QSizePolicy::Minimum, sizeType)
