@@ -21,15 +21,18 @@ namespace platform::ui {
 
 namespace {
 
-// One picture of a standard icon: the toolkit's resource file and the mode
-// and state it stands for.
+constexpr const char* kCommon = ":/qt-project.org/styles/commonstyle/images/";
+
+// One picture of a standard icon: the toolkit's resource file (in its common
+// style's pictures unless a folder is given) and the mode and state it stands for.
 struct Piece {
     const char* file;
     QIcon::Mode mode = QIcon::Normal;
     QIcon::State state = QIcon::Off;
-};
+    const char* folder = kCommon;
 
-constexpr const char* kCommon = ":/qt-project.org/styles/commonstyle/images/";
+    QString Path() const { return QString::fromLatin1(folder) + QString::fromLatin1(file); }
+};
 
 // The toolkit's pictures of the standard icons its first widgets ask for:
 // menu bars and toolbars (extension buttons), child windows (maximise button,
@@ -42,6 +45,9 @@ const std::map<int, std::vector<Piece>>& Pieces() {
          {{"toolbar-ext-h-rtl-8.png"}, {"toolbar-ext-h-rtl-16.png"}, {"toolbar-ext-h-rtl-32.png"}}},
         {QStyle::SP_ToolBarVerticalExtensionButton,
          {{"toolbar-ext-v-5.png"}, {"toolbar-ext-v-10.png"}, {"toolbar-ext-v-20.png"}}},
+        // The large picture of a child window's menu button; the small one is the style's own pixmap.
+        {QStyle::SP_TitleBarMenuButton,
+         {{"qtlogo-64.png", QIcon::Normal, QIcon::Off, ":/qt-project.org/qmessagebox/images/"}}},
         {QStyle::SP_TitleBarMaxButton,
          {{"titlebar-max-16.png"}, {"titlebar-max-32.png"}, {"titlebar-max-48.png"}}},
         {QStyle::SP_TabCloseButton,
@@ -55,12 +61,8 @@ const std::map<int, std::vector<Piece>>& Pieces() {
     return pieces;
 }
 
-// The large picture of a child window's menu button (the small one is the style's own pixmap).
-constexpr const char* kMenuButtonLarge = ":/qt-project.org/qmessagebox/images/qtlogo-64.png";
-
 // Adds the picture of a resource file to icon when it decodes; gives whether it did.
-bool AddPicture(QIcon& icon, const QString& path, QIcon::Mode mode = QIcon::Normal,
-                QIcon::State state = QIcon::Off) {
+bool AddPicture(QIcon& icon, const QString& path, QIcon::Mode mode, QIcon::State state) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = f.readAll();
@@ -130,31 +132,21 @@ public:
         const auto cached = m_icons.find(key);
         if (cached != m_icons.end()) return cached->second;
         // The pictures of one of the icons: checked to be there now, decoded when first needed.
-        struct Picture {
-            QString path;
-            QIcon::Mode mode;
-            QIcon::State state;
-        };
-        std::vector<Picture> pictures;
-        if (pixmap == SP_TitleBarMenuButton)
-            pictures.push_back({QString::fromLatin1(kMenuButtonLarge), QIcon::Normal, QIcon::Off});
-        else if (const auto it = Pieces().find(key); it != Pieces().end())
-            for (const Piece& p : it->second)
-                pictures.push_back(
-                    {QString::fromLatin1(kCommon) + QString::fromLatin1(p.file), p.mode, p.state});
-        if (pictures.empty()) return QProxyStyle::standardIcon(pixmap, option, widget);
-        for (const Picture& p : pictures)
-            if (!QFile::exists(p.path))
+        const auto it = Pieces().find(key);
+        if (it == Pieces().end()) return QProxyStyle::standardIcon(pixmap, option, widget);
+        const std::vector<Piece>& pieces = it->second; // the table lives as long as the program
+        for (const Piece& p : pieces)
+            if (!QFile::exists(p.Path()))
                 return QProxyStyle::standardIcon(pixmap, option, widget); // one is missing
         const Qt::LayoutDirection direction = rtl ? Qt::RightToLeft : Qt::LeftToRight;
         QPointer<QStyle> base(baseStyle());
-        QIcon icon(new LazyIconEngine([pixmap, pictures, direction, base]() {
+        QIcon icon(new LazyIconEngine([pixmap, &pieces, direction, base]() {
             QIcon made;
             if (pixmap == SP_TitleBarMenuButton && base)
                 made.addPixmap(base->standardPixmap(pixmap, nullptr, nullptr));
             bool ok = true;
-            for (const Picture& p : pictures)
-                ok = ok && AddPicture(made, p.path, p.mode, p.state);
+            for (const Piece& p : pieces)
+                ok = ok && AddPicture(made, p.Path(), p.mode, p.state);
             if (ok || !base) return made;
             // A picture that does not decode: the style's own icon.
             QStyleOption option;
