@@ -58,16 +58,20 @@ protected:
         m_app.ExitInstance();
         EXPECT_EQ(m_app.m_pMainWnd, nullptr);
     }
+    // A start and close that leave the program folder as it was, without a message.
+    void StartAndCloseWritingNothing() {
+        const Listing before = ListFolder(m_program);
+        StartAndClose();
+        EXPECT_EQ(FolderChanges(before, ListFolder(m_program)), "");
+        EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
+    }
     std::string AddList() const { return m_program + "/FileToAdd.kjs"; }
 };
 
 TEST_F(ReadOnlyProgramFolderTest, AFirstStartFromAWriteProtectedFolderWritesNothingThere) {
     ASSERT_TRUE(fs::exists(AddList())); // the installed first-start list
     SetFolderWritable(m_program, false);
-    const Listing before = ListFolder(m_program);
-    StartAndClose();
-    EXPECT_EQ(FolderChanges(before, ListFolder(m_program)), "");
-    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
+    StartAndCloseWritingNothing();
     EXPECT_TRUE(m_app.Core().IsFirstStart());
 }
 
@@ -78,10 +82,7 @@ TEST_F(ReadOnlyProgramFolderTest, StartsWhereWritesAreRefused) {
     SetFolderWritable(m_program, false);
     EXPECT_FALSE(std::ofstream(m_program + "/probe.txt").is_open());
     EXPECT_FALSE(std::ofstream(m_program + "/DATABASE/probe.txt").is_open());
-    const Listing before = ListFolder(m_program);
-    StartAndClose();
-    EXPECT_EQ(FolderChanges(before, ListFolder(m_program)), "");
-    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
+    StartAndCloseWritingNothing();
 }
 
 TEST_F(ReadOnlyProgramFolderTest, AStartThatChangesNothingWritesNothing) {
@@ -89,10 +90,7 @@ TEST_F(ReadOnlyProgramFolderTest, AStartThatChangesNothingWritesNothing) {
     fs::remove(AddList());
     ASSERT_TRUE(WritePrivateProfileString("Bug_Trace", "ErrorNumber", "0",
                                           (m_program + "/" + GetMainIniName()).c_str()));
-    const Listing before = ListFolder(m_program);
-    StartAndClose();
-    EXPECT_EQ(FolderChanges(before, ListFolder(m_program)), "");
-    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
+    StartAndCloseWritingNothing();
     EXPECT_FALSE(m_app.Core().IsFirstStart());
 }
 
