@@ -36,14 +36,14 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
         m_bConnectFailed = true;
         m_strFailure = head + platform::Format("\nReturn code: %d\n%s\n%s", static_cast<int>(e.m_nRetCode),
                                                e.m_strError.c_str(), e.m_strStateNativeOrigin.c_str());
-    } catch (const std::exception& e) {
+    } catch (const std::bad_alloc& e) {
         m_bConnectFailed = true;
         m_strFailure = head + "\n\n" + platform::TruncateUtf8(e.what(), 255);
     }
     if (m_bConnectFailed) {
         try {
             Close();
-        } catch (...) {
+        } catch (const CDBException&) {
         }
         AfxMessageBox(m_strFailure, MB_OK | MB_SYSTEMMODAL);
     }
@@ -55,14 +55,14 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
         LoadAll();
         try {
             if (InTransaction()) CommitTrans();
-        } catch (...) {
+        } catch (const CDBException&) {
         }
     }
     if (!m_bKeepOpen) {
         FreeTables();
         try {
             Close();
-        } catch (...) {
+        } catch (const CDBException&) {
         }
     }
     return 1;
@@ -91,7 +91,7 @@ void CDbGeneric::Shutdown() {
     FreeTables();
     try {
         Close();
-    } catch (...) {
+    } catch (const CDBException&) {
     }
 }
 

@@ -15,7 +15,7 @@ CRecordSetCommon_Zkt::CRecordSetCommon_Zkt(CDatabase* db) : CRecordset(db) {
 std::string CRecordSetCommon_Zkt::DatabaseName() const {
     try {
         return m_pDatabase && m_pDatabase->IsOpen() ? m_pDatabase->GetDatabaseName() : std::string();
-    } catch (...) {
+    } catch (const CDBException&) {
         return {};
     }
 }
@@ -48,7 +48,7 @@ int CRecordSetCommon_Zkt::OpenRecordset(BOOL showMessage) {
     try {
         const std::string statement = GetDefaultSQL();
         return Open(dynaset, statement.c_str(), none) ? 1 : 0;
-    } catch (...) {
+    } catch (const CDBException&) {
         return Report("opening", showMessage, std::current_exception());
     }
 }
@@ -63,12 +63,13 @@ int CRecordSetCommon_Zkt::UpdateRecordset(BOOL showMessage, BOOL requery) {
             if (Requery() && !IsEOF()) MoveLast();
         }
         return 1;
-    } catch (...) {
+    } catch (const CDBException&) {
+        const std::exception_ptr failure = std::current_exception();
         try {
             CancelUpdate();
-        } catch (...) {
+        } catch (const CDBException&) {
         }
-        return Report("updating", showMessage, std::current_exception());
+        return Report("updating", showMessage, failure);
     }
 }
 
@@ -77,7 +78,7 @@ int CRecordSetCommon_Zkt::DeleteRecordset(BOOL showMessage) {
         Delete();
         MoveNext();
         return 1;
-    } catch (...) {
+    } catch (const CDBException&) {
         return Report("deleting", showMessage, std::current_exception());
     }
 }
@@ -93,7 +94,7 @@ int CRecordSetCommon_Zkt::SafeMoveFirst() {
         if (!IsOpen() || IsBOF()) return 0;
         MoveFirst();
         return 1;
-    } catch (...) {
+    } catch (const CDBException&) {
         return 0;
     }
 }
@@ -103,7 +104,7 @@ int CRecordSetCommon_Zkt::SafeMoveNext() {
         if (!IsOpen() || IsEOF()) return 0;
         MoveNext();
         return 1;
-    } catch (...) {
+    } catch (const CDBException&) {
         return 0;
     }
 }
@@ -113,7 +114,7 @@ int CRecordSetCommon_Zkt::SafeMoveLast() {
         if (!IsOpen() || IsEOF()) return 0;
         MoveLast();
         return 1;
-    } catch (...) {
+    } catch (const CDBException&) {
         return 0;
     }
 }
