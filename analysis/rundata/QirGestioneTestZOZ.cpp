@@ -152,6 +152,51 @@ void CQirGestioneTestZOZ::ResetForOpen() {
     m_openedPath.clear();
 }
 
+LONG CQirGestioneTestZOZ::RefusalOfHead(const std::string& path, const std::string& shownPath,
+                                         std::uint64_t length) const {
+    const int version = m_header.version;
+    if (m_header.signature != kZozSignature) return kUnknownSignature;
+    if (version < 600 && m_header.fileLength != length) return kWrongLength;
+    if (platform::IsReadOnly(path)) return kReadOnly;
+    const platform::PathParts parts = platform::SplitPath(shownPath);
+    if (platform::Utf8ToCp1252(parts.fname + parts.ext).size() >= 40) return kNameTooLong;
+    if (m_header.lapCount <= 0) return kNoLaps;
+    if ((version < 600 && m_header.measureCount <= 0) || m_header.measureCount < 0) return kNoMeasures;
+    if (version == 600 && m_runHeader.runCount == 0) return kNoRuns;
+    if (m_header.measureCount > 0 &&
+        ((version > 320 && m_header.sampleDataLength == 0) || m_header.convertedLength == 0))
+        return kNoLaps;
+    return kAllOk;
+}
+
+LONG CQirGestioneTestZOZ::CheckRunFileOpens(const std::string& path, const std::string& finalPath) {
+    LONG error = kAllOk;
+    try {
+        ResetForOpen();
+        CZozImage image;
+        if (!image.Open(path)) return kErrorOpening;
+        tagZOZ_HEAD head;
+        error = ParseZozHead(image, head);
+        if (error != kAllOk) return error;
+        m_header = head.header;
+        m_runHeader = head.runHeader;
+        m_testInfo = head.testInfo;
+        m_testInfoExt = head.testInfoExt;
+        m_loggerInfo = head.loggerInfo;
+        error = RefusalOfHead(path, finalPath, image.Length());
+        if (error != kAllOk) return error;
+        LONG saveNeeded = 0;
+        if (!ReadVersion(image, &saveNeeded, FALSE, &error) || !LoadedRunReopens(&error))
+            return error != kAllOk ? error : kGenericError;
+    } catch (const CFileException&) {
+        error = kErrorOpening;
+    } catch (const std::exception&) {
+        error = kErrorOpening;
+    }
+    ResetForOpen();
+    return error;
+}
+
 BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOOL preRead, BOOL rawMode,
                                       LONG* error, const BYTE* settings) {
     LONG scratch = 0;
@@ -193,41 +238,13 @@ BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOO
         }
         const int version = m_header.version;
 
-        if (m_header.signature != kZozSignature) {
-            *error = kUnknownSignature;
-            return FALSE;
-        }
-        if (version < 600 && m_header.fileLength != length) {
-            *error = kWrongLength;
-            return FALSE;
-        }
-        if (platform::IsReadOnly(path)) {
-            *error = kReadOnly;
-            return FALSE;
-        }
-        platform::PathParts parts = platform::SplitPath(path);
-        if (platform::Utf8ToCp1252(parts.fname + parts.ext).size() >= 40) {
-            *error = kNameTooLong;
-            return FALSE;
-        }
-        if (m_header.lapCount <= 0) {
-            *error = kNoLaps;
-            return FALSE;
-        }
-        if ((version < 600 && m_header.measureCount <= 0) || m_header.measureCount < 0) {
-            *error = kNoMeasures;
-            return FALSE;
-        }
-        if (version == 600 && m_runHeader.runCount == 0) {
-            *error = kNoRuns;
-            return FALSE;
-        }
-        if (m_header.measureCount > 0 &&
-            ((version > 320 && m_header.sampleDataLength == 0) || m_header.convertedLength == 0)) {
-            *error = kNoLaps;
+        const LONG refusal = RefusalOfHead(path, path, length);
+        if (refusal != kAllOk) {
+            *error = refusal;
             return FALSE;
         }
 
+        platform::PathParts parts = platform::SplitPath(path);
         m_runFlag = (version >= 450 && (m_header.flags134 & 0x80)) ? 1 : 0;
         m_folderPath = parts.dir;
         std::string folder = parts.dir;

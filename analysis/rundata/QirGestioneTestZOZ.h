@@ -118,6 +118,12 @@ public:
     // the channel conversion. settings: the three unit bytes, required.
     BOOL OpenRunFile(const std::string& path, BOOL process, BOOL preRead, BOOL rawMode, LONG* error,
                      const BYTE* settings);
+    // Whether a run file just written opens again: the checks of
+    // OpenRunFile and its version reader over the whole file, with the name
+    // the file is to have (finalPath) in place of its own; no backup copy is
+    // made and no channel is converted. kAllOk, or the code an opening of the
+    // file would give. The object holds no run afterwards.
+    LONG CheckRunFileOpens(const std::string& path, const std::string& finalPath);
     // The language key, default English text and language table of a code.
     static void GetErrorText(LONG code, std::string& key, std::string& defaultText, std::string& table);
     // Test name, cut to 39 characters when it has 40 or more.
@@ -331,6 +337,9 @@ private:
     void ResetTrack();
     void ZeroConvertedValues(int index);
     void ResetForOpen();
+    // The opening's checks of the head just read (m_header, m_runHeader) for
+    // a file of length bytes at path, named by shownPath: kAllOk or the code.
+    LONG RefusalOfHead(const std::string& path, const std::string& shownPath, std::uint64_t length) const;
     friend const tagZOZ_VERSION* FindZozVersion(int version);
     // The readers of each layout, on the opened file (see the version table).
     BOOL ReadValuesLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "download/logger/ConverterType10.h"
 #include "download/logger/ConverterType6.h"
 #include "download/logger/ConverterType8.h"
@@ -222,6 +223,12 @@ int CQirGestioneDatiZOZ::WriteZozFile() {
         platform::DeleteFile(part);
         return kZozWriteFailed;
     }
+    // A file the reader would refuse is not kept under the target's name.
+    if (const LONG refusal = RunFileReopenRefusal(part, m_targetName)) {
+        m_writeError = RunFileRefusalText(refusal);
+        platform::DeleteFile(part);
+        return kZozWouldNotOpen;
+    }
     if (!platform::MoveFileReplace(part, m_targetName)) {
         m_writeError = "cannot rename " + part;
         platform::DeleteFile(part);
@@ -232,6 +239,18 @@ int CQirGestioneDatiZOZ::WriteZozFile() {
 
 void CQirGestioneDatiZOZ::CloseTarget() {
     m_targetSet = false;
+}
+
+LONG RunFileReopenRefusal(const std::string& path, const std::string& finalPath) {
+    trelvo::CQirGestioneTestZOZ reader;
+    return reader.CheckRunFileOpens(path, finalPath);
+}
+
+std::string RunFileRefusalText(LONG code) {
+    std::string key, text, table;
+    trelvo::CQirGestioneTestZOZ::GetErrorText(code, key, text, table);
+    return platform::Format("The run file would not open again (error %ld: %s).\nNo ZOZ file was created.",
+                            static_cast<long>(code), text.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -442,7 +461,10 @@ int CQirGestioneIMDtoZOZ::CreateZozFromImd(const std::string& imagePath, const s
     m_lapCount = m_zoz.m_nLaps;
     if (result == 1) {
         result = m_zoz.WriteZozFile();
-        if (result != 1) Warn(kMsgWriteFailed);
+        if (result == kZozWouldNotOpen)
+            Warn(m_zoz.GetWriteError().c_str());
+        else if (result != 1)
+            Warn(kMsgWriteFailed);
     }
     m_zoz.CloseTarget();
     m_zoz.FreeArrays();

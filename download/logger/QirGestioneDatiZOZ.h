@@ -41,6 +41,8 @@ constexpr int kConvertOverCapacity = -6;
 constexpr int kConvertNoMemory = -7;
 // The run file could not be written whole.
 constexpr int kZozWriteFailed = 11;
+// The run file was written but the reader would refuse it: it was removed.
+constexpr int kZozWouldNotOpen = 19;
 
 // Message texts of the builder (English defaults; not formats).
 inline constexpr char kMsgAllocateFailed[] = "Impossible to allocate .zoz structures.";
@@ -52,6 +54,13 @@ inline constexpr char kMsgNoConverter[] =
     "This logger model has no run-file converter. No ZOZ file was created.";
 inline constexpr char kMsgNoLaps[] = "The logger memory holds no laps. No ZOZ file was created.";
 inline constexpr char kMsgWriteFailed[] = "Error writing the ZOZ file.";
+
+// Every run file the download program writes is first written under a
+// temporary name (path) and checked with the analysis program's reader under
+// the name it is to have (finalPath). 0 when it opens, else the reader's
+// error code; the text that tells the user why nothing was written.
+LONG RunFileReopenRefusal(const std::string& path, const std::string& finalPath);
+std::string RunFileRefusalText(LONG code);
 
 // 2272 + 1056 M + 288 L + 4128 R + 96 C + 2 W.
 std::uint64_t ComputeZozLength(std::uint64_t measures, std::uint64_t laps, std::uint64_t runs,

@@ -16,6 +16,7 @@
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 #include "tests/support/TempDir.h"
 #include "tools/imagegen/Builders.h"
 #include "tools/imagegen/ImageFiles.h"
@@ -204,6 +205,56 @@ TEST(RunFileBuilder, FailuresWriteNoRunFile) {
     EXPECT_FALSE(platform::PathIsFile(runPath));
     ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes().back().text, kMsgMemoryCorrupted);
+}
+
+// Images the converters take whole but whose run file the reader would
+// refuse: laps without a single sample word (320), laps without a run (301),
+// a name the reader does not open. Nothing is kept under the target's name,
+// no temporary file stays, and the user is told the reader's reason.
+TEST(RunFileBuilder, RunFilesTheReaderWouldRefuseAreNotWritten) {
+    struct Case {
+        const char* what;
+        int model;
+        int runId;
+        std::uint32_t lapMs;
+        const char* name;
+        LONG code;
+    };
+    for (const Case c : {Case{"laps without samples", 320, 1, 50, "run.zoz", 8},
+                         Case{"laps without runs", 301, 0, 61000, "run.zoz", 10},
+                         Case{"a name of 40 bytes or more", 320, 1, 61000, "a-name-of-forty-one-bytes-is-too-long.zoz", 7},
+                         Case{"a whole run", 320, 1, 61000, "run.zoz", 0}}) {
+        SCOPED_TRACE(c.what);
+        QuietBoxes boxes;
+        testsupport::TempDir dir;
+        imagegen::SessionDescription session = imagegen::DefaultSession(c.model);
+        session.runs.resize(1);
+        session.runs[0].runId = c.runId;
+        session.runs[0].laps.resize(2);
+        for (auto& lap : session.runs[0].laps) {
+            lap.timeMs = c.lapMs;
+            lap.splitsMs.clear();
+        }
+        const std::string runPath = dir.File(c.name);
+        CQirGestioneIMDtoZOZ builder;
+        const int result = builder.CreateZozFromImd(dir.Write("image.IMD", ImageOf(session)), runPath, TestTexts());
+        if (c.code == 0) {
+            ASSERT_EQ(result, kZozBuildOk);
+            Opened o;
+            OpenRun(o, runPath);
+            EXPECT_TRUE(o.ok) << o.error;
+            EXPECT_TRUE(boxes.Boxes().empty());
+            continue;
+        }
+        EXPECT_EQ(result, kZozWouldNotOpen);
+        EXPECT_EQ(builder.GetLapCount(), 2) << "the converter took both laps";
+        EXPECT_FALSE(platform::PathIsFile(runPath));
+        EXPECT_FALSE(platform::PathIsFile(runPath + ".part"));
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, RunFileRefusalText(c.code));
+        EXPECT_NE(boxes.Boxes()[0].text.find(platform::Format("error %ld", static_cast<long>(c.code))),
+                  std::string::npos);
+    }
 }
 
 // Structure-aware damage of block and record-area images: pointers, counts,
