@@ -8,6 +8,7 @@
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/XMapQirLoggerData.h"
+#include "download/foundations/XWinApp_Zkt.h"
 #include "download/logger/ModelTables.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/RunBuildingGlobals.h"
@@ -71,7 +72,7 @@ std::string GetMessageText(const std::string& key, const std::string& defaultTex
 // ---------------------------------------------------------------------------
 // Parser
 
-CQirGestioneKVTSL::CQirGestioneKVTSL() {
+CQirGestioneKVTSL::CQirGestioneKVTSL() : m_imagePath(AppDir() + "/" + kPageFileName) {
     m_laps.assign(kLapSlots, trelvo::tagZOZ_LAP{});
     m_runIds.assign(kRunSlots, 0);
 }
@@ -96,8 +97,19 @@ int CQirGestioneKVTSL::PrepareConfiguration() {
     ImageBuffer page;
     if (ReadImageArea(*m_image, 0, kPageSize, page) != static_cast<long>(kPageSize)) return 0;
     std::memcpy(m_identification.bytes, page.data() + 0x8000, kLoggerInfoSize);
-    // Only a page logger's image has a configuration page.
-    if (GetModelDownloadMethod(static_cast<LONG>(m_identification.ModelCode())) != 9) return 0;
+    // The configuration object of the model: only a logger of the
+    // configuration family (a LOGGERS row of type 12) has one. First without
+    // expansion channels, then of the variant its general block asks for.
+    CConfMemHolder& holder = *m_holder;
+    holder.SetRecord(m_identification);
+    const LONG model = static_cast<LONG>(m_identification.ModelCode());
+    const BYTE* blockB = page.data() + kConfBlockBPageOffset;
+    CConfMemLogger* config = holder.CreateConfig(model, FALSE);
+    if (!config) return 0;
+    holder.ApplyBlocks(page.data(), blockB);
+    config = holder.CreateConfig(model, config->HasExpansion());
+    if (!config) return 0;
+    holder.ApplyBlocks(page.data(), blockB);
     LoadKvtConfiguration(page.data(), page.size(), m_config);
     m_seqChannels.clear();
     m_seqLength = m_config.sequence.size();
@@ -105,6 +117,17 @@ int CQirGestioneKVTSL::PrepareConfiguration() {
         if (IsChannelEntry(e)) m_seqChannels.push_back(e);
     m_slotsPerSecond = static_cast<WORD>(std::min<std::size_t>(m_seqChannels.size(), 0xFFFF));
     return 1;
+}
+
+int CQirGestioneKVTSL::WriteConfigurationPage() {
+    if (!m_holder->GetConfig()) return 0;
+    CQirGestioneIMDConfPage page;
+    if (page.Open(m_imagePath, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite) != kImageOk)
+        return 0;
+    page.SetSource(*m_holder);
+    const int written = page.WritePage();
+    page.Close();
+    return written == 1 ? 1 : 0;
 }
 
 int CQirGestioneKVTSL::ResetParser() {
@@ -832,6 +855,14 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
             m_writeFailed = true;
         }
         m_runFile.reset();
+        // A file the reader would refuse is not kept under the target's name.
+        if (!m_writeFailed) {
+            if (const LONG refusal = RunFileReopenRefusal(m_tempPath, m_zozPath)) {
+                platform::DeleteFile(m_tempPath);
+                Warn(RunFileRefusalText(refusal), MB_ICONWARNING);
+                break;
+            }
+        }
         if (m_writeFailed || !platform::MoveFileReplace(m_tempPath, m_zozPath)) {
             platform::DeleteFile(m_tempPath);
             Warn("Error writing file", MB_ICONERROR);

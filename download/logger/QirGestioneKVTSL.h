@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/rundata/RunFileRecords.h"
+#include "download/logger/ConfMemLogger.h"
 #include "download/logger/KvtConfigPage.h"
 #include "download/logger/LoggerInfo.h"
 #include "platform/File.h"
@@ -39,9 +40,20 @@ public:
     void SetImageFile(const std::string& path) { m_imagePath = path; }
     const std::string& GetImageFile() const { return m_imagePath; }
 
+    // The configuration holder the parser fills (by default one of its own):
+    // its configuration object and identification record are the parser's.
+    void AttachConfiguration(CConfMemHolder& holder) { m_holder = &holder; }
+    CConfMemHolder& GetConfigurationHolder() { return *m_holder; }
+
     // Reads the configuration page; 1, or 0 when the image cannot be read or
-    // its model is not a page logger.
+    // its model has no configuration object (no LOGGERS row of type 12).
     int PrepareConfiguration();
+    // Builds the configuration page from the configuration object, as the
+    // download writes it (the three sums in the general block first), and
+    // writes it as the first 65536 bytes of the image file (created when
+    // missing; the rest of the file stays). 1, or 0 without a configuration
+    // or when the file cannot be written.
+    int WriteConfigurationPage();
     int ResetParser();
     // The counting pass and the final lap; 1, or 0 when data page 0 cannot be read.
     int CountingPass();
@@ -75,6 +87,8 @@ protected:
 
     std::string m_imagePath;
     std::unique_ptr<CFile> m_image;
+    CConfMemHolder m_ownHolder;
+    CConfMemHolder* m_holder = &m_ownHolder;
     KvtConfiguration m_config;
     scarvon::tagZOZ_LOGGERINFO m_identification;
     WORD m_slotsPerSecond = 0;

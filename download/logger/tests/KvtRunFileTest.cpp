@@ -7,15 +7,22 @@
 #include <cstring>
 #include <random>
 
+#include "SimulatedLink.h"
+
 #include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "download/foundations/DbQir.h"
+#include "download/foundations/XMapQirLoggerData.h"
+#include "download/logger/ConfMemLogger.h"
 #include "download/logger/KvtConfigPage.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/QirGestioneKVTSL.h"
+#include "download/logger/UsbTransport.h"
 #include "download/logger/RunBuildingGlobals.h"
 #include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 #include "tools/imagegen/Builders.h"
 #include "tools/imagegen/ImageFiles.h"
@@ -38,6 +45,32 @@ imagegen::SessionDescription PageSession(int model) {
     }
     return s;
 }
+
+// A program folder whose configuration database is the shipped one with the
+// test's own changes; the logger configuration is loaded from it afresh.
+class ConfigProgram {
+public:
+    explicit ConfigProgram(const std::string& extraSql = std::string()) {
+        Free();
+        EXPECT_TRUE(testsupport::BuildShippedDatabase(m_program.File("DATABASE/Configs_20800QIR.mdb"),
+                                                      "DATABASE/Configs_20800QIR.mdb", {extraSql}));
+    }
+    ~ConfigProgram() { Free(); }
+    std::string Folder() const { return m_program.Path(); }
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        return m_program.Write(name, bytes);
+    }
+
+private:
+    static void Free() {
+        ReleaseConfMemFactory();
+        FreeLoggerConfigData();
+        FreeSlaveConfigData();
+        FreeConfigDb();
+    }
+    testsupport::TempDir m_program;
+    testsupport::ScopedEnv m_env{"FENNO_PROGRAM_FOLDER", m_program.Path().c_str()};
+};
 
 std::vector<std::uint8_t> PageFileOf(const imagegen::SessionDescription& s) {
     return imagegen::BuildPageFile(imagegen::BuildLoggerMemory(s));
@@ -127,6 +160,7 @@ TEST(KvtConfigPage, OneRuleChoosesTheVariant) {
 
 TEST(KvtRunFile, PageFilesOfEveryModelOpenInTheReader) {
     QuietBoxes boxes;
+    ConfigProgram config;
     InitRunBuildingGlobals();
     for (int model : {311, 312, 313, 315, 398, 399}) {
         SCOPED_TRACE(model);
@@ -187,8 +221,63 @@ TEST(KvtRunFile, PageFilesOfEveryModelOpenInTheReader) {
     }
 }
 
+// Whether a model's page file is read is the configuration's answer: a
+// LOGGERS row of type 12 gives the model its configuration object, whatever
+// the model's number. The parser finds the page file in the program folder.
+TEST(KvtRunFile, ModelsWithAConfigurationObjectAreRead) {
+    QuietBoxes boxes;
+    ConfigProgram config(
+        "UPDATE LOGGERS SET MODELLO_LOGGER = 8 WHERE CODE_LOGGER = 398;"
+        "DELETE FROM LOGGERS WHERE CODE_LOGGER = 399;"
+        "INSERT INTO LOGGERS (ORDINAM_VISU_TAB, GROUP_LOGGER, CODE_LOGGER, ETICHETTA_LOGGER, MODELLO_LOGGER,"
+        " FREQ_LOGGER, FREQ_CANALE, TOT_MEMORIA, CANALI_ANA_LOGGER, CANALI_ACQ, SET_ECU, ID_SET_DISPLAY,"
+        " ID_SET_ESPANSIONI) VALUES (10, 3, 401, 'LOGGER_401', 12, 5000, 1000, 8, 16, 24, 1, 1, 1);");
+    struct Case {
+        DWORD model;
+        int result;
+    };
+    for (const Case c : {Case{311, 1}, Case{398, 0}, Case{399, 0}, Case{401, 1}}) {
+        SCOPED_TRACE(c.model);
+        auto bytes = PageFileOf(PageSession(311));
+        platform::le::PutU32(bytes.data(), 0x8000 + 4, c.model);
+        testsupport::TempDir dir;
+        config.Write("OFFXJ3.DAT", bytes);
+        CQirGestioneKVTSLChild writer;
+        EXPECT_EQ(writer.GetImageFile(), config.Folder() + "/OFFXJ3.DAT");
+        writer.SetZozPath(dir.File("run.zoz"));
+        ASSERT_EQ(writer.CreateZozFromImage(12), c.result) << writer.GetLastMessage();
+        EXPECT_EQ(platform::PathIsFile(dir.File("run.zoz")), c.result == 1);
+        if (c.result != 1) continue;
+        EXPECT_EQ(writer.GetLapCount(), 5);
+        Opened o;
+        OpenRun(o, dir.File("run.zoz"));
+        EXPECT_TRUE(o.ok) << o.error;
+    }
+}
+
+// A data area that opens with its end (no sample) gives one lap and four
+// measures without a sample: the reader would refuse that run file, so it is
+// not written and the user is told why.
+TEST(KvtRunFile, PageFileWithoutSamplesWritesNothing) {
+    QuietBoxes boxes;
+    ConfigProgram config;
+    testsupport::TempDir dir;
+    auto bytes = PageFileOf(PageSession(311));
+    std::fill(bytes.begin() + kPage, bytes.end(), 0xFF);
+    CQirGestioneKVTSLChild writer;
+    EXPECT_EQ(Build(writer, dir.Write("OFFXJ3.DAT", bytes), dir.File("run.zoz")), 0);
+    EXPECT_EQ(writer.GetLapCount(), 1);
+    EXPECT_EQ(writer.GetTotalSamples(), 0u);
+    EXPECT_FALSE(platform::PathIsFile(dir.File("run.zoz")));
+    EXPECT_FALSE(platform::PathIsFile(dir.File("run.zoz.part")));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, RunFileRefusalText(trelvo::CQirGestioneTestZOZ::kNoLaps));
+    EXPECT_EQ(writer.GetLastMessage(), boxes.Boxes()[0].text);
+}
+
 TEST(KvtRunFile, FailuresAndMessages) {
     QuietBoxes boxes;
+    ConfigProgram config;
     testsupport::TempDir dir;
     // No enabled channel: the warning, with its line break, and no run file.
     auto session = PageSession(311);
@@ -224,6 +313,7 @@ TEST(KvtRunFile, FailuresAndMessages) {
 
 TEST(KvtRunFile, RecoveryKeepsTheImageItWasBuiltFrom) {
     QuietBoxes boxes;
+    ConfigProgram config;
     testsupport::TempDir dir;
     const auto recovered = PageFileOf(PageSession(311));
     auto other = PageSession(311);
@@ -243,6 +333,7 @@ TEST(KvtRunFile, RecoveryKeepsTheImageItWasBuiltFrom) {
 // window; a frame whose checksum fails is listed and its samples become zeros.
 TEST(KvtRunFile, RecordsCutAtTheWindowEdgeAndBadFrames) {
     QuietBoxes boxes;
+    ConfigProgram program;
     const auto session = PageSession(311);
     const auto reference = PageFileOf(session);
     // One channel sampled once a frame (slot 0 only): frames of one sample.
@@ -309,6 +400,7 @@ TEST(KvtRunFile, RecordsCutAtTheWindowEdgeAndBadFrames) {
 // fill runs. The build gives a clean result; a written file reopens and saves.
 TEST(KvtRunFile, DamagedPageFilesGiveCleanResults) {
     QuietBoxes boxes;
+    ConfigProgram config;
     std::mt19937 rng(1214);
     const auto clean = PageFileOf(PageSession(312));
     testsupport::TempDir dir;
@@ -379,4 +471,58 @@ TEST(KvtRunFile, DamagedPageFilesGiveCleanResults) {
     }
     // The damage reaches the passes and the writer, not only the checks in front.
     EXPECT_GT(opened, 15);
+}
+
+// The configuration page the parser writes back is the one the download
+// wrote from the logger's configuration memory, byte for byte, over the
+// first page of a file (the rest stays) or as a new file; without a
+// configuration object nothing is written.
+class KvtConfigurationPage : public SimulatedLinkTest {};
+
+TEST_F(KvtConfigurationPage, WrittenAsTheDownloadWritesIt) {
+    ConfigProgram config;
+    testsupport::TempDir dir;
+    for (int model : {311, 313, 398}) {
+        SCOPED_TRACE(model);
+        Attach(PageSession(model));
+        tagZOZ_LOGGERINFO record;
+        CloseLoggerDevice();
+        ASSERT_NE(CheckUsbDriver(), nullptr);
+        ASSERT_EQ(ReadLoggerHeader(record), static_cast<DWORD>(model));
+        CConfMemHolder holder;
+        holder.SetRecord(record);
+        ASSERT_NE(holder.CreateConfig(model, FALSE), nullptr);
+        ASSERT_EQ(holder.ReadLoggerConfiguration(FALSE), 1);
+        CloseLoggerDevice();
+        const std::string downloaded = dir.File("downloaded.DAT");
+        {
+            CQirGestioneIMDConfPage page;
+            ASSERT_EQ(page.Open(downloaded, CFile::modeCreate | CFile::modeReadWrite), 1);
+            page.SetSource(holder);
+            ASSERT_EQ(page.WritePage(), 1);
+            page.Close();
+        }
+        const std::string expected = testsupport::TempDir::Read(downloaded).substr(0, kPage);
+        ASSERT_EQ(expected.size(), kPage);
+
+        CQirGestioneKVTSLChild parser;
+        parser.SetImageFile(downloaded);
+        ASSERT_EQ(parser.PrepareConfiguration(), 1);
+        const std::string tail = "the data pages stay";
+        const std::string over = dir.Write("over.DAT", std::string(kPage, '\0') + tail);
+        const std::string fresh = dir.File("fresh.DAT");
+        platform::DeleteFile(fresh);
+        for (const std::string& target : {over, fresh}) {
+            parser.SetImageFile(target);
+            ASSERT_EQ(parser.WriteConfigurationPage(), 1);
+            const std::string written = testsupport::TempDir::Read(target);
+            ASSERT_GE(written.size(), kPage);
+            EXPECT_TRUE(written.compare(0, kPage, expected) == 0) << target;
+            EXPECT_EQ(written.substr(kPage), target == over ? tail : std::string());
+        }
+    }
+    CQirGestioneKVTSLChild unprepared;
+    unprepared.SetImageFile(dir.File("none.DAT"));
+    EXPECT_EQ(unprepared.WriteConfigurationPage(), 0);
+    EXPECT_FALSE(platform::PathIsFile(dir.File("none.DAT")));
 }
