@@ -87,6 +87,15 @@ BOOL FolderExists(const std::string& path) {
     return platform::PathIsFolder(folder) ? TRUE : FALSE;
 }
 
+BOOL CreateTargetFolder(const std::string& folder) {
+    if (folder.empty()) return FALSE;
+    if (FolderExists(folder)) return TRUE;
+    std::string dir = platform::NormalizeSeparators(folder);
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return platform::CreateFolder(dir) && FolderExists(dir) ? TRUE : FALSE;
+}
+
 BOOL ClearFileAttributes(const std::string& path) {
     if (!FileExists(path)) return FALSE;
     const std::string file = platform::NormalizeSeparators(path);

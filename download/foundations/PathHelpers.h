@@ -31,6 +31,10 @@ std::string MakeNumberedFileName(const std::string& path, const std::string& sep
 BOOL FileExists(const std::string& path);
 // TRUE when the path, with or without its final separator, is an existing folder.
 BOOL FolderExists(const std::string& path);
+// The folder of a run file about to be written: created when missing, one
+// level only (its parent must exist), as every save of the program does.
+// TRUE when the folder exists afterwards.
+BOOL CreateTargetFolder(const std::string& folder);
 // Makes an existing file writable again (the read-only attribute cleared):
 // TRUE; FALSE when there is no such file. Throws CFileException when the
 // attribute cannot be changed.

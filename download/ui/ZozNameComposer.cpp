@@ -1,8 +1,8 @@
 #include "download/ui/ZozNameComposer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "download/foundations/PathHelpers.h"
 #include "download/foundations/ScarvonGlobals.h"
@@ -18,6 +18,10 @@ namespace {
 
 bool IsNumberItem(int code) {
     return code == kNameItemYear || code == kNameItemMonth || code == kNameItemDay;
+}
+
+bool IsNameItem(int code) {
+    return code >= kNameItemTrack && code <= kNameItemLoggerType;
 }
 
 constexpr int kDefaultItems[] = {1, 2, 5, 4, 3, 6};
@@ -76,13 +80,14 @@ void ZozNameComposer::Clear() {
 
 void ZozNameComposer::BuildPreview() {
     std::string out;
+    int prev = 0;
     for (int i = 0; i < kMaxNameItems && m_items[static_cast<std::size_t>(i)] != 0; ++i) {
         int code = m_items[static_cast<std::size_t>(i)];
-        if (i > 0) {
-            int prev = m_items[static_cast<std::size_t>(i - 1)];
+        if (!IsNameItem(code)) continue; // kept in the list, not part of a name
+        if (prev != 0)
             out += (IsNumberItem(prev) && IsNumberItem(code)) ? m_strNumberSeparator : m_strSeparator;
-        }
         out += m_strLabelPrefix + Label(code) + m_strLabelSuffix;
+        prev = code;
     }
     m_strPreview = out + ".zoz";
 }
@@ -127,13 +132,9 @@ bool BuildTarget(const ZozNameComposer& composer, const std::string& runFolder, 
     ZozTarget t;
     SplitPath(path, t.drive, t.folder, t.title, t.extension);
     t.extension = ".zoz";
-    if (!FolderExists(t.drive + t.folder)) {
-        std::error_code ec;
-        std::filesystem::create_directory(RemoveTrailingBackslash(t.drive + t.folder), ec);
-        if (ec || !FolderExists(t.drive + t.folder)) {
-            AfxMessageBox("Please check the path of file,\nsystem cannot create specified path.", MB_OK);
-            return false;
-        }
+    if (!CreateTargetFolder(t.drive + t.folder)) {
+        AfxMessageBox("Please check the path of file,\nsystem cannot create specified path.", MB_OK);
+        return false;
     }
     path = t.drive + t.folder + t.title + t.extension;
     while (FileExists(path))
@@ -152,10 +153,12 @@ void ReadNamingSettings(const std::string& programFolder, ZozNameComposer& compo
         std::string text = GetPrivateProfileString("ZOZ_Name_Items", key, "", file);
         unsigned long code = 0;
         if (!text.empty()) code = std::strtoul(text.c_str(), nullptr, 10);
+        // An unsigned 32-bit code, as the settings file holds it.
+        code = std::min<unsigned long>(code, 0xFFFFFFFFul);
         if (code == 0) break;
-        // Only the six known items are kept; other codes in the file are dropped.
-        if (code > 6) continue;
-        composer.AddItem(static_cast<int>(code));
+        // Every code is kept, so that writing the list back keeps the user's
+        // setting; a code that names no item adds nothing to a name.
+        composer.AddItem(static_cast<int>(static_cast<std::uint32_t>(code)));
     }
     if (composer.IsEmpty()) {
         composer.Clear();

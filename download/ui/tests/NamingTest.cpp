@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "download/foundations/PathHelpers.h"
+#include "download/logger/DownloadAndSave.h"
 #include "download/ui/Dlg_NamingZoz.h"
 #include "download/ui/ZozNameComposer.h"
 #include "download/ui/tests/DownloadUiSupport.h"
@@ -113,7 +114,46 @@ TEST_F(NamingTest, TargetsAreFreeNumberedAndStayInTheirFolder) {
               "Please check the path of file,\nsystem cannot create specified path.");
 }
 
-TEST_F(NamingTest, SettingsReadBackAndDropUnknownItems) {
+// The run list's targets and the test information dialog's save follow one
+// folder rule: a missing folder is made one level deep, a deeper one is refused
+// with the same message, by both.
+TEST_F(NamingTest, BothSavesMakeOneMissingFolderLevel) {
+    ZozNameComposer c;
+    c.AddItem(1);
+    CInfoRun run;
+    run.m_track = "Alpha";
+    struct Case {
+        const char* folder;
+        bool made;
+    };
+    for (const Case k : {Case{"one", true}, Case{"two/levels", false}, Case{"one/inside", true}}) {
+        SCOPED_TRACE(k.folder);
+        for (int save = 0; save < 2; ++save) {
+            const std::string folder = Folder() + (save ? "dialog-" : "list-") + k.folder;
+            const std::size_t boxesBefore = boxes.Boxes().size();
+            bool made = false;
+            if (save == 0) {
+                ZozTarget t;
+                made = BuildTarget(c, folder, run, t);
+            } else {
+                RunTarget t;
+                int refused = 0;
+                made = PrepareTargetPath(folder + "/Alpha.zoz", Folder(), t, refused) == 1;
+            }
+            EXPECT_EQ(made, k.made) << save;
+            EXPECT_EQ(fs::is_directory(folder), k.made) << save;
+            if (!k.made) {
+                ASSERT_EQ(boxes.Boxes().size(), boxesBefore + 1);
+                EXPECT_EQ(boxes.Boxes().back().text,
+                          "Please check the path of file,\nsystem cannot create specified path.");
+            }
+        }
+    }
+}
+
+// Codes that name no item are kept when read and written back (the user's
+// setting survives), and skipped when a name or the preview is composed.
+TEST_F(NamingTest, SettingsReadBackKeepingUnknownItems) {
     const std::string ini = Folder() + "QIR_scaricocentraline.ini";
     ZozNameComposer c;
     std::string folder;
@@ -126,15 +166,13 @@ TEST_F(NamingTest, SettingsReadBackAndDropUnknownItems) {
     };
     for (const Case& k :
          {Case{"item0=3\nitem1=0\n", {3}}, Case{"item0=0\nitem1=2\n", {1, 2, 5, 4, 3, 6}},
-          Case{"item1=2\n", {1, 2, 5, 4, 3, 6}}, Case{"item0=7\nitem1=2\nitem2=99999999999\n", {2}},
-          Case{"item0=4294967298\nitem1=-1\n", {1, 2, 5, 4, 3, 6}},
+          Case{"item1=2\n", {1, 2, 5, 4, 3, 6}}, Case{"item0=7\nitem1=2\nitem2=99999999999\n", {7, 2, -1}},
+          Case{"item0=4294967298\nitem1=-1\n", {-1, -1}}, Case{"item0=1\nitem1=40\nitem2=3\n", {1, 40, 3}},
           Case{"item0=2x\nitem1= 5\nitem2=\n", {2, 5}}, Case{"item0=1\nitem0=2\nitem1=6\n", {1, 6}}}) {
         SCOPED_TRACE(k.text);
         program.Write("QIR_scaricocentraline.ini", std::string("[ZOZ_Name_Items]\n") + k.text);
         ReadNamingSettings(Folder(), c, folder);
         EXPECT_EQ(Items(c), k.expected);
-        for (int i = 0; i < kMaxNameItems; ++i)
-            EXPECT_TRUE(c.GetItem(i) >= 0 && c.GetItem(i) <= 6);
         // Save -> reopen gives the same list.
         WriteNamingSettings(Folder(), c, folder);
         ZozNameComposer again;
@@ -143,6 +181,19 @@ TEST_F(NamingTest, SettingsReadBackAndDropUnknownItems) {
         EXPECT_EQ(Items(again), Items(c));
         EXPECT_EQ(folder2, folder);
     }
+    // Unknown codes add nothing to a name or to the preview.
+    program.Write("QIR_scaricocentraline.ini", "[ZOZ_Name_Items]\nitem0=1\nitem1=40\nitem2=3\nitem3=7\nitem4=4\n");
+    ReadNamingSettings(Folder(), c, folder);
+    c.BuildPreview();
+    EXPECT_EQ(c.GetPreview(), "<Track> <Year>-<Month>.zoz");
+    CInfoRun run;
+    run.m_track = "Alpha";
+    ASSERT_TRUE(run.SetDate(0, 0, 0));
+    EXPECT_EQ(BuildRunName(c, run), "Alpha 2000-1");
+    WriteNamingSettings(Folder(), c, folder);
+    EXPECT_EQ(GetPrivateProfileString("ZOZ_Name_Items", "item1", "", ini), "40");
+    EXPECT_EQ(GetPrivateProfileString("ZOZ_Name_Items", "item3", "", ini), "7");
+
     // Ten items are written without a terminating 0 and read back.
     ZozNameComposer ten;
     for (int i = 0; i < 10; ++i)
