@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
         const scarvon::DownloadAndSaveOutcome outcome = scarvon::DownloadAndSave(request);
         if (outcome.ok) {
             std::printf("download: saved %s\n", outcome.runFile.c_str());
+            if (!outcome.note.empty()) std::fprintf(stderr, "download: %s\n", outcome.note.c_str());
         } else {
             std::fprintf(stderr, "download: %s\n", outcome.error.c_str());
             status = 1;

@@ -75,15 +75,6 @@ void ResolveLookup(std::string& name, LONG& code, Read read, Add add, std::strin
     }
 }
 
-// Creates a folder with the parents it lacks; true when it exists afterwards.
-bool CreateFolderPath(const std::string& folder) {
-    const std::string dir = RemoveTrailingBackslash(folder);
-    if (dir.empty() || FolderExists(dir)) return !dir.empty();
-    const std::string parent = GetPathFolder(dir);
-    if (!parent.empty() && RemoveTrailingBackslash(parent) != dir && !CreateFolderPath(parent)) return false;
-    return platform::CreateFolder(dir);
-}
-
 } // namespace
 
 bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family) {
@@ -104,12 +95,14 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
                       int& nameRefused) {
     std::string drive, folder, title, extension;
     SplitPath(targetPath, drive, folder, title, extension);
-    if (extension.empty()) extension = ".zoz";
+    // A run file is always ".zoz": the tests database names it so, and the
+    // image copy beside it (".imd", ".dat") never takes its name.
+    extension = ".zoz";
     if (folder.empty()) folder = AddTrailingBackslash(defaultFolder);
     // A title from a user's text stays a plain name inside the folder.
     title = SanitizeRunFileTitle(title);
 
-    if (!CreateFolderPath(folder)) {
+    if (!CreateTargetFolder(folder)) {
         AfxMessageBox("Please check the path of file,\nsystem cannot create specified path.", MB_OK);
         return 0;
     }
@@ -155,6 +148,12 @@ int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveF
                        std::string& copyPath) {
     const bool page = family == SaveFamily::PageFile;
     copyPath = target.folder + target.title + (page ? ".dat" : ".imd");
+    // The copy and the run file of one save are two files.
+    if (copyPath == target.path) {
+        AfxMessageBox("The downloaded data cannot be kept under the name of its run file\n" + copyPath,
+                      MB_ICONERROR);
+        return 0;
+    }
     if (!FileExists(source)) {
         AfxMessageBox(
             page ? "DAT file not found, it is impossible to create the ZOZ file.\nTry to download data "
@@ -294,14 +293,17 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
         laps = builder.GetLapCount();
     }
 
-    // The test's row; a run file the tests database does not list is not a saved test.
+    // The test's row. Without a tests database the run file and its copy are
+    // saved all the same; only the row is missing, and the user is told.
     if (!db || !db->IsOpen()) {
-        AfxMessageBox("The tests database is not open: the test was not recorded.", MB_ICONERROR);
-        return SaveTestResult::RowNotWritten;
+        AfxMessageBox("The test was saved as\n" + target.path +
+                          "\nbut the tests database is not open: the test was not recorded in it.",
+                      MB_ICONWARNING);
+        return SaveTestResult::SavedNotRecorded;
     }
     tagPROVA_DB row;
     row.NOME_PROVA = target.title;
-    row.NOME_FILE = target.title + ".zoz";
+    row.NOME_FILE = target.title + target.extension;
     row.PATH_FILE = target.folder;
     row.DATAORA_FILE = row.DATAORA_PROVA = platform::Clock().NowSeconds();
     row.IS_IMPORTATO = 0;
@@ -454,6 +456,10 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     switch (outcome.save) {
     case SaveTestResult::Saved:
         outcome.ok = true;
+        break;
+    case SaveTestResult::SavedNotRecorded:
+        outcome.ok = true;
+        outcome.note = "There is no tests database: the test was not recorded in it.";
         break;
     case SaveTestResult::NameRefused:
         outcome.error = "The test name was refused.";

@@ -32,12 +32,13 @@ struct RunTarget {
     std::string path;      // folder + title + extension
     std::string folder;    // with its trailing "/"
     std::string title;     // the test name
-    std::string extension; // ".zoz" unless the target had another
+    std::string extension; // always ".zoz"
 };
 
 // How a save ended.
 enum class SaveTestResult {
-    Saved,         // run file, image copy and TAB_PROVE row are there
+    Saved,            // run file, image copy and TAB_PROVE row are there
+    SavedNotRecorded, // run file and image copy are there; no tests database to record the row in
     NameRefused,   // the user declined the proposed name of a colliding test
     NoFolder,      // the target folder cannot be created
     ImageMissing,  // no downloaded image to save
@@ -45,6 +46,11 @@ enum class SaveTestResult {
     BuildFailed,   // the run file was not built (nothing recorded)
     RowNotWritten, // the run file was built but the tests database refused its row
 };
+
+// Whether a save left the test's run file and image copy in place.
+inline bool RunFileSaved(SaveTestResult result) {
+    return result == SaveTestResult::Saved || result == SaveTestResult::SavedNotRecorded;
+}
 
 // Which downloaded image a model leaves, and which writer builds its run file.
 enum class SaveFamily {
@@ -55,16 +61,17 @@ enum class SaveFamily {
 // image, 5: page file); false for a kind that has no test information dialog.
 bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family);
 
-// The target path: an empty extension becomes ".zoz", a path without a folder
-// goes into defaultFolder; the folder is created when missing; a colliding
+// The target path: its extension becomes ".zoz" whatever it was, a path
+// without a folder goes into defaultFolder; the folder is created when
+// missing (one level, CreateTargetFolder); a colliding
 // name is numbered on ("test" -> "test_001", "test_007" -> "test_008") and the
 // new name is asked for (Yes keeps it, No sets nameRefused). 1, or 0.
 int PrepareTargetPath(const std::string& targetPath, const std::string& defaultFolder, RunTarget& out,
                       int& nameRefused);
 
 // Copies the downloaded image (source) beside the run file as title +
-// copyExtension, over an older copy. 1; 0 with its message when the source is
-// missing or the copy fails.
+// ".imd" or ".dat", over an older copy. 1; 0 with its message when the source
+// is missing, the copy would take the run file's name, or the copy fails.
 int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
                        std::string& copyPath);
 
@@ -80,7 +87,9 @@ void ApplyLoggerNames(CQirGestioneDBProveFenno* db, const tagZOZ_LOGGERINFO& log
 
 // The save sequence once a download has succeeded: target path, image copy,
 // settings, run file, TAB_PROVE row, in this order; a failed step ends it with
-// its message. copyPath receives the path of the image copy.
+// its message. Without a tests database (db null or closed) the run file is
+// saved and the missing row told: SavedNotRecorded. copyPath receives the
+// path of the image copy.
 SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::string& defaultFolder,
                                   const SaveTestChoices& choices, const tagZOZ_LOGGERINFO& logger,
                                   SaveFamily family, CQirGestioneDBProveFenno* db, RunTarget& target,
@@ -125,6 +134,7 @@ struct DownloadAndSaveOutcome {
     SaveTestResult save = SaveTestResult::BuildFailed;
     std::string runFile, imageCopy;
     std::string error; // why it failed
+    std::string note;  // what a save that succeeded left out
 };
 
 // Waits for a logger, reads its identification, downloads its memory and

@@ -404,7 +404,7 @@ int CDlg_PargaraNew::SaveTest() {
         m_strPath = target.path;
         UpdateData(FALSE);
     }
-    if (m_lastSave != SaveTestResult::Saved) return 0;
+    if (!RunFileSaved(m_lastSave)) return 0;
     // The logger's memory is cleared only once its test is saved whole.
     if (m_bNormalMode) ClearLoggerMemory(m_checkClear.GetCheck() != 0, m_bDoNotErase ? FALSE : TRUE);
     return 1;
@@ -470,7 +470,7 @@ void CDlg_PargaraNew::OnCancel() {
         EndWith(IDCANCEL);
         return;
     }
-    if (m_process.m_bDataReady && !m_nNothingToSave && m_lastSave != SaveTestResult::Saved &&
+    if (m_process.m_bDataReady && !m_nNothingToSave && !RunFileSaved(m_lastSave) &&
         AfxMessageBox("You have NOT SAVED data!\n\nDo you really want to exit now?",
                       MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL) != IDYES)
         return;

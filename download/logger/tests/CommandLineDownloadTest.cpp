@@ -228,7 +228,8 @@ TEST_F(CommandLineDownload, ChosenFolderAndNameAreNumberedOnWhenTaken) {
 }
 
 // Failures: a non-zero status with the reason on stderr; no run file where
-// the download failed and never a row without a run file.
+// the download failed and never a row without a run file. Without a tests
+// database the test is saved (status 0) and stderr says it was not recorded.
 TEST_F(CommandLineDownload, FailuresAreReportedAndSaveNothing) {
     struct Case {
         const char* plan;
@@ -238,12 +239,12 @@ TEST_F(CommandLineDownload, FailuresAreReportedAndSaveNothing) {
     };
     for (const Case c : {Case{"model=301;failread=40", "Error on download operation.", false, false},
                          Case{"none", "Logger is not connected.", false, false},
-                         Case{"model=320", "not recorded in the tests database", true, true}}) {
+                         Case{"model=320", "the test was not recorded", true, true}}) {
         SCOPED_TRACE(c.plan);
         if (c.removeTestsDb) fs::remove(folder / "DATABASE" / "ZozTest_DB_fenno.mdb");
         const std::size_t rowsBefore = c.removeTestsDb ? 0 : Rows().size();
         const ProgramRun run = Download(c.plan, {"-download-to"});
-        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_EQ(run.status, c.runFileExpected ? 0 : 1) << run.out << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_EQ(FilesWith(folder / "DATA", ".zoz").size(), c.runFileExpected ? 1u : 0u);
         if (!c.removeTestsDb) EXPECT_EQ(Rows().size(), rowsBefore);

@@ -72,12 +72,33 @@ TEST_F(SaveTest, RefusedRenameSavesNothingAndMissingFoldersAreMade) {
     EXPECT_EQ(refused, 1);
     EXPECT_TRUE(target.path.empty());
 
-    // A bare name goes into the default folder, made with its parents.
-    const std::string deep = dir.File("a/b/c");
-    ASSERT_EQ(PrepareTargetPath("Morning", deep, target, refused), 1);
-    EXPECT_EQ(target.path, deep + "/Morning.zoz");
-    EXPECT_EQ(target.folder, deep + "/");
-    EXPECT_TRUE(fs::is_directory(deep));
+    // A bare name goes into the default folder, made when missing.
+    const std::string made = dir.File("made");
+    ASSERT_EQ(PrepareTargetPath("Morning", made, target, refused), 1);
+    EXPECT_EQ(target.path, made + "/Morning.zoz");
+    EXPECT_EQ(target.folder, made + "/");
+    EXPECT_TRUE(fs::is_directory(made));
+}
+
+// Whatever extension the chosen path has, the run file is ".zoz" and its
+// image copy, ".imd" or ".dat", never takes the run file's name.
+TEST_F(SaveTest, RunFileIsZozAndItsCopyAnotherFile) {
+    const std::string image = dir.Write("image.bin", "memory");
+    for (const char* chosen : {"Heat2.dat", "Heat4.imd", "Heat5.txt", "Heat6.ZOZ", "Heat7"}) {
+        for (SaveFamily family : {SaveFamily::MemoryImage, SaveFamily::PageFile}) {
+            SCOPED_TRACE(chosen);
+            RunTarget target;
+            int refused = 0;
+            ASSERT_EQ(PrepareTargetPath(dir.File(std::string("runs/") + chosen), dir.Path(), target, refused), 1);
+            EXPECT_EQ(target.extension, ".zoz");
+            EXPECT_EQ(target.path, dir.File("runs/" + target.title + ".zoz"));
+            EXPECT_EQ(target.title, fs::path(chosen).stem().string());
+            std::string copy;
+            ASSERT_EQ(CopyImageBesideRun(image, target, family, copy), 1);
+            EXPECT_NE(copy, target.path);
+        }
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(SaveTest, ImageCopyIsCheckedForEachFamily) {

@@ -418,16 +418,19 @@ TEST_F(DownloadDialogs, FailedSavesAreToldAndClearNothing) {
         EXPECT_NE(BoxTexts()[1].find("could not be copied"), std::string::npos);
         EXPECT_EQ(BoxTexts()[2], "Error creating zoz file");
 
-        // The tests database refuses the row (closed under the dialog): told, not saved.
-        dlg.TestsDb().Close();
+        // The tests database refuses the row: told, not saved.
+        Db().m_dbMain.ExecuteSQL(
+            "CREATE TRIGGER refuse_tests BEFORE INSERT ON TAB_PROVE BEGIN SELECT RAISE(ABORT, 'refused'); END");
         dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Unlisted");
         dlg.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_FALSE(dlg.IsEnded());
         EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::RowNotWritten);
         EXPECT_EQ(dlg.MemoryCleared(), 0);
-        EXPECT_NE(BoxTexts()[3].find("not recorded"), std::string::npos);
+        ASSERT_GE(BoxTexts().size(), 4u);
+        EXPECT_NE(BoxTexts()[3].find("did not accept the test Unlisted"), std::string::npos) << BoxTexts()[3];
         dlg.OnCancel(); // Yes: leave without saving
     });
+    Db().m_dbMain.ExecuteSQL("DROP TRIGGER refuse_tests");
     EXPECT_EQ(logger->EraseCount(), 0);
     EXPECT_TRUE(Rows().empty());
 
@@ -447,6 +450,33 @@ TEST_F(DownloadDialogs, FailedSavesAreToldAndClearNothing) {
     EXPECT_EQ(Rows().size(), 1u);
     EXPECT_NE(BoxTexts().back().find("The logger memory was not cleared"), std::string::npos)
         << BoxTexts().back();
+}
+
+// Without a tests database the test is saved all the same: the run file and
+// its image copy are written, the user is told the row is missing, the
+// memory is cleared as asked and the dialog closes.
+TEST_F(DownloadDialogs, SaveWithoutTestsDatabaseKeepsTheRunFile) {
+    CScarvonApp app;
+    fs::remove(Program() + "/DATABASE/ZozTest_DB_fenno.mdb");
+    Attach(320);
+    RunMainDialog([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        EXPECT_FALSE(dlg.TestsDb().IsOpen());
+        dlui::ServeDownload(dlg);
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("NoDatabase");
+        dlg.GetDlgItemAs<CButton>(IDC_CHECK_CLEAR)->SetCheck(1);
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_TRUE(dlg.IsEnded());
+        EXPECT_EQ(dlg.GetEndResult(), IDOK);
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::SavedNotRecorded);
+        EXPECT_EQ(dlg.MemoryCleared(), 1);
+    });
+    EXPECT_TRUE(fs::exists(Program() + "/DATA/NoDatabase.zoz"));
+    EXPECT_TRUE(fs::exists(Program() + "/DATA/NoDatabase.imd"));
+    EXPECT_EQ(logger->EraseCount(), 1);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find(Program() + "/DATA/NoDatabase.zoz"), std::string::npos) << BoxTexts()[0];
+    EXPECT_NE(BoxTexts()[0].find("not recorded"), std::string::npos);
 }
 
 // The opening proposal, Browse (a refused character dropped, the settings

@@ -286,6 +286,73 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
     }
 }
 
+// Browse answered with a name that has the image copy's extension (or the
+// other family's): the run file is still "<name>.zoz" beside its copy, the
+// copy keeps the downloaded image whole, the row names the run file, and the
+// Run manager opens the test from that row.
+TEST_F(DownloadRoad, BrowsedNameWithAnotherExtensionOpensInTheRunManager) {
+    struct Case {
+        int model;
+        const char* chosen;
+        const char* copyExtension;
+    };
+    AnalysisRunManager runManager;
+    ASSERT_TRUE(runManager.IsOpen());
+    for (const Case c : {Case{320, "Heat2.dat", ".imd"}, Case{320, "Heat4.imd", ".imd"},
+                         Case{311, "Heat5.dat", ".dat"}, Case{311, "Heat6.imd", ".dat"}}) {
+        SCOPED_TRACE(c.chosen);
+        Attach(c.model);
+        const std::string name = fs::path(c.chosen).stem().string();
+        const std::string runs = temp.File("runs") + "/";
+        CScarvonApp app;
+        modals.Add([&](CDialog& d) {
+            d.SendMessage(WM_TIMER, kDetectTimer, 0);
+            d.SendMessage(WM_TIMER, kDetectTimer, 0);
+        });
+        modals.Add([&](CDialog& d) {
+            auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+            EXPECT_GT(dlui::ServeDownload(dlg), 0);
+            ASSERT_FALSE(dlg.IsEnded());
+            common.AddSaveFile(runs + c.chosen);
+            dlg.GetDlgItemAs<CButton>(IDC_BROWSE)->Click();
+            EXPECT_EQ(dlg.TestName(), name);
+            dlg.GetDlgItemAs<CButton>(IDC_CHECK_CLEAR)->SetCheck(1);
+            dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_TRUE(dlg.IsEnded());
+            EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved);
+        });
+        CScarvonDlg main;
+        main.SetDriveRoots({temp.File("no-card")});
+        main.DoModal();
+        WaitForDownloadWorker(30000);
+        EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts().front();
+
+        // Two files: the run file and the whole image beside it.
+        const std::string image = Program() + "/" + (c.model == 311 ? kPageFileName : kImageFileName);
+        ASSERT_TRUE(fs::exists(runs + name + ".zoz"));
+        ASSERT_TRUE(fs::exists(runs + name + c.copyExtension));
+        EXPECT_EQ(fs::file_size(runs + name + c.copyExtension), fs::file_size(image));
+        const std::vector<tagPROVA_DB> rows = Rows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.back().NOME_FILE, name + ".zoz");
+        EXPECT_EQ(rows.back().PATH_FILE, runs);
+        EXPECT_TRUE(fs::exists(rows.back().PATH_FILE + rows.back().NOME_FILE));
+
+        // The Run manager lists the row and loads the run file it names.
+        runManager.UpdateAllViews(trelvo::kHintDatabaseChanged);
+        const int row = runManager.RowOf(name);
+        ASSERT_EQ(row, 0);
+        runManager.Select(row);
+        runManager.view->OnLoad();
+        int slot = -1;
+        ASSERT_TRUE(runManager.Doc().FindLoadedRun(runs, name + ".zoz", &slot, -1));
+        EXPECT_EQ(runManager.Doc().Slot(slot).m_header.lapCount, static_cast<SHORT>(LapsOf(c.model)));
+        runManager.Doc().UnloadRun(static_cast<UINT>(slot), -1);
+        EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts().front();
+        platform::SimulatedUsbBus::DetachAll();
+    }
+}
+
 // Model 48 asks for no download dialog: the main dialog finds it, opens
 // nothing and closes on its next tick, half a second later. Nothing is read
 // from the logger's memory, saved or erased.
