@@ -203,9 +203,14 @@ TEST_F(CommandLineDownload, SavesOneTestFromEachFamily) {
 }
 
 // A chosen folder and test name; the same name again is numbered on, and
-// both tests are recorded.
+// both tests are recorded. A missing folder is made one level deep, as every
+// save makes it; a deeper one is refused.
 TEST_F(CommandLineDownload, ChosenFolderAndNameAreNumberedOnWhenTaken) {
-    const fs::path target = fs::path(temp.Path()) / "runs" / "kart";
+    const ProgramRun deep =
+        Download("model=302", {"-download-to", (fs::path(temp.Path()) / "runs" / "kart").string(), "Morning"});
+    EXPECT_EQ(deep.status, 1);
+    EXPECT_NE(deep.err.find("cannot be created"), std::string::npos) << deep.err;
+    const fs::path target = fs::path(temp.Path()) / "kart";
     for (const char* expected : {"Morning", "Morning_001"}) {
         const ProgramRun run = Download("model=302", {"-download-to", target.string(), "Morning"});
         ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -224,7 +229,7 @@ TEST_F(CommandLineDownload, ChosenFolderAndNameAreNumberedOnWhenTaken) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(FilesWith(target, ".zoz").size(), 3u);
     EXPECT_TRUE(FilesWith(target.parent_path(), ".zoz").empty());
-    EXPECT_TRUE(FilesWith(target.parent_path().parent_path(), ".zoz").empty());
+    EXPECT_FALSE(fs::exists(target.parent_path().parent_path() / "escape.zoz"));
 }
 
 // Failures: a non-zero status with the reason on stderr; no run file where
