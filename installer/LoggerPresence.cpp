@@ -127,8 +127,9 @@ std::uint32_t DeviceKindFromPath(const char* path) {
     auto hasInOrder = [&](const char* word) {
         std::size_t k = 0;
         for (std::size_t i = 0; i < 32 && path[i] && word[k]; ++i) {
+            // Lower-case ASCII letters count as their upper case; no other byte is folded.
             unsigned char c = static_cast<unsigned char>(path[i]);
-            if (c >= 0x60) c &= static_cast<unsigned char>(~0x20);
+            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
             if (c == static_cast<unsigned char>(word[k])) ++k;
         }
         return word[k] == 0;
