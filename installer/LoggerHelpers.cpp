@@ -72,6 +72,36 @@ BOOL SendDeviceCommand(DWORD type, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e, 
                : TRUE;
 }
 
+HANDLE OpenDeviceSubPath(const std::string& name) {
+    const LoggerPresenceState& s = GetLoggerPresenceState();
+    if (!s.devicePath[0]) return nullptr;
+    const std::string path = std::string(s.devicePath) + "\\" + name;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 3, nullptr, OPEN_EXISTING, 0, nullptr);
+    return IsUsableHandle(h) ? h : nullptr;
+}
+
+BOOL SendVendorRequestAnyDriver(const BYTE setup[8], BYTE* data, DWORD length) {
+    LoggerPresenceState& s = GetLoggerPresenceState();
+    scarvon::UsbTransferRequest request;
+    request.buffer = data;
+    request.length = length;
+    std::memcpy(request.setup, setup, sizeof request.setup);
+    if (s.openKind == 1 && IsUsableHandle(s.makerHandle))
+        return scarvon::GetTransferResult(
+                   scarvon::SubmitUsbRequest(s.makerHandle, scarvon::IoctlVendorRequest, request), request) !=
+               -1;
+    if (s.openKind == 2 && s.winDriver && IsUsableHandle(s.winDriver->driverFile)) {
+        // The older kit's transfer request on its own device file.
+        const bool generation5 = (s.deviceKind & 0x50000) == 0x50000;
+        BYTE record[scarvon::kTransferRequestSize] = {};
+        scarvon::PackTransferRequest(request, record);
+        DWORD out = 0xFFFFFFFFu, returned = 0;
+        return DeviceIoControl(s.winDriver->driverFile, generation5 ? 0x9538250B : 0x9538259F, record,
+                               sizeof record, &out, sizeof out, &returned, nullptr);
+    }
+    return FALSE;
+}
+
 int ReadAfterCommand(DWORD type, DWORD sub, BYTE* buffer, DWORD length) {
     // The command selects what to read, command 12 asks for that many bytes.
     if ((type != 13 && type != 14) || !SendDeviceCommand(type, sub, 0, 0, 0, 0, 0, 0) ||

@@ -31,6 +31,13 @@ BOOL SendDeviceCommand(DWORD type, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e, 
 // length bytes, then one read of the answer (pipe 0x82 on the newer protocol, 0x81 on the older): the bytes
 // read, -1 on failure.
 int ReadAfterCommand(DWORD type, DWORD sub, BYTE* buffer, DWORD length);
+// Opens a named sub-path of the device path of the last open ("path\name"),
+// shared for reading and writing; null when it does not open.
+HANDLE OpenDeviceSubPath(const std::string& name);
+// A vendor request over the driver the test opened the logger with: the
+// maker's driver (open kind 1) or the older kit (open kind 2, its transfer
+// request); FALSE when nothing is open or the request fails.
+BOOL SendVendorRequestAnyDriver(const BYTE setup[8], BYTE* data, DWORD length);
 // The closing command (15, sub-command 15), then the device is closed and the
 // logger is given 5 seconds; 1 when the command went through.
 int CloseLoggerSession();

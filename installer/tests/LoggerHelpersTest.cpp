@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "download/logger/LoggerProtocol.h"
 #include "installer/LoggerHelpers.h"
 #include "installer/LoggerPresence.h"
 #include "installer/tests/InstallerFixture.h"
@@ -53,13 +54,34 @@ TEST(LoggerHelpers, CommandsOverTheSimulatedLogger) {
     EXPECT_EQ(GetLoggerDeviceKind(), 0xA11CCu);
     EXPECT_GT(ReadAfterCommand(14, 7, answer, sizeof answer), 0) << "the identification answers";
     EXPECT_LE(ReadAfterCommand(12, 7, answer, sizeof answer), 0) << "only types 13 and 14 have an answer";
+    // A vendor request through whichever driver holds the logger (here the maker's).
+    scarvon::LoggerCommandPacket packet;
+    ASSERT_TRUE(scarvon::BuildLoggerCommand(14, 7, 0, 0, 0, 0, 0, 0, packet));
+    EXPECT_TRUE(SendVendorRequestAnyDriver(packet.setup, packet.dataStage, packet.dataLength));
     const std::int64_t before = f.clock.NowSeconds();
     EXPECT_EQ(CloseLoggerSession(), 1);
     EXPECT_GE(f.clock.NowSeconds() - before, 5) << "the logger is given 5 seconds";
     EXPECT_FALSE(IsUsableHandle(GetLoggerPresenceState().makerHandle));
     EXPECT_EQ(CloseLoggerSession(), 0) << "nothing open: the command cannot go";
+    EXPECT_FALSE(SendVendorRequestAnyDriver(packet.setup, packet.dataStage, packet.dataLength));
+    // The device path of the last open stays known: its sub-path opens on its own.
+    HANDLE sub = OpenDeviceSubPath("PIPE00");
+    EXPECT_TRUE(IsUsableHandle(sub));
+    if (IsUsableHandle(sub)) CloseHandle(sub);
+    GetLoggerPresenceState().devicePath[0] = 0;
+    EXPECT_EQ(OpenDeviceSubPath("PIPE00"), nullptr) << "no device opened yet";
     EXPECT_FALSE(IsUsableHandle(nullptr));
     EXPECT_FALSE(IsUsableHandle(INVALID_HANDLE_VALUE));
+}
+
+TEST(LoggerHelpers, WatchdogStarterAndExitStep) {
+    InstallerFixture f;
+    SimulatedLoggerGuard guard; // tests count on the waiting thread: no watchdog thread starts
+    EXPECT_FALSE(StartUsbWatchdog());
+    EXPECT_EQ(WatchdogExitInstance(), 0);
+    ASSERT_EQ(f.boxes.Boxes().size(), 1u);
+    EXPECT_EQ(f.boxes.Boxes()[0].text, "EXIT THREAD");
+    EXPECT_EQ(f.boxes.Boxes()[0].caption, "USB THREAD");
 }
 
 TEST(LoggerHelpers, DataHelpers) {
