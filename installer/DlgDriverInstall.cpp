@@ -221,6 +221,22 @@ int CDlgDriverInstall::CopyChainA(const std::string& packageInf) {
     return 0;
 }
 
+bool CDlgDriverInstall::OlderPackageComplete() {
+    std::vector<std::string> files = {"Wd_virtual.inf", "WdUsb522.inf"};
+    if (m_app.m_nOsFamily == 1) files.insert(files.end(), {"wdpnp.sys", "Windrvr.sys"});
+    bool complete = true;
+    for (const std::string& name : files)
+        if (!platform::PathIsFile(m_strOlderFolder + name)) {
+            AddLogLine("     " + m_strOlderFolder + name + ":   file not found\r\n");
+            complete = false;
+        }
+    if (!complete) {
+        AddLogLine("USB Driver WdUsb522/0471 - Failed trying to install the driver\r\n\r\n");
+        m_nFailure = 1;
+    }
+    return complete;
+}
+
 void CDlgDriverInstall::ReportPackage(const char* successLine, const char* failureLine) {
     if (m_nLastPackageResult == 0) {
         AddLogLine(successLine);
@@ -240,11 +256,14 @@ void CDlgDriverInstall::InstallDriver522For0471(unsigned char family) {
     if (family == 1) {
         m_nLastPackageResult = CopyChainA("WdUsb522.inf");
     } else {
-        m_nLastPackageResult =
-            RunDriverInstallKit("WdUsb522.inf", m_strOlderFolder + "WdUsb522.inf", 0, true);
-        if (!ProbeWinDriverRootKey())
-            m_nLastPackageResult =
+        const int device = RunDriverInstallKit("WdUsb522.inf", m_strOlderFolder + "WdUsb522.inf", 0, true);
+        m_nLastPackageResult = device;
+        // The virtual device follows; a failure of either step fails the package.
+        if (!ProbeWinDriverRootKey()) {
+            const int virtualDevice =
                 RunDriverInstallKit("Wd_virtual.inf", m_strOlderFolder + "Wd_virtual.inf", 0, true);
+            m_nLastPackageResult = device != 0 ? device : virtualDevice;
+        }
     }
     ReportPackage("USB Driver WdUsb522/0471 - Installation completed successfully\r\n\r\n",
                   "USB Driver WdUsb522/0471 - Failed trying to install the driver\r\n\r\n");
@@ -387,6 +406,9 @@ void CDlgDriverInstall::OnStart() {
         }
         deleteAll();
         AddLogLine("Delete Driver completed\r\n");
+        m_strStatus =
+            m_nFailure ? "Qir USB Driver  - Failed trying to Delete the driver" : "Delete Driver completed";
+        m_bStatusVisible = true;
         Finish(m_nFailure ? "   DELETE  DRIVERS  NOT  COMPLETED   *** see Qir_USBinstall.txt ***"
                           : "   DELETE  DRIVERS  COMPLETED     *** PLEASE restart PC ***");
         return;
@@ -398,6 +420,13 @@ void CDlgDriverInstall::OnStart() {
             Finish("   OPERATION  CANCELLED");
             return;
         }
+        // The working drivers are removed only when the old package is there to replace them.
+        if (!OlderPackageComplete()) {
+            m_strStatus = "Failed trying to install the driver";
+            m_bStatusVisible = true;
+            Finish("   RESTORE  DRIVER  FAILED     *** see Qir_USBinstall.txt ***");
+            return;
+        }
         if (!DeleteDriverRegistryKeys() || m_renameRefused) {
             m_strStatus = "Qir USB Driver  - Failed trying to Delete the driver";
             m_view.Refresh();
@@ -407,6 +436,9 @@ void CDlgDriverInstall::OnStart() {
         AddLogLine("Delete Driver completed\r\n");
         m_strCaption = "   Retore   USB Driver 5.22-0471   for :";
         InstallDriver522For0471(m_app.m_nOsFamily);
+        m_strStatus =
+            m_nFailure ? "Failed trying to install the driver" : "Installation completed succesfully";
+        m_bStatusVisible = true;
         m_view.Refresh();
         Finish(m_nFailure ? "   RESTORE  DRIVER  FAILED     *** see Qir_USBinstall.txt ***"
                           : "   RESTORE  DRIVER  COMPLETED     *** PLEASE restart PC ***");

@@ -119,6 +119,9 @@ public:
 private:
     // The four copies of an older package on Windows 98 and Me: 0 when all succeeded, else 1.
     int CopyChainA(const std::string& packageInf);
+    // Whether the older packages' folder holds the 5.22 package for 0x0471 the
+    // restore installs; when not, logs what is missing and sets the failure flag.
+    bool OlderPackageComplete();
     // The package's result line, and the success or the failure flag.
     void ReportPackage(const char* successLine, const char* failureLine);
     // The maker's 10.01 package for one vendor id: the older packages' files and

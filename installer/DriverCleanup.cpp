@@ -36,14 +36,18 @@ std::vector<std::string> OemInfFiles(const std::string& folder) {
     return out;
 }
 
+bool SameLetter(char byte, char wanted) {
+    const unsigned char b = static_cast<unsigned char>(byte);
+    return b == static_cast<unsigned char>(wanted) || (b >= 'a' && b <= 'z' && b - 'a' + 'A' == wanted);
+}
+
+// The texts are upper case: a file byte matches its character exactly or as
+// the lower-case letter of it (ASCII letters only; no other byte is folded).
 bool MatchAt(const std::string& bytes, std::size_t at, const char* text, std::size_t limit) {
     const std::size_t n = std::min(std::strlen(text), limit);
     if (at + n > bytes.size()) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char b = static_cast<unsigned char>(bytes[at + i]);
-        if (b >= 0x60) b &= static_cast<unsigned char>(~0x20);
-        if (text[i] != '?' && static_cast<unsigned char>(text[i]) != b) return false;
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (text[i] != '?' && !SameLetter(bytes[at + i], text[i])) return false;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <unordered_set>
 
 #include "download/logger/UsbTransport.h"
 #include "installer/InstallLog.h"
@@ -138,8 +139,173 @@ void RemoveUdevRule() {
     if (platform::DeleteFile(UdevRulePath())) AppendInstallLog("udev rule removed: " + UdevRulePath() + "\n");
 }
 
-// Installs the INF for one hardware id: 1 success, 0 failure.
-int InstallInfForHardwareId(KitRun& run, int os, const std::string& hid, const std::string& infPath) {
+// The folder of a destination directory id of the INF's DestinationDirs.
+std::string FolderOfDirId(const std::string& value) {
+    const std::string windows = platform::WindowsFolder();
+    const std::string id = platform::TrimSpaces(value.substr(0, value.find(',')));
+    std::string sub;
+    if (value.find(',') != std::string::npos) sub = platform::TrimSpaces(value.substr(value.find(',') + 1));
+    std::string folder;
+    if (id == "10")
+        folder = windows;
+    else if (id == "11")
+        folder = windows + "/System32";
+    else if (id == "12")
+        folder = windows + "/System32/Drivers";
+    else if (id == "17")
+        folder = windows + "/inf";
+    else
+        return {};
+    for (char& c : sub)
+        if (c == '\\') c = '/';
+    return sub.empty() ? folder : folder + "/" + sub;
+}
+
+// The value of "key = value" in a section's lines (key without regard to case), or empty.
+std::string SectionValue(const std::vector<std::string>* lines, const std::string& key) {
+    if (!lines) return {};
+    for (const std::string& line : *lines) {
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos && EqualNoCase(platform::TrimSpaces(line.substr(0, eq)), key.c_str()))
+            return platform::TrimSpaces(line.substr(eq + 1));
+    }
+    return {};
+}
+
+// The files an install section copies ("CopyFiles = section, ..., @file"),
+// from the INF's own folder to their destination folders, as the system's
+// setup does for a package. False with an error text when one cannot be copied.
+bool CopyPackageFiles(const InfContents& inf, const std::string& infPath, const std::string& section,
+                      std::string& error) {
+    const std::vector<std::string>* install = inf.Section(section);
+    if (!install) return true;
+    const std::string source = platform::SplitPath(infPath).dir;
+    const std::vector<std::string>* dirs = inf.Section("DestinationDirs");
+    auto copyOne = [&](const std::string& destName, const std::string& sourceName,
+                       const std::string& folder) {
+        if (folder.empty()) {
+            error = "no destination folder for " + destName;
+            return false;
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        const std::string from = platform::JoinPath(source, sourceName);
+        const std::string to = platform::JoinPath(folder, destName);
+        if (!platform::CopyFile(from, to, false)) {
+            error = "cannot copy " + from + " to " + to;
+            return false;
+        }
+        return true;
+    };
+    for (const std::string& line : *install) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos || !EqualNoCase(platform::TrimSpaces(line.substr(0, eq)), "CopyFiles"))
+            continue;
+        std::string list = line.substr(eq + 1);
+        std::size_t at = 0;
+        while (at <= list.size()) {
+            std::size_t comma = list.find(',', at);
+            if (comma == std::string::npos) comma = list.size();
+            const std::string item = platform::TrimSpaces(list.substr(at, comma - at));
+            at = comma + 1;
+            if (item.empty()) continue;
+            const std::string defaultDir = FolderOfDirId(SectionValue(dirs, "DefaultDestDir"));
+            if (item.front() == '@') {
+                if (!copyOne(item.substr(1), item.substr(1), defaultDir)) return false;
+                continue;
+            }
+            std::string folder = FolderOfDirId(SectionValue(dirs, item));
+            if (folder.empty()) folder = defaultDir;
+            const std::vector<std::string>* files = inf.Section(item);
+            if (!files) continue;
+            for (const std::string& file : *files) {
+                // "destination[, source[, ...]]"
+                const std::size_t c = file.find(',');
+                const std::string dest = platform::TrimSpaces(file.substr(0, c));
+                std::string from = c == std::string::npos ? std::string() : file.substr(c + 1);
+                from = platform::TrimSpaces(from.substr(0, from.find(',')));
+                if (dest.empty()) continue;
+                if (!copyOne(dest, from.empty() ? dest : from, folder)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The text with its "is"/"are" and plural ending for a count.
+std::string InUseText(const char* format, DWORD count) {
+    return platform::Format(format, count == 1 ? "is" : "are", static_cast<int>(count),
+                            count == 1 ? "" : "s");
+}
+
+// The question asked while the kit's device is in use: 1 retry, 0 cancel.
+int AskRetryOrCancel(KitRun& run, const std::string& text) {
+    // Cancel is the default, so that a run without a user to answer ends.
+    const bool retry =
+        !run.silent && MessageBox(nullptr, text, "WDREG Error",
+                                  MB_ICONINFORMATION | MB_RETRYCANCEL | MB_DEFBUTTON2) == IDRETRY;
+    AppendInstallLog(text + "\nPlease press 'R' to retry or 'C' to cancel...\n");
+    AppendInstallLog(retry ? "RETRY\n" : "CANCEL\n");
+    return retry ? 1 : 0;
+}
+
+// While the kit's device "\\.\WINDRVR6" reports open applications or connected
+// devices, asks to retry or cancel: true when it is free, false on Cancel.
+bool WaitUntilKitDeviceFree(KitRun& run) {
+    for (;;) {
+        const KitDeviceUse use = ReadKitDeviceUse();
+        std::string text;
+        if (use.openApplications)
+            text = InUseText("There %s currently %d open application%s using WinDriver.\n"
+                             "Please close all applications and press Retry.\n"
+                             "To reload WinDriver, press Cancel and reboot.\n",
+                             use.openApplications);
+        else if (use.connectedDevices)
+            text = InUseText("There %s currently %d connected device%s using WinDriver.\n"
+                             "Please disconnect or uninstall all connected devices from the Device Manager\n"
+                             "and press Retry.\nTo reload WinDriver, press Cancel and reboot.\n",
+                             use.connectedDevices);
+        else
+            return true;
+        if (!AskRetryOrCancel(run, text)) return false;
+    }
+}
+
+// The configuration manager's look at a device: found, and whether it is plugged in.
+bool FindDeviceInfoQvx(int os, const std::string& hid, bool& plugged) {
+    AppendInstallLog("FindDeviceInfoQvx :\n");
+    plugged = false;
+    if (!DeviceExists(hid)) return false;
+    if (DevicePluggedIn(hid)) {
+        AppendInstallLog(" __CM_Get_DevNode_Status has returned CR_SUCCESS\n");
+        plugged = true;
+        return true;
+    }
+    AppendInstallLog(" __CM_Get_DevNode_Status has returned CR_NO_SUCH_DEVINST\n");
+    if (os == kOs2000) return true;
+    // Elsewhere the device is marked for reinstalling and counts as present.
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DeviceKeyFor(hid).c_str(), 0, KEY_SET_VALUE, &key) ==
+        ERROR_SUCCESS) {
+        const DWORD reinstall = 0x20;
+        RegSetValueExA(key, "ConfigFlags", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&reinstall), 4);
+        RegCloseKey(key);
+    }
+    plugged = true;
+    return true;
+}
+
+bool ExistsDeviceInfoQvx(int os, const std::string& hid, bool& plugged) {
+    const bool found = FindDeviceInfoQvx(os, hid, plugged);
+    AppendInstallLog(found ? "FindDeviceInfoQvx has returned TRUE\n"
+                           : "FindDeviceInfoQvx has returned FALSE\n");
+    return found;
+}
+
+// Installs (update: false) or updates (update: true) the INF for one hardware id: 1 success, 0 failure.
+int InstallOrUpdateForHardwareId(KitRun& run, int os, const InfContents& inf, const InfContents::Model& model,
+                                 const std::string& infPath, bool update) {
+    const std::string& hid = model.hardwareId;
     if (os == kOs98 || os == kOsMe) {
         run.collected = platform::Format("%sCannot install INF files from DriverWizard on Win98/Me\n",
                                          run.collected.c_str());
@@ -150,21 +316,46 @@ int InstallInfForHardwareId(KitRun& run, int os, const std::string& hid, const s
     if (!CopyInfToStore(infPath, copyError))
         run.collected = platform::Format("%sWarning: cannot copy the INF file for device (hid:%s): %s\n",
                                          run.collected.c_str(), hid.c_str(), copyError.c_str());
-    if (DeviceExists(hid)) {
-        AppendInstallLog("ExistsDeviceInfo = TRUE\n");
+    if (!CopyPackageFiles(inf, infPath, model.installSection, copyError)) {
+        run.collected = platform::Format("%sError updating the driver (hid:%s) with the INF file: %s\n",
+                                         run.collected.c_str(), hid.c_str(), copyError.c_str());
+        KitError(run, run.collected);
+        return 0;
+    }
+    bool exists = false;
+    if (update) {
+        bool plugged = false;
+        exists = ExistsDeviceInfoQvx(os, hid, plugged);
+        while (exists && !plugged) {
+            AppendInstallLog("ExistsDeviceInfoQvx = TRUE\n");
+            AppendInstallLog("ExistsDeviceInfoQvx : the Device is not plugged in\n");
+            // Cancel is the default, so that a run without a user to answer ends.
+            if (MessageBox(nullptr, "Plug in the Device and then Click on \"OK\" button",
+                           "The Device is not plugged in",
+                           MB_ICONWARNING | MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) {
+                AppendInstallLog("Plug in the Device and then Click on \"OK\" button.  Answer: CANCEL\n");
+                break;
+            }
+            AppendInstallLog("Plug in the Device and then Click on \"OK\" button.  Answer: OK\n");
+            exists = ExistsDeviceInfoQvx(os, hid, plugged);
+        }
+        AppendInstallLog(exists ? "ExistsDeviceInfoQvx = TRUE\n" : "ExistsDeviceInfoQvx = FALSE\n");
+    } else {
+        exists = DeviceExists(hid);
+        AppendInstallLog(exists ? "ExistsDeviceInfo = TRUE\n" : "ExistsDeviceInfo = FALSE\n");
+    }
+    if (exists) {
         HKEY key = nullptr;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DeviceKeyFor(hid).c_str(), 0, KEY_SET_VALUE, &key) ==
             ERROR_SUCCESS) {
-            const std::string inf = platform::SplitPath(infPath).fname + platform::SplitPath(infPath).ext;
-            RegSetValueExA(key, "DriverInf", 0, REG_SZ, reinterpret_cast<const BYTE*>(inf.c_str()),
-                           static_cast<DWORD>(inf.size() + 1));
+            const std::string name = platform::SplitPath(infPath).fname + platform::SplitPath(infPath).ext;
+            RegSetValueExA(key, "DriverInf", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                           static_cast<DWORD>(name.size() + 1));
             RegCloseKey(key);
         }
         if (!DevicePluggedIn(hid))
             run.collected = platform::Format("%sWarning: the device (hid:%s) is not plugged-in.\n",
                                              run.collected.c_str(), hid.c_str());
-    } else {
-        AppendInstallLog("ExistsDeviceInfo = FALSE\n");
     }
     std::string ruleError;
     if (!InstallUdevRule(ruleError)) {
@@ -186,8 +377,7 @@ int UninstallHardwareId(const std::string& hid) {
     return 1;
 }
 
-// The WinDriver virtual device: its in-use question cannot arise here (no
-// WinDriver device file exists), so only the fake device is created.
+// The kit's virtual device exists once installed: created when missing.
 bool EnsureVirtualDevice(const std::string& hid) {
     if (DeviceExists(hid)) return true;
     AppendInstallLog("Trying to create WinDriver fake device\n");
@@ -204,18 +394,30 @@ int RunInfAction(KitRun& run, int os, const std::string& action, const std::stri
     if (EqualNoCase(action, "create") || EqualNoCase(action, "delete") || EqualNoCase(action, "start") ||
         EqualNoCase(action, "stop"))
         return 2;
-    std::vector<std::string> ids;
+    InfContents inf;
     std::string error;
-    if (!ReadInfHardwareIds(infPath, ids, error)) {
+    if (!ReadInf(infPath, inf, error)) {
         KitError(run, error);
         return 0;
     }
-    for (const std::string& hid : ids) {
+    for (const InfContents::Model& model : inf.models) {
+        const std::string& hid = model.hardwareId;
+        const bool virtualDevice = EqualNoCase(hid, "*WINDRVR6");
         int ok = 1;
-        if (EqualNoCase(action, "install") || EqualNoCase(action, "update")) {
-            if (EqualNoCase(hid, "*WINDRVR6") && !EnsureVirtualDevice(hid)) return 0;
-            ok = InstallInfForHardwareId(run, os, hid, infPath);
+        if (EqualNoCase(action, "install")) {
+            if (virtualDevice && !WaitUntilKitDeviceFree(run)) {
+                // Cancelled: only the files are installed, and a restart finishes the work.
+                run.rebootRequired = true;
+                std::string copyError;
+                CopyPackageFiles(inf, infPath, "DriverInstall", copyError);
+                return 1;
+            }
+            if (virtualDevice && !EnsureVirtualDevice(hid)) return 0;
+            ok = InstallOrUpdateForHardwareId(run, os, inf, model, infPath, false);
+        } else if (EqualNoCase(action, "update")) {
+            ok = InstallOrUpdateForHardwareId(run, os, inf, model, infPath, true);
         } else if (EqualNoCase(action, "uninstall")) {
+            if (virtualDevice && !WaitUntilKitDeviceFree(run)) return 0;
             ok = UninstallHardwareId(hid);
         }
         // enable and disable leave the emulated devices as they are.
@@ -271,6 +473,22 @@ std::string GetProgramPath() {
     return platform::TruncateUtf8(platform::GetProgramFile(), 255);
 }
 
+KitDeviceUse ReadKitDeviceUse() {
+    KitDeviceUse use;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKitDeviceKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return use;
+    for (auto [name, value] : {std::pair{"OpenApplications", &use.openApplications},
+                               std::pair{"ConnectedDevices", &use.connectedDevices}}) {
+        DWORD v = 0, size = sizeof v, type = 0;
+        if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_DWORD && size == sizeof v)
+            *value = v;
+    }
+    RegCloseKey(key);
+    return use;
+}
+
 std::string UdevRulePath() {
     return platform::JoinPath(platform::SystemRoot(), "etc/udev/rules.d/60-fenno-loggers.rules");
 }
@@ -283,17 +501,23 @@ std::string DeviceKeyFor(const std::string& hardwareId, const std::string& contr
     return "SYSTEM\\" + controlSet + "\\Enum\\" + hardwareId;
 }
 
-bool ReadInfHardwareIds(const std::string& infPath, std::vector<std::string>& ids, std::string& error) {
-    ids.clear();
+const std::vector<std::string>* InfContents::Section(const std::string& name) const {
+    const auto it = sections.find(Upper(name));
+    return it == sections.end() ? nullptr : &it->second;
+}
+
+bool ReadInf(const std::string& infPath, InfContents& inf, std::string& error) {
+    inf = InfContents{};
     std::vector<unsigned char> bytes;
     if (!platform::ReadWholeFile(infPath, bytes)) {
         error =
             platform::Format("Failed opening INF file %s line %d: %s\n", infPath.c_str(), 0, "cannot read");
         return false;
     }
-    // Sections by upper-case name, each a list of "key = value" lines without comments.
-    std::vector<std::pair<std::string, std::vector<std::string>>> sections;
-    std::string text(bytes.begin(), bytes.end());
+    // Sections by upper-case name, each a list of "key = value" lines without
+    // comments; the first section of a name counts, a repeated one is ignored.
+    const std::string text(bytes.begin(), bytes.end());
+    std::vector<std::string>* current = nullptr;
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t j = text.find_first_of("\r\n", i);
@@ -305,30 +529,29 @@ bool ReadInfHardwareIds(const std::string& infPath, std::vector<std::string>& id
         line = platform::TrimSpaces(line);
         if (line.empty()) continue;
         if (line.front() == '[' && line.back() == ']') {
-            sections.push_back({Upper(platform::TrimSpaces(line.substr(1, line.size() - 2))), {}});
+            const auto [it, added] =
+                inf.sections.try_emplace(Upper(platform::TrimSpaces(line.substr(1, line.size() - 2))));
+            current = added ? &it->second : nullptr;
             continue;
         }
-        if (!sections.empty()) sections.back().second.push_back(line);
+        if (current) current->push_back(std::move(line));
     }
-    auto find = [&](const std::string& name) -> const std::vector<std::string>* {
-        for (const auto& s : sections)
-            if (s.first == Upper(name)) return &s.second;
-        return nullptr;
-    };
-    const std::vector<std::string>* manufacturer = find("Manufacturer");
+    const std::vector<std::string>* manufacturer = inf.Section("Manufacturer");
     if (!manufacturer) {
         error = platform::Format("Failed locating Manufacturer section: %s\n", infPath.c_str());
         return false;
     }
+    std::unordered_set<std::string> seen;
     for (const std::string& entry : *manufacturer) {
         const std::size_t eq = entry.find('=');
         if (eq == std::string::npos) continue;
         // "models[,decoration...]"
         std::string models = entry.substr(eq + 1);
         models = platform::TrimSpaces(models.substr(0, models.find(',')));
-        const std::vector<std::string>* lines = find(models);
+        const std::vector<std::string>* lines = inf.Section(models);
         if (!lines) continue;
         for (const std::string& model : *lines) {
+            // "description = install section, hardware id[, compatible ids]"
             const std::size_t meq = model.find('=');
             if (meq == std::string::npos) continue;
             const std::string rest = model.substr(meq + 1);
@@ -336,9 +559,19 @@ bool ReadInfHardwareIds(const std::string& infPath, std::vector<std::string>& id
             if (comma == std::string::npos) continue;
             std::string hid = platform::TrimSpaces(rest.substr(comma + 1));
             hid = platform::TrimSpaces(hid.substr(0, hid.find(',')));
-            if (!hid.empty() && std::find(ids.begin(), ids.end(), hid) == ids.end()) ids.push_back(hid);
+            if (hid.empty() || !seen.insert(hid).second) continue;
+            inf.models.push_back({hid, platform::TrimSpaces(rest.substr(0, comma))});
         }
     }
+    return true;
+}
+
+bool ReadInfHardwareIds(const std::string& infPath, std::vector<std::string>& ids, std::string& error) {
+    ids.clear();
+    InfContents inf;
+    if (!ReadInf(infPath, inf, error)) return false;
+    for (const InfContents::Model& m : inf.models)
+        ids.push_back(m.hardwareId);
     return true;
 }
 

@@ -6,7 +6,10 @@
 // driver folder of the Windows folder, the device keys of the file-backed
 // registry, and the udev rule that gives the user access to the loggers.
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/WinTypes.h"
 
 namespace drevix {
 
@@ -37,9 +40,36 @@ std::string GetProgramPath();
 // The kit's entry: 0 success, 1 failure, 2 done with a restart needed, -1 refused on 98/Me.
 int WdregMain(int argc, const char* const* argv);
 
+// An INF file read once: its sections by upper-case name (the lines without
+// comments) and the models its "Manufacturer" section lists, one per hardware id.
+struct InfContents {
+    struct Model {
+        std::string hardwareId;
+        std::string installSection;
+    };
+    std::unordered_map<std::string, std::vector<std::string>> sections;
+    std::vector<Model> models;
+    // A section by name (any case), or null.
+    const std::vector<std::string>* Section(const std::string& name) const;
+};
+// False with an error text when the file cannot be read or has no "Manufacturer" section.
+bool ReadInf(const std::string& infPath, InfContents& inf, std::string& error);
+
 // The hardware ids of the models of an INF's "Manufacturer" section; false with
 // an error text when the file cannot be read or has no such section.
 bool ReadInfHardwareIds(const std::string& infPath, std::vector<std::string>& ids, std::string& error);
+
+// The kit's device "\\.\WINDRVR6" on the emulated system: while WinDriver
+// runs, HKLM "HARDWARE\DEVICEMAP\WINDRVR6" holds the DWORD values
+// "OpenApplications" and "ConnectedDevices", what uses the device now. The kit
+// asks to retry or cancel while either is not 0 before it installs or removes
+// its virtual device "*WINDRVR6".
+constexpr const char* kKitDeviceKey = "HARDWARE\\DEVICEMAP\\WINDRVR6";
+struct KitDeviceUse {
+    DWORD openApplications = 0;
+    DWORD connectedDevices = 0;
+};
+KitDeviceUse ReadKitDeviceUse();
 
 // Where the kit puts the udev rule for the loggers: <system root>/etc/udev/rules.d/.
 std::string UdevRulePath();

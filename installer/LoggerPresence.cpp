@@ -127,8 +127,9 @@ std::uint32_t DeviceKindFromPath(const char* path) {
     auto hasInOrder = [&](const char* word) {
         std::size_t k = 0;
         for (std::size_t i = 0; i < 32 && path[i] && word[k]; ++i) {
+            // Lower-case ASCII letters count as their upper case; no other byte is folded.
             unsigned char c = static_cast<unsigned char>(path[i]);
-            if (c >= 0x60) c &= static_cast<unsigned char>(~0x20);
+            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
             if (c == static_cast<unsigned char>(word[k])) ++k;
         }
         return word[k] == 0;
@@ -174,18 +175,28 @@ void ResetUsbStateAndStartWatchdog() {
     s.makerHandle = nullptr;
     s.winDriver = nullptr;
     s.deviceKind = 0;
-    if (s.newDriverFlag && !s.watchdogStarted && s.watchdogThreadAllowed) {
-        s.watchdogStarted = true;
-        // The watchdog only counts; the time-out box is shown by the thread
-        // that waits for the open (the interface thread).
-        std::thread([] {
-            std::int64_t last = std::time(nullptr);
-            for (;;) {
-                WatchdogIdleStep(last, std::time(nullptr));
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            }
-        }).detach();
-    }
+    if (s.newDriverFlag) StartUsbWatchdog();
+}
+
+bool StartUsbWatchdog() {
+    auto& s = GetLoggerPresenceState();
+    if (s.watchdogStarted || !s.watchdogThreadAllowed) return false;
+    s.watchdogStarted = true;
+    // The watchdog only counts; the time-out box is shown by the thread
+    // that waits for the open (the interface thread).
+    std::thread([] {
+        std::int64_t last = std::time(nullptr);
+        for (;;) {
+            WatchdogIdleStep(last, std::time(nullptr));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    }).detach();
+    return true;
+}
+
+int WatchdogExitInstance() {
+    MessageBox(nullptr, "EXIT THREAD", "USB THREAD", MB_OK);
+    return 0;
 }
 
 HANDLE OpenLoggerDeviceGuarded() {

@@ -53,6 +53,12 @@ std::uint32_t DeviceKindFromPath(const char* path);
 // counter has run out (the interface thread then shows the time-out box).
 bool WatchdogIdleStep(std::int64_t& lastTickSeconds, std::int64_t nowSeconds);
 
+// Starts the watchdog thread unless it runs (or tests count on the waiting
+// thread); true when it was started now.
+bool StartUsbWatchdog();
+// The watchdog thread's exit step: the "EXIT THREAD" box, then its exit code 0.
+int WatchdogExitInstance();
+
 // Tests replace the open through the maker's driver (default: the real one).
 void SetMakerDriverOpenForTests(std::function<HANDLE()> open);
 

@@ -112,6 +112,22 @@ TEST(DriverKit, OemInfKinds) {
         {3, "ver 5.2.2 qir srl", true},
         {4, "ver 6.03.0", false},
         {5, "VID_0471&PID_0222", false},
+        // Only ASCII letters match regardless of case: 0x7F is no "_", "{" no "["...
+        {6,
+         "USB\\VID\x7F"
+         "0471&PID\x7F"
+         "0222",
+         false},
+        {7,
+         "usb\\vid\x7F"
+         "0471&pid_0222",
+         false},
+        {7,
+         "usb\\vid_0471&pid\x7F"
+         "0222",
+         false},
+        {13, "Virtual Device by jungo", true},
+        {1, "wDuSb.InF qIr~sRl", true}, // "?" stands for any byte
     };
     for (const Case& c : cases)
         EXPECT_EQ(CDlgDriverInstall::OemInfQualifies(c.kind, c.text), c.qualifies) << c.kind << " " << c.text;

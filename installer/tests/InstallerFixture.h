@@ -66,6 +66,16 @@ struct InstallerFixture {
         drevix::SetInstallLogPath({});
     }
 
+    // The folder of the older packages: the program folder without its last seven characters.
+    std::string Older() const { return program.substr(0, program.size() - 7); }
+    // Puts the suite's older packages where the build ships them.
+    void ShipOlderPackages() const {
+        for (const auto& e :
+             std::filesystem::directory_iterator(testsupport::SourceFolder() + "/resources/olderpackages"))
+            if (e.path().filename() != "README.md")
+                std::filesystem::copy_file(e.path(), Older() + e.path().filename().string(),
+                                           std::filesystem::copy_options::overwrite_existing);
+    }
     // Sets the emulated system's version.
     void SetVersion(DWORD platformId, DWORD major, DWORD minor) {
         HKEY k = nullptr;

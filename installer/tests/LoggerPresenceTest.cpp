@@ -43,6 +43,10 @@ TEST(LoggerPresence, DeviceKindComesFromTheFirst32CharactersOfThePath) {
         {"\\\\?\\usb#v-i-d_0_4_7_1&pid#{af}", 0xA0471}, // letters in order, others between them
         {"\\\\?\\usb#vid_1234&pid_0101#5&1#{af}", 0},
         {"\\\\?\\usb#xxxxxxxxxxxxxxxxxxxxxxxxxxvid_0471", 0}, // past the first 32 characters
+        {"\\\\?\\usb#vid\x7F"
+         "0471&pid\x7F"
+         "0222#5&1#{af}",
+         0}, // 0x7F is no "_"
     };
     for (const Case& c : cases)
         EXPECT_EQ(DeviceKindFromPath(c.path), c.kind) << c.path;

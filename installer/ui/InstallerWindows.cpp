@@ -1,5 +1,8 @@
 #include "installer/ui/InstallerWindows.h"
 
+#include <algorithm>
+
+#include "installer/ui/InstallerPictures.h"
 #include "platform/Shell.h"
 
 namespace drevix {
@@ -19,7 +22,20 @@ void SetItemText(CWnd& dlg, int id, const std::string& text) {
     if (CWnd* w = dlg.GetDlgItem(id); w && w->GetWindowText() != text) w->SetWindowText(text);
 }
 
+// The installer's icon as the dialog's big and small icon.
+void SetInstallerIcon(CDialog& dlg) {
+    const std::vector<std::uint8_t> icon = InstallerIcon(IDI_INSTALLER_ICON);
+    dlg.SetIcon(icon, TRUE);
+    dlg.SetIcon(icon, FALSE);
+}
+
 } // namespace
+
+BOOL CDlgInstallerAbout::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetIcon(InstallerIcon(IDI_ABOUT_ICON), TRUE);
+    return TRUE;
+}
 
 std::string LabelText(const std::string& text) {
     std::string out;
@@ -45,6 +61,14 @@ CDlgDriverInstallWnd::CDlgDriverInstallWnd(CDriverInstallApp& app)
 
 BOOL CDlgDriverInstallWnd::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The About item in the system menu.
+    std::string about;
+    if (LoadInstallerString(IDS_ABOUTBOX, about) && !about.empty())
+        if (CMenu* menu = GetSystemMenu(FALSE)) {
+            menu->AppendMenu(MF_SEPARATOR);
+            menu->AppendMenu(MF_STRING, kIdmAbout, about);
+        }
+    SetInstallerIcon(*this);
     m_page.InitInstallPage();
     return TRUE;
 }
@@ -77,8 +101,10 @@ void CDlgDriverInstallWnd::Refresh() {
 }
 
 void CDlgDriverInstallWnd::ScrollLog(int lines) {
-    // The window layer offers no scrolling of a multi-line edit; the count is kept.
     m_nScrolled = lines;
+    // A new text puts the view back at its first line: scrolling down by the
+    // count of texts, and never less than the lines there are, shows the last line.
+    if (auto* log = GetDlgItemAs<CEdit>(IDC_LOGVIEW)) log->LineScroll(std::max(lines, log->GetLineCount()));
 }
 
 void CDlgDriverInstallWnd::SetBlinkTimer(unsigned ms) {
@@ -95,6 +121,7 @@ CDlg_SelectDriverUSBWnd::CDlg_SelectDriverUSBWnd(CDriverInstallApp& app)
 
 BOOL CDlg_SelectDriverUSBWnd::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetInstallerIcon(*this);
     m_page.OnInitDialog();
     return TRUE;
 }
@@ -103,7 +130,8 @@ void CDlg_SelectDriverUSBWnd::Refresh() {
     if (!IsWindow()) return;
     for (int id : CDlg_SelectDriverUSB::kChoices) {
         ShowItem(*this, id, m_page.IsVisible(id));
-        if (auto* box = GetDlgItemAs<CButton>(id)) box->SetCheck(m_page.IsChecked(id) ? BST_CHECKED : BST_UNCHECKED);
+        if (auto* box = GetDlgItemAs<CButton>(id))
+            box->SetCheck(m_page.IsChecked(id) ? BST_CHECKED : BST_UNCHECKED);
     }
 }
 
@@ -117,22 +145,27 @@ CDlgDisconnWnd::CDlgDisconnWnd(CDriverInstallApp& app, ILoggerPresence& logger)
 
 BOOL CDlgDisconnWnd::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetInstallerIcon(*this);
     m_page.OnInitDialog();
     return TRUE;
 }
 
 void CDlgDisconnWnd::Refresh() {
     if (!IsWindow()) return;
-    if (auto* b = GetDlgItemAs<CButton>(IDC_DISCONNECT)) b->SetCheck(m_page.m_bDisconnect ? BST_CHECKED : BST_UNCHECKED);
-    if (auto* b = GetDlgItemAs<CButton>(IDC_ABANDON)) b->SetCheck(m_page.m_bAbandon ? BST_CHECKED : BST_UNCHECKED);
+    if (auto* b = GetDlgItemAs<CButton>(IDC_DISCONNECT))
+        b->SetCheck(m_page.m_bDisconnect ? BST_CHECKED : BST_UNCHECKED);
+    if (auto* b = GetDlgItemAs<CButton>(IDC_ABANDON))
+        b->SetCheck(m_page.m_bAbandon ? BST_CHECKED : BST_UNCHECKED);
 }
 
 // --- First-installation notice.
 
-CDlgInstallTypeWnd::CDlgInstallTypeWnd(CDriverInstallApp& app) : CDialog("IDD_INSTALLTYPE"), m_page(app, *this) {}
+CDlgInstallTypeWnd::CDlgInstallTypeWnd(CDriverInstallApp& app)
+    : CDialog("IDD_INSTALLTYPE"), m_page(app, *this) {}
 
 BOOL CDlgInstallTypeWnd::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetInstallerIcon(*this);
     m_page.OnInitDialog();
     return TRUE;
 }
@@ -159,6 +192,7 @@ CDlgMaintenanceWnd::CDlgMaintenanceWnd(CDriverInstallApp& app, ILoggerPresence& 
 
 BOOL CDlgMaintenanceWnd::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetInstallerIcon(*this);
     m_page.OnInitDialog();
     return TRUE;
 }

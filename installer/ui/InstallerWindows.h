@@ -25,7 +25,7 @@ constexpr int IDC_BLINK = 1040;             // dialogs 133, 134
 constexpr int IDC_EXPLANATION_MAINT = 1041; // dialog 134
 constexpr int IDC_ERASE = 1043;             // dialog 134
 // The system command of the main dialog's About item.
-constexpr UINT kSysCommandMessage = 0x0112;
+constexpr UINT kSysCommandMessage = WM_SYSCOMMAND;
 constexpr UINT kIdmAbout = 16;
 
 // A label shows CR LF line ends as plain line breaks.
@@ -35,6 +35,7 @@ std::string LabelText(const std::string& text);
 class CDlgInstallerAbout : public CDialog {
 public:
     CDlgInstallerAbout() : CDialog("IDD_ABOUTBOX") {}
+    BOOL OnInitDialog() override;
 };
 
 // The main dialog (102).

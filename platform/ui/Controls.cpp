@@ -10,8 +10,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "platform/ui/UiInternal.h"
@@ -116,6 +118,33 @@ void CEdit::ReplaceSel(std::string_view text) {
         QSignalBlocker block(e);
         e->insert(ToQ(text));
     }
+}
+
+BOOL CEdit::LineScroll(int lines, int chars) {
+    (void)chars; // multi-line boxes wrap no text sideways here
+    QAbstractScrollArea* area = qobject_cast<QPlainTextEdit*>(GetSafeHwnd());
+    int step = 1; // a plain text box scrolls by lines
+    if (auto* t = qobject_cast<QTextEdit*>(GetSafeHwnd())) {
+        area = t;
+        step = std::max(1, t->fontMetrics().lineSpacing());
+    }
+    if (!area) return FALSE;
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(bar->value() + lines * step);
+    return TRUE;
+}
+
+int CEdit::GetFirstVisibleLine() const {
+    if (auto* p = qobject_cast<QPlainTextEdit*>(GetSafeHwnd())) return p->verticalScrollBar()->value();
+    if (auto* t = qobject_cast<QTextEdit*>(GetSafeHwnd()))
+        return t->verticalScrollBar()->value() / std::max(1, t->fontMetrics().lineSpacing());
+    return 0;
+}
+
+int CEdit::GetLineCount() const {
+    if (auto* p = qobject_cast<QPlainTextEdit*>(GetSafeHwnd())) return p->document()->blockCount();
+    if (auto* t = qobject_cast<QTextEdit*>(GetSafeHwnd())) return t->document()->blockCount();
+    return 1;
 }
 
 void CEdit::TypeText(std::string_view text) {

@@ -19,6 +19,11 @@ public:
     void SetReadOnly(BOOL readOnly = TRUE);
     void SetSel(int start, int end);
     void ReplaceSel(std::string_view text);
+    // Multi-line boxes: scrolls down (up for negative counts) by lines, within
+    // the text; the first line shown and the number of lines.
+    BOOL LineScroll(int lines, int chars = 0);
+    int GetFirstVisibleLine() const;
+    int GetLineCount() const;
     // Types text as a user would (EN_CHANGE follows); for tests and scripted dialogs.
     void TypeText(std::string_view text);
     // Gives the focus away as a user would (EN_KILLFOCUS follows).

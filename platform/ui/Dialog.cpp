@@ -1,6 +1,11 @@
 #include "platform/ui/Dialog.h"
 
 #include <QDialog>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPixmap>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cfloat>
@@ -9,6 +14,7 @@
 
 #include "platform/Text.h"
 #include "platform/ui/DialogTemplates.h"
+#include "platform/ui/ImageBytes.h"
 #include "platform/ui/Seams.h"
 #include "platform/ui/UiInternal.h"
 #include "platform/ui/WinApp.h"
@@ -111,6 +117,55 @@ void CDialog::ExecWindow() {
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) return OnInitDialog();
     return CWnd::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
+        OnClose();
+        return 0;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+CMenu* CDialog::GetSystemMenu(BOOL revert) {
+    QWidget* w = GetSafeHwnd();
+    if (revert || !w) {
+        if (revert) m_sysMenu.reset();
+        return nullptr;
+    }
+    if (m_sysMenu && m_sysMenu->Widget() && m_sysMenu->Widget()->parent() == w) return m_sysMenu.get();
+    m_sysMenu = std::make_unique<CMenu>();
+    m_sysMenu->CreatePopupMenu();
+    m_sysMenu->AppendMenu(MF_STRING, SC_CLOSE, "&Close");
+    auto* menu = qobject_cast<QMenu*>(m_sysMenu->Widget());
+    if (!menu) return nullptr;
+    // Owned by the dialog's window, so that it goes with it.
+    menu->setParent(w, menu->windowFlags());
+    QObject::connect(menu, &QMenu::triggered, menu, [this](QAction* a) {
+        if (!a->isSeparator() && !a->menu())
+            SendMessage(WM_SYSCOMMAND, a->property(kCommandIdProperty).toUInt(), 0);
+    });
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(w, &QWidget::customContextMenuRequested, menu,
+                     [w, menu](const QPoint& at) { menu->popup(w->mapToGlobal(at)); });
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), w);
+    QObject::connect(shortcut, &QShortcut::activated, menu,
+                     [w, menu] { menu->popup(w->mapToGlobal(QPoint(0, 0))); });
+    return m_sysMenu.get();
+}
+
+BOOL CDialog::SetIcon(const std::vector<std::uint8_t>& picture, BOOL big) {
+    (void)big; // the toolkit keeps one icon in all sizes
+    QImage image;
+    QWidget* w = GetSafeHwnd();
+    if (!w || !DecodeImageBytes(picture.data(), picture.size(), image)) return FALSE;
+    w->setWindowIcon(QIcon(QPixmap::fromImage(image)));
+    return TRUE;
+}
+
+BOOL CDialog::HasIcon() const {
+    QWidget* w = GetSafeHwnd();
+    return w && !w->windowIcon().isNull();
 }
 
 BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -3,12 +3,16 @@
 // modal seam (Seams.h), EndDialog, OnInitDialog, UpdateData with the DDX/DDV
 // helpers, and OK/Cancel. The controls of the template are found by id
 // (GetDlgItem) and notify the dialog (Controls.h).
+#include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/MessageBox.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Wnd.h"
 
 class CDialog;
@@ -62,7 +66,18 @@ public:
     // Runs the exec loop of the built window (the default modal seam does this).
     void ExecWindow();
 
+    // The window's system menu (built with the window: "Close", SC_CLOSE). The
+    // user opens it with a right click on the dialog or Alt+Space; a chosen item
+    // sends WM_SYSCOMMAND with its id. Null before the window exists or with revert.
+    CMenu* GetSystemMenu(BOOL revert);
+    // The dialog's icon from picture file bytes (big: the caption's icon; the
+    // toolkit keeps one icon in all sizes).
+    BOOL SetIcon(const std::vector<std::uint8_t>& picture, BOOL big);
+    BOOL HasIcon() const;
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // SC_CLOSE closes the dialog as its close button does.
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnClose() override { OnCancel(); }
 
@@ -75,6 +90,7 @@ private:
     bool m_bEnded = false;
     bool m_bModal = false;
     int m_nResult = -1;
+    std::unique_ptr<CMenu> m_sysMenu;
 };
 
 // --- Data exchange. Values that do not parse (or fall outside the DDV range)

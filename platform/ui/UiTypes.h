@@ -79,11 +79,14 @@ constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_MDIACTIVATE = 0x0222;
 constexpr UINT WM_USER = 0x0400;
+// System commands (WM_SYSCOMMAND's wParam, low four bits masked off).
+constexpr UINT SC_CLOSE = 0xF060;
 
 // Control notifications (the high word of WM_COMMAND's wParam).
 constexpr WORD BN_CLICKED = 0;

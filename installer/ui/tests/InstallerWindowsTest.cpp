@@ -3,11 +3,15 @@
 // through the real windows on a temporary system root.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QScrollBar>
 #include <QWidget>
 #include <filesystem>
 
 #include "installer/DriverKit.h"
 #include "installer/tests/InstallerFixture.h"
+#include "installer/ui/InstallerPictures.h"
 #include "installer/ui/InstallerWindows.h"
 #include "installer/ui/tests/UiSupport.h"
 #include "platform/Shell.h"
@@ -209,8 +213,9 @@ TEST(InstallerWindows, InstallTypeShowsTheExplanationAndAsksBeforeCancel) {
     EXPECT_EQ(text, dlg.Page().m_strExplanation);
     EXPECT_NE(text.find("THIS IS  THE  FIRST INSTALLATION  for Qir USB-DRIVER"), std::string::npos);
     Tick(dlg);
-    EXPECT_EQ(dlg.GetDlgItemText(IDC_BLINK),
-              "    DISCONNECT  ANY USB  CABLE!  push \"START\"\n    to   start    Qir - DRIVER   INSTALLATION");
+    EXPECT_EQ(
+        dlg.GetDlgItemText(IDC_BLINK),
+        "    DISCONNECT  ANY USB  CABLE!  push \"START\"\n    to   start    Qir - DRIVER   INSTALLATION");
     Shot(dlg, "installer_133_installtype");
     // CANCEL asks first; No keeps the dialog.
     f.boxes.Answer(IDNO);
@@ -368,4 +373,59 @@ TEST(InstallerWindows, AbandonInTheDisconnectQuestionEndsTheFlow) {
     EXPECT_EQ(modal.Shown(), (std::vector<std::string>{"IDD_INSTALLTYPE", "IDD_DISCONN"}));
     EXPECT_TRUE(app.m_bQuit && app.m_bDone);
     EXPECT_FALSE(std::filesystem::exists(UdevRulePath()));
+}
+
+TEST(InstallerWindows, MainDialogHasItsIconAnAboutItemAndShowsTheLastLogLine) {
+    InstallerFixture f;
+    // Older packages to remove: a log longer than the view.
+    for (const char* inf :
+         {"WdUsb522.inf", "Wd522_11CC.inf", "WdUsb.inf", "WdUsb503.inf", "USB603_0.inf", "windrvr6.inf"})
+        f.Put(f.Inf(inf), "old");
+    for (const char* sys : {"Windrvr.sys", "wdpnp.sys", "wdusb.sys", "windrvr6.sys"})
+        f.Put(f.Drv(sys), "old");
+    CDriverInstallApp app;
+    Detect(app, Maintenance);
+    CDlgDriverInstallWnd dlg(app);
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_TRUE(dlg.HasIcon());
+    for (UINT id : {IDI_ABOUT_ICON, IDI_INSTALLER_ICON}) {
+        const std::vector<std::uint8_t> icon = InstallerIcon(id);
+        ASSERT_FALSE(icon.empty());
+        // Saved four times larger, to look at.
+        const QImage image = QImage::fromData(icon.data(), static_cast<int>(icon.size()));
+        ASSERT_EQ(image.width(), 32);
+        image.scaled(128, 128).save(QString::fromStdString(installeruitest::OutputFolder() +
+                                                           "/installer_icon_" + std::to_string(id) + ".png"));
+    }
+
+    // The system menu ends with a separator and the About item (command 16).
+    CMenu* menu = dlg.GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    const int n = menu->GetMenuItemCount();
+    ASSERT_GE(n, 3);
+    EXPECT_EQ(menu->GetMenuItemID(n - 2), 0u) << "a separator";
+    EXPECT_EQ(menu->GetMenuItemID(n - 1), kIdmAbout);
+    EXPECT_EQ(menu->GetMenuString(kIdmAbout, MF_BYCOMMAND), "&Informazioni su Drevix...");
+    ScriptedModalDialogs modal;
+    ScopedModalRunner scoped(modal);
+    modal.Add([](CDialog& about) {
+        EXPECT_TRUE(about.HasIcon());
+        about.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    menu->FindAction(kIdmAbout, MF_BYCOMMAND)->trigger(); // the user picks the item
+    EXPECT_EQ(modal.Shown(), std::vector<std::string>{"IDD_ABOUTBOX"});
+    EXPECT_EQ(dlg.AboutBoxesShown(), 1);
+
+    // After START the log view shows its last line.
+    dlg.GetDlgItemAs<CButton>(IDC_START)->Click();
+    auto* log = dlg.GetDlgItemAs<CEdit>(IDC_LOGVIEW);
+    ASSERT_NE(log, nullptr);
+    ASSERT_GT(log->GetLineCount(), 20) << dlg.GetDlgItemText(IDC_LOGVIEW);
+    EXPECT_GT(log->GetFirstVisibleLine(), 0);
+    auto* area = qobject_cast<QAbstractScrollArea*>(log->GetSafeHwnd());
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+    Tick(dlg);
+    Shot(dlg, "installer_102_main_log_end");
+    dlg.DestroyWindow();
 }
