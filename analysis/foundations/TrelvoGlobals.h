@@ -38,26 +38,27 @@ public:
     static constexpr const char* kMsgXListCtrlBtnLButtonDown = "WM_XLISTCTRL_BTN_LBUTTONDOWN";
     static constexpr const char* kMsgXListCtrlClickSelected = "WM_XLISTCTRL_CLICK_SELECTED";
 
-    // Message ids: 0 until RegisterMessages has run, then fixed for the process.
-    static inline UINT WM_ALTRA_ISTANZA = 0;
-    static inline UINT WM_ALTRA_ISTANZA_DOWNLOAD = 0;
-    static inline UINT WM_CAMBIATA_SELEZIONE_CAMPCIRC = 0;
-    static inline UINT WM_XLISTCTRLGIRIRUN_LAPSHOWNCHANGED = 0;
-    static inline UINT WM_DLGENABDISABLAPS_APPLY = 0;
-    static inline UINT WM_XTABCTRL_CLOSETAB = 0;
-    static inline UINT WM_XTABCTRL_CAMBIATOTAB = 0;
-    static inline UINT WM_WNDCHOOSECOLOR_COLORCHANGED = 0;
-    static inline UINT WM_ON_LOGO_CLICK = 0;
-    static inline UINT WM_XBUTTON_CLICCATO = 0;
-    static inline UINT WM_RUNHISTORY_APRIPROVA = 0;
-    static inline UINT WM_XCOMBOLIST_VK_RETURN = 0;
-    static inline UINT WM_XCOMBOLIST_VK_ESCAPE = 0;
-    static inline UINT WM_XCOMBOLIST_KEYDOWN = 0;
-    static inline UINT WM_XCOMBOLIST_LBUTTONUP = 0;
-    static inline UINT WM_XLISTCTRL_COMBO_SELECTION = 0;
-    static inline UINT WM_XLISTCTRL_CHECKBOX_CLICKED = 0;
-    static inline UINT WM_XLISTCTRL_BTN_LBUTTONDOWN = 0;
-    static inline UINT WM_XLISTCTRL_CLICK_SELECTED = 0;
+    // Message ids, registered while the program is statically initialised
+    // (before main), then fixed for the process.
+    static UINT WM_ALTRA_ISTANZA;
+    static UINT WM_ALTRA_ISTANZA_DOWNLOAD;
+    static UINT WM_CAMBIATA_SELEZIONE_CAMPCIRC;
+    static UINT WM_XLISTCTRLGIRIRUN_LAPSHOWNCHANGED;
+    static UINT WM_DLGENABDISABLAPS_APPLY;
+    static UINT WM_XTABCTRL_CLOSETAB;
+    static UINT WM_XTABCTRL_CAMBIATOTAB;
+    static UINT WM_WNDCHOOSECOLOR_COLORCHANGED;
+    static UINT WM_ON_LOGO_CLICK;
+    static UINT WM_XBUTTON_CLICCATO;
+    static UINT WM_RUNHISTORY_APRIPROVA;
+    static UINT WM_XCOMBOLIST_VK_RETURN;
+    static UINT WM_XCOMBOLIST_VK_ESCAPE;
+    static UINT WM_XCOMBOLIST_KEYDOWN;
+    static UINT WM_XCOMBOLIST_LBUTTONUP;
+    static UINT WM_XLISTCTRL_COMBO_SELECTION;
+    static UINT WM_XLISTCTRL_CHECKBOX_CLICKED;
+    static UINT WM_XLISTCTRL_BTN_LBUTTONDOWN;
+    static UINT WM_XLISTCTRL_CLICK_SELECTED;
 
     // Files and list keys.
     static constexpr const char* kMathChannelsFile = "Qir_KXMATH_2.QMC";
@@ -90,13 +91,16 @@ public:
     static constexpr const char* kFolderLanguages = "/LANGUAGES";
     static constexpr const char* kFolderPictures = "/PICTURES";
 
-    // Start-up: registers every message, in the program's start-up order (the
-    // instance and selection messages first, the control messages last).
+    // Registers every message, in the program's start-up order (the instance
+    // and selection messages first, the control messages last). Runs during
+    // static initialisation, in the file that defines the ids, so every
+    // program that uses an id has them all before its main runs.
     static void RegisterMessages();
 
-    // Program exit, after the last window is gone: the lap-time analysis
-    // settings are written back and deleted (when they were used), then the
-    // shared settings accessor is deleted. The application object goes after.
+    // Program exit, after the last window is gone (the application's
+    // ExitInstance): the lap-time analysis settings are written back and
+    // deleted (when they were used), then the shared settings accessor is
+    // deleted. The application object goes after.
     static void ReleaseAtExit();
 };
 

@@ -14,6 +14,9 @@ namespace trelvo {
 
 namespace {
 
+// The help of the further products.
+constexpr int kProductsManualKind = 4;
+
 std::string AppText(CQirGestioneLingue* languages, const char* key, const char* fallback) {
     return languages ? languages->LookupText(fallback, "APPLICATION_WISE", key) : std::string(fallback);
 }
@@ -37,7 +40,19 @@ void WriteTeamText(CQirGestioneLingue* languages, const std::string& text, const
 constexpr const char* kInsertInfo = "To insert information here use menu File->preferences.";
 constexpr const char* kInsertName = "To insert your name here use menu File->preferences.";
 
+// The texts of OpenManual's results 1 (no PDF program) and 2 (it did not start).
+std::string NoPdfReaderText(CQirGestioneLingue* languages) {
+    return AppText(languages, "MSG_PDF", "Microsoft Windows is unable to find Acrobat PDF Reader.") + "\n" +
+           AppText(languages, "MSG_READER", "Please be sure Acrobat Reader is installed.") + "\n" +
+           AppText(languages, "MSG_INSTALL", "If not, do you want to install it now?");
+}
+std::string PdfReaderFailedText(CQirGestioneLingue* languages) {
+    return AppText(languages, "MSG_HELP_FILE", "Acrobat PDF Reader is unable to open help file.") + "\n" +
+           AppText(languages, "MSG_RELEASE", "Do you want to check the release of Acrobat Reader?");
+}
+
 } // namespace
+
 
 INT_PTR RunPreferencesCommand(CWnd* parent, CQirGestioneLingue* languages) {
     CDlg_Preferences dlg(parent, languages);
@@ -74,13 +89,10 @@ int RunManualsCommand(CWnd* parent, CQirGestioneLingue* languages) {
     std::string text;
     switch (result) {
     case 1:
-        text = AppText(languages, "MSG_PDF", "Microsoft Windows is unable to find Acrobat PDF Reader.") +
-               "\n" + AppText(languages, "MSG_READER", "Please be sure Acrobat Reader is installed.") + "\n" +
-               AppText(languages, "MSG_INSTALL", "If not, do you want to install it now?");
+        text = NoPdfReaderText(languages);
         break;
     case 2:
-        text = AppText(languages, "MSG_HELP_FILE", "Acrobat PDF Reader is unable to open help file.") + "\n" +
-               AppText(languages, "MSG_RELEASE", "Do you want to check the release of Acrobat Reader?");
+        text = PdfReaderFailedText(languages);
         break;
     case 3:
         text = AppText(languages, "MSG_MANUALS",
@@ -92,6 +104,45 @@ int RunManualsCommand(CWnd* parent, CQirGestioneLingue* languages) {
     if (AfxMessageBox(text, MB_YESNO) == IDYES) {
         CDlg_FindManuals dlg(parent, languages);
         dlg.DoModal();
+    }
+    return result;
+}
+
+int RunProductsCommand(CWnd* parent, CQirGestioneLingue* languages) {
+    const int result = CQirGestioneUtility::OpenManual(parent, kProductsManualKind, "eng");
+    switch (result) {
+    case 1:
+    case 2:
+        if (AfxMessageBox(result == 1 ? NoPdfReaderText(languages) : PdfReaderFailedText(languages), MB_YESNO) ==
+            IDYES) {
+            CDlg_FindManuals dlg(parent, languages);
+            dlg.DoModal();
+        }
+        break;
+    case 3:
+        AfxMessageBox(AppText(languages, "MSG_NO_FILES", "No Qir Products help files are installed.") + "\n" +
+                          AppText(languages, "MSG_CD_ROM", "Such files are usually installed by the CD-ROM installation") +
+                          "\n" +
+                          AppText(languages, "MSG_INSTALLATION", "and not by the web downloaded installation."),
+                      MB_OK);
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+int RunContactUsCommand(CWnd* parent, CQirGestioneLingue* languages) {
+    (void)parent;
+    const std::string page = CQirGestioneUtility::GetContactUsFolder("contact_us.htm");
+    const int result = CQirGestioneUtility::OpenInDefaultBrowser(page);
+    if (result == 1 || result == 2) {
+        const std::string first =
+            result == 1 ? AppText(languages, "MSG_MW", "Microsoft Windows is unable to locate your default internet browser.")
+                        : AppText(languages, "MSG_INTERNET",
+                                  "Your default internet browser is unable to open the 'contact us' file provided.");
+        AfxMessageBox(first + "\n" + AppText(languages, "MSG_OPEN_FILE", "Please open file") + " '" + page + "'",
+                      MB_OK);
     }
     return result;
 }

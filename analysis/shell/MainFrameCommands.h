@@ -1,6 +1,7 @@
 #pragma once
 // The main frame's global commands that open the dialogs: Preferences,
-// Language, the program's manual (with Find manuals) and About. Each works on
+// Language, the program's manual (with Find manuals), the products' help,
+// the contact page and About. Each works on
 // the language manager it is given and the main settings file.
 #include "platform/ui/UiTypes.h"
 
@@ -13,6 +14,8 @@ class CQirGestioneLingue;
 // Command ids of these commands.
 inline constexpr UINT ID_LANGUAGE = 32897;
 inline constexpr UINT ID_HELP_MANUAL = 32789;
+inline constexpr UINT ID_HELP_PRODUCTS = 32788;
+inline constexpr UINT ID_HELP_CONTACT_US = 32790;
 
 // Preferences: the team's name, information and logo path from the main
 // settings file into the dialog and, after OK, back in the order information,
@@ -28,6 +31,13 @@ INT_PTR RunLanguageCommand(CWnd* parent, CQirGestioneLingue& languages);
 // The program's manual in the current language; when it cannot be opened the
 // user is told why and offered the Find manuals dialog. OpenManual's result.
 int RunManualsCommand(CWnd* parent, CQirGestioneLingue* languages);
+// The help of the further products (manual kind 4, in English). When it
+// cannot be opened the user is told why; where the text asks, Yes offers the
+// Find manuals dialog as for the program's manual. OpenManual's result.
+int RunProductsCommand(CWnd* parent, CQirGestioneLingue* languages);
+// The contact page CONTACT_US/contact_us.htm in the default browser; when it
+// cannot be shown the user is told to open the file. The browser's result.
+int RunContactUsCommand(CWnd* parent, CQirGestioneLingue* languages);
 // The About box.
 void RunAboutCommand(CWnd* parent, CQirGestioneLingue* languages);
 

@@ -60,6 +60,13 @@ CTrelvoDoc::CTrelvoDoc() {
         m_runInfoDialogs = std::make_unique<CRunInfoDialogs>(&app->Core().m_languages);
         m_slots = std::make_unique<CTrelvoDocSlots>(app->Core(), this, m_runInfoDialogs.get());
     }
+    const std::pair<UINT, SHORT> runViewCommands[] = {{ID_VIEW_RUN_LOADED, kViewKindRunLoaded},
+                                                      {ID_VIEW_RUN_LAPS, kViewKindRunLaps},
+                                                      {ID_VIEW_SPLIT_ANALYSIS, kViewKindSplitAnalysis}};
+    for (const auto& [id, kind] : runViewCommands) {
+        OnCommandId(id, [this, kind = kind] { OnRunViewCommand(kind); });
+        OnUpdateCommandId(id, [this, kind = kind](CCmdUI* ui) { OnUpdateRunViewCommand(kind, ui); });
+    }
 }
 
 CTrelvoDoc::~CTrelvoDoc() {
@@ -93,6 +100,12 @@ void CTrelvoDoc::OnCloseDocument() {
     Attach(false);
     m_slots.reset(); // saves changed runs while the databases are still open
     CDocument::OnCloseDocument();
+}
+
+BOOL CTrelvoDoc::CanCloseFrame(CFrameWnd* frame) {
+    if (auto* child = dynamic_cast<CWndMDIChild*>(frame); child && child->m_nViewKind != kViewKindRunManager)
+        return TRUE; // a run view goes; the runs stay loaded
+    return m_slots ? m_slots->SaveChangedRunsBeforeClose() : TRUE;
 }
 
 void CTrelvoDoc::UpdateAllViews(LPARAM hint) {
@@ -147,6 +160,30 @@ void CTrelvoDoc::CloseRunViews() {
         if (CWndMDIChild* frame = FrameOfView(view); frame && frame->m_nViewKind != kViewKindRunManager)
             if (std::find(frames.begin(), frames.end(), frame) == frames.end()) frames.push_back(frame);
     for (CWndMDIChild* frame : frames) frame->DestroyWindow();
+}
+
+void CTrelvoDoc::OnRunViewCommand(SHORT kind) {
+    if (GetLoadedCount() == 0) return;
+    EnsureRunView(kind);
+    CMainFrame* main = GetTrelvoApp() ? GetTrelvoApp()->MainFrame() : nullptr;
+    CMDIChildWnd* active = main ? main->MDIGetActive() : nullptr;
+    std::vector<CWndMDIChild*> frames;
+    for (CView* view : Views())
+        if (CWndMDIChild* frame = FrameOfView(view); frame && frame->m_nViewKind == kind && frame != active)
+            if (std::find(frames.begin(), frames.end(), frame) == frames.end()) frames.push_back(frame);
+    for (CWndMDIChild* frame : frames) frame->SendMessage(WM_CHILDACTIVATE);
+}
+
+void CTrelvoDoc::OnUpdateRunViewCommand(SHORT kind, CCmdUI* ui) {
+    if (GetLoadedCount() == 0) {
+        ui->Enable(FALSE);
+        ui->SetCheck(0);
+        return;
+    }
+    ui->Enable(TRUE);
+    CMainFrame* main = GetTrelvoApp() ? GetTrelvoApp()->MainFrame() : nullptr;
+    auto* active = main ? dynamic_cast<CWndMDIChild*>(main->MDIGetActive()) : nullptr;
+    ui->SetCheck(active && active->m_nViewKind == kind ? 1 : 0);
 }
 
 void CTrelvoDoc::BeginWaitCursor() {
@@ -265,6 +302,14 @@ CMainFrame::CMainFrame() {
     });
     OnCommandId(ID_HELP_MANUAL, [this] {
         if (CTrelvoApp* app = GetTrelvoApp()) RunManualsCommand(this, &app->Core().m_languages);
+    });
+    OnCommandId(ID_HELP_PRODUCTS, [this] {
+        CTrelvoApp* app = GetTrelvoApp();
+        RunProductsCommand(this, app ? &app->Core().m_languages : nullptr);
+    });
+    OnCommandId(ID_HELP_CONTACT_US, [this] {
+        CTrelvoApp* app = GetTrelvoApp();
+        RunContactUsCommand(this, app ? &app->Core().m_languages : nullptr);
     });
     OnCommandId(ID_APP_ABOUT, [this] {
         CTrelvoApp* app = GetTrelvoApp();
@@ -509,6 +554,8 @@ void CMainFrame::OnClose() {
                       MB_OK);
         return;
     }
+    // Changed runs are written first; one that cannot be may keep the program open.
+    if (m_pDocument && !m_pDocument->CanCloseFrame(this)) return;
     m_bClosing = true;
     KillTimer(kFrameTimer);
     if (m_instanceListener) m_instanceListener->Stop();
@@ -523,6 +570,8 @@ const CRuntimeClass* CTrelvoApp::s_pRunManagerViewClass = RUNTIME_CLASS(CRunMana
 
 CTrelvoApp::CTrelvoApp() : CWinApp("FennoTrelvo") {
     g_app = this;
+    // The printer chosen here is the one Print and Print preview start from.
+    OnCommandId(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
 }
 
 CTrelvoApp::~CTrelvoApp() {
@@ -568,8 +617,14 @@ BOOL CTrelvoApp::InitInstance() {
 
 int CTrelvoApp::ExitInstance() {
     CloseAllDocuments(FALSE); // the runs are saved while the databases are open
-    CWaitCursor wait;
-    m_core.ExitInstance();
+    {
+        CWaitCursor wait;
+        m_core.ExitInstance();
+    }
+    // The program's exit order: the settings singletons (the lap-time analysis
+    // settings written back) go after the last window and database; the
+    // application object itself goes last.
+    CTrelvoGlobals::ReleaseAtExit();
     return CWinApp::ExitInstance();
 }
 

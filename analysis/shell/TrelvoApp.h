@@ -56,6 +56,11 @@ public:
     BOOL OnNewDocument() override;
     // Unloads the runs (saving changed ones while the databases are open).
     void OnCloseDocument() override;
+    // Closing a frame that closes the document (the main frame, the Run
+    // manager's) first saves the changed runs; when one cannot be written the
+    // user chooses between keeping it loaded (FALSE: nothing closes) and
+    // closing without its changes. Run views' frames close freely.
+    BOOL CanCloseFrame(CFrameWnd* frame) override;
 
     CTrelvoDocSlots& Slots() { return *m_slots; }
     // The slots, or null once the document is closing.
@@ -82,6 +87,9 @@ public:
 
 private:
     void Attach(bool attach);
+    // View menu: Run loaded, Run laps, Lap split analysis.
+    void OnRunViewCommand(SHORT kind);
+    void OnUpdateRunViewCommand(SHORT kind, CCmdUI* ui);
     std::unique_ptr<CRunInfoDialogs> m_runInfoDialogs; // before the slots, which use it
     std::unique_ptr<CTrelvoDocSlots> m_slots;
     std::unique_ptr<CWaitCursor> m_wait;

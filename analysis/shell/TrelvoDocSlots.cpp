@@ -68,10 +68,14 @@ void CTrelvoDocSlots::Message(const std::string& key, const std::string& fallbac
     AfxMessageBox(LookupText(fallback, key), type);
 }
 
-void CTrelvoDocSlots::ShowError(LONG error) {
+std::string CTrelvoDocSlots::ErrorText(LONG error) {
     std::string key, text, table;
     CQirGestioneTestZOZ::GetErrorText(error, key, text, table);
-    AfxMessageBox(m_app.m_languages.LookupText(text, table, key), MB_OK);
+    return m_app.m_languages.LookupText(text, table, key);
+}
+
+void CTrelvoDocSlots::ShowError(LONG error) {
+    AfxMessageBox(ErrorText(error), MB_OK);
 }
 
 void CTrelvoDocSlots::Hint(LPARAM hint) {
@@ -308,7 +312,37 @@ void CTrelvoDocSlots::UnloadRun(UINT slotIn, int runId) {
 
 BOOL CTrelvoDocSlots::SaveRunChanges(UINT slotIn, int) {
     if (slotIn >= static_cast<UINT>(kSlots) || !IsLoaded(static_cast<int>(slotIn))) return FALSE;
-    CQirGestioneZOZrunlap& run = Slot(static_cast<int>(slotIn));
+    LONG error = 0;
+    if (WriteRunChanges(static_cast<int>(slotIn), &error)) return TRUE;
+    ShowError(error);
+    return FALSE;
+}
+
+bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!IsLoaded(slot) || !Slot(slot).m_changed) continue;
+        LONG error = 0;
+        if (WriteRunChanges(slot, &error)) continue;
+        const CQirGestioneZOZrunlap& run = Slot(slot);
+        // The file named in the text as it stands, whatever the translation holds besides "%s".
+        std::string first = LookupText("The changes to run file '%s' could not be saved.", "MSG_SAVE_FAILED");
+        const std::string& path = run.GetOpenedPath();
+        if (const std::size_t at = first.find("%s"); at != std::string::npos)
+            first.replace(at, 2, path);
+        else
+            first += " '" + path + "'";
+        const std::string question =
+            first + "\n" + ErrorText(error) + "\n\n" +
+            LookupText("Close anyway and lose the changes? Choose No to keep the run loaded.",
+                       "MSG_CLOSE_LOSE_CHANGES");
+        if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return false;
+        Slot(slot).m_changed = 0; // the user let the changes go
+    }
+    return true;
+}
+
+BOOL CTrelvoDocSlots::WriteRunChanges(int slot, LONG* errorOut) {
+    CQirGestioneZOZrunlap& run = Slot(slot);
     LONG error = 0;
     BOOL saved = FALSE;
     {
@@ -321,8 +355,7 @@ BOOL CTrelvoDocSlots::SaveRunChanges(UINT slotIn, int) {
         if (m_pViews) m_pViews->EndWaitCursor();
     }
     if (!saved) {
-        if (error == 0) error = CQirGestioneTestZOZ::kErrorWriting;
-        ShowError(error);
+        *errorOut = error == 0 ? CQirGestioneTestZOZ::kErrorWriting : error;
         return FALSE;
     }
     run.m_changed = 0;

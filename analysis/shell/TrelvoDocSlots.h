@@ -48,6 +48,12 @@ public:
     // TAB_RUN rows. FALSE, with the user told, when the file could not be
     // written (the rows are not touched then).
     BOOL SaveRunChanges(UINT slot, int unused = 0);
+    // Before the program (or the document) closes: every changed run is
+    // saved. When one cannot be written, the user is asked, naming the file
+    // and the reason, whether to close without its changes (true, the run
+    // counts as unchanged from then on) or to keep it loaded (false: the
+    // close is cancelled). True when nothing stands in the way.
+    bool SaveChangedRunsBeforeClose();
     // The first slot holding folder + name (both compared without regard to
     // case). With run id -1: TRUE and the slot. Else TRUE when that file has a
     // shown run with that id (the slot is not given).
@@ -115,6 +121,9 @@ private:
     bool IsShown(int slot, int runIndex) const;
     void SetShown(int slot, int runIndex, bool shown);
     void ShowError(LONG error);
+    std::string ErrorText(LONG error);
+    // SaveRunChanges without its message: the file, then its TAB_RUN rows.
+    BOOL WriteRunChanges(int slot, LONG* error);
     void Message(const std::string& key, const std::string& fallback, UINT type);
     // Forgets compare pairs that point at a slot (run index -1: any run of it).
     void DropComparePairs(int slot, int runIndex);

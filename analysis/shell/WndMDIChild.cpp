@@ -13,7 +13,14 @@ namespace trelvo {
 
 IMPLEMENT_DYNCREATE(CWndMDIChild, CMDIChildWnd)
 
-CWndMDIChild::CWndMDIChild() : m_strSettingsFile(CQirGestioneUtility::GetExeFolderFile(kSettingsFile)) {}
+CWndMDIChild::CWndMDIChild() : m_strSettingsFile(CQirGestioneUtility::GetExeFolderFile(kSettingsFile)) {
+    // Sent to bring the frame forward (the View commands, the Run manager's
+    // front hint): it becomes the active child.
+    OnMessageId(WM_CHILDACTIVATE, [this](WPARAM, LPARAM) {
+        MDIActivate();
+        return LRESULT(0);
+    });
+}
 
 void CWndMDIChild::TitleOf(SHORT kind, const char** key, const char** fallback, UINT* icon) {
     switch (kind) {
@@ -119,6 +126,7 @@ void CWndMDIChild::OnClose() {
     // The Run manager's frame closes only together with the document and all its views.
     CView* view = GetActiveView();
     CDocument* doc = view ? view->GetDocument() : nullptr;
+    if (doc && !doc->CanCloseFrame(this)) return; // a changed run could not be written and stays
     if (doc)
         doc->OnCloseDocument();
     else

@@ -85,9 +85,11 @@ CViewDatiGiri::CViewDatiGiri() {
                     RefreshHistograms();
                     return LRESULT(0);
                 });
-    // Apply in the lap enable dialog: the list and the charts follow the boxes.
+    // Apply in the lap enable dialog: the list and the charts follow the boxes,
+    // and the other run views redraw their laps as well.
     OnMessageId(RegisterWindowMessageA(CTrelvoGlobals::kMsgDlgEnabDisabLapsApply), [this](WPARAM, LPARAM) {
         SwitchMode();
+        if (CDocument* document = GetDocument()) document->UpdateAllViews(this, kHintCurrentRunChanged);
         return LRESULT(0);
     });
 }

@@ -98,8 +98,10 @@ CViewFormIstotempi::CViewFormIstotempi()
         OnCloseTab(static_cast<int>(tab));
         return LRESULT(0);
     });
+    // Apply in the lap enable dialog: the table, and the other run views, follow the boxes.
     OnMessageId(RegisterWindowMessageA(CTrelvoGlobals::kMsgDlgEnabDisabLapsApply), [this](WPARAM, LPARAM) {
         RefreshTable();
+        if (CDocument* document = GetDocument()) document->UpdateAllViews(this, kHintCurrentRunChanged);
         return LRESULT(1);
     });
 }

@@ -197,6 +197,7 @@ int CView::PrintPages(QPrinter& printer, CPrintInfo& info) {
 
 void CView::OnFilePrint() {
     QPrinter printer(QPrinter::HighResolution);
+    if (CWinApp* app = AfxGetApp()) app->ApplyPrinterSetup(printer); // the Print setup choice
     CPrintInfo info;
     info.m_pPrinter = &printer;
     if (!OnPreparePrinting(&info)) return;
@@ -205,6 +206,7 @@ void CView::OnFilePrint() {
 
 void CView::OnFilePrintPreview() {
     QPrinter printer(QPrinter::HighResolution);
+    if (CWinApp* app = AfxGetApp()) app->ApplyPrinterSetup(printer); // pages laid out as they will print
     CPrintInfo info;
     info.m_bPreview = TRUE;
     info.m_pPrinter = &printer;

@@ -82,9 +82,33 @@ void CWinApp::CloseAllDocuments(BOOL endSession) {
         t->CloseAllDocuments(endSession);
 }
 
+namespace {
+// What a printer choice carries from one printer object to another.
+void CopyPrinterChoice(const QPrinter& from, QPrinter& to) {
+    to.setOutputFormat(from.outputFormat());
+    if (from.outputFormat() == QPrinter::PdfFormat)
+        to.setOutputFileName(from.outputFileName());
+    else if (!from.printerName().isEmpty())
+        to.setPrinterName(from.printerName());
+    to.setPageLayout(from.pageLayout());
+    to.setCopyCount(from.copyCount());
+    to.setColorMode(from.colorMode());
+    to.setDuplex(from.duplex());
+}
+} // namespace
+
 void CWinApp::OnFilePrintSetup() {
-    QPrinter printer;
-    platform::ui::CommonDialogs().ChoosePrinter(m_pMainWnd, printer);
+    QPrinter choice(QPrinter::HighResolution);
+    ApplyPrinterSetup(choice);
+    if (!platform::ui::CommonDialogs().ChoosePrinter(m_pMainWnd, choice)) return;
+    if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    CopyPrinterChoice(choice, *m_printer);
+}
+
+BOOL CWinApp::ApplyPrinterSetup(QPrinter& printer) const {
+    if (!m_printer) return FALSE;
+    CopyPrinterChoice(*m_printer, printer);
+    return TRUE;
 }
 
 BOOL CWinApp::OnCmdMsg(UINT id, int code, CCmdUI* ui) {

@@ -11,6 +11,7 @@
 #include "platform/ui/Object.h"
 
 class CWnd;
+class QPrinter;
 
 class CWinApp : public CCmdTarget {
 public:
@@ -29,8 +30,13 @@ public:
     virtual CDocument* OpenDocumentFile(const char* path);
     void CloseAllDocuments(BOOL endSession);
     void LoadStdProfileSettings(UINT maxRecent = 4) { (void)maxRecent; }
-    // The printer choice (ID_FILE_PRINT_SETUP).
+    // The printer choice (ID_FILE_PRINT_SETUP): the dialog starts from the
+    // printer chosen before; a confirmed choice is kept for the process and
+    // Print and Print preview start from it. Cancel keeps the earlier one.
     void OnFilePrintSetup();
+    // Gives the printer the kept choice (printer, output file, page layout,
+    // copies, colour, duplex); FALSE, printer untouched, before any choice.
+    BOOL ApplyPrinterSetup(QPrinter& printer) const;
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui) override;
 
     CWnd* m_pMainWnd = nullptr;
@@ -39,6 +45,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    std::unique_ptr<QPrinter> m_printer; // the Print setup choice
 };
 
 CWinApp* AfxGetApp();

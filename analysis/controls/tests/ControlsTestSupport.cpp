@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/WinApp.h"
 
@@ -20,7 +19,6 @@ public:
         static char arg0[] = "fenno_analysis_controls_tests";
         static char* argv[] = {arg0, nullptr};
         m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
-        trelvo::CTrelvoGlobals::RegisterMessages();
     }
     void TearDown() override { m_session.reset(); }
 

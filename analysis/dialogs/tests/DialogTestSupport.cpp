@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Controls.h"
@@ -25,7 +24,6 @@ public:
         static char* argv[] = {arg0, nullptr};
         m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
         RegisterAnalysisDialogTemplatesEmbedded();
-        trelvo::CTrelvoGlobals::RegisterMessages();
     }
     void TearDown() override { m_session.reset(); }
 

@@ -6,14 +6,11 @@
 #include <random>
 #include <string>
 
-#include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "tests/support/TempDir.h"
 
 using trelvo::CLapTimeAnalysisSettings;
-using trelvo::CTrelvoGlobals;
-using trelvo::CTypedIniFile;
 
 namespace {
 
@@ -45,20 +42,20 @@ const char* const kAllDefaultsWritten =
 
 } // namespace
 
-TEST_F(LapTimeAnalysisSettingsTest, MissingFileGivesDefaultsAndIsWrittenAtExit) {
+TEST_F(LapTimeAnalysisSettingsTest, MissingFileGivesDefaultsAndIsWrittenOnRelease) {
     EXPECT_EQ(CLapTimeAnalysisSettings::GetRowsPerPage(), 30);
     EXPECT_EQ(CLapTimeAnalysisSettings::GetStatisticsColor(), 0x005000);
     EXPECT_EQ(CLapTimeAnalysisSettings::GetIstoStatisticsColor(), 0xCFCFCF);
     EXPECT_FALSE(platform::PathIsFile(Ini())); // nothing written before exit
 
-    CTrelvoGlobals::ReleaseAtExit();
+    CLapTimeAnalysisSettings::ReleaseInstance();
     EXPECT_FALSE(CLapTimeAnalysisSettings::HasInstance());
     EXPECT_EQ(WithoutCr(testsupport::TempDir::Read(Ini())), kAllDefaultsWritten);
 }
 
 TEST_F(LapTimeAnalysisSettingsTest, UnusedSettingsLeaveTheFileUntouched) {
     dir.Write("LapTimeAnalysis.ini", "[Printouts]\nrows_per_page = 12 ; hand-written\n");
-    CTrelvoGlobals::ReleaseAtExit();
+    CLapTimeAnalysisSettings::ReleaseInstance();
     EXPECT_EQ(testsupport::TempDir::Read(Ini()), "[Printouts]\nrows_per_page = 12 ; hand-written\n");
 }
 
@@ -89,11 +86,11 @@ TEST_F(LapTimeAnalysisSettingsTest, ValuesOutOfRangeAreLimited) {
     }
 }
 
-TEST_F(LapTimeAnalysisSettingsTest, SettersStoreAndExitWritesThemBack) {
+TEST_F(LapTimeAnalysisSettingsTest, SettersStoreAndReleaseWritesThemBack) {
     EXPECT_TRUE(CLapTimeAnalysisSettings::SetBestLapColor(0x123456));
     EXPECT_TRUE(CLapTimeAnalysisSettings::SetRowsPerPage(1)); // setters do not check ranges
     EXPECT_EQ(CLapTimeAnalysisSettings::GetRowsPerPage(), 1);
-    CTrelvoGlobals::ReleaseAtExit();
+    CLapTimeAnalysisSettings::ReleaseInstance();
 
     const std::string text = WithoutCr(testsupport::TempDir::Read(Ini()));
     EXPECT_NE(text.find("bestlap_color=1193046\n"), std::string::npos);
@@ -116,14 +113,6 @@ TEST_F(LapTimeAnalysisSettingsTest, RestoreDefaultsUsesTheDialogDefaults) {
     const std::string text = WithoutCr(testsupport::TempDir::Read(Ini()));
     EXPECT_NE(text.find("statistics_color=3760833\n"), std::string::npos);
     EXPECT_NE(text.find("isto_statist_color=4239103\n"), std::string::npos);
-}
-
-TEST_F(LapTimeAnalysisSettingsTest, ExitReleasesTheSharedAccessorToo) {
-    CTypedIniFile::Instance();
-    CLapTimeAnalysisSettings::GetLogic();
-    CTrelvoGlobals::ReleaseAtExit();
-    EXPECT_FALSE(CTypedIniFile::HasInstance());
-    EXPECT_FALSE(CLapTimeAnalysisSettings::HasInstance());
 }
 
 // A damaged settings file still gives every setting inside its range.

@@ -8,8 +8,9 @@
 
 using trelvo::CTrelvoGlobals;
 
-TEST(TrelvoGlobals, MessagesAreRegisteredUnderTheirExactNames) {
-    CTrelvoGlobals::RegisterMessages();
+// Nothing here registers them: the program's static initialisation did,
+// before main, as in every program that uses the ids.
+TEST(TrelvoGlobals, MessagesAreRegisteredBeforeMainUnderTheirExactNames) {
     const UINT ids[] = {
         CTrelvoGlobals::WM_ALTRA_ISTANZA,
         CTrelvoGlobals::WM_ALTRA_ISTANZA_DOWNLOAD,
@@ -45,9 +46,6 @@ TEST(TrelvoGlobals, MessagesAreRegisteredUnderTheirExactNames) {
               RegisterWindowMessageA("ALTRA_ISTANZA-{75E82CA0-002E-47bb-BAAB-EFC2373EC66D}"));
     EXPECT_EQ(platform::RegisteredMessageName(CTrelvoGlobals::WM_XTABCTRL_CLOSETAB),
               "WM_XTABCTRL_CLOSETAB-{75B956B2-B2BB-4a03-956B-7A7104C35E77}");
-
-    // Registering again keeps every id.
-    const UINT before = CTrelvoGlobals::WM_ON_LOGO_CLICK;
-    CTrelvoGlobals::RegisterMessages();
-    EXPECT_EQ(CTrelvoGlobals::WM_ON_LOGO_CLICK, before);
+    EXPECT_EQ(CTrelvoGlobals::WM_DLGENABDISABLAPS_APPLY,
+              RegisterWindowMessageA("WM_DLGENABDISABLAPS_APPLY-{A4DD5D16-E258-4727-A18A-0C66C3E46C45}"));
 }

@@ -58,7 +58,6 @@ TEST_F(DownloadStartTest, MissingProgramIsReported) {
 }
 
 TEST_F(DownloadStartTest, RunningCopyIsBroughtForwardInstead) {
-    CTrelvoGlobals::RegisterMessages();
     shelltest::CallCounter forward;
     platform::InstanceListener listener;
     ASSERT_TRUE(listener.Start(CTrelvoGlobals::kMsgAltraIstanzaDownload,

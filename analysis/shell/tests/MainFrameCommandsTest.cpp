@@ -163,4 +163,86 @@ TEST_F(MainFrameCommands, MissingManualOffersFindManualsAndAboutShowsTheProgram)
     EXPECT_EQ(title, GetProgramName());
 }
 
+TEST_F(MainFrameCommands, ProductsHelpOpensTheLoggerManualOrSaysWhyNot) {
+    OpenLanguages();
+    const std::string pdfTexts = "Microsoft Windows is unable to find Acrobat PDF Reader.\n"
+                                 "Please be sure Acrobat Reader is installed.\n"
+                                 "If not, do you want to install it now?";
+    const std::string failedTexts = "Acrobat PDF Reader is unable to open help file.\n"
+                                    "Do you want to check the release of Acrobat Reader?";
+    // No manual of the products yet.
+    EXPECT_EQ(RunProductsCommand(nullptr, &languages), 3);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "No Qir Products help files are installed.\n"
+                                     "Such files are usually installed by the CD-ROM installation\n"
+                                     "and not by the web downloaded installation.");
+    EXPECT_EQ(boxes.Boxes()[0].type & MB_TYPEMASK, MB_OK);
+    EXPECT_TRUE(shell.Calls().empty());
+
+    std::filesystem::create_directories(folder.File("HELP"));
+    const std::string manual = folder.dir.Write("HELP/LoggerManual_3_eng.pdf", "%PDF-1.4");
+    folder.dir.Write("HELP/LoggerManual_9_ita.pdf", "%PDF-1.4"); // another language is not the products' help
+    struct Case {
+        int findCode, openCode;
+        int answer;
+        int result;
+        std::string text;      // empty: no box
+        bool findManualsShown; // Yes offers the Find manuals dialog
+    } cases[] = {
+        {2, 42, IDNO, 1, pdfTexts, false},
+        {42, 2, IDYES, 2, failedTexts, true},
+        {42, 42, IDNO, 0, "", false},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = boxes.Boxes().size();
+        const std::size_t shown = modal.Shown().size();
+        const std::size_t calls = shell.Calls().size();
+        shell.QueueAnswer(c.findCode, c.findCode > 32 ? "/usr/bin/pdf-reader" : "");
+        if (c.findCode > 32) shell.QueueAnswer(c.openCode); // started only when found
+        boxes.Answer(c.answer);
+        if (c.findManualsShown) modal.Add([](CDialog& d) { d.EndDialog(IDCANCEL); });
+        EXPECT_EQ(RunProductsCommand(nullptr, &languages), c.result) << c.result;
+        if (c.text.empty()) {
+            EXPECT_EQ(boxes.Boxes().size(), before);
+            ASSERT_EQ(shell.Calls().size(), calls + 2);
+            EXPECT_EQ(shell.Calls().back().args.at(2), manual); // the newest English manual
+        } else {
+            ASSERT_EQ(boxes.Boxes().size(), before + 1) << c.result;
+            EXPECT_EQ(boxes.Boxes().back().text, c.text);
+            EXPECT_EQ(boxes.Boxes().back().type & MB_TYPEMASK, MB_YESNO);
+        }
+        EXPECT_EQ(modal.Shown().size(), shown + (c.findManualsShown ? 1 : 0)) << c.result;
+    }
+}
+
+TEST_F(MainFrameCommands, ContactUsOpensTheContactPageOrNamesIt) {
+    OpenLanguages();
+    const std::string page = folder.File("CONTACT_US/contact_us.htm");
+    struct Case {
+        int findCode, openCode;
+        int result;
+        std::string firstLine; // empty: no box
+    } cases[] = {
+        {2, 42, 1, "Microsoft Windows is unable to locate your default internet browser."},
+        {42, 2, 2, "Your default internet browser is unable to open the 'contact us' file provided."},
+        {42, 42, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = boxes.Boxes().size();
+        shell.QueueAnswer(c.findCode, c.findCode > 32 ? "/usr/bin/browser" : "");
+        if (c.findCode > 32) shell.QueueAnswer(c.openCode);
+        EXPECT_EQ(RunContactUsCommand(nullptr, &languages), c.result);
+        if (c.firstLine.empty()) {
+            EXPECT_EQ(boxes.Boxes().size(), before);
+            EXPECT_EQ(shell.Calls().back().function, "ShellExecute");
+            EXPECT_EQ(shell.Calls().back().args.at(2), page);
+        } else {
+            ASSERT_EQ(boxes.Boxes().size(), before + 1);
+            EXPECT_EQ(boxes.Boxes().back().text, c.firstLine + "\nPlease open file '" + page + "'");
+            EXPECT_EQ(boxes.Boxes().back().type & MB_TYPEMASK, MB_OK);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("CONTACT_US"))); // made for the page
+}
+
 } // namespace

@@ -67,7 +67,6 @@ TEST(TrelvoAppCore, SecondStartBringsTheFirstForward) {
     TempDir runtime;
     ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.Path().c_str());
     ScopedEnv domain("USERDOMAIN", "SHELLTEST");
-    CTrelvoGlobals::RegisterMessages();
 
     // The running copy: its lock and its answer to the instance message.
     CTrelvoAppCore first;

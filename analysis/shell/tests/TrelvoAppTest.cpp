@@ -23,6 +23,10 @@
 #include "platform/ui/WinApp.h"
 #include "tests/support/TempDir.h"
 
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -251,4 +255,175 @@ TEST_F(TrelvoAppTest, LoadingARunOpensTheRegisteredRunViewsAndUnloadingTheLastCl
     EXPECT_EQ(doc->GetLoadedCount(), 0);
     ASSERT_TRUE(WaitFor([&] { return frame->GetChildFrames().size() == 1; }, 2000));
     EXPECT_EQ(frame->GetTrelvoDocument(), doc);
+}
+
+namespace {
+
+// A stand-in run view that prints one page and notes the page it was given.
+class CPrintingRunView : public CView {
+public:
+    DECLARE_DYNCREATE(CPrintingRunView)
+    CPrintingRunView() {
+        OnCommandId(ID_FILE_PRINT, [this] { OnFilePrint(); });
+        OnCommandId(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
+    }
+    BOOL OnPreparePrinting(CPrintInfo* info) override {
+        info->SetMaxPage(1);
+        return DoPreparePrinting(info);
+    }
+    void OnPrint(CDC* dc, CPrintInfo* info) override {
+        m_pages.push_back(info->m_rectDraw);
+        dc->TextOut(info->m_rectDraw.left + 100, info->m_rectDraw.top + 100, "Lap 1");
+    }
+    std::vector<CRect> m_pages;
+};
+IMPLEMENT_DYNCREATE(CPrintingRunView, CView)
+
+// The printer dialogs: Print setup answers with a landscape PDF printer; the
+// Print dialog keeps what it is offered. Both note what they were offered.
+class PrinterDialogs : public platform::ui::ScriptedCommonDialogs {
+public:
+    BOOL ChoosePrinter(CWnd*, QPrinter& printer) override {
+        offered.push_back({printer.outputFileName().toStdString(),
+                           printer.pageLayout().orientation() == QPageLayout::Landscape});
+        if (nextChoice.empty()) return answer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(nextChoice));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        nextChoice.clear();
+        return TRUE;
+    }
+    void ShowPrintPreview(QPrintPreviewDialog& preview) override {
+        previewLandscape.push_back(preview.printer()->pageLayout().orientation() == QPageLayout::Landscape);
+        ScriptedCommonDialogs::ShowPrintPreview(preview);
+    }
+    struct Offer {
+        std::string file;
+        bool landscape;
+    };
+    std::vector<Offer> offered;
+    std::vector<bool> previewLandscape;
+    std::string nextChoice;
+    BOOL answer = TRUE;
+};
+
+} // namespace
+
+TEST_F(TrelvoAppTest, ThePrinterChosenInPrintSetupIsTheOnePrintAndPreviewUse) {
+    CTrelvoApp::SetRunViewClass(kViewKindRunLaps, RUNTIME_CLASS(CPrintingRunView));
+    struct Reset {
+        ~Reset() { CTrelvoApp::SetRunViewClass(kViewKindRunLaps, nullptr); }
+    } reset;
+    PrinterDialogs printers;
+    platform::ui::SetCommonDialogs(&printers);
+    struct Restore {
+        ~Restore() { platform::ui::SetCommonDialogs(nullptr); }
+    } restore;
+    m_app.SetArguments({Sample()});
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    CPrintingRunView* view = nullptr;
+    for (CView* v : frame->GetTrelvoDocument()->Views())
+        if (auto* printing = dynamic_cast<CPrintingRunView*>(v)) view = printing;
+    ASSERT_NE(view, nullptr);
+    frame->MDIActivate(view->GetParentFrame());
+    platform::ui::ProcessPendingEvents();
+
+    // File -> Printer setup is the application's, enabled whatever view is active.
+    ASSERT_TRUE(frame->QueryCommandUI(ID_FILE_PRINT_SETUP).m_bEnabled);
+    const std::string pdf = m_dir.File("setup.pdf");
+    printers.nextChoice = pdf;
+    frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
+    ASSERT_EQ(printers.offered.size(), 1u);
+    EXPECT_FALSE(printers.offered[0].landscape); // nothing chosen before
+
+    // Print offers the chosen printer and prints on it, in its orientation.
+    frame->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    ASSERT_EQ(printers.offered.size(), 2u);
+    EXPECT_EQ(printers.offered[1].file, pdf);
+    EXPECT_TRUE(printers.offered[1].landscape);
+    ASSERT_EQ(view->m_pages.size(), 1u);
+    EXPECT_GT(view->m_pages[0].Width(), view->m_pages[0].Height());
+    EXPECT_TRUE(fs::exists(pdf));
+
+    // The preview lays the pages out for it as well.
+    frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    EXPECT_EQ(printers.previewLandscape, std::vector<bool>{true});
+    ASSERT_GE(view->m_pages.size(), 2u);
+    EXPECT_GT(view->m_pages.back().Width(), view->m_pages.back().Height());
+
+    // Setup cancelled keeps the earlier choice.
+    printers.answer = FALSE;
+    frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
+    ASSERT_EQ(printers.offered.size(), 3u);
+    EXPECT_EQ(printers.offered[2].file, pdf);
+    frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    EXPECT_EQ(printers.previewLandscape, (std::vector<bool>{true, true}));
+}
+
+TEST_F(TrelvoAppTest, QuittingWithAChangedRunThatCannotBeWrittenLetsTheUserStay) {
+    // The run file is copied so that the sample stays as built.
+    const std::string run = m_program + "/DATA/Changed.zoz";
+    fs::copy_file(Sample(), run);
+    m_app.SetArguments({run});
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetLoadedCount(), 1);
+    doc->Slots().SetRunChanged(0);
+    // The file cannot be written, not even by root: a folder stands in its place.
+    fs::remove(run);
+    fs::create_directories(run + "/in-the-way");
+
+    // No: the program stays, the run loaded and still changed.
+    m_boxes.Answer(IDNO);
+    frame->SendMessage(WM_CLOSE);
+    platform::ui::ProcessPendingEvents();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    const auto box = m_boxes.Boxes()[0];
+    EXPECT_NE(box.text.find("'" + run + "'"), std::string::npos) << box.text; // the file is named
+    EXPECT_NE(box.text.find("Error writing file."), std::string::npos) << box.text;
+    EXPECT_EQ(box.type & 0x0F, static_cast<UINT>(MB_YESNO));
+    ASSERT_EQ(m_app.MainFrame(), frame);
+    EXPECT_EQ(frame->GetTrelvoDocument(), doc);
+    EXPECT_EQ(doc->GetLoadedCount(), 1);
+    EXPECT_TRUE(doc->Slots().Slot(0).m_changed);
+    // The Run manager's frame, which closes the document, asks the same.
+    m_boxes.Answer(IDNO);
+    frame->GetChildFrames().front()->SendMessage(WM_CLOSE);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(m_boxes.Boxes().size(), 2u);
+    EXPECT_EQ(frame->GetTrelvoDocument(), doc);
+
+    // Once the file can be written the close saves it without a question.
+    fs::remove_all(run);
+    fs::copy_file(Sample(), run);
+    const auto before = fs::last_write_time(run);
+    frame->SendMessage(WM_CLOSE);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(m_boxes.Boxes().size(), 2u);
+    EXPECT_EQ(m_app.MainFrame(), nullptr);
+    EXPECT_TRUE(fs::is_regular_file(run));
+    EXPECT_NE(fs::last_write_time(run), before); // written on the way out
+}
+
+TEST_F(TrelvoAppTest, QuittingAnywayLeavesTheUnwritableRunAsItWas) {
+    const std::string run = m_program + "/DATA/Changed.zoz";
+    fs::copy_file(Sample(), run);
+    m_app.SetArguments({run});
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->GetTrelvoDocument()->Slots().SetRunChanged(0);
+    fs::remove(run);
+    fs::create_directories(run + "/in-the-way");
+    m_boxes.Answer(IDYES);
+    frame->SendMessage(WM_CLOSE);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u); // asked once, no second error
+    EXPECT_EQ(m_app.MainFrame(), nullptr);
+    EXPECT_TRUE(fs::is_directory(run + "/in-the-way"));
 }

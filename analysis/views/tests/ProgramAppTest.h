@@ -1,6 +1,7 @@
 #pragma once
-// The whole analysis program with this library's views, started on a copy of
-// the build's program folder (first start: no main settings file). Each
+// The whole analysis program with this library's views, started as its main
+// starts it (CTrelvoProgram) on a copy of the build's program folder (first
+// start: no main settings file) and ended through the program's exit. Each
 // fixture names its own user domain, so test processes running side by side
 // never find each other as the running copy.
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
-#include "analysis/views/RunManagerInstall.h"
+#include "analysis/views/TrelvoProgram.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/WinApp.h"
 #include "tests/support/TempDir.h"
@@ -26,12 +27,11 @@ protected:
         ASSERT_NE(built, nullptr);
         std::filesystem::copy(built, m_program, std::filesystem::copy_options::recursive);
         std::filesystem::remove(m_program + "/" + trelvo::GetMainIniName());
-        trelvo::InstallRunManagerView();
     }
     void TearDown() override {
         if (m_app.m_pMainWnd) m_app.m_pMainWnd->SendMessage(WM_CLOSE);
         platform::ui::ProcessPendingEvents();
-        m_app.ExitInstance();
+        m_trelvo.Exit();
     }
 
     testsupport::TempDir m_dir;
@@ -42,7 +42,8 @@ protected:
     testsupport::ScopedEnv m_domain;
     platform::ScriptedMessageBoxes m_boxes;
     platform::ScopedMessageBoxHandler m_boxHandler{m_boxes};
-    trelvo::CTrelvoApp m_app;
+    trelvo::CTrelvoProgram m_trelvo;
+    trelvo::CTrelvoApp& m_app = m_trelvo.App();
 };
 
 } // namespace rmtest

@@ -44,7 +44,7 @@ protected:
 
     // Starts the program to its first painted window with the Run manager, then closes it.
     void StartAndClose() {
-        ASSERT_TRUE(m_app.InitInstance());
+        ASSERT_TRUE(m_trelvo.Start());
         CMainFrame* frame = m_app.MainFrame();
         ASSERT_NE(frame, nullptr);
         CTrelvoDoc* doc = frame->GetTrelvoDocument();
@@ -55,7 +55,7 @@ protected:
         platform::ui::ProcessPendingEvents();
         frame->SendMessage(WM_CLOSE);
         platform::ui::ProcessPendingEvents();
-        m_app.ExitInstance();
+        m_trelvo.Exit();
         EXPECT_EQ(m_app.m_pMainWnd, nullptr);
     }
     // A start and close that leave the program folder as it was, without a message.

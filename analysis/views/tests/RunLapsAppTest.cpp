@@ -26,7 +26,7 @@ protected:
 
 TEST_F(RunLapsAppTest, LoadingOpensTheViewAndItsUnloadClosesIt) {
     m_app.SetArguments({m_program + "/DATA/FennoSample.zoz"});
-    ASSERT_TRUE(m_app.InitInstance());
+    ASSERT_TRUE(m_trelvo.Start());
     CMainFrame* frame = m_app.MainFrame();
     ASSERT_NE(frame, nullptr);
     CTrelvoDoc* doc = frame->GetTrelvoDocument();

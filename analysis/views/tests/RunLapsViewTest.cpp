@@ -87,7 +87,6 @@ public:
 class RunLapsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CTrelvoGlobals::RegisterMessages();
         RegisterAnalysisUiTemplates(); // the dialogs' templates
         platform::ui::SetCommonDialogs(&m_dialogs);
         platform::ui::SetModalRunner(&m_modal);

@@ -49,7 +49,7 @@ TEST_F(RunLoadedAppTest, TheProgramShowsTheRunLoadedViewOfItsRuns) {
     const std::string afternoon = m_program + "/DATA/Afternoon.zoz";
     ASSERT_TRUE(rungen::GenerateLongRun600(afternoon, plan));
     m_app.SetArguments({sample, afternoon});
-    ASSERT_TRUE(m_app.InitInstance());
+    ASSERT_TRUE(m_trelvo.Start());
     CMainFrame* frame = m_app.MainFrame();
     ASSERT_NE(frame, nullptr);
     CTrelvoDoc* doc = frame->GetTrelvoDocument();

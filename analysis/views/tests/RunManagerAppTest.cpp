@@ -36,7 +36,7 @@ protected:
 TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     const std::string sample = m_program + "/DATA/FennoSample.zoz";
     m_app.SetArguments({sample});
-    ASSERT_TRUE(m_app.InitInstance());
+    ASSERT_TRUE(m_trelvo.Start());
     CMainFrame* frame = m_app.MainFrame();
     ASSERT_NE(frame, nullptr);
     CTrelvoDoc* doc = frame->GetTrelvoDocument();

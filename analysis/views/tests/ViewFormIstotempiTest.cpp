@@ -89,7 +89,6 @@ protected:
     void SetUp() override {
         static bool templates = false;
         if (!templates) RegisterAnalysisDialogTemplatesEmbedded();
-        trelvo::CTrelvoGlobals::RegisterMessages(); // as the program does at start-up
         templates = true;
         platform::ui::SetCommonDialogs(&m_dialogs);
         platform::ui::SetModalRunner(&m_modals);

@@ -1,0 +1,46 @@
+#include "analysis/views/TrelvoProgram.h"
+
+#include <utility>
+
+#include "analysis/views/RunManagerInstall.h"
+#include "platform/ui/WinApp.h"
+
+namespace trelvo {
+
+CTrelvoProgram::CTrelvoProgram(std::vector<std::string> arguments) {
+    // The views are the program's before it starts.
+    InstallRunManagerView();
+    m_app.SetArguments(std::move(arguments));
+}
+
+CTrelvoProgram::~CTrelvoProgram() {
+    if (m_app.m_pMainWnd) m_app.m_pMainWnd->DestroyWindow();
+    if (!m_bExited) Exit();
+}
+
+BOOL CTrelvoProgram::Start() {
+    return m_app.InitInstance();
+}
+
+int CTrelvoProgram::Run() {
+    m_bExited = true; // the loop ends in ExitInstance
+    return m_app.Run();
+}
+
+int CTrelvoProgram::Exit() {
+    m_bExited = true;
+    return m_app.ExitInstance();
+}
+
+int RunTrelvoProgram(int argc, char** argv) {
+    platform::ui::UiSession session(argc, argv);
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    CTrelvoProgram program(std::move(arguments));
+    if (!program.Start()) {
+        program.Exit();
+        return 1;
+    }
+    return program.Run();
+}
+
+} // namespace trelvo
