@@ -152,6 +152,62 @@ void CQirGestioneTestZOZ::ResetForOpen() {
     m_openedPath.clear();
 }
 
+LONG CQirGestioneTestZOZ::CheckOpeningHead(std::uint64_t length, const std::string* path) const {
+    const int version = m_header.version;
+    if (m_header.signature != kZozSignature) return kUnknownSignature;
+    if (version < 600 && m_header.fileLength != length) return kWrongLength;
+    if (path) {
+        if (platform::IsReadOnly(*path)) return kReadOnly;
+        platform::PathParts parts = platform::SplitPath(*path);
+        if (platform::Utf8ToCp1252(parts.fname + parts.ext).size() >= 40) return kNameTooLong;
+    }
+    if (m_header.lapCount <= 0) return kNoLaps;
+    if ((version < 600 && m_header.measureCount <= 0) || m_header.measureCount < 0) return kNoMeasures;
+    if (version == 600 && m_runHeader.runCount == 0) return kNoRuns;
+    if (m_header.measureCount > 0 &&
+        ((version > 320 && m_header.sampleDataLength == 0) || m_header.convertedLength == 0))
+        return kNoLaps;
+    return kAllOk;
+}
+
+BOOL CQirGestioneTestZOZ::ReadsBack(const std::vector<BYTE>& bytes, LONG* error) const {
+    // A fresh object opens the bytes as the file they would become: the same
+    // head checks and the same version reader, with the samples. It writes
+    // nothing (a converted older file is not rewritten).
+    CQirGestioneTestZOZ probe;
+    probe.m_probing = true;
+    probe.m_settings = m_settings;
+    probe.m_configDatabase = m_configDatabase;
+    probe.m_sensorCache = m_sensorCache;
+    probe.m_math.SetUnitSystemFlag(m_settings);
+    *error = kAllOk;
+    try {
+        CZozImage image;
+        image.OpenMemory(bytes, m_openedPath);
+        tagZOZ_HEAD head;
+        const LONG headCode = ParseZozHead(image, head);
+        if (headCode != kAllOk) {
+            *error = headCode;
+            return FALSE;
+        }
+        probe.m_header = head.header;
+        probe.m_runHeader = head.runHeader;
+        probe.m_testInfo = head.testInfo;
+        probe.m_testInfoExt = head.testInfoExt;
+        probe.m_loggerInfo = head.loggerInfo;
+        if (const LONG code = probe.CheckOpeningHead(image.Length(), nullptr); code != kAllOk) {
+            *error = code;
+            return FALSE;
+        }
+        LONG saveNeeded = 0;
+        return probe.ReadVersion(image, &saveNeeded, FALSE, error);
+    } catch (const CFileException&) {
+    } catch (const std::exception&) {
+    }
+    *error = kErrorOpening;
+    return FALSE;
+}
+
 BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOOL preRead, BOOL rawMode,
                                       LONG* error, const BYTE* settings) {
     LONG scratch = 0;
@@ -192,39 +248,9 @@ BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOO
             return FALSE;
         }
         const int version = m_header.version;
-
-        if (m_header.signature != kZozSignature) {
-            *error = kUnknownSignature;
-            return FALSE;
-        }
-        if (version < 600 && m_header.fileLength != length) {
-            *error = kWrongLength;
-            return FALSE;
-        }
-        if (platform::IsReadOnly(path)) {
-            *error = kReadOnly;
-            return FALSE;
-        }
         platform::PathParts parts = platform::SplitPath(path);
-        if (platform::Utf8ToCp1252(parts.fname + parts.ext).size() >= 40) {
-            *error = kNameTooLong;
-            return FALSE;
-        }
-        if (m_header.lapCount <= 0) {
-            *error = kNoLaps;
-            return FALSE;
-        }
-        if ((version < 600 && m_header.measureCount <= 0) || m_header.measureCount < 0) {
-            *error = kNoMeasures;
-            return FALSE;
-        }
-        if (version == 600 && m_runHeader.runCount == 0) {
-            *error = kNoRuns;
-            return FALSE;
-        }
-        if (m_header.measureCount > 0 &&
-            ((version > 320 && m_header.sampleDataLength == 0) || m_header.convertedLength == 0)) {
-            *error = kNoLaps;
+        if (const LONG code = CheckOpeningHead(length, &path); code != kAllOk) {
+            *error = code;
             return FALSE;
         }
 

@@ -344,9 +344,31 @@ private:
     BOOL ReadVersion(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
     BOOL OpenCommon(CZozImage& image, std::size_t& measuresAt, LONG* error);
     BOOL CountsFitFile(std::uint64_t fileLength, LONG* error) const;
-    // FALSE with the opening's code (8, 9 or 10) when the run as read could not
-    // be opened again once saved.
+    // FALSE with the opening's code when the run as read could not be opened
+    // again once saved in its own version: the file a save would write is laid
+    // out in memory and read back by ReadsBack.
     BOOL LoadedRunReopens(LONG* error) const;
+    // The opening's checks of the head held in m_header and m_runHeader for a
+    // file of length bytes; path (when given) adds the checks of the file's
+    // name and attributes. kAllOk or the opening's code.
+    LONG CheckOpeningHead(std::uint64_t length, const std::string* path) const;
+    // Reads bytes with the opening's head checks and the real version reader,
+    // in a fresh object: TRUE when they open, else FALSE with the code.
+    BOOL ReadsBack(const std::vector<BYTE>& bytes, LONG* error) const;
+    // Replaces path with bytes only when they read back; a file that would
+    // not open again is not written (error 11).
+    BOOL CommitCheckedFile(const std::string& path, const std::vector<BYTE>& bytes, LONG* error);
+    // The file a save in the run's own version writes. dataOffset receives the
+    // trailing data's offset of versions 500 to 599. FALSE with error 11 when
+    // the kept data cannot be read or the version has no writer.
+    BOOL LayOutOwnVersion(std::vector<BYTE>& out, DWORD* dataOffset, LONG* error) const;
+    void LayOut600(std::vector<BYTE>& out) const;
+    void LayOut451(std::vector<BYTE>& out) const;
+    BOOL LayOut500(std::vector<BYTE>& out, DWORD* dataOffset, LONG* error) const;
+    BOOL LayOut550(std::vector<BYTE>& out, DWORD* dataOffset, LONG* error) const;
+    // Records of versions 500 to 599 from the given head.
+    void AppendRecords500(std::vector<BYTE>& out, const tagZOZ_HEADER& header,
+                          const tagZOZ_RUNHEADER& runHeader) const;
     BOOL ParseMeasures(CZozImage& image, std::size_t at, std::size_t count, LONG* error);
     BOOL ReadMeasuresTwoPass(CZozImage& image, std::size_t at, BOOL recordOnly, LONG* error);
     BOOL ParseLaps(CZozImage& image, std::size_t at, LONG* error);
@@ -357,7 +379,6 @@ private:
     BOOL MathCountsPlausible() const;
     BOOL ReadOlderLoggerImage(CZozImage& image, LONG* error);
     BOOL ReadKeptTail(std::uint64_t from, std::vector<BYTE>& tail) const;
-    void AppendRecords500(std::vector<BYTE>& out) const;
     void SetRunDefaults(tagZOZ_RUN& run) const;
     void PutActualFileName(const std::string& path);
 
@@ -381,6 +402,8 @@ private:
     // that could not be encoded into raw samples: a save would lose them, so it
     // is refused.
     bool m_valuesNotEncoded = false;
+    // Set in the object that reads a laid-out file back: it reads, never writes.
+    bool m_probing = false;
 };
 
 } // namespace trelvo

@@ -78,29 +78,16 @@ BOOL CQirGestioneTestZOZ::OpenCommon(CZozImage& image, std::size_t& measuresAt, 
 }
 
 BOOL CQirGestioneTestZOZ::LoadedRunReopens(LONG* error) const {
-    // The checks of the opening, on the run as the readers left it (a file of
-    // version 320 or older is held as version 451): what a save writes from
-    // this run must pass them when the file is opened again.
-    const int version = m_header.version;
-    const std::size_t measures = m_measures.size();
-    if (m_laps.empty()) {
-        *error = kNoLaps;
+    // The file a save in the run's own version would write, read back by the
+    // reader itself: whatever the reader refuses, this refuses too.
+    std::vector<BYTE> bytes;
+    DWORD dataOffset = 0;
+    LONG layoutError = kAllOk;
+    if (!LayOutOwnVersion(bytes, &dataOffset, &layoutError)) {
+        *error = kErrorOpening;
         return FALSE;
     }
-    // Below version 600 a run without logger measures has no samples to hold.
-    if (version < 600 && (measures == 0 || m_header.loggerMeasureCount <= 0)) {
-        *error = kNoMeasures;
-        return FALSE;
-    }
-    if (version >= 600 && m_runs.empty()) {
-        *error = kNoRuns;
-        return FALSE;
-    }
-    if (measures > 0 && (m_header.sampleDataLength == 0 || m_header.convertedLength == 0)) {
-        *error = kNoLaps;
-        return FALSE;
-    }
-    return TRUE;
+    return ReadsBack(bytes, error);
 }
 
 BOOL CQirGestioneTestZOZ::CountsFitFile(std::uint64_t fileLength, LONG* error) const {
@@ -918,7 +905,9 @@ BOOL CQirGestioneTestZOZ::ReadValuesLayout(CZozImage& image, LONG* /*saveNeeded*
                 if (m_measures[i].kind == 3) m_header.speedReference = static_cast<SHORT>(i);
 
         // A converted run that the version-451 reader would refuse is refused
-        // now, before the file is rewritten.
+        // now, before the file is rewritten. A run read back to check a save
+        // writes nothing.
+        if (m_probing) return TRUE;
         if (!LoadedRunReopens(error)) return FALSE;
         if (encoded) {
             // The file is rewritten as version 451 at once; the backup made on
