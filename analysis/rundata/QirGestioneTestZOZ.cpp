@@ -767,8 +767,6 @@ void CQirGestioneTestZOZ::FreeOldReaderBuffers(tagOLD_READER_BUFFERS& work) cons
     work = tagOLD_READER_BUFFERS();
 }
 
-void CQirGestioneTestZOZ::FreeLapStatistics() {}
-
 const WORD* CQirGestioneTestZOZ::GetRawSamples(int measure) const {
     if (measure < 0 || static_cast<std::size_t>(measure) >= m_rawOffsets.size() || m_rawSamples.empty())
         return nullptr;

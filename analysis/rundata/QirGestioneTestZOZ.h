@@ -71,6 +71,26 @@ struct tagGPS_DECODED {
     std::array<double, 8> values{};
 };
 
+// A channel over one lap: its smallest, largest and average value, and when
+// (ms from the lap start) and where (distance from the lap start) the two
+// extremes lie.
+struct tagLAP_CHANNEL_STATS {
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    float average = 0.0f;
+    DWORD minimumTimeMs = 0;
+    DWORD maximumTimeMs = 0;
+    double minimumDistance = 0.0;
+    double maximumDistance = 0.0;
+};
+
+// One lap's distances: its length and the distance from its start at each of
+// its split marks (0 where the lap has no such mark).
+struct tagLAP_DISTANCES {
+    double length = 0.0;
+    std::array<double, 10> splitDistances{};
+};
+
 // Work area of the reader of versions 100, 200 and 320.
 struct tagOLD_READER_BUFFERS {
     std::vector<tagZOZ_OLDMEASURE> descriptors;
@@ -242,6 +262,70 @@ public:
     // for a measure or lap out of range or a time past the samples.
     float* GetChannelSamples(int measure, int lap, DWORD offsetMs);
 
+    // --- Lap and channel queries ----------------------------------------------------
+    // The distance buffer at a time from the start of the run, interpolated
+    // between its 100 ms entries; FALSE without a buffer or past its end.
+    BOOL GetDistanceAtTime(DWORD timeMs, double* distance) const;
+    // The first time from the start of the run at which the distance buffer
+    // reaches distance; FALSE when it never does.
+    BOOL GetTimeAtDistance(double distance, DWORD* timeMs) const;
+    // The distance covered within a lap up to timeMs after its start.
+    BOOL GetLapDistanceAtTime(int lap, DWORD timeMs, double* distance) const;
+    // The time after a lap's start at which distance is covered within it. A
+    // lapLength within 10 % of the lap's own length scales the distance to the
+    // lap (distance given on a track of lapLength); 0 or a length further off
+    // takes the distance as it is.
+    BOOL GetLapTimeAtDistance(int lap, double distance, double lapLength, DWORD* timeMs) const;
+    // A lap's length from the distance buffer (metres, or feet in imperial
+    // units); 0.0 without one.
+    double GetLapLength(int lap) const;
+    // Smallest, largest and average value of a measure over a lap.
+    BOOL GetLapChannelStats(int measure, int lap, tagLAP_CHANNEL_STATS* stats) const;
+    // A measure's converted value at a time from the start of the run.
+    BOOL GetChannelValueAtTime(int measure, DWORD timeMs, float* value) const;
+    // A measure's value where the lap has covered distance.
+    BOOL GetChannelValueAtDistance(int measure, int lap, double distance, float* value) const;
+    // One of the eight decoded GPS values (field 0 to 7) at a time.
+    BOOL GetGpsFieldAtTime(int field, DWORD timeMs, double* value) const;
+    // The raw sample of a logger measure at a lap's start plus offsetMs; null
+    // out of range.
+    const WORD* GetRawSampleAt(int measure, int lap, DWORD offsetMs) const;
+    // The distance entry at a lap's start plus offsetMs; null out of range.
+    const float* GetDistanceEntryAt(int lap, DWORD offsetMs) const;
+    // Laps whose run id is runId.
+    int CountRunLaps(SHORT runId) const;
+    // FALSE for the lap kinds that are not a lap driven in full: 2 to 11, 128,
+    // 131, 133 to 135, 137 and 138.
+    static BOOL IsDrivenLapKind(int kind);
+    // The index of the longest enabled lap of a run (by its id); -1 when none.
+    int FindLongestLap(SHORT runId) const;
+    // The time needed to cover distance from a lap's end; FALSE when the
+    // distance buffer ends first.
+    BOOL GetTimeToCover(int lap, double distance, DWORD* timeMs) const;
+    // A speed in the run's unit (km/h, or mph in imperial units) in m/s.
+    float SpeedToMetresPerSecond(float value) const;
+    // The two track points nearest to (x, y) in the horizontal plane, nearest
+    // first; FALSE with fewer than two points.
+    BOOL FindNearestTrackPoints(double x, double y, int* nearest, int* second) const;
+    // Where (x, y) lies along the line through track points a and b: 0 at a,
+    // 1 at b. FALSE when the points are out of range or coincide.
+    BOOL GetPositionOnTrackLine(int a, int b, double x, double y, double* position) const;
+
+    // --- Measures and per-lap statistics ------------------------------------------
+    // Removes a measure with its samples and values; the counts, lengths, the
+    // speed reference and the GPS measure follow. FALSE for an index out of
+    // range or the last logger measure.
+    BOOL DeleteMeasure(int index);
+    // Inserts a measure before index (the measure count appends it): among
+    // the logger measures (index up to their count, with loggerMeasure) its
+    // raw samples are zero; otherwise it is a math channel whose values are
+    // zero. FALSE for an index out of range or without memory.
+    BOOL InsertMeasure(int index, const tagZOZ_MEASURE& record, BOOL loggerMeasure);
+    // Builds the per-lap statistics of a measure and every lap's distances.
+    BOOL BuildLapStatistics(int measure);
+    const std::vector<tagLAP_CHANNEL_STATS>& GetLapStatistics() const { return m_lapStatistics; }
+    const std::vector<tagLAP_DISTANCES>& GetLapDistances() const { return m_lapDistances; }
+
     // --- Track ------------------------------------------------------------------------
     // Builds the track (one point every 100 ms) from the GPS measure or from
     // the position log beside the file, and the distance buffer from it.
@@ -253,6 +337,9 @@ public:
     void CentreTrack();
     void RotateTrackAboutY(double angle);
     void RotateTrackAboutZ(double angle);
+    void RotateTrackAboutX(double angle);
+    static void SphericalToCartesian(double latitude, double longitude, double radius, double* x, double* y,
+                                     double* z);
     static void CartesianToSpherical(double x, double y, double z, double* latitude, double* longitude,
                                      double* radius);
     // Files of version 320 and older: takes each logger measure's second sensor
@@ -318,6 +405,9 @@ public:
     // Minimum x, y, z then maximum x, y, z of the track.
     std::array<double, 6> m_trackExtent{};
     CQirGestioneMath m_math;
+    // Per-lap statistics tables (BuildLapStatistics); freed by FreeLapStatistics.
+    std::vector<tagLAP_CHANNEL_STATS> m_lapStatistics;
+    std::vector<tagLAP_DISTANCES> m_lapDistances;
 
 protected:
     void NoteStep(std::string step) { m_openingSteps.push_back(std::move(step)); }
@@ -330,6 +420,10 @@ protected:
 private:
     void ResetTrack();
     void ZeroConvertedValues(int index);
+    // Whether logger measures may be deleted or inserted in this version.
+    BOOL LoggerMeasuresEditable() const;
+    // Counts, lengths and data pointers after a measure was deleted or inserted.
+    void RecountMeasures();
     void ResetForOpen();
     friend const tagZOZ_VERSION* FindZozVersion(int version);
     // The readers of each layout, on the opened file (see the version table).
