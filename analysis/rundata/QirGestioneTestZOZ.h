@@ -91,6 +91,17 @@ struct tagLAP_DISTANCES {
     std::array<double, 10> splitDistances{};
 };
 
+// What defines a math channel in its measure record.
+struct tagMATH_DEFINITION {
+    std::string name;       // at most 19 bytes are kept
+    std::string unit;       // at most 9 bytes
+    SHORT kind = 1;
+    SHORT smoothingPasses = 0;
+    SHORT frequencyCode = 0;
+    std::string formula;     // the definition texts, at most 255 bytes each
+    std::string definition2;
+};
+
 // Work area of the reader of versions 100, 200 and 320.
 struct tagOLD_READER_BUFFERS {
     std::vector<tagZOZ_OLDMEASURE> descriptors;
@@ -118,6 +129,10 @@ public:
         kNoRuns = 10,
         kErrorWriting = 11,
         kModifyingLaps = 12,
+        kBeaconImpossible = 13,
+        kZeroShift = 14,
+        kTooFewLaps = 15,
+        kNoSpeedReference = 16,
         kGenericError = 17,
         kBadParam = 18,
     };
@@ -261,6 +276,34 @@ public:
     // The converted value of a measure at a lap's start plus offsetMs; null
     // for a measure or lap out of range or a time past the samples.
     float* GetChannelSamples(int measure, int lap, DWORD offsetMs);
+
+    // --- Lap and channel edits ---------------------------------------------------
+    // Makes a measure the speed reference (sensor types 1, 2, 38, 93 or a
+    // measure of kind 3) and builds the distance from it; when that fails
+    // the previous reference stays. FALSE when refused or failed.
+    BOOL SetSpeedReference(int measure);
+    // Moves every lap boundary by the average time the vehicle needs to cover
+    // distance from it (negative: backwards), within the run's time. Codes:
+    // 14 zero distance, 15 fewer than two laps, 16 no speed reference, 13 no
+    // boundary gives a time.
+    BOOL MoveBeacon(double distance, LONG* error);
+    // Splits a lap at timeInLap after its start into two laps of kind 13 and
+    // saves the file in its own version. Code 12 when the time is not inside
+    // the lap or memory runs out; a failed save gives its code.
+    BOOL SplitLap(int lap, DWORD timeInLap, LONG* error);
+    // Merges a lap with the next lap of its run (durations and lap times
+    // added, enabled, kind 13, selected when either was) and saves the file
+    // in its own version. Code 12 when there is no such next lap.
+    BOOL MergeLaps(int lap, LONG* error);
+    // Writes a math channel's definition into its measure record; a new
+    // frequency code gives the channel its new sample count and reprocesses
+    // every measure. FALSE for an index that is not a math channel.
+    BOOL WriteMathDefinition(int index, const tagMATH_DEFINITION& definition);
+    // Writes the definition into the math channel of the same name; FALSE
+    // when the run has none.
+    BOOL ReplaceMathChannel(const tagMATH_DEFINITION& definition);
+    // A measure's unit text; empty out of range.
+    std::string GetMeasureUnitLabel(int index) const;
 
     // --- Lap and channel queries ----------------------------------------------------
     // The distance buffer at a time from the start of the run, interpolated
@@ -424,6 +467,12 @@ private:
     BOOL LoggerMeasuresEditable() const;
     // Counts, lengths and data pointers after a measure was deleted or inserted.
     void RecountMeasures();
+    // Lap count, stored length, changed flag, best lap and shown laps after
+    // the laps were edited.
+    void LapsChanged();
+    // Converts every logger measure and computes every math channel again
+    // into a converted buffer sized for the measures' counts.
+    BOOL ReprocessAllMeasures();
     void ResetForOpen();
     friend const tagZOZ_VERSION* FindZozVersion(int version);
     // The readers of each layout, on the opened file (see the version table).
