@@ -91,6 +91,14 @@ struct tagLAP_DISTANCES {
     std::array<double, 10> splitDistances{};
 };
 
+// One channel of an imported text file: its values at one sampling-frequency code.
+struct tagIMPORTED_CHANNEL {
+    std::string name;
+    std::string unit;
+    SHORT frequencyCode = 0;
+    std::vector<double> values;
+};
+
 // What defines a math channel in its measure record.
 struct tagMATH_DEFINITION {
     std::string name;       // at most 19 bytes are kept
@@ -135,6 +143,13 @@ public:
         kNoSpeedReference = 16,
         kGenericError = 17,
         kBadParam = 18,
+        kImportGenericError = 19,
+        kImportOpeningError = 20,
+        kImportEmptyFile = 21,
+        kImportTooFewMeasures = 22,
+        kImportTooFewSamples = 23,
+        kImportNoReference = 24,
+        kImportFrequency = 25,
     };
 
     // Save requests.
@@ -167,6 +182,29 @@ public:
     BOOL ReadZoz550(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error);
     BOOL ReadZoz600(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error);
     BOOL PreReadRunFile(const std::string& path, LONG* error);
+
+    // One record straight from a file, without loading the run: 1 read, 0
+    // when the file cannot be read or has no such record, -1 when its
+    // version has no records of that kind.
+    static LONG ReadLapExtDirect(const std::string& path, int lap, tagZOZ_LAP_EXT* record);
+    static LONG ReadRunDirect(const std::string& path, int run, tagZOZ_RUN* record);
+    static LONG ReadCcDirect(const std::string& path, int cc, tagZOZ_CC* record);
+    static LONG ReadLapDirect(const std::string& path, int lap, tagZOZ_LAP* record);
+    static LONG ReadMeasureDirect(const std::string& path, int measure, tagZOZ_MEASURE* record);
+    static LONG ReadMeasureExtDirect(const std::string& path, int measure, tagZOZ_MEASURE_EXT* record);
+    static LONG ReadTestInfoDirect(const std::string& path, tagZOZ_TESTINFO* record);
+    static LONG ReadTestInfoExtDirect(const std::string& path, tagZOZ_TESTINFO_EXT* record);
+    static LONG ReadLoggerInfoDirect(const std::string& path, tagZOZ_LOGGERINFO* record);
+    static LONG ReadRunHeaderDirect(const std::string& path, tagZOZ_RUNHEADER* record);
+
+    // Imports the text export of another data-acquisition tool (chosen by its
+    // first line) into a new version-600 run file at runPath and opens it.
+    // Codes: 19 malformed or runPath already exists, 20 the text file cannot
+    // be read, 21 empty, 22 no channel beside the time, 23 fewer than two
+    // samples, 24 no time column, 25 a time step that is no sampling
+    // frequency (or time that does not grow).
+    BOOL ImportTextFile(const std::string& textPath, const std::string& runPath, const BYTE* settings,
+                        LONG* error);
 
     // Shared reader steps.
     int NormaliseMeasures();
@@ -467,6 +505,10 @@ private:
     BOOL LoggerMeasuresEditable() const;
     // Counts, lengths and data pointers after a measure was deleted or inserted.
     void RecountMeasures();
+    // Makes the object the version-600 run of the imported channels and
+    // writes it to runPath.
+    BOOL BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL>& channels, const std::string& runPath,
+                          const std::string& textPath, LONG* error);
     // Lap count, stored length, changed flag, best lap and shown laps after
     // the laps were edited.
     void LapsChanged();
