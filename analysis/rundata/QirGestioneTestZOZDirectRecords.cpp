@@ -11,7 +11,18 @@ namespace trelvo {
 
 namespace {
 
-enum class DirectRecord { kLapExt, kRun, kCc, kLap, kMeasure, kMeasureExt, kTestInfo, kTestInfoExt, kLoggerInfo, kRunHeader };
+enum class DirectRecord {
+    kLapExt,
+    kRun,
+    kCc,
+    kLap,
+    kMeasure,
+    kMeasureExt,
+    kTestInfo,
+    kTestInfoExt,
+    kLoggerInfo,
+    kRunHeader
+};
 
 // Where a record lies in a file of the given layout and head; false when the
 // layout has no such record (position stays untouched), and count receives
@@ -30,7 +41,8 @@ bool RecordPlace(ZozLayout layout, const tagZOZ_HEAD& head, DirectRecord kind, s
             return true;
         case DirectRecord::kLap:
             *count = laps;
-            *position = kZoz451MeasuresOffset + tagZOZ_OLDMEASURE::kSize * measures + tagZOZ_LAP::kSize * index;
+            *position =
+                kZoz451MeasuresOffset + tagZOZ_OLDMEASURE::kSize * measures + tagZOZ_LAP::kSize * index;
             return true;
         default:
             return false; // its measures are older descriptors
@@ -108,8 +120,8 @@ bool RecordPlace(ZozLayout layout, const tagZOZ_HEAD& head, DirectRecord kind, s
         case DirectRecord::kLap:
         case DirectRecord::kLapExt:
             *count = laps;
-            *position =
-                lapsAt + kZozBlockGGSize * index + body + (kind == DirectRecord::kLapExt ? tagZOZ_LAP::kSize : 0);
+            *position = lapsAt + kZozBlockGGSize * index + body +
+                        (kind == DirectRecord::kLapExt ? tagZOZ_LAP::kSize : 0);
             return true;
         case DirectRecord::kRun:
             *count = runs;
@@ -136,7 +148,8 @@ template <class Record> LONG ReadDirect(const std::string& path, DirectRecord ki
         // A head block with a wrong sum still places the records.
         if (code != CQirGestioneTestZOZ::kAllOk && code != CQirGestioneTestZOZ::kChecksumError) return 0;
         std::uint64_t position = 0, count = 0;
-        if (!RecordPlace(head.version->layout, head, kind, static_cast<std::uint64_t>(index), &position, &count))
+        if (!RecordPlace(head.version->layout, head, kind, static_cast<std::uint64_t>(index), &position,
+                         &count))
             return -1;
         if (static_cast<std::uint64_t>(index) >= count) return 0;
         const BYTE* p = image.Bytes(position, Record::kSize);
@@ -171,7 +184,8 @@ LONG CQirGestioneTestZOZ::ReadMeasureDirect(const std::string& path, int measure
     return ReadDirect(path, DirectRecord::kMeasure, measure, record);
 }
 
-LONG CQirGestioneTestZOZ::ReadMeasureExtDirect(const std::string& path, int measure, tagZOZ_MEASURE_EXT* record) {
+LONG CQirGestioneTestZOZ::ReadMeasureExtDirect(const std::string& path, int measure,
+                                               tagZOZ_MEASURE_EXT* record) {
     return ReadDirect(path, DirectRecord::kMeasureExt, measure, record);
 }
 

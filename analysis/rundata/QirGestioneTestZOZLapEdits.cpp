@@ -78,7 +78,8 @@ BOOL CQirGestioneTestZOZ::MoveBeacon(double distance, LONG* error) {
     const std::int64_t total = m_header.totalTime;
     std::vector<std::int64_t> starts(m_laps.size(), 0);
     for (std::size_t i = 1; i < m_laps.size(); ++i)
-        starts[i] = std::clamp<std::int64_t>(static_cast<std::int64_t>(m_laps[i].start) + shift, starts[i - 1], total);
+        starts[i] = std::clamp<std::int64_t>(static_cast<std::int64_t>(m_laps[i].start) + shift,
+                                             starts[i - 1], total);
     for (std::size_t i = 0; i < m_laps.size(); ++i) {
         const std::int64_t end = i + 1 < m_laps.size() ? starts[i + 1] : std::max(total, starts[i]);
         m_laps[i].start = static_cast<DWORD>(starts[i]);
@@ -106,7 +107,8 @@ BOOL CQirGestioneTestZOZ::SplitLap(int lap, DWORD timeInLap, LONG* error) {
     second.start = first.start + timeInLap;
     first.lapTime = first.duration;
     second.lapTime = second.duration;
-    first.sampleCount = static_cast<DWORD>(static_cast<std::uint64_t>(first.sampleCount) * timeInLap / duration);
+    first.sampleCount =
+        static_cast<DWORD>(static_cast<std::uint64_t>(first.sampleCount) * timeInLap / duration);
     second.sampleCount = m_laps[a].sampleCount - first.sampleCount;
     first.kind = second.kind = 13;
     second.selected = 0;
@@ -170,8 +172,8 @@ BOOL CQirGestioneTestZOZ::MergeLaps(int lap, LONG* error) {
         }
     merged.duration = static_cast<DWORD>(duration);
     merged.lapTime = static_cast<DWORD>(lapTime);
-    merged.sampleCount = static_cast<DWORD>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(merged.sampleCount) + next.sampleCount, 0xFFFFFFFFu));
+    merged.sampleCount = static_cast<DWORD>(std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(merged.sampleCount) + next.sampleCount, 0xFFFFFFFFu));
     merged.enabled = 1;
     merged.kind = 13;
     merged.selected = (merged.selected || next.selected) ? 1 : 0;
@@ -198,7 +200,8 @@ BOOL CQirGestioneTestZOZ::WriteMathDefinition(int index, const tagMATH_DEFINITIO
     }
     // A new rate: the channel holds as many values as the run lasts at it.
     m.frequencyCode = definition.frequencyCode;
-    const std::uint64_t rate0 = m_timing.empty() ? 0 : static_cast<std::uint64_t>(std::max<SHORT>(m_timing[0].samplesPerSecond, 0));
+    const std::uint64_t rate0 =
+        m_timing.empty() ? 0 : static_cast<std::uint64_t>(std::max<SHORT>(m_timing[0].samplesPerSecond, 0));
     const std::uint64_t rate = static_cast<std::uint64_t>(ZozSampleRate(m.frequencyCode));
     if (rate0 > 0 && !m_measures.empty())
         m.sampleCount = static_cast<DWORD>(

@@ -41,7 +41,8 @@ BOOL CQirGestioneTestZOZ::GetTimeAtDistance(double distance, DWORD* timeMs) cons
     }
     const double before = m_distance[k - 1];
     const double after = m_distance[k];
-    const double fraction = after > before ? std::clamp((distance - before) / (after - before), 0.0, 1.0) : 0.0;
+    const double fraction =
+        after > before ? std::clamp((distance - before) / (after - before), 0.0, 1.0) : 0.0;
     const double t = (static_cast<double>(k - 1) + fraction) * kDistanceStepMs;
     if (t > 4294967295.0) return FALSE;
     *timeMs = static_cast<DWORD>(std::lround(t));
@@ -66,7 +67,8 @@ double CQirGestioneTestZOZ::GetLapLength(int lap) const {
     return GetLapDistanceAtTime(lap, m_laps[static_cast<std::size_t>(lap)].duration, &length) ? length : 0.0;
 }
 
-BOOL CQirGestioneTestZOZ::GetLapTimeAtDistance(int lap, double distance, double lapLength, DWORD* timeMs) const {
+BOOL CQirGestioneTestZOZ::GetLapTimeAtDistance(int lap, double distance, double lapLength,
+                                               DWORD* timeMs) const {
     if (!timeMs || lap < 0 || static_cast<std::size_t>(lap) >= m_laps.size()) return FALSE;
     const double own = GetLapLength(lap);
     if (lapLength > 0.0 && own > 0.0 && std::fabs(lapLength - own) <= 0.1 * own) distance *= own / lapLength;
@@ -113,7 +115,8 @@ BOOL CQirGestioneTestZOZ::GetChannelValueAtTime(int measure, DWORD timeMs, float
     return TRUE;
 }
 
-BOOL CQirGestioneTestZOZ::GetChannelValueAtDistance(int measure, int lap, double distance, float* value) const {
+BOOL CQirGestioneTestZOZ::GetChannelValueAtDistance(int measure, int lap, double distance,
+                                                    float* value) const {
     DWORD inLap = 0;
     if (!GetLapTimeAtDistance(lap, distance, 0.0, &inLap)) return FALSE;
     const std::uint64_t at = static_cast<std::uint64_t>(m_laps[static_cast<std::size_t>(lap)].start) + inLap;
@@ -147,7 +150,8 @@ const WORD* CQirGestioneTestZOZ::GetRawSampleAt(int measure, int lap, DWORD offs
 
 const float* CQirGestioneTestZOZ::GetDistanceEntryAt(int lap, DWORD offsetMs) const {
     if (lap < 0 || static_cast<std::size_t>(lap) >= m_laps.size()) return nullptr;
-    const std::uint64_t at = m_laps[static_cast<std::size_t>(lap)].start / kDistanceStepMs + offsetMs / kDistanceStepMs;
+    const std::uint64_t at =
+        m_laps[static_cast<std::size_t>(lap)].start / kDistanceStepMs + offsetMs / kDistanceStepMs;
     return at < m_distance.size() ? m_distance.data() + at : nullptr;
 }
 
@@ -187,8 +191,8 @@ BOOL CQirGestioneTestZOZ::GetLapChannelStats(int measure, int lap, tagLAP_CHANNE
 // Laps
 
 int CQirGestioneTestZOZ::CountRunLaps(SHORT runId) const {
-    return static_cast<int>(
-        std::count_if(m_laps.begin(), m_laps.end(), [runId](const tagZOZ_LAP& l) { return l.runId == runId; }));
+    return static_cast<int>(std::count_if(m_laps.begin(), m_laps.end(),
+                                          [runId](const tagZOZ_LAP& l) { return l.runId == runId; }));
 }
 
 BOOL CQirGestioneTestZOZ::IsDrivenLapKind(int kind) {
@@ -268,7 +272,8 @@ BOOL CQirGestioneTestZOZ::LoggerMeasuresEditable() const {
 
 void CQirGestioneTestZOZ::RecountMeasures() {
     m_header.measureCount = static_cast<SHORT>(m_measures.size());
-    m_header.sampleDataLength = static_cast<DWORD>(std::min<std::uint64_t>(ComputeSampleBytes(true), 0xFFFFFFFFu));
+    m_header.sampleDataLength =
+        static_cast<DWORD>(std::min<std::uint64_t>(ComputeSampleBytes(true), 0xFFFFFFFFu));
     // The flat layout derives its sample length from the file length.
     m_header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
     CheckDerivedHeaderValues();
@@ -277,7 +282,8 @@ void CQirGestioneTestZOZ::RecountMeasures() {
 
 BOOL CQirGestioneTestZOZ::DeleteMeasure(int index) {
     const int loggers = std::clamp<int>(m_header.loggerMeasureCount, 0, static_cast<int>(m_measures.size()));
-    if (index < 0 || static_cast<std::size_t>(index) >= m_measures.size() || (index < loggers && loggers <= 1))
+    if (index < 0 || static_cast<std::size_t>(index) >= m_measures.size() ||
+        (index < loggers && loggers <= 1))
         return FALSE;
     const std::size_t i = static_cast<std::size_t>(index);
     const bool logger = index < loggers;
@@ -347,7 +353,8 @@ BOOL CQirGestioneTestZOZ::InsertMeasure(int index, const tagZOZ_MEASURE& record,
             for (std::size_t k = 0; k < i; ++k)
                 if (m_measures[k].sensorType != kZozGpsSensorType) from += m_measures[k].sampleCount;
             from = std::min(from, m_converted.size());
-            m_converted.insert(m_converted.begin() + static_cast<std::ptrdiff_t>(from), record.sampleCount, 0.0f);
+            m_converted.insert(m_converted.begin() + static_cast<std::ptrdiff_t>(from), record.sampleCount,
+                               0.0f);
         }
         if (loggerMeasure) {
             std::size_t from = 0;
@@ -362,7 +369,8 @@ BOOL CQirGestioneTestZOZ::InsertMeasure(int index, const tagZOZ_MEASURE& record,
         const auto at = static_cast<std::ptrdiff_t>(i);
         m_measures.insert(m_measures.begin() + at, record);
         if (m_measureExts.size() + 1 >= m_measures.size())
-            m_measureExts.insert(m_measureExts.begin() + std::min<std::ptrdiff_t>(at, std::ssize(m_measureExts)),
+            m_measureExts.insert(m_measureExts.begin() +
+                                     std::min<std::ptrdiff_t>(at, std::ssize(m_measureExts)),
                                  tagZOZ_MEASURE_EXT());
         tagMEASURE_TIMING timing;
         timing.periodMs = ZozSamplePeriodMs(record.frequencyCode);
@@ -401,7 +409,8 @@ BOOL CQirGestioneTestZOZ::BuildLapStatistics(int measure) {
         tagLAP_DISTANCES& d = m_lapDistances[i];
         d.length = GetLapLength(lap);
         for (std::size_t k = 0; k < d.splitDistances.size(); ++k)
-            if (m_laps[i].splitMarks[k] != 0) GetLapDistanceAtTime(lap, m_laps[i].splitMarks[k], &d.splitDistances[k]);
+            if (m_laps[i].splitMarks[k] != 0)
+                GetLapDistanceAtTime(lap, m_laps[i].splitMarks[k], &d.splitDistances[k]);
     }
     return TRUE;
 }

@@ -61,7 +61,8 @@ std::vector<std::string_view> SplitCells(std::string_view line, char separator) 
     std::size_t at = 0;
     for (;;) {
         const std::size_t end = line.find(separator, at);
-        cells.push_back(Trim(line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at)));
+        cells.push_back(
+            Trim(line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at)));
         if (end == std::string_view::npos) break;
         at = end + 1;
     }
@@ -87,7 +88,8 @@ bool AnyNumber(const std::vector<std::string_view>& cells) {
 
 bool IsTimeName(std::string_view name) {
     std::string lower(Trim(name));
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return lower == "time" || lower.rfind("time ", 0) == 0 || lower.rfind("time[", 0) == 0;
 }
 
@@ -117,18 +119,21 @@ SHORT FrequencyCodeOfStep(double stepSeconds) {
 }
 
 // Rows of numbers below a header: the time column t and the channels' columns.
-void ReadRows(const std::vector<std::string_view>& lines, std::size_t from, char separator, std::size_t timeColumn,
-              std::vector<std::size_t> columns, std::vector<ImportedChannel*> channels, std::vector<double>& times) {
+void ReadRows(const std::vector<std::string_view>& lines, std::size_t from, char separator,
+              std::size_t timeColumn, std::vector<std::size_t> columns,
+              std::vector<ImportedChannel*> channels, std::vector<double>& times) {
     for (std::size_t i = from; i < lines.size(); ++i) {
         if (IsBlank(lines[i])) continue;
         const std::vector<std::string_view> cells = SplitCells(lines[i], separator);
         double t = 0;
-        if (timeColumn >= cells.size() || !ParseNumber(cells[timeColumn], &t)) throw ImportFailure{Z::kImportGenericError};
+        if (timeColumn >= cells.size() || !ParseNumber(cells[timeColumn], &t))
+            throw ImportFailure{Z::kImportGenericError};
         if (!times.empty() && !(t > times.back())) throw ImportFailure{Z::kImportFrequency}; // time must grow
         times.push_back(t);
         for (std::size_t k = 0; k < columns.size(); ++k) {
             double v = 0;
-            if (columns[k] >= cells.size() || !ParseNumber(cells[columns[k]], &v)) throw ImportFailure{Z::kImportGenericError};
+            if (columns[k] >= cells.size() || !ParseNumber(cells[columns[k]], &v))
+                throw ImportFailure{Z::kImportGenericError};
             channels[k]->values.push_back(v);
         }
     }
@@ -259,7 +264,8 @@ BOOL CQirGestioneTestZOZ::ImportTextFile(const std::string& textPath, const std:
 }
 
 BOOL CQirGestioneTestZOZ::BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL>& channels,
-                                           const std::string& runPath, const std::string& textPath, LONG* error) {
+                                           const std::string& runPath, const std::string& textPath,
+                                           LONG* error) {
     try {
         ResetForOpen();
         const std::size_t n = channels.size();
@@ -319,7 +325,8 @@ BOOL CQirGestioneTestZOZ::BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL
             }
             // A speed channel (its unit km/h or mph) can give the distance.
             std::string unit = c.unit;
-            std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            std::transform(unit.begin(), unit.end(), unit.begin(),
+                           [](unsigned char ch) { return std::tolower(ch); });
             if (unit == "km/h" || unit == "kmh" || unit == "mph") {
                 m.kind = 3;
                 if (m_header.speedReference < 0) m_header.speedReference = static_cast<SHORT>(i);
@@ -337,7 +344,8 @@ BOOL CQirGestioneTestZOZ::BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL
         lap.runId = 1;
         lap.enabled = 1;
         lap.selected = 1;
-        lap.sampleCount = static_cast<DWORD>(std::min<std::uint64_t>(totalTime * rateSum / 1000, 0xFFFFFFFFu));
+        lap.sampleCount =
+            static_cast<DWORD>(std::min<std::uint64_t>(totalTime * rateSum / 1000, 0xFFFFFFFFu));
         m_laps.assign(1, lap);
         m_lapExts.assign(1, tagZOZ_LAP_EXT());
         m_runs.resize(1);

@@ -49,10 +49,8 @@ TEST(DirectRecords, EachVersionGivesItsRecordsAndMinusOneForThoseItLacks) {
         int version;
         DirectResults first; // index 0
     } cases[] = {
-        {320, {-1, -1, -1, 1, -1, -1, 1, -1, -1, -1}},
-        {451, {-1, -1, -1, 1, 1, -1, 1, -1, -1, -1}},
-        {500, {1, -1, -1, 1, 1, 1, 1, 1, -1, 1}},
-        {550, {1, -1, -1, 1, 1, 1, 1, 1, -1, 1}},
+        {320, {-1, -1, -1, 1, -1, -1, 1, -1, -1, -1}}, {451, {-1, -1, -1, 1, 1, -1, 1, -1, -1, -1}},
+        {500, {1, -1, -1, 1, 1, 1, 1, 1, -1, 1}},      {550, {1, -1, -1, 1, 1, 1, 1, 1, -1, 1}},
         {600, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
@@ -103,7 +101,8 @@ namespace {
 std::string Table(const std::string& first, int rows, double step) {
     std::string s = first + "\n";
     for (int i = 0; i < rows; ++i)
-        s += std::to_string(i * step) + "\t" + std::to_string(36.0) + "\t" + std::to_string(i * 10 - 200) + "\n";
+        s += std::to_string(i * step) + "\t" + std::to_string(36.0) + "\t" + std::to_string(i * 10 - 200) +
+             "\n";
     return s;
 }
 
@@ -114,12 +113,14 @@ TEST(TextImport, EachLayoutBecomesARunThatOpens) {
     for (const char* channel : {"Speed [km/h]", "Load [N]"}) {
         blocks += "{ChannelBlock}\nTime\t" + std::string(channel) + "\n";
         for (int i = 0; i < 50; ++i)
-            blocks += std::to_string(i * 0.1) + "\t" + std::to_string(channel[0] == 'S' ? 36.0 : i * 2.5) + "\n";
+            blocks +=
+                std::to_string(i * 0.1) + "\t" + std::to_string(channel[0] == 'S' ? 36.0 : i * 2.5) + "\n";
     }
     std::string comma = "\"Format\",\"MoTeC CSV File\"\n\"Venue\",\"Track\"\n\n\"Time\",\"Speed\",\"Oil\"\n"
                         "\"s\",\"km/h\",\"bar\"\n\n";
     for (int i = 0; i < 200; ++i)
-        comma += std::to_string(i * 0.01) + "," + std::to_string(36.0) + "," + std::to_string(i * 0.01) + "\r\n";
+        comma +=
+            std::to_string(i * 0.01) + "," + std::to_string(36.0) + "," + std::to_string(i * 0.01) + "\r\n";
     struct Case {
         const char* what;
         std::string text;
@@ -131,13 +132,19 @@ TEST(TextImport, EachLayoutBecomesARunThatOpens) {
     } cases[] = {
         {"channel blocks", blocks, {"Speed", "Load"}, {"km/h", "N"}, {2, 2}, 5000, 122.5f},
         {"comma export", comma, {"Speed", "Oil"}, {"km/h", "bar"}, {5, 5}, 2000, 1.99f},
-        {"table with units in the names", Table("Time [s]\tSpeed [km/h]\tTemp [C]", 20, 0.05), {"Speed", "Temp"},
-         {"km/h", "C"}, {3, 3}, 1000, -10.0f},
+        {"table with units in the names",
+         Table("Time [s]\tSpeed [km/h]\tTemp [C]", 20, 0.05),
+         {"Speed", "Temp"},
+         {"km/h", "C"},
+         {3, 3},
+         1000,
+         -10.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RunFolder f;
-        const std::string text = f.dir.Write("export.txt", std::vector<std::uint8_t>(c.text.begin(), c.text.end()));
+        const std::string text =
+            f.dir.Write("export.txt", std::vector<std::uint8_t>(c.text.begin(), c.text.end()));
         const std::string runPath = f.dir.Path() + "/imported.zoz";
         CQirGestioneTestZOZ run;
         LONG error = -1;
@@ -159,7 +166,8 @@ TEST(TextImport, EachLayoutBecomesARunThatOpens) {
         EXPECT_NEAR(again.m_distance[10], 10.0, 0.01);
         const std::size_t count = again.GetConvertedCount(1);
         ASSERT_GT(count, 0u);
-        EXPECT_NEAR(again.GetConvertedValues(1)[count - 1], c.lastOfSecond, std::fabs(c.lastOfSecond) * 1e-3 + 1e-3);
+        EXPECT_NEAR(again.GetConvertedValues(1)[count - 1], c.lastOfSecond,
+                    std::fabs(c.lastOfSecond) * 1e-3 + 1e-3);
         EXPECT_EQ(ZozText(again.m_testInfo.testName), "export");
     }
 }
@@ -193,7 +201,8 @@ TEST(TextImport, DamagedShortAndOddFilesGiveTheirCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RunFolder f;
-        const std::string text = f.dir.Write("bad.txt", std::vector<std::uint8_t>(c.text.begin(), c.text.end()));
+        const std::string text =
+            f.dir.Write("bad.txt", std::vector<std::uint8_t>(c.text.begin(), c.text.end()));
         const std::string runPath = f.dir.Path() + "/out.zoz";
         CQirGestioneTestZOZ run;
         LONG error = -1;
@@ -205,7 +214,8 @@ TEST(TextImport, DamagedShortAndOddFilesGiveTheirCodes) {
     RunFolder f;
     CQirGestioneTestZOZ run;
     LONG error = -1;
-    EXPECT_FALSE(run.ImportTextFile(f.dir.Path() + "/missing.txt", f.dir.Path() + "/out.zoz", f.units, &error));
+    EXPECT_FALSE(
+        run.ImportTextFile(f.dir.Path() + "/missing.txt", f.dir.Path() + "/out.zoz", f.units, &error));
     EXPECT_EQ(error, 20);
     // An existing run file is never overwritten by an import.
     const std::string text = f.dir.Write("good.txt", std::vector<std::uint8_t>(good.begin(), good.end()));

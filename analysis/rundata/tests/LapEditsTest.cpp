@@ -88,11 +88,10 @@ TEST(LapEdits, SpeedReferenceTakesOnlySpeedsAndKeepsTheOldOneOnFailure) {
         SHORT reference; // afterwards
         double at10;     // distance entry 10 afterwards
     } cases[] = {
-        {2, TRUE, 2, 20.0},  // kind 3
-        {1, FALSE, 2, 20.0}, // an ordinary measure
-        {3, FALSE, 2, 20.0}, // the math channel, type 0, is no speed
-        {9, FALSE, 2, 20.0},
-        {0, TRUE, 0, 10.0},  // sensor type 1
+        {2, TRUE, 2, 20.0},                      // kind 3
+        {1, FALSE, 2, 20.0},                     // an ordinary measure
+        {3, FALSE, 2, 20.0},                     // the math channel, type 0, is no speed
+        {9, FALSE, 2, 20.0}, {0, TRUE, 0, 10.0}, // sensor type 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.measure);
@@ -120,10 +119,16 @@ TEST(LapEdits, MoveBeacon) {
         {"5 m back", nullptr, -5.0, 0, {3500, 3000, 3500}},
         {"zero distance", nullptr, 0.0, 14, {4000, 3000, 3000}},
         {"one lap", [](CQirGestioneTestZOZ& r) { r.m_laps.resize(1); }, 5.0, 15, {4000}},
-        {"no speed reference", [](CQirGestioneTestZOZ& r) { r.m_header.speedReference = -1; }, 5.0, 16,
+        {"no speed reference",
+         [](CQirGestioneTestZOZ& r) { r.m_header.speedReference = -1; },
+         5.0,
+         16,
          {4000, 3000, 3000}},
         {"no boundary reaches the distance", nullptr, 1e7, 13, {4000, 3000, 3000}},
-        {"far back: only the boundary at 70 m gives a shift; none goes below 0", nullptr, -60.0, 0,
+        {"far back: only the boundary at 70 m gives a shift; none goes below 0",
+         nullptr,
+         -60.0,
+         0,
          {0, 1000, 9000}},
     };
     for (const Case& c : cases) {
@@ -152,18 +157,42 @@ TEST(LapEdits, SplitAndMergeLapsAreSavedInTheRunsOwnVersion) {
         std::vector<int> numbers;
         std::vector<int> kinds;
     } cases[] = {
-        {"split lap 1 at 1.5 s", [](CQirGestioneTestZOZ& r, LONG* e) { return r.SplitLap(1, 1500, e); }, 0,
-         {4000, 1500, 1500, 3000}, {1, 2, 3, 4}, {1, 13, 13, 1}},
-        {"merge laps 0 and 1", [](CQirGestioneTestZOZ& r, LONG* e) { return r.MergeLaps(0, e); }, 0,
-         {7000, 3000}, {1, 3}, {13, 1}},
-        {"split at the lap's start", [](CQirGestioneTestZOZ& r, LONG* e) { return r.SplitLap(1, 0, e); }, 12,
-         {4000, 3000, 3000}, {1, 2, 3}, {1, 1, 1}},
-        {"split at its end", [](CQirGestioneTestZOZ& r, LONG* e) { return r.SplitLap(1, 3000, e); }, 12,
-         {4000, 3000, 3000}, {1, 2, 3}, {1, 1, 1}},
-        {"split a lap that is not there", [](CQirGestioneTestZOZ& r, LONG* e) { return r.SplitLap(3, 10, e); },
-         12, {4000, 3000, 3000}, {1, 2, 3}, {1, 1, 1}},
-        {"merge the last lap", [](CQirGestioneTestZOZ& r, LONG* e) { return r.MergeLaps(2, e); }, 12,
-         {4000, 3000, 3000}, {1, 2, 3}, {1, 1, 1}},
+        {"split lap 1 at 1.5 s",
+         [](CQirGestioneTestZOZ& r, LONG* e) { return r.SplitLap(1, 1500, e); },
+         0,
+         {4000, 1500, 1500, 3000},
+         {1, 2, 3, 4},
+         {1, 13, 13, 1}},
+        {"merge laps 0 and 1",
+         [](CQirGestioneTestZOZ& r, LONG* e) { return r.MergeLaps(0, e); },
+         0,
+         {7000, 3000},
+         {1, 3},
+         {13, 1}},
+        {"split at the lap's start",
+         [](CQirGestioneTestZOZ& r, LONG* e) { return r.SplitLap(1, 0, e); },
+         12,
+         {4000, 3000, 3000},
+         {1, 2, 3},
+         {1, 1, 1}},
+        {"split at its end",
+         [](CQirGestioneTestZOZ& r, LONG* e) { return r.SplitLap(1, 3000, e); },
+         12,
+         {4000, 3000, 3000},
+         {1, 2, 3},
+         {1, 1, 1}},
+        {"split a lap that is not there",
+         [](CQirGestioneTestZOZ& r, LONG* e) { return r.SplitLap(3, 10, e); },
+         12,
+         {4000, 3000, 3000},
+         {1, 2, 3},
+         {1, 1, 1}},
+        {"merge the last lap",
+         [](CQirGestioneTestZOZ& r, LONG* e) { return r.MergeLaps(2, e); },
+         12,
+         {4000, 3000, 3000},
+         {1, 2, 3},
+         {1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

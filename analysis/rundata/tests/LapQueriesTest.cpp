@@ -82,8 +82,18 @@ TEST(LapQueries, DistanceAndTimeAtAPoint) {
         {"lap 1 at 500 ms", [&](double* x) { return run.GetLapDistanceAtTime(1, 500, x); }, TRUE, 5.0},
         {"past the buffer", [&](double* x) { return run.GetDistanceAtTime(4000000, x); }, FALSE, 0},
         {"lap out of range", [&](double* x) { return run.GetLapDistanceAtTime(3, 0, x); }, FALSE, 0},
-        {"lap 0 length", [&](double* x) { *x = run.GetLapLength(0); return TRUE; }, TRUE, 40.0},
-        {"lap 2 length", [&](double* x) { *x = run.GetLapLength(2); return TRUE; }, TRUE, 30.0},
+        {"lap 0 length",
+         [&](double* x) {
+             *x = run.GetLapLength(0);
+             return TRUE;
+         },
+         TRUE, 40.0},
+        {"lap 2 length",
+         [&](double* x) {
+             *x = run.GetLapLength(2);
+             return TRUE;
+         },
+         TRUE, 30.0},
     };
     for (const DistanceCase& c : distances) {
         SCOPED_TRACE(c.what);
@@ -100,9 +110,10 @@ TEST(LapQueries, DistanceAndTimeAtAPoint) {
         {"run at 15.5 m", [&](DWORD* x) { return run.GetTimeAtDistance(15.5, x); }, TRUE, 1550},
         {"lap 1 at 15 m", [&](DWORD* x) { return run.GetLapTimeAtDistance(1, 15.0, 0.0, x); }, TRUE, 1500},
         // 33 m is within 10 % of the lap's 30 m: 15 m of it are 13.64 m here.
-        {"scaled to a 33 m lap", [&](DWORD* x) { return run.GetLapTimeAtDistance(1, 15.0, 33.0, x); }, TRUE, 1364},
-        {"50 m is too far off to scale", [&](DWORD* x) { return run.GetLapTimeAtDistance(1, 15.0, 50.0, x); }, TRUE,
-         1500},
+        {"scaled to a 33 m lap", [&](DWORD* x) { return run.GetLapTimeAtDistance(1, 15.0, 33.0, x); }, TRUE,
+         1364},
+        {"50 m is too far off to scale", [&](DWORD* x) { return run.GetLapTimeAtDistance(1, 15.0, 50.0, x); },
+         TRUE, 1500},
         {"10 m from lap 0's end", [&](DWORD* x) { return run.GetTimeToCover(0, 10.0, x); }, TRUE, 1000},
         {"negative distance", [&](DWORD* x) { return run.GetTimeAtDistance(-1.0, x); }, FALSE, 0},
         {"beyond the buffer", [&](DWORD* x) { return run.GetTimeAtDistance(1e9, x); }, FALSE, 0},
@@ -238,22 +249,34 @@ TEST(MeasureEdits, DeleteAndInsertKeepTheOthersAndSaveToAFileThatOpens) {
         const char* what;
         int version;
         std::function<BOOL(CQirGestioneTestZOZ&)> edit;
-        std::vector<std::string> names;       // the measures afterwards
-        std::vector<std::uint16_t> firstRaw;  // each logger measure's sample 5 afterwards
+        std::vector<std::string> names;      // the measures afterwards
+        std::vector<std::uint16_t> firstRaw; // each logger measure's sample 5 afterwards
         int loggers;
     } cases[] = {
-        {"delete the speed reference", 600, [](CQirGestioneTestZOZ& r) { return r.DeleteMeasure(0); },
-         {"Ramp", "Flat"}, {5, 7}, 2},
-        {"delete the middle measure (version 451)", 451, [](CQirGestioneTestZOZ& r) { return r.DeleteMeasure(1); },
-         {"Speed", "Flat"}, {360, 7}, 2},
-        {"insert a logger measure", 600,
+        {"delete the speed reference",
+         600,
+         [](CQirGestioneTestZOZ& r) { return r.DeleteMeasure(0); },
+         {"Ramp", "Flat"},
+         {5, 7},
+         2},
+        {"delete the middle measure (version 451)",
+         451,
+         [](CQirGestioneTestZOZ& r) { return r.DeleteMeasure(1); },
+         {"Speed", "Flat"},
+         {360, 7},
+         2},
+        {"insert a logger measure",
+         600,
          [](CQirGestioneTestZOZ& r) {
              tagZOZ_MEASURE m = r.m_measures[2];
              SetZozText(m.name, "New");
              return r.InsertMeasure(1, m, TRUE);
          },
-         {"Speed", "New", "Ramp", "Flat"}, {360, 0, 5, 7}, 4},
-        {"append a math channel", 600,
+         {"Speed", "New", "Ramp", "Flat"},
+         {360, 0, 5, 7},
+         4},
+        {"append a math channel",
+         600,
          [](CQirGestioneTestZOZ& r) {
              tagZOZ_MEASURE m;
              SetZozText(m.name, "Math");
@@ -262,7 +285,9 @@ TEST(MeasureEdits, DeleteAndInsertKeepTheOthersAndSaveToAFileThatOpens) {
              m.mathStoredFlag = 1;
              return r.InsertMeasure(3, m, FALSE);
          },
-         {"Speed", "Ramp", "Flat", "Math"}, {360, 5, 7}, 3},
+         {"Speed", "Ramp", "Flat", "Math"},
+         {360, 5, 7},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,7 +317,8 @@ TEST(MeasureEdits, DeleteAndInsertKeepTheOthersAndSaveToAFileThatOpens) {
     EXPECT_FALSE(o.run.DeleteMeasure(-1));
     EXPECT_FALSE(o.run.DeleteMeasure(3));
     EXPECT_FALSE(o.run.InsertMeasure(4, tagZOZ_MEASURE(), FALSE)) << "past the end";
-    EXPECT_FALSE(o.run.InsertMeasure(1, tagZOZ_MEASURE(), FALSE)) << "a math channel among the logger measures";
+    EXPECT_FALSE(o.run.InsertMeasure(1, tagZOZ_MEASURE(), FALSE))
+        << "a math channel among the logger measures";
     ASSERT_TRUE(o.run.DeleteMeasure(2));
     ASSERT_TRUE(o.run.DeleteMeasure(1));
     EXPECT_FALSE(o.run.DeleteMeasure(0)) << "the last logger measure stays";
