@@ -152,14 +152,18 @@ void CQirGestioneTestZOZ::ResetForOpen() {
     m_openedPath.clear();
 }
 
-LONG CQirGestioneTestZOZ::RefusalOfHead(const std::string& path, const std::string& shownPath,
-                                         std::uint64_t length) const {
+LONG CQirGestioneTestZOZ::CheckOpeningHead(std::uint64_t length, const std::string* path,
+                                            const std::string* shownPath) const {
     const int version = m_header.version;
     if (m_header.signature != kZozSignature) return kUnknownSignature;
     if (version < 600 && m_header.fileLength != length) return kWrongLength;
-    if (platform::IsReadOnly(path)) return kReadOnly;
-    const platform::PathParts parts = platform::SplitPath(shownPath);
-    if (platform::Utf8ToCp1252(parts.fname + parts.ext).size() >= 40) return kNameTooLong;
+    if (path) {
+        if (platform::IsReadOnly(*path)) return kReadOnly;
+        // The name checked is the one the file is known by (a file checked
+        // before its rename is known by its final name).
+        platform::PathParts parts = platform::SplitPath(shownPath ? *shownPath : *path);
+        if (platform::Utf8ToCp1252(parts.fname + parts.ext).size() >= 40) return kNameTooLong;
+    }
     if (m_header.lapCount <= 0) return kNoLaps;
     if ((version < 600 && m_header.measureCount <= 0) || m_header.measureCount < 0) return kNoMeasures;
     if (version == 600 && m_runHeader.runCount == 0) return kNoRuns;
@@ -183,18 +187,61 @@ LONG CQirGestioneTestZOZ::CheckRunFileOpens(const std::string& path, const std::
         m_testInfo = head.testInfo;
         m_testInfoExt = head.testInfoExt;
         m_loggerInfo = head.loggerInfo;
-        error = RefusalOfHead(path, finalPath, image.Length());
+        error = CheckOpeningHead(image.Length(), &path, &finalPath);
         if (error != kAllOk) return error;
+        // The real reader, as the opening runs it; a file read here is not
+        // rewritten (an older version converted on opening).
         LONG saveNeeded = 0;
-        if (!ReadVersion(image, &saveNeeded, FALSE, &error) || !LoadedRunReopens(&error))
-            return error != kAllOk ? error : kGenericError;
+        m_probing = true;
+        const BOOL read = ReadVersion(image, &saveNeeded, FALSE, &error);
+        m_probing = false;
+        if (!read) return error != kAllOk ? error : kGenericError;
     } catch (const CFileException&) {
         error = kErrorOpening;
     } catch (const std::exception&) {
         error = kErrorOpening;
     }
+    m_probing = false;
     ResetForOpen();
     return error;
+}
+
+BOOL CQirGestioneTestZOZ::ReadsBack(const std::vector<BYTE>& bytes, LONG* error) const {
+    // A fresh object opens the bytes as the file they would become: the same
+    // head checks and the same version reader, with the samples. It writes
+    // nothing (a converted older file is not rewritten).
+    CQirGestioneTestZOZ probe;
+    probe.m_probing = true;
+    probe.m_settings = m_settings;
+    probe.m_configDatabase = m_configDatabase;
+    probe.m_sensorCache = m_sensorCache;
+    probe.m_math.SetUnitSystemFlag(m_settings);
+    *error = kAllOk;
+    try {
+        CZozImage image;
+        image.OpenMemory(bytes, m_openedPath);
+        tagZOZ_HEAD head;
+        const LONG headCode = ParseZozHead(image, head);
+        if (headCode != kAllOk) {
+            *error = headCode;
+            return FALSE;
+        }
+        probe.m_header = head.header;
+        probe.m_runHeader = head.runHeader;
+        probe.m_testInfo = head.testInfo;
+        probe.m_testInfoExt = head.testInfoExt;
+        probe.m_loggerInfo = head.loggerInfo;
+        if (const LONG code = probe.CheckOpeningHead(image.Length(), nullptr); code != kAllOk) {
+            *error = code;
+            return FALSE;
+        }
+        LONG saveNeeded = 0;
+        return probe.ReadVersion(image, &saveNeeded, FALSE, error);
+    } catch (const CFileException&) {
+    } catch (const std::exception&) {
+    }
+    *error = kErrorOpening;
+    return FALSE;
 }
 
 BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOOL preRead, BOOL rawMode,
@@ -238,9 +285,8 @@ BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOO
         }
         const int version = m_header.version;
 
-        const LONG refusal = RefusalOfHead(path, path, length);
-        if (refusal != kAllOk) {
-            *error = refusal;
+        if (const LONG code = CheckOpeningHead(length, &path); code != kAllOk) {
+            *error = code;
             return FALSE;
         }
 
@@ -264,7 +310,7 @@ BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOO
 
         LONG saveNeeded = 0;
         const BOOL result = ReadVersion(image, &saveNeeded, FALSE, error);
-        if (!result || !LoadedRunReopens(error)) {
+        if (!result) {
             m_loaded = 0;
             return FALSE;
         }
@@ -757,8 +803,6 @@ BOOL CQirGestioneTestZOZ::AllocOldReaderBuffers(tagOLD_READER_BUFFERS& work, std
 void CQirGestioneTestZOZ::FreeOldReaderBuffers(tagOLD_READER_BUFFERS& work) const {
     work = tagOLD_READER_BUFFERS();
 }
-
-void CQirGestioneTestZOZ::FreeLapStatistics() {}
 
 const WORD* CQirGestioneTestZOZ::GetRawSamples(int measure) const {
     if (measure < 0 || static_cast<std::size_t>(measure) >= m_rawOffsets.size() || m_rawSamples.empty())

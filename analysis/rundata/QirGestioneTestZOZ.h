@@ -71,6 +71,45 @@ struct tagGPS_DECODED {
     std::array<double, 8> values{};
 };
 
+// A channel over one lap: its smallest, largest and average value, and when
+// (ms from the lap start) and where (distance from the lap start) the two
+// extremes lie.
+struct tagLAP_CHANNEL_STATS {
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    float average = 0.0f;
+    DWORD minimumTimeMs = 0;
+    DWORD maximumTimeMs = 0;
+    double minimumDistance = 0.0;
+    double maximumDistance = 0.0;
+};
+
+// One lap's distances: its length and the distance from its start at each of
+// its split marks (0 where the lap has no such mark).
+struct tagLAP_DISTANCES {
+    double length = 0.0;
+    std::array<double, 10> splitDistances{};
+};
+
+// One channel of an imported text file: its values at one sampling-frequency code.
+struct tagIMPORTED_CHANNEL {
+    std::string name;
+    std::string unit;
+    SHORT frequencyCode = 0;
+    std::vector<double> values;
+};
+
+// What defines a math channel in its measure record.
+struct tagMATH_DEFINITION {
+    std::string name;       // at most 19 bytes are kept
+    std::string unit;       // at most 9 bytes
+    SHORT kind = 1;
+    SHORT smoothingPasses = 0;
+    SHORT frequencyCode = 0;
+    std::string formula;     // the definition texts, at most 255 bytes each
+    std::string definition2;
+};
+
 // Work area of the reader of versions 100, 200 and 320.
 struct tagOLD_READER_BUFFERS {
     std::vector<tagZOZ_OLDMEASURE> descriptors;
@@ -98,8 +137,19 @@ public:
         kNoRuns = 10,
         kErrorWriting = 11,
         kModifyingLaps = 12,
+        kBeaconImpossible = 13,
+        kZeroShift = 14,
+        kTooFewLaps = 15,
+        kNoSpeedReference = 16,
         kGenericError = 17,
         kBadParam = 18,
+        kImportGenericError = 19,
+        kImportOpeningError = 20,
+        kImportEmptyFile = 21,
+        kImportTooFewMeasures = 22,
+        kImportTooFewSamples = 23,
+        kImportNoReference = 24,
+        kImportFrequency = 25,
     };
 
     // Save requests.
@@ -138,6 +188,29 @@ public:
     BOOL ReadZoz550(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error);
     BOOL ReadZoz600(const std::string& path, LONG* saveNeeded, BOOL recordOnly, LONG* error);
     BOOL PreReadRunFile(const std::string& path, LONG* error);
+
+    // One record straight from a file, without loading the run: 1 read, 0
+    // when the file cannot be read or has no such record, -1 when its
+    // version has no records of that kind.
+    static LONG ReadLapExtDirect(const std::string& path, int lap, tagZOZ_LAP_EXT* record);
+    static LONG ReadRunDirect(const std::string& path, int run, tagZOZ_RUN* record);
+    static LONG ReadCcDirect(const std::string& path, int cc, tagZOZ_CC* record);
+    static LONG ReadLapDirect(const std::string& path, int lap, tagZOZ_LAP* record);
+    static LONG ReadMeasureDirect(const std::string& path, int measure, tagZOZ_MEASURE* record);
+    static LONG ReadMeasureExtDirect(const std::string& path, int measure, tagZOZ_MEASURE_EXT* record);
+    static LONG ReadTestInfoDirect(const std::string& path, tagZOZ_TESTINFO* record);
+    static LONG ReadTestInfoExtDirect(const std::string& path, tagZOZ_TESTINFO_EXT* record);
+    static LONG ReadLoggerInfoDirect(const std::string& path, tagZOZ_LOGGERINFO* record);
+    static LONG ReadRunHeaderDirect(const std::string& path, tagZOZ_RUNHEADER* record);
+
+    // Imports the text export of another data-acquisition tool (chosen by its
+    // first line) into a new version-600 run file at runPath and opens it.
+    // Codes: 19 malformed or runPath already exists, 20 the text file cannot
+    // be read, 21 empty, 22 no channel beside the time, 23 fewer than two
+    // samples, 24 no time column, 25 a time step that is no sampling
+    // frequency (or time that does not grow).
+    BOOL ImportTextFile(const std::string& textPath, const std::string& runPath, const BYTE* settings,
+                        LONG* error);
 
     // Shared reader steps.
     int NormaliseMeasures();
@@ -248,6 +321,98 @@ public:
     // for a measure or lap out of range or a time past the samples.
     float* GetChannelSamples(int measure, int lap, DWORD offsetMs);
 
+    // --- Lap and channel edits ---------------------------------------------------
+    // Makes a measure the speed reference (sensor types 1, 2, 38, 93 or a
+    // measure of kind 3) and builds the distance from it; when that fails
+    // the previous reference stays. FALSE when refused or failed.
+    BOOL SetSpeedReference(int measure);
+    // Moves every lap boundary by the average time the vehicle needs to cover
+    // distance from it (negative: backwards), within the run's time. Codes:
+    // 14 zero distance, 15 fewer than two laps, 16 no speed reference, 13 no
+    // boundary gives a time.
+    BOOL MoveBeacon(double distance, LONG* error);
+    // Splits a lap at timeInLap after its start into two laps of kind 13 and
+    // saves the file in its own version. Code 12 when the time is not inside
+    // the lap or memory runs out; a failed save gives its code.
+    BOOL SplitLap(int lap, DWORD timeInLap, LONG* error);
+    // Merges a lap with the next lap of its run (durations and lap times
+    // added, enabled, kind 13, selected when either was) and saves the file
+    // in its own version. Code 12 when there is no such next lap.
+    BOOL MergeLaps(int lap, LONG* error);
+    // Writes a math channel's definition into its measure record; a new
+    // frequency code gives the channel its new sample count and reprocesses
+    // every measure. FALSE for an index that is not a math channel.
+    BOOL WriteMathDefinition(int index, const tagMATH_DEFINITION& definition);
+    // Writes the definition into the math channel of the same name; FALSE
+    // when the run has none.
+    BOOL ReplaceMathChannel(const tagMATH_DEFINITION& definition);
+    // A measure's unit text; empty out of range.
+    std::string GetMeasureUnitLabel(int index) const;
+
+    // --- Lap and channel queries ----------------------------------------------------
+    // The distance buffer at a time from the start of the run, interpolated
+    // between its 100 ms entries; FALSE without a buffer or past its end.
+    BOOL GetDistanceAtTime(DWORD timeMs, double* distance) const;
+    // The first time from the start of the run at which the distance buffer
+    // reaches distance; FALSE when it never does.
+    BOOL GetTimeAtDistance(double distance, DWORD* timeMs) const;
+    // The distance covered within a lap up to timeMs after its start.
+    BOOL GetLapDistanceAtTime(int lap, DWORD timeMs, double* distance) const;
+    // The time after a lap's start at which distance is covered within it. A
+    // lapLength within 10 % of the lap's own length scales the distance to the
+    // lap (distance given on a track of lapLength); 0 or a length further off
+    // takes the distance as it is.
+    BOOL GetLapTimeAtDistance(int lap, double distance, double lapLength, DWORD* timeMs) const;
+    // A lap's length from the distance buffer (metres, or feet in imperial
+    // units); 0.0 without one.
+    double GetLapLength(int lap) const;
+    // Smallest, largest and average value of a measure over a lap.
+    BOOL GetLapChannelStats(int measure, int lap, tagLAP_CHANNEL_STATS* stats) const;
+    // A measure's converted value at a time from the start of the run.
+    BOOL GetChannelValueAtTime(int measure, DWORD timeMs, float* value) const;
+    // A measure's value where the lap has covered distance.
+    BOOL GetChannelValueAtDistance(int measure, int lap, double distance, float* value) const;
+    // One of the eight decoded GPS values (field 0 to 7) at a time.
+    BOOL GetGpsFieldAtTime(int field, DWORD timeMs, double* value) const;
+    // The raw sample of a logger measure at a lap's start plus offsetMs; null
+    // out of range.
+    const WORD* GetRawSampleAt(int measure, int lap, DWORD offsetMs) const;
+    // The distance entry at a lap's start plus offsetMs; null out of range.
+    const float* GetDistanceEntryAt(int lap, DWORD offsetMs) const;
+    // Laps whose run id is runId.
+    int CountRunLaps(SHORT runId) const;
+    // FALSE for the lap kinds that are not a lap driven in full: 2 to 11, 128,
+    // 131, 133 to 135, 137 and 138.
+    static BOOL IsDrivenLapKind(int kind);
+    // The index of the longest enabled lap of a run (by its id); -1 when none.
+    int FindLongestLap(SHORT runId) const;
+    // The time needed to cover distance from a lap's end; FALSE when the
+    // distance buffer ends first.
+    BOOL GetTimeToCover(int lap, double distance, DWORD* timeMs) const;
+    // A speed in the run's unit (km/h, or mph in imperial units) in m/s.
+    float SpeedToMetresPerSecond(float value) const;
+    // The two track points nearest to (x, y) in the horizontal plane, nearest
+    // first; FALSE with fewer than two points.
+    BOOL FindNearestTrackPoints(double x, double y, int* nearest, int* second) const;
+    // Where (x, y) lies along the line through track points a and b: 0 at a,
+    // 1 at b. FALSE when the points are out of range or coincide.
+    BOOL GetPositionOnTrackLine(int a, int b, double x, double y, double* position) const;
+
+    // --- Measures and per-lap statistics ------------------------------------------
+    // Removes a measure with its samples and values; the counts, lengths, the
+    // speed reference and the GPS measure follow. FALSE for an index out of
+    // range or the last logger measure.
+    BOOL DeleteMeasure(int index);
+    // Inserts a measure before index (the measure count appends it): among
+    // the logger measures (index up to their count, with loggerMeasure) its
+    // raw samples are zero; otherwise it is a math channel whose values are
+    // zero. FALSE for an index out of range or without memory.
+    BOOL InsertMeasure(int index, const tagZOZ_MEASURE& record, BOOL loggerMeasure);
+    // Builds the per-lap statistics of a measure and every lap's distances.
+    BOOL BuildLapStatistics(int measure);
+    const std::vector<tagLAP_CHANNEL_STATS>& GetLapStatistics() const { return m_lapStatistics; }
+    const std::vector<tagLAP_DISTANCES>& GetLapDistances() const { return m_lapDistances; }
+
     // --- Track ------------------------------------------------------------------------
     // Builds the track (one point every 100 ms) from the GPS measure or from
     // the position log beside the file, and the distance buffer from it.
@@ -259,6 +424,9 @@ public:
     void CentreTrack();
     void RotateTrackAboutY(double angle);
     void RotateTrackAboutZ(double angle);
+    void RotateTrackAboutX(double angle);
+    static void SphericalToCartesian(double latitude, double longitude, double radius, double* x, double* y,
+                                     double* z);
     static void CartesianToSpherical(double x, double y, double z, double* latitude, double* longitude,
                                      double* radius);
     // Files of version 320 and older: takes each logger measure's second sensor
@@ -324,6 +492,9 @@ public:
     // Minimum x, y, z then maximum x, y, z of the track.
     std::array<double, 6> m_trackExtent{};
     CQirGestioneMath m_math;
+    // Per-lap statistics tables (BuildLapStatistics); freed by FreeLapStatistics.
+    std::vector<tagLAP_CHANNEL_STATS> m_lapStatistics;
+    std::vector<tagLAP_DISTANCES> m_lapDistances;
 
 protected:
     void NoteStep(std::string step) { m_openingSteps.push_back(std::move(step)); }
@@ -336,10 +507,21 @@ protected:
 private:
     void ResetTrack();
     void ZeroConvertedValues(int index);
+    // Whether logger measures may be deleted or inserted in this version.
+    BOOL LoggerMeasuresEditable() const;
+    // Counts, lengths and data pointers after a measure was deleted or inserted.
+    void RecountMeasures();
+    // Makes the object the version-600 run of the imported channels and
+    // writes it to runPath.
+    BOOL BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL>& channels, const std::string& runPath,
+                          const std::string& textPath, LONG* error);
+    // Lap count, stored length, changed flag, best lap and shown laps after
+    // the laps were edited.
+    void LapsChanged();
+    // Converts every logger measure and computes every math channel again
+    // into a converted buffer sized for the measures' counts.
+    BOOL ReprocessAllMeasures();
     void ResetForOpen();
-    // The opening's checks of the head just read (m_header, m_runHeader) for
-    // a file of length bytes at path, named by shownPath: kAllOk or the code.
-    LONG RefusalOfHead(const std::string& path, const std::string& shownPath, std::uint64_t length) const;
     friend const tagZOZ_VERSION* FindZozVersion(int version);
     // The readers of each layout, on the opened file (see the version table).
     BOOL ReadValuesLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
@@ -353,9 +535,25 @@ private:
     BOOL ReadVersion(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
     BOOL OpenCommon(CZozImage& image, std::size_t& measuresAt, LONG* error);
     BOOL CountsFitFile(std::uint64_t fileLength, LONG* error) const;
-    // FALSE with the opening's code (8, 9 or 10) when the run as read could not
-    // be opened again once saved.
-    BOOL LoadedRunReopens(LONG* error) const;
+    // The opening's checks of the head held in m_header and m_runHeader for a
+    // file of length bytes; path (when given) adds the checks of the file's
+    // attributes and of its name (shownPath's, when the file is checked
+    // before it takes that name). kAllOk or the opening's code.
+    LONG CheckOpeningHead(std::uint64_t length, const std::string* path,
+                          const std::string* shownPath = nullptr) const;
+    // Reads bytes with the opening's head checks and the real version reader,
+    // in a fresh object: TRUE when they open, else FALSE with the code.
+    BOOL ReadsBack(const std::vector<BYTE>& bytes, LONG* error) const;
+    // Replaces path with bytes only when they read back; a file that would
+    // not open again is not written (error 11).
+    BOOL CommitCheckedFile(const std::string& path, const std::vector<BYTE>& bytes, LONG* error);
+    void LayOut600(std::vector<BYTE>& out) const;
+    void LayOut451(std::vector<BYTE>& out) const;
+    BOOL LayOut500(std::vector<BYTE>& out, DWORD* dataOffset, LONG* error) const;
+    BOOL LayOut550(std::vector<BYTE>& out, DWORD* dataOffset, LONG* error) const;
+    // Records of versions 500 to 599 from the given head.
+    void AppendRecords500(std::vector<BYTE>& out, const tagZOZ_HEADER& header,
+                          const tagZOZ_RUNHEADER& runHeader) const;
     BOOL ParseMeasures(CZozImage& image, std::size_t at, std::size_t count, LONG* error);
     BOOL ReadMeasuresTwoPass(CZozImage& image, std::size_t at, BOOL recordOnly, LONG* error);
     BOOL ParseLaps(CZozImage& image, std::size_t at, LONG* error);
@@ -366,7 +564,6 @@ private:
     BOOL MathCountsPlausible() const;
     BOOL ReadOlderLoggerImage(CZozImage& image, LONG* error);
     BOOL ReadKeptTail(std::uint64_t from, std::vector<BYTE>& tail) const;
-    void AppendRecords500(std::vector<BYTE>& out) const;
     void SetRunDefaults(tagZOZ_RUN& run) const;
     void PutActualFileName(const std::string& path);
 
@@ -390,6 +587,8 @@ private:
     // that could not be encoded into raw samples: a save would lose them, so it
     // is refused.
     bool m_valuesNotEncoded = false;
+    // Set in the object that reads a laid-out file back: it reads, never writes.
+    bool m_probing = false;
 };
 
 } // namespace trelvo

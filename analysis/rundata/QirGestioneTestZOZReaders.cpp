@@ -77,32 +77,6 @@ BOOL CQirGestioneTestZOZ::OpenCommon(CZozImage& image, std::size_t& measuresAt, 
     return TRUE;
 }
 
-BOOL CQirGestioneTestZOZ::LoadedRunReopens(LONG* error) const {
-    // The checks of the opening, on the run as the readers left it (a file of
-    // version 320 or older is held as version 451): what a save writes from
-    // this run must pass them when the file is opened again.
-    const int version = m_header.version;
-    const std::size_t measures = m_measures.size();
-    if (m_laps.empty()) {
-        *error = kNoLaps;
-        return FALSE;
-    }
-    // Below version 600 a run without logger measures has no samples to hold.
-    if (version < 600 && (measures == 0 || m_header.loggerMeasureCount <= 0)) {
-        *error = kNoMeasures;
-        return FALSE;
-    }
-    if (version >= 600 && m_runs.empty()) {
-        *error = kNoRuns;
-        return FALSE;
-    }
-    if (measures > 0 && (m_header.sampleDataLength == 0 || m_header.convertedLength == 0)) {
-        *error = kNoLaps;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL CQirGestioneTestZOZ::CountsFitFile(std::uint64_t fileLength, LONG* error) const {
     const std::int64_t measures = m_header.measureCount;
     const std::int64_t laps = m_header.lapCount;
@@ -917,9 +891,9 @@ BOOL CQirGestioneTestZOZ::ReadValuesLayout(CZozImage& image, LONG* /*saveNeeded*
             for (std::size_t i = 0; i < m_measures.size(); ++i)
                 if (m_measures[i].kind == 3) m_header.speedReference = static_cast<SHORT>(i);
 
-        // A converted run that the version-451 reader would refuse is refused
-        // now, before the file is rewritten.
-        if (!LoadedRunReopens(error)) return FALSE;
+        // A run read back to check a save writes nothing. The rewrite below is
+        // a checked save: a converted run the reader would refuse is not written.
+        if (m_probing) return TRUE;
         if (encoded) {
             // The file is rewritten as version 451 at once; the backup made on
             // opening keeps it as it was.

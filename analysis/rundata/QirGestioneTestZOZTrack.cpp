@@ -199,6 +199,25 @@ void CQirGestioneTestZOZ::RotateTrackAboutZ(double angle) {
     }
 }
 
+void CQirGestioneTestZOZ::RotateTrackAboutX(double angle) {
+    const double s = static_cast<float>(std::sin(angle));
+    const double c = static_cast<float>(std::cos(angle));
+    for (tagTRACK_POSITION& p : m_track) {
+        const double y = p.y * c - p.z * s;
+        const double z = p.y * s + p.z * c;
+        p.y = y;
+        p.z = z;
+    }
+}
+
+void CQirGestioneTestZOZ::SphericalToCartesian(double latitude, double longitude, double radius, double* x,
+                                               double* y, double* z) {
+    const double horizontal = radius * std::cos(latitude);
+    if (x) *x = horizontal * std::cos(longitude);
+    if (y) *y = horizontal * std::sin(longitude);
+    if (z) *z = radius * std::sin(latitude);
+}
+
 void CQirGestioneTestZOZ::CartesianToSpherical(double x, double y, double z, double* latitude,
                                                double* longitude, double* radius) {
     const double horizontal = std::sqrt(x * x + y * y);

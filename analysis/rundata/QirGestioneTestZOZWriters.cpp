@@ -3,6 +3,7 @@
 // through a temporary file and a rename, so a failed save leaves the original
 // whole. The target is always the path that was opened.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
 
@@ -20,10 +21,14 @@ constexpr const char* kSaveBackupName = "QIR_AnalysisZoz.bak";
 // The sample bytes of the raw words, low byte first; missing words are zero.
 std::vector<BYTE> SampleBytes(const ZozWordBuffer& words, std::size_t firstWord, std::size_t bytes) {
     std::vector<BYTE> out(bytes, 0);
-    for (std::size_t i = 0; i < bytes; ++i) {
-        const std::size_t w = firstWord + i / 2;
-        if (w >= words.size()) break;
-        out[i] = static_cast<BYTE>((i & 1) ? words[w] >> 8 : words[w]);
+    const std::size_t held = firstWord < words.size() ? std::min(bytes, (words.size() - firstWord) * 2) : 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (held > 0) std::memcpy(out.data(), words.data() + firstWord, held);
+    } else {
+        for (std::size_t i = 0; i < held; ++i) {
+            const WORD w = words[firstWord + i / 2];
+            out[i] = static_cast<BYTE>((i & 1) ? w >> 8 : w);
+        }
     }
     return out;
 }
@@ -115,10 +120,17 @@ BOOL CQirGestioneTestZOZ::UpgradeToVersion600() {
     return TRUE;
 }
 
-BOOL CQirGestioneTestZOZ::WriteZoz600(const std::string& path, LONG* error) {
-    LONG scratch = 0;
-    if (!error) error = &scratch;
-    FindBestLap();
+BOOL CQirGestioneTestZOZ::CommitCheckedFile(const std::string& path, const std::vector<BYTE>& bytes,
+                                            LONG* error) {
+    LONG readBack = kAllOk;
+    if (!ReadsBack(bytes, &readBack)) {
+        *error = kErrorWriting;
+        return FALSE;
+    }
+    return CommitFile(path, bytes, error);
+}
+
+void CQirGestioneTestZOZ::LayOut600(std::vector<BYTE>& out) const {
     tagZOZ_FILE600 file;
     file.header = m_header;
     file.runHeader = m_runHeader;
@@ -140,16 +152,21 @@ BOOL CQirGestioneTestZOZ::WriteZoz600(const std::string& path, LONG* error) {
         Zoz600SampleOffset(file.measures.size(), file.laps.size(), file.runs.size(), file.ccs.size()) +
         sampleBytes);
     std::vector<BYTE> samples = SampleBytes(m_rawSamples, 0, sampleBytes);
-    std::vector<BYTE> out = BuildZoz600(file, samples.data(), samples.size());
-    return CommitFile(path, out, error);
+    out = BuildZoz600(file, samples.data(), samples.size());
 }
 
-BOOL CQirGestioneTestZOZ::WriteZoz451(const std::string& path, LONG* error) {
+BOOL CQirGestioneTestZOZ::WriteZoz600(const std::string& path, LONG* error) {
     LONG scratch = 0;
     if (!error) error = &scratch;
     FindBestLap();
-    const std::size_t sampleBytes = m_header.sampleDataLength;
     std::vector<BYTE> out;
+    LayOut600(out);
+    return CommitCheckedFile(path, out, error);
+}
+
+void CQirGestioneTestZOZ::LayOut451(std::vector<BYTE>& out) const {
+    const std::size_t sampleBytes = m_header.sampleDataLength;
+    out.clear();
     tagZOZ_HEADER header = m_header;
     header.measureCount = static_cast<SHORT>(m_measures.size());
     header.lapCount = static_cast<SHORT>(m_laps.size());
@@ -162,12 +179,21 @@ BOOL CQirGestioneTestZOZ::WriteZoz451(const std::string& path, LONG* error) {
         AppendZozRecord(out, lap);
     std::vector<BYTE> samples = SampleBytes(m_rawSamples, 0, sampleBytes);
     out.insert(out.end(), samples.begin(), samples.end());
-    return CommitFile(path, out, error);
 }
 
-void CQirGestioneTestZOZ::AppendRecords500(std::vector<BYTE>& out) const {
-    AppendZozRecord(out, m_header);
-    AppendZozRecord(out, m_runHeader);
+BOOL CQirGestioneTestZOZ::WriteZoz451(const std::string& path, LONG* error) {
+    LONG scratch = 0;
+    if (!error) error = &scratch;
+    FindBestLap();
+    std::vector<BYTE> out;
+    LayOut451(out);
+    return CommitCheckedFile(path, out, error);
+}
+
+void CQirGestioneTestZOZ::AppendRecords500(std::vector<BYTE>& out, const tagZOZ_HEADER& header,
+                                           const tagZOZ_RUNHEADER& runHeader) const {
+    AppendZozRecord(out, header);
+    AppendZozRecord(out, runHeader);
     AppendZozRecord(out, m_testInfo);
     AppendZozRecord(out, m_testInfoExt);
     for (std::size_t i = 0; i < m_measures.size(); ++i) {
@@ -180,46 +206,61 @@ void CQirGestioneTestZOZ::AppendRecords500(std::vector<BYTE>& out) const {
     }
 }
 
+BOOL CQirGestioneTestZOZ::LayOut500(std::vector<BYTE>& out, DWORD* dataOffset, LONG* error) const {
+    std::vector<BYTE> kept;
+    if (!ReadKeptTail(m_runHeader.dataOffset, kept)) {
+        *error = kErrorWriting;
+        return FALSE;
+    }
+    tagZOZ_HEADER header = m_header;
+    tagZOZ_RUNHEADER runHeader = m_runHeader;
+    header.measureCount = static_cast<SHORT>(m_measures.size());
+    header.lapCount = static_cast<SHORT>(m_laps.size());
+    out.clear();
+    AppendRecords500(out, header, runHeader);
+    const std::uint64_t dataAt = ZozNextPadBoundary(out.size());
+    PadZeros(out, dataAt);
+    runHeader.dataOffset = static_cast<DWORD>(dataAt);
+    header.fileLength = static_cast<DWORD>(dataAt + kept.size());
+    header.Write(out.data());
+    runHeader.Write(out.data() + kZoz500RunHeaderOffset);
+    out.insert(out.end(), kept.begin(), kept.end());
+    *dataOffset = runHeader.dataOffset;
+    return TRUE;
+}
+
 BOOL CQirGestioneTestZOZ::WriteZoz500(const std::string& path, LONG* error) {
     LONG scratch = 0;
     if (!error) error = &scratch;
     FindBestLap();
-    std::vector<BYTE> kept;
-    if (!ReadKeptTail(m_runHeader.dataOffset, kept)) {
-        *error = kErrorWriting;
-        return FALSE;
-    }
+    std::vector<BYTE> out;
+    DWORD dataAt = 0;
+    if (!LayOut500(out, &dataAt, error) || !CommitCheckedFile(path, out, error)) return FALSE;
+    // The run now describes the file written: the next save keeps the data
+    // from its new place.
     m_header.measureCount = static_cast<SHORT>(m_measures.size());
     m_header.lapCount = static_cast<SHORT>(m_laps.size());
-    std::vector<BYTE> out;
-    AppendRecords500(out);
-    const std::uint64_t dataAt = ZozNextPadBoundary(out.size());
-    PadZeros(out, dataAt);
-    m_runHeader.dataOffset = static_cast<DWORD>(dataAt);
-    m_header.fileLength = static_cast<DWORD>(dataAt + kept.size());
-    m_header.Write(out.data());
-    m_runHeader.Write(out.data() + kZoz500RunHeaderOffset);
-    out.insert(out.end(), kept.begin(), kept.end());
-    return CommitFile(path, out, error);
+    m_runHeader.dataOffset = dataAt;
+    m_header.fileLength = static_cast<DWORD>(out.size());
+    return TRUE;
 }
 
-BOOL CQirGestioneTestZOZ::WriteZoz550(const std::string& path, LONG* error) {
-    LONG scratch = 0;
-    if (!error) error = &scratch;
+BOOL CQirGestioneTestZOZ::LayOut550(std::vector<BYTE>& out, DWORD* dataOffset, LONG* error) const {
     if (m_measures.size() < 2) {
         *error = kErrorWriting;
         return FALSE;
     }
-    FindBestLap();
     std::vector<BYTE> kept;
     if (!ReadKeptTail(m_runHeader.dataOffset, kept)) {
         *error = kErrorWriting;
         return FALSE;
     }
-    m_header.measureCount = static_cast<SHORT>(m_measures.size());
-    m_header.lapCount = static_cast<SHORT>(m_laps.size());
-    std::vector<BYTE> out;
-    AppendRecords500(out);
+    tagZOZ_HEADER header = m_header;
+    tagZOZ_RUNHEADER runHeader = m_runHeader;
+    header.measureCount = static_cast<SHORT>(m_measures.size());
+    header.lapCount = static_cast<SHORT>(m_laps.size());
+    out.clear();
+    AppendRecords500(out, header, runHeader);
     // Measure 0 at the first boundary, measure 1 at the next boundary that
     // measure 0 does not reach: the same places the reader uses.
     const std::uint64_t first = ZozNextPadBoundary(out.size());
@@ -235,12 +276,31 @@ BOOL CQirGestioneTestZOZ::WriteZoz550(const std::string& path, LONG* error) {
     out.insert(out.end(), samples1.begin(), samples1.end());
     const std::uint64_t dataAt = ZozNextPadBoundary(out.size());
     PadZeros(out, dataAt);
-    m_runHeader.dataOffset = static_cast<DWORD>(dataAt);
-    m_header.fileLength = static_cast<DWORD>(dataAt + kept.size());
-    m_header.Write(out.data());
-    m_runHeader.Write(out.data() + kZoz500RunHeaderOffset);
+    runHeader.dataOffset = static_cast<DWORD>(dataAt);
+    header.fileLength = static_cast<DWORD>(dataAt + kept.size());
+    header.Write(out.data());
+    runHeader.Write(out.data() + kZoz500RunHeaderOffset);
     out.insert(out.end(), kept.begin(), kept.end());
-    return CommitFile(path, out, error);
+    *dataOffset = runHeader.dataOffset;
+    return TRUE;
+}
+
+BOOL CQirGestioneTestZOZ::WriteZoz550(const std::string& path, LONG* error) {
+    LONG scratch = 0;
+    if (!error) error = &scratch;
+    if (m_measures.size() < 2) {
+        *error = kErrorWriting;
+        return FALSE;
+    }
+    FindBestLap();
+    std::vector<BYTE> out;
+    DWORD dataAt = 0;
+    if (!LayOut550(out, &dataAt, error) || !CommitCheckedFile(path, out, error)) return FALSE;
+    m_header.measureCount = static_cast<SHORT>(m_measures.size());
+    m_header.lapCount = static_cast<SHORT>(m_laps.size());
+    m_runHeader.dataOffset = dataAt;
+    m_header.fileLength = static_cast<DWORD>(out.size());
+    return TRUE;
 }
 
 BOOL CQirGestioneTestZOZ::RewriteHeaders(LONG* error) {
@@ -287,7 +347,7 @@ BOOL CQirGestioneTestZOZ::RewriteHeaders(LONG* error) {
             AppendZozBlock(out, kZozTagII, body.data(), body.size());
         }
         out.insert(out.end(), original.begin() + static_cast<std::ptrdiff_t>(part), original.end());
-        if (!CommitFile(m_openedPath, out, error)) return FALSE;
+        if (!CommitCheckedFile(m_openedPath, out, error)) return FALSE;
         platform::DeleteFile(backup);
         return TRUE;
     } catch (const std::exception&) {

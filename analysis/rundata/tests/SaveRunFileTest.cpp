@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <functional>
 
 #include "analysis/rundata/tests/RunDataTestSupport.h"
 #include "platform/ByteOrder.h"
@@ -81,7 +82,7 @@ TEST(SaveRunFile, OpenSaveOpenKeepsEveryVersion) {
 }
 
 TEST(SaveRunFile, UpgradeTo600FromEveryOlderVersion) {
-    for (int version : {320, 400, 450, 451, 500, 550}) {
+    for (int version : {100, 200, 320, 400, 450, 451, 500, 550}) {
         SCOPED_TRACE(version);
         RunFolder f;
         std::string path = f.Write(SmallRun(version));
@@ -363,4 +364,55 @@ TEST(SaveRunFile, OldMeasuresTakeTheirSensorKindsWhenEncoded) {
     EXPECT_EQ(reopened.m_header.version, 451);
     EXPECT_EQ(reopened.m_measures[0].sensorType, 70);
     EXPECT_EQ(RawOf(reopened, 0), RawOf(run, 0));
+}
+
+// A run that opens may still make a file that the reader would refuse (damage
+// the reader repairs in memory but a layout cannot hold): such a save is
+// refused and the file on disk stays as it was.
+TEST(SaveRunFile, SaveThatWouldNotOpenAgainIsRefusedWithoutWriting) {
+    struct Case {
+        const char* what;
+        std::function<void(RunFilePlan&)> damage;
+        int request;
+    } cases[] = {
+        {"version 100 with a GPS-typed measure saved as 600",
+         [](RunFilePlan& p) {
+             p.version = 100;
+             p.measures[0].sensorType = 2000;
+         },
+         CQirGestioneTestZOZ::kSaveUpgrade600},
+        {"version 451 with a GPS-typed measure saved as 600",
+         [](RunFilePlan& p) {
+             p.version = 451;
+             p.measures[0].sensorType = 2000;
+         },
+         CQirGestioneTestZOZ::kSaveUpgrade600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFilePlan plan = SmallRun(320);
+        c.damage(plan);
+        if (plan.version <= 320) {
+            plan.measures[0].values.clear();
+            for (std::uint16_t w : plan.measures[0].samples)
+                plan.measures[0].values.push_back(static_cast<float>(w));
+        }
+        RunFolder f;
+        const std::string path = f.Write(plan);
+        CQirGestioneTestZOZ run;
+        LONG error = -1;
+        if (!f.Open(run, path, &error)) {
+            ADD_FAILURE() << "the damaged run should open, code " << error;
+            continue;
+        }
+        const std::vector<std::uint8_t> before = f.Read(path);
+        LONG saveError = -1;
+        if (run.SaveRunFile(&saveError, c.request)) {
+            CQirGestioneTestZOZ again;
+            EXPECT_TRUE(f.Open(again, path, &error)) << "a saved file must open again, code " << error;
+        } else {
+            EXPECT_EQ(saveError, CQirGestioneTestZOZ::kErrorWriting);
+            EXPECT_EQ(f.Read(path), before) << "a refused save writes nothing";
+        }
+    }
 }

@@ -120,8 +120,16 @@ LONG ParseZozHead(CZozImage& image, tagZOZ_HEAD& head) {
 
 // ---------------------------------------------------------------------------
 
+void CZozImage::OpenMemory(const std::vector<BYTE>& bytes, const std::string& path) {
+    m_head.clear();
+    m_path = path;
+    m_memory = &bytes;
+    m_length = bytes.size();
+}
+
 bool CZozImage::Open(const std::string& path) {
     m_head.clear();
+    m_memory = nullptr;
     m_path = path;
     if (!m_file.Open(path, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) return false;
     try {
@@ -134,6 +142,7 @@ bool CZozImage::Open(const std::string& path) {
 }
 
 const BYTE* CZozImage::Bytes(std::uint64_t at, std::uint64_t size) {
+    if (m_memory) return Fits(at, size) ? m_memory->data() + at : nullptr;
     if (!m_file.IsOpen() || !Fits(at, size)) return nullptr;
     const std::uint64_t end = at + size;
     if (end > m_head.size()) {
@@ -157,6 +166,11 @@ const BYTE* CZozImage::Bytes(std::uint64_t at, std::uint64_t size) {
 }
 
 bool CZozImage::ReadInto(std::uint64_t at, std::uint64_t size, void* dest) {
+    if (m_memory) {
+        if (!Fits(at, size)) return false;
+        if (size > 0) std::memcpy(dest, m_memory->data() + at, static_cast<std::size_t>(size));
+        return true;
+    }
     if (!m_file.IsOpen() || !Fits(at, size)) return false;
     auto* out = static_cast<BYTE*>(dest);
     // What was read already is copied; the rest comes from the file.

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "analysis/rundata/RunFileRecords.h"
 #include "analysis/rundata/zoz/ZozBuffer.h"
@@ -91,6 +92,9 @@ public:
 
     // false when the file cannot be opened.
     bool Open(const std::string& path);
+    // Reads bytes held in memory as if they were the file at path (not
+    // copied: they must outlive the image).
+    void OpenMemory(const std::vector<BYTE>& bytes, const std::string& path);
     const std::string& Path() const { return m_path; }
     std::uint64_t Length() const { return m_length; }
     bool Fits(std::uint64_t at, std::uint64_t size) const { return at <= m_length && size <= m_length - at; }
@@ -101,6 +105,7 @@ public:
 
 private:
     CFile m_file;
+    const std::vector<BYTE>* m_memory = nullptr;
     std::string m_path;
     std::uint64_t m_length = 0;
     ZozByteBuffer m_head;

@@ -518,6 +518,18 @@ TEST_F(SplitViewTest, TheCloseCrossUnloadsTheRunOfItsTab) {
     EXPECT_EQ(m_view->GetTabOffset(), 0);
 }
 
+TEST_F(SplitViewTest, ClosingTheViewFreesThePerLapStatisticsOfEveryRun) {
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps()}));
+    ASSERT_TRUE(m_doc->Slot(0).BuildLapStatistics(0));
+    ASSERT_FALSE(m_doc->Slot(0).GetLapStatistics().empty());
+    ASSERT_FALSE(m_doc->Slot(0).GetLapDistances().empty());
+    m_views.view = nullptr;
+    m_parent.reset(); // the view goes with its window
+    EXPECT_TRUE(m_doc->Slot(0).GetLapStatistics().empty());
+    EXPECT_TRUE(m_doc->Slot(0).GetLapDistances().empty());
+    EXPECT_TRUE(m_doc->HasRun(0)) << "the run itself stays loaded";
+}
+
 // A view whose page preparation fails, as a printer driver may.
 class CFailingPreview : public CViewFormIstotempi {
 public:
