@@ -192,7 +192,7 @@ TEST(DrawnTextFit, CutOutsideOverlappingAndCoveredTextsAreFound) {
          {}},
         {"too narrow",
          [](CDC& dc) {
-             CRect r(10, 10, 40, 40);
+             CRect r(150, 10, 180, 40);
              dc.DrawText("minimum value", &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
          },
          {"minimum value cut"}},
@@ -211,8 +211,9 @@ TEST(DrawnTextFit, CutOutsideOverlappingAndCoveredTextsAreFound) {
         {"past the area",
          [](CDC& dc) { dc.TextOut(390, 10, "00.00.000"); },
          {"00.00.000 outside"}},
-        {"on each other",
+        {"on each other", // (an opaque background would cover it as well)
          [](CDC& dc) {
+             dc.SetBkMode(TRANSPARENT);
              dc.TextOut(20, 20, "-12.000");
              dc.TextOut(30, 22, "average");
          },
