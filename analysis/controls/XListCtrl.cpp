@@ -1,5 +1,6 @@
 #include "analysis/controls/XListCtrl.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "analysis/foundations/QirGestioneColori.h"
@@ -555,14 +556,61 @@ void CXListCtrl::PaintCell(CDC& dc, int row, int column, const CRect& rect) {
         DrawText(dc, row, column, rect, text, background); // no list of the system has images
 }
 
-BOOL CXListCtrl::OnDrawCell(CDC* dc, int row, int column, const CRect& rect) {
-    if (!dc) return FALSE;
+void CXListCtrl::UseCharSetFont() {
     if (m_charSet == SHIFTJIS_CHARSET && !m_japaneseFont) {
         // Japanese texts: a font of height 15 in that character set, kept while the list uses it.
         m_japaneseFont = std::make_unique<CFont>();
         m_japaneseFont->CreateFont(15, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "");
         SetFont(m_japaneseFont.get(), TRUE);
     }
+}
+
+int CXListCtrl::GetCellNeededWidth(int row, int column) {
+    const tagLIST_CELL* cell = Cell(row, column);
+    std::string text = cell && cell->bProgress ? ApplyIntFormat(cell->strProgressFormat, 100)
+                       : cell && cell->bValueBar && !cell->bShowValueText ? std::string()
+                                                                          : GetCellDisplayText(row, column);
+    if (text.empty()) return 0;
+    UseCharSetFont();
+    // Measured as DrawText and the buttons draw it: the list's font, a bold copy for bold cells.
+    CRecordingDC dc;
+    dc.SetToolkitTextMeasures(true);
+    if (GetFont()) dc.SelectObject(GetFont());
+    CFont bold;
+    if (cell && cell->bBold && !cell->bProgress && !cell->bValueBar) {
+        LOGFONT lf;
+        lf.lfHeight = -12;
+        lf.lfFaceName = "DejaVu Sans";
+        if (CFont* current = GetFont()) current->GetLogFont(&lf);
+        lf.lfWeight = FW_BOLD;
+        bold.CreateFontIndirect(lf);
+        dc.SelectObject(&bold);
+    }
+    int width = dc.GetTextExtent(text).cx + 6; // the text's margins and the grid line
+    if (cell && cell->nCheck >= 0 && !cell->bCheckAsButton) {
+        CRect bounds;
+        const int box = GetItemRect(row, &bounds, LVIR_BOUNDS) ? bounds.Height() - 1 : 16;
+        width += 9 + box + 4; // the box and its gaps before the text
+    }
+    return width;
+}
+
+void CXListCtrl::FitColumnsToTexts() {
+    const int columns = GetColumnCount();
+    for (int column = 0; column < columns; ++column) {
+        int widest = 0;
+        for (int row = 0; row < GetItemCount(); ++row) {
+            const tagLIST_CELL* first = Cell(row, 0);
+            if (first && first->bSpanRow) continue;
+            widest = std::max(widest, GetCellNeededWidth(row, column));
+        }
+        if (widest > GetColumnWidth(column)) SetColumnWidth(column, widest);
+    }
+}
+
+BOOL CXListCtrl::OnDrawCell(CDC* dc, int row, int column, const CRect& rect) {
+    if (!dc) return FALSE;
+    UseCharSetFont();
     if (GetFont()) dc->SelectObject(GetFont());
     PaintCell(*dc, row, column, rect);
     return TRUE;

@@ -121,6 +121,13 @@ public:
 
     // Paints one cell (rect in client coordinates) as the list does.
     void PaintCell(CDC& dc, int row, int column, const CRect& rect);
+    // Widens every column to the widest cell it holds (a bold text measured
+    // bold, a check box with its box), in the font the list paints with;
+    // columns are never narrowed, span rows do not count. Translated texts
+    // of any length stay whole.
+    void FitColumnsToTexts();
+    // The width a cell's content needs, in pixels (0 for an empty cell).
+    int GetCellNeededWidth(int row, int column);
 
     // Prints one page (from 1) of the list into a rectangle of a printer or
     // preview device: pages run across the columns first; each cell with its
@@ -157,6 +164,8 @@ protected:
 
 private:
     void ReadSystemColors();
+    // The list's font in its character set (the Japanese font is made once).
+    void UseCharSetFont();
     void GetDrawColors(int row, int column, COLORREF& text, COLORREF& background);
     void DrawText(CDC& dc, int row, int column, const CRect& rect, COLORREF text, COLORREF background);
     void DrawCheckbox(CDC& dc, int row, int column, const CRect& rect, COLORREF text, COLORREF background);

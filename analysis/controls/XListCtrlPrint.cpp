@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "analysis/controls/MiniExcel.h"
@@ -34,6 +36,112 @@ std::string OneField(std::string text) {
     return text;
 }
 
+void MakePrintFont(CFont& font, int height, BYTE charSet) {
+    font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, charSet, 0, 0, 0, 0, "Arial");
+}
+
+// The pieces a text may be broken into: at its blanks and after its
+// hyphens; a text without blanks also between its wide (three-byte, such as
+// Japanese) characters. Each piece says whether a blank stood before it.
+std::vector<std::pair<std::string, bool>> LinePieces(const std::string& text) {
+    std::vector<std::pair<std::string, bool>> pieces;
+    const bool wideBreaks = text.find(' ') == std::string::npos;
+    std::string current;
+    bool blankBefore = false;
+    auto flush = [&](bool nextAfterBlank) {
+        if (!current.empty()) pieces.emplace_back(current, blankBefore);
+        current.clear();
+        blankBefore = nextAfterBlank;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == ' ') {
+            flush(true);
+        } else if (wideBreaks && c >= 0xE0 && c < 0xF0 && i + 2 < text.size()) {
+            flush(false);
+            current = text.substr(i, 3);
+            i += 2;
+            flush(false);
+        } else {
+            current += static_cast<char>(c);
+            if (c == '-' && current.size() > 1) flush(false);
+        }
+    }
+    flush(false);
+    return pieces;
+}
+
+// A cell's text, whole: on one line in the printing font when it fits, else
+// on one line in a font up to a fifth smaller, else broken at its blanks and
+// hyphens over the lines the cell holds, and when that does not fit either,
+// in a smaller font (down to a third of the printing size). Centred both ways.
+void PrintCellText(CDC* dc, const std::string& text, const CRect& cell, int fontHeight, BYTE charSet) {
+    const bool pixels = dc->GetMapMode() == MM_TEXT;
+    const int margin = pixels ? 2 : 40;
+    const int width = std::abs(cell.right - cell.left) - 2 * margin;
+    // Measures in logical units round: a pixel or two is kept in hand.
+    const int slack = pixels ? 1 : dc->LengthToLogical(2, true);
+    const int height = std::abs(cell.bottom - cell.top) - slack;
+    const int down = cell.bottom < cell.top ? -1 : 1; // y grows downward on the device
+    if (width <= 0 || height <= 0) return;
+    const int smallest = std::max(1, fontHeight / 3);
+    const auto pieces = LinePieces(text);
+    CFont font;
+    auto select = [&](int size) -> CFont* {
+        font.DeleteObject();
+        MakePrintFont(font, size, charSet);
+        return dc->SelectObject(&font);
+    };
+    // Lines centred as a block in the cell, each centred on its own.
+    auto drawLines = [&](const std::vector<std::string>& lines, int lineHeight) {
+        const int total = lineHeight * static_cast<int>(lines.size());
+        int top = cell.top + down * (height + slack - total) / 2;
+        for (const std::string& line : lines) {
+            CRect r(cell.left + margin, top, cell.right - margin, top + down * lineHeight);
+            dc->DrawText(line, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            top += down * lineHeight;
+        }
+    };
+    auto oneLine = [&](int size, bool force) {
+        CFont* previous = select(size);
+        const CSize line = dc->GetTextExtent(text);
+        const bool fits = line.cx <= width && line.cy <= height;
+        if (fits || force) drawLines({text}, std::min<int>(line.cy, height));
+        dc->SelectObject(previous);
+        return fits;
+    };
+    auto wrapped = [&](int size) {
+        if (pieces.size() < 2) return false;
+        CFont* previous = select(size);
+        std::vector<std::string> lines;
+        std::string current;
+        bool fits = true;
+        for (const auto& [piece, blank] : pieces) {
+            const std::string joined = current.empty() ? piece : current + (blank ? " " : "") + piece;
+            if (dc->GetTextExtent(joined).cx <= width) {
+                current = joined;
+                continue;
+            }
+            if (!current.empty()) lines.push_back(current);
+            current = piece;
+            if (dc->GetTextExtent(piece).cx > width) fits = false;
+        }
+        lines.push_back(current);
+        const int lineHeight = dc->GetTextExtent(text).cy;
+        fits = fits && lineHeight * static_cast<int>(lines.size()) <= height;
+        if (fits) drawLines(lines, lineHeight);
+        dc->SelectObject(previous);
+        return fits;
+    };
+    for (int size = fontHeight; size >= fontHeight * 4 / 5 && size >= smallest; size = size * 19 / 20 - 1)
+        if (oneLine(size, false)) return;
+    for (int size = fontHeight; size > smallest; size = size * 9 / 10) {
+        if (wrapped(size)) return;
+        if (size < fontHeight * 4 / 5 && oneLine(size, false)) return;
+    }
+    oneLine(smallest, true);
+}
+
 } // namespace
 
 std::string CXListCtrl::GetCellDisplayText(int row, int column) const {
@@ -45,9 +153,9 @@ std::string CXListCtrl::GetCellDisplayText(int row, int column) const {
 void CXListCtrl::PrintPage(CDC* dc, const CRect& rect, int page, int fontHeight, WORD colsPerPage,
                            WORD rowsPerPage) {
     if (!dc || page < 1 || colsPerPage == 0 || rowsPerPage == 0) return;
-    CFont font;
     const int height = dc->GetMapMode() == MM_HIMETRIC ? fontHeight * 10 : fontHeight;
-    font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, m_charSet, 0, 0, 0, 0, "Arial");
+    CFont font;
+    MakePrintFont(font, height, m_charSet);
     CFont* oldFont = dc->SelectObject(&font);
     const COLORREF oldText = dc->SetTextColor(RGB(0, 0, 0));
     const int oldMode = dc->SetBkMode(TRANSPARENT);
@@ -86,8 +194,11 @@ void CXListCtrl::PrintPage(CDC* dc, const CRect& rect, int page, int fontHeight,
                 const bool lastOfPage = column == firstColumn + colsPerPage - 1 || column == columns - 1;
                 right = lastOfPage ? rect.right : left + columnWidth;
             }
-            const COLORREF background = cell ? cell->crBackground : RGB(255, 255, 255);
+            // Buttons belong to the screen: on paper their cells stay blank.
+            const bool button = cell && !span && (cell->bPushButton || (cell->nCheck >= 0 && cell->bCheckAsButton));
+            const COLORREF background = cell && !button ? cell->crBackground : RGB(255, 255, 255);
             COLORREF textColor = cell ? cell->crText : RGB(0, 0, 0);
+            if (button) text.clear();
             dc->FillSolidRect(CRect(left, top, right, bottom), background);
             dc->MoveTo(left, top);
             dc->LineTo(right, top);
@@ -95,10 +206,16 @@ void CXListCtrl::PrintPage(CDC* dc, const CRect& rect, int page, int fontHeight,
             dc->LineTo(left, bottom);
             dc->LineTo(left, top);
 
-            if (cell && !span && cell->bProgress) {
-                const int end = left + (right - left) * cell->nPercent / 100;
-                dc->FillSolidRect(CRect(left + 8, top - 4, end, bottom + 2), cell->crBar);
-            } else if (cell && !span && cell->bValueBar) {
+            // Bars are a band along the foot of their cell, under its
+            // centred text, and stay inside the cell (a value past the range
+            // ends at the cell's edge): no bar lies over a text.
+            const int barTop = bottom - (bottom - top) / 4;
+            const int barBottom = bottom - (bottom - top) / 16;
+            auto clampX = [left, right](int x) { return std::clamp(x, std::min(left, right), std::max(left, right)); };
+            if (cell && !span && !button && cell->bProgress) {
+                const int end = left + (right - left) * std::clamp(cell->nPercent, 0, 100) / 100;
+                if (end > left + 8) dc->FillSolidRect(CRect(clampX(left + 8), barTop, clampX(end), barBottom), cell->crBar);
+            } else if (cell && !span && !button && cell->bValueBar) {
                 // The screen's value-bar geometry over the cell; an empty range draws no bar.
                 const float minimum = cell->fMinimum, maximum = cell->fMaximum, value = cell->fValue;
                 if (maximum != minimum) {
@@ -119,16 +236,18 @@ void CXListCtrl::PrintPage(CDC* dc, const CRect& rect, int page, int fontHeight,
                             to = zero + 1;
                         }
                     }
-                    dc->FillSolidRect(CRect(from, top - 4, to, bottom + 2),
-                                      value >= 0 ? cell->crText : cell->crPressedText);
+                    from = clampX(from);
+                    to = clampX(to);
+                    if (to > from)
+                        dc->FillSolidRect(CRect(from, barTop, to, barBottom),
+                                          value >= 0 ? cell->crText : cell->crPressedText);
                 }
                 text = FormatValue(cell->strValueFormat, value);
                 textColor = cell->crValueText == static_cast<COLORREF>(-1) ? RGB(0, 0, 0) : cell->crValueText;
             }
             if (!text.empty()) {
                 dc->SetTextColor(textColor);
-                CRect r(left, top, right, bottom);
-                dc->DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+                PrintCellText(dc, text, CRect(left, top, right, bottom), height, m_charSet);
             }
             if (span) break;
         }

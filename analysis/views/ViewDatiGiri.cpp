@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kTextTable = "VIEW_LAPS_HISTOGRAM";
 constexpr int kListWidth = 226;
+constexpr int kListFrame = kListWidth - 215; // beside the 5 + 210 of the columns
 constexpr int kComboHeight = 22;
 
 // A compare combo box as the document's item parser reads it.
@@ -154,17 +155,24 @@ void CViewDatiGiri::Layout() {
     const int L = c.left, T = c.top, R = c.right, B = c.bottom;
     m_tabs.MoveWindow(L - 1, T - 1, R - L + 2, B - T + 2);
     const int listTop = compare ? T + 72 : T + 22;
-    m_listLaps.MoveWindow(L, listTop, kListWidth, std::max(0, B - listTop - 1));
-    m_comboA.MoveWindow(L, T + 22, kListWidth, kComboHeight);
-    m_comboB.MoveWindow(L, T + 47, kListWidth, kComboHeight);
-    const int chartWidth = std::max(0, R - L - 232);
+    // The list is 226 wide, wider when its columns grew for a long test name
+    // (at most half the view); the charts take the rest.
+    int columns = 0;
+    for (int c = 0; c < m_listLaps.GetColumnCount(); ++c)
+        columns += m_listLaps.GetColumnWidth(c);
+    const int listWidth = std::max(kListWidth, std::min(columns + kListFrame, (R - L) / 2));
+    m_listLaps.MoveWindow(L, listTop, listWidth, std::max(0, B - listTop - 1));
+    m_comboA.MoveWindow(L, T + 22, listWidth, kComboHeight);
+    m_comboB.MoveWindow(L, T + 47, listWidth, kComboHeight);
+    const int chartLeft = L + listWidth + 4;
+    const int chartWidth = std::max(0, R - chartLeft - 2);
     if (compare) {
         const int m = (B + T + 21) / 2;
-        m_histogram1.MoveWindow(L + 230, T + 22, chartWidth, std::max(0, m - 3 - (T + 22)));
-        m_histogram2.MoveWindow(L + 230, m + 3, chartWidth, std::max(0, B - (m + 3) - 1));
+        m_histogram1.MoveWindow(chartLeft, T + 22, chartWidth, std::max(0, m - 3 - (T + 22)));
+        m_histogram2.MoveWindow(chartLeft, m + 3, chartWidth, std::max(0, B - (m + 3) - 1));
     } else {
-        m_histogram1.MoveWindow(L + 230, T + 22, chartWidth, std::max(0, B - T - 23));
-        m_histogram2.MoveWindow(L + 230, T + 22, chartWidth, std::max(0, B - T - 23));
+        m_histogram1.MoveWindow(chartLeft, T + 22, chartWidth, std::max(0, B - T - 23));
+        m_histogram2.MoveWindow(chartLeft, T + 22, chartWidth, std::max(0, B - T - 23));
     }
     // Above the tab strip, which covers the whole view.
     BringWindowToTop(m_listLaps);
@@ -261,6 +269,7 @@ void CViewDatiGiri::SwitchMode() {
     if (doc->m_nCurrentSlot == -1) {
         Layout();
         m_listLaps.Refill();
+        Layout(); // the list's width follows its columns
         RefreshHistograms();
         m_histogram2.ShowWindow(SW_SHOW);
         m_comboA.ShowWindow(SW_SHOW);

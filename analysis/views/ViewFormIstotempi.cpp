@@ -353,11 +353,12 @@ void CViewFormIstotempi::RefreshTable() {
     CTrelvoDocSlots* doc = Doc();
     if (!doc) return;
     const int slot = static_cast<int>(doc->m_nCurrentSlot);
-    if (slot >= 0 && slot < CTrelvoDocSlots::kSlots) {
+    if (slot >= 0 && slot < CTrelvoDocSlots::kSlots)
         RefreshSingle(slot);
-        return;
-    }
-    RefreshCompare();
+    else
+        RefreshCompare();
+    // The widths above suit the English texts: longer ones widen their column.
+    m_list.FitColumnsToTexts();
 }
 
 void CViewFormIstotempi::RefreshSingle(int slot) {

@@ -88,8 +88,10 @@ void CViewFormIstotempi::OnTableClick(CPoint point) {
     if (row < 0 || column < 0) return;
     if (row == 0) {
         // A "histo" heading button, which the list has just toggled.
-        if (column >= kFirstSplitColumn && m_list.GetCheckbox(0, column) >= 0)
+        if (column >= kFirstSplitColumn && m_list.GetCheckbox(0, column) >= 0) {
             SetHistogramColumn(column, m_list.GetCheckbox(0, column) == 1);
+            m_list.FitColumnsToTexts();
+        }
         return;
     }
     if (column != 2 || m_list.GetCheckbox(row, 2) < 0) return;

@@ -128,7 +128,7 @@ void CWndHisto::Draw(CDC* dc, const CRect& rect) {
     // The scale is a thirteenth of the width, widened when its labels would
     // not fit in it.
     int scaleWidth = W / 13;
-    if (m_nRangeMode != 0 && !m_bars.empty()) {
+    if (m_nRangeMode != 0 && HasScale()) {
         UpdateRangeFromBars();
         double lo = 0.0, hi = 0.0;
         DrawingRange(&lo, &hi);
@@ -153,8 +153,9 @@ void CWndHisto::Draw(CDC* dc, const CRect& rect) {
 void CWndHisto::DrawScale(CDC* dc, const CRect& rect) {
     if (m_nRangeMode == 0) return;
     dc->FillSolidRect(rect, m_crBackground);
-    // Without bars the range means nothing: the scale stays blank.
-    if (m_bars.empty() || m_nDivisions <= 0) return;
+    // Without bars the scale shows the range it was given; with no range
+    // given it stays blank.
+    if (!HasScale() || m_nDivisions <= 0) return;
     UpdateRangeFromBars();
     double lo = 0.0, hi = 0.0;
     DrawingRange(&lo, &hi);
@@ -178,6 +179,10 @@ void CWndHisto::DrawScale(CDC* dc, const CRect& rect) {
         dc->TextOut(rect.right - (2 * m_nTickLength + size.cx), top, text);
     }
     dc->SelectObject(oldPen);
+}
+
+bool CWndHisto::HasScale() const {
+    return !m_bars.empty() || (std::isfinite(m_dMinimum) && std::isfinite(m_dMaximum) && m_dMaximum > m_dMinimum);
 }
 
 void CWndHisto::DrawBars(CDC* dc, const CRect& rect) {
@@ -249,18 +254,24 @@ int CWndHistoRunGiri::AddLapBar(std::uint32_t lapTime, const std::array<std::uin
 
 int CWndHistoRunGiri::FillFromRun(int slot, int runId) {
     RemoveAllBars();
+    double longest = 0.0;
     if (m_pDocument && slot >= 0 && slot < CTrelvoDocSlots::kSlots) {
         const CQirGestioneZOZrunlap& run = m_pDocument->Slot(slot);
         for (std::size_t i = 0; i < run.m_laps.size(); ++i) {
             const tagZOZ_LAP& lap = run.m_laps[i];
             const bool shown = i < run.m_lapExts.size() && run.m_lapExts[i].histogramShown != 0;
-            if (static_cast<WORD>(lap.runId) != static_cast<WORD>(runId) || !lap.enabled || !shown) continue;
+            if (static_cast<WORD>(lap.runId) != static_cast<WORD>(runId) || !lap.enabled) continue;
+            longest = std::max(longest, static_cast<double>(lap.lapTime));
+            if (!shown) continue;
             std::array<std::uint32_t, kSegments> marks{};
             std::copy(lap.splitMarks.begin(), lap.splitMarks.end(), marks.begin());
             AddLapBar(lap.lapTime, marks);
         }
     }
     SetRange(3, 0.0, 0.0);
+    // With every lap hidden the chart keeps its scale: up to the run's
+    // longest enabled lap, the scale its bars come back to.
+    if (m_bars.empty()) m_dMaximum = longest;
     if (IsWindow()) RedrawWindow();
     return GetBarCount();
 }

@@ -84,6 +84,8 @@ private:
     void UpdateRangeFromBars();
     // The range used for drawing: never empty, so nothing divides by zero.
     void DrawingRange(double* minimum, double* maximum) const;
+    // Bars to scale, or (without bars) a minimum below the maximum.
+    bool HasScale() const;
     void DrawScale(CDC* dc, const CRect& rect);
     void DrawBars(CDC* dc, const CRect& rect);
 };

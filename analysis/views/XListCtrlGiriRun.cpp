@@ -53,25 +53,31 @@ BOOL CXListCtrlGiriRun::DeleteAllItems() {
 
 void CXListCtrlGiriRun::Refill() {
     DeleteAllItems();
-    if (!m_pDocument) return;
-    const CTrelvoDocSlots& doc = *m_pDocument;
-    // The run id of run index j of a slot, or -1.
-    auto runIdOf = [&doc](int slot, int j) {
-        if (!HoldsRun(&doc, slot) || j < 0) return -1;
-        const auto& runs = doc.Slot(slot).m_runs;
-        return static_cast<std::size_t>(j) < runs.size() ? static_cast<int>(runs[static_cast<std::size_t>(j)].runId)
-                                                         : -1;
-    };
-    if (doc.m_nCurrentSlot == -1) {
-        if (doc.m_nCompareSlotA < 0 || doc.m_nCompareRunA < 0 || doc.m_nCompareSlotB < 0 || doc.m_nCompareRunB < 0)
-            return;
-        const int idA = runIdOf(doc.m_nCompareSlotA, doc.m_nCompareRunA);
-        const int idB = runIdOf(doc.m_nCompareSlotB, doc.m_nCompareRunB);
-        if (idA >= 0) FillRun(doc.m_nCompareSlotA, idA);
-        if (idB >= 0) FillRun(doc.m_nCompareSlotB, idB);
-    } else if (HoldsRun(&doc, doc.m_nCurrentSlot)) {
-        FillRun(doc.m_nCurrentSlot, doc.m_nCurrentRunId);
+    SetColumnWidth(kTimeColumn, 210);
+    if (m_pDocument) {
+        const CTrelvoDocSlots& doc = *m_pDocument;
+        // The run id of run index j of a slot, or -1.
+        auto runIdOf = [&doc](int slot, int j) {
+            if (!HoldsRun(&doc, slot) || j < 0) return -1;
+            const auto& runs = doc.Slot(slot).m_runs;
+            return static_cast<std::size_t>(j) < runs.size()
+                       ? static_cast<int>(runs[static_cast<std::size_t>(j)].runId)
+                       : -1;
+        };
+        if (doc.m_nCurrentSlot == -1) {
+            if (doc.m_nCompareSlotA >= 0 && doc.m_nCompareRunA >= 0 && doc.m_nCompareSlotB >= 0 &&
+                doc.m_nCompareRunB >= 0) {
+                const int idA = runIdOf(doc.m_nCompareSlotA, doc.m_nCompareRunA);
+                const int idB = runIdOf(doc.m_nCompareSlotB, doc.m_nCompareRunB);
+                if (idA >= 0) FillRun(doc.m_nCompareSlotA, idA);
+                if (idB >= 0) FillRun(doc.m_nCompareSlotB, idB);
+            }
+        } else if (HoldsRun(&doc, doc.m_nCurrentSlot)) {
+            FillRun(doc.m_nCurrentSlot, doc.m_nCurrentRunId);
+        }
     }
+    // A long test name widens its column; the view widens the list with it.
+    FitColumnsToTexts();
 }
 
 void CXListCtrlGiriRun::FillRun(int slot, int runId) {

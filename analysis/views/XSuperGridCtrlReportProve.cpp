@@ -360,15 +360,37 @@ void CXSuperGridCtrlReportProve::PrintReportPage(CDC* dc, const CRect& body, int
         line.bottom -= h;
     };
     auto inRange = [&](int counter) { return counter >= firstRow && counter <= lastRow; };
+    // The fonts' height: the device's default one (13 pixels at 96 dpi).
+    const LONG fontHeight = dc->LengthToLogical(
+        static_cast<int>((13LL * dc->GetDeviceCaps(LOGPIXELSY) + 48) / 96), true);
+    LONG weight = 100;
+    // A text wider than its column is drawn in a font that makes it fit, never cut.
     auto draw = [&](const std::string& text, LONG left, LONG right) {
         CRect r(left, line.top, right, line.bottom);
+        const LONG room = std::abs(right - left);
+        LONG width = dc->GetTextExtent(text).cx;
+        CFont smaller;
+        CFont* before = nullptr;
+        // Glyph widths do not scale exactly with the height: smaller steps until it fits.
+        for (LONG height = fontHeight * room / std::max<LONG>(1, width); width > room && room > 0 && height > 0;
+             height = height * 19 / 20) {
+            smaller.DeleteObject();
+            smaller.CreateFont(static_cast<int>(height), 0, 0, 0, weight, FALSE, FALSE, FALSE, GetCharset(),
+                               current.lfOutPrecision, current.lfClipPrecision, current.lfQuality,
+                               current.lfPitchAndFamily, "Arial");
+            CFont* was = dc->SelectObject(&smaller);
+            if (!before) before = was;
+            width = dc->GetTextExtent(text).cx;
+        }
         dc->DrawText(text, &r, 0);
+        if (before) dc->SelectObject(before);
     };
 
     int counter = 0;
     std::vector<CTreeItem*> items;
     for (CTreeItem* section : Roots()) {
         dc->SelectObject(&bold);
+        weight = 700;
         if (inRange(counter)) {
             draw(section->m_lpNodeInfo ? section->m_lpNodeInfo->GetItemText() : std::string(),
                  body.left + h / 2, body.right);
@@ -376,6 +398,7 @@ void CXSuperGridCtrlReportProve::PrintReportPage(CDC* dc, const CRect& body, int
         }
         ++counter;
         dc->SelectObject(&thin);
+        weight = 100;
         items.clear();
         CollectSubtree(section, items);
         for (CTreeItem* item : items) {
@@ -383,7 +406,7 @@ void CXSuperGridCtrlReportProve::PrintReportPage(CDC* dc, const CRect& body, int
                 const CItemInfo& info = *item->m_lpNodeInfo;
                 LONG left = 0, right = 0;
                 GetPrintColumnRange(body, 0, &left, &right);
-                draw(info.GetItemText(), left + h / 2, right);
+                draw(info.GetItemText(), left + h / 2, right - h / 2); // a gap before the values
                 for (int sub = std::max(0, firstSub); sub <= lastSub && sub < info.GetSubItemCount(); ++sub) {
                     GetPrintColumnRange(body, sub - firstSub + 1, &left, &right);
                     draw(info.GetSubItemText(sub), left, right);

@@ -412,6 +412,7 @@ CRecordingDC::Op CRecordingDC::Base(const char* kind) const {
     LOGFONT lf = DeviceFont();
     op.fontHeight = lf.lfHeight;
     op.fontFace = lf.lfFaceName;
+    op.fontWeight = lf.lfWeight;
     return op;
 }
 
@@ -478,15 +479,18 @@ void CRecordingDC::DevImage(const CRect& rect, const platform::ui::Picture&) {
 }
 
 CSize CRecordingDC::DevTextExtent(std::string_view text) const {
+    if (m_bToolkitMeasures) return platform::ui::ToolkitTextExtent(DeviceFont(), text);
     int h = DeviceFont().lfHeight;
     return CSize(static_cast<LONG>(text.size()) * (h / 2), h);
 }
 
 int CRecordingDC::DevAscent() const {
+    if (m_bToolkitMeasures) return platform::ui::ToolkitAscent(DeviceFont());
     return DeviceFont().lfHeight * 4 / 5;
 }
 
-CSize CRecordingDC::DevTextBlock(std::string_view text, int width, UINT) const {
+CSize CRecordingDC::DevTextBlock(std::string_view text, int width, UINT format) const {
+    if (m_bToolkitMeasures) return platform::ui::ToolkitTextBlock(DeviceFont(), text, width, format);
     CSize one = DevTextExtent(text);
     if (width <= 0 || one.cx <= width) return one;
     int lines = (one.cx + width - 1) / width;

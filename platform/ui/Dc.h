@@ -18,7 +18,12 @@ class QPainter;
 class CWnd;
 namespace platform::ui {
 class Picture;
-}
+// A device font's text measures as the toolkit's painters take them, in
+// device pixels (a one-line extent, the ascent, a block at a width).
+CSize ToolkitTextExtent(const LOGFONT& font, std::string_view text);
+int ToolkitAscent(const LOGFONT& font);
+CSize ToolkitTextBlock(const LOGFONT& font, std::string_view text, int width, UINT format);
+} // namespace platform::ui
 
 // Mapping modes.
 constexpr int MM_TEXT = 1;
@@ -211,6 +216,7 @@ public:
         COLORREF textColor = 0;
         int fontHeight = 0; // device pixels
         std::string fontFace;
+        int fontWeight = 0;
     };
     CRecordingDC(int dpiX = 96, int dpiY = 96, CSize size = CSize(800, 600));
     const std::vector<Op>& Ops() const { return m_ops; }
@@ -218,6 +224,10 @@ public:
     // Stands for a device with other raster capabilities (a printer without
     // picture transfer: 0).
     void SetRasterCaps(int caps) { m_rasterCaps = caps; }
+    // Measures texts with the toolkit's fonts as a painter does, so that what
+    // the drawing code fits by measuring is what a page or a screen shows
+    // (layout checks); the fixed measures otherwise.
+    void SetToolkitTextMeasures(bool on) { m_bToolkitMeasures = on; }
 
 protected:
     int DeviceDpiX() const override { return m_dpiX; }
@@ -240,6 +250,7 @@ protected:
 private:
     Op Base(const char* kind) const;
     int m_rasterCaps = RC_BITBLT;
+    bool m_bToolkitMeasures = false;
     int m_dpiX;
     int m_dpiY;
     CSize m_size;

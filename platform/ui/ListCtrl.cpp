@@ -383,6 +383,27 @@ BOOL CListCtrl::GetSubItemRect(int row, int column, int code, CRect* rect) const
     return TRUE;
 }
 
+void CListCtrl::DrawCellsInto(CDC* dc) {
+    QTableWidget* table = Table(this);
+    if (!dc || !table) return;
+    const QPoint offset = table->viewport()->pos();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const int y = table->rowViewportPosition(row) + offset.y();
+        for (int column = 0; column < table->columnCount(); ++column) {
+            if (table->isColumnHidden(column)) continue;
+            const int span = std::max(1, table->columnSpan(row, column));
+            const int x = table->columnViewportPosition(column) + offset.x();
+            int width = 0;
+            for (int c = column; c < column + span && c < table->columnCount(); ++c)
+                width += table->columnWidth(c);
+            const int saved = dc->SaveDC();
+            OnDrawCell(dc, row, column, CRect(x, y, x + width, y + table->rowHeight(row)));
+            dc->RestoreDC(saved);
+            column += span - 1;
+        }
+    }
+}
+
 int CListCtrl::HitTest(CPoint point, int* column) const {
     if (column) *column = -1;
     QTableWidget* table = Table(this);

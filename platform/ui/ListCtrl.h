@@ -115,6 +115,10 @@ public:
     void SetRowSpan(int row, BOOL span);
     // Repaints a rectangle of the client area at once.
     void RedrawRect(const CRect& rect);
+    // Draws every cell through OnDrawCell into dc as the toolkit paints the
+    // visible ones (a spanned row's first cell across its row), every row,
+    // also those scrolled away, in client coordinates: layout checks.
+    void DrawCellsInto(CDC* dc);
 
     // Painting one cell: TRUE when the control drew it (rect in client coordinates).
     virtual BOOL OnDrawCell(CDC* dc, int row, int column, const CRect& rect) {

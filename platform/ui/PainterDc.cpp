@@ -59,6 +59,26 @@ int QtTextFlags(UINT format) {
 
 } // namespace
 
+namespace platform::ui {
+
+CSize ToolkitTextExtent(const LOGFONT& font, std::string_view text) {
+    const QFontMetrics fm(DeviceQFont(font));
+    return CSize(fm.horizontalAdvance(ToQ(text)), fm.height());
+}
+
+int ToolkitAscent(const LOGFONT& font) {
+    return QFontMetrics(DeviceQFont(font)).ascent();
+}
+
+CSize ToolkitTextBlock(const LOGFONT& font, std::string_view text, int width, UINT format) {
+    const QFontMetrics fm(DeviceQFont(font));
+    const QRect r = fm.boundingRect(QRect(0, 0, width, 1 << 20),
+                                    QtTextFlags(format) & ~Qt::AlignVCenter & ~Qt::AlignBottom, ToQ(text));
+    return CSize(r.width(), r.height());
+}
+
+} // namespace platform::ui
+
 CPainterDC::CPainterDC(QPainter* painter, int dpiX, int dpiY)
     : m_pPainter(painter), m_dpiX(dpiX), m_dpiY(dpiY) {}
 

@@ -13,6 +13,7 @@
 #include <QStyleOptionGroupBox>
 #include <QWidget>
 
+#include "platform/ui/Dc.h"
 #include "platform/ui/UiInternal.h"
 
 namespace platform::ui {
@@ -154,6 +155,114 @@ std::vector<ControlOverlap> FindOverlappingControls(const CWnd& window) {
             const QRect shared = a.intersected(InWindow(controls[k], root));
             if (!shared.isEmpty())
                 out.push_back({FromQ(controls[i]->objectName()), FromQ(controls[k]->objectName()), ToCRect(shared)});
+        }
+    }
+    return out;
+}
+
+} // namespace platform::ui
+
+// --- Texts drawn through a device context.
+
+namespace platform::ui {
+
+namespace {
+
+struct DrawnText {
+    std::size_t op;
+    std::string text;
+    CRect place;
+    CRect ink; // where the glyphs lie
+    CSize needed;
+};
+
+CRect Normalized(const CRect& r) {
+    return CRect(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                 std::max(r.top, r.bottom));
+}
+
+bool Overlap(const CRect& a, const CRect& b) {
+    // One pixel of rounding at each edge is no overlap.
+    return std::min(a.right, b.right) - std::max(a.left, b.left) > 1 &&
+           std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > 1;
+}
+
+bool Inside(const CRect& inner, const CRect& outer) {
+    return inner.left >= outer.left - 1 && inner.right <= outer.right + 1 && inner.top >= outer.top - 1 &&
+           inner.bottom <= outer.bottom + 1;
+}
+
+std::string Shown(const std::string& text, UINT format) {
+    if (format & DT_NOPREFIX) return text;
+    return FromQ(WithoutMnemonics(ToQ(text)));
+}
+
+} // namespace
+
+std::vector<DrawnTextProblem> FindDrawnTextProblems(const CRecordingDC& dc, const CRect& area) {
+    const auto& ops = dc.Ops();
+    std::vector<DrawnText> texts;
+    std::vector<DrawnTextProblem> out;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const CRecordingDC::Op& op = ops[i];
+        if (op.text.empty() || (op.kind != "text" && op.kind != "drawtext")) continue;
+        LOGFONT font;
+        font.lfHeight = op.fontHeight;
+        font.lfWeight = op.fontWeight;
+        font.lfFaceName = op.fontFace;
+        DrawnText t;
+        t.op = i;
+        t.text = op.text;
+        if (op.kind == "text") {
+            t.needed = ToolkitTextExtent(font, op.text);
+            t.place = CRect(op.rect.left, op.rect.top, op.rect.left + t.needed.cx, op.rect.top + t.needed.cy);
+            t.ink = t.place;
+        } else {
+            if (op.format & DT_CALCRECT) continue;
+            t.place = Normalized(op.rect);
+            const std::string shown = Shown(op.text, op.format);
+            if (op.format & DT_SINGLELINE)
+                t.needed = ToolkitTextExtent(font, shown);
+            else
+                t.needed = ToolkitTextBlock(font, shown, (op.format & DT_WORDBREAK) ? t.place.Width() : 1 << 20,
+                                            op.format);
+            LONG x = t.place.left;
+            if (op.format & DT_CENTER)
+                x = t.place.left + (t.place.Width() - t.needed.cx) / 2;
+            else if (op.format & DT_RIGHT)
+                x = t.place.right - t.needed.cx;
+            LONG y = t.place.top;
+            if ((op.format & DT_SINGLELINE) && (op.format & DT_VCENTER))
+                y = t.place.top + (t.place.Height() - t.needed.cy) / 2;
+            else if ((op.format & DT_SINGLELINE) && (op.format & DT_BOTTOM))
+                y = t.place.bottom - t.needed.cy;
+            t.ink = CRect(x, y, x + t.needed.cx, y + t.needed.cy);
+            // A pixel either way is the rounding of logical units to the device's.
+            if (t.needed.cx > t.place.Width() + 1 || t.needed.cy > t.place.Height() + 1)
+                out.push_back({t.text, "cut", {}, t.needed, t.place});
+        }
+        if (!area.IsRectEmpty() && !Inside(t.ink, area)) out.push_back({t.text, "outside", {}, t.needed, t.place});
+        texts.push_back(std::move(t));
+    }
+    for (std::size_t a = 0; a < texts.size(); ++a) {
+        // The line height holds the font's leading: only the glyphs' middle
+        // part counts when texts meet.
+        CRect inkA = texts[a].ink;
+        inkA.DeflateRect(0, texts[a].needed.cy / 6);
+        for (std::size_t b = a + 1; b < texts.size(); ++b) {
+            CRect inkB = texts[b].ink;
+            inkB.DeflateRect(0, texts[b].needed.cy / 6);
+            const bool same = texts[a].text == texts[b].text && texts[a].ink == texts[b].ink;
+            if (!same && Overlap(inkA, inkB))
+                out.push_back({texts[a].text, "on", texts[b].text, texts[a].needed, texts[a].place});
+        }
+        for (std::size_t k = texts[a].op + 1; k < ops.size(); ++k) {
+            const CRecordingDC::Op& op = ops[k];
+            const bool covers = op.kind == "fill" || op.kind == "image" || (op.kind == "rect" && op.filled);
+            if (covers && Overlap(inkA, Normalized(op.rect))) {
+                out.push_back({texts[a].text, "covered", {}, texts[a].needed, texts[a].place});
+                break;
+            }
         }
     }
     return out;

@@ -11,6 +11,7 @@
 #include "platform/ui/UiTypes.h"
 
 class CWnd;
+class CRecordingDC;
 
 namespace platform::ui {
 
@@ -37,5 +38,20 @@ struct ControlOverlap {
     CRect shared; // in window coordinates; the whole control when it reaches past the edge
 };
 std::vector<ControlOverlap> FindOverlappingControls(const CWnd& window);
+
+// A text drawn into a recording device (views and printouts drawn through
+// CDC) that does not show whole: wider or higher than the rectangle DrawText
+// was given ("cut"), reaching past the area the caller names ("outside"),
+// lying on another drawn text ("on"), or filled over by something drawn
+// after it ("covered"). Record with SetToolkitTextMeasures(true), so that
+// what the drawing code measured is what is checked here.
+struct DrawnTextProblem {
+    std::string text;
+    std::string problem; // "cut", "outside", "on", "covered"
+    std::string other;   // the text it lies on ("on")
+    CSize needed;        // device pixels the text takes
+    CRect place;         // its rectangle, or the text's own for TextOut (device units)
+};
+std::vector<DrawnTextProblem> FindDrawnTextProblems(const CRecordingDC& dc, const CRect& area);
 
 } // namespace platform::ui

@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -570,7 +573,11 @@ void CWnd::RedrawWindow() {
 void CWnd::SetFont(CFont* font, BOOL redraw) {
     m_pFont = font;
     if (!m_hWnd || !font) return;
-    m_hWnd->setFont(font->ToQFont(nullptr));
+    const QFont qfont = font->ToQFont(nullptr);
+    m_hWnd->setFont(qfont);
+    // A list's rows are as tall as a line of its font (18 pixels at least).
+    if (auto* table = qobject_cast<QTableWidget*>(m_hWnd))
+        table->verticalHeader()->setDefaultSectionSize(std::max(18, QFontMetrics(qfont).height()));
     if (redraw) m_hWnd->update();
 }
 

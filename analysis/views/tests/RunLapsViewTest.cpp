@@ -187,6 +187,37 @@ protected:
     CViewDatiGiri* m_view = nullptr;
 };
 
+// What the view shows first: the laps the run file marks as shown, over a
+// scale up to the run's longest lap; with every lap hidden (as in a file
+// fresh from the download) the chart keeps that scale without bars.
+TEST_F(RunLapsTest, OpensWithTheLapsTheFileShowsAndKeepsItsScaleWithoutThem) {
+    testsupport::RunFilePlan plan = LapsPlan("Shown", {{1, {61000, 62500, 60500, 63000}}});
+    for (std::size_t i = 0; i < plan.laps.size(); ++i)
+        plan.laps[i].histogramShown = i == 1 || i == 3 ? 1 : 0;
+    ASSERT_TRUE(m_doc->LoadRun(m_folder.BuiltRun("DATA/shown.zoz", plan), -1));
+    ASSERT_EQ(m_view->m_histogram1.GetBarCount(), 2);
+    EXPECT_EQ(m_view->m_histogram1.GetBar(0).value, 62500.0);
+    EXPECT_EQ(m_view->m_histogram1.GetBar(1).value, 63000.0);
+    auto drawn = [this](const char* kind) {
+        CRecordingDC dc;
+        CRect client;
+        m_view->m_histogram1.GetClientRect(&client);
+        m_view->m_histogram1.Draw(&dc, client);
+        std::vector<std::string> out;
+        for (const Op& op : dc.Ops())
+            if (op.kind == kind) out.push_back(op.text);
+        return out;
+    };
+    const std::vector<std::string> scale = drawn("text");
+    ASSERT_EQ(scale.size(), 6u);
+    EXPECT_EQ(scale.front(), "00.00.000");
+    EXPECT_EQ(scale.back(), "01.03.000");
+
+    Command(ID_LAPS_HIDE_ALL);
+    EXPECT_EQ(m_view->m_histogram1.GetBarCount(), 0);
+    EXPECT_EQ(drawn("text"), scale);
+}
+
 TEST_F(RunLapsTest, OneRunShowsItsEnabledLapsWithoutACompareTab) {
     const std::string path = m_folder.BuiltRun(
         "DATA/one.zoz", LapsPlan("Morning session", {{1, {62345, 61200, 3725678, 60950, 61800}}}));

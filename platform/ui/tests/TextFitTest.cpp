@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "platform/ui/Dc.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplates.h"
 #include "platform/ui/TextFit.h"
@@ -165,6 +168,92 @@ TEST(TextFit, OverlapsAndControlsPastTheEdgeAreFound) {
     EXPECT_EQ(edge->has, CSize(50, 30));
     EXPECT_FALSE(edge->Fits());
     dlg.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+// Texts drawn into a recording device that measures with the toolkit's
+// fonts: each case draws some texts and fills, and names the problems found
+// (text and kind), in order.
+TEST(DrawnTextFit, CutOutsideOverlappingAndCoveredTextsAreFound) {
+    struct Case {
+        const char* name;
+        void (*draw)(CDC& dc);
+        std::vector<std::string> problems;
+    };
+    const Case cases[] = {
+        {"fits",
+         [](CDC& dc) {
+             CRect r(10, 10, 300, 40);
+             dc.DrawText("Lap Time", &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+         },
+         {}},
+        {"too narrow",
+         [](CDC& dc) {
+             CRect r(150, 10, 180, 40);
+             dc.DrawText("minimum value", &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+         },
+         {"minimum value cut"}},
+        {"too low",
+         [](CDC& dc) {
+             CRect r(10, 10, 300, 14);
+             dc.DrawText("Lap", &r, DT_LEFT | DT_SINGLELINE);
+         },
+         {"Lap cut"}},
+        {"a mnemonic takes no room",
+         [](CDC& dc) {
+             CRect r(10, 10, 10 + dc.GetTextExtent("Save").cx + 1, 40);
+             dc.DrawText("&Save", &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+         },
+         {}},
+        {"past the area",
+         [](CDC& dc) { dc.TextOut(390, 10, "00.00.000"); },
+         {"00.00.000 outside"}},
+        {"on each other", // (an opaque background would cover it as well)
+         [](CDC& dc) {
+             dc.SetBkMode(TRANSPARENT);
+             dc.TextOut(20, 20, "-12.000");
+             dc.TextOut(30, 22, "average");
+         },
+         {"-12.000 on"}},
+        {"a bar over a text",
+         [](CDC& dc) {
+             dc.TextOut(20, 20, "-12.000");
+             dc.FillSolidRect(CRect(0, 18, 60, 40), RGB(0, 200, 0));
+         },
+         {"-12.000 covered"}},
+        {"a fill before its text",
+         [](CDC& dc) {
+             dc.FillSolidRect(CRect(0, 18, 60, 40), RGB(0, 200, 0));
+             dc.TextOut(20, 20, "-12.000");
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        CRecordingDC dc;
+        dc.SetToolkitTextMeasures(true);
+        c.draw(dc);
+        std::vector<std::string> found;
+        for (const auto& p : platform::ui::FindDrawnTextProblems(dc, CRect(0, 0, 400, 300)))
+            found.push_back(p.text + " " + p.problem);
+        EXPECT_EQ(found, c.problems) << c.name;
+    }
+}
+
+// The toolkit's measures follow the font: a bold, taller font needs more room.
+TEST(DrawnTextFit, ToolkitMeasuresFollowTheFont) {
+    CRecordingDC dc;
+    dc.SetToolkitTextMeasures(true);
+    const CSize plain = dc.GetTextExtent("Differences previous lap");
+    CFont bold;
+    bold.CreateFont(24, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    dc.SelectObject(&bold);
+    const CSize big = dc.GetTextExtent("Differences previous lap");
+    EXPECT_GT(plain.cx, 0);
+    EXPECT_GT(big.cx, plain.cx);
+    EXPECT_GT(big.cy, plain.cy);
 }
 
 } // namespace

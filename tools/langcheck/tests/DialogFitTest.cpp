@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -105,6 +106,28 @@ TEST(DialogFit, NoDialogCutsATextOffInAnyLanguage) {
     }
     EXPECT_GE(dialogs, 15);
     std::cout << "Widest language per dialog:\n" << report.str() << "Pictures in " << pictures << "\n";
+}
+
+// The toolbar buttons of the analysis program take their texts from one
+// table and stand side by side (the main bar beside a view's bar): in every
+// language each button reads differently, or two commands look alike.
+TEST(DialogFit, NoTwoToolbarButtonsReadAlikeInAnyLanguage) {
+    const textsource::TextSet texts = textsource::LoadTextFolder(testsupport::ShippedTextsFolder());
+    ASSERT_TRUE(texts.Ok()) << texts.errors.front();
+    int buttons = 0;
+    for (const auto& status : texts.languages) {
+        if (!status.present) continue;
+        const auto n = static_cast<std::size_t>(status.number);
+        std::map<std::string, std::string> byText; // text -> key
+        for (const auto& [key, languageTexts] : texts.rows) {
+            if (key.database != "LanguageFenno.mdb" || key.table != "TOOLBAR") continue;
+            ++buttons;
+            const auto [at, added] = byText.emplace(languageTexts[n], key.key);
+            EXPECT_TRUE(added) << textsource::Languages()[n].name << ": " << key.key << " and " << at->second
+                               << " both read '" << languageTexts[n] << "'";
+        }
+    }
+    EXPECT_GE(buttons, 17);
 }
 
 } // namespace
