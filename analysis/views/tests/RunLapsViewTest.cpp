@@ -331,6 +331,28 @@ TEST_F(RunLapsTest, CompareAcrossFilesAndAnUnsetPairLeavesTheListEmpty) {
     EXPECT_EQ(m_view->m_histogram2.GetBarCount(), 8);
 }
 
+TEST_F(RunLapsTest, TheListNotificationForwarderAndTheAnsweringModeSwitch) {
+    Load("f.zoz", "Forward", {{1, VariedLaps(61000, 5)}});
+    ASSERT_EQ(m_view->m_histogram1.GetBarCount(), 5);
+    CQirGestioneZOZrunlap& run = m_doc->Slot(0);
+    run.m_lapExts[1].histogramShown = 0; // changed behind the view's back
+    struct Case {
+        WPARAM code;
+        BOOL known;
+        int bars;
+    };
+    for (const Case& c : {Case{27, FALSE, 5}, Case{0, FALSE, 5}, Case{28, TRUE, 4}}) {
+        EXPECT_EQ(m_view->ForwardListNotification(c.code), c.known) << c.code;
+        EXPECT_EQ(m_view->m_histogram1.GetBarCount(), c.bars) << c.code;
+    }
+    // The answering switch refills the list and the chart like the plain one.
+    run.m_laps[2].enabled = 0;
+    EXPECT_EQ(List().GetItemCount(), 6);
+    EXPECT_EQ(m_view->SwitchModeEx(), 1);
+    EXPECT_EQ(List().GetItemCount(), 5);
+    EXPECT_EQ(m_view->m_histogram1.GetBarCount(), 3);
+}
+
 TEST_F(RunLapsTest, ClickingALapHidesItAndTheCommandsShowOrHideThemAll) {
     Load("laps.zoz", "Laps", {{4321, VariedLaps(61000, 6)}});
     ASSERT_EQ(List().GetItemCount(), 7);
