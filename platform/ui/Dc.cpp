@@ -412,6 +412,7 @@ CRecordingDC::Op CRecordingDC::Base(const char* kind) const {
     LOGFONT lf = DeviceFont();
     op.fontHeight = lf.lfHeight;
     op.fontFace = lf.lfFaceName;
+    op.fontEscapement = lf.lfEscapement;
     return op;
 }
 
