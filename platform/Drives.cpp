@@ -1,6 +1,7 @@
 #include "platform/Drives.h"
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -103,6 +104,26 @@ UINT GetDriveType(const std::string& root) {
     for (const DriveInfo& d : Drives().ListDrives())
         if (d.root == wanted) return d.type;
     return DRIVE_NO_ROOT_DIR;
+}
+
+UINT GetDriveTypeOfPath(const std::string& path) {
+    if (path.empty()) return DRIVE_NO_ROOT_DIR;
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (ec) return DRIVE_NO_ROOT_DIR;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(full, ec);
+    full = ec ? full.lexically_normal() : resolved;
+    const std::string wanted = WithSlash(full.string());
+    UINT type = DRIVE_NO_ROOT_DIR;
+    std::size_t longest = 0;
+    for (const DriveInfo& d : Drives().ListDrives()) {
+        const std::string root = WithSlash(d.root);
+        if (root.size() > longest && wanted.compare(0, root.size(), root) == 0) {
+            longest = root.size();
+            type = d.type;
+        }
+    }
+    return type;
 }
 
 } // namespace platform

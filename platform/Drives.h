@@ -73,5 +73,9 @@ std::vector<std::string> GetDriveRoots();
 // The type of the drive with this root ("/media/cdrom/" or without its
 // trailing "/"); DRIVE_NO_ROOT_DIR when no drive has that root.
 UINT GetDriveType(const std::string& root);
+// The type of the drive that holds a path (the drive whose root is the
+// longest one the path lies below, symbolic links followed as far as they
+// exist); DRIVE_NO_ROOT_DIR when no drive holds it.
+UINT GetDriveTypeOfPath(const std::string& path);
 
 } // namespace platform

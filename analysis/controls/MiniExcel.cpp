@@ -33,6 +33,44 @@ void PutCellHead(std::vector<unsigned char>& out, const CMiniExcel::excelCell& c
 
 }  // namespace
 
+CMiniExcel::excelValueAttributes::excelValueAttributes(std::uint32_t row, std::uint32_t column,
+                                                       std::uint32_t packed)
+    : m_row(row), m_column(column) {
+    m_attributes[0] = static_cast<unsigned char>(packed & 0xFF);
+    m_attributes[1] = static_cast<unsigned char>((packed >> 8) & 0xFF);
+    m_attributes[2] = static_cast<unsigned char>((packed >> 16) & 0xFF);
+}
+
+std::uint32_t CMiniExcel::excelValueAttributes::GetPackedAttributes() const {
+    return static_cast<std::uint32_t>(m_attributes[0]) | (static_cast<std::uint32_t>(m_attributes[1]) << 8) |
+           (static_cast<std::uint32_t>(m_attributes[2]) << 16);
+}
+
+void CMiniExcel::excelValueAttributes::SetBit(int byte, unsigned char bit, bool on) {
+    if (on)
+        m_attributes[byte] = static_cast<unsigned char>(m_attributes[byte] | bit);
+    else
+        m_attributes[byte] = static_cast<unsigned char>(m_attributes[byte] & ~bit);
+}
+
+bool CMiniExcel::excelValueAttributes::SetField(int byte, int shift, int mask, int value) {
+    if (value < 0 || value > mask) return false;
+    const int kept = m_attributes[byte] & ~(mask << shift);
+    m_attributes[byte] = static_cast<unsigned char>(kept | (value << shift));
+    return true;
+}
+
+bool CMiniExcel::WriteU32(std::FILE* file, std::uint32_t value) {
+    if (!file) return false;
+    unsigned char b[4];
+    platform::le::PutU32(b, 0, value);
+    return std::fwrite(b, 1, sizeof b, file) == sizeof b;
+}
+
+bool CMiniExcel::WriteI32(std::FILE* file, std::int32_t value) {
+    return WriteU32(file, static_cast<std::uint32_t>(value));
+}
+
 CMiniExcel::excelCell& CMiniExcel::GetCell(unsigned row, unsigned column) {
     if (m_rows.size() <= row) m_rows.resize(static_cast<std::size_t>(row) + 1);
     auto& cells = m_rows[row];

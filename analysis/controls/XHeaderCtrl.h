@@ -2,6 +2,9 @@
 // CXHeaderCtrl: the extended list's column header, painted by itself: button
 // face, each item's text in blue, centred and cut with an ellipsis, a sunken
 // divider between items and a 3-D frame.
+#include <map>
+#include <string>
+
 #include "platform/ui/ListCtrl.h"
 
 namespace trelvo {
@@ -14,6 +17,13 @@ public:
     virtual void DrawItem(CDC* dc, const CRect& rect, const HDITEM& item, int index);
     BOOL OnDrawSection(CDC* dc, const CRect& rect, int index) override;
     void ReadSystemColors();
+    // The check box of an item: 0 none, 1 unchecked, 2 checked.
+    void SetItemCheckImage(int index, int image);
+    int GetItemCheckImage(int index) const;
+    // Text turned by 90 degrees, reading upwards, in "Arial" 12 units high
+    // (8 when it does not fit the item's height).
+    void DrawVerticalText(CDC* dc, const CRect& rect, const std::string& text);
+    static constexpr int kCheckBoxSize = 13;
 
     BOOL m_bDoubleBuffer = TRUE;
     BOOL m_bVertical = FALSE;
@@ -22,6 +32,9 @@ public:
     int m_nImageHeight = 0;
     BOOL m_bWiden = FALSE;
     COLORREF m_cr3DHighLight = 0, m_cr3DShadow = 0, m_cr3DFace = 0, m_crBtnText = 0;
+
+private:
+    std::map<int, int> m_checkImages;
 };
 
 } // namespace trelvo

@@ -53,9 +53,22 @@ CXListCtrl::CXListCtrl(BYTE charSet) : m_charSet(charSet) {
         m_header.ReadSystemColors();
         return LRESULT(0);
     });
+    // The drop-down list reports here; the list acts a moment later, outside
+    // the drop-down's own message.
+    auto after = [this](UINT_PTR timer) {
+        return [this, timer](WPARAM, LPARAM) {
+            if (m_pCombo) SetTimer(timer, kComboTimerMs);
+            return LRESULT(0);
+        };
+    };
+    OnMessageId(RegisterWindowMessageA(CTrelvoGlobals::kMsgXComboListVkReturn), after(kComboEndTimer));
+    OnMessageId(RegisterWindowMessageA(CTrelvoGlobals::kMsgXComboListLButtonUp), after(kComboEndTimer));
+    OnMessageId(RegisterWindowMessageA(CTrelvoGlobals::kMsgXComboListVkEscape), after(kComboCancelTimer));
+    OnMessageId(RegisterWindowMessageA(CTrelvoGlobals::kMsgXComboListKeyDown), after(kComboFollowTimer));
 }
 
 CXListCtrl::~CXListCtrl() {
+    m_pCombo.reset();
     // The cell arrays go with the rows that remain (also when the window went
     // first, with its dialog); the header goes back before its object does.
     for (std::vector<tagLIST_CELL>* cells : m_rowCells)
@@ -161,11 +174,15 @@ void CXListCtrl::FreeRow(int row) {
 }
 
 BOOL CXListCtrl::DeleteItem(int row) {
+    CloseCombo(FALSE);
+    if (row == m_nButtonRow) m_nButtonRow = m_nButtonColumn = -1;
     if (row >= 0 && row < GetItemCount()) FreeRow(row);
     return CListCtrl::DeleteItem(row);
 }
 
 BOOL CXListCtrl::DeleteAllItems() {
+    CloseCombo(FALSE);
+    m_nButtonRow = m_nButtonColumn = -1;
     for (int row = 0; row < GetItemCount(); ++row)
         FreeRow(row);
     return CListCtrl::DeleteAllItems();
@@ -208,6 +225,7 @@ BOOL CXListCtrl::SetCheckbox(int row, int column, int state, BOOL asButton, BOOL
     cell->bCheckAsButton = asButton;
     cell->bCheckClickable = clickable;
     UpdateCell(row, column);
+    SyncHeaderCheck(column);
     return TRUE;
 }
 
@@ -309,6 +327,218 @@ COLORREF CXListCtrl::GetCellTextColor(int row, int column) const {
 COLORREF CXListCtrl::GetCellBackground(int row, int column) const {
     const tagLIST_CELL* cell = Cell(row, column);
     return cell ? cell->crBackground : 0;
+}
+
+// --- Facilities no list of the program uses today.
+
+BOOL CXListCtrl::SetComboBox(int row, int column, BOOL enable, const std::vector<std::string>* items, int rows,
+                             int initial) {
+    tagLIST_CELL* cell = Cell(row, column);
+    if (!cell) return FALSE;
+    if (m_pCombo && row == m_nComboRow && column == m_nComboColumn) CloseCombo(FALSE);
+    cell->bCombo = enable;
+    cell->bComboOpen = FALSE;
+    cell->pComboItems = enable && items ? std::make_shared<std::vector<std::string>>(*items) : nullptr;
+    cell->nComboRows = std::max(1, rows);
+    cell->nComboInitial = initial;
+    // A cell without text shows the initial choice.
+    if (enable && cell->pComboItems && GetItemText(row, column).empty() && initial >= 0 &&
+        static_cast<std::size_t>(initial) < cell->pComboItems->size())
+        CListCtrl::SetItemText(row, column, (*cell->pComboItems)[static_cast<std::size_t>(initial)]);
+    UpdateCell(row, column);
+    return TRUE;
+}
+
+BOOL CXListCtrl::IsComboCell(int row, int column) const {
+    const tagLIST_CELL* cell = Cell(row, column);
+    return cell && cell->bCombo;
+}
+
+void CXListCtrl::OpenCombo(int row, int column) {
+    CloseCombo(FALSE);
+    tagLIST_CELL* cell = Cell(row, column);
+    CRect rect;
+    if (!cell || !cell->bCombo || !cell->pComboItems || !GetCellRect(row, column, LVIR_BOUNDS, &rect)) return;
+    const std::vector<std::string>& items = *cell->pComboItems;
+    const int height = CXComboList::HeightFor(static_cast<int>(items.size()), cell->nComboRows);
+    CRect client;
+    GetClientRect(&client);
+    // Below the cell, or above it when only there it fits.
+    CRect drop(rect.left, rect.bottom, rect.right, rect.bottom + height);
+    if (drop.bottom > client.bottom && rect.top - height >= client.top) drop = CRect(rect.left, rect.top - height, rect.right, rect.top);
+    m_pCombo = std::make_unique<CXComboList>(this);
+    if (!m_pCombo->Create(this, drop, IDC_XLIST_COMBO, items, cell->nComboRows)) {
+        m_pCombo.reset();
+        return;
+    }
+    m_nComboRow = row;
+    m_nComboColumn = column;
+    m_strComboInitialText = GetItemText(row, column);
+    cell->bComboOpen = TRUE;
+    const auto at = std::find(items.begin(), items.end(), m_strComboInitialText);
+    m_pCombo->SetCurSel(at == items.end() ? -1 : static_cast<int>(at - items.begin()));
+    m_pCombo->ShowWindow(SW_SHOW);
+    m_pCombo->SetFocus();
+}
+
+void CXListCtrl::CloseCombo(BOOL accept) {
+    if (!m_pCombo) return;
+    for (UINT_PTR timer : {kComboCancelTimer, kComboEndTimer, kComboFollowTimer})
+        KillTimer(timer);
+    const int row = m_nComboRow, column = m_nComboColumn;
+    const int chosen = m_pCombo->GetCurSel();
+    const std::string choice = m_pCombo->GetText(chosen);
+    std::unique_ptr<CXComboList> combo = std::move(m_pCombo);
+    combo->DestroyWindow();
+    combo.reset();
+    m_nComboRow = m_nComboColumn = -1;
+    tagLIST_CELL* cell = Cell(row, column);
+    if (!cell) return;
+    cell->bComboOpen = FALSE;
+    const std::string text = accept && chosen >= 0 ? choice : m_strComboInitialText;
+    if (GetItemText(row, column) != text) CListCtrl::SetItemText(row, column, text);
+    UpdateCell(row, column);
+    SetFocus();
+    if (accept && chosen >= 0 && text != m_strComboInitialText)
+        SendToParent(CTrelvoGlobals::kMsgXListCtrlComboSelection, static_cast<WPARAM>(row), column);
+}
+
+void CXListCtrl::OnComboTimer(UINT_PTR id) {
+    if (!m_pCombo) return;
+    if (id == kComboEndTimer) {
+        CloseCombo(TRUE);
+    } else if (id == kComboCancelTimer) {
+        CloseCombo(FALSE);
+    } else if (id == kComboFollowTimer && m_pCombo->GetCurSel() >= 0) {
+        // The cell shows the choice the keys moved to.
+        CListCtrl::SetItemText(m_nComboRow, m_nComboColumn, m_pCombo->GetText(m_pCombo->GetCurSel()));
+        UpdateCell(m_nComboRow, m_nComboColumn);
+    }
+}
+
+void CXListCtrl::OnTimer(UINT_PTR id) {
+    if (id == kComboCancelTimer || id == kComboEndTimer || id == kComboFollowTimer) {
+        KillTimer(id);
+        OnComboTimer(id);
+        return;
+    }
+    CListCtrl::OnTimer(id);
+}
+
+BOOL CXListCtrl::SetItemToolTipText(int row, int column, const std::string& text) {
+    tagLIST_CELL* cell = Cell(row, column);
+    if (!cell) return FALSE;
+    cell->strTip = text;
+    return TRUE;
+}
+
+std::string CXListCtrl::GetItemToolTipText(int row, int column) const {
+    const tagLIST_CELL* cell = Cell(row, column);
+    return cell ? cell->strTip : std::string();
+}
+
+int CXListCtrl::OnToolHitTest(CPoint point, std::string* tip) const {
+    int column = -1;
+    const int row = HitTest(point, &column);
+    const tagLIST_CELL* cell = Cell(row, column);
+    if (!cell || cell->strTip.empty()) return -1;
+    if (tip) *tip = cell->strTip;
+    return row * GetColumnCount() + column;
+}
+
+std::string CXListCtrl::OnToolTipText(int cellIndex) const {
+    const int columns = GetColumnCount();
+    if (cellIndex < 0 || columns <= 0) return std::string();
+    return GetItemToolTipText(cellIndex / columns, cellIndex % columns);
+}
+
+BOOL CXListCtrl::SetItemImage(int row, int column, int image) {
+    tagLIST_CELL* cell = Cell(row, column);
+    if (!cell) return FALSE;
+    cell->nImage = image;
+    UpdateCell(row, column);
+    return TRUE;
+}
+
+int CXListCtrl::GetItemImage(int row, int column) const {
+    const tagLIST_CELL* cell = Cell(row, column);
+    return cell ? cell->nImage : -1;
+}
+
+BOOL CXListCtrl::SetPushButton(int row, int column, BOOL enable, BOOL up) {
+    tagLIST_CELL* cell = Cell(row, column);
+    if (!cell) return FALSE;
+    cell->bPushButton = enable;
+    cell->bButtonUp = up;
+    UpdateCell(row, column);
+    return TRUE;
+}
+
+BOOL CXListCtrl::GetButtonState(int row, int column) const {
+    const tagLIST_CELL* cell = Cell(row, column);
+    return cell ? cell->bButtonUp : FALSE;
+}
+
+BOOL CXListCtrl::SetBorder(int row, int column, BOOL border) {
+    tagLIST_CELL* cell = Cell(row, column);
+    if (!cell) return FALSE;
+    cell->bBorder = border;
+    UpdateCell(row, column);
+    return TRUE;
+}
+
+BOOL CXListCtrl::GetBorder(int row, int column) const {
+    const tagLIST_CELL* cell = Cell(row, column);
+    return cell ? cell->bBorder : FALSE;
+}
+
+BOOL CXListCtrl::EnableRow(int row, BOOL enable) {
+    tagLIST_CELL* first = Cell(row, 0);
+    if (!first) return FALSE;
+    first->bEnabled = enable;
+    if (!enable && m_pCombo && row == m_nComboRow) CloseCombo(FALSE);
+    CRect bounds;
+    if (GetItemRect(row, &bounds, LVIR_BOUNDS)) RedrawRect(bounds);
+    return TRUE;
+}
+
+BOOL CXListCtrl::IsRowEnabled(int row) const {
+    const tagLIST_CELL* first = Cell(row, 0);
+    return first ? first->bEnabled : FALSE;
+}
+
+BOOL CXListCtrl::SetHeaderCheckedState(int column, int state) {
+    if (column < 0 || column >= GetColumnCount() || state < 0 || state > 2) return FALSE;
+    m_header.SetItemCheckImage(column, state);
+    return TRUE;
+}
+
+int CXListCtrl::GetHeaderCheckedState(int column) const {
+    if (column < 0 || column >= GetColumnCount()) return 0;
+    return m_header.GetItemCheckImage(column);
+}
+
+void CXListCtrl::SyncHeaderCheck(int column) {
+    if (GetHeaderCheckedState(column) == 0) return;
+    bool all = true;
+    for (int row = 0; row < GetItemCount() && all; ++row) {
+        const tagLIST_CELL* cell = Cell(row, column);
+        if (cell && cell->nCheck >= 0 && cell->nCheck != 1) all = false;
+    }
+    m_header.SetItemCheckImage(column, all ? 2 : 1);
+}
+
+void CXListCtrl::OnHeaderClick(int column) {
+    const int state = GetHeaderCheckedState(column);
+    if (state == 0) return;
+    const int next = state == 1 ? 2 : 1;
+    m_header.SetItemCheckImage(column, next);
+    for (int row = 0; row < GetItemCount(); ++row) {
+        tagLIST_CELL* cell = Cell(row, column);
+        if (!cell || cell->nCheck < 0) continue;
+        cell->nCheck = next == 2 ? 1 : 0;
+        UpdateCell(row, column);
+    }
 }
 
 void CXListCtrl::UpdateCell(int row, int column) {
@@ -533,6 +763,66 @@ void CXListCtrl::DrawValueBar(CDC& dc, const tagLIST_CELL& cell, const CRect& re
         DrawBarText(dc, rect, ApplyFloatFormat(cell.strValueFormat, value), cell.crValueText);
 }
 
+int CXListCtrl::DrawImage(CDC& dc, int row, int column, const CRect& rect, COLORREF background) {
+    COLORREF text = 0;
+    GetDrawColors(row, column, text, background);
+    dc.FillSolidRect(rect, background);
+    const tagLIST_CELL* cell = Cell(row, column);
+    if (!m_pImages || !cell || cell->nImage < 0 || cell->nImage >= m_pImages->GetImageCount()) return 0;
+    const CSize size = m_pImages->GetImageSize();
+    const int margin = m_header.m_nSpace;
+    const int width = std::min<int>(size.cx, std::max<int>(0, rect.Width() - margin));
+    if (width <= 0) return 0;
+    m_pImages->Draw(&dc, cell->nImage, CPoint(rect.left + margin, rect.top + (rect.Height() - size.cy) / 2), width);
+    return margin + width;
+}
+
+void CXListCtrl::DrawCombo(CDC& dc, int row, int column, const CRect& rect, COLORREF text, COLORREF background) {
+    // The text with a drop-down button at the right end.
+    const int button = std::min<int>(rect.Height(), rect.Width());
+    CRect textRect(rect.left, rect.top, rect.right - button, rect.bottom);
+    DrawText(dc, row, column, textRect, text, background);
+    const CRect box(rect.right - button, rect.top, rect.right, rect.bottom);
+    const tagLIST_CELL* cell = Cell(row, column);
+    dc.FillSolidRect(box, m_crBtnFace);
+    DrawEdge3D(dc, box, cell && cell->bComboOpen);
+    CPen arrow(PS_SOLID, 1, m_crBtnText);
+    CPen* old = dc.SelectObject(&arrow);
+    const CPoint c = box.CenterPoint();
+    for (int k = 0; k < 4; ++k) {
+        dc.MoveTo(c.x - 3 + k, c.y - 1 + k);
+        dc.LineTo(c.x + 4 - k, c.y - 1 + k);
+    }
+    dc.SelectObject(old);
+}
+
+void CXListCtrl::DrawPushButton(CDC& dc, int row, int column, const CRect& rect, COLORREF text,
+                                COLORREF background) {
+    const tagLIST_CELL* cell = Cell(row, column);
+    GetDrawColors(row, column, text, background);
+    const bool up = !cell || cell->bButtonUp;
+    dc.FillSolidRect(rect, background);
+    DrawEdge3D(dc, rect, !up);
+    const std::string s = GetItemText(row, column);
+    if (s.empty()) return;
+    const int saved = dc.SaveDC();
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(text);
+    CRect r = rect;
+    if (!up) r.OffsetRect(1, 1); // a pressed face moves with the press
+    dc.DrawText(s, &r, DT_SINGLELINE | DT_VCENTER | ColumnAlignment(column));
+    dc.RestoreDC(saved);
+}
+
+void CXListCtrl::DrawBorder(CDC& dc, const CRect& rect) {
+    CPen grey(PS_SOLID, 1, m_crBtnShadow);
+    CPen* old = dc.SelectObject(&grey);
+    dc.MoveTo(rect.left, rect.bottom - 1);
+    dc.LineTo(rect.right - 1, rect.bottom - 1);
+    dc.LineTo(rect.right - 1, rect.top - 1);
+    dc.SelectObject(old);
+}
+
 void CXListCtrl::PaintCell(CDC& dc, int row, int column, const CRect& rect) {
     const tagLIST_CELL* cell = Cell(row, column);
     COLORREF text = cell ? cell->crText : m_crWindowText;
@@ -544,16 +834,27 @@ void CXListCtrl::PaintCell(CDC& dc, int row, int column, const CRect& rect) {
         DrawText(dc, row, column, rect, text, background);
         return;
     }
-    if (cell->bProgress)
+    const bool selected = (GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+    if (cell->bProgress) {
         DrawProgress(dc, *cell, rect, text, background, bar);
-    else if (cell->bValueBar)
+    } else if (cell->bValueBar) {
         DrawValueBar(dc, *cell, rect, background);
-    else if (cell->nCheck >= 0 && cell->bCheckAsButton)
+    } else if (cell->bCombo && selected) {
+        DrawCombo(dc, row, column, rect, text, background);
+    } else if (cell->bCombo) {
+        DrawText(dc, row, column, rect, text, background);
+    } else if (cell->bPushButton) {
+        DrawPushButton(dc, row, column, rect, text, background);
+    } else if (cell->nCheck >= 0 && cell->bCheckAsButton) {
         DrawCheckButton(dc, row, column, rect, text, background);
-    else if (cell->nCheck >= 0)
+    } else if (cell->nCheck >= 0) {
         DrawCheckbox(dc, row, column, rect, text, background);
-    else
-        DrawText(dc, row, column, rect, text, background); // no list of the system has images
+    } else {
+        CRect rest = rect;
+        rest.left += DrawImage(dc, row, column, rect, background);
+        if (!rest.IsRectEmpty()) DrawText(dc, row, column, rest, text, background);
+    }
+    if (cell->bBorder) DrawBorder(dc, rect);
 }
 
 void CXListCtrl::UseCharSetFont() {
@@ -625,10 +926,19 @@ void CXListCtrl::ClickCell(int row, int column) {
 }
 
 BOOL CXListCtrl::OnMouse(UINT message, UINT keys, CPoint point) {
+    if (message == WM_MOUSEMOVE) {
+        // The tip of the cell under the mouse, or none.
+        std::string tip;
+        OnToolHitTest(point, &tip);
+        if (tip != GetToolTipText()) SetToolTipText(tip);
+        return CListCtrl::OnMouse(message, keys, point);
+    }
     if (message == WM_LBUTTONDOWN) {
         m_lastClick = point;
         m_lastClickKeys = keys;
         m_bLeftButtonDown = TRUE;
+        // A press that reaches the list is outside an open drop-down: it closes unchanged.
+        CloseCombo(FALSE);
         if (GetItemCount() == 0) return TRUE; // a press on an empty list is swallowed
         int row = -1;
         for (int r = 0; r < GetItemCount() && row < 0; ++r) {
@@ -654,12 +964,27 @@ BOOL CXListCtrl::OnMouse(UINT message, UINT keys, CPoint point) {
             else if (cell->nCheck == 1)
                 cell->nCheck = 0;
             UpdateCell(row, column);
+            SyncHeaderCheck(column);
             SendToParent(CTrelvoGlobals::kMsgXListCtrlCheckboxClicked, static_cast<WPARAM>(row), column);
         }
-        return CListCtrl::OnMouse(message, keys, point);
+        if (cell && cell->bPushButton) {
+            // Held down until the button is released.
+            cell->bButtonUp = FALSE;
+            m_nButtonRow = row;
+            m_nButtonColumn = column;
+            UpdateCell(row, column);
+        }
+        const BOOL handled = CListCtrl::OnMouse(message, keys, point);
+        if (cell && cell->bCombo && Cell(row, column) == cell) OpenCombo(row, column);
+        return handled;
     }
     if (message == WM_LBUTTONUP) {
         m_bLeftButtonDown = FALSE;
+        if (tagLIST_CELL* pressed = Cell(m_nButtonRow, m_nButtonColumn)) {
+            pressed->bButtonUp = TRUE;
+            UpdateCell(m_nButtonRow, m_nButtonColumn);
+        }
+        m_nButtonRow = m_nButtonColumn = -1;
         if (GetItemCount() == 0) return TRUE;
         return CListCtrl::OnMouse(message, keys, point);
     }
@@ -667,6 +992,7 @@ BOOL CXListCtrl::OnMouse(UINT message, UINT keys, CPoint point) {
 }
 
 BOOL CXListCtrl::OnChildNotify(int code, NMHDR* hdr) {
+    if (code == LVN_COLUMNCLICK && hdr) OnHeaderClick(reinterpret_cast<const NMLISTVIEW*>(hdr)->iSubItem);
     if (code == NM_CLICK && hdr) {
         const auto* nm = reinterpret_cast<const NMITEMACTIVATE*>(hdr);
         SendToParent(CTrelvoGlobals::kMsgXListCtrlClickSelected, static_cast<WPARAM>(nm->iItem),

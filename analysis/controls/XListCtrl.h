@@ -18,9 +18,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/controls/XComboList.h"
 #include "analysis/controls/XHeaderCtrl.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/ListCtrl.h"
+#include "platform/ui/TreeGrid.h"
 
 namespace trelvo {
 
@@ -33,7 +35,7 @@ struct tagLIST_CELL {
     std::string strTip;
     BOOL bCombo = FALSE;
     BOOL bComboOpen = FALSE;
-    std::vector<std::string>* pComboItems = nullptr;
+    std::shared_ptr<std::vector<std::string>> pComboItems; // the choices, shared by copies of the cell
     int nComboRows = 10;
     int nComboInitial = 0;
     COLORREF crText = 0; // also the positive colour of a value bar
@@ -116,6 +118,49 @@ public:
     // The attributes of a cell, or null.
     const tagLIST_CELL* GetCell(int row, int column) const;
 
+    // --- Facilities no list of the program uses today.
+    // A drop-down choice in a cell: a click opens the choices (rows shown at
+    // most) under the cell, the one equal to the cell's text selected; Enter
+    // or a click on a choice puts it into the cell and tells the parent
+    // "WM_XLISTCTRL_COMBO_SELECTION" (row, column) when the text changed;
+    // Escape puts the earlier text back. A cell without text shows the
+    // initial choice. Off (enable FALSE) the cell is a text cell again.
+    BOOL SetComboBox(int row, int column, BOOL enable, const std::vector<std::string>* items = nullptr,
+                     int rows = 10, int initial = 0);
+    BOOL IsComboCell(int row, int column) const;
+    // The open drop-down list, or null.
+    CXComboList* GetOpenCombo() const { return m_pCombo.get(); }
+    // Closes the open drop-down list: with accept its choice goes into the
+    // cell, else the cell's earlier text comes back.
+    void CloseCombo(BOOL accept);
+    // A cell's tool tip, shown while the mouse rests on the cell.
+    BOOL SetItemToolTipText(int row, int column, const std::string& text);
+    std::string GetItemToolTipText(int row, int column) const;
+    // The cell under a point: its index (row × columns + column) and its tip,
+    // or -1 when no cell with a tip is there.
+    virtual int OnToolHitTest(CPoint point, std::string* tip) const;
+    // The tip of a cell index given by OnToolHitTest.
+    virtual std::string OnToolTipText(int cellIndex) const;
+    // Pictures before a cell's text, from the list's picture list (not owned).
+    void SetSmallImageList(const CGridImageList* images) { m_pImages = images; }
+    BOOL SetItemImage(int row, int column, int image);
+    int GetItemImage(int row, int column) const;
+    // A cell drawn as a push button, raised while up; it is down while the
+    // left button is held on it.
+    BOOL SetPushButton(int row, int column, BOOL enable, BOOL up = TRUE);
+    BOOL GetButtonState(int row, int column) const; // TRUE: up
+    // Grey lines along a cell's bottom and right edge.
+    BOOL SetBorder(int row, int column, BOOL border);
+    BOOL GetBorder(int row, int column) const;
+    // A disabled row draws its texts grey and takes no clicks.
+    BOOL EnableRow(int row, BOOL enable);
+    BOOL IsRowEnabled(int row) const;
+    // A check box in a column's header (state 1 unchecked, 2 checked, 0 none):
+    // a click on the header sets every check box of the column to its new
+    // state; the check-box operations keep it in step with the column.
+    BOOL SetHeaderCheckedState(int column, int state);
+    int GetHeaderCheckedState(int column) const;
+
     // Clicks the middle of a cell as the user would (tests, scripted dialogs).
     void ClickCell(int row, int column);
 
@@ -145,6 +190,7 @@ public:
     BOOL OnDrawCell(CDC* dc, int row, int column, const CRect& rect) override;
     BOOL OnMouse(UINT message, UINT keys, CPoint point) override;
     BOOL OnChildNotify(int code, NMHDR* hdr) override;
+    void OnTimer(UINT_PTR id) override;
     CXHeaderCtrl& Header() { return m_header; }
 
     int m_nCurrentRow = -1;
@@ -173,6 +219,16 @@ private:
     void DrawProgress(CDC& dc, const tagLIST_CELL& cell, const CRect& rect, COLORREF text,
                       COLORREF background, COLORREF bar);
     void DrawValueBar(CDC& dc, const tagLIST_CELL& cell, const CRect& rect, COLORREF background);
+    void DrawCombo(CDC& dc, int row, int column, const CRect& rect, COLORREF text, COLORREF background);
+    void DrawPushButton(CDC& dc, int row, int column, const CRect& rect, COLORREF text, COLORREF background);
+    // The picture of a cell after the header's spacing; the width it takes (0 without one).
+    int DrawImage(CDC& dc, int row, int column, const CRect& rect, COLORREF background);
+    void DrawBorder(CDC& dc, const CRect& rect);
+    void OpenCombo(int row, int column);
+    void OnComboTimer(UINT_PTR id);
+    // The header check box of a column follows its check boxes.
+    void SyncHeaderCheck(int column);
+    void OnHeaderClick(int column);
     void FreeRow(int row);
     UINT ColumnAlignment(int column);
 
@@ -188,7 +244,23 @@ private:
     std::unique_ptr<CFont> m_japaneseFont;
     CXHeaderCtrl m_header;
     BOOL m_bHeaderAttached = FALSE;
+    const CGridImageList* m_pImages = nullptr;
+    // The open drop-down: its cell and the cell's text before it opened.
+    std::unique_ptr<CXComboList> m_pCombo;
+    int m_nComboRow = -1;
+    int m_nComboColumn = -1;
+    std::string m_strComboInitialText;
+    // The push-button cell held down by the left button, (-1, -1) for none.
+    int m_nButtonRow = -1;
+    int m_nButtonColumn = -1;
 };
+
+// Timers of the drop-down list (50 ms, so the list is never closed inside its own message).
+inline constexpr UINT_PTR kComboCancelTimer = 2;
+inline constexpr UINT_PTR kComboEndTimer = 3;
+inline constexpr UINT_PTR kComboFollowTimer = 4;
+inline constexpr UINT kComboTimerMs = 50;
+inline constexpr UINT IDC_XLIST_COMBO = 4700;
 
 // A 3-D edge around a rectangle: sunken (shadow above and left) or raised.
 void DrawEdge3D(CDC& dc, const CRect& rect, bool sunken);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <utility>
+#include <optional>
 #include <vector>
 
 #include "analysis/controls/MiniExcel.h"
@@ -259,14 +260,20 @@ void CXListCtrl::PrintPage(CDC* dc, const CRect& rect, int page, int fontHeight,
 
 bool CXListCtrl::ExportToSpreadsheet(const std::string& path, const tagEXPORT_CELL* cells, int count) {
     if (path.empty()) return false;
-    // The sheet as texts first, so both file forms hold the same cells.
-    std::vector<std::vector<std::string>> sheet;
+    // The sheet as texts first, so both file forms hold the same cells. A cell
+    // that was written holds a text, an empty one too (it replaces what an
+    // earlier cell put there); a cell never written holds nothing.
+    std::vector<std::vector<std::optional<std::string>>> sheet;
     auto put = [&sheet](int row, int column, const std::string& text) {
-        if (row < 0 || column < 0 || text.empty()) return;
+        if (row < 0 || column < 0) return;
         if (sheet.size() <= static_cast<std::size_t>(row)) sheet.resize(static_cast<std::size_t>(row) + 1);
         auto& line = sheet[static_cast<std::size_t>(row)];
         if (line.size() <= static_cast<std::size_t>(column)) line.resize(static_cast<std::size_t>(column) + 1);
         line[static_cast<std::size_t>(column)] = text;
+    };
+    // The list's own cells are written only when they show a text.
+    auto putShown = [&put](int row, int column, const std::string& text) {
+        if (!text.empty()) put(row, column, text);
     };
     int offset = 0;
     for (int i = 0; cells && i < count; ++i) {
@@ -275,11 +282,11 @@ bool CXListCtrl::ExportToSpreadsheet(const std::string& path, const tagEXPORT_CE
     }
     const int columns = GetColumnCount();
     for (int row = 0; row < GetItemCount(); ++row) {
-        put(row + offset, 0, GetCellDisplayText(row, 0));
+        putShown(row + offset, 0, GetCellDisplayText(row, 0));
         const tagLIST_CELL* first = Cell(row, 0);
         if ((first && first->bSpanRow) || columns <= 1) continue;
         for (int column = 1; column < columns; ++column)
-            put(row + offset, column, GetCellDisplayText(row, column));
+            putShown(row + offset, column, GetCellDisplayText(row, column));
     }
 
     if (EndsWithTxt(path)) {
@@ -287,7 +294,7 @@ bool CXListCtrl::ExportToSpreadsheet(const std::string& path, const tagEXPORT_CE
         if (!out) return false;
         for (const auto& line : sheet) {
             for (std::size_t c = 0; c < line.size(); ++c)
-                out << (c ? "\t" : "") << OneField(line[c]);
+                out << (c ? "\t" : "") << OneField(line[c].value_or(std::string()));
             out << "\n";
         }
         out.close();
@@ -299,8 +306,8 @@ bool CXListCtrl::ExportToSpreadsheet(const std::string& path, const tagEXPORT_CE
     CMiniExcel excel;
     for (std::size_t r = 0; r < sheet.size(); ++r)
         for (std::size_t c = 0; c < sheet[r].size(); ++c)
-            if (!sheet[r][c].empty())
-                excel.SetText(excel.GetCell(static_cast<unsigned>(r), static_cast<unsigned>(c)), sheet[r][c].c_str());
+            if (sheet[r][c])
+                excel.SetText(excel.GetCell(static_cast<unsigned>(r), static_cast<unsigned>(c)), sheet[r][c]->c_str());
     return excel.Save(path);
 }
 

@@ -363,6 +363,158 @@ void CXSuperGridCtrl::RemoveTreeItem(CTreeItem* item) {
         if (walk(root)) return;
 }
 
+void CXSuperGridCtrl::ExpandAll(CTreeItem* item) {
+    std::function<void(CTreeItem*)> open = [&](CTreeItem* node) {
+        const int row = GetRowOfItem(node);
+        if (row < 0) return;
+        if (ItemHasChildren(node) && node->m_bHideChildren) ExpandItem(node, row);
+        for (CTreeItem* child : node->m_listChild)
+            open(child);
+    };
+    SetRedraw(FALSE);
+    BeginBulkFill(); // the rows are renumbered once, at the end
+    if (item) {
+        open(item);
+    } else {
+        const std::vector<CTreeItem*> roots = m_roots;
+        for (CTreeItem* root : roots)
+            open(root);
+    }
+    EndBulkFill();
+    SetRedraw(TRUE);
+}
+
+CXSuperGridCtrl::CTreeItem* CXSuperGridCtrl::PrevInSubtree(CTreeItem* top, CTreeItem* current,
+                                                           BOOL visibleOnly) {
+    if (!top || !current) return current;
+    CTreeItem* previous = nullptr;
+    bool met = false;
+    std::function<bool(CTreeItem*)> walk = [&](CTreeItem* node) -> bool {
+        if (node == current) {
+            met = true;
+            return true;
+        }
+        previous = node;
+        if (visibleOnly && node->m_bHideChildren) return false;
+        for (CTreeItem* child : node->m_listChild)
+            if (walk(child)) return true;
+        return false;
+    };
+    walk(top);
+    return met && previous ? previous : current;
+}
+
+int CXSuperGridCtrl::CountNodes(const CTreeItem* top, BOOL visibleOnly) const {
+    std::function<int(const CTreeItem*)> count = [&](const CTreeItem* node) {
+        int n = 1;
+        if (visibleOnly && node->m_bHideChildren) return n;
+        for (const CTreeItem* child : node->m_listChild)
+            n += count(child);
+        return n;
+    };
+    if (top) return count(top);
+    int n = 0;
+    for (const CTreeItem* root : m_roots)
+        n += count(root);
+    return n;
+}
+
+BOOL CXSuperGridCtrl::DeleteTreeItem(CTreeItem* item) {
+    if (!item) return FALSE;
+    std::vector<CTreeItem*>* siblings = nullptr;
+    if (IsRootItem(item)) {
+        siblings = &m_roots;
+    } else {
+        // The item must hang below a root: a parent chain ending elsewhere is no item of this grid.
+        const CTreeItem* top = item;
+        while (top->m_pParent) top = top->m_pParent;
+        if (!item->m_pParent || !IsRootItem(top)) return FALSE;
+        siblings = &item->m_pParent->m_listChild;
+    }
+    auto it = std::find(siblings->begin(), siblings->end(), item);
+    if (it == siblings->end()) return FALSE;
+    SetRedraw(FALSE);
+    const int row = GetRowOfItem(item);
+    if (row >= 0) {
+        // The item's row and the rows right after it that show its descendants.
+        int last = row;
+        while (last + 1 < GetItemCount() && IsInSubtree(item, GetTreeItem(last + 1)))
+            ++last;
+        for (int r = last; r >= row; --r)
+            DeleteItem(r);
+    }
+    siblings->erase(it);
+    FreeItem(item);
+    RenumberRows();
+    SetRedraw(TRUE);
+    return TRUE;
+}
+
+CXSuperGridCtrl::CTreeItem* CXSuperGridCtrl::GetRootAt(int position) const {
+    if (position < 0 || static_cast<std::size_t>(position) >= m_roots.size()) return nullptr;
+    return m_roots[static_cast<std::size_t>(position)];
+}
+
+CXSuperGridCtrl::CTreeItem* CXSuperGridCtrl::GetNextRoot(const CTreeItem* root) const {
+    const int at = GetRootPosition(root);
+    return at < 0 ? nullptr : GetRootAt(at + 1);
+}
+
+CXSuperGridCtrl::CTreeItem* CXSuperGridCtrl::GetFirstChild(const CTreeItem* item) {
+    return item && !item->m_listChild.empty() ? item->m_listChild.front() : nullptr;
+}
+
+CXSuperGridCtrl::CTreeItem* CXSuperGridCtrl::GetLastChild(const CTreeItem* item) {
+    return item && !item->m_listChild.empty() ? item->m_listChild.back() : nullptr;
+}
+
+CXSuperGridCtrl::CTreeItem* CXSuperGridCtrl::GetNextChild(const CTreeItem* child) {
+    if (!child || !child->m_pParent) return nullptr;
+    const auto& siblings = child->m_pParent->m_listChild;
+    auto it = std::find(siblings.begin(), siblings.end(), child);
+    return it == siblings.end() || it + 1 == siblings.end() ? nullptr : *(it + 1);
+}
+
+BOOL CXSuperGridCtrl::AddChild(CTreeItem* parent, CTreeItem* child) {
+    if (!parent || !child || child->m_pParent || IsRootItem(child) || IsInSubtree(child, parent)) return FALSE;
+    child->m_pParent = parent;
+    parent->m_listChild.push_back(child);
+    // Levels follow the new parent, all the way down.
+    std::function<void(CTreeItem*, int)> indent = [&](CTreeItem* node, int level) {
+        node->m_nIndent = level;
+        node->m_nIndex = -1;
+        for (CTreeItem* c : node->m_listChild)
+            indent(c, level + 1);
+    };
+    indent(child, parent->m_nIndent + 1);
+    // A shown item enters without its children shown.
+    if (ItemHasChildren(child)) {
+        std::function<void(CTreeItem*)> collapse = [&](CTreeItem* node) {
+            if (ItemHasChildren(node)) node->m_bHideChildren = TRUE;
+            for (CTreeItem* c : node->m_listChild)
+                collapse(c);
+        };
+        collapse(child);
+    }
+    const int parentRow = GetRowOfItem(parent);
+    if (parentRow >= 0 && !parent->m_bHideChildren) {
+        const int row = GetRowOfItem(child);
+        const CItemInfo* info = child->m_lpNodeInfo;
+        InsertItem(row, info ? info->GetItemText() : std::string());
+        SetItemData(row, reinterpret_cast<DWORD_PTR>(child));
+        SetItemIndent(row, child->m_nIndent);
+        if (info) {
+            if (info->m_bCheck) SetCheck(row, TRUE);
+            for (int i = 0; i < info->GetSubItemCount(); ++i)
+                SetItemText(row, i + 1, info->GetSubItemText(i));
+        }
+        RenumberRows();
+    } else {
+        parent->m_bHideChildren = TRUE; // hidden items with children are collapsed
+    }
+    return TRUE;
+}
+
 CRect CXSuperGridCtrl::SignBox(const CTreeItem* item, const CRect& bounds) const {
     const int w = m_cxImage, h = m_cyImage;
     const int boxW = w / 2 + 3, boxH = h / 2 + 3;

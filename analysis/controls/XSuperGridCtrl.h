@@ -160,6 +160,46 @@ public:
         return item && (item->m_bSetChildFlag != -1 || !item->m_listChild.empty());
     }
 
+    // --- Walks and accessors of the tree.
+    // Expands the item and every item below it (the item must have a row);
+    // with none, every root. Hooks are not asked: this is the program's own
+    // expansion, as ExpandItem is.
+    void ExpandAll(CTreeItem* item);
+    // The item before current in the pre-order walk of top's subtree
+    // (children of collapsed items skipped with visibleOnly); current itself
+    // when it is top or not in the subtree.
+    CTreeItem* PrevInSubtree(CTreeItem* top, CTreeItem* current, BOOL visibleOnly);
+    // Items of top's subtree, top included (only those with rows with
+    // visibleOnly); with no top, of the whole tree.
+    int CountNodes(const CTreeItem* top, BOOL visibleOnly) const;
+    // Removes the item with its subtree: its row and the rows of its shown
+    // descendants go, it is unlinked from its parent (or the roots) and freed
+    // with its info. FALSE when the item is not in the tree.
+    BOOL DeleteTreeItem(CTreeItem* item);
+    // The root at a position of the root list, or null.
+    CTreeItem* GetRootAt(int position) const;
+    CTreeItem* GetLastRoot() const { return m_roots.empty() ? nullptr : m_roots.back(); }
+    CTreeItem* GetFirstRoot() const { return GetRootAt(0); }
+    // The root after root in the root list, or null.
+    CTreeItem* GetNextRoot(const CTreeItem* root) const;
+    static CTreeItem* GetFirstChild(const CTreeItem* item);
+    static CTreeItem* GetLastChild(const CTreeItem* item);
+    // The child after child among its parent's children, or null.
+    static CTreeItem* GetNextChild(const CTreeItem* child);
+    static int GetChildCount(const CTreeItem* item) {
+        return item ? static_cast<int>(item->m_listChild.size()) : 0;
+    }
+    // Appends an item that is in no tree (with its own subtree) to parent's
+    // children; levels follow the parent. When the parent shows its children
+    // the new item gets its row (collapsed). FALSE for an item already in a
+    // tree, or a parent below the item.
+    BOOL AddChild(CTreeItem* parent, CTreeItem* child);
+    // The child marker: any value but -1 makes the item count as having
+    // children before it has any (a box is drawn; expanding shows nothing).
+    static void SetChildMarker(CTreeItem* item, int marker) {
+        if (item) item->m_bSetChildFlag = marker;
+    }
+
     // --- Drawing.
     void DrawItem(DRAWITEMSTRUCT* draw) override;
     int MeasureItem() const override;

@@ -394,4 +394,18 @@ LONG CQirGestioneZOZrunlap::GetRunRollingFlag(WORD run) const {
     return m_runRollingFlags[run % m_runRollingFlags.size()];
 }
 
+DWORD CQirGestioneZOZrunlap::GetLargestRunSplitCount() const {
+    DWORD largest = 0;
+    for (DWORD count : m_runSplitCounts)
+        largest = std::max(largest, count);
+    return largest;
+}
+
+LONG CQirGestioneZOZrunlap::GetAnyRunRollingFlag() const {
+    LONG any = 0;
+    for (LONG flag : m_runRollingFlags)
+        any |= flag;
+    return any;
+}
+
 } // namespace trelvo

@@ -91,6 +91,10 @@ public:
     // the element (run mod number of runs); 0 without tables.
     DWORD GetRunSplitCount(WORD run) const;
     LONG GetRunRollingFlag(WORD run) const;
+    // The largest of every run's split count, and 1 when any run has a
+    // rolling-best lap; 0 without tables.
+    DWORD GetLargestRunSplitCount() const;
+    LONG GetAnyRunRollingFlag() const;
 
     void FreeSplitTables();
 

@@ -288,6 +288,17 @@ void CViewDatiGiri::SwitchMode() {
     UpdateWindow();
 }
 
+LONG CViewDatiGiri::SwitchModeEx() {
+    SwitchMode();
+    return 1;
+}
+
+BOOL CViewDatiGiri::ForwardListNotification(WPARAM code) {
+    if (code != CXListCtrlGiriRun::kLapShownCode) return FALSE;
+    RefreshHistograms();
+    return TRUE;
+}
+
 void CViewDatiGiri::RefreshHistograms() {
     CTrelvoDocSlots* doc = Doc();
     if (!doc) return;

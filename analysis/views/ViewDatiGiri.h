@@ -59,8 +59,13 @@ public:
     void RebuildTabs();
     // Shows the single-run or the compare layout, refilling the list and charts.
     void SwitchMode();
+    // The same switch for callers that want an answer: always 1.
+    LONG SwitchModeEx();
     // Fills the chart(s) for the document's selection.
     void RefreshHistograms();
+    // A notification of the lap list by its code: 28 (a lap shown or hidden)
+    // refreshes the charts; TRUE when the code was one the view knows.
+    BOOL ForwardListNotification(WPARAM code);
     // Both combo boxes: one item per shown run, slot by slot.
     void FillCombos();
 

@@ -9,6 +9,7 @@
 #include "analysis/foundations/RunFileMail.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/views/ViewFormPrincipale.h"
+#include "platform/Drives.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -64,6 +65,21 @@ bool IsInside(const std::string& path, const std::string& folder) {
         if (pi == p.end() || *pi != *fi) return false;
     }
     return true;
+}
+
+// Exports go to drives that keep what is written on them: none at all (a
+// network path), removable, fixed or remote ones; never to a CD-ROM, a RAM
+// disk or a drive of a kind the system cannot tell.
+bool ExportMediaAccepted(const std::string& target) {
+    switch (platform::GetDriveTypeOfPath(target)) {
+    case DRIVE_NO_ROOT_DIR:
+    case DRIVE_REMOVABLE:
+    case DRIVE_FIXED:
+    case DRIVE_REMOTE:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // A copy made by an import, removed again unless the import keeps it.
@@ -262,7 +278,9 @@ void CViewFormPrincipale::OnExport() {
             "QIR - Kestrom 2 (*.zoz)|*.ZOZ||", RmText(app, "ZOZ", "MSG_FILE_ZOZ"));
         if (!target.empty()) {
             std::error_code ec;
-            if (std::filesystem::equivalent(source, target, ec)) {
+            if (!ExportMediaAccepted(target)) {
+                RmMessage(RmText(app, "Impossible to save on this media.", "MSG_MEDIA"));
+            } else if (std::filesystem::equivalent(source, target, ec)) {
                 // Copying a file over itself would empty it.
                 RmMessage(RmText(app, "Impossible to save on this media.", "MSG_MEDIA"));
             } else if (!platform::CopyFile(source, target, false)) {

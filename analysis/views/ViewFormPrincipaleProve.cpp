@@ -232,4 +232,16 @@ void CViewFormPrincipaleProve::OnPrint(CDC* dc, CPrintInfo* info) {
     printout.DrawTeamFooter(dc, footer, app ? &app->m_languages : nullptr);
 }
 
+CViewFormPrincipaleProve::tagTHREE_VALUES CViewFormPrincipaleProve::InitThreeValues(LONG first, LONG second,
+                                                                                   LONG third) {
+    return tagTHREE_VALUES{first, second, third};
+}
+
+std::array<COLORREF, 10> CViewFormPrincipaleProve::InitBlueToCyanColors() {
+    std::array<COLORREF, 10> colors{};
+    for (int i = 0; i < 10; ++i)
+        colors[static_cast<std::size_t>(i)] = RGB(0, i * 255 / 9, 255);
+    return colors;
+}
+
 } // namespace trelvo

@@ -5,6 +5,8 @@
 // and "Weather conditions", open the document's dialogs for that run; the
 // view rebuilds the report when runs are loaded or unloaded or their
 // information changed, and prints it as the "Run Report".
+#include <array>
+
 #include "analysis/views/PrintPreviewCounter.h"
 #include "analysis/views/XSuperGridCtrlReportProve.h"
 #include "platform/ui/DocView.h"
@@ -49,6 +51,16 @@ public:
     BOOL IsRunCommandEnabled() const;
     void EditRunCommand(UINT id);
     void Layout();
+
+    // A record of three values, and the initialiser that fills one.
+    struct tagTHREE_VALUES {
+        LONG first = 0;
+        LONG second = 0;
+        LONG third = 0;
+    };
+    static tagTHREE_VALUES InitThreeValues(LONG first, LONG second, LONG third);
+    // Ten colours in even steps from blue (first) to cyan (last).
+    static std::array<COLORREF, 10> InitBlueToCyanColors();
 
     CXSuperGridCtrlReportProve m_gridReport;
     BOOL m_bGridCreated = FALSE;

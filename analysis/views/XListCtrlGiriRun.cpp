@@ -97,10 +97,10 @@ void CXListCtrlGiriRun::FillRun(int slot, int runId) {
         if (static_cast<WORD>(lap.runId) != static_cast<WORD>(runId) || !lap.enabled) continue;
         const int lapIndex = static_cast<int>(i);
         const int shown = i < run.m_lapExts.size() && run.m_lapExts[i].histogramShown != 0 ? 1 : 0;
-        row = InsertItem(GetItemCount(), "", kBlack, face);
+        // Only the lap's time cell takes the button colours; column 0 keeps the list's own.
+        row = InsertItem(GetItemCount(), "");
         m_rows.insert(m_rows.begin() + row, tagGIRI_ROW{slot, runId, lapIndex});
         SetRowData(row, static_cast<DWORD>(lapIndex));
-        SetItemText(row, 0, "", kBlack, face);
         SetItemText(row, kTimeColumn, run.FormatLapTime(lapIndex).c_str(), kBlack, face);
         SetCheckbox(row, kTimeColumn, shown, TRUE, TRUE);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/MessageBox.h"
 #include "platform/ui/Dc.h"
 
 namespace trelvo {
@@ -177,6 +178,14 @@ std::string CXSuperGridCtrlReportProve::FormatValue(int kind, const tagZOZ_RUN& 
         return Info::FormatText(ZozText(run.name));
     case kReportKindComments:
         return ZozText(run.notes);
+    case kReportKindTime:
+        return Info::FormatEventTime(run.dateTime);
+    case kReportKindDriveGear:
+        return Info::FormatDriveGearTeeth(run.driveGear);
+    case kReportKindDrivenGear:
+        return Info::FormatDrivenGearTeeth(run.drivenGear);
+    case kReportKindWheelCircumference:
+        return Info::FormatWheelCircumference(run.wheelCircumference, 0);
     case 400:
         return Info::FormatWindDirection(run.windDirection);
     case 401:
@@ -227,6 +236,74 @@ void CXSuperGridCtrlReportProve::BuildSection(const char* key, const char* text,
     ExpandItem(section, GetRowOfItem(section));
 }
 
+CXSuperGridCtrl::CTreeItem* CXSuperGridCtrlReportProve::BuildRow(CTreeItem* section, const tagROW& row) {
+    if (!section) return nullptr;
+    auto* info = new CItemInfo;
+    info->m_iImage = 0;
+    info->m_nKind = row.kind;
+    info->SetItemText(Text(row.text, row.key));
+    for (std::size_t column = 1; column < m_columns.size(); ++column) {
+        const tagZOZ_RUN* run = RunOf(m_columns[column]);
+        info->AddSubItemText(run ? FormatValue(row.kind, *run) : std::string());
+    }
+    const BOOL shown = GetRowOfItem(section) >= 0 && !section->m_bHideChildren;
+    return InsertChildItem(section, info, shown);
+}
+
+CXSuperGridCtrl::CTreeItem* CXSuperGridCtrlReportProve::BuildTimeRow(CTreeItem* section) {
+    return BuildRow(section, {kReportKindTime, "MSG_TIME", "Time"});
+}
+
+std::vector<CXSuperGridCtrl::CTreeItem*> CXSuperGridCtrlReportProve::BuildGearRows(CTreeItem* section) {
+    if (!section) return {};
+    return {BuildRow(section, {kReportKindDriveGear, "MSG_DRIVE_GEAR", "Drive gear teeth"}),
+            BuildRow(section, {kReportKindDrivenGear, "MSG_DRIVEN_GEAR", "Driven gear teeth"})};
+}
+
+CXSuperGridCtrl::CTreeItem* CXSuperGridCtrlReportProve::BuildWheelCircumferenceRow(CTreeItem* section) {
+    return BuildRow(section, {kReportKindWheelCircumference, "MSG_WHEEL_CIRC", "Wheel circumference"});
+}
+
+CXSuperGridCtrl::CTreeItem* CXSuperGridCtrlReportProve::FindRootByText(const std::string& text) const {
+    for (CTreeItem* root : Roots())
+        if (root->m_lpNodeInfo && root->m_lpNodeInfo->GetItemText() == text) return root;
+    return nullptr;
+}
+
+CXSuperGridCtrl::CTreeItem* CXSuperGridCtrlReportProve::FindChildByText(const CTreeItem* parent,
+                                                                        const std::string& text) const {
+    if (!parent) return nullptr;
+    for (CTreeItem* child : parent->m_listChild)
+        if (child->m_lpNodeInfo && child->m_lpNodeInfo->GetItemText() == text) return child;
+    return nullptr;
+}
+
+CXSuperGridCtrl::CTreeItem* CXSuperGridCtrlReportProve::FindItemByText(const std::string& text) const {
+    std::vector<CTreeItem*> items;
+    for (CTreeItem* root : Roots()) {
+        items.push_back(root);
+        CollectSubtree(root, items);
+    }
+    for (CTreeItem* item : items)
+        if (item->m_lpNodeInfo && item->m_lpNodeInfo->GetItemText() == text) return item;
+    return nullptr;
+}
+
+BOOL CXSuperGridCtrlReportProve::SetCellImage(CTreeItem* item, int column, int image) {
+    if (!item || !item->m_lpNodeInfo || column < 1) return FALSE;
+    item->m_lpNodeInfo->SetCellImage(column - 1, image);
+    InvalidateRow(GetRowOfItem(item));
+    return TRUE;
+}
+
+BOOL CXSuperGridCtrlReportProve::PromptSortRows() {
+    if (AfxMessageBox(Text("Do you want to sort the rows?", "MSG_SORT_ROWS"), MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+        return FALSE;
+    SortRoots(TRUE);
+    return TRUE;
+}
+
 void CXSuperGridCtrlReportProve::FillReport() {
     DeleteAllTreeItems();
     BuildSection("MSG_GENERAL_INFO", "General information", GeneralRows());
@@ -247,17 +324,18 @@ void CXSuperGridCtrlReportProve::OnCellClick(UINT, CPoint, const LVHITTESTINFO& 
     // click opens an editor.
     CTreeItem* item = hit.iItem >= 0 ? GetTreeItem(hit.iItem) : nullptr;
     if (!item || !item->m_lpNodeInfo) return;
+    // Control types are kept by sub-item: list column c is sub-item c - 1.
     const CItemInfo& info = *item->m_lpNodeInfo;
-    if (info.GetControlType(hit.iSubItem) != CItemInfo::combobox) return;
-    if (const auto* entries = info.GetComboEntries(hit.iSubItem))
+    if (hit.iSubItem < 1 || info.GetControlType(hit.iSubItem - 1) != CItemInfo::combobox) return;
+    if (const auto* entries = info.GetComboEntries(hit.iSubItem - 1))
         ShowComboInCell(hit.iItem, hit.iSubItem, *entries);
 }
 
 void CXSuperGridCtrlReportProve::OnCellDoubleClick(UINT, CPoint, const LVHITTESTINFO& hit) {
     CTreeItem* item = hit.iItem >= 0 ? GetTreeItem(hit.iItem) : nullptr;
     if (!item || !item->m_lpNodeInfo) return;
-    if (item->m_lpNodeInfo->GetControlType(hit.iSubItem) == CItemInfo::combobox) return;
     if (hit.iSubItem <= 0) return;
+    if (item->m_lpNodeInfo->GetControlType(hit.iSubItem - 1) == CItemInfo::combobox) return;
     const tagITEM_COL_PR* entry = ColumnEntry(hit.iSubItem);
     CTrelvoDocSlots* doc = m_services.doc;
     if (!entry || !doc || entry->slot < 0 || entry->run < 0) return;

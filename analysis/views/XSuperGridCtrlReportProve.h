@@ -21,6 +21,11 @@ inline constexpr int kReportKindDateTime = 1;
 inline constexpr int kReportKindEvent = 2;
 inline constexpr int kReportKindRunName = 3;
 inline constexpr int kReportKindComments = 9;
+// Kinds of the property rows that only the row builders add.
+inline constexpr int kReportKindTime = 5;
+inline constexpr int kReportKindDriveGear = 6;
+inline constexpr int kReportKindDrivenGear = 7;
+inline constexpr int kReportKindWheelCircumference = 8;
 inline constexpr int kReportKindWindDirection = 400;
 inline constexpr int kReportKindWeatherComments = 410;
 
@@ -61,6 +66,26 @@ public:
     const tagITEM_COL_PR* ColumnEntry(int column) const;
     const std::vector<tagITEM_COL_PR>& Columns() const { return m_columns; }
 
+    // Item searches by first-column text: the first root, the first child of
+    // a parent, the first item of the whole tree in row order; null for none.
+    CTreeItem* FindRootByText(const std::string& text) const;
+    CTreeItem* FindChildByText(const CTreeItem* parent, const std::string& text) const;
+    CTreeItem* FindItemByText(const std::string& text) const;
+    // The picture of a value cell (list column from 1) from the sub-item
+    // pictures, -1 for none; the row is repainted. FALSE for column 0 or no item.
+    BOOL SetCellImage(CTreeItem* item, int column, int image);
+    // Property rows the sections do not hold by themselves, added below a
+    // section with one value per run column (a shown section shows them at
+    // once): the event time alone, the drive and driven gear teeth (two
+    // rows) and the wheel circumference in millimetres. Null or empty when
+    // the section is none.
+    CTreeItem* BuildTimeRow(CTreeItem* section);
+    std::vector<CTreeItem*> BuildGearRows(CTreeItem* section);
+    CTreeItem* BuildWheelCircumferenceRow(CTreeItem* section);
+    // Asks whether the rows are to be sorted; Yes sorts the sections and
+    // their rows by text. TRUE when they were sorted.
+    BOOL PromptSortRows();
+
     // --- Hooks.
     int GetRowImage(CTreeItem* item) const override;
     COLORREF GetFocusCellColor() const override { return RGB(192, 0, 0); }
@@ -85,6 +110,8 @@ private:
     const tagZOZ_RUN* RunOf(const tagITEM_COL_PR& entry) const;
     // A section with its rows: one sub-item per run column, then expanded.
     void BuildSection(const char* key, const char* text, const std::vector<tagROW>& rows);
+    // One property row below a section, shown at once when the section shows its rows.
+    CTreeItem* BuildRow(CTreeItem* section, const tagROW& row);
     std::string FormatValue(int kind, const tagZOZ_RUN& run);
     // Every item below a section, depth first, in tree order.
     static void CollectSubtree(CTreeItem* top, std::vector<CTreeItem*>& out);

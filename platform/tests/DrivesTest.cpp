@@ -40,4 +40,25 @@ TEST(Drives, ScriptedListAnswersRootsAndTypes) {
     EXPECT_NE(platform::GetDriveType("/"), DRIVE_NO_ROOT_DIR);
 }
 
+TEST(Drives, APathBelongsToTheDriveOfTheLongestRootItLiesBelow) {
+    platform::ScriptedDrives fake({{"/", DRIVE_FIXED},
+                                   {"/media/cd/", DRIVE_CDROM},
+                                   {"/media/cd/inner/", DRIVE_RAMDISK},
+                                   {"/mnt/odd/", DRIVE_UNKNOWN}});
+    platform::ScopedDrives use(fake);
+    struct Case {
+        const char* path;
+        UINT type;
+    };
+    for (const Case& c : {Case{"/home/u/a.zoz", DRIVE_FIXED}, Case{"/media/cd/a.zoz", DRIVE_CDROM},
+                          Case{"/media/cd", DRIVE_CDROM}, Case{"/media/cdrom/a.zoz", DRIVE_FIXED},
+                          Case{"/media/cd/inner/x/a.zoz", DRIVE_RAMDISK},
+                          Case{"/media/cd/inner/../a.zoz", DRIVE_CDROM}, Case{"/mnt/odd/a.zoz", DRIVE_UNKNOWN},
+                          Case{"", DRIVE_NO_ROOT_DIR}})
+        EXPECT_EQ(platform::GetDriveTypeOfPath(c.path), c.type) << c.path;
+    platform::ScriptedDrives none;
+    platform::ScopedDrives empty(none);
+    EXPECT_EQ(platform::GetDriveTypeOfPath("/home/u/a.zoz"), DRIVE_NO_ROOT_DIR);
+}
+
 } // namespace

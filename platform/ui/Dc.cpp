@@ -413,6 +413,7 @@ CRecordingDC::Op CRecordingDC::Base(const char* kind) const {
     op.fontHeight = lf.lfHeight;
     op.fontFace = lf.lfFaceName;
     op.fontWeight = lf.lfWeight;
+    op.fontEscapement = lf.lfEscapement;
     return op;
 }
 

@@ -217,6 +217,7 @@ public:
         int fontHeight = 0; // device pixels
         std::string fontFace;
         int fontWeight = 0;
+        int fontEscapement = 0; // tenths of a degree, counter-clockwise
     };
     CRecordingDC(int dpiX = 96, int dpiY = 96, CSize size = CSize(800, 600));
     const std::vector<Op>& Ops() const { return m_ops; }

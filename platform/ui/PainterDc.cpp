@@ -179,6 +179,17 @@ void CPainterDC::DevText(CPoint topLeft, std::string_view text) {
     if (!m_pPainter) return;
     ApplyFont();
     QFontMetrics fm(m_pPainter->font(), m_pPainter->device());
+    const LONG escapement = DeviceFont().lfEscapement;
+    if (escapement % 3600 != 0) {
+        // A turned font (tenths of a degree, counter-clockwise) turns the
+        // text about its anchor point.
+        m_pPainter->save();
+        m_pPainter->translate(topLeft.x, topLeft.y);
+        m_pPainter->rotate(-escapement / 10.0);
+        m_pPainter->drawText(0, fm.ascent(), ToQ(text));
+        m_pPainter->restore();
+        return;
+    }
     m_pPainter->drawText(topLeft.x, topLeft.y + fm.ascent(), ToQ(text));
 }
 

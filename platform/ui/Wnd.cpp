@@ -137,6 +137,37 @@ bool MouseForwarder::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
+// The window key of a toolkit key, 0 for keys windows are not told.
+static UINT WindowKeyOf(int key) {
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 0x0D;
+    case Qt::Key_Escape:
+        return 0x1B;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    default:
+        if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+            return static_cast<UINT>(key); // the upper-case character
+        return 0;
+    }
+}
+
 WndHook::WndHook(CWnd* wnd, QWidget* widget) : QObject(widget), m_wnd(wnd) {
     widget->installEventFilter(this);
 }
@@ -168,13 +199,16 @@ bool WndHook::eventFilter(QObject* watched, QEvent* event) {
                                                           static_cast<WORD>(r->size().height()))));
         return false;
     }
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
         // Escape in a dialog is its Cancel button, routed like a click on it.
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && qobject_cast<QDialog*>(widget)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape && qobject_cast<QDialog*>(widget)) {
             m_wnd->SendMessage(WM_COMMAND, MAKEWPARAM(2, 0), 0);
             return true;
         }
-        return false;
+        const UINT vk = WindowKeyOf(key);
+        return vk != 0 && m_wnd->OnWindowKey(vk);
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -497,6 +531,18 @@ BOOL CWnd::IsIconic() const {
 
 BOOL CWnd::IsZoomed() const {
     return m_hWnd && m_hWnd->isMaximized();
+}
+
+void CWnd::SetWantsFocus(BOOL wants) {
+    if (m_hWnd) m_hWnd->setFocusPolicy(wants ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void CWnd::SetToolTipText(std::string_view text) {
+    if (m_hWnd) m_hWnd->setToolTip(ToQ(text));
+}
+
+std::string CWnd::GetToolTipText() const {
+    return m_hWnd ? FromQ(m_hWnd->toolTip()) : std::string();
 }
 
 void CWnd::SetFocus() {

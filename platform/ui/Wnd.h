@@ -25,6 +25,16 @@ class WndHook;
 struct WndAlive;
 } // namespace platform::ui
 
+// Keys of OnWindowKey beyond Return and Escape.
+inline constexpr UINT VK_PRIOR = 0x21;
+inline constexpr UINT VK_NEXT = 0x22;
+inline constexpr UINT VK_END = 0x23;
+inline constexpr UINT VK_HOME = 0x24;
+inline constexpr UINT VK_LEFT = 0x25;
+inline constexpr UINT VK_UP = 0x26;
+inline constexpr UINT VK_RIGHT = 0x27;
+inline constexpr UINT VK_DOWN = 0x28;
+
 class CWnd : public CCmdTarget {
 public:
     DECLARE_DYNAMIC(CWnd)
@@ -96,6 +106,12 @@ public:
     void UpdateWindow(); // paints pending invalid areas now
     void RedrawWindow(); // invalidates and paints now
     void SetFont(CFont* font, BOOL redraw = TRUE);
+    // Lets a click or SetFocus give the window the keyboard focus (windows
+    // that draw themselves take none by default).
+    void SetWantsFocus(BOOL wants);
+    // The text shown while the mouse rests on the window; empty for none.
+    void SetToolTipText(std::string_view text);
+    std::string GetToolTipText() const;
     CFont* GetFont() const { return m_pFont; }
 
     // --- Timers by id. A running timer of the same id is restarted.
@@ -147,6 +163,13 @@ public:
     virtual void OnMove(int x, int y) { (void)x, (void)y; }
     // Keyboard focus came (TRUE) or went; controls turn it into their notifications.
     virtual void OnFocusChanged(BOOL gained) { (void)gained; }
+    // A key pressed while the window has the keyboard focus: a VK_ code (the
+    // arrows, page keys, Home, End, Return, Escape) or, for letters and
+    // digits, the upper-case character. TRUE takes the key.
+    virtual BOOL OnWindowKey(UINT key) {
+        (void)key;
+        return FALSE;
+    }
     // Painting: windows that draw themselves return TRUE from WantsPaint and
     // draw in OnPaint through CPaintDC(this).
     virtual BOOL WantsPaint() const { return FALSE; }

@@ -132,4 +132,123 @@ TEST(MiniExcel, IndependentReaderSeesTheCells) {
     EXPECT_EQ(out, expected);
 }
 
+using Attributes = CMiniExcel::excelValueAttributes;
+
+TEST(MiniExcel, CellAttributesPackIntoTheirThreeBytes) {
+    struct Case {
+        const char* what;
+        bool (*set)(Attributes&);
+        std::uint32_t packed; // byte 0 lowest
+        std::uint32_t field;  // the bits the setter may change
+    };
+    const Case cases[] = {
+        {"hidden", [](Attributes& a) { a.SetHidden(true); return a.IsHidden(); }, 0x000080, 0x000080},
+        {"locked", [](Attributes& a) { a.SetLocked(true); return a.IsLocked(); }, 0x000040, 0x000040},
+        {"format 63", [](Attributes& a) { return a.SetNumberFormat(63) && a.GetNumberFormat() == 63; }, 0x003F00,
+         0x003F00},
+        {"font 3", [](Attributes& a) { return a.SetFontIndex(3) && a.GetFontIndex() == 3; }, 0x00C000, 0x00C000},
+        {"right", [](Attributes& a) { return a.SetAlignment(Attributes::kRight) && a.GetAlignment() == 3; },
+         0x030000, 0x070000},
+        {"left+bottom",
+         [](Attributes& a) {
+             return a.SetBorders(Attributes::kBorderLeft | Attributes::kBorderBottom) && a.GetBorders() == 9;
+         },
+         0x480000, 0x780000},
+        {"shaded", [](Attributes& a) { a.SetShaded(true); return a.IsShaded(); }, 0x800000, 0x800000},
+        // A value a field cannot hold is refused and leaves the field.
+        {"format 64", [](Attributes& a) { return !a.SetNumberFormat(64) && a.GetNumberFormat() == 0; }, 0, 0},
+        {"font -1", [](Attributes& a) { return !a.SetFontIndex(-1); }, 0, 0},
+        {"alignment 8", [](Attributes& a) { return !a.SetAlignment(8); }, 0, 0},
+        {"borders 16", [](Attributes& a) { return !a.SetBorders(16); }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Attributes a;
+        EXPECT_TRUE(c.set(a)) << c.what;
+        EXPECT_EQ(a.GetPackedAttributes(), c.packed) << c.what;
+        // On a cell with every bit set, a setter leaves the other fields alone.
+        Attributes full(0, 0, 0xFFFFFF);
+        c.set(full);
+        EXPECT_EQ(full.GetPackedAttributes() & ~c.field, 0xFFFFFFu & ~c.field) << c.what;
+        EXPECT_EQ(full.GetPackedAttributes() & c.field, c.packed) << c.what;
+    }
+    const Attributes packed(7, 9, 0xAB80C042);
+    EXPECT_EQ(packed.m_row, 7u);
+    EXPECT_EQ(packed.m_column, 9u);
+    EXPECT_EQ(packed.GetPackedAttributes(), 0x80C042u); // the top byte is not used
+    EXPECT_TRUE(packed.IsLocked());
+    EXPECT_FALSE(packed.IsHidden());
+    EXPECT_EQ(packed.GetFontIndex(), 3);
+    EXPECT_EQ(packed.GetNumberFormat(), 0);
+    EXPECT_TRUE(packed.IsShaded());
+    EXPECT_EQ(packed.GetBorders(), 0);
+
+    // A cell's attributes go into its record as they are.
+    CMiniExcel sheet;
+    CMiniExcel::excelCell& cell = sheet.GetCell(0, 1);
+    sheet.SetText(cell, "a");
+    cell.SetAlignment(Attributes::kCentre);
+    cell.SetBorders(Attributes::kBorderTop);
+    cell.SetLocked(true);
+    const Bytes label = {0x04, 0x00, 0x09, 0x00, 0x00, 0x00, 0x01, 0x00, 0x40, 0x00, 0x22, 0x01, 'a'};
+    EXPECT_EQ(sheet.Serialize(), Concat({kBof, label, kEof}));
+}
+
+TEST(MiniExcel, ThirtyTwoBitValuesAreWrittenLittleEndian) {
+    testsupport::TempDir dir;
+    const std::string path = dir.File("words.bin");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(CMiniExcel::WriteU32(f, 0x12345678u));
+    EXPECT_TRUE(CMiniExcel::WriteI32(f, -2));
+    EXPECT_TRUE(CMiniExcel::WriteU32(f, 0));
+    ASSERT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(FileBytes(path), (Bytes{0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+    EXPECT_FALSE(CMiniExcel::WriteU32(nullptr, 1));
+    // A file opened for reading takes nothing.
+    std::FILE* r = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(CMiniExcel::WriteI32(r, 5));
+    std::fclose(r);
+}
+
+TEST(MiniExcel, IndependentReaderSeesTheCellAttributes) {
+    const std::string python = FindPythonWithXlrd();
+    if (python.empty()) GTEST_SKIP() << "python3 with xlrd is not installed";
+    testsupport::TempDir dir;
+    CMiniExcel sheet;
+    CMiniExcel::excelCell& a = sheet.GetCell(0, 0);
+    sheet.SetText(a, "right, boxed");
+    a.SetAlignment(Attributes::kRight);
+    a.SetBorders(Attributes::kBorderLeft | Attributes::kBorderRight | Attributes::kBorderTop |
+                 Attributes::kBorderBottom);
+    a.SetHidden(true);
+    CMiniExcel::excelCell& b = sheet.GetCell(1, 0);
+    sheet.SetNumber(b, 2.5);
+    b.SetShaded(true);
+    b.SetAlignment(Attributes::kCentre);
+    b.SetLocked(true);
+    b.SetBorders(Attributes::kBorderBottom);
+    const std::string path = dir.File("attr.xls");
+    ASSERT_TRUE(sheet.Save(path));
+    const std::string script =
+        "import xlrd,sys\n"
+        "bk=xlrd.open_workbook(sys.argv[1],formatting_info=True,encoding_override='cp1252')\n"
+        "s=bk.sheet_by_index(0)\n"
+        "for r in range(s.nrows):\n"
+        " x=bk.xf_list[s.cell_xf_index(r,0)]\n"
+        " d=x.border\n"
+        " print(r,x.alignment.hor_align,d.left_line_style,d.right_line_style,d.top_line_style,"
+        "d.bottom_line_style,x.background.fill_pattern,x.protection.cell_locked,x.protection.formula_hidden)\n";
+    const std::string scriptPath = dir.Write("attr.py", script);
+    const std::string cmd = python + " " + scriptPath + " " + path + " 2>&1";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ASSERT_EQ(pclose(p), 0) << out;
+    EXPECT_EQ(out, "0 3 1 1 1 1 0 0 1\n"
+                   "1 2 0 0 0 1 17 1 0\n");
+}
+
 }  // namespace

@@ -156,4 +156,20 @@ TEST_F(XListCtrlPrintTest, ExportPutsTheListBelowTheExtraCellsInBothForms) {
     EXPECT_FALSE(list.ExportToSpreadsheet(dir.File("no-folder/t.xls"), nullptr, 0));
 }
 
+TEST_F(XListCtrlPrintTest, EveryExtraCellIsWrittenAnEmptyOneReplacingAnEarlierText) {
+    MakeList(1, 2);
+    list.SetItemText(0, 1, "");
+    // The list's own empty cells stay unwritten; an extra cell is written
+    // whatever its text, and the later of two at one place is the one kept.
+    const tagEXPORT_CELL extra[] = {{0, 0, "Old"}, {0, 0, ""}, {0, 2, ""}, {1, 1, "x"}, {1, 1, "y"}};
+    testsupport::TempDir dir;
+    ASSERT_TRUE(list.ExportToSpreadsheet(dir.File("e.xls"), extra, 5));
+    const std::map<std::pair<int, int>, std::string> expected = {
+        {{0, 0}, ""}, {{0, 2}, ""}, {{1, 1}, "y"}, {{2, 0}, "r0c0"}};
+    EXPECT_EQ(ReadLabels(testsupport::TempDir::Read(dir.File("e.xls"))), expected);
+
+    ASSERT_TRUE(list.ExportToSpreadsheet(dir.File("e.txt"), extra, 5));
+    EXPECT_EQ(testsupport::TempDir::Read(dir.File("e.txt")), "\t\t\n\ty\nr0c0\n");
+}
+
 } // namespace

@@ -486,6 +486,127 @@ TEST_F(GridTest, SortOrdersRootsAndChildrenAndKeepsRowsInStep) {
     EXPECT_EQ(Rows(), (V{"0-first", "A", "a2", "z1", "B"}));
 }
 
+TEST_F(GridTest, ExpandAllPreviousWalkAndNodeCount) {
+    using V = std::vector<std::string>;
+    // Node counts: of the whole tree, of a subtree, and of what has rows.
+    struct Count {
+        Item* top;
+        BOOL visibleOnly;
+        int nodes;
+    };
+    for (const Count& c : {Count{nullptr, FALSE, 8}, Count{nullptr, TRUE, 3}, Count{A, FALSE, 5},
+                           Count{A, TRUE, 1}, Count{a1, FALSE, 3}, Count{C, FALSE, 1}})
+        EXPECT_EQ(m_grid.CountNodes(c.top, c.visibleOnly), c.nodes);
+    // The previous item in a subtree; the top itself and an outsider answer themselves.
+    m_grid.ExpandItem(A, 0);
+    struct Prev {
+        Item *top, *current;
+        BOOL visibleOnly;
+        Item* expected;
+    };
+    for (const Prev& c : {Prev{A, a2, FALSE, a1y}, Prev{A, a2, TRUE, a1}, Prev{A, a1x, FALSE, a1},
+                          Prev{A, a1, FALSE, A}, Prev{A, A, FALSE, A}, Prev{A, b1, FALSE, b1},
+                          Prev{a1, a1y, FALSE, a1x}})
+        EXPECT_EQ(m_grid.PrevInSubtree(c.top, c.current, c.visibleOnly), c.expected)
+            << c.current->m_lpNodeInfo->GetItemText();
+    // Expanding all below A opens a1 too; with no item, every root.
+    m_grid.CollapseItem(A);
+    m_grid.ExpandAll(A);
+    EXPECT_EQ(Rows(), (V{"A", "a1", "a1x", "a1y", "a2", "B", "C"}));
+    m_grid.CollapseItem(A);
+    m_grid.ExpandAll(nullptr);
+    EXPECT_EQ(Rows(), (V{"A", "a1", "a1x", "a1y", "a2", "B", "b1", "C"}));
+    EXPECT_EQ(m_grid.CountNodes(nullptr, TRUE), 8);
+    // An item without a row is not expanded from.
+    m_grid.CollapseItem(A);
+    m_grid.ExpandAll(a1);
+    EXPECT_EQ(Rows(), (V{"A", "B", "b1", "C"}));
+}
+
+TEST_F(GridTest, SingleItemDeletionTakesItsRowsAndTheAccessorsFindTheirItems) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(m_grid.GetRootAt(1), B);
+    EXPECT_EQ(m_grid.GetRootAt(3), nullptr);
+    EXPECT_EQ(m_grid.GetRootAt(-1), nullptr);
+    EXPECT_EQ(m_grid.GetFirstRoot(), A);
+    EXPECT_EQ(m_grid.GetLastRoot(), C);
+    EXPECT_EQ(m_grid.GetNextRoot(B), C);
+    EXPECT_EQ(m_grid.GetNextRoot(C), nullptr);
+    EXPECT_EQ(m_grid.GetNextRoot(a1), nullptr);
+    EXPECT_EQ(CXSuperGridCtrl::GetFirstChild(A), a1);
+    EXPECT_EQ(CXSuperGridCtrl::GetLastChild(A), a2);
+    EXPECT_EQ(CXSuperGridCtrl::GetLastChild(C), nullptr);
+    EXPECT_EQ(CXSuperGridCtrl::GetNextChild(a1), a2);
+    EXPECT_EQ(CXSuperGridCtrl::GetNextChild(a2), nullptr);
+    EXPECT_EQ(CXSuperGridCtrl::GetChildCount(a1), 2);
+
+    m_grid.ExpandAll(nullptr);
+    // A shown subtree leaves with all its rows; a hidden one leaves the rows alone.
+    EXPECT_TRUE(m_grid.DeleteTreeItem(a1));
+    EXPECT_EQ(Rows(), (V{"A", "a2", "B", "b1", "C"}));
+    EXPECT_EQ(CXSuperGridCtrl::GetChildCount(A), 1);
+    m_grid.CollapseItem(B);
+    EXPECT_TRUE(m_grid.DeleteTreeItem(b1));
+    EXPECT_EQ(Rows(), (V{"A", "a2", "B", "C"}));
+    EXPECT_FALSE(CXSuperGridCtrl::ItemHasChildren(B));
+    EXPECT_TRUE(m_grid.DeleteTreeItem(A)); // a root with its shown child
+    EXPECT_EQ(Rows(), (V{"B", "C"}));
+    EXPECT_EQ(m_grid.GetFirstRoot(), B);
+    // Items of no tree of this grid are refused.
+    Item stray;
+    EXPECT_FALSE(m_grid.DeleteTreeItem(&stray));
+    EXPECT_FALSE(m_grid.DeleteTreeItem(nullptr));
+    EXPECT_EQ(Rows(), (V{"B", "C"}));
+}
+
+TEST_F(GridTest, ChildAdderAndChildMarker) {
+    using V = std::vector<std::string>;
+    // A subtree made outside the grid enters below a shown parent: its row
+    // comes, its own children stay collapsed and its levels follow.
+    auto* n = new Item;
+    n->m_lpNodeInfo = MakeInfo("n", {"dn"});
+    auto* nn = new Item;
+    nn->m_lpNodeInfo = MakeInfo("nn");
+    ASSERT_TRUE(m_grid.AddChild(n, nn));
+    m_grid.ExpandItem(B, 1);
+    ASSERT_TRUE(m_grid.AddChild(B, n));
+    EXPECT_EQ(Rows(), (V{"A", "B", "b1", "n", "C"}));
+    EXPECT_EQ(m_grid.GetItemText(3, 1), "dn");
+    EXPECT_EQ(n->m_nIndent, 2);
+    EXPECT_EQ(nn->m_nIndent, 3);
+    EXPECT_TRUE(n->m_bHideChildren);
+    EXPECT_EQ(m_grid.ExpandItem(n, 3), 4);
+    EXPECT_EQ(Rows(), (V{"A", "B", "b1", "n", "nn", "C"}));
+    // Below a collapsed parent no row is made.
+    auto* hidden = new Item;
+    hidden->m_lpNodeInfo = MakeInfo("h");
+    ASSERT_TRUE(m_grid.AddChild(a1, hidden));
+    EXPECT_EQ(Rows(), (V{"A", "B", "b1", "n", "nn", "C"}));
+    EXPECT_EQ(CXSuperGridCtrl::GetLastChild(a1), hidden);
+    // An item already in a tree, a root, or a parent below the child is refused.
+    struct Refused {
+        Item *parent, *child;
+    };
+    auto outside = std::make_unique<Item>();
+    auto* below = new Item;
+    ASSERT_TRUE(m_grid.AddChild(outside.get(), below));
+    for (const Refused& c : {Refused{C, a1x}, Refused{C, B}, Refused{nn, n}, Refused{nullptr, C},
+                             Refused{below, outside.get()}, Refused{C, nullptr}})
+        EXPECT_FALSE(m_grid.AddChild(c.parent, c.child));
+    EXPECT_EQ(CXSuperGridCtrl::GetChildCount(C), 0);
+    EXPECT_EQ(outside->m_pParent, nullptr);
+
+    // The child marker: C counts as having children and shows its box; expanding shows nothing.
+    CXSuperGridCtrl::SetChildMarker(C, 1);
+    EXPECT_TRUE(CXSuperGridCtrl::ItemHasChildren(C));
+    C->m_bHideChildren = TRUE;
+    const int row = m_grid.GetRowOfItem(C);
+    EXPECT_EQ(m_grid.ExpandItem(C, row), row);
+    EXPECT_FALSE(C->m_bHideChildren);
+    CXSuperGridCtrl::SetChildMarker(C, -1);
+    EXPECT_FALSE(CXSuperGridCtrl::ItemHasChildren(C));
+}
+
 TEST_F(GridTest, ScreenshotWhileDragging) {
     m_grid.ExpandItem(A, 0);
     m_grid.UserBeginDrag(2, CellPoint(2, 0)); // a2

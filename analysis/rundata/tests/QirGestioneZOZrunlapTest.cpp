@@ -325,6 +325,42 @@ TEST(LapSplitEngine, RunsWithoutLapsOrWithoutSplits) {
     ExpectBestFlagsConsistent(run);
 }
 
+TEST(LapSplitEngine, LargestSplitCountAndAnyRollingFlagOverAllRuns) {
+    struct Case {
+        const char* name;
+        std::vector<LapPlan> laps;
+        DWORD largest;
+        LONG anyRolling;
+    };
+    const LapPlan plain1{1, 1, 60000, {}}, plain2{2, 1, 61000, {}}, plain3{3, 1, 62000, {}};
+    const std::vector<LapPlan> rolling2 = {{2, 1, 60000, {30000}}, {2, 2, 60000, {30000}}, {2, 3, 60000, {30000}}};
+    const std::vector<LapPlan> wide3 = {{3, 1, 80000, {20000, 40000, 60000}}};
+    std::vector<LapPlan> mixed = {plain1};
+    mixed.insert(mixed.end(), rolling2.begin(), rolling2.end());
+    mixed.insert(mixed.end(), wide3.begin(), wide3.end());
+    std::vector<LapPlan> wideOnly = {plain1, plain2};
+    wideOnly.insert(wideOnly.end(), wide3.begin(), wide3.end());
+    const Case cases[] = {
+        {"no run has splits", {plain1, plain2, plain3}, 0, 0},
+        // run 2 has two splits and a rolling best, run 3 four splits in its one lap
+        {"the widest run is not the rolling one", mixed, 4, 1},
+        {"one lap of four splits alone", wideOnly, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQirGestioneZOZrunlap run;
+        EXPECT_EQ(run.GetLargestRunSplitCount(), 0u) << "no tables yet";
+        EXPECT_EQ(run.GetAnyRunRollingFlag(), 0);
+        Fill(run, c.laps, {1, 2, 3});
+        ASSERT_GE(run.BuildSplitTables(), 0);
+        EXPECT_EQ(run.GetLargestRunSplitCount(), c.largest);
+        EXPECT_EQ(run.GetAnyRunRollingFlag(), c.anyRolling);
+        run.FreeSplitTables();
+        EXPECT_EQ(run.GetLargestRunSplitCount(), 0u);
+        EXPECT_EQ(run.GetAnyRunRollingFlag(), 0);
+    }
+}
+
 TEST(LapSplitEngine, RefusesWithoutLoadedRunOrRuns) {
     CQirGestioneZOZrunlap run;
     Fill(run, {{1, 1, 60000, {20000}}}, {1});

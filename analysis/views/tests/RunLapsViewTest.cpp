@@ -259,6 +259,33 @@ TEST_F(RunLapsTest, OneRunShowsItsEnabledLapsWithoutACompareTab) {
     EXPECT_TRUE(m_view->SavePicture(testsupport::UiOutputFolder() + "/run-laps-single.png"));
 }
 
+TEST_F(RunLapsTest, OnlyTheTimeCellOfALapRowTakesTheButtonColours) {
+    Load("c.zoz", "Colours", {{1, {61000, 62000}}});
+    ASSERT_EQ(List().GetItemCount(), 3);
+    // The first fill of a painted cell is its background.
+    auto paintedBackground = [this](int row, int column) {
+        CRecordingDC dc;
+        List().PaintCell(dc, row, column, CRect(0, 0, 200, 20));
+        for (const Op& op : dc.Ops())
+            if (op.kind == "fill") return op.fillColor;
+        return static_cast<COLORREF>(0x123456);
+    };
+    struct Case {
+        int row, column;
+        COLORREF text, background;
+    };
+    const COLORREF face = GetSysColor(COLOR_BTNFACE), window = GetSysColor(COLOR_WINDOW);
+    const COLORREF windowText = GetSysColor(COLOR_WINDOWTEXT);
+    for (const Case& c : {Case{0, 0, 0xFFFFFF, 0}, Case{0, 1, 0xFFFFFF, 0}, Case{1, 0, windowText, window},
+                          Case{1, 1, 0, face}, Case{2, 0, windowText, window}, Case{2, 1, 0, face}}) {
+        EXPECT_EQ(List().GetCellTextColor(c.row, c.column), c.text) << c.row << "/" << c.column;
+        EXPECT_EQ(List().GetCellBackground(c.row, c.column), c.background) << c.row << "/" << c.column;
+        // A lap's button is raised or pressed over its own background.
+        if (!(c.row > 0 && c.column == 1))
+            EXPECT_EQ(paintedBackground(c.row, c.column), c.background) << c.row << "/" << c.column;
+    }
+}
+
 TEST_F(RunLapsTest, TwoRunsGetARunCompareTabAndTheComboBoxesChooseThePair) {
     Load("two.zoz", "Afternoon", {{1, VariedLaps(61000, 9)}, {2, VariedLaps(60500, 7)}});
     EXPECT_EQ(TabTexts(),
@@ -332,6 +359,28 @@ TEST_F(RunLapsTest, CompareAcrossFilesAndAnUnsetPairLeavesTheListEmpty) {
     EXPECT_EQ(Rows().front(), "0/1/-Day one");
     EXPECT_EQ(Rows()[7], "1/3/-Day two");
     EXPECT_EQ(m_view->m_histogram2.GetBarCount(), 8);
+}
+
+TEST_F(RunLapsTest, TheListNotificationForwarderAndTheAnsweringModeSwitch) {
+    Load("f.zoz", "Forward", {{1, VariedLaps(61000, 5)}});
+    ASSERT_EQ(m_view->m_histogram1.GetBarCount(), 5);
+    CQirGestioneZOZrunlap& run = m_doc->Slot(0);
+    run.m_lapExts[1].histogramShown = 0; // changed behind the view's back
+    struct Case {
+        WPARAM code;
+        BOOL known;
+        int bars;
+    };
+    for (const Case& c : {Case{27, FALSE, 5}, Case{0, FALSE, 5}, Case{28, TRUE, 4}}) {
+        EXPECT_EQ(m_view->ForwardListNotification(c.code), c.known) << c.code;
+        EXPECT_EQ(m_view->m_histogram1.GetBarCount(), c.bars) << c.code;
+    }
+    // The answering switch refills the list and the chart like the plain one.
+    run.m_laps[2].enabled = 0;
+    EXPECT_EQ(List().GetItemCount(), 6);
+    EXPECT_EQ(m_view->SwitchModeEx(), 1);
+    EXPECT_EQ(List().GetItemCount(), 5);
+    EXPECT_EQ(m_view->m_histogram1.GetBarCount(), 3);
 }
 
 TEST_F(RunLapsTest, ClickingALapHidesItAndTheCommandsShowOrHideThemAll) {

@@ -188,6 +188,131 @@ TEST_F(RunLoadedTest, RegisteredAsTheRunLoadedViewKind) {
     EXPECT_EQ(Grid().GetGridFont().Log().lfCharSet, 128);
 }
 
+TEST_F(RunLoadedTest, RowBuildersSearchesCellImageAndTheSortQuestion) {
+    ASSERT_TRUE(m_doc->LoadRun(TwoRuns("a.zoz", "Test A"), -1));
+    SetWeather(0, 0, 21.2f, 0, "Dry");
+    SetWeather(0, 1, 18.5f, 1, "Wet");
+    tagZOZ_RUN& first = m_doc->Slot(0).m_runs[0];
+    first.driveGear = 11;
+    first.drivenGear = 87;
+    first.wheelCircumference = 1651.0f;
+    m_views.UpdateAllViews(kHintGeneralInfoChanged);
+    ASSERT_EQ(Grid().GetItemCount(), 17);
+
+    // Searches: the first root, the first child of a parent, the first item in row order.
+    CXSuperGridCtrl::CTreeItem* general = Grid().FindRootByText("General information");
+    CXSuperGridCtrl::CTreeItem* conditions = Grid().FindRootByText("Conditions");
+    ASSERT_NE(general, nullptr);
+    ASSERT_NE(conditions, nullptr);
+    EXPECT_EQ(Grid().FindRootByText("Humidity"), nullptr);
+    EXPECT_EQ(Grid().FindChildByText(conditions, "Humidity")->m_lpNodeInfo->m_nKind, 404);
+    EXPECT_EQ(Grid().FindChildByText(general, "Humidity"), nullptr);
+    EXPECT_EQ(Grid().FindChildByText(nullptr, "Event"), nullptr);
+    EXPECT_EQ(Grid().FindItemByText("Comments")->m_lpNodeInfo->m_nKind, kReportKindComments);
+    EXPECT_EQ(Grid().FindItemByText("Conditions"), conditions);
+    EXPECT_EQ(Grid().FindItemByText("nothing"), nullptr);
+
+    // The builders add their rows below a shown section at once, a value per run column.
+    ASSERT_NE(Grid().BuildTimeRow(general), nullptr);
+    ASSERT_EQ(Grid().BuildGearRows(general).size(), 2u);
+    ASSERT_NE(Grid().BuildWheelCircumferenceRow(general), nullptr);
+    EXPECT_EQ(Grid().BuildTimeRow(nullptr), nullptr);
+    EXPECT_TRUE(Grid().BuildGearRows(nullptr).empty());
+    EXPECT_EQ(Grid().GetItemCount(), 21);
+    struct Row {
+        int row;
+        const char* label;
+        int kind;
+        std::string run1, run2;
+    };
+    // The time alone is what follows the date in the "Date / Time" row.
+    auto timeOf = [this](int column) {
+        const std::string dateTime = Grid().GetItemText(1, column);
+        const std::size_t cut = dateTime.find("  -  ");
+        return cut == std::string::npos ? std::string("?") : dateTime.substr(cut + 5);
+    };
+    const std::string time = timeOf(1);
+    EXPECT_NE(time, timeOf(2)); // the runs are 90 minutes apart
+    for (const Row& r : {Row{5, "Time", kReportKindTime, time, timeOf(2)},
+                         Row{6, "Drive gear teeth", kReportKindDriveGear, "11", "0"},
+                         Row{7, "Driven gear teeth", kReportKindDrivenGear, "87", "0"},
+                         Row{8, "Wheel circumference", kReportKindWheelCircumference, "1651", "0"},
+                         Row{9, "Conditions", kReportKindSection, "", ""}}) {
+        EXPECT_EQ(Grid().GetItemText(r.row, 0), r.label);
+        EXPECT_EQ(Grid().GetTreeItem(r.row)->m_lpNodeInfo->m_nKind, r.kind) << r.label;
+        EXPECT_EQ(Grid().GetItemText(r.row, 1), r.run1) << r.label;
+        EXPECT_EQ(Grid().GetItemText(r.row, 2), r.run2) << r.label;
+    }
+    EXPECT_FALSE(time.empty());
+    // Their values open the general-information dialog on their own box.
+    DoubleClick(6, 2);
+    ASSERT_EQ(m_runDialogs.calls.size(), 1u);
+    EXPECT_EQ(m_runDialogs.calls[0].dialog, "general");
+    EXPECT_EQ(m_runDialogs.calls[0].runId, 2);
+    EXPECT_EQ(m_runDialogs.calls[0].focus, kReportKindDriveGear);
+    // Below a collapsed section the row waits for the expansion.
+    Grid().CollapseItem(conditions);
+    const int rows = Grid().GetItemCount();
+    CXSuperGridCtrl::CTreeItem* hidden = Grid().BuildTimeRow(conditions);
+    EXPECT_EQ(Grid().GetItemCount(), rows);
+    EXPECT_EQ(Grid().GetRowOfItem(hidden), -1);
+    EXPECT_EQ(Grid().FindChildByText(conditions, "Time"), hidden);
+    Grid().ExpandItem(conditions, Grid().GetRowOfItem(conditions));
+
+    // A value cell's picture; the label column has none.
+    CXSuperGridCtrl::CTreeItem* humidity = Grid().FindItemByText("Humidity");
+    EXPECT_TRUE(Grid().SetCellImage(humidity, 1, 2));
+    EXPECT_EQ(humidity->m_lpNodeInfo->GetCellImage(0), 2);
+    EXPECT_FALSE(Grid().SetCellImage(humidity, 0, 1));
+    EXPECT_FALSE(Grid().SetCellImage(nullptr, 1, 1));
+    platform::ui::ProcessPendingEvents();
+    EXPECT_TRUE(m_parent->SavePicture(testsupport::UiOutputFolder() + "/run-loaded-built-rows.png"));
+    // A value cell made a combo-box cell (list column 1 is sub-item 0): a
+    // click opens its list, a double click opens no dialog.
+    humidity->m_lpNodeInfo->SetControlType(0, CXSuperGridCtrl::CItemInfo::combobox);
+    humidity->m_lpNodeInfo->SetComboEntries(0, {"40", "60"});
+    const int humidityRow = Grid().GetRowOfItem(humidity);
+    Click(humidityRow, 2);
+    EXPECT_EQ(Grid().GetDlgItem(IDC_GRID_COMBO), nullptr) << "column 2 is a plain cell";
+    Click(humidityRow, 1);
+    EXPECT_NE(Grid().GetDlgItem(IDC_GRID_COMBO), nullptr);
+    const std::size_t calls = m_runDialogs.calls.size();
+    DoubleClick(humidityRow, 1);
+    EXPECT_EQ(m_runDialogs.calls.size(), calls);
+    DoubleClick(humidityRow, 2);
+    EXPECT_EQ(m_runDialogs.calls.size(), calls + 1);
+
+    // The sort question: No leaves the rows, Yes sorts sections and rows by text.
+    m_boxes.Answer(IDNO);
+    EXPECT_FALSE(Grid().PromptSortRows());
+    EXPECT_EQ(Grid().GetItemText(0, 0), "General information");
+    ASSERT_FALSE(m_boxes.Boxes().empty());
+    EXPECT_EQ(m_boxes.Boxes().back().text, "Do you want to sort the rows?");
+    EXPECT_EQ(m_boxes.Boxes().back().type & MB_YESNO, MB_YESNO);
+    m_boxes.Answer(IDYES);
+    EXPECT_TRUE(Grid().PromptSortRows());
+    EXPECT_EQ(Grid().GetItemText(0, 0), "Conditions");
+    EXPECT_EQ(Grid().GetItemText(1, 0), "Air density ratio [%]");
+    EXPECT_EQ(Grid().GetItemText(2, 0), "Barometer");
+}
+
+TEST(RunLoadedInitialisers, ThreeValuesAndTenColoursFromBlueToCyan) {
+    const auto v = CViewFormPrincipaleProve::InitThreeValues(-4, 0, 70000);
+    EXPECT_EQ(v.first, -4);
+    EXPECT_EQ(v.second, 0);
+    EXPECT_EQ(v.third, 70000);
+    const std::array<COLORREF, 10> colors = CViewFormPrincipaleProve::InitBlueToCyanColors();
+    EXPECT_EQ(colors.front(), RGB(0, 0, 255));
+    EXPECT_EQ(colors.back(), RGB(0, 255, 255));
+    for (std::size_t i = 1; i < colors.size(); ++i) {
+        EXPECT_EQ(GetRValue(colors[i]), 0) << i;
+        EXPECT_EQ(GetBValue(colors[i]), 255) << i;
+        // Even steps of 28 or 29 in green.
+        const int step = GetGValue(colors[i]) - GetGValue(colors[i - 1]);
+        EXPECT_TRUE(step == 28 || step == 29) << i << ": " << step;
+    }
+}
+
 TEST_F(RunLoadedTest, ColumnsFollowTheSlotsAndTheShownRunsInRecordOrder) {
     const std::string a = TwoRuns("a.zoz", "Test A");
     const std::string b = TwoRuns("b.zoz", "Test B");

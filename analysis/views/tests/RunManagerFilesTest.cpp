@@ -7,6 +7,7 @@
 
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
+#include "platform/Drives.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 
@@ -132,6 +133,8 @@ TEST_F(RunManagerFilesTest, ImportRefusesBadPathsAndDamagedFilesFileByFile) {
 }
 
 TEST_F(RunManagerFilesTest, ExportCopiesTheFileAndReportsFailures) {
+    platform::ScriptedDrives disk({{"/", DRIVE_FIXED}}); // whatever holds the test's folder
+    platform::ScopedDrives useDisk(disk);
     const std::string path = TwoRunFile("DATA/exp.zoz", "Export me");
     AddTest(path, "Export me");
     Tests().FillTestsAndRuns();
@@ -156,6 +159,46 @@ TEST_F(RunManagerFilesTest, ExportCopiesTheFileAndReportsFailures) {
     m_dialogs.AddSaveFile("");
     m_view->OnExport();
     EXPECT_EQ(m_boxes.Boxes().size(), boxes + 1);
+}
+
+TEST_F(RunManagerFilesTest, ExportRefusesMediaThatDoNotKeepTheFile) {
+    const std::string path = TwoRunFile("DATA/exp.zoz", "Export me");
+    AddTest(path, "Export me");
+    Tests().FillTestsAndRuns();
+    Select({0});
+    // One mounted drive of each kind below the test's folder; the folder
+    // itself lies on none of them.
+    const std::string base = std::filesystem::weakly_canonical(m_folder.File("drives")).string();
+    struct Case {
+        UINT type;
+        bool copied;
+    };
+    const Case cases[] = {{DRIVE_UNKNOWN, false}, {DRIVE_NO_ROOT_DIR, true}, {DRIVE_REMOVABLE, true},
+                          {DRIVE_FIXED, true},    {DRIVE_REMOTE, true},      {DRIVE_CDROM, false},
+                          {DRIVE_RAMDISK, false}};
+    std::vector<platform::DriveInfo> drives;
+    for (const Case& c : cases) {
+        const std::string root = base + "/d" + std::to_string(c.type) + "/";
+        ASSERT_TRUE(std::filesystem::create_directories(root));
+        // A type with no root of its own is a path no drive holds.
+        if (c.type != DRIVE_NO_ROOT_DIR) drives.push_back({root, c.type});
+    }
+    platform::ScriptedDrives scripted(drives);
+    platform::ScopedDrives use(scripted);
+    for (const Case& c : cases) {
+        const std::string target = base + "/d" + std::to_string(c.type) + "/out.zoz";
+        const std::size_t boxes = m_boxes.Boxes().size();
+        m_dialogs.AddSaveFile(target);
+        m_view->OnExport();
+        EXPECT_EQ(platform::PathIsFile(target), c.copied) << "drive type " << c.type;
+        if (c.copied) {
+            EXPECT_EQ(Bytes(target), Bytes(path));
+            EXPECT_EQ(m_boxes.Boxes().size(), boxes) << "drive type " << c.type;
+        } else {
+            ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1) << "drive type " << c.type;
+            EXPECT_EQ(BoxTexts().back(), "Impossible to save on this media.");
+        }
+    }
 }
 
 TEST_F(RunManagerFilesTest, MailAttachesTheFileAndFallsBackToAMailAddressLink) {
