@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 
 #include "analysis/foundations/TrelvoGlobals.h"
@@ -264,7 +265,9 @@ TEST_F(ImportTest, LaterStartDeletesTheListUnread) {
 }
 
 TEST_F(ImportTest, TheSampleSessionIsImportedAtTheFirstStartAndLoads) {
+    const std::int64_t before = std::time(nullptr);
     ASSERT_TRUE(rungen::WriteSampleProgramData(m_folder.Path()));
+    const std::int64_t after = std::time(nullptr);
     m_app.NoteFirstStart();
     ASSERT_TRUE(m_app.IsFirstStart());
     m_app.HandleAddList();
@@ -273,10 +276,16 @@ TEST_F(ImportTest, TheSampleSessionIsImportedAtTheFirstStartAndLoads) {
     EXPECT_EQ(tests[0].NOME_PROVA, "Sample session");
     EXPECT_EQ(tests[0].NOME_FILE, rungen::kSampleFileName);
     EXPECT_TRUE(m_boxes.Boxes().empty());
+    // Dated when it was written, in the test row and in the run itself.
+    EXPECT_GE(tests[0].DATAORA_PROVA, before);
+    EXPECT_LE(tests[0].DATAORA_PROVA, after);
+    EXPECT_EQ(tests[0].DATAORA_FILE, tests[0].DATAORA_PROVA);
 
     CTrelvoDocSlots doc(m_app, nullptr);
     EXPECT_TRUE(doc.LoadRun(tests[0].PATH_FILE + tests[0].NOME_FILE, -1));
     EXPECT_GT(doc.Slot(0).m_laps.size(), 3u);
+    ASSERT_EQ(doc.Slot(0).m_runs.size(), 1u);
+    EXPECT_EQ(doc.Slot(0).m_runs[0].dateTime, tests[0].DATAORA_PROVA);
 }
 
 } // namespace
