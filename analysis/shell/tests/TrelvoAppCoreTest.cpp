@@ -315,6 +315,26 @@ TEST(TrelvoAppCoreDeathTest, CrashReportGoesIntoTheProgramFolderWithTheStoredNum
     EXPECT_EQ(next, 6);
 }
 
+// The program's own executable shows the end notice with the report's name
+// once the faulting program has ended (here a stand-in in the program folder
+// that notes its command line).
+TEST(TrelvoAppCoreDeathTest, CrashStartsTheNoticeWithTheReportName) {
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child keeps the program folder
+    shelltest::ProgramFolder folder;
+    WritePrivateProfileString("Bug_Trace", "ErrorNumber", "8", trelvo::GetMainIniPath());
+    const std::string noted = folder.File("notice.txt");
+    const std::string program = folder.dir.Write("FennoTrelvo", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" " + noted + "\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    EXPECT_EXIT(StartAndFault(), ::testing::KilledBySignal(SIGSEGV), "");
+    std::string notice;
+    for (int i = 0; i < 1000 && !std::filesystem::exists(noted); ++i)
+        usleep(10000); // the notice runs on after the program has ended
+    notice = TempDir::Read(noted);
+    EXPECT_EQ(notice, "--crash-notice|FennoTrelvo|An internal error occurred:\nFennoTrelvo will be terminated!\n" +
+                          folder.File("000008_Error.loe") + "|");
+    EXPECT_TRUE(std::filesystem::exists(folder.File("000008_Error.loe")));
+}
+
 } // namespace
 
 namespace {
