@@ -22,7 +22,7 @@ struct Outcome {
 };
 
 // Runs a program in folder with the arguments; its outputs go to files there.
-Outcome Run(const std::string& program, const std::vector<std::string>& args, const std::string& folder) {
+Outcome RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& folder) {
     const std::string outPath = folder + "/../stdout.txt", errPath = folder + "/../stderr.txt";
     const pid_t child = ::fork();
     if (child == 0) {
@@ -66,20 +66,20 @@ TEST(ToolCommandLine, EveryToolAnswersHelpAndRefusesUnknownOptions) {
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.name);
         for (const char* help : {"--help", "-h"}) {
-            const Outcome o = Run(tool.path, {help}, work);
+            const Outcome o = RunTool(tool.path, {help}, work);
             EXPECT_EQ(o.exitCode, 0) << help;
             EXPECT_EQ(o.out.rfind(std::string("usage: ") + tool.name + " ", 0), 0u) << o.out;
             EXPECT_EQ(o.err, "");
         }
         for (const auto& args : refused) {
             SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
-            const Outcome o = Run(tool.path, args, work);
+            const Outcome o = RunTool(tool.path, args, work);
             EXPECT_EQ(o.exitCode, 2);
             EXPECT_EQ(o.out, "");
             EXPECT_NE(o.err.find(std::string("usage: ") + tool.name + " "), std::string::npos) << o.err;
         }
         // No arguments at all: the usage, as a refusal.
-        const Outcome none = Run(tool.path, {}, work);
+        const Outcome none = RunTool(tool.path, {}, work);
         EXPECT_EQ(none.exitCode, 2);
         EXPECT_NE(none.err.find("usage: "), std::string::npos) << none.err;
         // Nothing was written: no file named after an option, no output file.
@@ -97,13 +97,13 @@ TEST(ToolCommandLine, RungenRefusesArgumentsThatAreNoNumbers) {
     };
     for (const auto& args : refused) {
         SCOPED_TRACE(testing::PrintToString(args));
-        const Outcome o = Run(FENNO_TOOL_RUNGEN, args, work);
+        const Outcome o = RunTool(FENNO_TOOL_RUNGEN, args, work);
         EXPECT_EQ(o.exitCode, 2);
         EXPECT_NE(o.err.find("usage: rungen "), std::string::npos) << o.err;
     }
     EXPECT_TRUE(std::filesystem::is_empty(work));
     // A short run is written as asked.
-    const Outcome o = Run(FENNO_TOOL_RUNGEN, {"short.zoz", "0.01", "2", "0"}, work);
+    const Outcome o = RunTool(FENNO_TOOL_RUNGEN, {"short.zoz", "0.01", "2", "0"}, work);
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_GT(std::filesystem::file_size(work + "/short.zoz"), 0u);
 }
