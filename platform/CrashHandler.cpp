@@ -21,6 +21,17 @@ constexpr std::size_t kAltStackSize = 256 * 1024;
 alignas(16) char g_altStack[kAltStackSize];
 
 std::atomic<ICrashReporter*> g_reporter{nullptr};
+
+// The notice command: its words one after the other in one buffer, and the
+// argument list pointing into it. Ready only while complete.
+constexpr int kNoticeWords = 15;
+constexpr std::size_t kNoticeBytes = 16 * 1024;
+struct NoticeCommand {
+    char text[kNoticeBytes];
+    char* argv[kNoticeWords + 1];
+    std::atomic<bool> ready{false};
+};
+NoticeCommand g_notice;
 std::atomic<int> g_inHandler{0};
 // A pipe the readability probe writes into: the kernel answers EFAULT for
 // memory that cannot be read, where a plain read would fault.
@@ -104,6 +115,7 @@ void Handler(int sig, siginfo_t* info, void* context) {
     FaultState state;
     FillState(sig, info, context, state);
     if (ICrashReporter* reporter = g_reporter.load()) reporter->OnFatalSignal(state);
+    StartCrashNotice();
     EndBySignal(sig);
 }
 
@@ -135,6 +147,66 @@ void UninstallCrashHandler() {
     for (int sig : kSignals)
         sigaction(sig, &dfl, nullptr);
     g_reporter.store(nullptr);
+}
+
+bool SetCrashNotice(const std::vector<std::string>& command) {
+    g_notice.ready.store(false);
+    if (command.empty() || command.size() > static_cast<std::size_t>(kNoticeWords) || command[0].empty() ||
+        command[0][0] != '/')
+        return false;
+    std::size_t used = 0;
+    for (const std::string& word : command)
+        used += word.size() + 1;
+    if (used > kNoticeBytes) return false;
+    used = 0;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        // A word with a NUL inside ends there, as the program would read it.
+        std::memcpy(g_notice.text + used, command[i].c_str(), command[i].size() + 1);
+        g_notice.argv[i] = g_notice.text + used;
+        used += command[i].size() + 1;
+    }
+    g_notice.argv[command.size()] = nullptr;
+    g_notice.ready.store(true);
+    return true;
+}
+
+void ClearCrashNotice() {
+    g_notice.ready.store(false);
+}
+
+std::vector<std::string> CrashNoticeCommand() {
+    std::vector<std::string> command;
+    if (!g_notice.ready.load()) return command;
+    for (char* const* word = g_notice.argv; *word; ++word)
+        command.emplace_back(*word);
+    return command;
+}
+
+long StartCrashNotice() noexcept {
+    if (!g_notice.ready.load()) return -1;
+    // fork() would run the fork handlers and take the allocator's locks.
+    const long child = ::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+    if (child != 0) return child; // the faulting process, or -1
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+        for (int fd = 3; fd < 4096; ++fd)
+            ::syscall(SYS_close, fd);
+    ::syscall(SYS_execve, g_notice.argv[0], g_notice.argv, environ);
+    ::_exit(127);
+}
+
+std::vector<std::string> CrashNoticeCommandFor(const std::string& programPath, const std::string& caption,
+                                               const std::string& text) {
+    return {programPath, kCrashNoticeArgument, caption, text};
+}
+
+bool IsCrashNoticeCall(int argc, const char* const* argv, std::string& caption, std::string& text) {
+    if (argc != 4 || !argv || !argv[1] || std::strcmp(argv[1], kCrashNoticeArgument) != 0) return false;
+    caption = argv[2] ? argv[2] : "";
+    text = argv[3] ? argv[3] : "";
+    return true;
 }
 
 bool IsReadable(const void* address, std::size_t n) {

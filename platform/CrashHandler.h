@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform::crash {
 
@@ -52,6 +53,33 @@ public:
 bool InstallCrashHandler(ICrashReporter* reporter);
 // Restores the default actions (tests).
 void UninstallCrashHandler();
+
+// The notice that tells the user about the fault. A message box cannot be
+// shown from inside the handler (the faulting process may be anywhere, its
+// window support included), so the handler starts a fresh process that shows
+// it, after the reporter has run, and then ends as always without waiting.
+// The command is copied here into fixed storage; the handler forks by a plain
+// system call (no fork handlers, no locks), and the new process keeps the
+// standard descriptors, closes every other one, unblocks the signals and
+// executes the command with the process's environment. False (and no notice)
+// when the command is empty, its program is not an absolute path, or it does
+// not fit (at most 15 words, 16 KiB in all).
+bool SetCrashNotice(const std::vector<std::string>& command);
+void ClearCrashNotice();
+// The command stored (empty when none).
+std::vector<std::string> CrashNoticeCommand();
+// Starts the stored command as the handler does (async-signal-safe): the new
+// process's id, or -1 when there is no command or the fork failed.
+long StartCrashNotice() noexcept;
+
+// A program's own executable shows the notice when started with this word
+// first: <program> --crash-notice <caption> <text>.
+inline constexpr const char* kCrashNoticeArgument = "--crash-notice";
+// That command for the executable at programPath.
+std::vector<std::string> CrashNoticeCommandFor(const std::string& programPath, const std::string& caption,
+                                               const std::string& text);
+// True when the command line asks for a notice; gives its caption and text.
+bool IsCrashNoticeCall(int argc, const char* const* argv, std::string& caption, std::string& text);
 
 // Follows the frame-pointer chain from framePointer: each slot takes the
 // return address of the frame record at the current frame pointer and the

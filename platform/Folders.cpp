@@ -61,6 +61,12 @@ std::string GetProgramFile() {
     return exe;
 }
 
+std::string GetSuiteProgramPath(std::string_view programName) {
+    const std::string exe = ExecutablePath();
+    if (!exe.empty() && BaseName(exe) == programName) return exe;
+    return JoinPath(GetProgramFolder(), programName);
+}
+
 std::string JoinPath(std::string_view a, std::string_view b) {
     if (a.empty()) return std::string(b);
     if (b.empty()) return std::string(a);

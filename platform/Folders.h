@@ -11,6 +11,10 @@ namespace platform {
 std::string GetProgramFolder();
 // The running executable's full path (under the override: the folder + the executable's own name).
 std::string GetProgramFile();
+// The executable of one of the suite's programs ("FennoTrelvo"): the running
+// executable when it is that program, else the file of that name in the
+// program folder.
+std::string GetSuiteProgramPath(std::string_view programName);
 
 // a + "/" + b, with exactly one separator between them; an empty side gives the other.
 std::string JoinPath(std::string_view a, std::string_view b);

@@ -116,7 +116,7 @@ int AfxMessageBox(std::string_view text, UINT type, UINT helpId) {
     return platform::ShowMessageBox(std::move(box));
 }
 
-int MessageBox(const void* owner, std::string_view text, std::string_view caption, UINT type) {
+int MessageBox(const CWnd* owner, std::string_view text, std::string_view caption, UINT type) {
     platform::MessageBoxRequest box;
     box.owner = owner;
     box.text = std::string(text);
@@ -125,6 +125,6 @@ int MessageBox(const void* owner, std::string_view text, std::string_view captio
     return platform::ShowMessageBox(std::move(box));
 }
 
-int MessageBox(const void* owner, std::string_view text, const char* caption, UINT type) {
+int MessageBox(const CWnd* owner, std::string_view text, const char* caption, UINT type) {
     return MessageBox(owner, text, std::string_view(caption ? caption : ""), type);
 }

@@ -11,6 +11,10 @@
 
 #include "platform/WinTypes.h"
 
+// The owner of a box is a window of the platform's window classes (or none):
+// a toolkit handle or any other pointer does not convert to it.
+class CWnd;
+
 // Buttons.
 constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_OKCANCEL = 0x00000001;
@@ -53,7 +57,7 @@ constexpr int IDNO = 7;
 namespace platform {
 
 struct MessageBoxRequest {
-    const void* owner = nullptr; // the owner window, or none
+    const CWnd* owner = nullptr; // the owner window, or none
     std::string text;
     std::string caption;
     UINT type = MB_OK;
@@ -112,6 +116,6 @@ private:
 // The program's box: the caption is the program's title.
 int AfxMessageBox(std::string_view text, UINT type = MB_OK, UINT helpId = 0);
 // A box with its own caption (an empty caption gives the program's title).
-int MessageBox(const void* owner, std::string_view text, std::string_view caption, UINT type = MB_OK);
+int MessageBox(const CWnd* owner, std::string_view text, std::string_view caption, UINT type = MB_OK);
 // The same with a C caption, which may be null.
-int MessageBox(const void* owner, std::string_view text, const char* caption, UINT type = MB_OK);
+int MessageBox(const CWnd* owner, std::string_view text, const char* caption, UINT type = MB_OK);

@@ -231,7 +231,10 @@ LONG RegSetValueExA(HKEY key, const char* name, DWORD, DWORD type, const BYTE* d
         v = &k.values.back();
     }
     v->type = type;
-    v->data.assign(data, data + size);
+    if (size)
+        v->data.assign(data, data + size);
+    else
+        v->data.clear();
     return SaveHive(hive, h) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
@@ -251,7 +254,8 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* dat
         if (size) *size = static_cast<DWORD>(v.data.size());
         if (!data) return ERROR_SUCCESS;
         if (have < v.data.size()) return ERROR_MORE_DATA;
-        std::memcpy(data, v.data.data(), v.data.size());
+        // An empty value has no bytes to copy (and its storage may be null).
+        if (!v.data.empty()) std::memcpy(data, v.data.data(), v.data.size());
         return ERROR_SUCCESS;
     }
     return ERROR_FILE_NOT_FOUND;

@@ -25,7 +25,7 @@ std::string CDlg_FindManuals::Text(const char* key, const char* defaultText) {
 }
 
 void CDlg_FindManuals::Message(const std::string& text) {
-    MessageBox(GetSafeHwnd(), text, GetWindowText(), MB_OK);
+    MessageBox(this, text, GetWindowText(), MB_OK);
 }
 
 void CDlg_FindManuals::DoDataExchange(CDataExchange* pDX) {
@@ -101,7 +101,7 @@ void CDlg_FindManuals::InstallReaderFromCd() {
             folder.empty() ? "" : platform::FindFileNoCase(folder, kReaderInstallerOnCd);
         if (installer.empty() || !CQirGestioneUtility::FileExists(installer)) continue;
         // A program found on a medium runs only when the user says so.
-        const int answer = MessageBox(GetSafeHwnd(),
+        const int answer = MessageBox(this,
                                       Text("MSG_RUN_INSTALLER", "Start this installer found on the CD-ROM?") +
                                           "\n'" + installer + "'",
                                       GetWindowText(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);

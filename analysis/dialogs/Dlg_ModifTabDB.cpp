@@ -104,7 +104,7 @@ std::string CDlg_ModifTabDB::Text(const char* key, const char* defaultText) {
 }
 
 void CDlg_ModifTabDB::Message(const std::string& text) {
-    MessageBox(GetSafeHwnd(), text, GetWindowText(), MB_OK);
+    MessageBox(this, text, GetWindowText(), MB_OK);
 }
 
 CListBox* CDlg_ModifTabDB::Values() const {
@@ -365,7 +365,7 @@ void CDlg_ModifTabDB::OnDelete() {
     CListBox* related = Related();
     if (related && related->GetCount() > 0) {
         const int answer = MessageBox(
-            GetSafeHwnd(),
+            this,
             Text("IDS_10229_SETALLNONE", "The field in related tests will be set to 'None', continue?"),
             GetWindowText(), MB_YESNO | MB_ICONQUESTION);
         if (answer != IDYES) return;

@@ -152,7 +152,7 @@ void CDlg_SelLanguage::OnLanguageChosen(int row) {
 
 void CDlg_SelLanguage::OnOK() {
     if (m_pLanguages && m_pLanguages->GetLanguage() != m_nStartLanguage)
-        MessageBox(GetSafeHwnd(),
+        MessageBox(this,
                    DialogText(m_pLanguages, "Please restart the application to see new language settings.",
                               kSection, "MSG_RESTART"),
                    GetWindowText(), MB_OK);

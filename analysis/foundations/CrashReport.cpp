@@ -79,6 +79,11 @@ bool CCrashReport::Install(const CCrashReportSettings& settings) {
     prepared->nextNumber = number + 1 > 10000 ? 0 : number + 1;
     prepared->facts = GatherFacts();
     g_prepared = prepared;
+    // The box is shown by a fresh process: the handler only starts it.
+    if (settings.noticeProgram.empty() ||
+        !platform::crash::SetCrashNotice(platform::crash::CrashNoticeCommandFor(
+            settings.noticeProgram, settings.noticeCaption, settings.endNotice + "\n" + prepared->reportPath)))
+        platform::crash::ClearCrashNotice();
     return platform::crash::InstallCrashHandler(&g_reporter);
 }
 

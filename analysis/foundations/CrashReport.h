@@ -3,8 +3,9 @@
 // numbered text report NNNNNN_Error.loe and the dump NNNNNN_Error.dmp are
 // written into the program folder, the next number is stored in the main
 // settings file ([Bug_Trace] ErrorNumber; after 10000 the numbering starts
-// again at 0), the end notice is written to the standard error, and the
-// program ends. Everything the handler needs is prepared by Install.
+// again at 0), the end notice is written to the standard error, a fresh
+// process is started that shows it with the report's name in a message box,
+// and the program ends. Everything the handler needs is prepared by Install.
 #include <string>
 
 #include "analysis/foundations/XExceptionHandler.h"
@@ -19,6 +20,11 @@ struct CCrashReportSettings {
     std::string dumpSuffix = "_Error.dmp";
     int reportNumber = 0;  // as read from the settings file (0..10000)
     std::string endNotice; // shown before the program ends
+    // The executable that shows the end notice and the report's name in a
+    // message box once the faulting program has ended (empty: none), and the
+    // box's caption.
+    std::string noticeProgram;
+    std::string noticeCaption;
 };
 
 class CCrashReport {

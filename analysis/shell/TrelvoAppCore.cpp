@@ -136,6 +136,8 @@ bool CTrelvoAppCore::InstallCrashReport() {
     settings.endNotice =
         m_languages.LookupText("An internal error occurred:", "APPLICATION_WISE", "MSG_ERROR") + "\n" +
         GetProgramName() + " " + m_languages.LookupText("will be terminated!", "APPLICATION_WISE", "MSG_END");
+    settings.noticeProgram = platform::GetSuiteProgramPath(GetProgramName());
+    settings.noticeCaption = GetProgramName();
     m_bCrashReportInstalled = CCrashReport::Install(settings);
     return m_bCrashReportInstalled;
 }

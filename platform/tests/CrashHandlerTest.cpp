@@ -4,8 +4,10 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -141,6 +143,94 @@ TEST(CrashHandlerDeathTest, FaultIsReportedAndEndsTheProgram) {
     EXPECT_NE(marker.find("write"), std::string::npos) << marker;
 #endif
     munmap(page, 4096);
+}
+
+// The notice process: started after the report was written, with the
+// caption and text of its command, the environment and the standard
+// descriptors only; the faulting process ends without waiting for it.
+TEST(CrashHandler, NoticeProcessStartsAfterTheReportAndOutlivesTheFault) {
+    TempDir dir;
+    g_marker.path = dir.File("marker");
+    int in[2], out[2], extra[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(extra), 0); // not closed on exec: the faulting process holds its write end
+    // The notice waits for a line on its input, which comes only once the faulting process has ended.
+    const std::string script = "read go; printf '%s|%s|%s|%s|' \"$go\" \"$1\" \"$2\" \"$FENNO_NOTICE_SEEN\"; "
+                               "cat \"$3\"; [ -e /proc/$$/fd/" +
+                               std::to_string(extra[1]) + " ] && printf ' inherited'; exit 0";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        for (int fd : {in[0], in[1], out[0], out[1], extra[0]})
+            ::close(fd);
+        ::setenv("FENNO_NOTICE_SEEN", "env", 1);
+        if (!SetCrashNotice({"/bin/sh", "-c", script, "sh", "FennoTrelvo",
+                             "An internal error occurred:\nFennoTrelvo will be terminated!", g_marker.path}))
+            ::_exit(1);
+        FaultOnPage(::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ::_exit(2);
+    }
+    for (int fd : {in[0], out[1], extra[1]})
+        ::close(fd);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1000 && ended == 0; ++i) {
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0) ::usleep(10000);
+    }
+    EXPECT_EQ(ended, child) << "the faulting process waits for its notice";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    EXPECT_EQ(::write(in[1], "go\n", 3), 3);
+    ::close(in[1]);
+    if (ended == 0) ::waitpid(child, &status, 0);
+    std::string seen; // ends when the notice does
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno != EINTR) break;
+        if (n > 0) seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    ::close(extra[0]);
+    EXPECT_EQ(
+        seen.rfind("go|FennoTrelvo|An internal error occurred:\nFennoTrelvo will be terminated!|env|SIGSEGV ", 0),
+        0u)
+        << seen;
+    EXPECT_EQ(seen.find("inherited"), std::string::npos) << seen;
+}
+
+TEST(CrashHandler, NoticeCommandsThatCannotBeStoredAreRefused) {
+    const std::vector<std::string> fine = CrashNoticeCommandFor("/opt/fenno/FennoTrelvo", "FennoTrelvo", "Text");
+    EXPECT_EQ(fine, (std::vector<std::string>{"/opt/fenno/FennoTrelvo", "--crash-notice", "FennoTrelvo", "Text"}));
+    ASSERT_TRUE(SetCrashNotice(fine));
+    EXPECT_EQ(CrashNoticeCommand(), fine);
+    const std::vector<std::string> refused[] = {
+        {},
+        {"FennoTrelvo", "--crash-notice", "a", "b"}, // not an absolute path: nothing to search a path with
+        {""},
+        std::vector<std::string>(16, "/bin/true"),
+        {"/bin/true", std::string(16 * 1024, 'x')},
+    };
+    for (const auto& command : refused) {
+        EXPECT_FALSE(SetCrashNotice(command)) << command.size();
+        EXPECT_TRUE(CrashNoticeCommand().empty()) << "a refused command leaves none";
+        EXPECT_EQ(StartCrashNotice(), -1);
+    }
+    ASSERT_TRUE(SetCrashNotice(std::vector<std::string>(15, "/bin/true")));
+    ClearCrashNotice();
+    EXPECT_TRUE(CrashNoticeCommand().empty());
+
+    std::string caption, text;
+    const char* call[] = {"/opt/fenno/FennoTrelvo", "--crash-notice", "FennoTrelvo", "Text"};
+    EXPECT_TRUE(IsCrashNoticeCall(4, call, caption, text));
+    EXPECT_EQ(caption, "FennoTrelvo");
+    EXPECT_EQ(text, "Text");
+    const char* plain[] = {"/opt/fenno/FennoTrelvo", "run.zoz", "FennoTrelvo", "Text"};
+    EXPECT_FALSE(IsCrashNoticeCall(4, plain, caption, text));
+    EXPECT_FALSE(IsCrashNoticeCall(3, call, caption, text));
+    EXPECT_FALSE(IsCrashNoticeCall(1, call, caption, text));
 }
 
 TEST(CrashHandlerDeathTest, AbortIsReportedToo) {

@@ -18,6 +18,10 @@ TEST(Folders, ProgramFolderFromExecutableOrOverride) {
         std::string exe(buf, static_cast<std::size_t>(n));
         EXPECT_EQ(GetProgramFile(), exe);
         EXPECT_EQ(GetProgramFolder(), exe.substr(0, exe.find_last_of('/')));
+        // The running executable is the program it is named after; another lies in the program folder.
+        const std::string name = exe.substr(exe.find_last_of('/') + 1);
+        EXPECT_EQ(GetSuiteProgramPath(name), exe);
+        EXPECT_EQ(GetSuiteProgramPath("FennoTrelvo"), GetProgramFolder() + "/FennoTrelvo");
     }
     testsupport::TempDir dir;
     {
@@ -27,6 +31,10 @@ TEST(Folders, ProgramFolderFromExecutableOrOverride) {
         std::string file = GetProgramFile();
         EXPECT_EQ(file.substr(0, dir.Path().size() + 1), dir.Path() + "/");
         EXPECT_EQ(file.find('/', dir.Path().size() + 1), std::string::npos);
+        // Moved elsewhere, the running executable is still itself.
+        EXPECT_EQ(GetSuiteProgramPath(file.substr(file.find_last_of('/') + 1)).rfind(dir.Path(), 0),
+                  std::string::npos);
+        EXPECT_EQ(GetSuiteProgramPath("download"), dir.Path() + "/download");
     }
     {
         testsupport::ScopedEnv root("FENNO_PROGRAM_FOLDER", "/");

@@ -109,6 +109,61 @@ TEST(Registry, KeyNamesThatCannotBeStoredAreRefusedAndDamagedHivesLoadWhatIsSoun
     RegCloseKey(k);
 }
 
+TEST(Registry, EmptyValuesOfEachKindAreStoredAndRead) {
+    RegistryRoot root;
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", &k),
+              ERROR_SUCCESS);
+    const BYTE some[4] = {1, 2, 3, 4};
+    const DWORD kinds[] = {REG_SZ, REG_BINARY, REG_DWORD};
+    for (DWORD kind : kinds) {
+        SCOPED_TRACE(kind);
+        // Size 0 makes an empty value, with or without a data pointer; it
+        // replaces a value that had bytes.
+        ASSERT_EQ(RegSetValueExA(k, "WithData", 0, kind, some, 4), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(k, "WithData", 0, kind, some, 0), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(k, "NoData", 0, kind, nullptr, 0), ERROR_SUCCESS);
+        for (const char* name : {"WithData", "NoData"}) {
+            SCOPED_TRACE(name);
+            BYTE buffer[4] = {9, 9, 9, 9};
+            DWORD type = 0, size = sizeof buffer;
+            EXPECT_EQ(RegQueryValueExA(k, name, nullptr, &type, buffer, &size), ERROR_SUCCESS);
+            EXPECT_EQ(type, kind);
+            EXPECT_EQ(size, 0u);
+            EXPECT_EQ(buffer[0], 9) << "nothing is copied";
+            size = 0;
+            EXPECT_EQ(RegQueryValueExA(k, name, nullptr, &type, buffer, &size), ERROR_SUCCESS);
+            size = 77;
+            EXPECT_EQ(RegQueryValueExA(k, name, nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+            EXPECT_EQ(size, 0u);
+            EXPECT_EQ(RegQueryValueExA(k, name, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+        }
+    }
+    RegCloseKey(k);
+
+    // A hive file holding empty values (names in hex: "MajorVersion", "Empty").
+    root.dir.Write("registry/HKLM.reg", "[SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion]\n"
+                                        "4d,61,6a,6f,72,56,65,72,73,69,6f,6e=4:\n"
+                                        "45,6d,70,74,79=1:\n");
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ,
+                            &k),
+              ERROR_SUCCESS);
+    const struct {
+        const char* name;
+        DWORD type;
+    } stored[] = {{"MajorVersion", REG_DWORD}, {"empty", REG_SZ}};
+    for (const auto& value : stored) {
+        SCOPED_TRACE(value.name);
+        DWORD v = 5, type = 0, size = sizeof v;
+        EXPECT_EQ(RegQueryValueExA(k, value.name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(type, value.type);
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(v, 5u);
+    }
+    RegCloseKey(k);
+}
+
 TEST(Registry, WindowsFolderLiesInTheSystemRoot) {
     RegistryRoot root;
     char buffer[256];

@@ -304,6 +304,8 @@ public:
     ~CImageDC() override;
     bool SavePng(const std::string& path);
     bool SaveBmp(const std::string& path);
+    // A JPEG file (quality 0..100), for photographs and drawn pictures alike.
+    bool SaveJpeg(const std::string& path, int quality = 90);
     // The picture as PNG file bytes (resources made at run time).
     bool ToPng(std::vector<std::uint8_t>& bytes);
     // The picture as BMP file bytes: no compression to make or undo, for

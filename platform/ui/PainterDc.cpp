@@ -272,6 +272,13 @@ bool CImageDC::SaveBmp(const std::string& path) {
     return ok;
 }
 
+bool CImageDC::SaveJpeg(const std::string& path, int quality) {
+    if (m_image->painter.isActive()) m_image->painter.end();
+    bool ok = m_image->image.convertToFormat(QImage::Format_RGB32).save(ToQ(path), "JPEG", quality);
+    m_image->painter.begin(&m_image->image);
+    return ok;
+}
+
 bool CImageDC::ToPng(std::vector<std::uint8_t>& bytes) {
     if (m_image->painter.isActive()) m_image->painter.end();
     QByteArray data;

@@ -132,8 +132,40 @@ ICommonDialogs& CommonDialogs() {
     return d ? *d : RealCommon();
 }
 
+namespace {
+
+std::string TrimBlanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// True for a list of patterns or extensions such as "*.txt;*.csv" or ".zoz ":
+// every word begins with '*' or '.'.
+bool ListsPatterns(const std::string& text) {
+    bool any = false;
+    bool wordStart = true;
+    for (char c : text) {
+        if (c == ' ' || c == ';' || c == ',') {
+            wordStart = true;
+            continue;
+        }
+        if (wordStart && c != '*' && c != '.') return false;
+        wordStart = false;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
 std::vector<std::string> SplitFileFilter(const std::string& filter) {
-    // Pairs of "shown name|patterns"; "*.*" matches every file, as "*" does here.
+    // Pairs of "shown name|patterns" (patterns separated by ';'), ended by an
+    // empty name or an empty pattern list. The file dialog takes its patterns
+    // from the parentheses that end a name filter, separated by blanks: the
+    // shown name keeps its text, and the patterns of the pair replace a list
+    // of patterns in parentheses at its end. "*.*" matches every file, as "*"
+    // does here.
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= filter.size()) {
@@ -144,11 +176,26 @@ std::vector<std::string> SplitFileFilter(const std::string& filter) {
     }
     std::vector<std::string> filters;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].empty()) break;
-        std::string shown = parts[i];
-        for (size_t p = shown.find("*.*"); p != std::string::npos; p = shown.find("*.*", p + 1))
-            shown.replace(p, 3, "*");
-        filters.push_back(shown);
+        std::string name = TrimBlanks(parts[i]);
+        std::string patterns;
+        for (size_t p = 0; p <= parts[i + 1].size();) {
+            size_t semicolon = parts[i + 1].find(';', p);
+            if (semicolon == std::string::npos) semicolon = parts[i + 1].size();
+            std::string pattern = TrimBlanks(parts[i + 1].substr(p, semicolon - p));
+            p = semicolon + 1;
+            if (pattern.empty()) continue;
+            if (pattern == "*.*") pattern = "*";
+            patterns += (patterns.empty() ? "" : " ") + pattern;
+        }
+        if (name.empty() || patterns.empty()) break;
+        // "Runs (*.zoz)", "File ZOZ (.zoz )": a list of patterns or extensions
+        // in the name's last parentheses gives way to the pair's own.
+        if (name.back() == ')') {
+            const size_t open = name.rfind('(');
+            if (open != std::string::npos && ListsPatterns(name.substr(open + 1, name.size() - open - 2)))
+                name = TrimBlanks(name.substr(0, open));
+        }
+        filters.push_back(name.empty() ? "(" + patterns + ")" : name + " (" + patterns + ")");
     }
     return filters;
 }

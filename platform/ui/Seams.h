@@ -68,7 +68,9 @@ public:
                                         const std::string& filter, const std::string& defaultExtension) = 0;
 };
 // "Runs (*.zoz)|*.zoz|All files (*.*)|*.*||" as the list of name filters a
-// file dialog shows ("Runs (*.zoz)", "All files (*)").
+// file dialog shows ("Runs (*.zoz)", "All files (*)"): each shown name ends
+// with its pair's patterns in parentheses, separated by blanks ("Zoz|*.zoz;*.zo1"
+// gives "Zoz (*.zoz *.zo1)"); an empty name or pattern list ends the list.
 std::vector<std::string> SplitFileFilter(const std::string& filter);
 void SetCommonDialogs(ICommonDialogs* dialogs);
 ICommonDialogs& CommonDialogs();

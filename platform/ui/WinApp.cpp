@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/CrashHandler.h"
 #include "platform/InstanceChannel.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/Frame.h"
@@ -278,7 +279,18 @@ UiSession::~UiSession() {
     SetMessageBoxHandler(nullptr);
 }
 
+int ShowCrashNotice(const std::string& caption, const std::string& text) {
+    return MessageBox(nullptr, text, caption, MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL | MB_SETFOREGROUND);
+}
+
 int RunWinApp(CWinApp& app, int& argc, char** argv) {
+    std::string caption, text;
+    if (crash::IsCrashNoticeCall(argc, argv, caption, text)) {
+        UiSession session(argc, argv);
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) SetMessageBoxHandler(nullptr);
+        ShowCrashNotice(caption, text);
+        return 0;
+    }
     UiSession session(argc, argv);
     if (!app.InitInstance()) {
         app.ExitInstance();

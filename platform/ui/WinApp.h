@@ -83,7 +83,13 @@ private:
 
 // Runs the program: InitInstance; when it gives TRUE the event loop; then
 // ExitInstance (always, as after a failed start). Gives the exit code.
+// Started by a faulting copy of itself to tell the user (the crash notice of
+// platform/CrashHandler.h), it shows that notice only and the program does
+// not start; without a display (the offscreen platform), where nobody could
+// answer a box, the notice goes to the standard error.
 int RunWinApp(CWinApp& app, int& argc, char** argv);
+// Shows a crash notice through the message-box seam: a stop box with OK.
+int ShowCrashNotice(const std::string& caption, const std::string& text);
 
 // Installs (or with false removes) the instance channel's event-loop listener,
 // so InstanceListener answers on the interface thread.

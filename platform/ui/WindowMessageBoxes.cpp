@@ -53,7 +53,7 @@ int WindowMessageBoxes::Show(const MessageBoxRequest& request) {
     if (!QCoreApplication::instance()) return DefaultMessageBoxAnswer(request.type);
     int answer = DefaultMessageBoxAnswer(request.type);
     RunOnInterfaceThread([&] {
-        const CWnd* owner = static_cast<const CWnd*>(request.owner);
+        const CWnd* owner = request.owner;
         QWidget* parent =
             owner ? owner->GetSafeHwnd() : (AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
         QMessageBox box(IconFor(request.type), ToQ(request.caption), ToQ(request.text), QMessageBox::NoButton,

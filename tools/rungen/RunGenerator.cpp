@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "tests/support/ByteWriter.h"
@@ -138,7 +139,8 @@ bool GenerateLongRun600(const std::string& path, const LongRunPlan& plan) {
     Put16(rd, 2, 600);
     const std::string name = path.substr(path.find_last_of('/') + 1);
     PutText(rd, 4, 40, name);
-    PutText(rd, 44, 40, "14-12-25 10:00:00");
+    const std::int64_t startTime = plan.startTime ? plan.startTime : static_cast<std::int64_t>(std::time(nullptr));
+    PutText(rd, 44, 40, RunDateText(startTime));
     Put32(rd, 84, static_cast<std::uint32_t>(sampleAt + sampleBytes));
     Put32(rd, 88, static_cast<std::uint32_t>(totalMs));
     Put32(rd, 92, static_cast<std::uint32_t>((samples * 2 * measures + 60 * gpsSamples) * 2));
@@ -228,6 +230,7 @@ bool GenerateLongRun600(const std::string& path, const LongRunPlan& plan) {
         Bytes rr(4096, 0);
         Put16(rr, 0, 1);
         PutText(rr, 64, 40, "Run 1");
+        testsupport::PutU64(rr, 557, static_cast<std::uint64_t>(startTime)); // the run's date
         ok = WriteBlock(f, 0x5252, rr);
     }
     // Samples, channel after channel, in chunks.
@@ -255,6 +258,14 @@ bool GenerateLongRun600(const std::string& path, const LongRunPlan& plan) {
     if (std::fclose(f) != 0) ok = false;
     if (!ok) std::remove(path.c_str());
     return ok;
+}
+
+std::string RunDateText(std::int64_t startTime) {
+    const std::time_t t = static_cast<std::time_t>(startTime);
+    std::tm local{};
+    char text[40] = {};
+    if (!localtime_r(&t, &local) || std::strftime(text, sizeof text, "%d-%m-%y %H:%M:%S", &local) == 0) return {};
+    return text;
 }
 
 LongRunPlan SamplePlan() {

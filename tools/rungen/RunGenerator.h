@@ -22,7 +22,13 @@ struct LongRunPlan {
     std::string driver = "Generated driver";
     std::string testName = "Long run";
     std::string comment;
+    // When the run began, in seconds since 1970 UTC (the header's date text is
+    // its local time); 0 gives the time the file is written.
+    std::int64_t startTime = 0;
 };
+
+// The header's date text of a time: local "%d-%m-%y %H:%M:%S".
+std::string RunDateText(std::int64_t startTime);
 
 // Samples per second of a sampling-frequency code (0 for codes outside the table).
 int SamplesPerSecond(int rateCode);

@@ -1,4 +1,5 @@
 // fenno_sqlbuild <output.db> <input.sql | --texts <folder> <database name>>...
+// fenno_sqlbuild --help
 //
 // Builds a fresh SQLite database from SQL text: the statements of the input
 // files run in the order given; "--texts" inserts, at its place in that order,
@@ -209,9 +210,32 @@ void Build(const std::string& output, int count, char** inputs) {
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: fenno_sqlbuild <output.db> <input.sql | --texts <folder> <database name>>...\n"
+    "       fenno_sqlbuild --help\n"
+    "Builds a fresh SQLite database from the statements of the SQL files, in the\n"
+    "order given; --texts inserts there the rows of the language text sources in\n"
+    "<folder> that belong to <database name>.\n";
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // "--texts" takes two words, which may begin with anything; every other word
+    // that begins with '-' is an option this tool does not know.
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1 && std::strcmp(argv[i], "--texts") == 0) {
+            i += 2;
+            continue;
+        }
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "fenno_sqlbuild: unknown option '%s'\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: fenno_sqlbuild <output.db> <input.sql | --texts <folder> <database name>>...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     try {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 
 #include "analysis/foundations/TrelvoGlobals.h"
@@ -263,7 +264,9 @@ TEST_F(ImportTest, LaterStartDeletesTheListUnread) {
 }
 
 TEST_F(ImportTest, TheSampleSessionIsImportedAtTheFirstStartAndLoads) {
+    const std::int64_t before = std::time(nullptr);
     ASSERT_TRUE(rungen::WriteSampleProgramData(m_folder.Path()));
+    const std::int64_t after = std::time(nullptr);
     m_app.NoteFirstStart();
     ASSERT_TRUE(m_app.IsFirstStart());
     m_app.HandleAddList();
@@ -272,10 +275,16 @@ TEST_F(ImportTest, TheSampleSessionIsImportedAtTheFirstStartAndLoads) {
     EXPECT_EQ(tests[0].NOME_PROVA, "Sample session");
     EXPECT_EQ(tests[0].NOME_FILE, rungen::kSampleFileName);
     EXPECT_TRUE(m_boxes.Boxes().empty());
+    // Dated when it was written, in the test row and in the run itself.
+    EXPECT_GE(tests[0].DATAORA_PROVA, before);
+    EXPECT_LE(tests[0].DATAORA_PROVA, after);
+    EXPECT_EQ(tests[0].DATAORA_FILE, tests[0].DATAORA_PROVA);
 
     CTrelvoDocSlots doc(m_app, nullptr);
     EXPECT_TRUE(doc.LoadRun(tests[0].PATH_FILE + tests[0].NOME_FILE, -1));
     EXPECT_GT(doc.Slot(0).m_laps.size(), 3u);
+    ASSERT_EQ(doc.Slot(0).m_runs.size(), 1u);
+    EXPECT_EQ(doc.Slot(0).m_runs[0].dateTime, tests[0].DATAORA_PROVA);
 }
 
 } // namespace
@@ -303,6 +312,26 @@ TEST(TrelvoAppCoreDeathTest, CrashReportGoesIntoTheProgramFolderWithTheStoredNum
     int next = -1;
     trelvo::ReadErrorNumber(next);
     EXPECT_EQ(next, 6);
+}
+
+// The program's own executable shows the end notice with the report's name
+// once the faulting program has ended (here a stand-in in the program folder
+// that notes its command line).
+TEST(TrelvoAppCoreDeathTest, CrashStartsTheNoticeWithTheReportName) {
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child keeps the program folder
+    shelltest::ProgramFolder folder;
+    WritePrivateProfileString("Bug_Trace", "ErrorNumber", "8", trelvo::GetMainIniPath());
+    const std::string noted = folder.File("notice.txt");
+    const std::string program = folder.dir.Write("FennoTrelvo", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" " + noted + "\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    EXPECT_EXIT(StartAndFault(), ::testing::KilledBySignal(SIGSEGV), "");
+    std::string notice;
+    for (int i = 0; i < 1000 && !std::filesystem::exists(noted); ++i)
+        usleep(10000); // the notice runs on after the program has ended
+    notice = TempDir::Read(noted);
+    EXPECT_EQ(notice, "--crash-notice|FennoTrelvo|An internal error occurred:\nFennoTrelvo will be terminated!\n" +
+                          folder.File("000008_Error.loe") + "|");
+    EXPECT_TRUE(std::filesystem::exists(folder.File("000008_Error.loe")));
 }
 
 } // namespace

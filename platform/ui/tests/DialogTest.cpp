@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QKeyEvent>
+#include <QListView>
+#include <QSortFilterProxyModel>
 #include <QWidget>
 
 #include "platform/MessageBox.h"
@@ -10,6 +14,7 @@
 #include "platform/ui/DialogTemplates.h"
 #include "platform/ui/Seams.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -330,11 +335,35 @@ TEST(Dialog, ScreenshotOfTheSampleDialog) {
 
 TEST(CommonDialogs, FileFiltersAndScriptedAnswers) {
     using platform::ui::SplitFileFilter;
-    EXPECT_EQ(SplitFileFilter("Runs (*.zoz)|*.zoz|All files (*.*)|*.*||"),
-              (std::vector<std::string>{"Runs (*.zoz)", "All files (*)"}));
-    EXPECT_EQ(SplitFileFilter("Text (*.txt;*.csv)|*.txt;*.csv"), (std::vector<std::string>{"Text (*.txt;*.csv)"}));
-    EXPECT_TRUE(SplitFileFilter("").empty());
-    EXPECT_TRUE(SplitFileFilter("Dangling name").empty());
+    const struct {
+        const char* filter;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"Runs (*.zoz)|*.zoz|All files (*.*)|*.*||", {"Runs (*.zoz)", "All files (*)"}},
+        // The shown name tells no patterns, or tells them in another form: the pair's patterns count.
+        {"File ZOZ (.zoz )|*.zoz||", {"File ZOZ (*.zoz)"}},
+        {"Runs|*.zoz||", {"Runs (*.zoz)"}},
+        {"PDF Files (.pdf )|*.pdf|", {"PDF Files (*.pdf)"}},
+        {"QIR - Excel file (*.xls)|*.xls|QIR - Text file (*.txt)|*.txt||",
+         {"QIR - Excel file (*.xls)", "QIR - Text file (*.txt)"}},
+        // Several patterns: separated by blanks, as the file dialog reads them.
+        {"Text (*.txt;*.csv)|*.txt;*.csv", {"Text (*.txt *.csv)"}},
+        {"Pictures|*.jpg; *.bmp;;*.*|", {"Pictures (*.jpg *.bmp *)"}},
+        // Parentheses that are part of the name stay.
+        {"Runs (v1.2)|*.zo1||", {"Runs (v1.2) (*.zo1)"}},
+        // An empty name or pattern list ends the list; trailing bars change nothing.
+        {"Runs|*.zoz||Ignored|*.x||", {"Runs (*.zoz)"}},
+        {"Runs|*.zoz|||||", {"Runs (*.zoz)"}},
+        {"Runs||Text|*.txt||", {}},
+        {"|*.zoz||", {}},
+        {"", {}},
+        {"|", {}},
+        {"||", {}},
+        {"Dangling name", {}},
+        {"Dangling name|", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitFileFilter(c.filter), c.shown) << c.filter;
 
     platform::ui::ScriptedCommonDialogs dialogs;
     dialogs.AddOpenFiles({"/a.zoz", "/b.zoz"});
@@ -347,4 +376,45 @@ TEST(CommonDialogs, FileFiltersAndScriptedAnswers) {
     EXPECT_EQ(dialogs.GetSaveFileName(nullptr, "Save", "", "", "txt"), "/out/v1.2/sheet.xls");
     EXPECT_EQ(dialogs.GetSaveFileName(nullptr, "Save", "", "", "txt"), "");
     EXPECT_EQ(dialogs.Titles().size(), 5u);
+}
+
+TEST(CommonDialogs, FileDialogListsTheFilesOfEachFilter) {
+    // The filters as the programs give them, in the toolkit's own file dialog.
+    testsupport::TempDir dir;
+    for (const char* name : {"Heat1.zoz", "Heat2.ZOZ", "Heat2.imd", "notes.txt", "sheet.xls"})
+        dir.Write(name, "x");
+    const struct {
+        const char* filter;
+        std::vector<std::string> listed; // of the first filter
+    } cases[] = {
+        {"File ZOZ (.zoz )|*.zoz||", {"Heat1.zoz", "Heat2.ZOZ"}},
+        {"QIR - Trelvo (*.zoz)|*.ZOZ||", {"Heat1.zoz", "Heat2.ZOZ"}},
+        {"File IMD (.imd )|*.imd||", {"Heat2.imd"}},
+        {"Sheets|*.xls;*.txt|All files (*.*)|*.*||", {"notes.txt", "sheet.xls"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        QFileDialog dlg(nullptr, "Save", QString::fromStdString(dir.Path()));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        QStringList filters;
+        for (const std::string& f : platform::ui::SplitFileFilter(c.filter))
+            filters.push_back(QString::fromStdString(f));
+        dlg.setNameFilters(filters);
+        auto* model = dlg.findChild<QFileSystemModel*>();
+        auto* view = dlg.findChild<QListView*>("listView");
+        ASSERT_TRUE(model && view);
+        std::vector<std::string> listed;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            listed.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                listed.push_back(view->model()->index(row, 0, root).data().toString().toStdString());
+            std::sort(listed.begin(), listed.end());
+            if (listed == c.listed) break;
+        }
+        EXPECT_EQ(listed, c.listed);
+    }
 }

@@ -6,12 +6,19 @@
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
+#include <cstddef>
+#include <string_view>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/WinApp.h"
 #include "platform/ui/WindowMessageBoxes.h"
 #include "platform/ui/Wnd.h"
+#include "platform/ui/tests/UiTestSupport.h"
 
 namespace {
 
@@ -120,6 +127,91 @@ TEST(MessageBoxes, WindowBoxAskedFromAWorkerIsAnsweredOnTheInterfaceThread) {
     EXPECT_EQ(seenText, "Save the changes?");
     EXPECT_EQ(seenCaption, "Sample program");
     platform::SetMessageBoxCaption("");
+}
+
+// A box's owner is a window of the platform's classes, or none: the toolkit
+// handle a window gives (GetSafeHwnd) or an untyped pointer does not build.
+template <class Owner>
+concept BoxOwner = requires(Owner owner) {
+    MessageBox(owner, std::string_view(), std::string_view(), UINT{});
+    MessageBox(owner, std::string_view(), "", UINT{});
+};
+using WindowHandle = decltype(std::declval<const CWnd&>().GetSafeHwnd());
+static_assert(BoxOwner<const CWnd*> && BoxOwner<CWnd*> && BoxOwner<CDialog*> && BoxOwner<std::nullptr_t>);
+static_assert(!BoxOwner<WindowHandle> && !BoxOwner<QWidget*> && !BoxOwner<const void*> && !BoxOwner<void*>);
+static_assert(!BoxOwner<const CWnd&> && !BoxOwner<int>);
+static_assert(std::is_same_v<decltype(platform::MessageBoxRequest::owner), const CWnd*>);
+static_assert(!std::is_assignable_v<decltype((std::declval<platform::MessageBoxRequest&>().owner)), WindowHandle> &&
+              !std::is_assignable_v<decltype((std::declval<platform::MessageBoxRequest&>().owner)), const void*>);
+
+TEST(MessageBoxes, WindowBoxBelongsToItsOwnerWindow) {
+    platform::ui::WindowMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler scoped(boxes);
+    CListener owner(RegisterWindowMessageA("WM_UI_TEST_OWNER-{2F07}"));
+    std::vector<QWidget*> parents;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            parents.push_back(box->parentWidget());
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    user.start(10);
+    EXPECT_EQ(MessageBox(&owner, "Owned", "Caption", MB_OK), IDOK);
+    EXPECT_EQ(MessageBox(static_cast<const CWnd*>(&owner), "Owned", nullptr, MB_OK), IDOK);
+    ASSERT_EQ(parents.size(), 2u);
+    EXPECT_EQ(parents[0], owner.GetSafeHwnd());
+    EXPECT_EQ(parents[1], owner.GetSafeHwnd());
+}
+
+TEST(MessageBoxes, CrashNoticeIsAStopBoxWithOk) {
+    platform::ui::WindowMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler scoped(boxes);
+    const std::string text =
+        "An internal error occurred:\nFennoTrelvo will be terminated!\n/opt/fenno/000005_Error.loe";
+    QString seenText, seenCaption;
+    QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+    int seenButtons = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seenText = box->text();
+            seenCaption = box->windowTitle();
+            seenIcon = box->icon();
+            seenButtons = static_cast<int>(box->buttons().size());
+            box->grab().save(QString::fromStdString(uitest::OutputFolder() + "/crash-notice.png"));
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    user.start(10);
+    EXPECT_EQ(platform::ui::ShowCrashNotice("FennoTrelvo", text), IDOK);
+    EXPECT_EQ(seenText.toStdString(), text);
+    EXPECT_EQ(seenCaption, "FennoTrelvo");
+    EXPECT_EQ(seenIcon, QMessageBox::Critical);
+    EXPECT_EQ(seenButtons, 1);
+}
+
+TEST(MessageBoxes, ProgramStartedForACrashNoticeShowsItAndDoesNotStart) {
+    class CNeverStarted : public CWinApp {
+    public:
+        CNeverStarted() : CWinApp("Notice") {}
+        BOOL InitInstance() override {
+            started = true;
+            return FALSE;
+        }
+        bool started = false;
+    } app;
+    char arg0[] = "FennoTrelvo", arg1[] = "--crash-notice", arg2[] = "FennoTrelvo", arg3[] = "Ended.\n000005_Error.loe";
+    char* argv[] = {arg0, arg1, arg2, arg3, nullptr};
+    int argc = 4;
+    ::testing::internal::CaptureStderr();
+    const int code = platform::ui::RunWinApp(app, argc, argv);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    platform::ui::UseEventLoopInstanceChannel(true); // as the test session had it
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(app.started);
+    // Offscreen nobody could answer a box: the notice goes to the standard error.
+    EXPECT_NE(err.find("[FennoTrelvo] Ended.\n000005_Error.loe"), std::string::npos) << err;
 }
 
 } // namespace

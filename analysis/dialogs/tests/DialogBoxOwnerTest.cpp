@@ -1,0 +1,55 @@
+// The dialogs' own message boxes shown by the window-backed box, as the
+// running program shows them: each box belongs to the dialog that asks.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "analysis/dialogs/Dlg_SelLanguage.h"
+#include "analysis/dialogs/tests/SettingsDialogsFixture.h"
+#include "platform/ui/WindowMessageBoxes.h"
+
+namespace {
+
+using namespace trelvo;
+using dialogstest::DialogFixture;
+
+class DialogBoxOwner : public DialogFixture {
+protected:
+    void SetUp() override { OpenLanguages(0); }
+};
+
+TEST_F(DialogBoxOwner, LanguageOkShowsTheRestartNoticeOwnedByTheDialog) {
+    platform::ui::WindowMessageBoxes windowBoxes;
+    platform::ScopedMessageBoxHandler useWindowBoxes(windowBoxes);
+    struct Seen {
+        QString text;
+        QWidget* parent = nullptr;
+    };
+    std::vector<Seen> seen;
+    QWidget* dialogWindow = nullptr;
+    // The user presses OK on the box when it shows (the timer runs inside the box's own loop).
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen.push_back({box->text(), box->parentWidget()});
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    user.start(10);
+    CDlg_SelLanguage dlg;
+    Script([&](CDialog& d) {
+        dialogWindow = d.GetSafeHwnd();
+        d.GetDlgItemAs<CButton>(sel_language::kRadioIds[2])->Click(); // German
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(dlg.RunModal(&languages), IDOK);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "Bitte starten Sie das Programm neu, um die neue Sprache zu sehen.");
+    ASSERT_NE(dialogWindow, nullptr);
+    EXPECT_EQ(seen[0].parent, dialogWindow);
+}
+
+} // namespace
