@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <shared_mutex>
 
@@ -11,11 +13,17 @@ namespace {
 class StderrMessageBoxes : public IMessageBoxHandler {
 public:
     int Show(const MessageBoxRequest& box) override {
-        int answer = DefaultMessageBoxAnswer(box.type);
-        std::fprintf(stderr, "[%s] %s (answered %d)\n", box.caption.c_str(), box.text.c_str(), answer);
+        const int answer = DefaultMessageBoxAnswer(box.type);
+        std::fputs(StderrMessageBoxText(box, answer).c_str(), stderr);
         return answer;
     }
 };
+
+// The program's own name, for boxes without a caption.
+std::string ProgramName() {
+    std::string name = program_invocation_short_name ? program_invocation_short_name : "";
+    return name.empty() ? std::string("program") : name;
+}
 
 struct BoxState {
     // Shared while boxes are shown (several threads may show at once),
@@ -43,6 +51,52 @@ std::string DefaultCaption() {
 }
 
 } // namespace
+
+std::string MessageBoxAnswerWord(int answer) {
+    switch (answer) {
+    case IDOK:
+        return "OK";
+    case IDCANCEL:
+        return "Cancel";
+    case IDABORT:
+        return "Abort";
+    case IDRETRY:
+        return "Retry";
+    case IDIGNORE:
+        return "Ignore";
+    case IDYES:
+        return "Yes";
+    case IDNO:
+        return "No";
+    default:
+        return "?";
+    }
+}
+
+std::string StderrMessageBoxText(const MessageBoxRequest& box, int answer) {
+    const std::string caption = box.caption.empty() ? ProgramName() : box.caption;
+    // Every line of the text under the caption; the continuation lines indented
+    // alike, empty lines left out.
+    std::string out = caption + ":";
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= box.text.size()) {
+        std::size_t end = box.text.find('\n', start);
+        if (end == std::string::npos) end = box.text.size();
+        std::string line = box.text.substr(start, end - start);
+        if (!first) line.erase(0, std::min(line.size(), line.find_first_not_of(" \t")));
+        if (!line.empty())
+            out += (first ? " " : "  ") + line + "\n";
+        else if (first)
+            out += "\n";
+        first = false;
+        start = end + 1;
+    }
+    // A question tells which answer it was given; a box with OK alone only informs.
+    if (MessageBoxButtons(box.type).size() > 1)
+        out += caption + ": answered " + MessageBoxAnswerWord(answer) + "\n";
+    return out;
+}
 
 void SetMessageBoxHandler(IMessageBoxHandler* handler) {
     BoxState& s = State();

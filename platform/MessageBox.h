@@ -1,8 +1,8 @@
 #pragma once
 // Message-box seam. Every box of the suite goes through one process-wide
 // handler: the user-interface layer installs a window-backed one, tests install
-// ScriptedMessageBoxes, and until then boxes are written to stderr and answered
-// with their default button. Callable from any thread.
+// ScriptedMessageBoxes, and until then boxes are written to stderr as a person
+// reads them and answered with their default button. Callable from any thread.
 #include <deque>
 #include <mutex>
 #include <string>
@@ -91,6 +91,12 @@ std::vector<int> MessageBoxButtons(UINT type);
 int DefaultMessageBoxAnswer(UINT type);
 // Shows a box through the installed handler.
 int ShowMessageBox(MessageBoxRequest box);
+// The answer as the box's button names it ("Yes", "OK" ...).
+std::string MessageBoxAnswerWord(int answer);
+// A box as a program without windows writes it: "<caption>: <text>" (the
+// program's name when the box has no caption, continuation lines indented),
+// then "<caption>: answered <word>" when the box asks a question.
+std::string StderrMessageBoxText(const MessageBoxRequest& box, int answer);
 
 // A fake for tests: records every box and answers from a queue; with the queue
 // empty it answers the default button.

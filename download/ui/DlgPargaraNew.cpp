@@ -69,6 +69,8 @@ CDlg_PargaraNew::CDlg_PargaraNew(CWnd* parent) : CDialog("IDD_PARGARA_NEW", pare
     OnMessageId(g_uMsgScaricoUpdate, [this](WPARAM w, LPARAM l) { return OnDownloadUpdate(w, l); });
     OnMessageId(g_uMsgScaricoResult, [this](WPARAM w, LPARAM) { return OnDownloadResult(w); });
     OnNotification(EN_CHANGE, IDC_EDIT_NAME, [this] { OnChangeName(); });
+    OnNotification(EN_UPDATE, IDC_EDIT_PATH, [this] { FilterPathText(m_editPath); });
+    OnNotification(EN_CHANGE, IDC_EDIT_PATH, [this] { OnChangePath(); });
     OnNotification(EN_KILLFOCUS, IDC_EDIT_PATH, [this] { OnKillFocusPath(); });
     OnNotification(EN_KILLFOCUS, IDC_EDIT_COMMENTS, [this] { UpdateData(TRUE); });
     OnNotification(EN_CHANGE, IDC_EDIT_COMMENTS, [this] { LimitComments(); });
@@ -276,6 +278,14 @@ void CDlg_PargaraNew::LimitComments() {
         if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && ++chars > kCommentChars) break;
     }
     if (at < text.size()) m_editComments.SetWindowText(text.substr(0, at));
+}
+
+// A changed path names the test: the name follows its file title.
+void CDlg_PargaraNew::OnChangePath() {
+    UpdateData(TRUE);
+    m_strName = TitleOf(m_strPath);
+    if (m_process.m_bDataReady) EnableSave(true);
+    UpdateData(FALSE);
 }
 
 void CDlg_PargaraNew::OnKillFocusPath() {

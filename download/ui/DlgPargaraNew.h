@@ -74,6 +74,7 @@ public:
     LRESULT OnDownloadUpdate(WPARAM percent, LPARAM runIndex);
     LRESULT OnDownloadResult(WPARAM code);
     void OnChangeName();
+    void OnChangePath();
     void OnKillFocusPath();
     void LimitComments();
     void OnBrowse();

@@ -104,11 +104,13 @@ void CDlg_InfoRun::SetAppFlags(const XQirWinApp_Zkt& app) {
 
 void CDlg_InfoRun::SetLoggerRuns(const std::vector<tagLOGGER_RUN>& entries) {
     DeleteRecords(m_loggerIds);
-    m_entries = entries;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    m_supplied.clear();
+    for (const tagLOGGER_RUN& entry : entries) {
+        SuppliedRun supplied{entry, std::make_unique<CInfoRun>()};
         auto* id = new CInfoRunId;
-        id->m_key = static_cast<std::int32_t>(i); // replaced by the run's id when its row is built
+        id->m_key = supplied.record->m_id;
         m_loggerIds.Add(id->m_key, id);
+        m_supplied[id->m_key] = std::move(supplied);
     }
 }
 
@@ -249,31 +251,27 @@ void CDlg_InfoRun::LoadRunFile() {
     }
 }
 
-// The rows of the runs supplied (a logger's run table, or a memory card's
-// images, whose source path is kept).
+// One row per logger run not saved yet, keyed by its id's key. A memory card
+// (a source path) lists no rows.
 void CDlg_InfoRun::BuildRows() {
-    // The ids are re-keyed by the run records' ids, the key the grid finds them by.
-    std::vector<CInfoRunId*> ids;
-    for (const auto& [key, value] : m_loggerIds.GetItems())
-        ids.push_back(static_cast<CInfoRunId*>(value));
-    m_loggerIds.Clear();
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        CInfoRunId* id = ids[i];
-        if (!id->m_saved) {
-            tagLOGGER_RUN entry;
-            const std::size_t source = static_cast<std::size_t>(id->m_key);
-            if (source < m_entries.size()) entry = m_entries[source];
-            auto* run = new CInfoRun;
-            // A refused date or time leaves that field at its default; the run is listed.
-            run->FillFromLoggerRun(entry);
-            run->m_selected = 0;
-            id->m_key = run->m_id;
-            m_runs.Add(run->m_id, run);
+    if (!m_strSourcePath.empty()) return;
+    for (const auto& [key, value] : m_loggerIds.GetItems()) {
+        auto* id = static_cast<CInfoRunId*>(value);
+        if (!id || id->m_saved) continue;
+        tagLOGGER_RUN entry;
+        std::unique_ptr<CInfoRun> run;
+        auto supplied = m_supplied.find(id->m_key);
+        if (supplied != m_supplied.end() && supplied->second.record) {
+            entry = supplied->second.entry;
+            run = std::move(supplied->second.record);
+        } else {
+            run = std::make_unique<CInfoRun>(); // an id nobody supplied an entry for
         }
-        if (m_loggerIds.HoldsValue(id->m_key))
-            m_loggerIds.Append(id); // a key already taken
-        else
-            m_loggerIds.Add(id->m_key, id);
+        // A refused date or time leaves that field at its default; the run is listed.
+        run->FillFromLoggerRun(entry);
+        run->m_selected = 0;
+        if (m_runs.HoldsValue(id->m_key)) continue; // two ids under one key: the first is listed
+        m_runs.Add(id->m_key, run.release());
     }
 }
 
@@ -398,7 +396,8 @@ int CDlg_InfoRun::SaveSelectedRuns() {
     for (const auto& [key, value] : m_runs.GetItems()) {
         auto* run = static_cast<CInfoRun*>(value);
         if (!run->m_selected) continue;
-        auto idIt = m_loggerIds.GetItems().find(run->m_id);
+        // The run's logger run id is the one under the run's key.
+        auto idIt = m_loggerIds.GetItems().find(key);
         auto* id = idIt == m_loggerIds.GetItems().end() ? nullptr : static_cast<CInfoRunId*>(idIt->second);
         // A run saved by an earlier OK of this dialog is not saved a second time.
         if (id && id->m_saved) continue;
@@ -426,8 +425,8 @@ int CDlg_InfoRun::SaveSelectedRuns() {
         info.testName = target.title;
         CQirGestioneIMDtoZOZ builder;
         if (builder.CreateZozFromImd(image, target.Path(), info) != 1) {
-            // No run file: the copy beside it goes too, and the run is not recorded.
-            platform::DeleteFile(copyPath);
+            // No run file and no row; the copy of the image stays, the user's
+            // copy of this download.
             success = 0;
             continue;
         }

@@ -3,6 +3,7 @@
 // grid, downloaded through the progress control and saved each as a run file
 // with a copy of its memory image and a row in the tests database. The
 // run-list file "dwld.irf" keeps the saved runs between sessions.
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -67,8 +68,11 @@ public:
     void SetLoggerInfo(const tagZOZ_LOGGERINFO* info);
     void SetAppFlags(const InfoRunAppFlags& flags) { m_flags = flags; }
     void SetAppFlags(const XQirWinApp_Zkt& app);
-    // The runs the logger holds, with their run-table entries (each gets a
-    // logger run id; saved flag clear). Called before DoModal.
+    // The runs the logger holds, with their run-table entries. Each run's
+    // record is made now, and its logger run id (saved flag clear) is keyed
+    // by that record's number: the run map (keyed by the ids' keys) and the
+    // grid (which finds a row's record by its number) then find the same run.
+    // Called before DoModal.
     void SetLoggerRuns(const std::vector<tagLOGGER_RUN>& entries);
 
     BOOL OnInitDialog() override;
@@ -134,7 +138,13 @@ private:
     XMapInfoRunId m_loggerIds;
     XMapInfoRunId m_savedIds;
     XMapInfoRun m_savedRuns;
-    std::vector<tagLOGGER_RUN> m_entries; // by the logger ids' order of supply
+    // The supplied runs by their ids' keys: the run-table entry and the record
+    // the row builder fills from it (moved to the run map when listed).
+    struct SuppliedRun {
+        tagLOGGER_RUN entry;
+        std::unique_ptr<CInfoRun> record;
+    };
+    std::map<LONG, SuppliedRun> m_supplied;
     std::set<const CInfoRunId*> m_appended;
     std::string m_strNamePattern;
     std::string m_strRunFolder;

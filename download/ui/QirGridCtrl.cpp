@@ -1,5 +1,7 @@
 #include "download/ui/QirGridCtrl.h"
 
+#include <algorithm>
+
 #include "platform/ui/ButtonWindows.h"
 
 namespace scarvon {
@@ -31,6 +33,9 @@ int KnownKind(int kind) {
 
 CQirGridCtrl::CQirGridCtrl() : CGridCtrl(0, 0, 0, 0) {
     SetEditable(TRUE);
+    // The user sizes the columns by their borders in the header row; a
+    // removed (zero-width) column cannot be dragged open again.
+    SetColumnResize(TRUE);
     OnNotification(BN_CLICKED, static_cast<int>(kGridColumnButtonId), [this] { OnColumnButton(); });
     OnNotification(BN_CLICKED, static_cast<int>(kGridRemoveButtonId), [this] { OnRemoveColumn(); });
 }
@@ -42,6 +47,19 @@ CQirGridCtrl::~CQirGridCtrl() {
 }
 
 void CQirGridCtrl::OnGridCreated() {}
+
+// A column the user has sized keeps its share when the grid is fitted to a
+// new width: its weight becomes the width it was given, in the scale the
+// other columns were fitted with (client width for the weight total).
+void CQirGridCtrl::OnColumnResized(int column) {
+    const int width = GetColumnWidth(column);
+    const int clientWidth = GetGridClientWidth();
+    int weight = width;
+    if (clientWidth > 0 && m_nWeightTotal > 0)
+        weight = static_cast<int>(static_cast<long long>(width) * m_nWeightTotal / clientWidth);
+    SetColumnWeight(column, std::max(1, weight));
+    SetColumnWidth(column, width); // the weight does not move what the user sees
+}
 
 void CQirGridCtrl::SetColumns(int count, const tagGRID_COLUMN* columns) {
     if (count < 0 || (count > 0 && !columns)) return;
@@ -233,6 +251,9 @@ void CQirGridCtrl::PlaceColumnButton() {
             m_pColumnButton.reset();
             return;
         }
+        // A small font, so that the three dots fit the 18-pixel button whole.
+        if (!m_columnButtonFont.IsCreated()) m_columnButtonFont.CreatePointFont(70, "");
+        m_pColumnButton->SetFont(&m_columnButtonFont);
     }
     CRect client;
     GetClientRect(&client);

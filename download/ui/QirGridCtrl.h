@@ -14,6 +14,7 @@
 
 #include "download/ui/XButton_Zkt.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/GridCtrl.h"
 
 namespace scarvon {
@@ -116,6 +117,7 @@ public:
 
 protected:
     void OnGridCreated() override;
+    void OnColumnResized(int column) override;
 
 private:
     std::map<int, int> m_columnKinds;
@@ -126,6 +128,7 @@ private:
     int m_nSelCol = 0;
     std::map<int, BOOL> m_columnEditable;
     std::map<int, std::array<COLORREF, 4>> m_columnColours;
+    CFont m_columnButtonFont; // before the button, which uses it
     std::unique_ptr<CButton> m_pColumnButton;
     BOOL m_bColumnButton = FALSE;
     std::unique_ptr<XButton_Zkt> m_pRemoveButton;

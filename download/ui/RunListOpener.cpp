@@ -1,8 +1,6 @@
 #include "download/ui/RunListOpener.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "download/foundations/XWinApp_Zkt.h"
 #include "download/logger/DownloadEngineGlobals.h"
@@ -20,13 +18,6 @@ namespace scarvon {
 namespace {
 
 constexpr DWORD kRunTableReadSize = 128; // one entry per chunked read, on both generations
-
-bool EndsWithImd(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".imd";
-}
 
 } // namespace
 
@@ -63,90 +54,16 @@ bool ReadLoggerRunTable(const tagZOZ_LOGGERINFO& record, std::vector<tagLOGGER_R
     return true;
 }
 
-std::vector<CardRun> ReadCardRuns(const std::string& root) {
-    std::vector<CardRun> runs;
-    if (root.empty()) return runs;
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code fileEc;
-        if (!it->is_regular_file(fileEc)) continue;
-        const std::string name = it->path().filename().string();
-        if (EndsWithImd(name)) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        const std::string path = platform::JoinPath(root, name);
-        CQirGestioneIMD image;
-        const bool read = image.Open(path, CFile::modeRead | CFile::typeBinary) == kImageOk &&
-                          image.ReadLoggerInfo() == kImageOk;
-        tagZOZ_LOGGERINFO record;
-        if (read) record = image.GetLoggerInfo();
-        image.Close();
-        if (!read) continue;
-        CardRun run;
-        run.image = path;
-        platform::le::PutU16(run.entry.bytes, 0, static_cast<std::uint16_t>(runs.size() + 1));
-        platform::le::PutU32(run.entry.bytes, 120, record.LoggerId());
-        platform::le::PutU32(run.entry.bytes, 124, record.ModelCode());
-        runs.push_back(run);
-        if (runs.size() == 0xFFFE) break; // run numbers stay below the erased value
-    }
-    return runs;
-}
-
-void DownloadCardRuns(CThreadDwldMsg& status, const std::vector<CardRun>& runs, const std::string& folder) {
-    status.SetWorkerStarted(1);
-    std::vector<const CInfoRun*> queued;
-    for (const auto& [key, value] : DownloadQueue().GetItems())
-        if (value) queued.push_back(static_cast<const CInfoRun*>(value));
-    int result = kWorkerOk;
-    for (std::size_t i = 0; i < queued.size() && result == kWorkerOk; ++i) {
-        if (status.TakeCancelRequest() == 1) {
-            result = kWorkerCancelled;
-            break;
-        }
-        const CInfoRun& run = *queued[i];
-        status.SetCurrentIndex(run.GetId());
-        const int number = run.m_runNumber;
-        if (number < 1 || static_cast<std::size_t>(number) > runs.size()) {
-            result = kWorkerFailed;
-            break;
-        }
-        // An image left under the run's name by an earlier program run goes
-        // first, so a failed copy leaves no image that could be saved for it.
-        const std::string target = MakeRunImdPath(folder, run);
-        platform::DeleteFile(target);
-        std::vector<unsigned char> bytes;
-        if (!platform::ReadWholeFile(runs[static_cast<std::size_t>(number) - 1].image, bytes) ||
-            !platform::AtomicRewrite(target, bytes)) {
-            result = kWorkerFailed;
-            break;
-        }
-        status.SetProgress(static_cast<LONG>((i + 1) * 100 / queued.size()));
-    }
-    RecordWorkerResult(status, result);
-}
-
-INT_PTR CRunListOpener::OpenRunList(CWnd* parent, const std::string& source,
+INT_PTR CRunListOpener::OpenRunList(CScarvonDlg* owner, const std::string& source,
                                     const tagZOZ_LOGGERINFO* record) {
     std::vector<tagLOGGER_RUN> entries;
-    DownloadWorkerProc worker; // the logger's own download for a logger on USB
-    if (source.empty()) {
-        if (record) ReadLoggerRunTable(*record, entries);
-    } else {
-        std::vector<CardRun> runs = ReadCardRuns(source);
-        for (const CardRun& run : runs)
-            entries.push_back(run.entry);
-        worker = [runs = std::move(runs), folder = AppFolder()](CThreadDwldMsg& status) {
-            DownloadCardRuns(status, runs, folder);
-        };
-    }
-    CDlg_InfoRun dlg(source, parent, std::move(worker));
+    if (source.empty() && record) ReadLoggerRunTable(*record, entries);
+    CDlg_InfoRun dlg(source, owner);
     dlg.SetLoggerInfo(record);
     if (const CScarvonApp* app = CScarvonApp::Running()) dlg.SetAppFlags(*app);
     dlg.SetLoggerRuns(entries);
-    return dlg.DoModal();
+    // Run by the main dialog, so that a second start brings this list forward.
+    return owner ? owner->RunDownloadDialog(dlg) : dlg.DoModal();
 }
 
 void InstallRunListOpener() {

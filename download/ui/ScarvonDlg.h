@@ -26,14 +26,18 @@ constexpr UINT kDetectTimer = 32165;
 constexpr UINT kDetectPollMs = 500;
 constexpr UINT kDetectIdleMs = 1000;
 
+class CScarvonDlg;
+
 // The run list dialog (models of dialog kind 4 and memory cards) as the main
 // dialog opens it: on a source path (a card's root, or empty for the logger on
-// USB), with the logger's record or none. Installed by the program; without
-// one the main dialog says that no download window fits.
+// USB), with the logger's record or none. The opener runs the dialog through
+// the main dialog's RunDownloadDialog (owner null: on its own). Installed by
+// the program; without one the main dialog says that no download window fits.
 class IRunListOpener {
 public:
     virtual ~IRunListOpener() = default;
-    virtual INT_PTR OpenRunList(CWnd* parent, const std::string& source, const tagZOZ_LOGGERINFO* record) = 0;
+    virtual INT_PTR OpenRunList(CScarvonDlg* owner, const std::string& source,
+                                const tagZOZ_LOGGERINFO* record) = 0;
 };
 void SetRunListOpener(IRunListOpener* opener);
 
@@ -67,6 +71,9 @@ public:
     // 1 and the first drive root holding "pippo.mmc"; else 0.
     int FindMarkerDrive(std::string& drive) const;
     void OpenRunList(const std::string& source, const tagZOZ_LOGGERINFO* record);
+    // Runs a download dialog (or the run list) modally over this one, as the
+    // window a second start brings forward.
+    INT_PTR RunDownloadDialog(CDialog& dlg);
 
     // The drive roots FindMarkerDrive looks at (ListDriveRoots by default).
     void SetDriveRoots(std::vector<std::string> roots) { m_driveRoots = std::move(roots); }
@@ -83,8 +90,6 @@ private:
     void StopBusy();
     // Opens the download dialog of a dialog kind (the table of the USB road).
     void OpenDownloadDialog(LONG kind);
-    // Runs a download dialog modally, as the window a second start brings forward.
-    INT_PTR RunDownloadDialog(CDialog& dlg);
 
     std::string m_strImagePath;
     tagZOZ_LOGGERINFO m_loggerInfo;

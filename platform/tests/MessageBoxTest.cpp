@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <string>
@@ -61,12 +62,35 @@ TEST(MessageBox, ScriptedBoxesRecordAndAnswer) {
     EXPECT_EQ(seen[3].type, MB_OK);
 }
 
-TEST(MessageBox, WithoutHandlerTheBoxGoesToStderr) {
-    testing::internal::CaptureStderr();
-    int answer = AfxMessageBox("Sorry, another Qir-application is running.", MB_YESNO | MB_DEFBUTTON2);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(answer, IDNO);
-    EXPECT_NE(err.find("Sorry, another Qir-application is running."), std::string::npos);
+// Without windows a box is written as a person reads it: the caption (the
+// program's name when there is none) and the text, then the answer as a word
+// when the box asked a question; a box with OK alone gets no answer line.
+TEST(MessageBox, WithoutHandlerTheBoxGoesToStderrAsAPersonReadsIt) {
+    const std::string program = program_invocation_short_name;
+    struct Case {
+        std::string caption, text;
+        UINT type;
+        std::string written;
+    } cases[] = {
+        {"", "Sorry, another Qir-application is running.", MB_YESNO | MB_DEFBUTTON2,
+         program + ": Sorry, another Qir-application is running.\n" + program + ": answered No\n"},
+        {"Download", "The file exists.\n Rename it?", MB_YESNO | MB_ICONINFORMATION,
+         "Download: The file exists.\n  Rename it?\nDownload: answered Yes\n"},
+        {"", "TIME  OUT  ERROR\n\nPlease:\nunplug", MB_ICONERROR,
+         program + ": TIME  OUT  ERROR\n  Please:\n  unplug\n"},
+        {"Drevix", "Retry?", MB_RETRYCANCEL | MB_DEFBUTTON2, "Drevix: Retry?\nDrevix: answered Cancel\n"},
+        {"", "", MB_OK, program + ":\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        const int answer = MessageBox(nullptr, c.text, c.caption, c.type);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(answer, platform::DefaultMessageBoxAnswer(c.type));
+        EXPECT_EQ(err, c.written);
+    }
+    EXPECT_EQ(platform::MessageBoxAnswerWord(IDIGNORE), "Ignore");
+    EXPECT_EQ(platform::MessageBoxAnswerWord(42), "?");
 }
 
 TEST(MessageBox, BoxesFromManyThreads) {

@@ -77,12 +77,15 @@ std::unique_ptr<CWnd> WrapControl(QWidget* widget) {
 // --- Edit.
 
 void CEdit::OnAttached() {
-    if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd())) Notify(this, e, &QLineEdit::textEdited, EN_CHANGE);
-    // Multi-line boxes have no user-only signal: the program's own changes are blocked below.
-    if (auto* p = qobject_cast<QPlainTextEdit*>(GetSafeHwnd()))
-        Notify(this, p, &QPlainTextEdit::textChanged, EN_CHANGE);
-    if (auto* t = qobject_cast<QTextEdit*>(GetSafeHwnd()))
-        Notify(this, t, &QTextEdit::textChanged, EN_CHANGE);
+    // A user's change: EN_UPDATE first (the handler may still correct the
+    // text), then EN_CHANGE.
+    for (WORD code : {EN_UPDATE, EN_CHANGE}) {
+        if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd())) Notify(this, e, &QLineEdit::textEdited, code);
+        // Multi-line boxes have no user-only signal: the program's own changes are blocked below.
+        if (auto* p = qobject_cast<QPlainTextEdit*>(GetSafeHwnd()))
+            Notify(this, p, &QPlainTextEdit::textChanged, code);
+        if (auto* t = qobject_cast<QTextEdit*>(GetSafeHwnd())) Notify(this, t, &QTextEdit::textChanged, code);
+    }
 }
 
 void CEdit::SetWindowText(std::string_view text) {
@@ -150,6 +153,7 @@ int CEdit::GetLineCount() const {
 void CEdit::TypeText(std::string_view text) {
     if (!GetSafeHwnd() || !IsWindowEnabled()) return;
     CEdit::SetWindowText(text);
+    NotifyParent(EN_UPDATE);
     NotifyParent(EN_CHANGE);
 }
 

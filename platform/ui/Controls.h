@@ -1,7 +1,7 @@
 #pragma once
 // The standard controls over their widgets. Each tells its parent window what
 // the user did through WM_COMMAND (the control id and a notification code):
-// edits EN_CHANGE on typing and EN_KILLFOCUS/EN_SETFOCUS; combo boxes
+// edits EN_UPDATE then EN_CHANGE on typing and EN_KILLFOCUS/EN_SETFOCUS; combo boxes
 // CBN_SELCHANGE, CBN_EDITCHANGE, CBN_KILLFOCUS; list boxes LBN_SELCHANGE and
 // LBN_DBLCLK; buttons and check boxes BN_CLICKED; spin boxes UDN_DELTAPOS.
 // Changes made by the program itself (SetWindowText, SetCurSel, SetCheck ...)
@@ -24,7 +24,7 @@ public:
     BOOL LineScroll(int lines, int chars = 0);
     int GetFirstVisibleLine() const;
     int GetLineCount() const;
-    // Types text as a user would (EN_CHANGE follows); for tests and scripted dialogs.
+    // Types text as a user would (EN_UPDATE and EN_CHANGE follow); for tests and scripted dialogs.
     void TypeText(std::string_view text);
     // Gives the focus away as a user would (EN_KILLFOCUS follows).
     void LeaveFocus();

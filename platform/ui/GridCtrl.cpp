@@ -1,5 +1,8 @@
 #include "platform/ui/GridCtrl.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -124,13 +127,46 @@ public:
     mutable QWidget* m_editor = nullptr;
 };
 
-// Turns mouse presses on the cells into the grid's notifications.
+// Turns mouse presses on the cells into the grid's notifications, and drags
+// on a column border in a fixed row into the column's new width.
 class GridMouse : public QObject {
 public:
     GridMouse(CGridCtrl* grid, QTableWidget* table) : QObject(table), m_grid(grid), m_table(table) {}
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::MouseButtonPress) return false;
-        auto* me = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            return Press(static_cast<QMouseEvent*>(event));
+        case QEvent::MouseMove:
+            return Move(static_cast<QMouseEvent*>(event));
+        case QEvent::MouseButtonRelease:
+            if (m_dragColumn < 0) return false;
+            m_grid->UserResizeColumn(m_dragColumn, DraggedWidth(static_cast<QMouseEvent*>(event)));
+            m_dragColumn = -1;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // Viewport position to the grid's client coordinates.
+    QPoint ToClient(const QMouseEvent* me) const {
+        return m_table->viewport()->mapTo(m_table, me->position().toPoint());
+    }
+    int DraggedWidth(const QMouseEvent* me) const {
+        return std::max(1, m_dragStartWidth + ToClient(me).x() - m_dragStartX);
+    }
+    bool Press(QMouseEvent* me) {
+        const QPoint at = ToClient(me);
+        if (me->button() == Qt::LeftButton) {
+            const int border = m_grid->ColumnBorderAt(at.x(), at.y());
+            if (border >= 0) {
+                m_dragColumn = border;
+                m_dragStartX = at.x();
+                m_dragStartWidth = m_grid->GetColumnWidth(border);
+                return true;
+            }
+        }
         QModelIndex idx = m_table->indexAt(me->position().toPoint());
         if (!idx.isValid()) return false;
         if (me->button() == Qt::LeftButton)
@@ -139,9 +175,29 @@ public:
             m_grid->UserRightClick(idx.row(), idx.column());
         return false;
     }
+    bool Move(QMouseEvent* me) {
+        if (m_dragColumn >= 0) {
+            // The width follows the mouse; the grid hears of it on release.
+            m_table->setColumnWidth(m_dragColumn, DraggedWidth(me));
+            return true;
+        }
+        const QPoint at = ToClient(me);
+        if (m_grid->ColumnBorderAt(at.x(), at.y()) >= 0)
+            m_table->viewport()->setCursor(Qt::SplitHCursor);
+        else
+            m_table->viewport()->unsetCursor();
+        return false;
+    }
+
     CGridCtrl* m_grid;
     QTableWidget* m_table;
+    int m_dragColumn = -1;
+    int m_dragStartX = 0;
+    int m_dragStartWidth = 0;
 };
+
+// How near a column border (pixels either side) a press starts a resize.
+constexpr int kBorderGrip = 3;
 
 } // namespace
 
@@ -200,6 +256,7 @@ void CGridCtrl::Setup() {
     m_pImpl->delegate->setParent(table);
     table->setItemDelegate(m_pImpl->delegate);
     table->viewport()->installEventFilter(new GridMouse(this, table));
+    table->viewport()->setMouseTracking(true);
     ResizeCells();
     OnGridCreated();
 }
@@ -421,6 +478,26 @@ int CGridCtrl::GetGridClientWidth() const {
     return std::max(0, width);
 }
 
+int CGridCtrl::ColumnBorderAt(int x, int y) const {
+    QTableWidget* t = m_pImpl->table;
+    if (!t || !m_bColumnResize) return -1;
+    const QPoint off = t->viewport()->mapTo(t, QPoint(0, 0));
+    const int row = t->rowAt(y - off.y());
+    if (row < 0 || row >= m_nFixedRows) return -1;
+    // The nearest visible column whose right border is within the grip.
+    int found = -1, nearest = kBorderGrip + 1;
+    for (int c = 0; c < m_nCols; ++c) {
+        if (GetColumnWidth(c) <= 0) continue;
+        const int right = t->columnViewportPosition(c) + t->columnWidth(c) + off.x();
+        const int distance = std::abs(x - right);
+        if (distance <= kBorderGrip && distance < nearest) {
+            nearest = distance;
+            found = c;
+        }
+    }
+    return found;
+}
+
 // --- Focus and selection.
 
 void CGridCtrl::SetFocusCell(int row, int col) {
@@ -499,6 +576,13 @@ void CGridCtrl::UserClick(int row, int col) {
 void CGridCtrl::UserRightClick(int row, int col) {
     if (!IsValid(row, col)) return;
     SendNotify(NM_RCLICK, row, col);
+}
+
+BOOL CGridCtrl::UserResizeColumn(int col, int width) {
+    if (!m_bColumnResize || GetColumnWidth(col) <= 0) return FALSE;
+    SetColumnWidth(col, std::max(1, width));
+    OnColumnResized(col);
+    return TRUE;
 }
 
 void CGridCtrl::SendNotify(int code, int row, int col) {

@@ -12,8 +12,12 @@
 // click on a fixed cell NM_CLICK only, a right click NM_RCLICK. Changes made
 // by the program send nothing.
 //
-// The kit offers no drag and drop, no whole-row or whole-column selection by
-// clicking fixed cells and no column resizing with the mouse.
+// With column resizing on (SetColumnResize), the user widens or narrows a
+// column by dragging its right border in a fixed row; the press on the
+// border sends no click, and the new width is told to the grid itself
+// (OnColumnResized). A hidden (zero-width) column cannot be dragged open.
+// The kit offers no drag and drop and no whole-row or whole-column selection
+// by clicking fixed cells.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -144,6 +148,12 @@ public:
     BOOL SetRowHeight(int row, int height);
     // Width of the area the columns share (the window less its frame and scroll bar).
     int GetGridClientWidth() const;
+    // Whether the user may resize columns with the mouse (off by default).
+    void SetColumnResize(BOOL allow) { m_bColumnResize = allow; }
+    BOOL GetColumnResize() const { return m_bColumnResize; }
+    // The column whose right border lies within a few pixels of x (client
+    // coordinates) in a fixed row; -1 when none or resizing is off.
+    int ColumnBorderAt(int x, int y) const;
 
     // --- Focus and selection.
     void SetFocusCell(int row, int col);
@@ -171,6 +181,9 @@ public:
     // --- The user's clicks, as the mouse gives them (tests and scripted dialogs).
     void UserClick(int row, int col);
     void UserRightClick(int row, int col);
+    // Drags a column's right border to a new width as the mouse does
+    // (nothing when resizing is off or the column is hidden).
+    BOOL UserResizeColumn(int col, int width);
 
     // Sends a notification to the parent.
     void SendNotify(int code, int row, int col);
@@ -178,6 +191,8 @@ public:
 protected:
     // A hook for derived grids once a window exists.
     virtual void OnGridCreated() {}
+    // The user has dragged the column to its new width (GetColumnWidth).
+    virtual void OnColumnResized(int /*col*/) {}
 
 private:
     struct Impl;
@@ -195,5 +210,6 @@ private:
     CCellRange m_selection;
     BOOL m_bEditable = TRUE;
     BOOL m_bRedraw = TRUE;
+    BOOL m_bColumnResize = FALSE;
     CCellID m_editing;
 };

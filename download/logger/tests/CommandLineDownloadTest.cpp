@@ -216,6 +216,15 @@ TEST_F(CommandLineDownload, ChosenFolderAndNameAreNumberedOnWhenTaken) {
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_TRUE(fs::exists(target / (std::string(expected) + ".zoz"))) << expected;
         EXPECT_TRUE(fs::exists(target / (std::string(expected) + ".imd"))) << expected;
+        if (std::string(expected) == "Morning_001") {
+            // The question is told under the program's name, with its answer as a word.
+            EXPECT_NE(run.err.find("download: Test Morning already exists."), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("\n  Click YES to modify the name in Morning_001.\n"), std::string::npos)
+                << run.err;
+            EXPECT_NE(run.err.find("download: answered Yes\n"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("(answered"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("[]"), std::string::npos) << run.err;
+        }
     }
     const std::vector<tagPROVA_DB> rows = Rows();
     ASSERT_GE(rows.size(), 2u);

@@ -255,12 +255,48 @@ TEST(DownloadTexts, FiltersAndTitle) {
     EXPECT_EQ(CScarvonApp::Running(), nullptr);
 }
 
+// A path typed into the path field of either test information dialog loses
+// the characters a path cannot hold, and the name field follows its file
+// title; OK waits for the download.
+TEST_F(DownloadDialogs, ATypedPathIsFilteredAndNamesTheTest) {
+    CScarvonApp app;
+    for (int model : {320, 311}) {
+        SCOPED_TRACE(model);
+        platform::SimulatedUsbBus::DetachAll();
+        Attach(model);
+        boxes.Answer(IDYES); // leave without saving
+        RunMainDialog([&](CDialog& d) {
+            auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+            EXPECT_EQ(dynamic_cast<CDlg_PargaraNew_KVT*>(&d) != nullptr, model == 311);
+            auto* path = dlg.GetDlgItemAs<CEdit>(IDC_EDIT_PATH);
+            // Before the download has finished the name follows, OK stays off.
+            path->TypeText(Program() + "/runs/Heat;1.zoz");
+            EXPECT_EQ(path->GetWindowText(), Program() + "/runs/Heat1.zoz");
+            EXPECT_EQ(dlg.TestName(), "Heat1");
+            EXPECT_EQ(dlg.GetDlgItemText(IDC_EDIT_NAME), "Heat1");
+            EXPECT_FALSE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
+            dlui::ServeDownload(dlg);
+            ASSERT_FALSE(dlg.IsEnded());
+            path->TypeText(Program() + "/runs/He*a,t?2\"<>'.zoz");
+            EXPECT_EQ(path->GetWindowText(), Program() + "/runs/Heat2.zoz");
+            EXPECT_EQ(dlg.TargetPath(), Program() + "/runs/Heat2.zoz");
+            EXPECT_EQ(dlg.GetDlgItemText(IDC_EDIT_NAME), "Heat2");
+            EXPECT_TRUE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
+            dlg.OnCancel();
+            EXPECT_TRUE(dlg.IsEnded());
+        });
+        WaitForDownloadWorker(30000);
+    }
+    EXPECT_TRUE(Rows().empty());
+}
+
 // A run-list logger, a memory card and the cancel while waiting; the
 // running copy's question is answered with the message's own id.
 TEST_F(DownloadDialogs, MainDialogRoads) {
     struct Opener : IRunListOpener {
         std::vector<std::pair<std::string, DWORD>> calls;
-        INT_PTR OpenRunList(CWnd*, const std::string& source, const tagZOZ_LOGGERINFO* record) override {
+        INT_PTR OpenRunList(CScarvonDlg*, const std::string& source,
+                            const tagZOZ_LOGGERINFO* record) override {
             calls.emplace_back(source, record ? record->ModelCode() : 0);
             return IDOK;
         }

@@ -319,6 +319,29 @@ TEST_F(RunGridTest, ColumnSettingsAreReadAndWrittenAndTheLastColumnStays) {
     EXPECT_FALSE(grid.RemoveButton()->IsWindowVisible());
 }
 
+// A column the user drags wider keeps the width, and its share when the grid
+// is fitted to a new width; the width is what the settings keep. A removed
+// column cannot be dragged open.
+TEST_F(RunGridTest, AColumnDraggedByTheUserKeepsItsWidthAndIsStored) {
+    AddRun("A", 2023, 1, 1, 1);
+    Open();
+    EXPECT_TRUE(grid.GetColumnResize());
+    const int driver = grid.GetColumnWidth(3), track = grid.GetColumnWidth(6);
+    ASSERT_GT(driver, 0);
+    ASSERT_EQ(driver, track); // equal weights
+    EXPECT_TRUE(grid.UserResizeColumn(3, 2 * driver));
+    EXPECT_EQ(grid.GetColumnWidth(3), 2 * driver);
+    EXPECT_NEAR(grid.GetColumnWeight(3), 600, 3); // twice the track's 300, in the weights' scale
+    grid.FitColumnsToWidth(FALSE);
+    EXPECT_NEAR(grid.GetColumnWidth(3), 2 * grid.GetColumnWidth(6), 3);
+    grid.SaveColumnSettings();
+    EXPECT_EQ(GetPrivateProfileInt("GIRColInfo", "COL_003", -1, Folder() + "GIRF.ini"),
+              static_cast<UINT>(grid.GetColumnWidth(3)));
+    EXPECT_EQ(grid.GetColumnWidth(9), 0);
+    EXPECT_FALSE(grid.UserResizeColumn(9, 150));
+    EXPECT_EQ(grid.GetColumnWidth(9), 0);
+}
+
 // Damaged grid settings: keys and values tampered, repeated, cut, oversized.
 TEST_F(RunGridTest, DamagedGridSettingsGiveAValidVisibility) {
     const std::string ini = Folder() + "GIRF.ini";

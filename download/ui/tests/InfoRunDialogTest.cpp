@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "download/foundations/QirGestioneDBProveFenno.h"
@@ -125,10 +127,14 @@ TEST_F(InfoRunTest, OpeningWithoutRunsListsNothingAndStartsNothing) {
     EXPECT_EQ(GetPrivateProfileString("ZOZ_Path_Folder", "path", "", Folder() + "QIR_scaricocentraline.ini"),
               Folder() + "runs/");
 
-    // A memory card lists the runs it is given; recovery mode starts nothing.
+    // A memory card lists no runs, whatever runs it is given; recovery mode starts nothing.
     dialogs.Add([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
-        EXPECT_EQ(dlg.Runs().GetCount(), 2u);
+        EXPECT_EQ(dlg.LoggerRunIds().GetCount(), 2u);
+        EXPECT_EQ(dlg.Runs().GetCount(), 0u);
+        EXPECT_EQ(dlg.Grid().GetRowCount(), 1);
+        for (int id : {IDC_IR_SELECT_ALL, IDC_IR_DOWNLOAD_SEL, IDOK})
+            EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
         EXPECT_FALSE(dlg.Process().IsRunning());
         EXPECT_NE(d.GetWindowText().find(" - IMD RECOVER"), std::string::npos);
         EXPECT_EQ(d.GetDlgItemText(IDC_IR_STATUS), "IMD file loaded");
@@ -247,6 +253,103 @@ TEST_F(InfoRunTest, SavingChosenRunsRecordsOnlyWhatWasWhollySaved) {
     CDlg_InfoRun next("");
     next.DoModal();
     EXPECT_EQ(fs::file_size(folder + "dwld.irf"), 2u * (26 + 848));
+}
+
+// The rows are keyed by their logger run ids' keys, and a save marks and
+// appends each run under its own id: runs supplied by the program (whose ids
+// are keyed by their records' numbers, so the grid finds them too), an id
+// under a key of its own, and an id already saved, which gets no row.
+TEST_F(InfoRunTest, RunsAreKeyedSavedAndAppendedByTheirLoggerRunIds) {
+    const std::string folder = Folder();
+    DownloadWorkerProc worker = [folder](CThreadDwldMsg& s) {
+        s.SetWorkerStarted(1);
+        for (const auto& [key, value] : g_mapDownloadQueue->GetItems())
+            imagegen::WriteImageFile(imagegen::BuildLoggerMemory(imagegen::DefaultSession(301)),
+                                     MakeRunImdPath(folder, *static_cast<CInfoRun*>(value)));
+        RecordWorkerResult(s, kWorkerOk);
+    };
+    CThreadDwldMsg status;
+    CDlg_InfoRun dlg("", nullptr, worker, &status);
+    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1), Entry("Bea", "Lonato", 2, 101, 2)});
+    std::vector<LONG> supplied;
+    for (const auto& [key, value] : dlg.LoggerRunIds().GetItems()) {
+        EXPECT_EQ(static_cast<CInfoRunId*>(value)->m_key, key);
+        supplied.push_back(key);
+    }
+    ASSERT_EQ(supplied.size(), 2u);
+    constexpr LONG kOwnKey = 900000, kSavedKey = 900001;
+    auto* own = new CInfoRunId;
+    own->m_key = kOwnKey;
+    dlg.LoggerRunIds().Add(kOwnKey, own);
+    auto* saved = new CInfoRunId;
+    saved->m_key = kSavedKey;
+    saved->m_saved = 1;
+    dlg.LoggerRunIds().Add(kSavedKey, saved);
+
+    dialogs.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+        std::vector<LONG> keys;
+        for (const auto& [key, value] : dlg.Runs().GetItems())
+            keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<LONG>{supplied[0], supplied[1], kOwnKey}));
+        // A supplied run's record carries its key as its number: its row finds it.
+        for (std::size_t i = 0; i < supplied.size(); ++i) {
+            auto* run = static_cast<CInfoRun*>(dlg.Runs().GetItems().at(supplied[i]));
+            EXPECT_EQ(run->m_id, supplied[i]);
+            EXPECT_EQ(run->m_driver, i == 0 ? "Anna" : "Bea");
+        }
+        d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
+        DriveDownload(dlg);
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_TRUE(dlg.IsEnded()) << ::testing::PrintToString(BoxTexts());
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    for (const auto& [key, value] : dlg.LoggerRunIds().GetItems()) {
+        EXPECT_EQ(static_cast<CInfoRunId*>(value)->m_key, key); // no id was re-keyed
+        EXPECT_EQ(static_cast<CInfoRunId*>(value)->m_saved, 1) << key;
+    }
+    EXPECT_EQ(Rows().size(), 3u);
+    // One pair per saved run, each with its own run.
+    ASSERT_EQ(fs::file_size(folder + "dwld.irf"), 3u * (26 + 848));
+    dialogs.Add([&](CDialog& d) {
+        std::multiset<std::string> drivers;
+        for (const auto& [key, value] : dynamic_cast<CDlg_InfoRun&>(d).SavedRuns().GetItems())
+            drivers.insert(static_cast<CInfoRun*>(value)->m_driver);
+        EXPECT_EQ(drivers, (std::multiset<std::string>{"", "Anna", "Bea"}));
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    CDlg_InfoRun next("");
+    next.DoModal();
+}
+
+// A downloaded image the run-file builder refuses: no run file and no row,
+// the dialog stays open, and the copy of the image beside the run file stays
+// (the user's only copy of that download).
+TEST_F(InfoRunTest, ARefusedImageKeepsItsCopy) {
+    const std::string folder = Folder();
+    DownloadWorkerProc worker = [folder](CThreadDwldMsg& s) {
+        s.SetWorkerStarted(1);
+        for (const auto& [key, value] : g_mapDownloadQueue->GetItems())
+            std::ofstream(MakeRunImdPath(folder, *static_cast<CInfoRun*>(value)), std::ios::binary)
+                << std::string(4096, 'Z');
+        RecordWorkerResult(s, kWorkerOk);
+    };
+    CThreadDwldMsg status;
+    dialogs.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+        DriveDownload(dlg); // one run: its download started by itself
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(dlg.IsEnded());
+        EXPECT_EQ(BoxTexts().back(), "Error creating zoz file");
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    CDlg_InfoRun dlg("", nullptr, worker, &status);
+    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1)});
+    dlg.DoModal();
+    EXPECT_EQ(Files(folder + "DATA"), std::vector<std::string>{"Lonato Anna 1-6-2000 logger.imd"});
+    EXPECT_EQ(fs::file_size(folder + "DATA/Lonato Anna 1-6-2000 logger.imd"), 4096u);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(fs::file_size(folder + "dwld.irf"), 0u);
 }
 
 // The run-list file damaged: counts of pairs, letters, versions and lengths

@@ -3,13 +3,18 @@
 // text sources: translated, nothing cut off, pictures saved to be looked at.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 
 #include "download/foundations/GestioneLingue.h"
+#include "download/logger/DownloadEngineGlobals.h"
+#include "download/ui/DlgPargaraNew.h"
+#include "download/ui/Dlg_InfoRun.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/DownloadUiFixture.h"
+#include "platform/ByteOrder.h"
 #include "platform/ui/TextFit.h"
 #include "tests/support/ShippedSql.h"
 
@@ -58,7 +63,8 @@ TEST_P(DownloadLanguages, MainDialogSpeaksTheLanguage) {
         platform::ui::ProcessPendingEvents();
         EXPECT_EQ(main.GetDlgItemText(IDC_STATIC_LOOKING), looking);
         EXPECT_EQ(main.GetDlgItemText(IDCANCEL), m_language->GetText("", "IDD_SCARVON_DIALOG", "IDCANCEL"));
-        EXPECT_EQ(main.GetWindowText().rfind(m_language->GetText("", "IDD_SCARVON_DIALOG", "IDD_SCARVON_DIALOG"), 0),
+        EXPECT_EQ(main.GetWindowText().rfind(
+                      m_language->GetText("", "IDD_SCARVON_DIALOG", "IDD_SCARVON_DIALOG"), 0),
                   0u);
         for (const auto& fit : platform::ui::MeasureControlTexts(main))
             EXPECT_TRUE(fit.Fits()) << fit.name << " '" << fit.text << "' needs " << fit.needed.cx << "x"
@@ -72,6 +78,73 @@ TEST_P(DownloadLanguages, MainDialogSpeaksTheLanguage) {
     main.SetDriveRoots({temp.File("no-card")});
     EXPECT_EQ(main.DoModal(), IDCANCEL);
 }
+
+// Every text of the window whole and no two controls on each other.
+void ExpectLaidOut(CWnd& window) {
+    for (const auto& fit : platform::ui::MeasureControlTexts(window))
+        EXPECT_TRUE(fit.Fits()) << fit.name << " '" << fit.text << "' needs " << fit.needed.cx << "x"
+                                << fit.needed.cy << ", has " << fit.has.cx << "x" << fit.has.cy;
+    for (const auto& overlap : platform::ui::FindOverlappingControls(window))
+        ADD_FAILURE() << overlap.first << " overlaps "
+                      << (overlap.second.empty() ? "the edge" : overlap.second);
+}
+
+// A run-table entry of a run list logger.
+tagLOGGER_RUN RunEntry(const char* driver, int run, int day) {
+    tagLOGGER_RUN e;
+    platform::le::PutU16(e.bytes, 0, static_cast<std::uint16_t>(run));
+    platform::le::PutU16(e.bytes, 2, 1);
+    platform::le::PutU16(e.bytes, 4, 6);
+    e.bytes[12] = 14;
+    e.bytes[13] = 5;
+    e.bytes[14] = static_cast<BYTE>(day);
+    e.bytes[16] = 6;
+    e.bytes[17] = 0; // 2000
+    std::memcpy(e.bytes + 18, driver, std::strlen(driver));
+    std::memcpy(e.bytes + 50, "Lonato", 6);
+    platform::le::PutU32(e.bytes, 120, 7001);
+    platform::le::PutU32(e.bytes, 124, 101);
+    return e;
+}
+
+// The run list and the test information dialog in English, German and
+// Japanese: texts whole, nothing overlapping, pictures to be looked at.
+class DownloadWindowLanguages : public DownloadLanguages {};
+
+TEST_P(DownloadWindowLanguages, RunListAndTestInformation) {
+    CScarvonApp app;
+    modals.Add([&](CDialog& d) {
+        d.ShowWindow(SW_SHOW);
+        platform::ui::ProcessPendingEvents();
+        ExpectLaidOut(d);
+        dlui::Screenshot(d, std::string("run-list-") + GetParam().name);
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    {
+        CDlg_InfoRun list("");
+        list.SetLoggerRuns({RunEntry("Anna", 1, 3), RunEntry("Bea", 2, 4), RunEntry("Carla", 3, 5)});
+        list.DoModal();
+    }
+    Attach(320);
+    boxes.Answer(IDYES); // leave without saving
+    modals.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        dlui::ServeDownload(dlg);
+        dlg.ShowWindow(SW_SHOW);
+        platform::ui::ProcessPendingEvents();
+        ExpectLaidOut(dlg);
+        dlui::Screenshot(dlg, std::string("test-information-") + GetParam().name);
+        dlg.OnCancel();
+    });
+    CDlg_PargaraNew dlg;
+    dlg.DoModal();
+    WaitForDownloadWorker(30000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DownloadWindowLanguages,
+                         ::testing::Values(Language{1, "english"}, Language{3, "german"},
+                                           Language{5, "japanese"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Languages, DownloadLanguages,
                          ::testing::Values(Language{3, "german"}, Language{5, "japanese"}),

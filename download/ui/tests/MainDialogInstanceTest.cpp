@@ -11,6 +11,8 @@
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/LoggerProtocol.h"
 #include "download/logger/UsbTransport.h"
+#include "download/ui/Dlg_InfoRun.h"
+#include "download/ui/RunListOpener.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/DownloadUiFixture.h"
@@ -39,7 +41,8 @@ protected:
         }
         second.join();
         // The bring-forward is posted after the answer.
-        for (int i = 0; i < 20; ++i) platform::ui::ProcessPendingEvents();
+        for (int i = 0; i < 20; ++i)
+            platform::ui::ProcessPendingEvents();
         return answer;
     }
 
@@ -105,6 +108,49 @@ TEST_F(MainDialogInstance, ASecondStartBringsTheWindowInUseForward) {
     app.StopInstanceListener();
     EXPECT_EQ(SecondStart(), 0u); // no running copy listens
     WaitForDownloadWorker(30000);
+    platform::SimulatedUsbBus::DetachAll();
+}
+
+// The run list is the window the user sees while it is open (the main
+// dialog hides behind it): a second start brings the list forward and leaves
+// the main dialog hidden.
+TEST_F(MainDialogInstance, ASecondStartBringsTheRunListForward) {
+    CScarvonApp app;
+    ASSERT_TRUE(app.StartInstanceListener([] { BringMainDialogForward(); }));
+    const UINT expected = RegisterWindowMessageA(kMsgOtherInstanceName);
+    InstallRunListOpener();
+    Attach(101); // a run-list logger
+
+    CScarvonDlg* seen = nullptr;
+    modals.Add([&](CDialog& d) {
+        seen = &dynamic_cast<CScarvonDlg&>(d);
+        d.SendMessage(WM_TIMER, kDetectTimer, 0); // finds the logger, opens its run list
+        EXPECT_EQ(seen->LastDialogKind(), 4);
+        d.SendMessage(WM_TIMER, kDetectTimer, 0);
+    });
+    modals.Add([&](CDialog& d) {
+        ASSERT_NE(dynamic_cast<CDlg_InfoRun*>(&d), nullptr);
+        ASSERT_NE(seen, nullptr);
+        EXPECT_FALSE(seen->IsWindowVisible());
+        d.ShowWindow(SW_SHOW);
+        d.ShowWindow(SW_MINIMIZE);
+        ASSERT_TRUE(d.IsIconic());
+        EXPECT_EQ(SecondStart(), expected);
+        EXPECT_EQ(seen->BroughtForwardCount(), 1);
+        EXPECT_FALSE(d.IsIconic());
+        EXPECT_TRUE(d.IsWindowVisible());
+        EXPECT_FALSE(seen->IsWindowVisible());
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+        EXPECT_TRUE(d.IsEnded());
+    });
+    {
+        CScarvonDlg main;
+        main.SetDriveRoots({temp.File("no-card")});
+        main.DoModal();
+    }
+    EXPECT_EQ(modals.Shown().size(), 2u);
+    SetRunListOpener(nullptr);
+    app.StopInstanceListener();
     platform::SimulatedUsbBus::DetachAll();
 }
 

@@ -1,6 +1,6 @@
 // The run list as the program opens it: the run table of a run-list logger
-// on the simulated USB bus and the runs of a memory card, from the main
-// dialog through the download to the saved run files and rows; the main
+// on the simulated USB bus, from the main dialog through the download to the
+// saved run files and rows, and a memory card, which lists no runs; the main
 // dialog's icon buttons and busy bar.
 #include <gtest/gtest.h>
 
@@ -178,33 +178,21 @@ TEST_F(RunListOpenerTest, TheMainDialogOpensTheLoggersRunTable) {
     EXPECT_TRUE(runs.empty());
 }
 
-// A memory card: the main dialog finds its marker, the run list lists its
-// images, the chosen runs download and are saved with their rows; a run whose
-// card image went missing ends the download as failed with nothing recorded.
-TEST_F(RunListOpenerTest, AMemoryCardsRunsDownloadAndAreSaved) {
+// A memory card: the main dialog finds its marker and opens the run list on
+// the card, which lists no runs (its images are no logger run ids): nothing
+// downloads, nothing is saved, Cancel leaves without a question.
+TEST_F(RunListOpenerTest, AMemoryCardOpensAnEmptyRunList) {
     CScarvonApp app;
-    const std::string card = MakeCard(3);
-    std::ofstream(card + "broken.imd") << "not an image";
-    std::ofstream(card + "notes.txt") << "text";
-
+    const std::string card = MakeCard(2);
     dialogs.Add([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
-        ASSERT_EQ(dlg.Runs().GetCount(), 3u); // the broken image is no run
-        // The first two runs only.
-        for (const auto& [key, value] : dlg.Runs().GetItems()) {
-            auto* run = static_cast<CInfoRun*>(value);
-            run->m_selected = run->m_runNumber <= 2;
-            EXPECT_EQ(run->m_loggerModel, 301);
-        }
-        dlg.Grid().FillRows();
-        d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
-        DriveDownload(dlg);
-        ASSERT_TRUE(d.GetDlgItem(IDOK)->IsWindowEnabled()) << ::testing::PrintToString(BoxTexts());
-        EXPECT_EQ(d.GetDlgItemText(IDC_IR_STATUS), "Download operation completed!");
-        platform::ui::ProcessPendingEvents();
-        dluitest::Screenshot(d, "run-list-card");
-        d.GetDlgItemAs<CButton>(IDOK)->Click();
-        EXPECT_TRUE(dlg.IsEnded()) << ::testing::PrintToString(BoxTexts());
+        EXPECT_EQ(dlg.Runs().GetCount(), 0u);
+        EXPECT_EQ(dlg.Grid().GetRowCount(), 1);
+        for (int id : {IDC_IR_SELECT_ALL, IDC_IR_UNSELECT_ALL, IDC_IR_DOWNLOAD_SEL, IDC_IR_ERASE_SEL, IDOK})
+            EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+        EXPECT_FALSE(dlg.Process().IsRunning());
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+        EXPECT_TRUE(dlg.IsEnded());
     });
     dialogs.Add([](CDialog& d) { d.SendMessage(WM_TIMER, kDetectTimer, 0); });
     {
@@ -214,41 +202,8 @@ TEST_F(RunListOpenerTest, AMemoryCardsRunsDownloadAndAreSaved) {
         EXPECT_FALSE(main.IsUsbMode());
         EXPECT_FALSE(main.BusyBar().IsAnimating());
     }
+    EXPECT_EQ(dialogs.Shown().size(), 2u);
     EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
-    const auto rows = Rows();
-    ASSERT_EQ(rows.size(), 2u);
-    for (const auto& row : rows) {
-        EXPECT_TRUE(fs::exists(row.PATH_FILE + row.NOME_FILE)) << row.NOME_FILE;
-        EXPECT_GT(row.NUMERO_GIRI_PROVA, 0);
-    }
-    EXPECT_EQ(Files(Folder() + "DATA", ".zoz").size(), 2u);
-    EXPECT_EQ(Files(Folder() + "DATA", ".imd").size(), 2u);
-    EXPECT_EQ(fs::file_size(Folder() + "dwld.irf"), 2u * (26 + 848));
-
-    // The third run's card image goes between listing and download.
-    std::string thirdImage;
-    dialogs.Add([&](CDialog& d) {
-        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
-        ASSERT_EQ(dlg.Runs().GetCount(), 3u);
-        fs::remove(card + "run3.imd");
-        for (const auto& [key, value] : dlg.Runs().GetItems()) {
-            auto* run = static_cast<CInfoRun*>(value);
-            run->m_selected = run->m_runNumber == 3;
-            if (run->m_selected) thirdImage = MakeRunImdPath(AppFolder(), *run);
-        }
-        // An image an earlier program run left under the run's name is not taken for it.
-        std::ofstream(thirdImage) << "stale";
-        d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
-        DriveDownload(dlg);
-        EXPECT_TRUE(dlg.IsEnded());
-    });
-    CRunListOpener opener;
-    opener.OpenRunList(nullptr, card, nullptr);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error on download operation."});
-    EXPECT_EQ(Rows().size(), 2u);
-    EXPECT_EQ(Files(Folder() + "DATA").size(), 4u);
-    // The run-list file keeps the two saved runs; nothing was appended.
-    EXPECT_EQ(fs::file_size(Folder() + "dwld.irf"), 2u * (26 + 848));
-    ASSERT_FALSE(thirdImage.empty());
-    EXPECT_FALSE(fs::exists(thirdImage)); // the missing run left no image
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(Files(Folder() + "DATA").empty());
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -36,7 +39,18 @@ public:
 class CSampleDlg : public CDialog {
 public:
     CSampleDlg() : CDialog("IDD_UI_SAMPLE") {
-        OnNotification(EN_CHANGE, IDC_NAME, [this] { ++nameChanges; });
+        // The name refuses slashes: taken out on EN_UPDATE, before EN_CHANGE sees the text.
+        OnNotification(EN_UPDATE, IDC_NAME, [this] {
+            nameEvents += 'U';
+            std::string text = GetDlgItemText(IDC_NAME);
+            std::erase(text, '/');
+            if (text != GetDlgItemText(IDC_NAME)) GetDlgItemAs<CEdit>(IDC_NAME)->SetWindowText(text);
+        });
+        OnNotification(EN_CHANGE, IDC_NAME, [this] {
+            ++nameChanges;
+            nameEvents += 'C';
+            nameAtChange = GetDlgItemText(IDC_NAME);
+        });
         OnNotification(EN_KILLFOCUS, IDC_LAPS, [this] { ++lapsLeft; });
         OnNotification(CBN_SELCHANGE, IDC_UNIT, [this] { ++unitChanges; });
         OnNotification(BN_CLICKED, IDC_SHOWN, [this] { ++shownClicks; });
@@ -78,6 +92,7 @@ public:
     std::string track = "Lonato";
     int runIndex = 1;
     CSpinButtonCtrl m_gear;
+    std::string nameEvents, nameAtChange;
     int nameChanges = 0, lapsLeft = 0, unitChanges = 0, shownClicks = 0, runChanges = 0, gearSteps = 0,
         ticks = 0;
 };
@@ -151,6 +166,30 @@ TEST(Dialog, DataExchangeBothWaysThroughScriptedModalRun) {
     // The window is gone, the members stay; the attached control let go of it.
     EXPECT_FALSE(dlg.IsWindow());
     EXPECT_FALSE(dlg.m_gear.IsWindow());
+}
+
+// Each change the user makes to an edit sends EN_UPDATE, whose handler may
+// still correct the text, then EN_CHANGE with the corrected text: keys
+// pressed in the widget and text typed through the layer alike.
+TEST(Dialog, TypingSendsUpdateThenChange) {
+    CSampleDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    auto* edit = dlg.GetDlgItemAs<CEdit>(IDC_NAME);
+    dlg.SetDlgItemText(IDC_NAME, "");
+    QWidget* widget = edit->GetSafeHwnd();
+    for (auto [key, text] : {std::pair{Qt::Key_A, "a"}, std::pair{Qt::Key_Slash, "/"}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+        QApplication::sendEvent(widget, &press);
+    }
+    EXPECT_EQ(dlg.nameEvents, "UCUC");
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_NAME), "a");
+    EXPECT_EQ(dlg.nameAtChange, "a");
+    dlg.nameEvents.clear();
+    edit->TypeText("b/c/");
+    EXPECT_EQ(dlg.nameEvents, "UC");
+    EXPECT_EQ(dlg.nameAtChange, "bc");
+    EXPECT_EQ(dlg.nameChanges, 3);
+    dlg.DestroyWindow();
 }
 
 TEST(Dialog, ProgramChangesSendNoNotifications) {

@@ -2,7 +2,11 @@
 // hidden columns, cell rectangles and drawn backgrounds.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QTableWidget>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/GridCtrl.h"
@@ -138,6 +142,85 @@ TEST_F(GridFixture, ColumnWidthsPlaceTheCellsAndZeroHidesAColumn) {
     EXPECT_EQ(r.Width(), 120);
     EXPECT_EQ(grid.GetColumnWidth(1), 0);
     EXPECT_EQ(grid.GetGridClientWidth(), 400);
+}
+
+// A grid that records the widths the user gave.
+class ResizedGrid : public CGridCtrl {
+public:
+    ResizedGrid() : CGridCtrl(4, 3, 1, 0) {}
+    void OnColumnResized(int col) override { resized.push_back({col, GetColumnWidth(col)}); }
+    std::vector<std::pair<int, int>> resized;
+};
+
+// With resizing on, a drag on a column border in the header row gives the
+// column its new width (told to the grid once, at the release) and clicks
+// nothing; elsewhere a press is a click. Off, or on a hidden column, nothing
+// is resized.
+TEST(GridColumnResize, TheMouseDragsAColumnBorderInTheHeaderRow) {
+    NotifyParent parent;
+    ResizedGrid grid;
+    ASSERT_TRUE(parent.CreateChild(nullptr, CRect(0, 0, 420, 200), 0));
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 400, 180), &parent, 78));
+    parent.ShowWindow(SW_SHOW);
+    for (int c : {0, 1, 2})
+        grid.SetColumnWidth(c, c == 0 ? 50 : 100);
+    auto* table = qobject_cast<QTableWidget*>(grid.GetSafeHwnd());
+    ASSERT_NE(table, nullptr);
+    QWidget* area = table->viewport();
+    auto send = [&](QEvent::Type type, int x, int y) {
+        const QPointF local(x, y);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent e(type, local, area->mapToGlobal(local), button, held, Qt::NoModifier);
+        QApplication::sendEvent(area, &e);
+    };
+    const int header = table->rowHeight(0) / 2, data = table->rowHeight(0) + table->rowHeight(1) / 2;
+
+    // Off (the default): a press on the border is a click.
+    EXPECT_FALSE(grid.GetColumnResize());
+    EXPECT_EQ(grid.ColumnBorderAt(150, header), -1);
+    send(QEvent::MouseButtonPress, 150, header);
+    send(QEvent::MouseButtonRelease, 150, header);
+    ASSERT_EQ(parent.seen.size(), 1u);
+    EXPECT_EQ(parent.seen[0].code, NM_CLICK);
+    EXPECT_FALSE(grid.UserResizeColumn(1, 60));
+    parent.seen.clear();
+
+    grid.SetColumnResize(TRUE);
+    // The cursor tells where a drag starts.
+    send(QEvent::MouseMove, 151, header);
+    EXPECT_EQ(area->cursor().shape(), Qt::SplitHCursor);
+    send(QEvent::MouseMove, 100, header);
+    EXPECT_NE(area->cursor().shape(), Qt::SplitHCursor);
+    // Column 1's right border (x 150) dragged 40 pixels on.
+    send(QEvent::MouseButtonPress, 149, header);
+    send(QEvent::MouseMove, 170, header);
+    EXPECT_TRUE(grid.resized.empty());
+    send(QEvent::MouseMove, 189, header);
+    send(QEvent::MouseButtonRelease, 189, header);
+    EXPECT_EQ(grid.GetColumnWidth(1), 140);
+    EXPECT_EQ(table->columnWidth(1), 140);
+    EXPECT_EQ(grid.resized, (std::vector<std::pair<int, int>>{{1, 140}}));
+    EXPECT_TRUE(parent.seen.empty());
+    // Dragged far to the left, a column keeps one pixel.
+    send(QEvent::MouseButtonPress, 50, header);
+    send(QEvent::MouseButtonRelease, -200, header);
+    EXPECT_EQ(grid.GetColumnWidth(0), 1);
+    grid.resized.clear();
+    // Inside a header cell, or on a border in a data row: clicks.
+    send(QEvent::MouseButtonPress, 100, header);
+    send(QEvent::MouseButtonPress, 141, data);
+    EXPECT_TRUE(grid.resized.empty());
+    ASSERT_EQ(parent.seen.size(), 3u);
+    EXPECT_EQ(parent.seen[0].code, NM_CLICK);
+    EXPECT_EQ(parent.seen[1].code, GVN_SELCHANGED);
+    // A hidden column cannot be dragged open: its border is its neighbour's.
+    grid.SetColumnWidth(0, 50);
+    grid.SetColumnWidth(1, 0);
+    EXPECT_EQ(grid.ColumnBorderAt(50, header), 0);
+    EXPECT_FALSE(grid.UserResizeColumn(1, 80));
+    EXPECT_EQ(grid.GetColumnWidth(1), 0);
 }
 
 TEST_F(GridFixture, CellsAreDrawnWithTheirBackgroundAndCheckBox) {
