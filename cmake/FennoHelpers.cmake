@@ -1,3 +1,17 @@
+# The standard library's most used headers are compiled once per target, not
+# once per source file; test targets add GoogleTest's. FENNO_PCH=OFF compiles
+# every file on its own (for checking that each file includes what it uses).
+option(FENNO_PCH "Precompile the most used headers of each target" ON)
+set(FENNO_PCH_HEADERS <algorithm> <array> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
+    <functional> <map> <memory> <string> <string_view> <vector>)
+
+# fenno_precompile(<target> [<header>...]): the shared headers plus the given ones.
+function(fenno_precompile target)
+  if(FENNO_PCH)
+    target_precompile_headers(${target} PRIVATE ${FENNO_PCH_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
 # fenno_library(<target> [DEPS <targets>...])
 # One library per folder: every .cpp beside the CMakeLists.txt is compiled into
 # <target>; the repository root is the include root ("platform/Text.h").
@@ -7,12 +21,14 @@ function(fenno_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${target} STATIC ${sources})
+  fenno_precompile(${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   if(FENNO_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(test_sources)
       add_executable(${target}_tests ${test_sources})
+      fenno_precompile(${target}_tests <gtest/gtest.h>)
       target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
                             fenno_test_support GTest::gtest GTest::gtest_main Threads::Threads)
       fenno_register_tests(${target}_tests ${ARG_TEST_ENV})
