@@ -73,12 +73,11 @@ HANDLE OpenFirstInterface() {
     SetupDiDestroyDeviceInfoList(set);
     if (!h) return nullptr;
     s.protocolGeneration = 1;
+    // The descriptor request fills the 256-byte buffer itself (no request record).
     BYTE descriptors[256] = {};
-    scarvon::UsbTransferRequest request;
-    request.buffer = descriptors;
-    request.length = sizeof descriptors;
-    request.direction = 1;
-    if (!scarvon::SubmitUsbRequest(h, scarvon::IoctlGetDescriptor, request)) {
+    DWORD returned = 0;
+    if (!DeviceIoControl(h, scarvon::IoctlGetDescriptor, descriptors, sizeof descriptors, descriptors,
+                         sizeof descriptors, &returned, nullptr)) {
         MessageBox(nullptr, platform::Format("ERROR on DeviceIoControl: 0x%08x", GetLastError()), nullptr,
                    MB_OK);
         CloseHandle(h);

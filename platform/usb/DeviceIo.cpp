@@ -62,12 +62,20 @@ BOOL DoVendorOrPipe(platform::IUsbDevice& dev, DWORD code, void* in, DWORD inSiz
     if (code == platform::kUsbIoctlVendorRequest) {
         result = dev.ControlOut(req.setup, data, req.length, &transferred, platform::kUsbControlTimeoutMs);
     } else {
-        if (req.direction != 1 || (req.pipe & 0x80) == 0 || req.pipe > 0xFF) {
+        // Direction 1 reads from an IN pipe (0x81, 0x82), direction 0 writes to an OUT pipe (1, 2).
+        const bool in = req.direction == 1;
+        if (req.direction > 1 || req.pipe == 0 || req.pipe > 0xFF || ((req.pipe & 0x80) != 0) != in) {
             SetLastError(ERROR_NOT_SUPPORTED);
             return FALSE;
         }
-        result = dev.BulkIn(static_cast<std::uint8_t>(req.pipe), data, req.length, &transferred,
-                            platform::kUsbBulkTimeoutMs);
+        if (in)
+            result = dev.BulkIn(static_cast<std::uint8_t>(req.pipe), data, req.length, &transferred,
+                                platform::kUsbBulkTimeoutMs);
+        else
+            result = dev.BulkOut(static_cast<std::uint8_t>(req.pipe), data, req.length, &transferred,
+                                 platform::kUsbBulkTimeoutMs);
+        // A device never reports more than it was given room for.
+        if (transferred > req.length) transferred = req.length;
     }
     if (in != out) std::memcpy(out, in, inSize);
     auto* outRecord = static_cast<std::uint8_t*>(out);

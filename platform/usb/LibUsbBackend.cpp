@@ -112,6 +112,20 @@ public:
         return r == 0 ? UsbResult::Ok : MapError(r);
     }
 
+    UsbResult BulkOut(std::uint8_t endpoint, const std::uint8_t* data, std::uint32_t length,
+                      std::uint32_t* transferred, std::uint32_t timeoutMs) override {
+        *transferred = 0;
+        if ((endpoint & 0x80) != 0 || endpoint == 0 || length > static_cast<std::uint32_t>(INT_MAX) ||
+            (length > 0 && !data))
+            return UsbResult::Failed;
+        int actual = 0;
+        // libusb takes a non-const buffer for both directions; an OUT transfer only reads it.
+        int r = libusb_bulk_transfer(m_handle, endpoint, const_cast<std::uint8_t*>(data),
+                                     static_cast<int>(length), &actual, timeoutMs);
+        *transferred = actual > 0 ? static_cast<std::uint32_t>(actual) : 0;
+        return r == 0 ? UsbResult::Ok : MapError(r);
+    }
+
 private:
     libusb_device_handle* m_handle;
 };

@@ -47,6 +47,12 @@ public:
         if (!m_device->IsPresent()) return UsbResult::NoDevice;
         return m_device->BulkIn(endpoint, data, length, transferred, timeoutMs);
     }
+    UsbResult BulkOut(std::uint8_t endpoint, const std::uint8_t* data, std::uint32_t length,
+                      std::uint32_t* transferred, std::uint32_t timeoutMs) override {
+        *transferred = 0;
+        if (!m_device->IsPresent()) return UsbResult::NoDevice;
+        return m_device->BulkOut(endpoint, data, length, transferred, timeoutMs);
+    }
 
 private:
     std::shared_ptr<ISimulatedUsbDevice> m_device;

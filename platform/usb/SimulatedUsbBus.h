@@ -28,6 +28,16 @@ public:
                                  std::uint32_t* transferred, std::uint32_t timeoutMs) = 0;
     virtual UsbResult BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length,
                              std::uint32_t* transferred, std::uint32_t timeoutMs) = 0;
+    // A device that takes no bulk writes stalls them.
+    virtual UsbResult BulkOut(std::uint8_t endpoint, const std::uint8_t* data, std::uint32_t length,
+                              std::uint32_t* transferred, std::uint32_t timeoutMs) {
+        (void)endpoint;
+        (void)data;
+        (void)length;
+        (void)timeoutMs;
+        *transferred = 0;
+        return UsbResult::Failed;
+    }
 };
 
 using SimulatedDeviceFactory = std::function<std::shared_ptr<ISimulatedUsbDevice>(const std::string& value)>;

@@ -1,7 +1,7 @@
 #pragma once
 // What a USB backend offers the device-I/O functions: the interface paths of
 // the present logger devices and, once opened, descriptor reads, vendor
-// requests (host to device) and bulk reads, each with a time-out.
+// requests (host to device), bulk reads and bulk writes, each with a time-out.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +29,9 @@ public:
     // Bulk read from an IN endpoint (0x81, 0x82).
     virtual UsbResult BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length,
                              std::uint32_t* transferred, std::uint32_t timeoutMs) = 0;
+    // Bulk write to an OUT endpoint (0x01, 0x02).
+    virtual UsbResult BulkOut(std::uint8_t endpoint, const std::uint8_t* data, std::uint32_t length,
+                              std::uint32_t* transferred, std::uint32_t timeoutMs) = 0;
 };
 
 class IUsbBackend {

@@ -22,7 +22,63 @@ std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes, std::siz
 
 SimulatedLogger::SimulatedLogger(imagegen::LoggerMemory memory, std::uint16_t vendorId,
                                  std::uint16_t productId)
-    : m_memory(std::move(memory)), m_vendorId(vendorId), m_productId(productId) {}
+    : m_memory(std::move(memory)), m_vendorId(vendorId), m_productId(productId) {
+    // A logger without expansion answers its marker with status 1; its
+    // memory-type answer is eight 0x5A bytes followed by 0xFF.
+    m_slaveAnswer.assign(128, 0);
+    m_slaveAnswer[0] = 0xCC;
+    m_slaveAnswer[1] = 0x01;
+    m_memoryTypeAnswer.assign(128, 0xFF);
+    std::fill(m_memoryTypeAnswer.begin(), m_memoryTypeAnswer.begin() + 8, 0x5A);
+}
+
+void SimulatedLogger::SetSlaveAnswer(std::vector<std::uint8_t> answer) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_slaveAnswer = std::move(answer);
+}
+
+void SimulatedLogger::SetMemoryTypeAnswer(std::vector<std::uint8_t> answer) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_memoryTypeAnswer = std::move(answer);
+}
+
+std::vector<std::pair<std::uint8_t, std::uint8_t>> SimulatedLogger::CommandLog() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_log;
+}
+
+int SimulatedLogger::WriteCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_writes;
+}
+
+std::vector<std::uint8_t> SimulatedLogger::ReadMemory(std::uint32_t address, std::size_t length) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_memory.ReadRegion(address, length);
+}
+
+void SimulatedLogger::StoreWritten(std::uint32_t address) {
+    // Bytes inside a stored region change it in place; the rest become a
+    // region of their own at the address (a later region wins on reading).
+    std::vector<bool> covered(m_written.size(), false);
+    for (auto& [start, bytes] : m_memory.regions) {
+        for (std::size_t i = 0; i < m_written.size(); ++i) {
+            const std::uint64_t a = static_cast<std::uint64_t>(address) + i;
+            if (a >= start && a < static_cast<std::uint64_t>(start) + bytes.size()) {
+                bytes[a - start] = m_written[i];
+                covered[i] = true;
+            }
+        }
+    }
+    if (std::find(covered.begin(), covered.end(), false) != covered.end()) {
+        // Keep the covered bytes in the new region too, so that it reads the same.
+        auto it = m_memory.regions.find(address);
+        if (it == m_memory.regions.end() || it->second.size() < m_written.size())
+            m_memory.regions[address] = m_written;
+    }
+    m_written.clear();
+    m_writeAnnounced = 0;
+}
 
 bool SimulatedLogger::IsPresent() const {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -57,7 +113,10 @@ int SimulatedLogger::EraseCount() const {
 
 void SimulatedLogger::Reset() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_commands = m_reads = 0;
+    m_commands = m_reads = m_writes = 0;
+    m_writeAnnounced = 0;
+    m_written.clear();
+    m_log.clear();
     m_source = Source::None;
     m_area = Area::None;
     m_pending.clear();
@@ -159,6 +218,12 @@ void SimulatedLogger::Prepare(std::uint32_t addressWord, std::uint32_t length) {
     case Source::ConfigBlock:
         m_pending = Slice(m_memory.configMemory, m_address, length);
         break;
+    case Source::Slave:
+        m_pending = m_slaveAnswer;
+        break;
+    case Source::MemoryType:
+        m_pending = m_memoryTypeAnswer;
+        break;
     default:
         m_pending.clear();
         break;
@@ -211,6 +276,12 @@ void SimulatedLogger::HandleType14(const std::uint8_t* d, std::uint32_t index) {
     case 25:
         m_area = Area::Names;
         break;
+    case 33:
+        m_source = Source::MemoryType;
+        break;
+    case 60:
+        m_source = Source::Slave;
+        break;
     default:
         break;
     }
@@ -223,7 +294,11 @@ void SimulatedLogger::HandleType13(const std::uint8_t* d) {
         Erase();
         return;
     }
-    if (d[0] != 13) return;
+    if (d[0] != 13) {
+        // Any other sub-command stores a block written since command 12.
+        if (!m_written.empty()) StoreWritten(e * 256);
+        return;
+    }
     switch (g) {
     case 0:
         m_source = Source::DataBlock;
@@ -264,10 +339,17 @@ platform::UsbResult SimulatedLogger::ControlOut(const std::uint8_t setup[8], con
     if (setup[0] != 0x40 || wLength != length || !data) return platform::UsbResult::Failed;
     if (Hits(m_faults.slowCommand, m_commands)) platform::Clock().SleepMs(m_faults.slowCommandMs);
     const std::uint32_t index = platform::le::U16(setup, 4);
+    if (length > 0) {
+        if (m_log.size() == 64) m_log.erase(m_log.begin());
+        m_log.emplace_back(setup[1], data[0]);
+    }
     switch (setup[1]) {
     case 12:
         if (length < 6) return platform::UsbResult::Failed;
         Prepare(platform::le::U24(data, 0), platform::le::U16(data, 3));
+        // The same announcement prepares a bulk write of that length.
+        m_writeAnnounced = platform::le::U16(data, 3);
+        m_written.clear();
         break;
     case 13:
         if (length < 9) return platform::UsbResult::Failed;
@@ -308,6 +390,24 @@ platform::UsbResult SimulatedLogger::BulkIn(std::uint8_t endpoint, std::uint8_t*
     std::copy(m_pending.begin(), m_pending.begin() + n, data);
     m_pending.clear();
     *transferred = n;
+    return platform::UsbResult::Ok;
+}
+
+platform::UsbResult SimulatedLogger::BulkOut(std::uint8_t endpoint, const std::uint8_t* data,
+                                             std::uint32_t length, std::uint32_t* transferred,
+                                             std::uint32_t timeoutMs) {
+    (void)timeoutMs;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *transferred = 0;
+    if (!m_present) return platform::UsbResult::NoDevice;
+    ++m_writes;
+    // The OUT pipe of the generation takes exactly what command 12 announced.
+    const std::uint8_t pipe = m_memory.generation == 0 ? 0x01 : 0x02;
+    if (endpoint != pipe || !data || length == 0 || length != m_writeAnnounced || !m_written.empty())
+        return platform::UsbResult::Failed;
+    if (Hits(m_faults.failWrite, m_writes)) return platform::UsbResult::Failed;
+    m_written.assign(data, data + length);
+    *transferred = length;
     return platform::UsbResult::Ok;
 }
 

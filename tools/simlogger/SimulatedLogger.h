@@ -2,7 +2,10 @@
 // A logger that answers the command protocol from a memory (tools/imagegen):
 // descriptors of its protocol generation, identification, the status block,
 // chunked memory reads, block and area reads, the memory header, configuration
-// blocks, data pages and erasing. Fault switches make it fail the way real
+// blocks, data pages and erasing; memory writes (command 12 announcing the
+// length, a bulk write on the OUT pipe, then a type-13 sub-command storing the
+// block at e * 256), the slave check 14/60, the memory-type probe 14/33 and the
+// firmware commands, which it logs. Fault switches make it fail the way real
 // loggers and cables do.
 #include <chrono>
 #include <cstdint>
@@ -22,6 +25,7 @@ struct FaultSwitches {
     int failRead = -1;            // the bulk read stalls
     int shortRead = -1;           // the bulk read delivers half of what was asked
     int emptyRead = -1;           // the bulk read completes with no data
+    int failWrite = -1;           // the bulk write stalls
     int unplugAfterCommands = -1; // the logger is unplugged once it has served this many commands
     bool busy = false;            // another program holds the logger
 };
@@ -42,6 +46,18 @@ public:
                                    std::uint32_t timeoutMs) override;
     platform::UsbResult BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length,
                                std::uint32_t* transferred, std::uint32_t timeoutMs) override;
+    platform::UsbResult BulkOut(std::uint8_t endpoint, const std::uint8_t* data, std::uint32_t length,
+                                std::uint32_t* transferred, std::uint32_t timeoutMs) override;
+
+    // The answers of the slave check (14/60) and the memory-type probe (14/33);
+    // they are delivered as set, whatever their length.
+    void SetSlaveAnswer(std::vector<std::uint8_t> answer);
+    void SetMemoryTypeAnswer(std::vector<std::uint8_t> answer);
+    // The last commands served (at most 64), as type and sub-command.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> CommandLog() const;
+    int WriteCount() const;
+    // The memory bytes at a 24-bit address, as a chunk read sees them.
+    std::vector<std::uint8_t> ReadMemory(std::uint32_t address, std::size_t length) const;
 
     FaultSwitches& Faults() { return m_faults; }
     // The link's speed for the data the logger sends: bulk reads take their
@@ -63,7 +79,7 @@ public:
     const imagegen::LoggerMemory& Memory() const { return m_memory; }
 
 private:
-    enum class Source { None, Identification, Status, MemoryHeader, Chunk, DataBlock, ConfigBlock };
+    enum class Source { None, Identification, Status, MemoryHeader, Chunk, DataBlock, ConfigBlock, Slave, MemoryType };
     enum class Area { None, Sample, Record, Names };
 
     void HandleType14(const std::uint8_t* d, std::uint32_t index);
@@ -86,6 +102,12 @@ private:
     Area m_area = Area::None;
     std::uint32_t m_address = 0;
     std::vector<std::uint8_t> m_pending; // what the next bulk read delivers
+    std::uint32_t m_writeAnnounced = 0;  // bytes command 12 said a bulk write brings
+    std::vector<std::uint8_t> m_written; // what the last bulk write brought, until stored
+    int m_writes = 0;
+    std::vector<std::uint8_t> m_slaveAnswer, m_memoryTypeAnswer;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> m_log;
+    void StoreWritten(std::uint32_t address);
     void PaceLink(std::uint32_t bytes);
     std::uint64_t m_linkRate = 0;
     bool m_linkRealTime = true;

@@ -61,6 +61,8 @@ std::shared_ptr<SimulatedLogger> MakeLoggerFromPlan(const std::string& value) {
             faults.failCommand = n;
         else if (key == "failread")
             faults.failRead = n;
+        else if (key == "failwrite")
+            faults.failWrite = n;
         else if (key == "shortread")
             faults.shortRead = n;
         else if (key == "emptyread")

@@ -6,7 +6,7 @@
 //   busy=1                       another program holds it
 //   unplug=<n>                   unplugged after n commands
 //   slow=<n>                     the n-th command takes 5 s (0: every command)
-//   failcmd=<n> failread=<n> shortread=<n> emptyread=<n>   the n-th transfer fails so
+//   failcmd=<n> failread=<n> failwrite=<n> shortread=<n> emptyread=<n>   the n-th transfer fails so
 //   rate=<bytes per second>|full|high   the link's speed (full ~1.2 MB/s, high ~35 MB/s)
 #include <memory>
 #include <string>

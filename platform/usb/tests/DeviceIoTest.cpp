@@ -49,6 +49,16 @@ struct ScriptedDevice : platform::ISimulatedUsbDevice {
         *transferred = nextResult == UsbResult::Ok ? n : 0;
         return nextResult;
     }
+    std::vector<std::uint8_t> written;
+    UsbResult BulkOut(std::uint8_t endpoint, const std::uint8_t* data, std::uint32_t length,
+                      std::uint32_t* transferred, std::uint32_t timeoutMs) override {
+        lastEndpoint = endpoint;
+        lastBulkTimeout = timeoutMs;
+        std::uint32_t n = std::min(length, bulkBytes);
+        written.assign(data, data + n);
+        *transferred = nextResult == UsbResult::Ok ? n : 0;
+        return nextResult;
+    }
 };
 
 // A 56-byte request as a 64-bit caller lays it out.
@@ -247,15 +257,59 @@ TEST_F(DeviceIoTest, VendorRequestAndBulkReadCarryTheRecordFields) {
     CloseHandle(h);
 }
 
+TEST_F(DeviceIoTest, BulkWriteCarriesTheCallersBytesToTheOutPipe) {
+    platform::SimulatedUsbBus::Attach(device);
+    HANDLE h = Open(Discover().at(0));
+    std::vector<std::uint8_t> data(256);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(255 - i);
+    DWORD returned = 0;
+    auto rec = Request56(0x02, 0, data.data(), 256, nullptr);
+    ASSERT_TRUE(DeviceIoControl(h, platform::kUsbIoctlPipeTransfer, rec.data(), 56, rec.data(), 56, &returned,
+                                nullptr));
+    EXPECT_EQ(device->lastEndpoint, 0x02);
+    EXPECT_EQ(device->lastBulkTimeout, platform::kUsbBulkTimeoutMs);
+    EXPECT_EQ(device->written, data);
+    EXPECT_EQ(platform::le::U32(rec.data(), 32), 256u);
+    EXPECT_EQ(platform::le::U32(rec.data(), 44), 1u);
+
+    // A write the device took only partly, or stalled, is reported as such.
+    device->bulkBytes = 64;
+    rec = Request56(0x01, 0, data.data(), 256, nullptr);
+    ASSERT_TRUE(DeviceIoControl(h, platform::kUsbIoctlPipeTransfer, rec.data(), 56, rec.data(), 56, &returned,
+                                nullptr));
+    EXPECT_EQ(device->lastEndpoint, 0x01);
+    EXPECT_EQ(platform::le::U32(rec.data(), 32), 64u);
+    device->nextResult = UsbResult::Failed;
+    rec = Request56(0x01, 0, data.data(), 256, nullptr);
+    ASSERT_TRUE(DeviceIoControl(h, platform::kUsbIoctlPipeTransfer, rec.data(), 56, rec.data(), 56, &returned,
+                                nullptr));
+    EXPECT_EQ(platform::le::U32(rec.data(), 44), 0u);
+
+    // An unplugged device fails the call.
+    device->nextResult = UsbResult::Ok;
+    device->present = false;
+    rec = Request56(0x02, 0, data.data(), 256, nullptr);
+    EXPECT_FALSE(DeviceIoControl(h, platform::kUsbIoctlPipeTransfer, rec.data(), 56, rec.data(), 56, &returned,
+                                 nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+    CloseHandle(h);
+}
+
 TEST_F(DeviceIoTest, MalformedRequestsFailWithoutTouchingTheDevice) {
     platform::SimulatedUsbBus::Attach(device);
     HANDLE h = Open(Discover().at(0));
     std::vector<std::uint8_t> data(16);
-    auto out = Request56(0x02, 0, data.data(), 16, nullptr); // a write pipe is not offered
     DWORD returned = 0;
-    EXPECT_FALSE(DeviceIoControl(h, platform::kUsbIoctlPipeTransfer, out.data(), 56, out.data(), 56,
-                                 &returned, nullptr));
-    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    // The direction must match the pipe: reads from 0x8n, writes to n; pipe 0 is the control pipe.
+    for (auto [pipe, direction] : {std::pair<std::uint32_t, std::uint32_t>{0x02, 1}, {0x81, 0}, {0, 0},
+                                   {0x01, 2}, {0x102, 0}}) {
+        auto bad = Request56(pipe, direction, data.data(), 16, nullptr);
+        EXPECT_FALSE(DeviceIoControl(h, platform::kUsbIoctlPipeTransfer, bad.data(), 56, bad.data(), 56,
+                                     &returned, nullptr))
+            << pipe << "/" << direction;
+        EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    }
     auto nullBuffer = Request56(0x81, 1, nullptr, 16, nullptr);
     EXPECT_FALSE(DeviceIoControl(h, platform::kUsbIoctlPipeTransfer, nullBuffer.data(), 56, nullBuffer.data(),
                                  56, &returned, nullptr));
