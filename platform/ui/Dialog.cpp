@@ -154,20 +154,6 @@ CMenu* CDialog::GetSystemMenu(BOOL revert) {
     return m_sysMenu.get();
 }
 
-BOOL CDialog::SetIcon(const std::vector<std::uint8_t>& picture, BOOL big) {
-    (void)big; // the toolkit keeps one icon in all sizes
-    QImage image;
-    QWidget* w = GetSafeHwnd();
-    if (!w || !DecodeImageBytes(picture.data(), picture.size(), image)) return FALSE;
-    w->setWindowIcon(QIcon(QPixmap::fromImage(image)));
-    return TRUE;
-}
-
-BOOL CDialog::HasIcon() const {
-    QWidget* w = GetSafeHwnd();
-    return w && !w->windowIcon().isNull();
-}
-
 BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (CWnd::OnCommand(wParam, lParam)) return TRUE;
     if (HIWORD(wParam) != BN_CLICKED) return FALSE;

@@ -70,10 +70,6 @@ public:
     // user opens it with a right click on the dialog or Alt+Space; a chosen item
     // sends WM_SYSCOMMAND with its id. Null before the window exists or with revert.
     CMenu* GetSystemMenu(BOOL revert);
-    // The dialog's icon from picture file bytes (big: the caption's icon; the
-    // toolkit keeps one icon in all sizes).
-    BOOL SetIcon(const std::vector<std::uint8_t>& picture, BOOL big);
-    BOOL HasIcon() const;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // SC_CLOSE closes the dialog as its close button does.

@@ -195,20 +195,6 @@ BOOL CFrameWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
     return TRUE;
 }
 
-BOOL CFrameWnd::SetIcon(const std::vector<std::uint8_t>& picture, BOOL big) {
-    (void)big; // the toolkit keeps one icon in all sizes
-    QImage image;
-    QWidget* w = GetSafeHwnd();
-    if (!w || !DecodeImageBytes(picture.data(), picture.size(), image)) return FALSE;
-    w->setWindowIcon(QIcon(QPixmap::fromImage(image)));
-    return TRUE;
-}
-
-BOOL CFrameWnd::HasIcon() const {
-    QWidget* w = GetSafeHwnd();
-    return w && !w->windowIcon().isNull();
-}
-
 void CFrameWnd::RemoveToolBar(CToolBar* bar) {
     m_toolBars.erase(std::remove(m_toolBars.begin(), m_toolBars.end(), bar), m_toolBars.end());
 }

@@ -111,9 +111,6 @@ public:
     // At creation: the smallest size the user can give the frame.
     virtual void OnGetMinMaxInfo(MINMAXINFO* info) { (void)info; }
     virtual BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
-    // The frame's icon from picture file bytes (big: the caption's icon).
-    BOOL SetIcon(const std::vector<std::uint8_t>& picture, BOOL big);
-    BOOL HasIcon() const;
     // The smallest size the user can give the frame.
     void SetMinTrackSize(CSize size);
 

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 
 #include "platform/ui/Frame.h"
 #include "platform/ui/Gdi.h"
+#include "platform/ui/ImageBytes.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/UiInternal.h"
 
@@ -479,6 +481,20 @@ std::string CWnd::GetWindowText() const {
     if (auto* g = qobject_cast<QGroupBox*>(w)) return FromQ(g->title());
     if (auto* c = qobject_cast<QComboBox*>(w)) return FromQ(c->currentText());
     return FromQ(w->windowTitle());
+}
+
+BOOL CWnd::SetIcon(const std::vector<std::uint8_t>& picture, BOOL big) {
+    (void)big; // the toolkit keeps one icon in all sizes
+    QImage image;
+    QWidget* w = GetSafeHwnd();
+    if (!w || !DecodeImageBytes(picture.data(), picture.size(), image)) return FALSE;
+    w->setWindowIcon(QIcon(QPixmap::fromImage(image)));
+    return TRUE;
+}
+
+BOOL CWnd::HasIcon() const {
+    QWidget* w = GetSafeHwnd();
+    return w && !w->windowIcon().isNull();
 }
 
 BOOL CWnd::ShowWindow(int cmd) {

@@ -4,11 +4,13 @@
 // enables, runs timers by id and dispatches messages to handlers:
 // SendMessage runs the handler now; PostMessage queues it for the interface
 // thread and may be called from any thread. No Qt header is needed to use it.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/Object.h"
 
@@ -85,6 +87,10 @@ public:
     // SW_HIDE hides, every other command shows (SW_SHOWMAXIMIZED maximises,
     // SW_MINIMIZE minimises, SW_RESTORE restores); gives whether it was visible.
     BOOL ShowWindow(int cmd);
+    // The window's icon from picture file bytes (big: the caption's icon; the
+    // toolkit keeps one icon in all sizes).
+    BOOL SetIcon(const std::vector<std::uint8_t>& picture, BOOL big);
+    BOOL HasIcon() const;
     BOOL IsWindowVisible() const;
     BOOL EnableWindow(BOOL enable = TRUE); // gives whether it was disabled
     BOOL IsWindowEnabled() const;
