@@ -30,31 +30,12 @@ void CloseAllLoggerDevices() {
 }
 
 int ProbeLoggerDevice() {
-    HDEVINFO set = SetupDiGetClassDevsA(&scarvon::LoggerDeviceInterfaceGuid, nullptr, nullptr,
-                                        DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (!set || set == INVALID_HANDLE_VALUE_DEVINFO) return 0;
-    int found = 0;
-    SP_DEVICE_INTERFACE_DATA data{};
-    data.cbSize = sizeof data;
-    if (SetupDiEnumDeviceInterfaces(set, nullptr, &scarvon::LoggerDeviceInterfaceGuid, 0, &data)) {
-        DWORD need = 0;
-        SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &need, nullptr);
-        if (need >= kDeviceInterfaceDetailFixedSize && need <= 4096) {
-            std::vector<char> buffer(need + 8, 0);
-            auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
-            detail->cbSize = kDeviceInterfaceDetailFixedSize;
-            if (SetupDiGetDeviceInterfaceDetailA(set, &data, detail, need, nullptr, nullptr)) {
-                HANDLE h = CreateFileA(detail->DevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
-                if (IsUsableHandle(h)) {
-                    CloseHandle(h);
-                    found = 1;
-                }
-            }
-        }
-    }
-    SetupDiDestroyDeviceInfoList(set);
-    return found;
+    const std::string path = FirstLoggerInterfacePath();
+    if (path.empty()) return 0;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (!IsUsableHandle(h)) return 0;
+    CloseHandle(h);
+    return 1;
 }
 
 BOOL SendDeviceCommand(DWORD type, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e, DWORD f, DWORD g) {

@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "download/logger/UsbTransport.h"
 #include "platform/ByteOrder.h"
@@ -38,40 +39,18 @@ HANDLE OpenDriverFile(const char* name) {
 // The open through the maker's driver: the first interface of the class only.
 HANDLE OpenFirstInterface() {
     auto& s = GetLoggerPresenceState();
-    HDEVINFO set = SetupDiGetClassDevsA(&scarvon::LoggerDeviceInterfaceGuid, nullptr, nullptr,
-                                        DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (!set || set == INVALID_HANDLE_VALUE_DEVINFO) {
+    const std::string path = FirstLoggerInterfacePath();
+    if (path.empty()) {
         s.deviceKind = 0;
         return nullptr;
     }
-    SP_DEVICE_INTERFACE_DATA data{};
-    data.cbSize = sizeof data;
-    HANDLE h = nullptr;
-    if (!SetupDiEnumDeviceInterfaces(set, nullptr, &scarvon::LoggerDeviceInterfaceGuid, 0, &data)) {
-        s.deviceKind = 0;
-        SetupDiDestroyDeviceInfoList(set);
+    std::strncpy(s.devicePath, path.c_str(), sizeof s.devicePath - 1);
+    s.deviceKind = DeviceKindFromPath(path.c_str());
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (!IsHandle(h)) {
+        if (GetLastError() == ERROR_NOACCESS) MessageBox(nullptr, "ANOTHER PROGRAM UTILIZES USB", nullptr, MB_OK);
         return nullptr;
     }
-    DWORD need = 0;
-    SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &need, nullptr);
-    if (need >= kDeviceInterfaceDetailFixedSize && need <= 4096) {
-        std::vector<char> buffer(need + 8, 0);
-        auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
-        detail->cbSize = kDeviceInterfaceDetailFixedSize;
-        if (SetupDiGetDeviceInterfaceDetailA(set, &data, detail, need, nullptr, nullptr)) {
-            std::strncpy(s.devicePath, detail->DevicePath, sizeof s.devicePath - 1);
-            s.deviceKind = DeviceKindFromPath(detail->DevicePath);
-            h = CreateFileA(detail->DevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
-            if (!IsHandle(h)) {
-                if (GetLastError() == ERROR_NOACCESS)
-                    MessageBox(nullptr, "ANOTHER PROGRAM UTILIZES USB", nullptr, MB_OK);
-                h = nullptr;
-            }
-        }
-    }
-    SetupDiDestroyDeviceInfoList(set);
-    if (!h) return nullptr;
     s.protocolGeneration = 1;
     // The descriptor request fills the 256-byte buffer itself (no request record).
     BYTE descriptors[256] = {};
@@ -137,6 +116,28 @@ std::uint32_t DeviceKindFromPath(const char* path) {
     if (hasInOrder("VID_0471")) return 0xA0471;
     if (hasInOrder("VID_11CC")) return 0xA11CC;
     return 0;
+}
+
+std::string FirstLoggerInterfacePath() {
+    HDEVINFO set = SetupDiGetClassDevsA(&scarvon::LoggerDeviceInterfaceGuid, nullptr, nullptr,
+                                        DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    if (!set || set == INVALID_HANDLE_VALUE_DEVINFO) return {};
+    std::string path;
+    SP_DEVICE_INTERFACE_DATA data{};
+    data.cbSize = sizeof data;
+    if (SetupDiEnumDeviceInterfaces(set, nullptr, &scarvon::LoggerDeviceInterfaceGuid, 0, &data)) {
+        DWORD need = 0;
+        SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &need, nullptr);
+        if (need >= kDeviceInterfaceDetailFixedSize && need <= 4096) {
+            std::vector<char> buffer(need + 8, 0);
+            auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
+            detail->cbSize = kDeviceInterfaceDetailFixedSize;
+            if (SetupDiGetDeviceInterfaceDetailA(set, &data, detail, need, nullptr, nullptr))
+                path = detail->DevicePath;
+        }
+    }
+    SetupDiDestroyDeviceInfoList(set);
+    return path;
 }
 
 void ArmUsbWatchdog() {

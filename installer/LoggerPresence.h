@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "installer/DriverInstallApp.h"
 #include "platform/WinTypes.h"
@@ -47,6 +48,8 @@ WinDriverDevice* OpenWinDriverDevice(std::uint32_t uniqueId, std::uint32_t confi
                                      std::uint32_t interfaceNumber, std::uint32_t alternateSetting);
 // The device kind an interface path gives: 0xA0471, 0xA11CC or 0.
 std::uint32_t DeviceKindFromPath(const char* path);
+// The device path of the logger class's first present interface, or empty.
+std::string FirstLoggerInterfacePath();
 
 // One watchdog step as the thread's idle handler makes it: counts an armed
 // counter down once per change of the clock's second. Gives true when the
