@@ -810,7 +810,7 @@ FENNO_SQUARE_CLONES void SquareSamples(float* r, const float* a, std::size_t n) 
         float* y = r + first;
         // The bases whose square the product may not give (about four in a
         // thousand) are kept before their results are written (r may be a).
-        std::array<std::uint8_t, kChunk> odd;
+        std::array<std::uint8_t, kChunk> odd{};
         std::uint8_t anyOdd = 0;
         for (std::size_t j = 0; j < count; ++j) {
             odd[j] = SquareIsProduct(x[j]) ? 0 : 1;
@@ -820,10 +820,17 @@ FENNO_SQUARE_CLONES void SquareSamples(float* r, const float* a, std::size_t n) 
         std::array<float, kChunk> oddBases;
         std::size_t odds = 0;
         if (anyOdd) {
-            for (std::size_t j = 0; j < count; ++j) {
-                oddAt[odds] = static_cast<std::uint16_t>(j);
-                oddBases[odds] = x[j];
-                odds += odd[j];
+            // Sixteen flags at a time: most groups hold none.
+            for (std::size_t g = 0; g < count; g += 16) {
+                std::uint64_t w0, w1;
+                std::memcpy(&w0, odd.data() + g, 8);
+                std::memcpy(&w1, odd.data() + g + 8, 8);
+                if ((w0 | w1) == 0) continue;
+                for (std::size_t j = g; j < std::min(g + 16, count); ++j) {
+                    oddAt[odds] = static_cast<std::uint16_t>(j);
+                    oddBases[odds] = x[j];
+                    odds += odd[j];
+                }
             }
         }
         for (std::size_t j = 0; j < count; ++j)
