@@ -1,12 +1,15 @@
 // Converting the raw channels of a long run (2 hours, 100 samples per second,
 // 30 channels) through the sensor and unit cache, against one plain pass that
 // scales the same samples with a multiply-add.
-// Reported counters: ratio_to_multiply_add = conversion time / plain pass time,
-// each the fastest of the rounds (other work on a shared machine only slows
-// rounds down, so the fastest is the truest). The plain pass is compiled with
-// the project's flags (baseline x86-64); since the conversion kernels also have
-// an AVX2 build, ratio_to_avx2_multiply_add compares with the plain pass built
-// for AVX2 as well.
+// The conversion kernels run the build chosen at load time for the processor
+// (AVX-512, AVX2 or any x86-64). The plain pass is built for each of those
+// instruction sets as well, with the kernels' flags, and the conversion is
+// compared with the plain pass of the instruction set its kernels run on:
+// ratio_to_multiply_add = conversion time / that plain pass's time, each the
+// fastest of the rounds (other work on a shared machine only slows rounds down,
+// so the fastest is the truest). baseline_isa names the instruction set
+// (2 = AVX-512, 1 = AVX2, 0 = x86-64); ratio_to_x86_64_multiply_add compares
+// with the plain pass built for any x86-64 processor, for reference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -107,20 +110,36 @@ std::vector<Channel>& Channels() {
     return channels;
 }
 
-void ScaleSamples(const WORD* raw, float* out, long n) {
-    const float a = 0.0123f, b = -1.5f;
-    for (long i = 0; i < n; ++i)
-        out[i] = static_cast<float>(raw[i]) * a + b;
-}
+// The plain pass, one build per instruction set the kernels are built for.
+#define FENNO_SCALE_BODY                                                                                  \
+    {                                                                                                     \
+        const float a = 0.0123f, b = -1.5f;                                                               \
+        for (long i = 0; i < n; ++i)                                                                      \
+            out[i] = static_cast<float>(raw[i]) * a + b;                                                  \
+    }
+
+void ScaleSamples(const WORD* raw, float* out, long n) FENNO_SCALE_BODY
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target("avx2")))
-#endif
-void ScaleSamplesAvx2(const WORD* raw, float* out, long n) {
-    const float a = 0.0123f, b = -1.5f;
-    for (long i = 0; i < n; ++i)
-        out[i] = static_cast<float>(raw[i]) * a + b;
+// The same clone list as the kernels': the loader picks the same build for both.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void ScaleSamplesChosen(const WORD* raw,
+                                                                                            float* out,
+                                                                                            long n)
+    FENNO_SCALE_BODY
+
+int ChosenIsa() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512cd"))
+        return 2;
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
 }
+#else
+void ScaleSamplesChosen(const WORD* raw, float* out, long n) FENNO_SCALE_BODY
+int ChosenIsa() { return 0; }
+#endif
+#undef FENNO_SCALE_BODY
 
 template <class Scale> double PlainPass(std::vector<float>& out, Scale scale) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -143,7 +162,7 @@ template <class Convert> void RunAgainstPlain(benchmark::State& state, Convert c
     for (auto _ : state) {
         cache.DropConversionTables(); // every round pays for the tables it builds
         plainSeconds = std::min(plainSeconds, PlainPass(out, ScaleSamples));
-        wideSeconds = std::min(wideSeconds, PlainPass(out, ScaleSamplesAvx2));
+        wideSeconds = std::min(wideSeconds, PlainPass(out, ScaleSamplesChosen));
         const auto t0 = std::chrono::steady_clock::now();
         for (const Channel& ch : Channels()) {
             convert(cache, ch, out);
@@ -153,8 +172,9 @@ template <class Convert> void RunAgainstPlain(benchmark::State& state, Convert c
         convertSeconds = std::min(convertSeconds, seconds);
         state.SetIterationTime(seconds);
     }
-    state.counters["ratio_to_multiply_add"] = plainSeconds > 0 ? convertSeconds / plainSeconds : 0.0;
-    state.counters["ratio_to_avx2_multiply_add"] = wideSeconds > 0 ? convertSeconds / wideSeconds : 0.0;
+    state.counters["ratio_to_multiply_add"] = wideSeconds > 0 ? convertSeconds / wideSeconds : 0.0;
+    state.counters["ratio_to_x86_64_multiply_add"] = plainSeconds > 0 ? convertSeconds / plainSeconds : 0.0;
+    state.counters["baseline_isa"] = ChosenIsa();
     state.counters["samples_M"] = kChannels * static_cast<double>(kSamples) / 1e6;
 }
 
@@ -198,7 +218,7 @@ void BM_KernelVersusMultiplyAdd(benchmark::State& state) {
     for (auto _ : state) {
         cache.DropConversionTables();
         auto tw = std::chrono::steady_clock::now();
-        ScaleSamplesAvx2(ch.raw.data(), plain.data(), kSamples);
+        ScaleSamplesChosen(ch.raw.data(), plain.data(), kSamples);
         benchmark::DoNotOptimize(plain.data());
         auto t0 = std::chrono::steady_clock::now();
         ScaleSamples(ch.raw.data(), plain.data(), kSamples);
@@ -214,8 +234,9 @@ void BM_KernelVersusMultiplyAdd(benchmark::State& state) {
         convertSeconds = std::min(convertSeconds, seconds);
         state.SetIterationTime(seconds);
     }
-    state.counters["ratio_to_multiply_add"] = plainSeconds > 0 ? convertSeconds / plainSeconds : 0.0;
-    state.counters["ratio_to_avx2_multiply_add"] = wideSeconds > 0 ? convertSeconds / wideSeconds : 0.0;
+    state.counters["ratio_to_multiply_add"] = wideSeconds > 0 ? convertSeconds / wideSeconds : 0.0;
+    state.counters["ratio_to_x86_64_multiply_add"] = plainSeconds > 0 ? convertSeconds / plainSeconds : 0.0;
+    state.counters["baseline_isa"] = ChosenIsa();
 }
 
 BENCHMARK(BM_KernelVersusMultiplyAdd)

@@ -3,12 +3,20 @@
 // samples per second, against the same formula written as a plain C++ loop on
 // the same data in the same run. The "ratio" counter is math / loop, each the
 // fastest of the rounds; "msamples_per_s" is the math channel's rate.
+// BM_MathChannelPower: the resultant of two accelerations,
+// sqrt((AccLat^2)+(AccLong^2)), the math channel every generated run carries,
+// over continuous samples (every value a different float, so no power is
+// ever repeated), against the same formula as a C++ loop with products;
+// "bits_differing" counts the samples whose bits differ from the formula with
+// the library power (0 expected), "loop_bits_differing" those that differ from
+// the loop (the library's power rounds a few squares its own way).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "analysis/rundata/QirGestioneMath.h"
@@ -96,8 +104,78 @@ void BM_MathChannel(benchmark::State& state) {
     state.counters["max_difference"] = worst;
 }
 
+// Two hours of two accelerations: smooth motion plus a small continuous drift,
+// so no two samples share a value.
+Run MakeAccelerationRun(int samplesPerSecond) {
+    const std::size_t n = static_cast<std::size_t>(samplesPerSecond) * 7200;
+    const LONG period = 1000 / samplesPerSecond;
+    std::vector<float> lat(n), lon(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / samplesPerSecond;
+        lat[i] = static_cast<float>(1.8 * std::sin(t * 0.31) + 1e-6 * static_cast<double>(i));
+        lon[i] = static_cast<float>(-1.1 * std::cos(t * 0.17) + 0.4 * std::sin(t * 2.3) - 1e-6 * static_cast<double>(i));
+    }
+    Run run;
+    run.data.AddChannel("AccLat", period, std::move(lat));
+    run.data.AddChannel("AccLong", period, std::move(lon));
+    run.data.AddChannel("Out", period, std::vector<float>(n, 0.0f), "sqrt((AccLat^2)+(AccLong^2))");
+    run.data.laps.push_back({0, 7200u * 1000u});
+    run.plainOut.assign(n, 0.0f);
+    return run;
+}
+
+void PlainResultant(Run& run) {
+    const float* a = run.data.channels[0].samples.data();
+    const float* b = run.data.channels[1].samples.data();
+    float* out = run.plainOut.data();
+    const std::size_t n = run.plainOut.size();
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = std::sqrt(a[i] * a[i] + b[i] * b[i]);
+}
+
+void BM_MathChannelPower(benchmark::State& state) {
+    static Run run100 = MakeAccelerationRun(100);
+    static Run run1000 = MakeAccelerationRun(1000);
+    Run& run = state.range(0) == 100 ? run100 : run1000;
+    trelvo::CQirGestioneMath math;
+    math.BuildDefaultDefinitions();
+    double mathSeconds = 1e9, loopSeconds = 1e9;
+    for (auto _ : state) {
+        const auto a = std::chrono::steady_clock::now();
+        if (math.ComputeChannel(run.data, 2) != 1) state.SkipWithError("formula did not compute");
+        const auto b = std::chrono::steady_clock::now();
+        PlainResultant(run);
+        benchmark::DoNotOptimize(run.plainOut.data());
+        benchmark::ClobberMemory();
+        const auto c = std::chrono::steady_clock::now();
+        const double m = std::chrono::duration<double>(b - a).count();
+        mathSeconds = std::min(mathSeconds, m);
+        loopSeconds = std::min(loopSeconds, std::chrono::duration<double>(c - b).count());
+        state.SetIterationTime(m);
+    }
+    // The math channel keeps the library power's bits, which the loop's
+    // products miss for a few squares near a rounding halfway point.
+    const std::vector<float>& got = run.data.channels[2].samples;
+    const float* lat = run.data.channels[0].samples.data();
+    const float* lon = run.data.channels[1].samples.data();
+    volatile float twoHeld = 2.0f; // read at run time: the library power, not a product
+    const float two = twoHeld;
+    double differing = 0, loopDiffering = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const float want = std::sqrt(std::pow(lat[i], two) + std::pow(lon[i], two));
+        differing += std::memcmp(&got[i], &want, sizeof(float)) != 0 ? 1 : 0;
+        loopDiffering += std::memcmp(&got[i], &run.plainOut[i], sizeof(float)) != 0 ? 1 : 0;
+    }
+    state.counters["samples"] = static_cast<double>(run.plainOut.size());
+    state.counters["ratio"] = loopSeconds > 0 ? mathSeconds / loopSeconds : 0.0;
+    state.counters["msamples_per_s"] = static_cast<double>(run.plainOut.size()) / mathSeconds / 1e6;
+    state.counters["bits_differing"] = differing;
+    state.counters["loop_bits_differing"] = loopDiffering;
+}
+
 } // namespace
 
+BENCHMARK(BM_MathChannelPower)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MathChannel)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

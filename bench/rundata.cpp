@@ -17,6 +17,16 @@
 // when every pass is linear in the samples); peak_to_file = the growth of the
 // process's peak resident memory during the first loading (heap and mapped
 // blocks alike) over the file's size.
+//
+// BM_FirstOpenInFreshProcess: what the user waits for, the first opening of
+// a run in a freshly started program. Every round spawns three programs
+// (rundata_first_open_child.cpp) on the same file: one reads the file into a
+// freshly allocated buffer of its size (the baseline, paying its own page
+// faults), one opens the run with its backup present, one opens it after its
+// backup was removed, so the opening writes it. Counters: the median, lowest
+// and highest over the rounds of open / read (first_open_ratio*) and of
+// open-with-backup / read (first_open_backup_ratio*), and the median
+// milliseconds of each.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,6 +45,7 @@
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
 #include "platform/File.h"
 #include "platform/LargeBuffer.h"
+#include "bench/SpawnTiming.h"
 #include "tests/support/ShippedSql.h"
 #include "tools/rungen/RunGenerator.h"
 
@@ -216,6 +227,68 @@ void BM_LoadRunVersusReadSum(benchmark::State& state) {
 // {minutes, rate code}: 10 minutes, 2 hours and 8 hours at 100 samples per
 // second (code 5), 2 hours at 1000 per second (code 8).
 BENCHMARK(BM_LoadRunVersusReadSum)
+    ->Args({10, 5})
+    ->Args({120, 5})
+    ->Args({480, 5})
+    ->Args({120, 8})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+void SetSpread(benchmark::State& state, const std::string& name, const std::vector<double>& v) {
+    state.counters[name] = Median(v);
+    state.counters[name + "_min"] = v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+    state.counters[name + "_max"] = v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
+
+void BM_FirstOpenInFreshProcess(benchmark::State& state) {
+    const int minutes = static_cast<int>(state.range(0));
+    const int rateCode = static_cast<int>(state.range(1));
+    if (!Folder().Config()) {
+        state.SkipWithError("cannot build the configuration database");
+        return;
+    }
+    const std::string& path = LongRun(minutes, rateCode);
+    if (path.empty() || path == "-") {
+        state.SkipWithError("cannot generate the run file");
+        return;
+    }
+    const std::string child = FENNO_FIRST_OPEN_PROGRAM;
+    const std::string database = Folder().Folder() + "/DATABASE";
+    std::vector<double> ratios, backupRatios, reads, opens, backupOpens;
+    for (auto _ : state) {
+        // The backup exists before the plain opening (the first opening of
+        // the file made it), not before the one that writes it.
+        const double open = benchspawn::RunTimed(child, {"open", path, database});
+        const double read = benchspawn::RunTimed(child, {"read", path});
+        const double backupOpen = benchspawn::RunTimed(child, {"open-backup", path, database});
+        if (open <= 0 || read <= 0 || backupOpen <= 0) {
+            state.SkipWithError("a spawned opening failed");
+            return;
+        }
+        state.SetIterationTime(open);
+        reads.push_back(read * 1e3);
+        opens.push_back(open * 1e3);
+        backupOpens.push_back(backupOpen * 1e3);
+        ratios.push_back(open / read);
+        backupRatios.push_back(backupOpen / read);
+    }
+    SetSpread(state, "first_open_ratio", ratios);
+    SetSpread(state, "first_open_backup_ratio", backupRatios);
+    state.counters["read_ms"] = Median(reads);
+    state.counters["open_ms"] = Median(opens);
+    state.counters["open_backup_ms"] = Median(backupOpens);
+    state.counters["file_MB"] = static_cast<double>(platform::FileSize(path)) / 1e6;
+}
+
+BENCHMARK(BM_FirstOpenInFreshProcess)
     ->Args({10, 5})
     ->Args({120, 5})
     ->Args({480, 5})

@@ -14,6 +14,7 @@
 #include "analysis/rundata/SensorHelpers.h"
 #include "platform/ByteOrder.h"
 #include "platform/File.h"
+#include "platform/FileCopy.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
@@ -259,8 +260,12 @@ BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOO
         ResetForOpen();
 
         // The backup is made before any check and never replaces an earlier one.
+        // It is copied while the run is read, from the file as it is now
+        // (also when the run is rewritten meanwhile), and finished before the
+        // opening ends.
         std::string backup = path.size() >= 3 ? path.substr(0, path.size() - 3) + "bak" : path + ".bak";
-        platform::CopyFile(path, backup, true);
+        platform::CBackgroundCopy backupCopy;
+        backupCopy.Start(path, backup);
 
         // The file is opened once: the head is parsed here, and the reader
         // (and the pre-read) go on from the bytes already read.

@@ -1,8 +1,10 @@
 #include "analysis/rundata/QirMathEvaluator.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -765,8 +767,90 @@ void CQirMathEvaluator::RunBlocks(float* out, const std::vector<tagMATH_INPUT>& 
     }
 }
 
+namespace {
+
+// Squares without the library power. The square of a float is exact in double
+// precision, and the library's power to 2 gives that square rounded to float
+// (what x * x gives), except where it lies within kSquareTieDistance units of
+// 2^-29 of the float's last place from a halfway point between two floats,
+// where the library may round the other way, and where the square is
+// subnormal or overflows. Every float was checked: outside those cases the
+// product has the library's bits; those cases (about four bases in a
+// thousand) take the library power.
+constexpr float kSquareExactFrom = 0x1p-63f;  // smallest base of a normal square
+constexpr float kSquareExactBelow = 0x1p64f;  // smallest base of an overflowing square
+constexpr std::int64_t kSquareTieDistance = 888704;
+constexpr std::int64_t kSquareHalfway = std::int64_t{1} << 28; // the halfway point in the 29 bits float drops
+
+inline bool SquareIsProduct(float x) {
+    const float m = std::fabs(x);
+    const double d = static_cast<double>(x) * static_cast<double>(x);
+    const std::int64_t off =
+        static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(d) & ((std::uint64_t{1} << 29) - 1)) - kSquareHalfway;
+    return (m >= kSquareExactFrom) & (m < kSquareExactBelow) & // false for NaN
+           ((off > kSquareTieDistance) | (off < -kSquareTieDistance));
+}
+
+// Built for AVX-512, AVX2 and any x86-64 processor, chosen at load time: the
+// test works on the squares in double precision, which the wider vectors take
+// in far fewer steps. Every build gives the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FENNO_SQUARE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define FENNO_SQUARE_CLONES
+#endif
+
+// The squares of a[0..n) into r (which may be a), each with the library
+// power's bits.
+FENNO_SQUARE_CLONES void SquareSamples(float* r, const float* a, std::size_t n) {
+    constexpr std::size_t kChunk = 256;
+    for (std::size_t first = 0; first < n; first += kChunk) {
+        const std::size_t count = std::min(kChunk, n - first);
+        const float* x = a + first;
+        float* y = r + first;
+        // The bases whose square the product may not give (about four in a
+        // thousand) are kept before their results are written (r may be a).
+        std::array<std::uint8_t, kChunk> odd{};
+        std::uint8_t anyOdd = 0;
+        for (std::size_t j = 0; j < count; ++j) {
+            odd[j] = SquareIsProduct(x[j]) ? 0 : 1;
+            anyOdd |= odd[j];
+        }
+        std::array<std::uint16_t, kChunk> oddAt;
+        std::array<float, kChunk> oddBases;
+        std::size_t odds = 0;
+        if (anyOdd) {
+            // Sixteen flags at a time: most groups hold none.
+            for (std::size_t g = 0; g < count; g += 16) {
+                std::uint64_t w0, w1;
+                std::memcpy(&w0, odd.data() + g, 8);
+                std::memcpy(&w1, odd.data() + g + 8, 8);
+                if ((w0 | w1) == 0) continue;
+                for (std::size_t j = g; j < std::min(g + 16, count); ++j) {
+                    oddAt[odds] = static_cast<std::uint16_t>(j);
+                    oddBases[odds] = x[j];
+                    odds += odd[j];
+                }
+            }
+        }
+        for (std::size_t j = 0; j < count; ++j)
+            y[j] = x[j] * x[j];
+        // The exponent read through volatile: a constant 2 would let the
+        // compiler turn the library power into the product.
+        volatile float two = 2.0f;
+        for (std::size_t k = 0; k < odds; ++k)
+            y[oddAt[k]] = std::pow(oddBases[k], static_cast<float>(two));
+    }
+}
+
+} // namespace
+
 void CQirMathEvaluator::PowerByMemo(std::size_t stepIndex, float* r, const float* a, float exponent,
                                     std::size_t n) {
+    if (std::bit_cast<std::uint32_t>(exponent) == std::bit_cast<std::uint32_t>(2.0f)) {
+        SquareSamples(r, a, n); // bases rarely repeat in continuous channels: no memo
+        return;
+    }
     if (m_powerMemos.size() <= stepIndex) m_powerMemos.resize(stepIndex + 1);
     std::unique_ptr<PowerMemo>& memo = m_powerMemos[stepIndex];
     const std::uint32_t exponentBits = std::bit_cast<std::uint32_t>(exponent);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -445,5 +446,58 @@ TEST(QirMathEvaluator, RememberedPowersKeepTheLibraryBits) {
                         std::bit_cast<std::uint32_t>(want) == std::bit_cast<std::uint32_t>(got[i]))
                 << c.formula << " sample " << i << " base " << a[i] << ": " << got[i] << " vs " << want;
         }
+    }
+}
+
+// Squares take a shorter way than the library power; over a sweep of the whole
+// float range (every sign and exponent, normal and subnormal bases, squares
+// that are subnormal or overflow), the boundaries where the shorter way stops,
+// squares at and near halfway points (where the library rounds its own way)
+// and NaNs with payloads, each value must keep the library
+// power's bits, also when the base is an intermediate result whose block the
+// square overwrites.
+TEST(QirMathEvaluator, SquaresKeepTheLibraryPowerBits) {
+    std::vector<float> a;
+    for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4093)
+        a.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    const float edge = 0x1p-63f;
+    const float specials[] = {0.0f, -0.0f, INFINITY, -INFINITY, std::nanf(""), -std::nanf(""),
+                              std::bit_cast<float>(0x7FA00001u), std::bit_cast<float>(0xFFC12345u),
+                              std::nextafter(edge, 0.0f), edge, std::nextafter(edge, 1.0f), -edge,
+                              0x1.84f7c6p-71f, 0x1.8p-74f, 1.0f + 0x1p-12f, -(1.0f + 0x1p-12f), -0x1.0045bep-63f,
+                              0x1.0078ccp-63f, 0x1.008e36p+20f, -0x1.00a892p-3f, 0x1.003p+0f,
+                              std::sqrt(FLT_MAX), std::nextafter(std::sqrt(FLT_MAX), INFINITY), FLT_MAX,
+                              FLT_MIN, FLT_TRUE_MIN, 1.0f, -1.0f, 2.0f};
+    // Specials spread among ordinary values and gathered in one block.
+    for (std::size_t i = 0; i < std::size(specials); ++i)
+        a[i * 4099 + 17] = specials[i];
+    a.insert(a.end(), std::begin(specials), std::end(specials));
+    // Blocks of ordinary values only (the shorter way throughout).
+    std::mt19937 rng(5);
+    for (int i = 0; i < 4096; ++i)
+        a.push_back(std::bit_cast<float>(0x20000000u + static_cast<std::uint32_t>(rng() % 0x5F800000u)));
+    const std::size_t n = a.size();
+    volatile float twoHeld = 2.0f;
+    const float two = twoHeld;
+    CQirMathCompiler compiler;
+    CQirMathEvaluator evaluator;
+    for (const char* formula : {"a^2", "(a*1)^2"}) {
+        compiler.BuildSymbolTable(std::vector<std::string>{"a"}, {});
+        compiler.SetFormula(formula);
+        LONG e = 0, p = 0, l = 0;
+        ASSERT_TRUE(compiler.Tokenize({}, &e, &p, &l) && compiler.Compile(&e, &p)) << formula;
+        CQirMathRunData run = MakeRun({"a"}, {a}, 10, n, 0.0f);
+        ASSERT_EQ(evaluator.Evaluate(run, 1, compiler.GetProgram(), {}), 1) << formula;
+        const std::vector<float> got = Out(run);
+        ASSERT_EQ(got.size(), n);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float base = formula[0] == '(' ? a[i] * 1.0f : a[i];
+            const float want = std::pow(base, two); // the library's, not a product the compiler makes of it
+            if (std::bit_cast<std::uint32_t>(want) != std::bit_cast<std::uint32_t>(got[i]) && ++differing < 5)
+                ADD_FAILURE() << formula << " base " << std::hexfloat << a[i] << ": " << got[i] << " vs "
+                              << want;
+        }
+        EXPECT_EQ(differing, 0u) << formula;
     }
 }
