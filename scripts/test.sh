@@ -11,6 +11,10 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DFENNO_SANITIZE=ON -DFENNO_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
+# The CPU time the build took (user and system of all its processes), to keep
+# CI's cost in view.
+echo "CPU time of the build, user and system (second line: the compilers and linkers):"
+times
 
 export QT_QPA_PLATFORM=offscreen
 # The leak check does not follow the thread-local blocks of libraries loaded at
