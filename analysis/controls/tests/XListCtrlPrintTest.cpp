@@ -105,7 +105,9 @@ TEST_F(XListCtrlPrintTest, SpanRowsProgressAndValueBarsOnAPage) {
     for (const auto& op : ops) {
         if (op.kind == "fill" && op.fillColor == RGB(0, 200, 0)) positiveBar = true;
         if (op.kind == "fill" && op.fillColor == RGB(0, 0, 200)) progressBar = true;
-        if (op.kind == "drawtext" && op.text == "5.250") EXPECT_EQ(op.textColor, RGB(0, 0, 9));
+        if (op.kind == "drawtext" && op.text == "5.250") {
+            EXPECT_EQ(op.textColor, RGB(0, 0, 9));
+        }
     }
     EXPECT_TRUE(positiveBar);
     EXPECT_TRUE(progressBar);

@@ -238,7 +238,9 @@ TEST(LapEdits, SplitAndMergeLapsAreSavedInTheRunsOwnVersion) {
     // Laps of two runs do not merge.
     RunFilePlan two = EditRun();
     two.laps[2].runId = 2;
-    two.runs.push_back(testsupport::RunFileRun{2});
+    testsupport::RunFileRun second;
+    second.id = 2;
+    two.runs.push_back(second);
     OpenedRun t(two);
     EXPECT_FALSE(t.run.MergeLaps(1, &error));
     EXPECT_EQ(error, 12);

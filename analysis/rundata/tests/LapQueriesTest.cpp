@@ -99,7 +99,9 @@ TEST(LapQueries, DistanceAndTimeAtAPoint) {
         SCOPED_TRACE(c.what);
         d = -1;
         ASSERT_EQ(c.query(&d), c.ok);
-        if (c.ok) EXPECT_NEAR(d, c.expected, 1e-3);
+        if (c.ok) {
+            EXPECT_NEAR(d, c.expected, 1e-3);
+        }
     }
     struct TimeCase {
         const char* what;
@@ -123,7 +125,9 @@ TEST(LapQueries, DistanceAndTimeAtAPoint) {
         SCOPED_TRACE(c.what);
         t = 0;
         ASSERT_EQ(c.query(&t), c.ok);
-        if (c.ok) EXPECT_NEAR(static_cast<double>(t), c.expected, 1.0);
+        if (c.ok) {
+            EXPECT_NEAR(static_cast<double>(t), c.expected, 1.0);
+        }
     }
 }
 
