@@ -211,7 +211,7 @@ TEST(MessageBoxes, ProgramStartedForACrashNoticeShowsItAndDoesNotStart) {
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(app.started);
     // Offscreen nobody could answer a box: the notice goes to the standard error.
-    EXPECT_NE(err.find("[FennoTrelvo] Ended.\n000005_Error.loe"), std::string::npos) << err;
+    EXPECT_NE(err.find("FennoTrelvo: Ended.\n  000005_Error.loe"), std::string::npos) << err;
 }
 
 } // namespace
