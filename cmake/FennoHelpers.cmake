@@ -29,6 +29,10 @@ function(fenno_library target)
     if(test_sources)
       add_executable(${target}_tests ${test_sources})
       fenno_precompile(${target}_tests <gtest/gtest.h>)
+      # Test sources are compiled without optimisation in debug builds: the
+      # code under test keeps the build's level, and the tests' own code
+      # (mostly expectations) compiles in about half the time.
+      target_compile_options(${target}_tests PRIVATE $<$<CONFIG:Debug>:-O0>)
       target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
                             fenno_test_support GTest::gtest GTest::gtest_main Threads::Threads)
       fenno_register_tests(${target}_tests ${ARG_TEST_ENV})
