@@ -288,10 +288,6 @@ BOOL CQirGestioneTestZOZ::LayOut550(std::vector<BYTE>& out, DWORD* dataOffset, L
 BOOL CQirGestioneTestZOZ::WriteZoz550(const std::string& path, LONG* error) {
     LONG scratch = 0;
     if (!error) error = &scratch;
-    if (m_measures.size() < 2) {
-        *error = kErrorWriting;
-        return FALSE;
-    }
     FindBestLap();
     std::vector<BYTE> out;
     DWORD dataAt = 0;
