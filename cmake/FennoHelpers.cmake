@@ -42,13 +42,22 @@ endfunction()
 
 # Every test runs headless, in a pinned time zone, with the source and
 # program folders known. The environment is set by running each test through
-# env, since a list of ENVIRONMENT values does not survive test discovery.
-# Further VAR=value arguments are added to that environment.
+# env. Further VAR=value arguments are added to that environment.
+# After linking, the executable's tests are listed and each test suite becomes
+# one CTest entry run in one process (cmake/FennoTestSuites.cmake): a process
+# per test would pay the sanitizers' and the toolkit's start-up and the leak
+# check once per test, most of a test run's cost.
 function(fenno_register_tests target)
   set(emulator /usr/bin/env QT_QPA_PLATFORM=offscreen TZ=Europe/Rome FENNO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
       FENNO_BUILD_PROGRAM_DIR=${FENNO_PROGRAM_DIR} ${ARGN})
-  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  string(REPLACE ";" "|" emulator_arg "${emulator}")
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DTEST_EXECUTABLE=$<TARGET_FILE:${target}> -DTEST_EMULATOR=${emulator_arg}
+            -DCTEST_FILE=${ctest_file} -DTIMEOUT=60 -P ${PROJECT_SOURCE_DIR}/cmake/FennoTestSuites.cmake
+    BYPRODUCTS ${ctest_file}
+    VERBATIM)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_file})
 endfunction()
 
 # fenno_program(<target> SOURCES ... DEPS ...): an executable placed in the program folder.

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config lld
   libsqlite3-dev libusb-1.0-0-dev qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libumockdev-dev umockdev

@@ -7,8 +7,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 build="$root/build/asan"
 jobs="$(nproc)"
+# Line tables only (-g1): sanitizer reports keep file and line, and compiling
+# and linking cost far less than with full debug information.
 cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DFENNO_SANITIZE=ON -DFENNO_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 # The CPU time the build took (user and system of all its processes), to keep
@@ -23,4 +25,4 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_t
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 cd "$build"
-ctest --output-on-failure --timeout 300 -j "$jobs"
+ctest --output-on-failure --timeout 900 -j "$jobs"
