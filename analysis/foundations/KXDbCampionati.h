@@ -1,7 +1,7 @@
 #pragma once
 // Record set of TAB_CAMPIONATI, the championships.
 #include "analysis/foundations/KXDbLookupTable.h"
-#include "analysis/foundations/TestsDatabaseRows.h"
+#include "suite/TestsDatabaseRows.h"
 
 namespace trelvo {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Record set of TAB_PISTE, the tracks.
 #include "analysis/foundations/KXDbLookupTable.h"
-#include "analysis/foundations/TestsDatabaseRows.h"
+#include "suite/TestsDatabaseRows.h"
 
 namespace trelvo {
 

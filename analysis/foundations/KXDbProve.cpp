@@ -1,6 +1,7 @@
 #include "analysis/foundations/KXDbProve.h"
 
 #include "platform/Text.h"
+#include "suite/ProveRowBinding.h"
 
 namespace trelvo {
 
@@ -29,44 +30,11 @@ std::string CKXDbProve::GetDefaultSQL() {
 }
 
 void CKXDbProve::FillFrom(const tagPROVA_DB& row) {
-    using namespace prove_col;
-    SetText(NOME_PROVA, row.NOME_PROVA);
-    SetText(NOME_FILE, row.NOME_FILE);
-    SetText(PATH_FILE, row.PATH_FILE);
-    Date(DATAORA_FILE) = row.DATAORA_FILE;
-    YesNo(IS_IMPORTATO) = row.IS_IMPORTATO;
-    Long(CODICE_TIPOPROVA) = row.CODICE_TIPOPROVA;
-    Long(CODICE_VEICOLO) = row.CODICE_VEICOLO;
-    Long(CODICE_PILOTA) = row.CODICE_PILOTA;
-    Long(CODICE_CAMPIONATO) = row.CODICE_CAMPIONATO;
-    Long(CODICE_PISTA) = row.CODICE_PISTA;
-    SetText(COMMENTO, row.COMMENTO);
-    Date(DATAORA_PROVA) = row.DATAORA_PROVA;
-    Long(NUMERO_GIRI_PROVA) = row.NUMERO_GIRI_PROVA;
-    Long(NUMERO_GIRO_BEST) = row.NUMERO_GIRO_BEST;
-    Long(TEMPO_GIRO_BEST) = row.TEMPO_GIRO_BEST;
-    SetText(NOME_MAPPA, row.NOME_MAPPA);
+    VisitProveWriteColumns([&](int col, auto member) { Put(col, row.*member); });
 }
 
 void CKXDbProve::CopyTo(tagPROVA_DB& row) {
-    using namespace prove_col;
-    row.CODICE_PROVA = Long(CODICE_PROVA);
-    row.NOME_PROVA = Text(NOME_PROVA);
-    row.NOME_FILE = Text(NOME_FILE);
-    row.PATH_FILE = Text(PATH_FILE);
-    row.DATAORA_FILE = Date(DATAORA_FILE);
-    row.IS_IMPORTATO = YesNo(IS_IMPORTATO);
-    row.CODICE_TIPOPROVA = Long(CODICE_TIPOPROVA);
-    row.CODICE_VEICOLO = Long(CODICE_VEICOLO);
-    row.CODICE_PILOTA = Long(CODICE_PILOTA);
-    row.CODICE_CAMPIONATO = Long(CODICE_CAMPIONATO);
-    row.CODICE_PISTA = Long(CODICE_PISTA);
-    row.COMMENTO = Text(COMMENTO);
-    row.DATAORA_PROVA = Date(DATAORA_PROVA);
-    row.NUMERO_GIRI_PROVA = Long(NUMERO_GIRI_PROVA);
-    row.NUMERO_GIRO_BEST = Long(NUMERO_GIRO_BEST);
-    row.TEMPO_GIRO_BEST = Long(TEMPO_GIRO_BEST);
-    row.NOME_MAPPA = Text(NOME_MAPPA);
+    VisitProveReadColumns([&](int col, auto member) { Get(col, row.*member); });
 }
 
 int CKXDbProve::AddRecord(const tagPROVA_DB& row) {

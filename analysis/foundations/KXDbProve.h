@@ -1,7 +1,7 @@
 #pragma once
 // Record set of TAB_PROVE, the tests (one row per run file).
 #include "analysis/foundations/KXDbTestsTable.h"
-#include "analysis/foundations/TestsDatabaseRows.h"
+#include "suite/TestsDatabaseRows.h"
 
 namespace trelvo {
 

@@ -3,7 +3,7 @@
 // record carries the run-information columns and the three spare texts, and
 // the other spare columns keep their stored values.
 #include "analysis/foundations/KXDbTestsTable.h"
-#include "analysis/foundations/TestsDatabaseRows.h"
+#include "suite/TestsDatabaseRows.h"
 
 namespace trelvo {
 

@@ -112,6 +112,17 @@ void CKXDbTestsTable::SetText(int col, const std::string& value) {
     m_values[col].s = value.size() > kTestsDbTextMax ? platform::TruncateUtf8(value, kTestsDbTextMax) : value;
 }
 
+void CKXDbTestsTable::Put(int col, LONG value) {
+    if (m_table.columns[col].type == ETestsDbType::YesNo)
+        YesNo(col) = value;
+    else
+        Long(col) = value;
+}
+
+void CKXDbTestsTable::Get(int col, LONG& out) {
+    out = m_table.columns[col].type == ETestsDbType::YesNo ? YesNo(col) : Long(col);
+}
+
 void CKXDbTestsTable::SetFilter(std::string text, std::vector<CDBVariant> params) {
     m_strFilter = std::move(text);
     m_filterParams = std::move(params);

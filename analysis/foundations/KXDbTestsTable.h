@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/foundations/TestsDatabaseSchema.h"
 #include "platform/WinTypes.h"
 #include "platform/db/Recordset.h"
+#include "suite/TestsDatabaseSchema.h"
 
 namespace trelvo {
 
@@ -87,6 +87,15 @@ protected:
     BOOL& YesNo(int col) { return m_values[col].b; }
     // Sets a text member, cut to the column's limit on a character boundary.
     void SetText(int col, const std::string& value);
+    // A row member into, or out of, the bound member of col by the column's
+    // kind (a LONG-sized member is a yes/no or a long column); texts are cut
+    // as SetText cuts them.
+    void Put(int col, LONG value);
+    void Put(int col, std::int64_t value) { Date(col) = value; }
+    void Put(int col, const std::string& value) { SetText(col, value); }
+    void Get(int col, LONG& out);
+    void Get(int col, std::int64_t& out) { out = Date(col); }
+    void Get(int col, std::string& out) { out = Text(col); }
 
     const char* ColumnName(int col) const { return m_table.columns[col].name; }
     void SetFilter(std::string text, std::vector<CDBVariant> params = {});

@@ -1,7 +1,7 @@
 #pragma once
 // Record set of TAB_VEICOLI, the vehicles.
 #include "analysis/foundations/KXDbLookupTable.h"
-#include "analysis/foundations/TestsDatabaseRows.h"
+#include "suite/TestsDatabaseRows.h"
 
 namespace trelvo {
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "analysis/foundations/TestsDatabaseSchema.h"
 #include "platform/Text.h"
+#include "suite/TestsDatabaseSchema.h"
 
 namespace trelvo {
 

@@ -13,8 +13,8 @@
 
 #include "analysis/foundations/RunInfoDocument.h"
 #include "analysis/foundations/RunInfoTexts.h"
-#include "analysis/foundations/TestsDatabaseRows.h"
 #include "platform/WinTypes.h"
+#include "suite/TestsDatabaseRows.h"
 
 namespace trelvo {
 

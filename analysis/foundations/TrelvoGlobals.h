@@ -2,8 +2,8 @@
 // The analysis program's process-wide values: its registered window messages
 // (names and ids), the names of its subfolders, files and list keys, and the
 // order in which its settings singletons are released at exit.
-#include "analysis/foundations/InstanceMessages.h"
 #include "platform/WinTypes.h"
+#include "suite/InstanceMessages.h"
 
 namespace trelvo {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The bound columns of the configuration record sets, made from the shared
-// descriptor (analysis/foundations/ConfigDatabaseSchema.h): inside a record
+// descriptor (suite/ConfigDatabaseSchema.h): inside a record
 // set's class, FENNO_CONFIG_RECORDSET_COLUMNS(stem) declares a member m_NAME
 // (a std::array for a numbered group) for every column the analysis program
 // reads, ColumnNames() (their names, in order) and ExchangeColumns (their
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/foundations/ConfigDatabaseSchema.h"
 #include "platform/WinTypes.h"
 #include "platform/db/FieldExchange.h"
+#include "suite/ConfigDatabaseSchema.h"
 
 #define FENNO_RS_TYPE_Long LONG
 #define FENNO_RS_TYPE_Byte BYTE

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "analysis/controls/ProgramBitmaps.h"
-#include "analysis/foundations/InstanceMessages.h"
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/foundations/QirGestioneUtility.h"
 #include "analysis/foundations/WindowLanguageTargets.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/Dc.h"
 #include "platform/ui/DockBar.h"
 #include "platform/ui/Gdi.h"
+#include "suite/InstanceMessages.h"
 
 void RegisterAnalysisUiTemplatesEmbedded();     // generated from resources/ui/analysis
 void RegisterAnalysisDialogTemplatesEmbedded(); // generated from resources/ui/analysis/dialogs

@@ -14,7 +14,6 @@
 
 #include "analysis/foundations/CrashReport.h"
 #include "analysis/foundations/QirGestioneUtility.h"
-#include "analysis/foundations/TestsDatabaseSchema.h"
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
 #include "analysis/shell/TrelvoMainSettings.h"
@@ -24,6 +23,7 @@
 #include "platform/MessageBox.h"
 #include "platform/NamedLock.h"
 #include "platform/Text.h"
+#include "suite/TestsDatabaseSchema.h"
 
 namespace trelvo {
 

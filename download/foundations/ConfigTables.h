@@ -6,7 +6,7 @@
 // records, column lists, record sets and maps from it, and
 // BuildConfigTableSql the SQL of the tables; nothing else lists a column. The
 // columns of the seven tables both programs read are the shared descriptor's
-// (analysis/foundations/ConfigDatabaseSchema.h).
+// (suite/ConfigDatabaseSchema.h).
 //
 // Column entries:
 //   C(kind, NAME, default)                                   one column
@@ -17,7 +17,7 @@
 // Kinds: Long (32-bit), Byte (8-bit unsigned), Bool (yes/no), Float (single), Text.
 #include <string>
 
-#include "analysis/foundations/ConfigDatabaseSchema.h"
+#include "suite/ConfigDatabaseSchema.h"
 
 namespace scarvon {
 

@@ -1,5 +1,10 @@
 #include "download/foundations/KXDbTests.h"
 
+#include <cstdint>
+#include <type_traits>
+
+#include "suite/ProveRowBinding.h"
+
 namespace scarvon {
 
 namespace {
@@ -33,27 +38,22 @@ std::string CKXDbProve::GetDefaultSQL() {
 }
 
 void CKXDbProve::DoFieldExchange(CFieldExchange* pFX) {
-    const int text = static_cast<int>(trelvo::kTestsDbTextMax);
-    auto name = [](int index) { return Bracketed(ProveColumn(index)); };
     pFX->SetFieldType(CFieldExchange::outputColumn);
-    RFX_Long(pFX, name(col::COUNTER_TAB_PROVE).c_str(), m_COUNTER_TAB_PROVE);
-    RFX_Long(pFX, name(col::CODICE_PROVA).c_str(), m_CODICE_PROVA);
-    RFX_Text(pFX, name(col::NOME_PROVA).c_str(), m_NOME_PROVA, text);
-    RFX_Text(pFX, name(col::NOME_FILE).c_str(), m_NOME_FILE, text);
-    RFX_Text(pFX, name(col::PATH_FILE).c_str(), m_PATH_FILE, text);
-    RFX_Date(pFX, name(col::DATAORA_FILE).c_str(), m_DATAORA_FILE);
-    RFX_Bool(pFX, name(col::IS_IMPORTATO).c_str(), m_IS_IMPORTATO);
-    RFX_Long(pFX, name(col::CODICE_TIPOPROVA).c_str(), m_CODICE_TIPOPROVA);
-    RFX_Long(pFX, name(col::CODICE_VEICOLO).c_str(), m_CODICE_VEICOLO);
-    RFX_Long(pFX, name(col::CODICE_PILOTA).c_str(), m_CODICE_PILOTA);
-    RFX_Long(pFX, name(col::CODICE_CAMPIONATO).c_str(), m_CODICE_CAMPIONATO);
-    RFX_Long(pFX, name(col::CODICE_PISTA).c_str(), m_CODICE_PISTA);
-    RFX_Text(pFX, name(col::COMMENTO).c_str(), m_COMMENTO, text);
-    RFX_Date(pFX, name(col::DATAORA_PROVA).c_str(), m_DATAORA_PROVA);
-    RFX_Long(pFX, name(col::NUMERO_GIRI_PROVA).c_str(), m_NUMERO_GIRI_PROVA);
-    RFX_Long(pFX, name(col::NUMERO_GIRO_BEST).c_str(), m_NUMERO_GIRO_BEST);
-    RFX_Long(pFX, name(col::TEMPO_GIRO_BEST).c_str(), m_TEMPO_GIRO_BEST);
-    RFX_Text(pFX, name(col::NOME_MAPPA).c_str(), m_NOME_MAPPA, text);
+    RFX_Long(pFX, Bracketed(ProveColumn(col::COUNTER_TAB_PROVE)).c_str(), m_COUNTER_TAB_PROVE);
+    trelvo::VisitProveReadColumns([&](int index, auto member) {
+        const std::string name = Bracketed(ProveColumn(index));
+        auto& value = m_row.*member;
+        using Value = std::remove_reference_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, std::string>)
+            RFX_Text(pFX, name.c_str(), value, static_cast<int>(trelvo::kTestsDbTextMax));
+        else if constexpr (std::is_same_v<Value, std::int64_t>)
+            RFX_Date(pFX, name.c_str(), value);
+        else if (trelvo::kTabProve.columns[static_cast<std::size_t>(index)].type ==
+                 trelvo::ETestsDbType::YesNo)
+            RFX_Bool(pFX, name.c_str(), value);
+        else
+            RFX_Long(pFX, name.c_str(), value);
+    });
 }
 
 } // namespace scarvon

@@ -1,14 +1,14 @@
 #pragma once
 // The record sets of the tests database as the download program binds them:
 // the four lookup tables (counter, code, name) and TAB_PROVE (its 18
-// columns). Tables and columns come from the schema the analysis program
-// keeps for both programs. The manager (QirGestioneDBProveFenno.h) sets the
+// columns). Tables, columns and the TAB_PROVE row come from the suite library,
+// which keeps them for both programs. The manager (QirGestioneDBProveFenno.h) sets the
 // statement, the filter and its bound parameters before every open.
-#include <cstdint>
 #include <string>
 
-#include "analysis/foundations/TestsDatabaseSchema.h"
 #include "download/foundations/RecordSetBase_Zkt.h"
+#include "download/foundations/TestsDbRows.h"
+#include "suite/TestsDatabaseSchema.h"
 
 namespace scarvon {
 
@@ -60,23 +60,8 @@ public:
     void SetName() override { m_strName = "CKXDbProve"; }
 
     LONG m_COUNTER_TAB_PROVE = 0;
-    LONG m_CODICE_PROVA = 0;
-    std::string m_NOME_PROVA;
-    std::string m_NOME_FILE;
-    std::string m_PATH_FILE;
-    std::int64_t m_DATAORA_FILE = 0;
-    BOOL m_IS_IMPORTATO = 0;
-    LONG m_CODICE_TIPOPROVA = 0;
-    LONG m_CODICE_VEICOLO = 0;
-    LONG m_CODICE_PILOTA = 0;
-    LONG m_CODICE_CAMPIONATO = 0;
-    LONG m_CODICE_PISTA = 0;
-    std::string m_COMMENTO;
-    std::int64_t m_DATAORA_PROVA = 0;
-    LONG m_NUMERO_GIRI_PROVA = 0;
-    LONG m_NUMERO_GIRO_BEST = 0;
-    LONG m_TEMPO_GIRO_BEST = 0;
-    std::string m_NOME_MAPPA;
+    // The other columns, bound to the row's members as ProveRowBinding.h lists them.
+    tagPROVA_DB m_row;
 };
 
 } // namespace scarvon

@@ -4,13 +4,15 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <type_traits>
 
-#include "analysis/foundations/TestsDatabaseSchema.h"
 #include "download/foundations/PathHelpers.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
+#include "suite/ProveRowBinding.h"
+#include "suite/TestsDatabaseSchema.h"
 
 namespace scarvon {
 
@@ -63,44 +65,26 @@ bool OnRow(const CRecordset& rs) {
     return rs.IsOpen() && !rs.IsBOF() && !rs.IsEOF() && !rs.IsDeleted();
 }
 
+// The download program records every test with type 0 and reads every test
+// as type 0, whatever the analysis program stored.
+constexpr LONG kDownloadTestType = 0;
+
 void CopyOut(const CKXDbProve& rs, tagPROVA_DB& row) {
-    row.CODICE_PROVA = rs.m_CODICE_PROVA;
-    row.NOME_PROVA = rs.m_NOME_PROVA;
-    row.NOME_FILE = rs.m_NOME_FILE;
-    row.PATH_FILE = rs.m_PATH_FILE;
-    row.DATAORA_FILE = rs.m_DATAORA_FILE;
-    row.IS_IMPORTATO = rs.m_IS_IMPORTATO;
-    row.CODICE_TIPOPROVA = 0;
-    row.CODICE_VEICOLO = rs.m_CODICE_VEICOLO;
-    row.CODICE_PILOTA = rs.m_CODICE_PILOTA;
-    row.CODICE_CAMPIONATO = rs.m_CODICE_CAMPIONATO;
-    row.CODICE_PISTA = rs.m_CODICE_PISTA;
-    row.COMMENTO = rs.m_COMMENTO;
-    row.DATAORA_PROVA = rs.m_DATAORA_PROVA;
-    row.NUMERO_GIRI_PROVA = rs.m_NUMERO_GIRI_PROVA;
-    row.NUMERO_GIRO_BEST = rs.m_NUMERO_GIRO_BEST;
-    row.TEMPO_GIRO_BEST = rs.m_TEMPO_GIRO_BEST;
-    row.NOME_MAPPA = rs.m_NOME_MAPPA;
+    trelvo::VisitProveReadColumns([&](int, auto member) { row.*member = rs.m_row.*member; });
+    row.CODICE_TIPOPROVA = kDownloadTestType;
 }
 
-// Every column but the counter and the code; the test type is always 0.
+// Every column but the counter and the code, texts cut to the column's bytes
+// and the yes/no column written as 0 or 1.
 void CopyIn(const tagPROVA_DB& row, CKXDbProve& rs) {
-    rs.m_NOME_PROVA = Fit(row.NOME_PROVA);
-    rs.m_NOME_FILE = Fit(row.NOME_FILE);
-    rs.m_PATH_FILE = Fit(row.PATH_FILE);
-    rs.m_DATAORA_FILE = row.DATAORA_FILE;
-    rs.m_IS_IMPORTATO = row.IS_IMPORTATO ? 1 : 0;
-    rs.m_CODICE_TIPOPROVA = 0;
-    rs.m_CODICE_VEICOLO = row.CODICE_VEICOLO;
-    rs.m_CODICE_PILOTA = row.CODICE_PILOTA;
-    rs.m_CODICE_CAMPIONATO = row.CODICE_CAMPIONATO;
-    rs.m_CODICE_PISTA = row.CODICE_PISTA;
-    rs.m_COMMENTO = Fit(row.COMMENTO);
-    rs.m_DATAORA_PROVA = row.DATAORA_PROVA;
-    rs.m_NUMERO_GIRI_PROVA = row.NUMERO_GIRI_PROVA;
-    rs.m_NUMERO_GIRO_BEST = row.NUMERO_GIRO_BEST;
-    rs.m_TEMPO_GIRO_BEST = row.TEMPO_GIRO_BEST;
-    rs.m_NOME_MAPPA = Fit(row.NOME_MAPPA);
+    trelvo::VisitProveWriteColumns([&](int, auto member) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(row.*member)>, std::string>)
+            rs.m_row.*member = Fit(row.*member);
+        else
+            rs.m_row.*member = row.*member;
+    });
+    rs.m_row.IS_IMPORTATO = row.IS_IMPORTATO ? 1 : 0;
+    rs.m_row.CODICE_TIPOPROVA = kDownloadTestType;
 }
 
 bool TestTextsComplete(const tagPROVA_DB& row) {
@@ -452,7 +436,7 @@ LONG CQirGestioneDBProveFenno::NextFreeTestCode(CKXDbProve* rs) {
     if (!OpenTests(rs, -1)) return -1;
     LONG largest = 0;
     for (int ok = rs->SafeMoveFirst(); ok && !rs->IsEOF(); ok = rs->SafeMoveNext())
-        if (rs->m_CODICE_PROVA > largest) largest = rs->m_CODICE_PROVA;
+        if (rs->m_row.CODICE_PROVA > largest) largest = rs->m_row.CODICE_PROVA;
     return largest + 1;
 }
 
@@ -535,7 +519,7 @@ int CQirGestioneDBProveFenno::AddTest(const tagPROVA_DB& row, CKXDbProve* rs) {
     try {
         trelvo::InsertWithNextTestsDbCode(*rs->m_pDatabase, trelvo::kTabProve, [&](LONG next) {
             rs->AddNew();
-            rs->m_CODICE_PROVA = next;
+            rs->m_row.CODICE_PROVA = next;
             CopyIn(row, *rs);
             rs->Update();
         });

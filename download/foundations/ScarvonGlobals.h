@@ -7,8 +7,8 @@
 #include <array>
 #include <string>
 
-#include "analysis/foundations/InstanceMessages.h"
 #include "platform/WinTypes.h"
+#include "suite/InstanceMessages.h"
 
 namespace scarvon {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "download/foundations/TestsDbRows.h"
 #include "platform/WinTypes.h"
 
 namespace scarvon {
 
 class CQirGestioneDBProveFenno;
-struct tagPROVA_DB;
 
 enum LookupTable : int {
     kLookupNone = -1,

@@ -13,6 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kRuleStart[] = "Must not depend on";
+constexpr char kTestsRuleStart[] = "Its tests must not depend on";
 
 // The libraries a rule may name, each with the headers that are theirs.
 bool LibraryHeader(const std::string& name, const std::string& header, bool& known) {
@@ -44,28 +45,41 @@ bool IsSource(const fs::path& path) {
     return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc";
 }
 
-// Folders never checked: hidden ones, the build trees at the top, and the
-// tests/ folders of library folders (the top-level tests/ is a library).
+// Folders never checked: hidden ones, the build trees at the top, and data
+// folders below the top.
 bool SkipFolder(const fs::path& relative) {
     const std::string name = relative.filename().string();
     if (name.empty() || name[0] == '.') return true;
     const bool top = !relative.has_parent_path() || relative.parent_path().empty();
     if (top) return name.rfind("build", 0) == 0;
-    return name == "tests" || name == "data";
+    return name == "data";
+}
+
+// Whether a file lies in the tests/ folder of a library folder (or below it);
+// the top-level tests/ is a library of its own.
+bool InTestsFolder(const fs::path& relative) {
+    bool top = true;
+    for (const fs::path& part : relative.parent_path()) {
+        if (!top && part == "tests") return true;
+        top = false;
+    }
+    return false;
 }
 
 struct Rule {
-    std::string folder; // relative, ending in '/'; "" for the top
-    std::vector<std::string> names;
+    std::string folder;                  // relative, ending in '/'; "" for the top
+    std::vector<std::string> names;      // for the folder's library code
+    std::vector<std::string> testsNames; // for its tests/ folders
 };
 
-} // namespace
-
-std::vector<std::string> ForbiddenNames(const std::string& readme, std::vector<std::string>& problems) {
+// The backticked names of the paragraph that starts a line with start.
+std::vector<std::string> RuleNames(const std::string& readme, const std::string& start,
+                                   std::vector<std::string>& problems) {
     std::vector<std::string> names;
+    const std::size_t problemsBefore = problems.size();
     // The rule starts a line; the words elsewhere (in quotes) are no rule.
     std::size_t at = 0;
-    for (at = readme.find(kRuleStart); at != std::string::npos; at = readme.find(kRuleStart, at + 1))
+    for (at = readme.find(start); at != std::string::npos; at = readme.find(start, at + 1))
         if (at == 0 || readme[at - 1] == '\n') break;
     if (at == std::string::npos) return names;
     // The paragraph: up to the next blank line or the end.
@@ -75,7 +89,7 @@ std::vector<std::string> ForbiddenNames(const std::string& readme, std::vector<s
     for (std::size_t open = paragraph.find('`'); open != std::string::npos;) {
         const std::size_t close = paragraph.find('`', open + 1);
         if (close == std::string::npos) {
-            problems.push_back("an unclosed backtick in the \"Must not depend on\" paragraph");
+            problems.push_back("an unclosed backtick in the \"" + start + "\" paragraph");
             break;
         }
         const std::string name = paragraph.substr(open + 1, close - open - 1);
@@ -84,13 +98,23 @@ std::vector<std::string> ForbiddenNames(const std::string& readme, std::vector<s
         if (known)
             names.push_back(name);
         else
-            problems.push_back("\"Must not depend on\" names `" + name +
+            problems.push_back("\"" + start + "\" names `" + name +
                                "`, which is neither a folder (ending in /) nor a known library");
         open = paragraph.find('`', close + 1);
     }
-    if (names.empty() && problems.empty())
-        problems.push_back("the \"Must not depend on\" paragraph names nothing in backticks to check");
+    if (names.empty() && problems.size() == problemsBefore)
+        problems.push_back("the \"" + start + "\" paragraph names nothing in backticks to check");
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> ForbiddenNames(const std::string& readme, std::vector<std::string>& problems) {
+    return RuleNames(readme, kRuleStart, problems);
+}
+
+std::vector<std::string> TestsForbiddenNames(const std::string& readme, std::vector<std::string>& problems) {
+    return RuleNames(readme, kTestsRuleStart, problems);
 }
 
 bool IncludeMatches(const std::string& name, const std::string& header, bool angle) {
@@ -134,16 +158,18 @@ std::vector<Finding> CheckTree(const fs::path& root) {
                 it.disable_recursion_pending();
             continue;
         }
-        if (relative.filename() == "README.md") {
+        if (relative.filename() == "README.md" && !InTestsFolder(relative)) {
             std::vector<std::string> problems;
             Rule rule;
             rule.folder = relative.has_parent_path() && !relative.parent_path().empty()
                               ? relative.parent_path().generic_string() + "/"
                               : std::string();
-            rule.names = ForbiddenNames(ReadFile(it->path()), problems);
+            const std::string readme = ReadFile(it->path());
+            rule.names = ForbiddenNames(readme, problems);
+            rule.testsNames = TestsForbiddenNames(readme, problems);
             for (const std::string& p : problems)
                 findings.push_back({relative.generic_string(), 0, p});
-            if (!rule.names.empty()) rules.push_back(std::move(rule));
+            if (!rule.names.empty() || !rule.testsNames.empty()) rules.push_back(std::move(rule));
         } else if (IsSource(relative)) {
             sources.push_back(relative);
         }
@@ -156,15 +182,18 @@ std::vector<Finding> CheckTree(const fs::path& root) {
         for (const Rule& rule : rules)
             if (file.rfind(rule.folder, 0) == 0) applying.push_back(&rule);
         if (applying.empty()) continue;
+        // Library code keeps the "Must not depend on" rules, tests the tests' rules.
+        const bool test = InTestsFolder(relative);
         for (const Include& inc : Includes(ReadFile(root / relative)))
             for (const Rule* rule : applying) {
                 if (!inc.angle && !rule->folder.empty() && inc.header.rfind(rule->folder, 0) == 0) continue;
-                for (const std::string& name : rule->names)
+                for (const std::string& name : test ? rule->testsNames : rule->names)
                     if (IncludeMatches(name, inc.header, inc.angle))
                         findings.push_back({file, inc.line,
                                             "includes " + std::string(inc.angle ? "<" : "\"") + inc.header +
                                                 (inc.angle ? ">" : "\"") + ", but " + rule->folder +
-                                                "README.md says it must not depend on `" + name + "`"});
+                                                "README.md says " + (test ? "its tests" : "it") +
+                                                " must not depend on `" + name + "`"});
             }
     }
     return findings;

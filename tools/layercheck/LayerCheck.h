@@ -4,10 +4,13 @@
 // (`download/`, `analysis/shell/`: any quoted include below them) and
 // libraries (`Qt`, `SQLite`, `libusb`, `umockdev`: their headers). Every
 // #include of the folder's library code (the folder and its subfolders, their
-// tests/ folders left out: tests may link tools and helpers) is checked
-// against the rules of the folder and of every folder above it. An include
-// inside the rule's own folder is always allowed, so a folder may forbid its
-// parent (`analysis/` in analysis/foundations).
+// tests/ folders left out) is checked against the rules of the folder and of
+// every folder above it. Tests may link tools and helpers the library must
+// not, so they have a rule of their own: an "Its tests must not depend on"
+// paragraph, checked the same way against the files of every tests/ folder
+// at or below the README's folder (the top-level tests/ is a library). An
+// include inside the rule's own folder is always allowed, so a folder may
+// forbid its parent (`analysis/` in analysis/foundations).
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +27,8 @@ struct Finding {
 // (empty when it has none). A paragraph without names, or with a name that is
 // neither a folder nor a known library, adds a problem text.
 std::vector<std::string> ForbiddenNames(const std::string& readme, std::vector<std::string>& problems);
+// The same for the "Its tests must not depend on" paragraph.
+std::vector<std::string> TestsForbiddenNames(const std::string& readme, std::vector<std::string>& problems);
 
 // Whether `#include <header>` (angle) or `#include "header"` falls under a name.
 bool IncludeMatches(const std::string& name, const std::string& header, bool angle);

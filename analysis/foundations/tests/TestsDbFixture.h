@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "analysis/foundations/QirGestioneDBProveTrelvo.h"
-#include "analysis/foundations/TestsDatabaseSchema.h"
 #include "platform/MessageBox.h"
 #include "platform/db/Database.h"
+#include "suite/TestsDatabaseSchema.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 

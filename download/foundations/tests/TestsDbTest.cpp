@@ -5,7 +5,6 @@
 #include <string>
 
 #include "TestDatabases.h"
-#include "analysis/foundations/QirGestioneDBProveTrelvo.h"
 #include "download/foundations/QirGestioneDBProveFenno.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
@@ -391,72 +390,6 @@ TEST_F(TestsDb, FailedImportChangesNothingAndIsRepeated) {
     }
     EXPECT_EQ(Count("TAB_CAMPIONATI"), 1);
     EXPECT_EQ(Count("TAB_PROVE"), 1);
-}
-
-// Both programs' managers on one file: one code rule, each sees the other's rows.
-TEST_F(TestsDb, AlongsideTheAnalysisProgramsManager) {
-    BuildMain();
-    CQirGestioneDBProveFenno download;
-    Open(download);
-    trelvo::CQirGestioneDBProveTrelvo analysis;
-    std::string error;
-    ASSERT_EQ(analysis.OpenTestDatabase(Folder(), error), 1) << error;
-
-    ASSERT_EQ(download.AddDriver({-1, "Anna"}), 1);
-    trelvo::tagPILOTA_DB bruno;
-    bruno.NOME_PILOTA = "Bruno";
-    ASSERT_EQ(analysis.m_pDbPiloti->AddRecord(bruno), 1);
-    ASSERT_EQ(download.AddDriver({-1, "Carla"}), 1);
-    std::map<LONG, std::string> drivers;
-    ASSERT_EQ(analysis.m_pDbPiloti->LoadCodeNameMap(drivers), 1);
-    EXPECT_EQ(drivers, (std::map<LONG, std::string>{{1, "Anna"}, {2, "Bruno"}, {3, "Carla"}}));
-    tagPILOTA_DB found{-1, ""};
-    EXPECT_EQ(download.ReadDriver(&found, read_mode::kByName, -1, "Bruno"), 1);
-    EXPECT_EQ(found.CODICE_PILOTA, 2);
-
-    trelvo::tagPROVA_DB theirs;
-    theirs.NOME_PROVA = "From analysis";
-    theirs.NOME_FILE = "x.zoz";
-    theirs.PATH_FILE = "/p/DATA/";
-    ASSERT_EQ(analysis.m_pDbProve->AddRecord(theirs), 1);
-    ASSERT_EQ(download.AddTest(Test("From download", 3)), 1);
-    ASSERT_EQ(analysis.m_pDbProve->AddRecord(theirs), 1);
-    std::map<LONG, std::string> tests;
-    trelvo::tagPROVA_DB row;
-    for (int r = analysis.m_pDbProve->FindRecord(&row, trelvo::find_code::kFirst, ""); r == 1;
-         r = analysis.m_pDbProve->FindRecord(&row, trelvo::find_code::kNext, ""))
-        tests[row.CODICE_PROVA] = row.NOME_PROVA + "/" + std::to_string(row.CODICE_PILOTA) + "/" +
-                                  std::to_string(row.CODICE_TIPOPROVA);
-    EXPECT_EQ(tests, (std::map<LONG, std::string>{
-                         {1, "From analysis/-1/" + std::to_string(theirs.CODICE_TIPOPROVA)},
-                         {2, "From download/3/0"},
-                         {3, "From analysis/-1/" + std::to_string(theirs.CODICE_TIPOPROVA)}}));
-    analysis.CloseTestDatabase();
-    EXPECT_TRUE(m_boxes.Boxes().empty());
-}
-
-// The tests database and its data source as the build lays them out in the
-// program folder: both programs open the same copy.
-TEST_F(TestsDb, ShippedDatabaseOpensInBothPrograms) {
-    const char* program = std::getenv("FENNO_BUILD_PROGRAM_DIR");
-    ASSERT_NE(program, nullptr) << "run through CTest";
-    for (const char* name : {"ZozTest_DB_fenno.mdb", "ZozTest_DB_fenno.dsn"})
-        ASSERT_TRUE(platform::CopyFile(std::string(program) + "/DATABASE/" + name, File(name), false))
-            << name << " is missing from the built program folder";
-
-    CQirGestioneDBProveFenno download;
-    Open(download);
-    ASSERT_EQ(download.AddTest(Test("Shipped")), 1);
-    trelvo::CQirGestioneDBProveTrelvo analysis;
-    std::string error;
-    ASSERT_EQ(analysis.OpenTestDatabase(Folder(), error), 1) << error;
-    trelvo::tagPROVA_DB row;
-    row.NOME_FILE = "Shipped.zoz";
-    row.PATH_FILE = "/p/DATA/";
-    ASSERT_EQ(analysis.m_pDbProve->FindRecord(&row, -5, ""), 1);
-    EXPECT_EQ(row.CODICE_PROVA, 1);
-    analysis.CloseTestDatabase();
-    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The layering check on small made-up trees, then on this source tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,93 @@ TEST_F(SyntheticTree, TestsFoldersAndBuildTreesAreLeftOut) {
     EXPECT_TRUE(findings.empty()) << Describe(findings);
 }
 
+// A tests rule checks the tests/ folders at and below its README's folder,
+// and nothing else; library rules leave tests alone.
+TEST_F(SyntheticTree, TestsKeepTheirOwnRule) {
+    dir.Write("core/README.md",
+              "Must not depend on: `app/`, `Qt`.\n\nIts tests must not depend on: `app/`.\n");
+    dir.Write("core/tests/Fine.cpp",
+              "#include <QString>\n#include \"tools/x.h\"\n#include \"core/Core.h\"\n");
+    dir.Write("core/tests/BadTest.cpp", "#include \"core/Core.h\"\n#include \"app/App.h\"\n");
+    dir.Write("core/db/tests/deeper/Bad.h", "#include \"app/x.h\"\n");
+    // A README inside a tests folder makes no rule.
+    dir.Write("core/db/tests/README.md", "Must not depend on: `core/`.\n");
+    const auto findings = CheckTree(dir.Path());
+    ASSERT_EQ(findings.size(), 2u) << Describe(findings);
+    EXPECT_EQ(findings[0].file, "core/db/tests/deeper/Bad.h");
+    EXPECT_EQ(findings[1].file, "core/tests/BadTest.cpp");
+    EXPECT_EQ(findings[1].line, 2);
+    EXPECT_NE(findings[1].message.find("core/README.md says its tests must not depend on `app/`"),
+              std::string::npos)
+        << findings[1].message;
+
+    std::vector<std::string> problems;
+    EXPECT_EQ(layercheck::TestsForbiddenNames("Must not depend on: `a/`.\n\nIts tests must not depend on: "
+                                              "`b/` or\n`Qt`.\n",
+                                              problems),
+              (std::vector<std::string>{"b/", "Qt"}));
+    EXPECT_EQ(layercheck::ForbiddenNames("Its tests must not depend on: `b/`.\n", problems),
+              std::vector<std::string>{});
+    EXPECT_TRUE(problems.empty());
+    layercheck::TestsForbiddenNames("Its tests must not depend on anything.\n", problems);
+    EXPECT_EQ(problems.size(), 1u);
+}
+
+// The suite's own rules, read from this tree's READMEs into a made-up tree
+// that breaks each of them once: the download program and the installer
+// (library and tests) include nothing of the analysis program, the shared
+// library nothing of the programs or the installer, the platform layer
+// (library and tests) nothing of the system.
+TEST(LayerCheck, TheSuitesRulesFindEachBreak) {
+    TempDir dir;
+    for (const char* readme :
+         {"download/README.md", "download/foundations/README.md", "download/ui/README.md",
+          "installer/README.md", "suite/README.md", "platform/README.md"})
+        dir.Write(readme, TempDir::Read(testsupport::SourceFolder() + "/" + readme));
+    const struct {
+        const char* file;
+        const char* include;
+    } breaks[] = {
+        {"download/foundations/Rows.h", "analysis/foundations/TestsDatabaseRows.h"},
+        {"download/foundations/tests/RowsTest.cpp", "analysis/foundations/QirGestioneDBProveTrelvo.h"},
+        {"download/logger/Writer.cpp", "analysis/rundata/RunFileRecords.h"},
+        {"download/logger/tests/WriterTest.cpp", "analysis/rundata/QirGestioneTestZOZ.h"},
+        {"download/main.cpp", "analysis/shell/TrelvoApp.h"},
+        {"download/ui/tests/RoadTest.cpp", "analysis/views/ViewFormPrincipale.h"},
+        {"installer/Kit.cpp", "analysis/foundations/TrelvoGlobals.h"},
+        {"installer/tests/KitTest.cpp", "analysis/rundata/SampleRates.h"},
+        {"suite/Schema.cpp", "analysis/foundations/KXDbProve.h"},
+        {"suite/Messages.h", "download/foundations/ScarvonGlobals.h"},
+        {"suite/runfile/Codec.cpp", "installer/DriverKit.h"},
+        {"suite/tests/SchemaTest.cpp", "download/foundations/KXDbTests.h"},
+        {"suite/runfile/tests/CodecTest.cpp", "analysis/rundata/QirGestioneTestZOZ.h"},
+        {"platform/Clock.cpp", "suite/TestsDatabaseRows.h"},
+        {"platform/db/Database.cpp", "download/foundations/DbQir.h"},
+        {"platform/tests/ClockTest.cpp", "installer/DriverKit.h"},
+        {"platform/ui/tests/WndTest.cpp", "analysis/views/RunManagerInstall.h"},
+    };
+    for (const auto& b : breaks)
+        dir.Write(b.file, std::string("#pragma once\n#include \"") + b.include + "\"\n");
+    // What the rules allow: the platform's tests use tools, the installer the
+    // download program's logger, the download tests the suite.
+    dir.Write("platform/usb/tests/BusTest.cpp", "#include \"tools/simlogger/SimulatedLogger.h\"\n");
+    dir.Write("installer/Presence.cpp", "#include \"download/logger/UsbTransport.h\"\n");
+    dir.Write("download/foundations/tests/SuiteTest.cpp", "#include \"suite/ProveRowBinding.h\"\n");
+
+    const auto findings = CheckTree(dir.Path());
+    std::vector<std::string> found;
+    for (const Finding& f : findings) {
+        EXPECT_EQ(f.line, 2) << f.file << ": " << f.message;
+        found.push_back(f.file);
+    }
+    std::vector<std::string> expected;
+    for (const auto& b : breaks)
+        expected.push_back(b.file);
+    std::sort(expected.begin(), expected.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    EXPECT_EQ(found, expected) << Describe(findings);
+}
+
 TEST_F(SyntheticTree, ARuleThatChecksNothingIsAFinding) {
     dir.Write("app/README.md", "Must not depend on: the core's insides.\n");
     const auto findings = CheckTree(dir.Path());
@@ -123,10 +211,40 @@ TEST_F(SyntheticTree, ARuleThatChecksNothingIsAFinding) {
     EXPECT_EQ(findings[0].file, "app/README.md");
 }
 
+// Known breaks this tree still has, each a file prefix and the headers it
+// may still include. Until the run-file records, the sample-rate table and
+// the run-file codec have moved from analysis/rundata to the shared library
+// (suite/runfile), the download program includes them from there. Remove the
+// entry once they have moved: an entry that excuses nothing is a finding.
+struct KnownBreak {
+    const char* filePrefix;
+    std::vector<std::string> headers;
+};
+const KnownBreak kRunFileIncludesUntilSuiteRunfileLands{"download/",
+                                                        {"analysis/rundata/RunFileRecords.h",
+                                                         "analysis/rundata/SampleRates.h",
+                                                         "analysis/rundata/QirGestioneTestZOZ.h"}};
+
 // This source tree keeps every folder's rule.
 TEST(LayerCheck, TheSourceTreeKeepsEveryRule) {
-    const auto findings = CheckTree(testsupport::SourceFolder());
+    std::vector<Finding> findings;
+    int excused = 0;
+    for (const Finding& f : CheckTree(testsupport::SourceFolder())) {
+        const KnownBreak& known = kRunFileIncludesUntilSuiteRunfileLands;
+        bool isKnown = f.file.rfind(known.filePrefix, 0) == 0;
+        if (isKnown) {
+            isKnown = false;
+            for (const std::string& header : known.headers)
+                isKnown = isKnown || f.message.rfind("includes \"" + header + "\",", 0) == 0;
+        }
+        if (isKnown)
+            ++excused;
+        else
+            findings.push_back(f);
+    }
     EXPECT_TRUE(findings.empty()) << Describe(findings);
+    EXPECT_GT(excused, 0)
+        << "the run-file includes have moved: remove kRunFileIncludesUntilSuiteRunfileLands";
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 -- Both programs only read this database.
 --
 -- This file is made from the descriptor of the shared tables
--- (analysis/foundations/ConfigDatabaseSchema.h); a test checks that the two agree.
+-- (suite/ConfigDatabaseSchema.h); a test checks that the two agree.
 -- Column types: counter INTEGER PRIMARY KEY AUTOINCREMENT; long, integer and
 -- byte INTEGER (bytes held to 0..255); single REAL; yes/no INTEGER 0/1; text
 -- TEXT. Columns the analysis program does not read (ORDINE_LOGICO,

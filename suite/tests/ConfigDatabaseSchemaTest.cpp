@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "analysis/foundations/ConfigDatabaseSchema.h"
+#include "suite/ConfigDatabaseSchema.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 

@@ -1,8 +1,7 @@
-#include "analysis/foundations/TestsDatabaseRows.h"
+#include "suite/TestsDatabaseRows.h"
 
 #include <gtest/gtest.h>
 
-#include "analysis/foundations/KXDbRun.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -23,7 +22,7 @@ TEST(TestsDatabaseRows, NewRecords) {
     EXPECT_EQ(test.DATAORA_PROVA, 1234567890);
     EXPECT_EQ(test.IS_IMPORTATO, 0);
 
-    const CKXDbRun::tagRUN_DB run;
+    const tagRUN_DB run;
     EXPECT_EQ(run.CODICE_RUN, 0);
     EXPECT_EQ(run.CODICE_PROVA, 0);
     EXPECT_EQ(run.DATE_TIME, 1234567890);

@@ -1,16 +1,22 @@
-#include "analysis/foundations/TestsDatabaseSchema.h"
+#include "suite/TestsDatabaseSchema.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/db/ConnectString.h"
-
-#include "TestsDbFixture.h"
 #include "platform/db/Database.h"
+#include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using trelvo::ETestsDbType;
+
+// Builds folder/ZozTest_DB_fenno.mdb from the shipped schema SQL; gives its path.
+std::string MakeTestsDb(const std::string& folder) {
+    const std::string path = folder + "/" + trelvo::kTestsDbName + trelvo::kTestsDbExtension;
+    EXPECT_TRUE(testsupport::BuildShippedDatabase(path, "DATABASE/ZozTest_DB_fenno.mdb"));
+    return path;
+}
 
 // The SQL type each column kind is declared with.
 std::string SqlType(ETestsDbType type) {
@@ -28,7 +34,7 @@ std::string SqlType(ETestsDbType type) {
 // columns, in the same order, with the same types.
 TEST(TestsDatabaseSchema, SqlMatchesTheSharedColumnLists) {
     testsupport::TempDir dir;
-    const std::string path = testsdb::MakeTestsDb(dir.Path());
+    const std::string path = MakeTestsDb(dir.Path());
     CDatabase db;
     db.OpenEx("DBQ=" + path);
 
@@ -55,7 +61,7 @@ TEST(TestsDatabaseSchema, SqlMatchesTheSharedColumnLists) {
 // Each code column refuses a second row with the same code, whoever writes.
 TEST(TestsDatabaseSchema, CodeColumnsAreUnique) {
     testsupport::TempDir dir;
-    const std::string path = testsdb::MakeTestsDb(dir.Path());
+    const std::string path = MakeTestsDb(dir.Path());
     CDatabase db;
     db.OpenEx("DBQ=" + path);
     for (const trelvo::STestsDbTable* table : trelvo::TestsDbTables()) {
@@ -92,7 +98,7 @@ TEST(TestsDatabaseSchema, ConnectStringNamesDataSourceFolderAndFile) {
 // of its own: largest + 1, at least 1, never past the 32-bit range.
 TEST(TestsDatabaseSchema, SharedCodeRule) {
     testsupport::TempDir dir;
-    const std::string path = testsdb::MakeTestsDb(dir.Path());
+    const std::string path = MakeTestsDb(dir.Path());
     CDatabase db;
     db.OpenEx("DBQ=" + path);
     auto add = [&](const char* name) {

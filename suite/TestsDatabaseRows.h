@@ -1,7 +1,8 @@
 #pragma once
-// Rows of the tests database as they travel through the program: one
+// Rows of the tests database as they travel through both programs: one
 // code-and-name record per lookup table, one test (TAB_PROVE) and one run
 // (TAB_RUN). Plain values that own their texts; copies are whole copies.
+// ProveRowBinding.h lists which TAB_PROVE column each test member holds.
 #include <cstdint>
 #include <string>
 
@@ -33,7 +34,10 @@ struct tagVEICOLO_DB {
     std::string NOME_VEICOLO;
 };
 
-// One TAB_PROVE row without its counter.
+// One TAB_PROVE row without its counter. A new record is a test not yet
+// written: no code (-1), no type, references or lap figures (-1: none known;
+// the analysis program shows -1 as "not known", and both programs set every
+// figure they know before they write a row), both times the current time.
 struct tagPROVA_DB {
     LONG CODICE_PROVA = -1;
     std::string NOME_PROVA;

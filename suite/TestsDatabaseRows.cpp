@@ -1,4 +1,4 @@
-#include "analysis/foundations/TestsDatabaseRows.h"
+#include "suite/TestsDatabaseRows.h"
 
 #include "platform/Clock.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/foundations/ConfigDatabaseSchema.h"
+#include "suite/ConfigDatabaseSchema.h"
 
 #include <algorithm>
 #include <vector>
@@ -63,20 +63,19 @@ std::string TableSql(const char* table, const char* comment, const char* indexes
 } // namespace
 
 std::string BuildSharedConfigTablesSql() {
-    std::string sql =
-        Comment("The configuration database: sensors, base units, display units, unit\n"
-                "conversions, piecewise-linear sensor curves, and sets of sensors and of\n"
-                "display units. These seven tables are read by both programs; the download\n"
-                "program's logger, display, ECU and expansion tables join the same database\n"
-                "from further files of this folder (numbered between and after these ones).\n"
-                "Both programs only read this database.\n"
-                "\n"
-                "This file is made from the descriptor of the shared tables\n"
-                "(analysis/foundations/ConfigDatabaseSchema.h); a test checks that the two agree.\n"
-                "Column types: counter INTEGER PRIMARY KEY AUTOINCREMENT; long, integer and\n"
-                "byte INTEGER (bytes held to 0..255); single REAL; yes/no INTEGER 0/1; text\n"
-                "TEXT. Columns the analysis program does not read (ORDINE_LOGICO,\n"
-                "SCARICABILE_IN_FIRM, ETICHETTA_LOGGER) are the download program's.");
+    std::string sql = Comment("The configuration database: sensors, base units, display units, unit\n"
+                              "conversions, piecewise-linear sensor curves, and sets of sensors and of\n"
+                              "display units. These seven tables are read by both programs; the download\n"
+                              "program's logger, display, ECU and expansion tables join the same database\n"
+                              "from further files of this folder (numbered between and after these ones).\n"
+                              "Both programs only read this database.\n"
+                              "\n"
+                              "This file is made from the descriptor of the shared tables\n"
+                              "(suite/ConfigDatabaseSchema.h); a test checks that the two agree.\n"
+                              "Column types: counter INTEGER PRIMARY KEY AUTOINCREMENT; long, integer and\n"
+                              "byte INTEGER (bytes held to 0..255); single REAL; yes/no INTEGER 0/1; text\n"
+                              "TEXT. Columns the analysis program does not read (ORDINE_LOGICO,\n"
+                              "SCARICABILE_IN_FIRM, ETICHETTA_LOGGER) are the download program's.");
 #define FENNO_SQL_C(kind, name, start, sqlDefault, check, ...)                                               \
     AddColumn(columns, #kind, #name, sqlDefault, check);
 #define FENNO_SQL_A(kind, member, places, count, start, nameExpr, countMember, sqlDefault)                   \

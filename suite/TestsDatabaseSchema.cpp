@@ -1,4 +1,4 @@
-#include "analysis/foundations/TestsDatabaseSchema.h"
+#include "suite/TestsDatabaseSchema.h"
 
 #include "platform/db/ConnectString.h"
 
