@@ -15,7 +15,6 @@
 #include <memory>
 
 #include "platform/ui/ToolkitStyle.h"
-#include "platform/ui/tests/UiTestSupport.h"
 
 namespace {
 
