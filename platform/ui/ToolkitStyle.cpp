@@ -170,4 +170,12 @@ void InstallToolkitStyle() {
     QApplication::setStyle(installed); // the application owns it
 }
 
+std::vector<std::string> ToolkitStylePictures() {
+    std::vector<std::string> paths;
+    for (const auto& [key, pieces] : Pieces())
+        for (const Piece& p : pieces)
+            paths.push_back(p.Path().toStdString());
+    return paths;
+}
+
 } // namespace platform::ui

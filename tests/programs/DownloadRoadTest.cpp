@@ -32,6 +32,7 @@
 #include "platform/Clock.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tools/imagegen/Session.h"
+#include "tests/support/UiTestSupport.h"
 
 using namespace scarvon;
 namespace fs = std::filesystem;
@@ -144,7 +145,7 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
             auto& main = dynamic_cast<CScarvonDlg&>(d);
             EXPECT_EQ(main.GetTimerElapse(kDetectTimer), kDetectPollMs);
             EXPECT_TRUE(main.IsUsbMode());
-            if (c.model == 320) dlui::Screenshot(main, "IDD_SCARVON_DIALOG");
+            if (c.model == 320) testsupport::Screenshot(main, "IDD_SCARVON_DIALOG");
             main.SendMessage(WM_TIMER, kDetectTimer, 0); // finds the logger, runs its dialog
             EXPECT_EQ(main.LastDialogKind(), c.kind);
             EXPECT_TRUE(main.IsDone());
@@ -179,8 +180,8 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
                       std::string(150, 'a') + std::string(49, 'e')); // 199 characters
             comments->TypeText("Dry, 18 \xC2\xB0"
                                "C");
-            if (c.model == 320) dlui::Screenshot(dlg, "IDD_PARGARA_NEW");
-            if (c.model == 311) dlui::Screenshot(dlg, "IDD_PARGARA_NEW_KVT");
+            if (c.model == 320) testsupport::Screenshot(dlg, "IDD_PARGARA_NEW");
+            if (c.model == 311) testsupport::Screenshot(dlg, "IDD_PARGARA_NEW_KVT");
             dlg.GetDlgItemAs<CButton>(IDOK)->Click();
             EXPECT_TRUE(dlg.IsEnded());
             EXPECT_EQ(dlg.GetEndResult(), IDOK);
@@ -190,7 +191,7 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
             modals.Add([&](CDialog& d) {
                 questionShown = true;
                 EXPECT_NE(dynamic_cast<CDlg_ClearMemoryReq*>(&d), nullptr);
-                if (c.model == 320) dlui::Screenshot(d, "IDD_DLG_CLEAR_MEM");
+                if (c.model == 320) testsupport::Screenshot(d, "IDD_DLG_CLEAR_MEM");
                 d.GetDlgItemAs<CButton>(c.clear == Clear::AskYes ? IDOK : IDCANCEL)->Click();
             });
 
@@ -276,7 +277,7 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
         }
         if (c.model == 320) {
             platform::ui::ProcessPendingEvents();
-            dlui::Screenshot(*runManager.view, "RunManagerAfterDownload");
+            testsupport::Screenshot(*runManager.view, "RunManagerAfterDownload");
         }
         runManager.Doc().UnloadRun(static_cast<UINT>(slot), -1);
         EXPECT_EQ(runManager.Doc().GetLoadedCount(), 0);

@@ -1,40 +1,17 @@
-#include "tests/support/UiOutput.h"
 #include "analysis/controls/tests/ControlsTestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-
 #include "platform/ui/Input.h"
-#include "platform/ui/WinApp.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
-class UiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char arg0[] = "fenno_analysis_controls_tests";
-        static char* argv[] = {arg0, nullptr};
-        m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
-    }
-    void TearDown() override { m_session.reset(); }
-
-private:
-    std::unique_ptr<platform::ui::UiSession> m_session;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+// The window session of this test program.
+[[maybe_unused]] ::testing::Environment* const g_env =
+    testsupport::AddUiSession("fenno_analysis_controls_tests");
 
 } // namespace
 
 namespace controlstest {
-
-std::string OutputFolder() {
-    return testsupport::UiOutputFolder();
-}
 
 CRecordingParent::CRecordingParent(std::vector<UINT> messages, CRect rect) {
     CreateChild(nullptr, rect, 0, TRUE);

@@ -1,7 +1,6 @@
 #pragma once
-// The controls' tests: one toolkit application object for the test process
-// (offscreen), a parent window that records what its controls tell it, and
-// the folder screenshots go to.
+// The controls' tests: a parent window that records what its controls tell
+// it. The window session of the test program is started in the .cpp.
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,9 +8,6 @@
 #include "platform/ui/Wnd.h"
 
 namespace controlstest {
-
-// The folder screenshots go to (ui-output/ in the working folder, made when missing).
-std::string OutputFolder();
 
 // A visible top-level window that records the messages of the given ids.
 class CRecordingParent : public CWnd {

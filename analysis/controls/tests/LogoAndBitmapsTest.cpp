@@ -13,6 +13,7 @@
 #include "platform/ui/Picture.h"
 #include "platform/ui/WinApp.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiOutput.h"
 
 using namespace trelvo;
 
@@ -33,7 +34,7 @@ TEST(ProgramBitmaps, StripsHoldOneImageOfSixtyByNineteenPerButtonAndIconsAreDraw
         platform::ui::Picture picture;
         ASSERT_TRUE(picture.LoadFromMemory(bytes));
         EXPECT_EQ(picture.PixelSize(), CSize(60 * images, 19));
-        std::ofstream(controlstest::OutputFolder() + "/toolbar-strip-" + std::to_string(id) + ".bmp",
+        std::ofstream(testsupport::UiOutputFolder() + "/toolbar-strip-" + std::to_string(id) + ".bmp",
                       std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
@@ -124,9 +125,9 @@ TEST(BitmapButtonLogo, PaintsThePictureFittedOrNothingWhenItCannotBeRead) {
         EXPECT_EQ(probe.GetPixel(45, 19) == RGB(200, 30, 30), c.red);
         EXPECT_NE(probe.GetPixel(45, 2), RGB(200, 30, 30)); // above the fitted picture
     }
-    ASSERT_TRUE(logo.SavePicture(controlstest::OutputFolder() + "/BitmapButtonLogo-blank.png"));
+    ASSERT_TRUE(logo.SavePicture(testsupport::UiOutputFolder() + "/BitmapButtonLogo-blank.png"));
     logo.SetPicturePath(path);
-    ASSERT_TRUE(logo.SavePicture(controlstest::OutputFolder() + "/BitmapButtonLogo.png"));
+    ASSERT_TRUE(logo.SavePicture(testsupport::UiOutputFolder() + "/BitmapButtonLogo.png"));
 }
 
 } // namespace

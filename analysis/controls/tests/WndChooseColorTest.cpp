@@ -17,6 +17,7 @@
 #include "platform/ui/MouseMessages.h"
 #include "platform/ui/Seams.h"
 #include "platform/ui/WinApp.h"
+#include "tests/support/UiOutput.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(Swatch, PaintsItsColourWithTheButtonOverItsRightHalf) {
     const QColor left = picture.pixelColor(2, picture.height() / 2);
     EXPECT_EQ(left, QColor(10, 200, 30));
     std::filesystem::create_directories("ui-output");
-    EXPECT_TRUE(swatch.SavePicture("ui-output/WndChooseColor.png"));
+    EXPECT_TRUE(swatch.SavePicture(testsupport::UiOutputFolder() + "/WndChooseColor.png"));
 }
 
 TEST_F(Swatch, ButtonAndDoubleClickChooseAColourAndTellTheParent) {

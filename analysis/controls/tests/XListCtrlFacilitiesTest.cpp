@@ -12,6 +12,7 @@
 #include "platform/ui/Dc.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/WinApp.h"
+#include "tests/support/UiOutput.h"
 
 using trelvo::CTrelvoGlobals;
 using trelvo::CXComboList;
@@ -380,16 +381,16 @@ TEST_F(XListFacilitiesTest, Screenshots) {
     list.EnableRow(3, FALSE);
     list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
     platform::ui::ProcessPendingEvents();
-    ASSERT_TRUE(parent.SavePicture(controlstest::OutputFolder() + "/XListCtrl-facilities.png"));
+    ASSERT_TRUE(parent.SavePicture(testsupport::UiOutputFolder() + "/XListCtrl-facilities.png"));
     list.ClickCell(0, 2);
     ASSERT_NE(list.GetOpenCombo(), nullptr);
     platform::ui::ProcessPendingEvents();
-    ASSERT_TRUE(parent.SavePicture(controlstest::OutputFolder() + "/XListCtrl-combo-open.png"));
+    ASSERT_TRUE(parent.SavePicture(testsupport::UiOutputFolder() + "/XListCtrl-combo-open.png"));
     list.CloseCombo(FALSE);
     list.Header().m_bVertical = TRUE;
     list.Header().Invalidate();
     platform::ui::ProcessPendingEvents();
-    ASSERT_TRUE(parent.SavePicture(controlstest::OutputFolder() + "/XListCtrl-vertical-header.png"));
+    ASSERT_TRUE(parent.SavePicture(testsupport::UiOutputFolder() + "/XListCtrl-vertical-header.png"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/ui/Dc.h"
+#include "tests/support/UiOutput.h"
 
 using trelvo::CTrelvoGlobals;
 using trelvo::CXListCtrl;
@@ -260,7 +261,7 @@ TEST_F(XListCtrlTest, SelectedRowsTakeTheSelectionColoursAndAScreenshotIsSaved) 
     CRect span;
     ASSERT_TRUE(list.GetItemRect(0, &span, LVIR_BOUNDS));
     EXPECT_EQ(span.Width(), 60 + 60 + 110 + 110 + 110);
-    EXPECT_TRUE(parent.SavePicture(controlstest::OutputFolder() + "/XListCtrl.png"));
+    EXPECT_TRUE(parent.SavePicture(testsupport::UiOutputFolder() + "/XListCtrl.png"));
 }
 
 } // namespace

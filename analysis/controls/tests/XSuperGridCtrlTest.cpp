@@ -19,10 +19,6 @@ using namespace trelvo;
 using Item = CXSuperGridCtrl::CTreeItem;
 using Info = CXSuperGridCtrl::CItemInfo;
 
-std::string OutputFolder() {
-    return testsupport::UiOutputFolder();
-}
-
 // A grid that copies infos on a drop, answers the info's image and can refuse expansion.
 class TestGrid : public CXSuperGridCtrl {
 public:
@@ -612,7 +608,7 @@ TEST_F(GridTest, ScreenshotWhileDragging) {
     m_grid.UserBeginDrag(2, CellPoint(2, 0)); // a2
     m_grid.UserMouse(WM_MOUSEMOVE, MK_LBUTTON, CellPoint(4, 1));
     platform::ui::ProcessPendingEvents();
-    ASSERT_TRUE(m_parent.SavePicture(OutputFolder() + "/tree-grid-dragging.png"));
+    ASSERT_TRUE(m_parent.SavePicture(testsupport::UiOutputFolder() + "/tree-grid-dragging.png"));
     m_grid.UserMouse(WM_LBUTTONUP, 0, CellPoint(4, 1));
 }
 
@@ -620,7 +616,7 @@ TEST_F(GridTest, Screenshot) {
     m_grid.SelectTreeItem(a1x);
     m_grid.ExpandItem(B, m_grid.GetRowOfItem(B));
     platform::ui::ProcessPendingEvents();
-    const std::string path = OutputFolder() + "/tree-grid.png";
+    const std::string path = testsupport::UiOutputFolder() + "/tree-grid.png";
     ASSERT_TRUE(m_parent.SavePicture(path));
     EXPECT_GT(m_grid.m_nPaintCount, 0);
 }

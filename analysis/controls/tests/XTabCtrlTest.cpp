@@ -5,6 +5,7 @@
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/ui/Dc.h"
+#include "tests/support/UiOutput.h"
 
 using trelvo::CTrelvoGlobals;
 using trelvo::CXTabCtrl;
@@ -177,7 +178,7 @@ TEST_F(XTabCtrlTest, DrawsTheCrossGreyOrHotAndTheHotSelectedTextRed) {
     tabs.SetCurSel(0);
     platform::ui::SimulateMouse(&tabs, WM_MOUSEMOVE, CloseZoneCentre(2));
     tabs.SendMessage(WM_TIMER, CXTabCtrl::kPollTimer);
-    EXPECT_TRUE(parent.SavePicture(controlstest::OutputFolder() + "/XTabCtrl.png"));
+    EXPECT_TRUE(parent.SavePicture(testsupport::UiOutputFolder() + "/XTabCtrl.png"));
 }
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "tests/support/UiOutput.h"
 #include "analysis/dialogs/tests/DialogTestSupport.h"
 
 #include <QApplication>
@@ -9,29 +8,16 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/WinApp.h"
 #include "tests/support/ShippedSql.h"
+#include "tests/support/UiTestSupport.h"
 
 void RegisterAnalysisDialogTemplatesEmbedded();
 
 namespace {
 
-class DialogEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char arg0[] = "fenno_analysis_dialogs_tests";
-        static char* argv[] = {arg0, nullptr};
-        m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
-        RegisterAnalysisDialogTemplatesEmbedded();
-    }
-    void TearDown() override { m_session.reset(); }
-
-private:
-    std::unique_ptr<platform::ui::UiSession> m_session;
-};
-[[maybe_unused]] ::testing::Environment* const g_env =
-    ::testing::AddGlobalTestEnvironment(new DialogEnvironment);
+// The window session of this test program, with the dialogs' templates.
+[[maybe_unused]] ::testing::Environment* const g_env = testsupport::AddUiSession(
+    "fenno_analysis_dialogs_tests", [] { RegisterAnalysisDialogTemplatesEmbedded(); });
 
 std::string Quoted(const std::string& text) {
     std::string out = "'";
@@ -49,7 +35,7 @@ namespace dialogtest {
 INT_PTR RunScripted(CDialog& dialog, std::function<void(CDialog&)> script) {
     platform::ui::ScriptedModalDialogs modal;
     modal.Add(std::move(script));
-    ScopedModalRunner runner(modal);
+    testsupport::ScopedModalRunner runner(modal);
     return dialog.DoModal();
 }
 
@@ -142,16 +128,13 @@ void TypeAndLeave(CDialog& dialog, int id, const std::string& text) {
     edit->LeaveFocus();
 }
 
-std::string Screenshot(CWnd& wnd, const std::string& name) {
-    const std::string folder = testsupport::UiOutputFolder();
-    const std::string path = folder + "/" + name + ".png";
+std::string DialogScreenshot(CWnd& wnd, const std::string& name) {
     // At the template's size, grown where the texts need more, as it is shown.
     if (QWidget* w = wnd.GetSafeHwnd()) {
         if (w->layout()) w->layout()->activate();
         w->resize(w->size().expandedTo(w->minimumSize()));
     }
-    EXPECT_TRUE(wnd.SavePicture(path)) << path;
-    return path;
+    return testsupport::Screenshot(wnd, name);
 }
 
 } // namespace dialogtest

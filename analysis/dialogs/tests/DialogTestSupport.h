@@ -63,13 +63,8 @@ QWidget* Control(CDialog& dialog, int id);
 // Leaves a box as the user would, after typing text into it.
 void TypeAndLeave(CDialog& dialog, int id, const std::string& text);
 
-// Saves the dialog's picture in ui-output/; gives the path.
-std::string Screenshot(CWnd& wnd, const std::string& name);
-
-class ScopedModalRunner {
-public:
-    explicit ScopedModalRunner(platform::ui::IModalRunner& r) { platform::ui::SetModalRunner(&r); }
-    ~ScopedModalRunner() { platform::ui::SetModalRunner(nullptr); }
-};
+// A dialog's screenshot (testsupport::Screenshot) at the template's size,
+// grown where the texts need more, as the dialog is shown.
+std::string DialogScreenshot(CWnd& wnd, const std::string& name);
 
 } // namespace dialogtest

@@ -5,6 +5,7 @@
 
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
 #include "platform/ui/MouseMessages.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST_F(About, ShowsTheProgramReleaseAndCreditsAndTheLinkOpensTheSite) {
         EXPECT_EQ(about.Link().GetWindowText(), GetMakerSiteText());
         ASSERT_NE(about.Link().GetFont(), nullptr);
         EXPECT_EQ(about.Link().GetFont()->Log().lfUnderline, 1);
-        EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_ABOUTBOX_en").empty());
+        EXPECT_FALSE(testsupport::Screenshot(d, "IDD_ABOUTBOX_en").empty());
         platform::ui::SimulateClick(about.Link(), CPoint(5, 5));
         d.GetDlgItemAs<CButton>(IDOK)->Click();
     });
@@ -44,7 +45,7 @@ TEST_F(About, TitleStaysTheProgramNameWhateverTheLanguage) {
         EXPECT_EQ(d.GetDlgItemText(IDC_STATIC_CREDITS),
                   std::string("Entwickelt von:\n\n") + kDeveloper +
                       "\n\nund der gesamten Mannschaft der Qir-Softwareentwicklung.");
-        EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_ABOUTBOX_de").empty());
+        EXPECT_FALSE(testsupport::Screenshot(d, "IDD_ABOUTBOX_de").empty());
     });
     dlg.DoModal();
 }

@@ -9,6 +9,7 @@
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
 #include "analysis/foundations/QirGestioneUtility.h"
 #include "platform/Drives.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST_F(FindManuals, ComposesTheExplanationsAndShowsThemInTheCurrentLanguage) {
             "Acrobat Reader (TM) is supplied with Qir CD_ROM and is freely downloadable from Adobe (TM) "
             "website. On Qir CD-ROM you can find the latest Acrobat Reader at the moment of Trelvo release, "
             "on Adobe website you may find the latest available.");
-        EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_DIALOG_FIND_MANUALS_en").empty());
+        EXPECT_FALSE(testsupport::Screenshot(d, "IDD_DIALOG_FIND_MANUALS_en").empty());
     });
     dlg.DoModal();
 
@@ -73,7 +74,7 @@ TEST_F(FindManuals, ComposesTheExplanationsAndShowsThemInTheCurrentLanguage) {
     Script([&](CDialog& d) {
         EXPECT_EQ(d.GetWindowText(), "Handbücher suchen und installieren...");
         EXPECT_EQ(d.GetDlgItemText(IDC_STATIC_EXPLAIN_WEB).rfind("Klicken Sie unten", 0), 0u);
-        EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_DIALOG_FIND_MANUALS_de").empty());
+        EXPECT_FALSE(testsupport::Screenshot(d, "IDD_DIALOG_FIND_MANUALS_de").empty());
     });
     german.DoModal();
 }

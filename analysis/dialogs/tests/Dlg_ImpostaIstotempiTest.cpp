@@ -6,6 +6,7 @@
 
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
 #include "analysis/foundations/LapTimeAnalysisSettings.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(SplitSettings, OpensWithTheGivenValuesAndGivesThemBackAfterOk) {
             EXPECT_EQ(Dlg(d).SwatchAt(which).GetDlgCtrlID(), CDlg_ImpostaIstotempi::SwatchId(which));
         }
         EXPECT_EQ(d.GetTimerElapse(kTimer), kTimerMs);
-        EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_DIALOG_IMPOSTA_LAPTIMES_en").empty());
+        EXPECT_FALSE(testsupport::Screenshot(d, "IDD_DIALOG_IMPOSTA_LAPTIMES_en").empty());
 
         Type(d, IDC_EDIT_ROWS, "60");
         d.GetDlgItemAs<CButton>(IDC_RADIO_DIFFERENCES)->Click();
@@ -151,7 +152,7 @@ TEST_F(SplitSettings, GermanTextsAndTheJapaneseFont) {
     Script([&](CDialog& d) {
         EXPECT_EQ(d.GetWindowText(), "Einstellungen der Rundenzeitanalyse");
         EXPECT_EQ(d.GetDlgItemText(1711), "Histogramm: Vordergrund der Bestzeit");
-        EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_DIALOG_IMPOSTA_LAPTIMES_de").empty());
+        EXPECT_FALSE(testsupport::Screenshot(d, "IDD_DIALOG_IMPOSTA_LAPTIMES_de").empty());
         EXPECT_EQ(d.GetDlgItem(IDC_EDIT_ROWS)->GetFont(), nullptr);
     });
     dlg->DoModal();

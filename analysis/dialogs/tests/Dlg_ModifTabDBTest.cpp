@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(ModifTabDB, OpensSortedOnTheFirstValueWithItsTestsAndTitle) {
         Name(d).TypeText("Zeta");
         Tick(d);
         EXPECT_TRUE(Enabled(d, IDC_BUTTON_ADD));
-        EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_MODIFICA_TAB_DB_en").empty());
+        EXPECT_FALSE(testsupport::Screenshot(d, "IDD_MODIFICA_TAB_DB_en").empty());
         d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
     EXPECT_EQ(dlg.RunModal(&tests), IDCANCEL);
@@ -352,7 +353,7 @@ TEST_F(ModifTabDB, GermanTextsFitTheDialog) {
         EXPECT_EQ(d.GetWindowText(), "Fahrzeug");
         EXPECT_EQ(d.GetDlgItemText(IDC_BUTTON_DELETE), ">> Ausgewählten Datenbankwert löschen");
         EXPECT_EQ(d.GetDlgItemText(IDCANCEL), "&Abbrechen");
-        EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_MODIFICA_TAB_DB_de").empty());
+        EXPECT_FALSE(testsupport::Screenshot(d, "IDD_MODIFICA_TAB_DB_de").empty());
     });
     dlg.RunModal(&tests);
 }

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_F(Preferences, ShowsTheMembersAndGivesThemBackAfterOk) {
         EXPECT_EQ(d.GetDlgItemText(IDC_EDIT_TEAM_NAME), "Scuderia Fenno");
         EXPECT_EQ(d.GetDlgItemText(IDC_EDIT_TEAM_INFO), "Line one\r\nLine two"); // a text box's line ends
         EXPECT_EQ(Dlg(d).Picture().GetPicturePath(), logo);
-        EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_PREFERENCES_en").empty());
+        EXPECT_FALSE(testsupport::Screenshot(d, "IDD_PREFERENCES_en").empty());
         d.GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_NAME)->TypeText("Team Qir");
         d.GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_INFO)->TypeText("Kart\nclass 125\nrookies");
         d.GetDlgItemAs<CButton>(IDOK)->Click();
@@ -94,7 +95,7 @@ TEST_F(Preferences, GermanTextsAndTheJapaneseFont) {
             EXPECT_EQ(d.GetWindowText(), "Persönliche Einstellungen des Rennteams");
             EXPECT_EQ(d.GetDlgItemText(IDC_BUTTON_CHOOSE_PICTURE), "Bild aus einer Datei auswählen...");
             EXPECT_EQ(d.GetDlgItem(IDC_EDIT_TEAM_NAME)->GetFont(), nullptr);
-            EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_PREFERENCES_de").empty());
+            EXPECT_FALSE(testsupport::Screenshot(d, "IDD_PREFERENCES_de").empty());
         });
         dlg.DoModal();
     }

@@ -6,6 +6,7 @@
 
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
 #include "platform/ui/MouseMessages.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -26,13 +27,13 @@ TEST_F(SelLanguage, ClickingGermanShowsGermanAtOnceAndOkAnnouncesTheRestartInGer
     Script([&](CDialog& d) {
         EXPECT_EQ(Dlg(d).GetCheckedRow(), kItalianRow);
         EXPECT_EQ(d.GetWindowText(), "Language selection"); // no Italian texts: English
-        EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_SELLINGUA_en").empty());
+        EXPECT_FALSE(testsupport::Screenshot(d, "IDD_SELLINGUA_en").empty());
         ClickRadio(d, kGermanRow);
         EXPECT_EQ(languages.GetLanguage(), dialogstest::kGerman);
         EXPECT_EQ(Dlg(d).GetCheckedRow(), kGermanRow);
         EXPECT_EQ(d.GetWindowText(), "Auswahl der Sprache des Programms");
         EXPECT_EQ(d.GetDlgItemText(kRadioIds[6]), "Portugiesisch (Brasilien und Portugal)");
-        EXPECT_FALSE(dialogstest::Screenshot(d, "IDD_SELLINGUA_de").empty());
+        EXPECT_FALSE(testsupport::Screenshot(d, "IDD_SELLINGUA_de").empty());
         d.GetDlgItemAs<CButton>(IDOK)->Click();
     });
     EXPECT_EQ(dlg.RunModal(&languages), IDOK);

@@ -310,14 +310,14 @@ TEST(LapDialogs, TextsOfTheLanguage) {
                 EXPECT_EQ(d.GetDlgItemText(L::IDC_TITLE), "Test A  -  Runde 7  -  00.40.250");
                 EXPECT_EQ(d.GetDlgItemText(L::IDC_BOTTOM_LABEL), "Letzter Abschnitt der Runde");
             }
-            Screenshot(d, "analysis-lap-settings-" + suffix);
+            DialogScreenshot(d, "analysis-lap-settings-" + suffix);
         });
         CCountingView view;
         E enab(laps.run, 0, FALSE, &view, &folder.languages);
         RunScripted(enab, [&](CDialog& d) {
             enab.m_listLaps.ClickCell(1, CXListCtrlRunLaps::kCheckColumn);
             d.SendMessage(WM_TIMER, E::kApplyTimer);
-            Screenshot(d, "analysis-enable-laps-" + suffix);
+            DialogScreenshot(d, "analysis-enable-laps-" + suffix);
         });
         enab.m_listLaps.m_nLapsChanged = 0;
         laps.run.EnableLap(1, TRUE);

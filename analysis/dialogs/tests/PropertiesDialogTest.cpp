@@ -6,6 +6,7 @@
 #include "analysis/dialogs/Dlg_ModifTabDB.h"
 #include "analysis/dialogs/Dlg_Properties.h"
 #include "analysis/dialogs/tests/DialogTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 using namespace trelvo;
 using namespace dialogtest;
@@ -237,7 +238,7 @@ TEST(PropertiesDialog, AddOpensTheDatabaseManagerOnTheBoxsTable) {
         d.SendMessage(WM_COMMAND, MAKEWPARAM(modif_tab_db::IDC_BUTTON_ADD, BN_CLICKED), 0);
         d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
-    ScopedModalRunner runner(modal);
+    testsupport::ScopedModalRunner runner(modal);
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(modal.Shown().size(), 2u);
     EXPECT_EQ(dlg.m_strNomePilota, "Carla");
@@ -286,8 +287,8 @@ TEST(PropertiesDialog, EmptyTablesLeaveTheDefaultsAndScreenshots) {
         P dlg(info, championship, nullptr, &folder.tests, &folder.languages);
         RunScripted(dlg, [&](CDialog& d) {
             if (language == kGerman) EXPECT_EQ(d.GetDlgItemText(1111), "Bezeichnung (erforderlich):");
-            Screenshot(d,
-                       language == kGerman ? "analysis-test-information-de" : "analysis-test-information-en");
+            DialogScreenshot(d,
+                             language == kGerman ? "analysis-test-information-de" : "analysis-test-information-en");
         });
     }
     folder.languages.SetLanguage(kJapanese);

@@ -199,7 +199,7 @@ TEST(WeatherConditionDialog, TextsFontAndPicturesOfTheLanguage) {
             EXPECT_EQ(d.GetWindowText(), "Weather condition");
             EXPECT_EQ(d.GetDlgItemText(1747), "Corrected Air Factor");
             EXPECT_EQ(d.GetDlgItemText(W::IDC_PICTURE_SUNNY), ""); // only the place of a picture
-            Screenshot(d, "analysis-weather-en");
+            DialogScreenshot(d, "analysis-weather-en");
         });
         EXPECT_FALSE(dlg.m_font.IsCreated());
     }
@@ -210,7 +210,7 @@ TEST(WeatherConditionDialog, TextsFontAndPicturesOfTheLanguage) {
             EXPECT_EQ(d.GetWindowText(), "Wetterbedingungen des Laufs");
             EXPECT_EQ(d.GetDlgItemText(1747), "Korrigierter Luftdichtefaktor");
             EXPECT_EQ(d.GetDlgItemText(IDOK), "Übernehmen");
-            const std::string path = Screenshot(d, "analysis-weather-de");
+            const std::string path = DialogScreenshot(d, "analysis-weather-de");
             // The sunny picture is drawn where its static stands.
             QImage shot(QString::fromStdString(path));
             CRect r, dr;
@@ -340,7 +340,7 @@ TEST(GeneralInfoDialog, TextsAndDateOrderOfTheLanguage) {
     const tagZOZ_RUN run = GeneralRun();
     {
         G dlg(run, 0, nullptr, &folder.languages);
-        RunScripted(dlg, [](CDialog& d) { Screenshot(d, "analysis-general-info-en"); });
+        RunScripted(dlg, [](CDialog& d) { DialogScreenshot(d, "analysis-general-info-en"); });
     }
     folder.languages.SetLanguage(kGerman);
     G dlg(run, 0, nullptr, &folder.languages);
@@ -350,7 +350,7 @@ TEST(GeneralInfoDialog, TextsAndDateOrderOfTheLanguage) {
         EXPECT_EQ(d.GetDlgItemText(G::IDC_EVENT_DATE), "Fri 03 07 2009"); // day first
         TypeAndLeave(d, G::IDC_EVENT_DATE, "25 12 2010");
         EXPECT_EQ(d.GetDlgItemText(G::IDC_EVENT_DATE), "Sat 25 12 2010");
-        Screenshot(d, "analysis-general-info-de");
+        DialogScreenshot(d, "analysis-general-info-de");
     });
     folder.languages.SetLanguage(kJapanese);
     G japanese(run, 0, nullptr, &folder.languages);

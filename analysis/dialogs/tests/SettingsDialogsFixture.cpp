@@ -1,37 +1,14 @@
-#include "tests/support/UiOutput.h"
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
 
-#include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/ui/WinApp.h"
 #include "platform/ui/Wnd.h"
 #include "tests/support/ShippedSql.h"
-
-void RegisterAnalysisDialogTemplatesEmbedded();
+#include "tests/support/UiTestSupport.h"
 
 namespace {
-
-// One window-layer session for the test process (unless another part of the
-// test program made one already).
-class UiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char arg0[] = "fenno_analysis_dialogs_tests";
-            static char* argv[] = {arg0, nullptr};
-            m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
-        }
-        RegisterAnalysisDialogTemplatesEmbedded();
-    }
-    void TearDown() override { m_session.reset(); }
-
-private:
-    std::unique_ptr<platform::ui::UiSession> m_session;
-};
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
 
 // German texts, longer than the English ones, for the dialogs of these tests.
 const char* const kGermanTexts = R"SQL(
@@ -120,15 +97,6 @@ INSERT INTO [APPLICATION_WISE] (CONTROL_ID, CONTROL_NAME, ENGLISH_STRING, GERMAN
 
 namespace dialogstest {
 
-std::string OutputFolder() {
-    return testsupport::UiOutputFolder();
-}
-
-std::string Screenshot(CWnd& wnd, const std::string& name) {
-    const std::string path = OutputFolder() + "/" + name + ".png";
-    return wnd.SavePicture(path) ? path : std::string();
-}
-
 DialogFixture::DialogFixture() : env("FENNO_PROGRAM_FOLDER", dir.Path().c_str()) {
     for (const char* folder : {"DATA", "DATABASE", "LANGUAGES", "HELP"})
         std::filesystem::create_directory(dir.File(folder));
@@ -187,10 +155,7 @@ void DialogFixture::Script(std::function<void(CDialog&)> script) {
 }
 
 std::vector<std::string> DialogFixture::BoxTexts() const {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.Boxes())
-        texts.push_back(box.text);
-    return texts;
+    return testsupport::BoxTexts(boxes);
 }
 
 } // namespace dialogstest

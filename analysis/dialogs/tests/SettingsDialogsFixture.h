@@ -1,10 +1,10 @@
 #pragma once
 // Test-side helpers of the settings, language, manuals, About and Database
-// manager dialogs: one offscreen window-layer session with the dialogs'
-// templates, a program folder of its own with the tests and language
+// manager dialogs: a program folder of its own with the tests and language
 // databases built from their SQL (the language database gets German texts,
 // longer than the English ones, for the screenshots), scripted modal
-// dialogs, common dialogs, message boxes and shell, and screenshots.
+// dialogs, common dialogs, message boxes and shell. Screenshots through
+// dialogtest::DialogScreenshot.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,11 +23,6 @@ class CDialog;
 class CWnd;
 
 namespace dialogstest {
-
-// The folder screenshots go to (FENNO_UI_OUTPUT_DIR, else ui-output/ here).
-std::string OutputFolder();
-// Saves the window's picture as PNG in the output folder; gives the path (empty on failure).
-std::string Screenshot(CWnd& wnd, const std::string& name);
 
 // The language numbers used by the tests.
 inline constexpr DWORD kEnglish = 1;

@@ -51,7 +51,8 @@ TEST(ShippedSkyPictures, TheWeatherDialogShowsTheFourSkiesOfTheProgramFolder) {
         folder.languages.SetLanguage(language);
         W dlg(run, 0, nullptr, &folder.languages);
         RunScripted(dlg, [&](CDialog& d) {
-            const std::string path = Screenshot(d, "analysis-weather-skies-" + std::to_string(language));
+            const std::string path =
+                DialogScreenshot(d, "analysis-weather-skies-" + std::to_string(language));
             const QImage shot(QString::fromStdString(path));
             CRect dr;
             d.GetWindowRect(&dr);

@@ -33,10 +33,6 @@ namespace fs = std::filesystem;
 using testsupport::ScopedEnv;
 using namespace trelvo;
 
-std::string OutputFolder() {
-    return testsupport::UiOutputFolder();
-}
-
 using shelltest::WaitFor;
 
 class MainFrameBarsTest : public shelltest::SessionSuite<::testing::Test> {
@@ -143,7 +139,7 @@ TEST_F(MainFrameBarsTest, ViewBarsShowJustRightOfTheMainBarAndTheLogoKeepsClearO
     EXPECT_EQ(r.left, dock.right - 90 - GetSystemMetrics(SM_CXEDGE));
     EXPECT_EQ(r.top, dock.top);
     EXPECT_TRUE(logo.IsWindowVisible());
-    const std::string png = OutputFolder() + "/FennoTrelvo-toolbars-and-logo.png";
+    const std::string png = testsupport::UiOutputFolder() + "/FennoTrelvo-toolbars-and-logo.png";
     ASSERT_TRUE(frame->SavePicture(png));
 
     // Narrow enough for the bars to reach the logo: it hides; wide again: it comes back at the right end.
@@ -286,7 +282,7 @@ TEST_F(MainFrameBarsTest, TheCloseMarkUnloadsTheRunOfItsOwnTab) {
     EXPECT_EQ(slot, 0);
     doc->Slots().SyncLapTabs(lapTabs, 0, kHintRunsUnloaded);
     EXPECT_EQ(tabs.GetItemCount(), count - 1);
-    ASSERT_TRUE(view.SavePicture(OutputFolder() + "/XTabCtrl-run-tabs.png"));
+    ASSERT_TRUE(view.SavePicture(testsupport::UiOutputFolder() + "/XTabCtrl-run-tabs.png"));
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include "analysis/dialogs/Dlg_Preferences.h"
 #include "analysis/dialogs/Dlg_SelLanguage.h"
 #include "analysis/foundations/QirGestioneLingue.h"
@@ -26,20 +24,11 @@ using namespace trelvo;
 const std::string kNamePlaceholder = "To insert your name here use menu File->preferences.";
 const std::string kInfoPlaceholder = "To insert information here use menu File->preferences.";
 
-class MainFrameCommands : public ::testing::Test {
+class MainFrameCommands : public shelltest::SessionSuite<::testing::Test> {
 protected:
     static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "FennoTrelvo";
-            static char* argv[] = {name, nullptr};
-            s_session = new platform::ui::UiSession(argc, argv);
-        }
+        shelltest::SessionSuite<::testing::Test>::SetUpTestSuite();
         RegisterAnalysisDialogTemplatesEmbedded();
-    }
-    static void TearDownTestSuite() {
-        delete s_session;
-        s_session = nullptr;
     }
     void SetUp() override {
         platform::ui::SetModalRunner(&modal);
@@ -61,7 +50,6 @@ protected:
         return GetPrivateProfileString(section, key, "<missing>", GetMainIniPath());
     }
 
-    static inline platform::ui::UiSession* s_session = nullptr;
     shelltest::ProgramFolder folder;
     platform::ScriptedMessageBoxes boxes;
     platform::ScopedMessageBoxHandler boxGuard{boxes};

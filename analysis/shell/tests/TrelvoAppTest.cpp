@@ -33,10 +33,6 @@ namespace fs = std::filesystem;
 using testsupport::ScopedEnv;
 using namespace trelvo;
 
-std::string OutputFolder() {
-    return testsupport::UiOutputFolder();
-}
-
 using shelltest::WaitFor;
 
 class TrelvoAppTest : public shelltest::SessionSuite<::testing::Test> {
@@ -106,7 +102,7 @@ TEST_F(TrelvoAppTest, StartsToTheMainFrameWithTheSampleRunLoaded) {
     frame->ShowWindow(SW_SHOWNORMAL);
     frame->MoveWindow(0, 0, 1024, 640);
     platform::ui::ProcessPendingEvents();
-    const std::string png = OutputFolder() + "/FennoTrelvo-main-frame.png";
+    const std::string png = testsupport::UiOutputFolder() + "/FennoTrelvo-main-frame.png";
     ASSERT_TRUE(frame->SavePicture(png));
     std::cout << "screenshot: " << png << "\n";
 

@@ -11,6 +11,7 @@
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ protected:
     }
     void TearDown() override { m_doc.reset(); }
 
-    std::vector<std::string> BoxTexts() const {
-        std::vector<std::string> out;
-        for (const auto& b : m_boxes.Boxes())
-            out.push_back(b.text);
-        return out;
-    }
+    std::vector<std::string> BoxTexts() const { return testsupport::BoxTexts(m_boxes); }
     // Adds the test row and run rows of a run file, as the Run manager does.
     LONG AddTestRows(const std::string& path, const std::vector<LONG>& runIds) {
         const platform::PathParts parts = platform::SplitPath(path);

@@ -12,6 +12,7 @@
 #include "analysis/views/tests/RunManagerTestSupport.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiOutput.h"
 
 namespace rmtest {
 namespace {
@@ -52,7 +53,7 @@ TEST_F(RunLapsAppTest, LoadingOpensTheViewAndItsUnloadClosesIt) {
     frame->ShowWindow(SW_SHOWNORMAL);
     frame->MoveWindow(0, 0, 1100, 640);
     platform::ui::ProcessPendingEvents();
-    EXPECT_TRUE(frame->SavePicture(OutputFolder() + "/FennoTrelvo-run-laps.png"));
+    EXPECT_TRUE(frame->SavePicture(testsupport::UiOutputFolder() + "/FennoTrelvo-run-laps.png"));
     frame->SendMessage(WM_COMMAND, ID_LAPS_HIDE_ALL);
     EXPECT_EQ(view->m_histogram1.GetBarCount(), 0);
 

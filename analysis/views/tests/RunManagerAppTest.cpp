@@ -16,6 +16,7 @@
 #include "analysis/views/tests/RunManagerTestSupport.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiOutput.h"
 
 namespace rmtest {
 namespace {
@@ -68,13 +69,13 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     frame->ShowWindow(SW_SHOWNORMAL);
     frame->MoveWindow(0, 0, 1100, 640);
     platform::ui::ProcessPendingEvents();
-    const std::string png = OutputFolder() + "/FennoTrelvo-run-manager.png";
+    const std::string png = testsupport::UiOutputFolder() + "/FennoTrelvo-run-manager.png";
     ASSERT_TRUE(frame->SavePicture(png));
     // The Lap split analysis of the generated sample run, in the program.
     for (CView* other : doc->Views())
         if (dynamic_cast<CViewFormIstotempi*>(other)) frame->MDIActivate(other->GetParentFrame());
     platform::ui::ProcessPendingEvents();
-    ASSERT_TRUE(frame->SavePicture(OutputFolder() + "/FennoTrelvo-split-analysis.png"));
+    ASSERT_TRUE(frame->SavePicture(testsupport::UiOutputFolder() + "/FennoTrelvo-split-analysis.png"));
 
     // The document closes with its Run manager.
     frame->GetChildFrames().front()->SendMessage(WM_CLOSE);

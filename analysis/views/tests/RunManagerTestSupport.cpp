@@ -1,36 +1,20 @@
-#include "tests/support/UiOutput.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/Folders.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace rmtest {
 
 namespace {
 
-class UiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char arg0[] = "fenno_analysis_views_tests";
-        static char* argv[] = {arg0, nullptr};
-        m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
-        trelvo::InstallRunManagerView();
-    }
-    void TearDown() override { m_session.reset(); }
-
-private:
-    std::unique_ptr<platform::ui::UiSession> m_session;
-};
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+// The window session of this test program, with the Run manager view installed.
+[[maybe_unused]] ::testing::Environment* const g_env =
+    testsupport::AddUiSession("fenno_analysis_views_tests", [] { trelvo::InstallRunManagerView(); });
 
 } // namespace
-
-std::string OutputFolder() {
-    return testsupport::UiOutputFolder();
-}
 
 void RunManagerTest::SetUp() {
     platform::ui::SetCommonDialogs(&m_dialogs);
@@ -132,10 +116,7 @@ int RunManagerTest::CountRows(const std::string& table, LONG test) {
 }
 
 std::vector<std::string> RunManagerTest::BoxTexts() const {
-    std::vector<std::string> out;
-    for (const auto& b : m_boxes.Boxes())
-        out.push_back(b.text);
-    return out;
+    return testsupport::BoxTexts(m_boxes);
 }
 
 void RunManagerTest::Select(const std::vector<int>& rows) {

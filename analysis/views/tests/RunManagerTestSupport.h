@@ -20,9 +20,6 @@
 
 namespace rmtest {
 
-// The folder screenshots go to (made when missing).
-std::string OutputFolder();
-
 // The document's hints reach the one view under test; closing the run views
 // is counted (the view itself stays, as the test owns it).
 class ForwardingViews : public trelvo::ITrelvoDocViews {

@@ -13,6 +13,7 @@
 #include "platform/Folders.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/ui/Menu.h"
+#include "tests/support/UiOutput.h"
 
 namespace rmtest {
 namespace {
@@ -401,7 +402,7 @@ TEST_F(RunManagerTest, ScreenshotWithAFewHundredTests) {
     EXPECT_EQ(Tests().GetItemCount(), 900);
     Select({4});
     platform::ui::ProcessPendingEvents();
-    const std::string png = OutputFolder() + "/run-manager.png";
+    const std::string png = testsupport::UiOutputFolder() + "/run-manager.png";
     ASSERT_TRUE(m_parent->SavePicture(png));
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
 }

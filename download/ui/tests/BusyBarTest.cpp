@@ -4,14 +4,16 @@
 
 #include "download/ui/TqBusyProgressCtrl.h"
 #include "download/ui/XButton_Zkt.h"
-#include "download/ui/tests/DownloadUiSupport.h"
+#include "download/ui/tests/DownloadUiFixture.h"
 #include "platform/ui/Dc.h"
+#include "tests/support/UiTestSupport.h"
+#include "tests/support/UiOutput.h"
 
 using namespace scarvon;
 
 namespace {
 
-class BusyBarTest : public dluitest::ProgramFolderTest {
+class BusyBarTest : public dlui::ProgramFolderTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(host.CreateChild(nullptr, CRect(0, 0, 330, 40), 0));
@@ -120,7 +122,7 @@ TEST_F(BusyBarTest, TheAnimationThreadEndsWithTheControl) {
         }
         EXPECT_NE(bar.GetPosition(), before);
         platform::ui::ProcessPendingEvents();
-        dluitest::Screenshot(bar, "busy-bar");
+        testsupport::Screenshot(bar, "busy-bar");
         bar.StartAnimation(); // a second start ends the first thread
         EXPECT_TRUE(bar.IsAnimating());
         // Destroyed while animating: the thread is joined first (ASan would see it otherwise).
@@ -190,8 +192,8 @@ TEST_F(XButtonTest, DrawsTheFaceForEachLook) {
     EXPECT_EQ(button.m_crFaceCurrent, kSysBtnFace);
     EXPECT_EQ(button.m_crTextCurrent, kSysGrayText);
     EXPECT_EQ(button.m_nEdge, EDGE_RAISED);
-    up.SavePng(dluitest::OutputFolder() + "/xbutton-up.png");
-    down.SavePng(dluitest::OutputFolder() + "/xbutton-down.png");
+    up.SavePng(testsupport::UiOutputFolder() + "/xbutton-up.png");
+    down.SavePng(testsupport::UiOutputFolder() + "/xbutton-down.png");
     // Without an icon the icon size becomes 0 and stays so; borders beyond the radii are cut.
     button.m_bShowIcon = 0;
     button.m_nBorder = 50;

@@ -25,6 +25,7 @@
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tools/imagegen/LoggerMemory.h"
 #include "tools/imagegen/Session.h"
+#include "tests/support/UiTestSupport.h"
 
 using namespace scarvon;
 namespace fs = std::filesystem;
@@ -117,7 +118,7 @@ TEST_F(DownloadDialogs, LookupEditorAddsRenamesAndProtectsTheDefault) {
 
     modals.Add([&](CDialog& d) {
         auto& ed = dynamic_cast<CDlg_ModifTabDB&>(d);
-        dlui::Screenshot(ed, "IDD_MODIFICA_TAB_DB");
+        testsupport::Screenshot(ed, "IDD_MODIFICA_TAB_DB");
         EXPECT_EQ(ed.GetWindowText(), "Vehicle");
         EXPECT_EQ(ed.Values().GetCount(), 2);
         EXPECT_EQ(ed.Values().GetCurSel(), 0);
@@ -398,7 +399,7 @@ TEST_F(DownloadDialogs, RecoveryModeSavesALoadedImage) {
     common.AddOpenFiles({saved});
     modals.Add([&](CDialog& d) {
         auto& main = dynamic_cast<CScarvonDlg&>(d);
-        dlui::Screenshot(main, "IDD_SCARVON_DIALOG_RECOVER");
+        testsupport::Screenshot(main, "IDD_SCARVON_DIALOG_RECOVER");
         EXPECT_FALSE(main.HasTimer(kDetectTimer));
         EXPECT_NE(main.GetWindowText().find(" - IMD RECOVER"), std::string::npos);
         main.GetDlgItemAs<CButton>(IDC_LOAD_IMD)->Click();

@@ -1,9 +1,11 @@
 #pragma once
 // The download windows' tests: one offscreen window session for the test
-// process with the download templates; a fixture with a copy of the built
-// program folder (databases, language texts), a simulated logger on the
-// simulated USB bus, scripted modal dialogs, message boxes and file dialogs;
-// and the helpers that work a test information dialog as a user would.
+// process with the download templates and the program's globals; a fixture
+// with a copy of the built program folder (databases, language texts), a
+// simulated logger on the simulated USB bus, scripted modal dialogs, message
+// boxes and file dialogs; a lighter fixture with a program folder of its own
+// (language texts, and a tests database on request); and the helpers that
+// work a test information dialog as a user would.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,10 +19,37 @@
 #include "tests/support/TempDir.h"
 #include "tools/simlogger/SimulatedLogger.h"
 
+namespace scarvon {
+class CDlg_InfoRun;
+}
+
 namespace dlui {
 
-// Screenshots go to FENNO_UI_OUTPUT_DIR, else ui-output/ in the working folder.
-std::string Screenshot(CWnd& wnd, const std::string& name);
+// The TAB_PROVE rows of the tests database in the folder.
+std::vector<scarvon::tagPROVA_DB> ReadTestRows(const std::string& databaseFolder);
+// The file names of a folder (those with the extension, when one is given), sorted.
+std::vector<std::string> FilesIn(const std::string& dir, const std::string& extension = "");
+// Serves the run list's progress timers until a result arrives or the dialog ends.
+void DriveInfoRunDownload(scarvon::CDlg_InfoRun& dlg);
+
+// A program folder of the test's own with the shipped download language
+// texts, scripted message boxes and modal dialogs.
+class ProgramFolderTest : public ::testing::Test {
+protected:
+    ProgramFolderTest();
+    ~ProgramFolderTest() override;
+    // Builds the tests database (and its data source file) in DATABASE.
+    void MakeTestsDb();
+    std::string Folder() const { return program.Path() + "/"; }
+
+    testsupport::TempDir program;
+    testsupport::ScopedEnv env;
+    platform::ScriptedMessageBoxes boxes;
+    platform::ui::ScriptedModalDialogs dialogs;
+
+private:
+    std::unique_ptr<platform::ScopedMessageBoxHandler> m_boxScope;
+};
 
 class DownloadUiTest : public ::testing::Test {
 protected:

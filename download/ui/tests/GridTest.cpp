@@ -8,9 +8,10 @@
 
 #include "download/ui/Dlg_GridColManager.h"
 #include "download/ui/GridInfoRun.h"
-#include "download/ui/tests/DownloadUiSupport.h"
+#include "download/ui/tests/DownloadUiFixture.h"
 #include "platform/Clock.h"
 #include "platform/Profile.h"
+#include "tests/support/UiTestSupport.h"
 
 using namespace scarvon;
 
@@ -30,7 +31,7 @@ public:
     CGridInfoRun* grid = nullptr;
 };
 
-class QirGridTest : public dluitest::ProgramFolderTest {
+class QirGridTest : public dlui::ProgramFolderTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(host.CreateChild(nullptr, CRect(0, 0, 520, 300), 0));
@@ -173,7 +174,7 @@ TEST_F(QirGridTest, TheCornerButtonFollowsTheSizeAndTheRemoveButtonHidesAColumn)
 
 // --- The run grid.
 
-class RunGridTest : public dluitest::ProgramFolderTest {
+class RunGridTest : public dlui::ProgramFolderTest {
 protected:
     void SetUp() override {
         CGridInfoRun::ForgetLastSort();
@@ -284,7 +285,7 @@ TEST_F(RunGridTest, TwoClicksTickARowAndTheColoursFollow) {
     grid.UserClick(1, 1);
     EXPECT_EQ(a->m_selected, 0);
     EXPECT_EQ(grid.GetItemBkColour(1, 3), RGB(255, 200, 90));
-    dluitest::Screenshot(host, "run-grid");
+    testsupport::Screenshot(host, "run-grid");
 }
 
 TEST_F(RunGridTest, ColumnSettingsAreReadAndWrittenAndTheLastColumnStays) {
@@ -418,7 +419,7 @@ TEST_F(RunGridTest, TheChooserShowsTheColumnsInOrderAndGuardsTheLastTick) {
         EXPECT_TRUE(ok->IsWindowEnabled());
         g.UserClick(7, 1);
         g.UserClick(7, 1);
-        shot = !dluitest::Screenshot(d, "column-chooser").empty();
+        shot = !testsupport::Screenshot(d, "column-chooser").empty();
         d.GetDlgItemAs<CButton>(IDOK)->Click();
     });
     grid.ColumnButton()->Click();

@@ -14,7 +14,7 @@
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/ui/Dlg_InfoRun.h"
-#include "download/ui/tests/DownloadUiSupport.h"
+#include "download/ui/tests/DownloadUiFixture.h"
 #include "platform/ByteOrder.h"
 #include "platform/Profile.h"
 #include "platform/usb/SimulatedUsbBus.h"
@@ -22,6 +22,7 @@
 #include "tools/imagegen/LoggerMemory.h"
 #include "tools/imagegen/Session.h"
 #include "tools/simlogger/SimulatedLogger.h"
+#include "tests/support/UiTestSupport.h"
 
 using namespace scarvon;
 namespace fs = std::filesystem;
@@ -69,7 +70,7 @@ std::vector<unsigned char> Pair(const std::string& driver, std::uint32_t version
     return b;
 }
 
-class InfoRunTest : public dluitest::ProgramFolderTest {
+class InfoRunTest : public dlui::ProgramFolderTest {
 protected:
     void SetUp() override {
         platform::SimulatedUsbBus::DetachAll();
@@ -81,10 +82,10 @@ protected:
         platform::SimulatedUsbBus::DetachAll();
     }
     // Serves the progress control's timers until a result arrives or the dialog ends.
-    static void DriveDownload(CDlg_InfoRun& dlg) { dluitest::DriveInfoRunDownload(dlg); }
-    std::vector<tagPROVA_DB> Rows() { return dluitest::ReadTestRows(Folder() + "DATABASE/"); }
-    static std::vector<std::string> Files(const std::string& dir) { return dluitest::FilesIn(dir); }
-    std::vector<std::string> BoxTexts() { return dluitest::BoxTexts(boxes); }
+    static void DriveDownload(CDlg_InfoRun& dlg) { dlui::DriveInfoRunDownload(dlg); }
+    std::vector<tagPROVA_DB> Rows() { return dlui::ReadTestRows(Folder() + "DATABASE/"); }
+    static std::vector<std::string> Files(const std::string& dir) { return dlui::FilesIn(dir); }
+    std::vector<std::string> BoxTexts() { return testsupport::BoxTexts(boxes); }
 };
 
 TEST_F(InfoRunTest, OpeningWithoutRunsListsNothingAndStartsNothing) {
@@ -201,7 +202,7 @@ TEST_F(InfoRunTest, SavingChosenRunsRecordsOnlyWhatWasWhollySaved) {
         EXPECT_TRUE(d.GetDlgItem(IDC_IR_SELECT_ALL)->IsWindowEnabled());
         d.GetDlgItemAs<CButton>(IDC_IR_ERASE_SEL)->Click();
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{"OnBnClickedButtonEraseSel: WIP"});
-        dluitest::Screenshot(d, "run-list-dialog");
+        testsupport::Screenshot(d, "run-list-dialog");
         d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
         DriveDownload(dlg);
         ASSERT_TRUE(d.GetDlgItem(IDOK)->IsWindowEnabled());

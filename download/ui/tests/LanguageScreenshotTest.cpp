@@ -17,6 +17,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/ui/TextFit.h"
 #include "tests/support/ShippedSql.h"
+#include "tests/support/UiTestSupport.h"
 
 using namespace scarvon;
 namespace fs = std::filesystem;
@@ -69,7 +70,7 @@ TEST_P(DownloadLanguages, MainDialogSpeaksTheLanguage) {
         for (const auto& fit : platform::ui::MeasureControlTexts(main))
             EXPECT_TRUE(fit.Fits()) << fit.name << " '" << fit.text << "' needs " << fit.needed.cx << "x"
                                     << fit.needed.cy << ", has " << fit.has.cx << "x" << fit.has.cy;
-        dlui::Screenshot(main, std::string("download-main-") + GetParam().name);
+        testsupport::Screenshot(main, std::string("download-main-") + GetParam().name);
         main.GetDlgItemAs<CButton>(IDCANCEL)->Click();
         main.SendMessage(WM_TIMER, kDetectTimer, 0);
         EXPECT_TRUE(main.IsEnded());
@@ -117,7 +118,7 @@ TEST_P(DownloadWindowLanguages, RunListAndTestInformation) {
         d.ShowWindow(SW_SHOW);
         platform::ui::ProcessPendingEvents();
         ExpectLaidOut(d);
-        dlui::Screenshot(d, std::string("run-list-") + GetParam().name);
+        testsupport::Screenshot(d, std::string("run-list-") + GetParam().name);
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     });
     {
@@ -133,7 +134,7 @@ TEST_P(DownloadWindowLanguages, RunListAndTestInformation) {
         dlg.ShowWindow(SW_SHOW);
         platform::ui::ProcessPendingEvents();
         ExpectLaidOut(dlg);
-        dlui::Screenshot(dlg, std::string("test-information-") + GetParam().name);
+        testsupport::Screenshot(dlg, std::string("test-information-") + GetParam().name);
         dlg.OnCancel();
     });
     CDlg_PargaraNew dlg;

@@ -9,8 +9,9 @@
 #include "download/logger/DownloadAndSave.h"
 #include "download/ui/Dlg_NamingZoz.h"
 #include "download/ui/ZozNameComposer.h"
-#include "download/ui/tests/DownloadUiSupport.h"
+#include "download/ui/tests/DownloadUiFixture.h"
 #include "platform/Profile.h"
+#include "tests/support/UiTestSupport.h"
 
 using namespace scarvon;
 namespace fs = std::filesystem;
@@ -24,7 +25,7 @@ std::vector<int> Items(const ZozNameComposer& c) {
     return out;
 }
 
-using NamingTest = dluitest::ProgramFolderTest;
+using NamingTest = dlui::ProgramFolderTest;
 
 TEST_F(NamingTest, ListOperationsKeepTheListTerminated) {
     ZozNameComposer c;
@@ -235,7 +236,7 @@ TEST_F(NamingTest, TheNamingDialogEditsACopyOfTheList) {
         d.GetDlgItemAs<CButton>(IDC_NZ_REMOVE)->Click(); // at 0 the selection stays at 0
         EXPECT_EQ(chosen->GetCurSel(), 0);
         EXPECT_EQ(Items(dlg.Composer()), (std::vector<int>{5, 2}));
-        dluitest::Screenshot(d, "naming-dialog");
+        testsupport::Screenshot(d, "naming-dialog");
         d.GetDlgItemAs<CButton>(IDC_NZ_CLEAR)->Click();
         EXPECT_FALSE(d.GetDlgItem(IDOK)->IsWindowEnabled());
         EXPECT_FALSE(d.GetDlgItem(IDC_NZ_REMOVE)->IsWindowEnabled());

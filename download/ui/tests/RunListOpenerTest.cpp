@@ -18,7 +18,7 @@
 #include "download/ui/RunListOpener.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
-#include "download/ui/tests/DownloadUiSupport.h"
+#include "download/ui/tests/DownloadUiFixture.h"
 #include "platform/ByteOrder.h"
 #include "platform/ui/WinApp.h"
 #include "platform/usb/SimulatedUsbBus.h"
@@ -26,6 +26,7 @@
 #include "tools/imagegen/LoggerMemory.h"
 #include "tools/imagegen/Session.h"
 #include "tools/simlogger/SimulatedLogger.h"
+#include "tests/support/UiTestSupport.h"
 
 using namespace scarvon;
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ std::vector<std::uint8_t> EntryBytes(std::uint16_t run, const char* driver, std:
     return e;
 }
 
-class RunListOpenerTest : public dluitest::ProgramFolderTest {
+class RunListOpenerTest : public dlui::ProgramFolderTest {
 protected:
     void SetUp() override {
         platform::SimulatedUsbBus::DetachAll();
@@ -78,12 +79,12 @@ protected:
     }
     testsupport::ScopedEnv sim{"FENNO_SIMULATED_LOGGER", ""};
 
-    static void DriveDownload(CDlg_InfoRun& dlg) { dluitest::DriveInfoRunDownload(dlg); }
-    std::vector<tagPROVA_DB> Rows() { return dluitest::ReadTestRows(Folder() + "DATABASE/"); }
+    static void DriveDownload(CDlg_InfoRun& dlg) { dlui::DriveInfoRunDownload(dlg); }
+    std::vector<tagPROVA_DB> Rows() { return dlui::ReadTestRows(Folder() + "DATABASE/"); }
     static std::vector<std::string> Files(const std::string& dir, const std::string& ext = "") {
-        return dluitest::FilesIn(dir, ext);
+        return dlui::FilesIn(dir, ext);
     }
-    std::vector<std::string> BoxTexts() { return dluitest::BoxTexts(boxes); }
+    std::vector<std::string> BoxTexts() { return testsupport::BoxTexts(boxes); }
     // A memory card: the marker and memory images of a block logger.
     std::string MakeCard(int images) {
         const std::string card = Folder() + "card/";
@@ -143,7 +144,7 @@ TEST_F(RunListOpenerTest, TheMainDialogOpensTheLoggersRunTable) {
         EXPECT_EQ(cancel->m_crFaceNormal, RGB(220, 0, 0));
         EXPECT_EQ(cancel->m_hIcon, 158);
         platform::ui::ProcessPendingEvents();
-        dluitest::Screenshot(d, "main-dialog");
+        testsupport::Screenshot(d, "main-dialog");
         d.SendMessage(WM_TIMER, kDetectTimer, 0); // the logger answers: the run list opens
         EXPECT_FALSE(main.BusyBar().IsAnimating());
         d.SendMessage(WM_TIMER, kDetectTimer, 0); // and the main dialog closes after it
@@ -155,7 +156,7 @@ TEST_F(RunListOpenerTest, TheMainDialogOpensTheLoggersRunTable) {
         EXPECT_EQ(dlg.Grid().GetRowCount(), 3);
         EXPECT_TRUE(d.GetDlgItem(IDC_IR_DOWNLOAD_SEL)->IsWindowEnabled());
         EXPECT_FALSE(dlg.Process().IsRunning()); // two runs: nothing starts by itself
-        dluitest::Screenshot(d, "run-list-logger");
+        testsupport::Screenshot(d, "run-list-logger");
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     });
     {

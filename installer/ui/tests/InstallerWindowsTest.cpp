@@ -13,9 +13,10 @@
 #include "installer/tests/InstallerFixture.h"
 #include "installer/ui/InstallerPictures.h"
 #include "installer/ui/InstallerWindows.h"
-#include "installer/ui/tests/UiSupport.h"
 #include "platform/Shell.h"
 #include "platform/ui/Seams.h"
+#include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
 
 using namespace drevix;
 using installertest::InstallerFixture;
@@ -23,11 +24,11 @@ using platform::ui::ScriptedModalDialogs;
 
 namespace {
 
-class ScopedModalRunner {
-public:
-    explicit ScopedModalRunner(platform::ui::IModalRunner& r) { platform::ui::SetModalRunner(&r); }
-    ~ScopedModalRunner() { platform::ui::SetModalRunner(nullptr); }
-};
+// The window session of this test program, with the installer's templates.
+[[maybe_unused]] ::testing::Environment* const g_env =
+    testsupport::AddUiSession("fenno_installer_ui_tests", [] { RegisterInstallerTemplates(); });
+
+using testsupport::ScopedModalRunner;
 
 struct FakeLogger : ILoggerPresence {
     int present = 0;
@@ -76,7 +77,7 @@ struct PrivateRuntimeFolder {
 };
 
 std::string Shot(CWnd& dlg, const std::string& name) {
-    const std::string path = installeruitest::Screenshot(dlg, name);
+    const std::string path = testsupport::Screenshot(dlg, name);
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
     return path;
 }
@@ -394,7 +395,7 @@ TEST(InstallerWindows, MainDialogHasItsIconAnAboutItemAndShowsTheLastLogLine) {
         // Saved four times larger, to look at.
         const QImage image = QImage::fromData(icon.data(), static_cast<int>(icon.size()));
         ASSERT_EQ(image.width(), 32);
-        image.scaled(128, 128).save(QString::fromStdString(installeruitest::OutputFolder() +
+        image.scaled(128, 128).save(QString::fromStdString(testsupport::UiOutputFolder() +
                                                            "/installer_icon_" + std::to_string(id) + ".png"));
     }
 

@@ -16,10 +16,16 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplates.h"
 #include "platform/ui/Seams.h"
-#include "platform/ui/tests/UiTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiTestSupport.h"
+
+void RegisterUiTestTemplates();
 
 namespace {
+
+// The window session of this test program, with the test templates.
+[[maybe_unused]] ::testing::Environment* const g_env =
+    testsupport::AddUiSession("fenno_platform_ui_tests", [] { RegisterUiTestTemplates(); });
 
 using platform::ScopedMessageBoxHandler;
 using platform::ScriptedMessageBoxes;
@@ -28,11 +34,7 @@ using platform::ui::ScriptedModalDialogs;
 constexpr int IDC_NAME = 1001, IDC_LAPS = 1002, IDC_WHEEL = 1003, IDC_SHOWN = 1004, IDC_UNIT = 1005,
               IDC_TRACK = 1006, IDC_RUNS = 1007, IDC_PROGRESS = 1008, IDC_GEAR = 1009, IDC_STATUS = 1010;
 
-class ScopedModalRunner {
-public:
-    explicit ScopedModalRunner(platform::ui::IModalRunner& r) { platform::ui::SetModalRunner(&r); }
-    ~ScopedModalRunner() { platform::ui::SetModalRunner(nullptr); }
-};
+using testsupport::ScopedModalRunner;
 
 // The sample dialog: every kind of exchange, notification counters, and a
 // timer that enables OK only while a name is entered.
@@ -363,7 +365,7 @@ TEST(Dialog, ScreenshotOfTheSampleDialog) {
     dlg.GetDlgItemAs<CProgressCtrl>(IDC_PROGRESS)->SetPos(40);
     dlg.SetDlgItemText(IDC_STATUS, "Laps checked: 27");
     platform::ui::ProcessPendingEvents();
-    std::string path = uitest::Screenshot(dlg, "sample-dialog");
+    std::string path = testsupport::Screenshot(dlg, "sample-dialog");
     QImage shot(QString::fromStdString(path));
     EXPECT_GE(shot.width(), 360);
     EXPECT_GE(shot.height(), 330);

@@ -16,7 +16,8 @@
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/TabCtrl.h"
 #include "platform/ui/WinApp.h"
-#include "platform/ui/tests/UiTestSupport.h"
+#include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST_F(DockingTest, ImageStripsFromBytesAndAChildInTheDockBarShowsAboveTheBars) 
     button.MoveWindow(dock.right - 60, 0, 50, 20);
     top->UpdateMask();
     platform::ui::ProcessPendingEvents();
-    uitest::Screenshot(*frame, "docked-bars-and-button");
+    testsupport::Screenshot(*frame, "docked-bars-and-button");
     // The button is on the screen over the bar row, the rest of the dock bar lets the bars through.
     EXPECT_TRUE(button.IsWindowVisible());
     const QRegion mask = top->GetSafeHwnd()->mask();
@@ -264,7 +265,7 @@ TEST(TabCtrlTest, UserSelectionNotifiesControlThenParentAndProgramChangesAreQuie
     EXPECT_EQ(tabs.own, (std::vector<int>{TCN_SELCHANGING, TCN_SELCHANGE, NM_CLICK}));
     EXPECT_EQ(parent.codes, (std::vector<int>{TCN_SELCHANGING, TCN_SELCHANGE}));
     // Owner drawing paints every tab through DrawItem.
-    ASSERT_TRUE(parent.SavePicture(uitest::OutputFolder() + "/owner-drawn-tabs.png"));
+    ASSERT_TRUE(parent.SavePicture(testsupport::UiOutputFolder() + "/owner-drawn-tabs.png"));
     EXPECT_FALSE(tabs.drawn.empty());
     EXPECT_TRUE(tabs.DeleteItem(0));
     EXPECT_FALSE(tabs.DeleteItem(3));
@@ -324,7 +325,7 @@ TEST(ListCtrlTest, RowsCellsRectanglesAndClickNotifications) {
 
     // A span row's first cell covers the row.
     list.SetRowSpan(0, TRUE);
-    ASSERT_TRUE(parent.SavePicture(uitest::OutputFolder() + "/report-list.png"));
+    ASSERT_TRUE(parent.SavePicture(testsupport::UiOutputFolder() + "/report-list.png"));
     bool spanned = false;
     for (auto [row, col] : list.cells)
         if (row == 0) spanned = spanned || col == 0;

@@ -6,7 +6,7 @@
 #include "platform/ui/Dc.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/UiInternal.h"
-#include "platform/ui/tests/UiTestSupport.h"
+#include "tests/support/UiOutput.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -152,7 +152,7 @@ TEST(Drawing, PainterDeviceDrawsUprightInHimetric) {
     }
     ASSERT_GT(inked.size(), 10u);
     EXPECT_GT(inked.front(), 2 * inked.back());
-    EXPECT_TRUE(dc.SavePng(uitest::OutputFolder() + "/himetric-image.png"));
+    EXPECT_TRUE(dc.SavePng(testsupport::UiOutputFolder() + "/himetric-image.png"));
 }
 
 TEST(Pictures, LoadsJpegAndBmpAndDrawsFitted) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/ui/GridCtrl.h"
-#include "platform/ui/tests/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -234,7 +234,7 @@ TEST_F(GridFixture, CellsAreDrawnWithTheirBackgroundAndCheckBox) {
     grid.SetItemBkColour(1, 2, RGB(255, 255, 0));
     grid.SetItemBkColour(2, 2, RGB(207, 207, 255));
     grid.Refresh();
-    std::string path = uitest::Screenshot(grid, "grid-cells");
+    std::string path = testsupport::Screenshot(grid, "grid-cells");
     QImage img(QString::fromStdString(path));
     ASSERT_FALSE(img.isNull());
     CRect r;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/ui/ImageBytes.h"
-#include "platform/ui/tests/UiTestSupport.h"
 
 namespace {
 

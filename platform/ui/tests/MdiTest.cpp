@@ -13,7 +13,8 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Seams.h"
 #include "platform/ui/WinApp.h"
-#include "platform/ui/tests/UiTestSupport.h"
+#include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -298,7 +299,7 @@ TEST_F(MdiTest, ScreenshotOfTheFrameWithTabs) {
     m_frame->UpdateCommandUI();
     EXPECT_GE(m_frame->GetSafeHwnd()->minimumWidth(), 650);
     platform::ui::ProcessPendingEvents();
-    QImage shot(QString::fromStdString(uitest::Screenshot(*m_frame, "mdi-frame")));
+    QImage shot(QString::fromStdString(testsupport::Screenshot(*m_frame, "mdi-frame")));
     EXPECT_EQ(shot.width(), 800);
 }
 
@@ -316,7 +317,7 @@ protected:
 };
 
 TEST_F(PrintTest, PrintsEveryPageToPdf) {
-    std::string pdf = uitest::OutputFolder() + "/printout.pdf";
+    std::string pdf = testsupport::UiOutputFolder() + "/printout.pdf";
     std::remove(pdf.c_str());
     m_dialogs.SetPdfOutput(pdf);
     m_view.SendMessage(WM_COMMAND, ID_FILE_PRINT);
@@ -328,9 +329,10 @@ TEST_F(PrintTest, PrintsEveryPageToPdf) {
     EXPECT_NE(bytes.find("/Count 2"), std::string::npos);
     // The pages as pictures, for looking at (when the converter is installed).
     if (std::system("command -v pdftoppm > /dev/null 2>&1") == 0) {
-        std::string cmd = "pdftoppm -png -r 40 '" + pdf + "' '" + uitest::OutputFolder() + "/printout'";
+        std::string cmd =
+            "pdftoppm -png -r 40 '" + pdf + "' '" + testsupport::UiOutputFolder() + "/printout'";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
-        QImage page(QString::fromStdString(uitest::OutputFolder() + "/printout-1.png"));
+        QImage page(QString::fromStdString(testsupport::UiOutputFolder() + "/printout-1.png"));
         ASSERT_FALSE(page.isNull());
         EXPECT_GT(page.height(), page.width()); // portrait
     }

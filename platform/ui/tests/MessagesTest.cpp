@@ -18,7 +18,7 @@
 #include "platform/ui/WinApp.h"
 #include "platform/ui/WindowMessageBoxes.h"
 #include "platform/ui/Wnd.h"
-#include "platform/ui/tests/UiTestSupport.h"
+#include "tests/support/UiOutput.h"
 
 namespace {
 
@@ -179,7 +179,7 @@ TEST(MessageBoxes, CrashNoticeIsAStopBoxWithOk) {
             seenCaption = box->windowTitle();
             seenIcon = box->icon();
             seenButtons = static_cast<int>(box->buttons().size());
-            box->grab().save(QString::fromStdString(uitest::OutputFolder() + "/crash-notice.png"));
+            box->grab().save(QString::fromStdString(testsupport::UiOutputFolder() + "/crash-notice.png"));
             box->button(QMessageBox::Ok)->click();
         }
     });

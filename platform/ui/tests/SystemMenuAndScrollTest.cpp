@@ -8,7 +8,6 @@
 
 #include "platform/ui/Dc.h"
 #include "platform/ui/Dialog.h"
-#include "platform/ui/tests/UiTestSupport.h"
 
 namespace {
 // Takes system command 16 itself and leaves the others to the default handling.

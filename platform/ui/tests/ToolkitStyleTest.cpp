@@ -1,9 +1,11 @@
 // The style's icons for extension buttons, child-window menu and maximise
 // buttons and tab close buttons are the toolkit's own pictures, in every
 // size, mode, state and direction, and the rest of the style is the toolkit's.
+// The toolkit's internal picture resources the style reads are all there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QMenuBar>
@@ -12,10 +14,12 @@
 #include <QStyleOption>
 #include <QToolBar>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
+#include "platform/ui/ImageBytes.h"
 #include "platform/ui/ToolkitStyle.h"
-#include "platform/ui/tests/UiTestSupport.h"
 
 namespace {
 
@@ -72,6 +76,27 @@ TEST(ToolkitStyle, ExtensionIconsAreTheToolkitsOwnPictures) {
     QToolBar tools;
     EXPECT_EQ(bar.style(), style);
     EXPECT_EQ(tools.style(), style);
+}
+
+// The resources are the toolkit's internals, not its interface: an upgrade
+// that renames or drops one must fail here rather than quietly give the
+// toolkit's slower icons.
+TEST(ToolkitStyle, EveryPictureItReadsIsInTheToolkitAndDecodes) {
+    const std::vector<std::string> paths = platform::ui::ToolkitStylePictures();
+    ASSERT_FALSE(paths.empty());
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const QString name = QString::fromStdString(path);
+        EXPECT_TRUE(path.rfind(":/", 0) == 0) << "a toolkit resource";
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "missing from the toolkit";
+        const QByteArray bytes = file.readAll();
+        QImage decoded;
+        ASSERT_TRUE(platform::ui::DecodeImageBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                   static_cast<std::size_t>(bytes.size()), decoded));
+        EXPECT_FALSE(decoded.isNull());
+        EXPECT_FALSE(QImage(name).isNull()) << "the toolkit's own reader";
+    }
 }
 
 } // namespace

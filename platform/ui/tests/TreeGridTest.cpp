@@ -11,7 +11,7 @@
 
 #include "platform/ui/Dc.h"
 #include "platform/ui/Menu.h"
-#include "platform/ui/tests/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ TEST_F(TreeGridTest, PaintsOnlyVisibleRowsAndNotWhileRedrawIsOff) {
     EXPECT_EQ(rec.Ops()[0].kind, "image");
     EXPECT_EQ(rec.Ops()[0].rect, CRect(3, 4, 13, 20));
     EXPECT_FALSE(images.Draw(&rec, 5, CPoint(0, 0)));
-    uitest::Screenshot(parent, "grid-list");
+    testsupport::Screenshot(parent, "grid-list");
 }
 
 TEST_F(TreeGridTest, CellEditReportsCharactersAndFocusLossOnce) {

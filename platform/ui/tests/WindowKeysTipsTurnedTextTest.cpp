@@ -9,7 +9,6 @@
 
 #include "platform/ui/Dc.h"
 #include "platform/ui/Wnd.h"
-#include "platform/ui/tests/UiTestSupport.h"
 
 namespace {
 

@@ -9,29 +9,17 @@
 #include <sstream>
 
 #include "platform/ui/DialogTemplates.h"
-#include "platform/ui/WinApp.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
 #include "tools/langcheck/LanguageLayout.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class UiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char arg0[] = "fenno_langcheck_tests";
-        static char* argv[] = {arg0, nullptr};
-        m_session = std::make_unique<platform::ui::UiSession>(argc, argv);
-    }
-    void TearDown() override { m_session.reset(); }
-
-private:
-    std::unique_ptr<platform::ui::UiSession> m_session;
-};
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+// The window session of this test program.
+[[maybe_unused]] ::testing::Environment* const g_env = testsupport::AddUiSession("fenno_langcheck_tests");
 
 struct Program {
     const char* folder;   // below resources/ui
