@@ -1,8 +1,11 @@
 // Math channels: a typical formula (fourteen operators and functions over three
 // channels) computed by the math manager over a two-hour run at 100 and at 1000
 // samples per second, against the same formula written as a plain C++ loop on
-// the same data in the same run. The "ratio" counter is math / loop, each the
-// fastest of the rounds; "msamples_per_s" is the math channel's rate.
+// the same data in the same run, writing into the same output samples, built
+// with the evaluator's flags (this file's, see CMakeLists.txt) for the same
+// instruction sets chosen at load time (kLoopClones). The "ratio" counter is
+// math / loop, each the fastest of the rounds; "msamples_per_s" is the math
+// channel's rate.
 // BM_MathChannelPower: the resultant of two accelerations,
 // sqrt((AccLat^2)+(AccLong^2)), the math channel every generated run carries,
 // over continuous samples (every value a different float, so no power is
@@ -23,6 +26,13 @@
 #include "analysis/rundata/QirMathRun.h"
 
 namespace {
+
+// The evaluator's instruction sets (FENNO_MATH_CLONES in QirMathEvaluator.cpp).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define kLoopClones __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define kLoopClones
+#endif
 
 constexpr const char* kFormula =
     "(Speed * KMH2MS * (1 + 0.01 * Temp) - RPM / 1000) * 2.5 + sqrt(abs(Speed - RPM / 100)) / (Temp + 1)";
@@ -54,18 +64,21 @@ Run MakeRun(int samplesPerSecond) {
 }
 
 // The formula as a C++ loop, in single precision like the stack machine.
-void PlainLoop(Run& run, float kmh2ms) {
-    const float* s = run.data.channels[0].samples.data();
-    const float* r = run.data.channels[1].samples.data();
-    const float* t = run.data.channels[2].samples.data();
-    float* out = run.plainOut.data();
-    const std::size_t n = run.plainOut.size();
+kLoopClones void PlainLoopOver(const float* s, const float* r, const float* t, float* out, std::size_t n,
+                               float kmh2ms) {
     for (std::size_t i = 0; i < n; ++i) {
         const float den = t[i] + 1.0f;
         const float left = (s[i] * kmh2ms * (1.0f + 0.01f * t[i]) - r[i] / 1000.0f) * 2.5f;
         const float right = std::sqrt(std::fabs(s[i] - r[i] / 100.0f));
         out[i] = left + (den == 0.0f ? 0.0f : right / den);
     }
+}
+
+// Into the math channel's own samples (the target), as the math manager writes.
+void PlainLoop(Run& run, float kmh2ms, int target) {
+    PlainLoopOver(run.data.channels[0].samples.data(), run.data.channels[1].samples.data(),
+                  run.data.channels[2].samples.data(), run.data.channels[static_cast<std::size_t>(target)].samples.data(),
+                  run.plainOut.size(), kmh2ms);
 }
 
 Run& RunAt(int rate) {
@@ -84,8 +97,8 @@ void BM_MathChannel(benchmark::State& state) {
         const auto a = std::chrono::steady_clock::now();
         if (math.ComputeChannel(run.data, 3) != 1) state.SkipWithError("formula did not compute");
         const auto b = std::chrono::steady_clock::now();
-        PlainLoop(run, kmh2ms);
-        benchmark::DoNotOptimize(run.plainOut.data());
+        PlainLoop(run, kmh2ms, 3);
+        benchmark::DoNotOptimize(run.data.channels[3].samples.data());
         benchmark::ClobberMemory();
         const auto c = std::chrono::steady_clock::now();
         const double m = std::chrono::duration<double>(b - a).count();
@@ -97,6 +110,9 @@ void BM_MathChannel(benchmark::State& state) {
     state.counters["ratio"] = loopSeconds > 0 ? mathSeconds / loopSeconds : 0.0;
     state.counters["msamples_per_s"] = static_cast<double>(run.plainOut.size()) / mathSeconds / 1e6;
     // Both computations agree, so the loop is a fair baseline.
+    PlainLoop(run, kmh2ms, 3);
+    run.plainOut = run.data.channels[3].samples;
+    math.ComputeChannel(run.data, 3);
     const std::vector<float>& got = run.data.channels[3].samples;
     double worst = 0;
     for (std::size_t i = 0; i < got.size(); i += 997)
@@ -124,13 +140,15 @@ Run MakeAccelerationRun(int samplesPerSecond) {
     return run;
 }
 
-void PlainResultant(Run& run) {
-    const float* a = run.data.channels[0].samples.data();
-    const float* b = run.data.channels[1].samples.data();
-    float* out = run.plainOut.data();
-    const std::size_t n = run.plainOut.size();
+kLoopClones void PlainResultantOver(const float* a, const float* b, float* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         out[i] = std::sqrt(a[i] * a[i] + b[i] * b[i]);
+}
+
+// Into the math channel's own samples, as the math manager writes.
+void PlainResultant(Run& run) {
+    PlainResultantOver(run.data.channels[0].samples.data(), run.data.channels[1].samples.data(),
+                       run.data.channels[2].samples.data(), run.plainOut.size());
 }
 
 void BM_MathChannelPower(benchmark::State& state) {
@@ -145,7 +163,7 @@ void BM_MathChannelPower(benchmark::State& state) {
         if (math.ComputeChannel(run.data, 2) != 1) state.SkipWithError("formula did not compute");
         const auto b = std::chrono::steady_clock::now();
         PlainResultant(run);
-        benchmark::DoNotOptimize(run.plainOut.data());
+        benchmark::DoNotOptimize(run.data.channels[2].samples.data());
         benchmark::ClobberMemory();
         const auto c = std::chrono::steady_clock::now();
         const double m = std::chrono::duration<double>(b - a).count();
@@ -155,6 +173,9 @@ void BM_MathChannelPower(benchmark::State& state) {
     }
     // The math channel keeps the library power's bits, which the loop's
     // products miss for a few squares near a rounding halfway point.
+    PlainResultant(run);
+    run.plainOut = run.data.channels[2].samples;
+    math.ComputeChannel(run.data, 2);
     const std::vector<float>& got = run.data.channels[2].samples;
     const float* lat = run.data.channels[0].samples.data();
     const float* lon = run.data.channels[1].samples.data();

@@ -149,9 +149,12 @@ int CQirMathEvaluator::PrepareInputs(const IQirMathRun& run, std::vector<tagMATH
             input.data = source + start; // read in place
             continue;
         }
-        input.values.assign(m_count, 0.0f);
+        input.values.resize(m_count);
         input.data = input.values.data();
-        if (e <= 0 || !source || start >= available) continue;
+        if (e <= 0 || !source || start >= available) {
+            std::fill(input.values.begin(), input.values.end(), 0.0f);
+            continue;
+        }
         Resample(source + start, available - static_cast<std::size_t>(start), e, input.values.data(), m_count,
                  m_periodMs);
     }
@@ -468,10 +471,34 @@ void CQirMathEvaluator::RunSamples(float* out, const std::vector<tagMATH_INPUT>&
 // slot of each stateful function and any failure are the same for every sample.
 // Decode settles them once; then each instruction runs over a block of samples.
 
+void CQirMathEvaluator::MakeSquare(Operand& operand) {
+    // The power instruction as it was: base and exponent from this position on.
+    Step step;
+    step.op = kMathOpPow;
+    step.depth = operand.depth + 2;
+    step.args[0] = operand;
+    step.args[0].squared = false;
+    step.args[1].kind = Operand::constant;
+    step.args[1].value = 2.0f;
+    m_steps.push_back(step);
+    operand = Operand{};
+    operand.depth = step.depth - 2;
+}
+
+bool CQirMathEvaluator::FusesPost() const {
+    // A plain operation without one yet, other than a power to a constant
+    // exponent (which has loops of its own).
+    if (m_steps.empty()) return false;
+    const Step& last = m_steps.back();
+    if (last.post != 0 || !(IsUnary(last.op) || IsPlainBinary(last.op))) return false;
+    return !(last.op == kMathOpPow && last.args[1].kind == Operand::constant);
+}
+
 bool CQirMathEvaluator::Decode(const std::vector<tagMATH_INPUT>& inputs) {
     m_steps.clear();
     m_powerMemos.clear();
     m_programFails = false;
+    m_usesLaps = false;
     m_finalDepth = 0;
     m_result = Operand{};
     // Where each stack position's operand is: loads only name a channel or a
@@ -543,6 +570,14 @@ bool CQirMathEvaluator::Decode(const std::vector<tagMATH_INPUT>& inputs) {
             stack[depth - 1] = loaded;
             continue;
         }
+        // Squares wait for the operation that reads them; one that cannot
+        // square in its own pass gets them made first.
+        const bool squaresOperands = ((op >= kMathOpAdd && op <= kMathOpDiv) || op == kMathOpMin ||
+                                      op == kMathOpMax) &&
+                                     stack[step.depth - 2].kind != Operand::constant;
+        for (std::size_t k = 0; k < pops; ++k)
+            if (stack[step.depth - pops + k].squared && !squaresOperands)
+                MakeSquare(stack[step.depth - pops + k]);
         for (std::size_t k = 0; k < pops; ++k)
             step.args[k] = stack[step.depth - pops + k];
         Operand result;
@@ -551,66 +586,79 @@ bool CQirMathEvaluator::Decode(const std::vector<tagMATH_INPUT>& inputs) {
         bool allValues = pure;
         for (std::size_t k = 0; k < pops; ++k)
             allValues = allValues && step.args[k].kind == Operand::constant;
-        if (allValues) {
+        if (op == kMathOpLapInteg || op == kMathOpTime) m_usesLaps = true;
+        if (op == kMathOpPow && !allValues && step.args[1].kind == Operand::constant &&
+            std::bit_cast<std::uint32_t>(step.args[1].value) == std::bit_cast<std::uint32_t>(2.0f)) {
+            // A square: left for the operation that reads it.
+            result = step.args[0];
+            result.squared = true;
+        } else if (allValues) {
             // The same value at every sample: worked out once.
             result.kind = Operand::constant;
             result.value = pops == 1 ? Unary(op, step.args[0].value)
                                      : Binary(op, step.args[0].value, step.args[1].value);
+        } else if ((op == kMathOpSqrt || op == kMathOpAbs) && step.args[0].kind == Operand::block &&
+                   FusesPost()) {
+            // A block on top of the stack is the last step's result (every
+            // later push would still lie above it): applied in that step's pass.
+            m_steps.back().post = op;
         } else {
             m_steps.push_back(step);
         }
         stack[depth - 1] = result;
     }
     m_finalDepth = depth;
+    if (depth > 0 && stack[depth - 1].squared) MakeSquare(stack[depth - 1]);
     if (depth > 0) m_result = stack[depth - 1];
     m_blocks.assign(deepest * kBlock, 0.0f);
     return true;
 }
 
 const float* CQirMathEvaluator::OperandData(const Operand& operand, std::size_t first,
-                                            const std::vector<tagMATH_INPUT>& inputs) const {
+                                            const std::vector<tagMATH_INPUT>& inputs) {
     if (operand.kind == Operand::input) return inputs[operand.index].data + first;
-    return m_blocks.data() + operand.depth * kBlock;
+    return BlockAt(operand.depth, first);
 }
 
 namespace {
 
 // Element-wise loops of the block machine. a may be r itself (the result goes
 // where the first operand was); the other operands never overlap r. Written
-// apart so that each one vectorises.
-template <class F> void Map1(float* r, const float* a, std::size_t n, F f) {
+// apart so that each one vectorises; g is applied to each result in the same
+// pass (a fused square root or absolute value, or nothing).
+template <class F, class G> void Map1(float* r, const float* a, std::size_t n, F f, G g) {
     if (a == r) {
         for (std::size_t j = 0; j < n; ++j)
-            r[j] = f(r[j]);
+            r[j] = g(f(r[j]));
     } else {
         for (std::size_t j = 0; j < n; ++j)
-            r[j] = f(a[j]);
+            r[j] = g(f(a[j]));
     }
 }
 
-template <class F> void Map2(float* r, const float* a, const float* b, std::size_t n, F f) {
+template <class F, class G> void Map2(float* r, const float* a, const float* b, std::size_t n, F f, G g) {
     if (a == r) {
         for (std::size_t j = 0; j < n; ++j)
-            r[j] = f(r[j], b[j]);
+            r[j] = g(f(r[j], b[j]));
     } else {
         for (std::size_t j = 0; j < n; ++j)
-            r[j] = f(a[j], b[j]);
+            r[j] = g(f(a[j], b[j]));
     }
 }
 
-template <class F> void Map2Value(float* r, const float* a, float b, std::size_t n, F f) {
+template <class F, class G> void Map2Value(float* r, const float* a, float b, std::size_t n, F f, G g) {
     if (a == r) {
         for (std::size_t j = 0; j < n; ++j)
-            r[j] = f(r[j], b);
+            r[j] = g(f(r[j], b));
     } else {
         for (std::size_t j = 0; j < n; ++j)
-            r[j] = f(a[j], b);
+            r[j] = g(f(a[j], b));
     }
 }
 
-template <class F> void MapValue2(float* r, float a, const float* b, std::size_t n, F f) {
+template <class F, class G> void MapValue2(float* r, float a, const float* b, std::size_t n, F f, G g) {
     for (std::size_t j = 0; j < n; ++j)
-        r[j] = f(a, b[j]);
+        r[j] = g(f(a, b[j]));
 }
 
 // Calls fn with the element function of a two-operand operation.
@@ -644,22 +692,118 @@ template <class Fn> void WithUnary(BYTE op, Fn fn) {
     }
 }
 
+// The function applied after an operation in its pass: 0 for none.
+template <class Fn> void WithPost(BYTE post, Fn fn) {
+    switch (post) {
+    case kMathOpSqrt:
+        return fn([](float x) { return std::sqrt(x); });
+    case kMathOpAbs:
+        return fn([](float x) { return std::fabs(x); });
+    default:
+        return fn([](float x) { return x; });
+    }
+}
+
+// Built for AVX-512, AVX2 and any x86-64 processor, chosen at load time. Each
+// element is one IEEE operation (or a library call) in single precision,
+// contraction off: every build gives the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FENNO_MATH_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), flatten))
+#else
+#define FENNO_MATH_CLONES
+#endif
+
+// One pure operation over n samples: r = post(op(a)) or r = post(op(a, b)),
+// where a or b is a value for every sample when its pointer is null.
+FENNO_MATH_CLONES void RunPureBlock(BYTE op, BYTE post, float* r, const float* a, float av, const float* b,
+                                    float bv, std::size_t n) {
+    WithPost(post, [&](auto g) {
+        if (IsUnary(op)) {
+            WithUnary(op, [&](auto f) { Map1(r, a, n, f, g); });
+            return;
+        }
+        WithBinary(op, [&](auto f) {
+            if (!a)
+                MapValue2(r, av, b, n, f, g);
+            else if (!b)
+                Map2Value(r, a, bv, n, f, g);
+            else
+                Map2(r, a, b, n, f, g);
+        });
+    });
+}
+
+// Squares without the library power (see SquareSamples): 1 where the product
+// may not have the library power's bits.
+inline std::uint32_t SquareNeedsPower(float x);
+
+// r = post(op(a', b')) where a' and b' are a and b squared when SquareA and
+// SquareB say so (b is bv at every sample when null), each square with the
+// library power's bits: the products in the pass, and the few samples whose
+// product may differ computed again with the library power.
+template <bool SquareA, bool SquareB>
+void RunSquaresBlock(BYTE op, BYTE post, float* r, const float* a, const float* b, float bv, std::size_t n) {
+    constexpr std::size_t kChunk = 256;
+    std::array<float, kChunk> results;
+    std::array<std::uint8_t, kChunk> odd;
+    WithPost(post, [&](auto g) {
+        WithBinary(op, [&](auto f) {
+            for (std::size_t first = 0; first < n; first += kChunk) {
+                const std::size_t count = std::min(kChunk, n - first);
+                const float* x = a + first;
+                const float* y = b ? b + first : nullptr;
+                // In place, the results wait until the odd samples were read again.
+                float* to = r == a ? results.data() : r + first;
+                std::uint32_t anyOdd = 0;
+                for (std::size_t j = 0; j < count; ++j) {
+                    const float u = x[j];
+                    const float v = y ? y[j] : bv;
+                    const std::uint32_t flag =
+                        (SquareA ? SquareNeedsPower(u) : 0u) | (SquareB ? SquareNeedsPower(v) : 0u);
+                    odd[j] = static_cast<std::uint8_t>(flag);
+                    anyOdd |= flag;
+                    to[j] = g(f(SquareA ? u * u : u, SquareB ? v * v : v));
+                }
+                if (anyOdd) {
+                    volatile float twoHeld = 2.0f; // the library power, not a product the compiler makes of it
+                    const float two = twoHeld;
+                    for (std::size_t group = 0; group < count; group += 8) {
+                        std::uint64_t w = 0;
+                        std::memcpy(&w, odd.data() + group, std::min<std::size_t>(8, count - group));
+                        for (; w != 0; w &= w - 1) {
+                            const std::size_t j = group + static_cast<std::size_t>(std::countr_zero(w)) / 8;
+                            const float u = x[j];
+                            const float v = y ? y[j] : bv;
+                            to[j] = g(f(SquareA ? std::pow(u, two) : u, SquareB ? std::pow(v, two) : v));
+                        }
+                    }
+                }
+                if (to != r + first) std::copy(to, to + count, r + first);
+            }
+        });
+    });
+}
+
+FENNO_MATH_CLONES void RunSquaresBlock(BYTE op, BYTE post, bool squareA, bool squareB, float* r, const float* a,
+                                       const float* b, float bv, std::size_t n) {
+    if (squareA && squareB)
+        RunSquaresBlock<true, true>(op, post, r, a, b, bv, n);
+    else if (squareA)
+        RunSquaresBlock<true, false>(op, post, r, a, b, bv, n);
+    else
+        RunSquaresBlock<false, true>(op, post, r, a, b, bv, n);
+}
+
 } // namespace
 
 void CQirMathEvaluator::RunStep(const Step& step, std::size_t first, std::size_t count,
                                 const std::vector<tagMATH_INPUT>& inputs) {
-    float* const base = m_blocks.data();
-    auto block = [&](std::size_t depth) { return base + depth * kBlock; };
+    auto block = [&](std::size_t depth) { return BlockAt(depth, first); };
     const BYTE op = step.op;
     // The result goes where the first operand was.
     const std::size_t pops = Arity(op);
     float* r = block(step.depth - pops);
-    if (IsUnary(op)) {
-        const float* a = OperandData(step.args[0], first, inputs);
-        WithUnary(op, [&](auto f) { Map1(r, a, count, f); });
-        return;
-    }
-    if (IsPlainBinary(op)) {
+    if (IsUnary(op) || IsPlainBinary(op)) {
         const Operand& x = step.args[0];
         const Operand& y = step.args[1];
         if (op == kMathOpPow && y.kind == Operand::constant && x.kind != Operand::constant) {
@@ -667,14 +811,14 @@ void CQirMathEvaluator::RunStep(const Step& step, std::size_t first, std::size_t
                         y.value, count);
             return;
         }
-        WithBinary(op, [&](auto f) {
-            if (x.kind == Operand::constant)
-                MapValue2(r, x.value, OperandData(y, first, inputs), count, f);
-            else if (y.kind == Operand::constant)
-                Map2Value(r, OperandData(x, first, inputs), y.value, count, f);
-            else
-                Map2(r, OperandData(x, first, inputs), OperandData(y, first, inputs), count, f);
-        });
+        const float* a = x.kind == Operand::constant ? nullptr : OperandData(x, first, inputs);
+        const float* b = IsUnary(op) || y.kind == Operand::constant ? nullptr : OperandData(y, first, inputs);
+        if (x.squared || y.squared) {
+            // Only with a channel or a block on the left (see Decode).
+            RunSquaresBlock(op, step.post, x.squared, y.squared, r, a, b, y.value, count);
+            return;
+        }
+        RunPureBlock(op, step.post, r, a, x.value, b, y.value, count);
         return;
     }
     // The other operations take their operands from their own blocks.
@@ -746,17 +890,42 @@ void CQirMathEvaluator::RunStep(const Step& step, std::size_t first, std::size_t
     }
 }
 
+void CQirMathEvaluator::FindLapChanges() {
+    // AdvanceLap moves on one lap at the first sample i (from the one after
+    // the last change) whose time, the first lap's start + (i + 1) periods,
+    // passes the lap's end; the changes are found lap by lap, not sample by sample.
+    m_lapChanges.clear();
+    const std::uint64_t period = static_cast<std::uint64_t>(m_periodMs);
+    std::size_t next = 0;
+    for (std::size_t lap = 0; lap + 1 < m_laps.size() && next < m_count; ++lap) {
+        const std::uint64_t end = m_laps[lap].endMs;
+        std::size_t at = next;
+        if (end >= m_firstLapStart) {
+            const std::uint64_t i = (end - m_firstLapStart) / period;
+            if (i >= m_count) break;
+            at = std::max(at, static_cast<std::size_t>(i));
+        }
+        m_lapChanges.push_back(at);
+        next = at + 1;
+    }
+}
+
 void CQirMathEvaluator::RunBlocks(float* out, const std::vector<tagMATH_INPUT>& inputs) {
     if (m_programFails) return; // every sample would fail and keep its value
-    std::size_t lap = 0;
-    std::uint64_t lapEnd = m_laps.empty() ? 0 : m_laps[0].endMs;
+    // A result computed into a block is computed straight into the samples.
+    m_out = m_finalDepth > 0 && m_result.kind == Operand::block ? out : nullptr;
+    m_outDepth = m_result.depth;
+    std::size_t change = 0;
     for (std::size_t first = 0; first < m_count; first += kBlock) {
         const std::size_t count = std::min(kBlock, m_count - first);
-        for (std::size_t j = 0; j < count; ++j)
-            m_lapChange[j] = AdvanceLap(first + j, &lap, &lapEnd);
+        if (m_usesLaps) {
+            std::fill(m_lapChange.begin(), m_lapChange.end(), false);
+            for (; change < m_lapChanges.size() && m_lapChanges[change] < first + count; ++change)
+                m_lapChange[m_lapChanges[change] - first] = true;
+        }
         for (const Step& step : m_steps)
             RunStep(step, first, count, inputs);
-        if (m_finalDepth > 0) {
+        if (m_finalDepth > 0 && !m_out) {
             if (m_result.kind == Operand::constant) {
                 std::fill(out + first, out + first + count, m_result.value);
             } else {
@@ -765,6 +934,7 @@ void CQirMathEvaluator::RunBlocks(float* out, const std::vector<tagMATH_INPUT>& 
             }
         }
     }
+    m_out = nullptr;
 }
 
 namespace {
@@ -777,69 +947,66 @@ namespace {
 // subnormal or overflows. Every float was checked: outside those cases the
 // product has the library's bits; those cases (about four bases in a
 // thousand) take the library power.
-constexpr float kSquareExactFrom = 0x1p-63f;  // smallest base of a normal square
-constexpr float kSquareExactBelow = 0x1p64f;  // smallest base of an overflowing square
-constexpr std::int64_t kSquareTieDistance = 888704;
-constexpr std::int64_t kSquareHalfway = std::int64_t{1} << 28; // the halfway point in the 29 bits float drops
+//
+// The test needs no double precision: for a base of significand m (24 bits,
+// leading one included) the bits float drops from the exact square are the
+// low 24 bits of m * m when m * m has 48 bits (m >= kSquareWideFrom), else its
+// low 23 bits, so the low 32 bits of m * m, shifted until the dropped bits
+// lead, give the distance from the halfway point in units of 2^-32 of the last
+// place: eight times the units above.
+constexpr std::uint32_t kSquareExactFromBits = 0x20000000u;  // 0x1p-63f, smallest base of a normal square
+constexpr std::uint32_t kSquareExactBelowBits = 0x5F800000u; // 0x1p64f, smallest base of an overflowing square
+constexpr std::uint32_t kSquareTieDistance = 888704u * 8u;
+constexpr std::uint32_t kSquareWideFrom = 11863284u; // smallest m with m * m >= 2^47
 
-inline bool SquareIsProduct(float x) {
-    const float m = std::fabs(x);
-    const double d = static_cast<double>(x) * static_cast<double>(x);
-    const std::int64_t off =
-        static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(d) & ((std::uint64_t{1} << 29) - 1)) - kSquareHalfway;
-    return (m >= kSquareExactFrom) & (m < kSquareExactBelow) & // false for NaN
-           ((off > kSquareTieDistance) | (off < -kSquareTieDistance));
+// 1 where the product may not have the library power's bits, else 0.
+inline std::uint32_t SquareNeedsPower(float x) {
+    const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFFu;
+    const std::uint32_t outside =
+        (magnitude - kSquareExactFromBits) >= (kSquareExactBelowBits - kSquareExactFromBits); // NaN included
+    const std::uint32_t m = (magnitude & 0x7FFFFFu) | 0x800000u;
+    const std::uint32_t low = m * m;
+    const std::uint32_t dropped = m >= kSquareWideFrom ? low << 8 : low << 9;
+    const std::uint32_t nearHalfway = (dropped - 0x80000000u + kSquareTieDistance) <= 2 * kSquareTieDistance;
+    return outside | nearHalfway;
 }
 
-// Built for AVX-512, AVX2 and any x86-64 processor, chosen at load time: the
-// test works on the squares in double precision, which the wider vectors take
-// in far fewer steps. Every build gives the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define FENNO_SQUARE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define FENNO_SQUARE_CLONES
-#endif
-
 // The squares of a[0..n) into r (which may be a), each with the library
-// power's bits.
-FENNO_SQUARE_CLONES void SquareSamples(float* r, const float* a, std::size_t n) {
+// power's bits. Built for AVX-512, AVX2 and any x86-64 processor, chosen at
+// load time (FENNO_MATH_CLONES); every build gives the same bits.
+FENNO_MATH_CLONES void SquareSamples(float* r, const float* a, std::size_t n) {
     constexpr std::size_t kChunk = 256;
+    std::array<float, kChunk> squares;
+    std::array<std::uint8_t, kChunk> odd;
     for (std::size_t first = 0; first < n; first += kChunk) {
         const std::size_t count = std::min(kChunk, n - first);
         const float* x = a + first;
-        float* y = r + first;
-        // The bases whose square the product may not give (about four in a
-        // thousand) are kept before their results are written (r may be a).
-        std::array<std::uint8_t, kChunk> odd{};
-        std::uint8_t anyOdd = 0;
+        // Squares and flags in one pass; in place, the squares wait in a
+        // buffer until the odd bases were taken from x.
+        float* y = r == a ? squares.data() : r + first;
+        std::uint32_t anyOdd = 0;
         for (std::size_t j = 0; j < count; ++j) {
-            odd[j] = SquareIsProduct(x[j]) ? 0 : 1;
-            anyOdd |= odd[j];
+            const std::uint32_t flag = SquareNeedsPower(x[j]);
+            odd[j] = static_cast<std::uint8_t>(flag);
+            anyOdd |= flag;
+            y[j] = x[j] * x[j];
         }
-        std::array<std::uint16_t, kChunk> oddAt;
-        std::array<float, kChunk> oddBases;
-        std::size_t odds = 0;
         if (anyOdd) {
-            // Sixteen flags at a time: most groups hold none.
-            for (std::size_t g = 0; g < count; g += 16) {
-                std::uint64_t w0, w1;
-                std::memcpy(&w0, odd.data() + g, 8);
-                std::memcpy(&w1, odd.data() + g + 8, 8);
-                if ((w0 | w1) == 0) continue;
-                for (std::size_t j = g; j < std::min(g + 16, count); ++j) {
-                    oddAt[odds] = static_cast<std::uint16_t>(j);
-                    oddBases[odds] = x[j];
-                    odds += odd[j];
+            // The exponent read through volatile: a constant 2 would let the
+            // compiler turn the library power into the product.
+            volatile float twoHeld = 2.0f;
+            const float two = twoHeld;
+            // Eight flags at a time: most groups hold none.
+            for (std::size_t g = 0; g < count; g += 8) {
+                std::uint64_t w = 0;
+                std::memcpy(&w, odd.data() + g, std::min<std::size_t>(8, count - g));
+                for (; w != 0; w &= w - 1) {
+                    const std::size_t j = g + static_cast<std::size_t>(std::countr_zero(w)) / 8;
+                    y[j] = std::pow(x[j], two);
                 }
             }
         }
-        for (std::size_t j = 0; j < count; ++j)
-            y[j] = x[j] * x[j];
-        // The exponent read through volatile: a constant 2 would let the
-        // compiler turn the library power into the product.
-        volatile float two = 2.0f;
-        for (std::size_t k = 0; k < odds; ++k)
-            y[oddAt[k]] = std::pow(oddBases[k], static_cast<float>(two));
+        if (y != r + first) std::copy(y, y + count, r + first);
     }
 }
 
@@ -947,8 +1114,9 @@ void CQirMathEvaluator::RunPass(float* out, int pass, std::vector<tagMATH_INPUT>
         m_gearHighRatio.fill(-1.0e20f);
     }
     if (UsesVehicleFunctions(m_program)) {
+        const int window = 3; // as SmoothMovingAverage3
         for (tagMATH_INPUT& input : inputs)
-            SmoothMovingAverage3(input.values); // copies: see PrepareInputs
+            SmoothChannel(input.values.data(), input.values.size(), kSmoothMovingAverage, &window); // copies: see PrepareInputs
     }
 
     if (m_sampleBySample)
@@ -987,6 +1155,7 @@ LONG CQirMathEvaluator::Evaluate(IQirMathRun& run, int target, const std::vector
         std::vector<tagMATH_INPUT> inputs;
         if (PrepareInputs(run, inputs) < 0) return 0;
         Decode(inputs);
+        if (m_usesLaps) FindLapChanges();
         if (m_count > 0) {
             float* out = samples + startIndex;
             RunPass(out, 0, inputs);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/rundata/QirMathTables.h"
+#include "platform/LargeBuffer.h"
 #include "platform/WinTypes.h"
 
 namespace trelvo {
@@ -21,7 +22,8 @@ class IQirMathRun;
 // otherwise the resampled copy kept in values.
 struct tagMATH_INPUT {
     int channel = 0;
-    std::vector<float> values;
+    // Left uninitialised when made: the resampling writes every value.
+    std::vector<float, platform::LargeAllocator<float>> values;
     const float* data = nullptr;
 };
 
@@ -74,7 +76,10 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBlock = 256; // samples per instruction in the block machine
+    // Samples per instruction in the block machine: long enough that each loop
+    // runs mostly in full vectors, short enough that the blocks of a formula
+    // stay in the first-level cache.
+    static constexpr std::size_t kBlock = 1024;
 
     struct LapEnd {
         std::uint64_t endMs = 0; // start + length
@@ -87,10 +92,15 @@ private:
         WORD index = 0;        // input
         float value = 0.0f;    // constant
         std::size_t depth = 0; // stack position (its block)
+        // Squared (a power to the constant 2 not yet computed): the operation
+        // that reads it squares it in its own pass, or the square is made
+        // first when that operation cannot.
+        bool squared = false;
     };
     // One decoded operation of the block machine (loads only name operands).
     struct Step {
         BYTE op = 0;
+        BYTE post = 0;         // a square root or absolute value applied to the result in the same pass
         std::size_t slot = 0;  // occurrence of a stateful function
         std::size_t depth = 0; // operands on the stack before it
         std::array<Operand, 4> args{};
@@ -100,12 +110,19 @@ private:
     void RunPass(float* out, int pass, std::vector<tagMATH_INPUT>& inputs);
     void RunSamples(float* out, const std::vector<tagMATH_INPUT>& inputs);
     bool Decode(const std::vector<tagMATH_INPUT>& inputs);
+    // Adds the step that squares a squared operand; the operand becomes its block.
+    void MakeSquare(Operand& operand);
+    // True when a square root or absolute value can run in the last step's pass.
+    bool FusesPost() const;
     void RunBlocks(float* out, const std::vector<tagMATH_INPUT>& inputs);
     void RunStep(const Step& step, std::size_t first, std::size_t count,
                  const std::vector<tagMATH_INPUT>& inputs);
-    const float* OperandData(const Operand& operand, std::size_t first,
-                             const std::vector<tagMATH_INPUT>& inputs) const;
+    const float* OperandData(const Operand& operand, std::size_t first, const std::vector<tagMATH_INPUT>& inputs);
     bool AdvanceLap(std::size_t sample, std::size_t* lap, std::uint64_t* lapEnd) const;
+    void FindLapChanges();
+    float* BlockAt(std::size_t depth, std::size_t first) {
+        return depth == m_outDepth && m_out ? m_out + first : m_blocks.data() + depth * kBlock;
+    }
     void BuildGearTables();
 
     // The functions that keep state, one sample at a time.
@@ -163,6 +180,13 @@ private:
     std::size_t m_finalDepth = 0;
     Operand m_result; // the operand left on top of the stack
     std::vector<float> m_blocks;
+    // The result's stack position writes straight into the target's samples.
+    float* m_out = nullptr;
+    std::size_t m_outDepth = 0;
+    // The samples where a lap changes (the ones AdvanceLap moves on at), found
+    // once per computation, and only for programs that restart at lap changes.
+    bool m_usesLaps = false;
+    std::vector<std::size_t> m_lapChanges;
     std::array<bool, kBlock> m_lapChange{};
 
     // Powers of a channel to a constant exponent, remembered by the base's

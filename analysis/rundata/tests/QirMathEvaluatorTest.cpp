@@ -337,11 +337,15 @@ TEST(QirMathEvaluator, FailingProgramsKeepThePreviousValues) {
 }
 
 // The block machine against the plain sample-by-sample one, on random formulas
-// over several blocks of samples with lap changes, zeros and both unit systems.
+// over several blocks of samples with lap changes (several within one sample
+// period, and a first lap after time zero), zeros, values that are not
+// numbers, infinite, subnormal or huge, and both unit systems. Every sample
+// must have the same bits.
 TEST(QirMathEvaluator, BlockMachineMatchesSampleBySample) {
     std::mt19937 rng(4242);
     std::uniform_real_distribution<float> value(-50.0f, 12000.0f);
-    const std::size_t n = 700;
+    const float specials[] = {0.0f, -0.0f, std::nanf(""), INFINITY, -INFINITY, 1e-40f, -3e38f, 2e19f, 0x1p-63f};
+    const std::size_t n = 2600; // more than two blocks
     const std::vector<tagMATH_CONSTANT> constants = {mathtest::RealConstant("K", 2.0f),
                                                      mathtest::IntegerConstant("N", 3)};
     CQirMathCompiler compiler;
@@ -349,8 +353,10 @@ TEST(QirMathEvaluator, BlockMachineMatchesSampleBySample) {
     for (int round = 0; round < 300; ++round) {
         std::vector<std::vector<float>> data(3, std::vector<float>(n));
         for (auto& channel : data)
-            for (float& v : channel)
-                v = (rng() % 8 == 0) ? 0.0f : value(rng);
+            for (float& v : channel) {
+                const unsigned pick = rng() % 64;
+                v = pick < 8 ? 0.0f : pick == 8 && round % 3 == 0 ? specials[rng() % std::size(specials)] : value(rng);
+            }
         // First the shapes the block machine treats apart: a channel or a value
         // alone, operations on values only, values on either side, in-place reads.
         const char* const shapes[] = {"a",
@@ -362,7 +368,21 @@ TEST(QirMathEvaluator, BlockMachineMatchesSampleBySample) {
                                       "2 - b",
                                       "abs(a) - sqrt(b)",
                                       "(a + b) / a",
-                                      "integ(3) + deriv(K)"};
+                                      "integ(3) + deriv(K)",
+                                      // Square roots and absolute values in the pass before them.
+                                      "sqrt(a * b)",
+                                      "sqrt(abs(a - b))",
+                                      "abs(sqrt(a) + 1)",
+                                      // Squares in the pass of the operation reading them, or made first.
+                                      "sqrt((a^2)+(b^2))",
+                                      "a^2",
+                                      "b / a^2 - a^2 * b",
+                                      "3 - a^2",
+                                      "(a^2)^2 + min(b^2, 7) + max(a, b^2)",
+                                      "sqrt(a^2) + abs(b^2) + integ(a^2)",
+                                      "(a + b)^2 / (1 + b)^2",
+                                      "a^N + a^K",
+                                      "time() + lap_integ(a^2)"};
         const std::string formula =
             round < static_cast<int>(std::size(shapes)) ? shapes[round] : mathtest::RandomExpression(rng, 0);
         compiler.BuildSymbolTable(std::vector<std::string>{"a", "b", "Speed #1"}, {});
@@ -375,7 +395,13 @@ TEST(QirMathEvaluator, BlockMachineMatchesSampleBySample) {
         std::vector<float> results[2];
         for (int mode = 0; mode < 2; ++mode) {
             CQirMathRunData run = MakeRun({"a", "b", "Speed #1"}, data, 10, n, 0.0f);
-            run.laps = {{0, 2000}, {2000, 1500}, {3500, 3500}};
+            // Laps shorter than a sample period change at consecutive samples.
+            if (round % 3 == 1)
+                run.laps = {{0, 2000}, {2000, 1500}, {3500, 3500}};
+            else if (round % 3 == 2)
+                run.laps = {{0, 3}, {3, 0}, {3, 4}, {7, 9000}, {9007, 1}, {9008, 90000}};
+            else
+                run.laps = {{130, 5000}, {5130, 7}, {5137, 40000}};
             CQirMathEvaluator evaluator;
             evaluator.SetUnitSystemFlag(&units);
             evaluator.SetSampleBySample(mode == 1);
@@ -384,7 +410,8 @@ TEST(QirMathEvaluator, BlockMachineMatchesSampleBySample) {
         }
         for (std::size_t i = 0; i < n; ++i) {
             const float x = results[0][i], y = results[1][i];
-            ASSERT_TRUE((std::isnan(x) && std::isnan(y)) || x == y)
+            ASSERT_TRUE((std::isnan(x) && std::isnan(y)) ||
+                        std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y))
                 << formula << " sample " << i << ": " << x << " vs " << y;
         }
         ++compared;
