@@ -18,16 +18,14 @@ foreach(file IN LISTS files)
   string(REGEX MATCH "<widget[^>]*>" top "${text}")
   string(REGEX MATCH "class=\"([^\"]*)\"" found "${top}")
   set(top_class "${CMAKE_MATCH_1}")
-  string(REGEX MATCH "name=\"([^\"]*)\"" found "${top}")
-  set(top_name "${CMAKE_MATCH_1}")
   if(top_class STREQUAL "")
     message(FATAL_ERROR "${file}: no top widget")
   endif()
-  # uic names its class after <class>, or after the top widget without one.
+  # uic names its class after <class> (Designer writes the top widget's name).
   string(REGEX MATCH "<class>${ws}([^<]*[^< \t\r\n])${ws}</class>" found "${text}")
   set(ui_class "${CMAKE_MATCH_1}")
   if(ui_class STREQUAL "")
-    set(ui_class "${top_name}")
+    message(FATAL_ERROR "${file}: no <class> element naming the template")
   endif()
   # The top widget's own properties come before its first child widget.
   string(FIND "${text}" "${top}" at)
