@@ -10,7 +10,7 @@ PACKAGES=(
   libumockdev-dev umockdev
   libfftw3-dev
   tzdata
-  qt6-tools-dev libqt6opengl6-dev xvfb xauth poppler-utils python3-xlrd
+  qt6-base-dev-tools libqt6opengl6-dev xvfb xauth poppler-utils python3-xlrd
   python3 fonts-ipafont-gothic
 )
 

@@ -1,23 +1,15 @@
 #include "platform/ui/DialogTemplates.h"
 
-#include <QDir>
-#include <QFile>
-#include <QWidget>
-#include <QXmlStreamReader>
 #include <map>
-#include <memory>
 #include <mutex>
-
-#include "platform/ui/UiInternal.h"
-#include "platform/ui/UiTemplateReader.h"
 
 namespace platform::ui {
 
 namespace {
 
 struct Entry {
-    std::string text;
     UINT id = 0;
+    QWidget* (*build)(QWidget*) = nullptr;
 };
 
 struct Registry {
@@ -30,51 +22,12 @@ Registry& Templates() {
     return registry;
 }
 
-// The controlId property of the top widget (the first <widget> element), or 0.
-UINT ReadTopId(std::string_view text) {
-    QXmlStreamReader xml(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-    int widgetDepth = 0;
-    bool inIdProperty = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == QLatin1String("widget")) {
-                if (++widgetDepth > 1) return 0; // the top widget's own properties come first
-            } else if (widgetDepth == 1 && xml.name() == QLatin1String("property")) {
-                inIdProperty = xml.attributes().value("name") == QLatin1String(kControlIdProperty);
-            } else if (inIdProperty && xml.name() == QLatin1String("number")) {
-                bool ok = false;
-                uint v = xml.readElementText().trimmed().toUInt(&ok);
-                return ok ? v : 0;
-            }
-        } else if (xml.isEndElement() && xml.name() == QLatin1String("property")) {
-            inIdProperty = false;
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
-void RegisterDialogTemplate(std::string_view name, std::string_view uiText) {
-    Entry e{std::string(uiText), ReadTopId(uiText)};
+void RegisterDialogTemplate(const DialogTemplate& compiled) {
     Registry& r = Templates();
     std::lock_guard<std::mutex> lock(r.mutex);
-    r.byName[std::string(name)] = std::move(e);
-}
-
-int RegisterDialogTemplateFolder(const std::string& folder) {
-    QDir dir(ToQ(folder));
-    int count = 0;
-    for (const QString& file : dir.entryList({"*.ui"}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(file));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        QByteArray bytes = f.readAll();
-        RegisterDialogTemplate(FromQ(QFileInfo(file).completeBaseName()),
-                               std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        ++count;
-    }
-    return count;
+    r.byName[compiled.name] = Entry{compiled.id, compiled.build};
 }
 
 std::vector<std::string> DialogTemplateNames() {
@@ -103,21 +56,18 @@ UINT DialogTemplateId(std::string_view name) {
 }
 
 QWidget* LoadDialogTemplate(std::string_view name, QWidget* parent, std::string* error) {
-    std::string text;
+    QWidget* (*build)(QWidget*) = nullptr;
     {
         Registry& r = Templates();
         std::lock_guard<std::mutex> lock(r.mutex);
         auto it = r.byName.find(name);
-        if (it == r.byName.end()) {
-            if (error) *error = "no dialog template " + std::string(name);
-            return nullptr;
-        }
-        text = it->second.text;
+        if (it != r.byName.end()) build = it->second.build;
     }
-    std::string why;
-    QWidget* w = BuildFromUiText(text, parent, &why);
-    if (!w && error) *error = "dialog template " + std::string(name) + ": " + why;
-    return w;
+    if (!build) {
+        if (error) *error = "no dialog template " + std::string(name);
+        return nullptr;
+    }
+    return build(parent);
 }
 
 } // namespace platform::ui

@@ -21,6 +21,8 @@
 
 using trelvo::CQirGestioneLingue;
 
+void RegisterFoundationsTestTemplates(); // generated from tests/ui
+
 namespace {
 
 // One interface session for this test program.
@@ -30,20 +32,6 @@ void EnsureUi() {
     static char* argv[] = {arg0, nullptr};
     static platform::ui::UiSession session(argc, argv);
 }
-
-constexpr char kDialogTemplate[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<ui version="4.0">
- <class>IDD_HELPERS_TEST</class>
- <widget class="QDialog" name="IDD_HELPERS_TEST">
-  <property name="controlId" stdset="0"><number>140</number></property>
-  <property name="windowTitle"><string>Helpers</string></property>
-  <layout class="QVBoxLayout" name="layout">
-   <item><widget class="QLabel" name="IDC_VERSION"><property name="controlId" stdset="0"><number>1001</number></property><property name="text"><string>Version</string></property></widget></item>
-   <item><widget class="QComboBox" name="IDC_UNITS"><property name="controlId" stdset="0"><number>1002</number></property></widget></item>
-   <item><widget class="QPushButton" name="IDOK"><property name="controlId" stdset="0"><number>1</number></property><property name="text"><string>OK</string></property></widget></item>
-  </layout>
- </widget>
-</ui>)";
 
 void CreateSection(CDatabase& db, const std::string& section,
                    const std::vector<std::tuple<LONG, std::string, std::string, std::string>>& rows) {
@@ -66,7 +54,7 @@ class WindowHelpers : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureUi();
-        platform::ui::RegisterDialogTemplate("IDD_HELPERS_TEST", kDialogTemplate);
+        RegisterFoundationsTestTemplates(); // IDD_HELPERS_TEST (tests/ui)
         platform::ui::SetCommonDialogs(&m_dialogs);
         m_languages = m_dir.Path() + "/LANGUAGES/";
         std::filesystem::create_directory(m_languages);

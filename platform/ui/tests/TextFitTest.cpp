@@ -6,58 +6,17 @@
 
 #include "platform/ui/Dc.h"
 #include "platform/ui/Dialog.h"
-#include "platform/ui/DialogTemplates.h"
 #include "platform/ui/TextFit.h"
 #include "platform/ui/Wnd.h"
 
 namespace {
 
-// A label and a check box in a layout that may grow, a push button held to
-// 60 pixels, a word-wrapped label held to 200 x 40, a group box held to 120
-// pixels, and a hidden label.
-constexpr char kTemplate[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<ui version="4.0">
- <widget class="QDialog" name="IDD_FIT_SAMPLE">
-  <property name="controlId" stdset="0"><number>9300</number></property>
-  <property name="windowTitle"><string>Fit</string></property>
-  <layout class="QVBoxLayout" name="main">
-   <item><widget class="QLabel" name="IDC_FREE">
-    <property name="controlId" stdset="0"><number>1</number></property>
-    <property name="text"><string>Free label</string></property></widget></item>
-   <item><widget class="QCheckBox" name="IDC_CHECK">
-    <property name="controlId" stdset="0"><number>2</number></property>
-    <property name="text"><string>Check</string></property></widget></item>
-   <item><widget class="QPushButton" name="IDC_FIXED">
-    <property name="controlId" stdset="0"><number>3</number></property>
-    <property name="minimumSize"><size><width>60</width><height>24</height></size></property>
-    <property name="maximumSize"><size><width>60</width><height>24</height></size></property>
-    <property name="text"><string>OK</string></property></widget></item>
-   <item><widget class="QLabel" name="IDC_WRAPPED">
-    <property name="controlId" stdset="0"><number>4</number></property>
-    <property name="minimumSize"><size><width>200</width><height>40</height></size></property>
-    <property name="maximumSize"><size><width>200</width><height>40</height></size></property>
-    <property name="wordWrap"><bool>true</bool></property>
-    <property name="text"><string>Short text</string></property></widget></item>
-   <item><widget class="QGroupBox" name="IDC_GROUP">
-    <property name="controlId" stdset="0"><number>5</number></property>
-    <property name="minimumSize"><size><width>120</width><height>40</height></size></property>
-    <property name="maximumSize"><size><width>120</width><height>40</height></size></property>
-    <property name="title"><string>Group</string></property></widget></item>
-   <item><widget class="QLabel" name="IDC_HIDDEN">
-    <property name="controlId" stdset="0"><number>6</number></property>
-    <property name="visible"><bool>false</bool></property>
-    <property name="text"><string>Hidden label with a very long text that is never shown at all</string></property></widget></item>
-  </layout>
- </widget>
-</ui>
-)";
-
+// IDD_FIT_SAMPLE (tests/ui): a label and a check box in a layout that may
+// grow, a push button held to 60 pixels, a word-wrapped label held to
+// 200 x 40, a group box held to 120 pixels, and a hidden label.
 class TextFitTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::ui::RegisterDialogTemplate("IDD_FIT_SAMPLE", kTemplate);
-        ASSERT_TRUE(m_dlg.BuildWindow());
-    }
+    void SetUp() override { ASSERT_TRUE(m_dlg.BuildWindow()); }
     void TearDown() override { m_dlg.DestroyWindow(); }
     std::vector<platform::ui::ControlTextFit> Measure() {
         m_dlg.ShowWindow(SW_SHOW);
@@ -114,42 +73,10 @@ TEST_F(TextFitTest, AWordLongerThanAWrappedLabelIsCut) {
     EXPECT_FALSE(wrapped.Fits());
 }
 
-// Two buttons placed by hand on one spot, one reaching past the window's
-// right edge; a check box inside a group box is not an overlap.
-constexpr char kOverlapTemplate[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<ui version="4.0">
- <widget class="QDialog" name="IDD_OVERLAP_SAMPLE">
-  <property name="controlId" stdset="0"><number>9301</number></property>
-  <property name="geometry"><rect><x>0</x><y>0</y><width>300</width><height>200</height></rect></property>
-  <property name="minimumSize"><size><width>300</width><height>200</height></size></property>
-  <property name="maximumSize"><size><width>300</width><height>200</height></size></property>
-  <widget class="QPushButton" name="IDC_FIRST">
-   <property name="controlId" stdset="0"><number>1</number></property>
-   <property name="geometry"><rect><x>10</x><y>10</y><width>100</width><height>30</height></rect></property>
-   <property name="text"><string>First</string></property></widget>
-  <widget class="QPushButton" name="IDC_SECOND">
-   <property name="controlId" stdset="0"><number>2</number></property>
-   <property name="geometry"><rect><x>60</x><y>20</y><width>100</width><height>30</height></rect></property>
-   <property name="text"><string>Second</string></property></widget>
-  <widget class="QPushButton" name="IDC_EDGE">
-   <property name="controlId" stdset="0"><number>3</number></property>
-   <property name="geometry"><rect><x>250</x><y>100</y><width>100</width><height>30</height></rect></property>
-   <property name="text"><string>Edge button text</string></property></widget>
-  <widget class="QGroupBox" name="IDC_GROUP">
-   <property name="controlId" stdset="0"><number>4</number></property>
-   <property name="geometry"><rect><x>10</x><y>140</y><width>200</width><height>55</height></rect></property>
-   <property name="title"><string>Group</string></property>
-   <widget class="QCheckBox" name="IDC_INSIDE">
-    <property name="controlId" stdset="0"><number>5</number></property>
-    <property name="geometry"><rect><x>10</x><y>20</y><width>150</width><height>25</height></rect></property>
-    <property name="text"><string>Inside</string></property></widget>
-  </widget>
- </widget>
-</ui>
-)";
-
+// IDD_OVERLAP_SAMPLE (tests/ui): two buttons placed by hand on one spot, one
+// reaching past the window's right edge; a check box inside a group box is not
+// an overlap.
 TEST(TextFit, OverlapsAndControlsPastTheEdgeAreFound) {
-    platform::ui::RegisterDialogTemplate("IDD_OVERLAP_SAMPLE", kOverlapTemplate);
     CDialog dlg("IDD_OVERLAP_SAMPLE");
     ASSERT_TRUE(dlg.BuildWindow());
     dlg.ShowWindow(SW_SHOW);

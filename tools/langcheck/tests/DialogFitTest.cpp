@@ -14,6 +14,9 @@
 #include "tests/support/UiTestSupport.h"
 #include "tools/langcheck/LanguageLayout.h"
 
+void RegisterAnalysisDialogTemplatesEmbedded(); // generated from resources/ui/analysis/dialogs
+void RegisterDownloadUiTemplatesEmbedded();     // generated from resources/ui/download
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,10 +27,11 @@ namespace fs = std::filesystem;
 struct Program {
     const char* folder;   // below resources/ui
     const char* database; // the language database its dialogs read
+    void (*registerTemplates)();
 };
 constexpr Program kPrograms[] = {
-    {"analysis/dialogs", "LanguageFenno.mdb"},
-    {"download", "LanguageDownloaderFenno.mdb"},
+    {"analysis/dialogs", "LanguageFenno.mdb", &RegisterAnalysisDialogTemplatesEmbedded},
+    {"download", "LanguageDownloaderFenno.mdb", &RegisterDownloadUiTemplatesEmbedded},
 };
 constexpr int kGerman = 3;
 constexpr int kJapanese = 5;
@@ -55,8 +59,12 @@ TEST(DialogFit, NoDialogCutsATextOffInAnyLanguage) {
     int dialogs = 0;
     for (const Program& program : kPrograms) {
         const fs::path folder = fs::path(testsupport::SourceFolder()) / "resources/ui" / program.folder;
-        ASSERT_GT(platform::ui::RegisterDialogTemplateFolder(folder.string()), 0) << folder;
-        for (const std::string& name : TemplatesOf(folder)) {
+        // Both programs have templates of the same name: each program's table
+        // replaces the other's.
+        program.registerTemplates();
+        const std::vector<std::string> names = TemplatesOf(folder);
+        ASSERT_FALSE(names.empty()) << folder;
+        for (const std::string& name : names) {
             const long id = static_cast<long>(platform::ui::DialogTemplateId(name));
             if (langcheck::TemplateTable(texts, program.database, name, id).empty()) {
                 ADD_FAILURE() << program.folder << "/" << name << ": no caption row in the text sources";
