@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/ui/Input.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/windows/Input.h"
+#include "platform/ui/frames/WinApp.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/windows/Controls.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/ShippedSql.h"
 
 void RegisterAnalysisDialogTemplatesEmbedded();

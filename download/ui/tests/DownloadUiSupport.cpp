@@ -12,8 +12,8 @@
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/ScaricoDatiProcess.h"
 #include "download/ui/Dlg_InfoRun.h"
-#include "platform/ui/WinApp.h"
-#include "platform/ui/Wnd.h"
+#include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/Wnd.h"
 #include "tests/support/ShippedSql.h"
 
 void RegisterDownloadUiTemplatesEmbedded();

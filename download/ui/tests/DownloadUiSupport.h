@@ -10,7 +10,7 @@
 
 #include "download/foundations/QirGestioneDBProveFenno.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Seams.h"
 #include "tests/support/TempDir.h"
 
 class CWnd;

@@ -15,7 +15,7 @@
 #include "installer/ui/InstallerWindows.h"
 #include "installer/ui/tests/UiSupport.h"
 #include "platform/Shell.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Seams.h"
 
 using namespace drevix;
 using installertest::InstallerFixture;

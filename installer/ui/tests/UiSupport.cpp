@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "installer/ui/InstallerWindows.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "platform/ui/Dc.h"
-#include "platform/ui/Dialog.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "platform/ui/ToolkitStyle.h"
+#include "platform/ui/drawing/ToolkitStyle.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace {

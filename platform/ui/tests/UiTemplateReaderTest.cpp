@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/DialogTemplates.h"
-#include "platform/ui/UiTemplateReader.h"
+#include "platform/ui/windows/DialogTemplates.h"
+#include "platform/ui/windows/UiTemplateReader.h"
 
 namespace {
 

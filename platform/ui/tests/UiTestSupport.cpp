@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/ui/UiInternal.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/windows/UiInternal.h"
+#include "platform/ui/frames/WinApp.h"
 
 void RegisterUiTestTemplates();
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/ui/DialogTemplates.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/windows/DialogTemplates.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/UiOutput.h"
 #include "tools/langcheck/LanguageLayout.h"
