@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/drawing/PaintSurface.h"
 #include "platform/ui/drawing/UiTypes.h"
 
 class QPainter;
-class CWnd;
 namespace platform::ui {
 class Picture;
 // A device font's text measures as the toolkit's painters take them, in
@@ -32,16 +32,7 @@ constexpr int MM_HIMETRIC = 3;
 constexpr int MM_LOENGLISH = 4;
 constexpr int MM_HIENGLISH = 5;
 constexpr int MM_TWIPS = 6;
-// Device capabilities.
-constexpr int HORZSIZE = 4; // millimetres
-constexpr int VERTSIZE = 6;
-constexpr int HORZRES = 8; // pixels
-constexpr int VERTRES = 10;
-constexpr int LOGPIXELSX = 88;
-constexpr int LOGPIXELSY = 90;
-constexpr int RASTERCAPS = 38;
-// Raster capabilities.
-constexpr int RC_BITBLT = 1; // the device can take pictures
+// Device capabilities (GetDeviceCaps): Gdi.h.
 // Background modes.
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
@@ -74,7 +65,7 @@ struct TEXTMETRIC {
     LONG tmExternalLeading = 0;
 };
 
-class CDC {
+class CDC : public platform::ui::IFontDevice {
 public:
     CDC();
     virtual ~CDC();
@@ -94,7 +85,7 @@ public:
     void DPtoLP(CRect* rect) const;
     void LPtoDP(CSize* size) const;
     void DPtoLP(CSize* size) const;
-    int GetDeviceCaps(int index) const;
+    int GetDeviceCaps(int index) const override;
     BOOL IsPrinting() const { return m_bPrinting; }
     BOOL m_bPrinting = FALSE;
 
@@ -143,7 +134,7 @@ public:
 
     // --- Unit conversion helpers: a length along x or y in device pixels.
     int LengthToDevice(int logical, bool vertical) const;
-    int LengthToLogical(int device, bool vertical) const;
+    int LengthToLogical(int device, bool vertical) const override;
 
 protected:
     // The device: pixels per inch and size in pixels.
@@ -294,7 +285,7 @@ private:
 // elsewhere it draws nothing).
 class CPaintDC : public CPainterDC {
 public:
-    explicit CPaintDC(CWnd* wnd);
+    explicit CPaintDC(platform::ui::IPaintSurface* wnd); // a window: CPaintDC(this)
 };
 
 // Draws into an image of the given size (white at first); SavePng writes it.

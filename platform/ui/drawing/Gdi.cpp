@@ -3,8 +3,7 @@
 #include <QFont>
 #include <cstdlib>
 
-#include "platform/ui/drawing/Dc.h"
-#include "platform/ui/windows/UiInternal.h"
+#include "platform/ui/drawing/QtText.h"
 
 BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
                        BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
@@ -33,7 +32,7 @@ BOOL CFont::CreateFontIndirect(const LOGFONT& font) {
     return TRUE;
 }
 
-BOOL CFont::CreatePointFont(int pointSize, std::string_view faceName, CDC* dc) {
+BOOL CFont::CreatePointFont(int pointSize, std::string_view faceName, const platform::ui::IFontDevice* dc) {
     LOGFONT lf;
     // Tenths of a point to pixels at the device's (or the screen's) resolution.
     int dpi = dc ? dc->GetDeviceCaps(LOGPIXELSY) : 96;
@@ -43,11 +42,10 @@ BOOL CFont::CreatePointFont(int pointSize, std::string_view faceName, CDC* dc) {
     return CreateFontIndirect(lf);
 }
 
-QFont CFont::ToQFont(const CDC* dc) const {
+QFont CFont::ToQFont() const {
     QFont f(
         platform::ui::ToQ(m_logFont.lfFaceName.empty() ? std::string("Sans Serif") : m_logFont.lfFaceName));
     int h = std::abs(m_logFont.lfHeight);
-    if (dc) h = dc->LengthToDevice(h, true);
     if (h > 0) f.setPixelSize(h);
     if (m_logFont.lfWeight > 0) f.setWeight(m_logFont.lfWeight >= 600 ? QFont::Bold : QFont::Normal);
     f.setItalic(m_logFont.lfItalic != 0);

@@ -7,7 +7,6 @@
 #include "platform/ui/drawing/UiTypes.h"
 
 class QFont;
-class CDC;
 
 // Pen styles.
 constexpr int PS_SOLID = 0;
@@ -29,6 +28,30 @@ constexpr BYTE OUT_DEFAULT_PRECIS = 0;
 constexpr BYTE CLIP_DEFAULT_PRECIS = 0;
 constexpr BYTE DEFAULT_QUALITY = 0;
 constexpr BYTE DEFAULT_PITCH = 0;
+
+// Device capabilities (GetDeviceCaps).
+constexpr int HORZSIZE = 4; // millimetres
+constexpr int VERTSIZE = 6;
+constexpr int HORZRES = 8; // pixels
+constexpr int VERTRES = 10;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+constexpr int RASTERCAPS = 38;
+// Raster capabilities.
+constexpr int RC_BITBLT = 1; // the device can take pictures
+
+namespace platform::ui {
+// What a font given in points needs of the device it is made for: the
+// device's resolution (LOGPIXELSY) and its mapping of lengths. CDC is one.
+class IFontDevice {
+public:
+    virtual int GetDeviceCaps(int index) const = 0;
+    virtual int LengthToLogical(int device, bool vertical) const = 0;
+
+protected:
+    ~IFontDevice() = default;
+};
+} // namespace platform::ui
 
 class CGdiObject {
 public:
@@ -96,7 +119,8 @@ public:
     BOOL CreateFontIndirect(const LOGFONT& font);
     // A font of pointSize tenths of a point (120 = 12 pt). With a device context
     // the height is converted to its logical units, else to screen pixels.
-    BOOL CreatePointFont(int pointSize, std::string_view faceName, CDC* dc = nullptr);
+    // In tenths of a point, for the device (a CDC) or, without one, the screen.
+    BOOL CreatePointFont(int pointSize, std::string_view faceName, const platform::ui::IFontDevice* dc = nullptr);
     int GetLogFont(LOGFONT* out) const {
         if (!m_bCreated || !out) return 0;
         *out = m_logFont;
@@ -105,7 +129,7 @@ public:
     const LOGFONT& Log() const { return m_logFont; }
     // The toolkit's font; the height is taken in device pixels through dc
     // (its mapping mode), or as pixels when dc is null.
-    QFont ToQFont(const CDC* dc) const;
+    QFont ToQFont() const; // the height in pixels
 
 private:
     LOGFONT m_logFont;

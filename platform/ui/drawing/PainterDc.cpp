@@ -11,8 +11,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/ui/drawing/Dc.h"
 #include "platform/ui/drawing/Picture.h"
-#include "platform/ui/windows/UiInternal.h"
-#include "platform/ui/windows/Wnd.h"
+#include "platform/ui/drawing/QtText.h"
 
 using platform::ui::ToQ;
 
@@ -234,7 +233,7 @@ CSize CPainterDC::DevTextBlock(std::string_view text, int width, UINT format) co
     return CSize(r.width(), r.height());
 }
 
-CPaintDC::CPaintDC(CWnd* wnd) : CPainterDC(wnd ? wnd->CurrentPainter() : nullptr) {}
+CPaintDC::CPaintDC(platform::ui::IPaintSurface* wnd) : CPainterDC(wnd ? wnd->CurrentPainter() : nullptr) {}
 
 struct CImageDC::Image {
     QImage image;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/ui/drawing/ImageBytes.h"
-#include "platform/ui/windows/UiInternal.h"
+#include "platform/ui/drawing/QtText.h"
 
 namespace platform::ui {
 

@@ -7,12 +7,11 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/ui/frames/AppServices.h"
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/DialogTemplates.h"
-#include "platform/ui/frames/Frame.h"
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/windows/UiInternal.h"
-#include "platform/ui/frames/WinApp.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 IMPLEMENT_DYNAMIC(CView, CWnd)
@@ -20,6 +19,18 @@ IMPLEMENT_DYNAMIC(CFormView, CView)
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 
 using namespace platform::ui;
+
+namespace {
+
+// The frame a view sits in, as CWnd::GetParentFrame finds it.
+IDocumentFrame* FrameOf(const CView* view) {
+    QWidget* w = view->GetSafeHwnd();
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto* f = dynamic_cast<IDocumentFrame*>(CWnd::FromHandle(p))) return f;
+    return nullptr;
+}
+
+} // namespace
 
 // --- Document.
 
@@ -49,11 +60,11 @@ void CDocument::OnCloseDocument() {
     m_bClosing = true;
     // Close every frame that shows this document (each view's frame once).
     for (;;) {
-        CFrameWnd* frame = nullptr;
+        IDocumentFrame* frame = nullptr;
         for (CView* v : m_views)
-            if ((frame = v->GetParentFrame())) break;
+            if ((frame = FrameOf(v))) break;
         if (!frame) break;
-        frame->DestroyWindow();
+        frame->CloseForDocument();
     }
     DeleteContents();
     if (m_bAutoDelete)
@@ -103,8 +114,7 @@ void CDocument::UpdateAllViews(CView* sender, LPARAM hint, CObject* hintObject) 
 void CDocument::SetTitle(std::string_view title) {
     m_strTitle = std::string(title);
     for (CView* v : m_views)
-        if (CFrameWnd* f = v->GetParentFrame(); f && dynamic_cast<CMDIChildWnd*>(f))
-            f->SetWindowText(m_strTitle);
+        if (IDocumentFrame* f = FrameOf(v)) f->ShowDocumentTitle(m_strTitle);
 }
 
 void CDocument::SetPathName(std::string_view path) {
@@ -197,7 +207,7 @@ int CView::PrintPages(QPrinter& printer, CPrintInfo& info) {
 
 void CView::OnFilePrint() {
     QPrinter printer(QPrinter::HighResolution);
-    if (CWinApp* app = AfxGetApp()) app->ApplyPrinterSetup(printer); // the Print setup choice
+    if (IAppServices* app = AppServices()) app->ApplyPrinterSetup(printer); // the Print setup choice
     CPrintInfo info;
     info.m_pPrinter = &printer;
     if (!OnPreparePrinting(&info)) return;
@@ -206,7 +216,7 @@ void CView::OnFilePrint() {
 
 void CView::OnFilePrintPreview() {
     QPrinter printer(QPrinter::HighResolution);
-    if (CWinApp* app = AfxGetApp()) app->ApplyPrinterSetup(printer); // pages laid out as they will print
+    if (IAppServices* app = AppServices()) app->ApplyPrinterSetup(printer); // pages laid out as they will print
     CPrintInfo info;
     info.m_bPreview = TRUE;
     info.m_pPrinter = &printer;
@@ -283,59 +293,6 @@ CDocument* CDocTemplate::CreateNewDocument() {
         return nullptr;
     }
     AddDocument(doc);
-    return doc;
-}
-
-CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, CFrameWnd*) {
-    CObject* o = m_pFrameClass ? m_pFrameClass->CreateObject() : nullptr;
-    auto* frame = dynamic_cast<CFrameWnd*>(o);
-    if (!frame) {
-        delete o;
-        return nullptr;
-    }
-    CCreateContext context;
-    context.m_pNewViewClass = m_pViewClass;
-    context.m_pCurrentDoc = doc;
-    context.m_pNewDocTemplate = this;
-    frame->m_bAutoDelete = TRUE;
-    if (!frame->LoadFrame(m_nIDResource, AfxGetMainWnd(), &context)) {
-        if (frame->GetSafeHwnd())
-            frame->DestroyWindow();
-        else
-            delete frame;
-        return nullptr;
-    }
-    return frame;
-}
-
-void CDocTemplate::InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL makeVisible) {
-    if (frame) frame->InitialUpdateFrame(doc, makeVisible);
-}
-
-CDocument* CDocTemplate::OpenDocumentFile(const char* path, BOOL makeVisible) {
-    CDocument* doc = CreateNewDocument();
-    if (!doc) return nullptr;
-    // Until the frame is up the document must not close itself for lack of views.
-    BOOL autoDelete = doc->m_bAutoDelete;
-    doc->m_bAutoDelete = FALSE;
-    CFrameWnd* frame = CreateNewFrame(doc, nullptr);
-    doc->m_bAutoDelete = autoDelete;
-    if (!frame) {
-        delete doc;
-        return nullptr;
-    }
-    BOOL opened = path ? doc->OnOpenDocument(path) : doc->OnNewDocument();
-    if (!opened) {
-        doc->m_bAutoDelete = FALSE;
-        frame->DestroyWindow();
-        delete doc;
-        return nullptr;
-    }
-    if (path)
-        doc->SetPathName(path);
-    else
-        doc->SetTitle("Untitled");
-    InitialUpdateFrame(frame, doc, makeVisible);
     return doc;
 }
 

@@ -2,8 +2,10 @@
 // Documents and views: CDocument (views, update hints, title and path,
 // modified flag, closing with its last view), CView (drawing through CDC,
 // update hints, printing and print preview), CFormView (a view laid out by a
-// dialog template), and the document template that creates a document with
-// its frame and view by run-time class.
+// dialog template), and the document template's document list (the template
+// that also makes the frame and the view is CMultiDocTemplate, DocTemplate.h:
+// frames sit above documents and views, and reach them through
+// IDocumentFrame).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -154,6 +156,8 @@ private:
     std::string m_strTemplate;
 };
 
+// The documents made from one template. Abstract: CMultiDocTemplate
+// (DocTemplate.h) makes the frame and the view of each document.
 class CDocTemplate : public CCmdTarget {
 public:
     DECLARE_DYNAMIC(CDocTemplate)
@@ -163,15 +167,19 @@ public:
 
     // A new document with its frame and view. path null: OnNewDocument;
     // otherwise OnOpenDocument(path). Null (and nothing left) on failure.
-    virtual CDocument* OpenDocumentFile(const char* path, BOOL makeVisible = TRUE);
+    virtual CDocument* OpenDocumentFile(const char* path, BOOL makeVisible = TRUE) = 0;
     CDocument* CreateNewDocument();
-    CFrameWnd* CreateNewFrame(CDocument* doc, CFrameWnd* other);
-    void InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL makeVisible = TRUE);
+    virtual CFrameWnd* CreateNewFrame(CDocument* doc, CFrameWnd* other) = 0;
+    virtual void InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL makeVisible = TRUE) = 0;
     void AddDocument(CDocument* doc);
     void RemoveDocument(CDocument* doc);
     const std::vector<CDocument*>& Documents() const { return m_docs; }
     void CloseAllDocuments(BOOL endSession);
     UINT GetResourceId() const { return m_nIDResource; }
+
+protected:
+    const CRuntimeClass* FrameClass() const { return m_pFrameClass; }
+    const CRuntimeClass* ViewClass() const { return m_pViewClass; }
 
 private:
     UINT m_nIDResource;
@@ -181,7 +189,17 @@ private:
     std::vector<CDocument*> m_docs;
 };
 
-class CMultiDocTemplate : public CDocTemplate {
+namespace platform::ui {
+// A frame as documents see it (CFrameWnd is one): a closing document closes
+// the frames of its views, and a new title is shown by the frames that show it.
+class IDocumentFrame {
 public:
-    using CDocTemplate::CDocTemplate;
+    // The document closed: the frame goes with it.
+    virtual void CloseForDocument() = 0;
+    // The document's title changed (MDI children take it as their caption).
+    virtual void ShowDocumentTitle(const std::string& title) = 0;
+
+protected:
+    ~IDocumentFrame() = default;
 };
+} // namespace platform::ui

@@ -14,11 +14,16 @@
 
 class CFrameWnd;
 class CToolBar;
+namespace platform::ui {
+struct DockLayout;
+}
 
 class CDockBar : public CWnd {
 public:
     DECLARE_DYNAMIC(CDockBar)
-    CDockBar(CFrameWnd* frame, UINT id) : m_pFrame(frame), m_nId(id) {}
+    // A dock bar of the frame, which keeps its toolbars' order in layout.
+    CDockBar(CFrameWnd* frame, UINT id, const platform::ui::DockLayout* layout)
+        : m_pFrame(frame), m_nId(id), m_pLayout(layout) {}
     UINT GetDockBarId() const { return m_nId; }
     CFrameWnd* GetDockingFrame() const { return m_pFrame; }
     // The toolbars docked here, in their order; only the shown ones when visibleOnly.
@@ -29,6 +34,7 @@ public:
 private:
     CFrameWnd* m_pFrame;
     UINT m_nId;
+    const platform::ui::DockLayout* m_pLayout;
 };
 
 // The saved docking state: one entry per toolbar.

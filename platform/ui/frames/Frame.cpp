@@ -16,11 +16,12 @@
 #include <QToolBar>
 
 #include "platform/ui/windows/DialogTemplates.h"
+#include "platform/ui/frames/AppServices.h"
 #include "platform/ui/frames/DockBar.h"
 #include "platform/ui/drawing/ImageBytes.h"
 #include "platform/ui/windows/Input.h"
 #include "platform/ui/windows/UiInternal.h"
-#include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/WinThread.h"
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 IMPLEMENT_DYNAMIC(CMDIFrameWnd, CFrameWnd)
@@ -242,17 +243,16 @@ BOOL CFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
     if (m_pViewActive && m_pViewActive->OnCmdMsg(id, code, ui)) return TRUE;
     if (CWnd::OnCmdMsg(id, code, ui)) return TRUE;
     if (m_bRouteToApp)
-        if (CWinApp* app = AfxGetApp()) return app->OnCmdMsg(id, code, ui);
+        if (CWinThread* app = AfxGetThread()) return app->OnCmdMsg(id, code, ui);
     return FALSE;
 }
 
 void CFrameWnd::OnClose() {
     CDocument* doc = GetActiveDocument();
     if (doc && !doc->CanCloseFrame(this)) return;
-    CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd == this) {
+    if (AfxGetMainWnd() == this) {
         // Closing the main window closes every document first.
-        app->CloseAllDocuments(FALSE);
+        if (platform::ui::IAppServices* app = platform::ui::AppServices()) app->CloseAllDocuments(FALSE);
         DestroyWindow();
         return;
     }
@@ -270,7 +270,7 @@ void CFrameWnd::OnClose() {
 }
 
 void CFrameWnd::PostNcDestroy() {
-    CWinApp* app = AfxGetApp();
+    CWinThread* app = AfxGetThread();
     if (app && app->m_pMainWnd == this) {
         app->m_pMainWnd = nullptr;
         if (QCoreApplication::instance()) QCoreApplication::quit();
@@ -427,7 +427,7 @@ CMDIChildWnd::CMDIChildWnd() {
 QWidget* CMDIChildWnd::MakeFrameWidget(CWnd* parent) {
     auto* main = dynamic_cast<CMDIFrameWnd*>(parent);
     if (!main) {
-        if (auto* app = AfxGetApp()) main = dynamic_cast<CMDIFrameWnd*>(app->m_pMainWnd);
+        main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
     }
     QMdiArea* area = main ? main->MdiArea() : nullptr;
     if (!area) return nullptr;

@@ -57,8 +57,11 @@ namespace platform::ui {
 struct DockLayout;
 }
 
-class CFrameWnd : public CWnd {
+class CFrameWnd : public CWnd, public platform::ui::IDocumentFrame, public platform::ui::IToolBarHost {
 public:
+    CFrameWnd* AsFrameWnd() override { return this; }
+    void CloseForDocument() override { DestroyWindow(); }
+    void ShowDocumentTitle(const std::string&) override {} // a main frame keeps the title its kind gave it
     DECLARE_DYNAMIC(CFrameWnd)
     CFrameWnd();
     ~CFrameWnd() override;
@@ -81,7 +84,7 @@ public:
     virtual void ActivateFrame(int cmdShow = -1);
 
     void ShowControlBar(CToolBar* bar, BOOL show, BOOL delay);
-    void AddToolBar(CToolBar* bar) {
+    void AddToolBar(CToolBar* bar) override {
         if (std::find(m_toolBars.begin(), m_toolBars.end(), bar) == m_toolBars.end())
             m_toolBars.push_back(bar);
     }
@@ -177,6 +180,7 @@ public:
     DECLARE_DYNAMIC(CMDIChildWnd)
     CMDIChildWnd();
     CMDIFrameWnd* GetMDIFrame() const;
+    void ShowDocumentTitle(const std::string& title) override { SetWindowText(title); }
     void MDIActivate();
     void MDIDestroy() { DestroyWindow(); }
     // Activation of this child in the workspace (WM_MDIACTIVATE).

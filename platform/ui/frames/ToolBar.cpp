@@ -7,7 +7,6 @@
 #include <QPixmap>
 #include <QToolBar>
 
-#include "platform/ui/frames/Frame.h"
 #include "platform/ui/drawing/ImageBytes.h"
 #include "platform/ui/windows/UiInternal.h"
 
@@ -15,9 +14,10 @@ IMPLEMENT_DYNAMIC(CToolBar, CWnd)
 
 using namespace platform::ui;
 
-BOOL CToolBar::Create(CFrameWnd* frame, BOOL visible, UINT id) {
+BOOL CToolBar::Create(CWnd* frame, BOOL visible, UINT id) {
     auto* main = frame ? qobject_cast<QMainWindow*>(frame->GetSafeHwnd()) : nullptr;
-    if (!main || GetSafeHwnd()) return FALSE;
+    auto* host = dynamic_cast<IToolBarHost*>(frame);
+    if (!main || !host || GetSafeHwnd()) return FALSE;
     auto* bar = new QToolBar(main);
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     bar->setMovable(false);
@@ -25,7 +25,7 @@ BOOL CToolBar::Create(CFrameWnd* frame, BOOL visible, UINT id) {
     AttachOwned(bar);
     SetDlgCtrlID(static_cast<int>(id));
     m_pFrame = frame;
-    frame->AddToolBar(this);
+    host->AddToolBar(this);
     bar->setVisible(visible != FALSE);
     return TRUE;
 }

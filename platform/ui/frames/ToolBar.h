@@ -21,11 +21,25 @@ constexpr DWORD CBRS_ALIGN_RIGHT = 0x4000;
 constexpr DWORD CBRS_ALIGN_BOTTOM = 0x8000;
 constexpr DWORD CBRS_ALIGN_ANY = 0xF000;
 
+class CToolBar;
+
+namespace platform::ui {
+// The window toolbars are made in keeps a list of them (CFrameWnd is one).
+class IToolBarHost {
+public:
+    virtual void AddToolBar(CToolBar* bar) = 0;
+
+protected:
+    ~IToolBarHost() = default;
+};
+} // namespace platform::ui
+
 class CToolBar : public CWnd {
 public:
     DECLARE_DYNAMIC(CToolBar)
-    // Adds an (empty, hidden when visible is FALSE) toolbar to the frame.
-    BOOL Create(CFrameWnd* frame, BOOL visible = TRUE, UINT id = 0xE800);
+    // Adds an (empty, hidden when visible is FALSE) toolbar to the frame (a
+    // main window that hosts toolbars; FALSE for any other window).
+    BOOL Create(CWnd* frame, BOOL visible = TRUE, UINT id = 0xE800);
     BOOL SetButtons(const UINT* ids, int count);
     BOOL SetButtonText(int index, std::string_view text);
     std::string GetButtonText(int index) const;
@@ -58,7 +72,7 @@ public:
 
 private:
     std::vector<UINT> m_ids;
-    CFrameWnd* m_pFrame = nullptr;
+    CWnd* m_pFrame = nullptr;
     std::string m_stripPath;
     std::vector<std::uint8_t> m_stripBytes;
     std::shared_ptr<QImage> m_strip; // the strip decoded once, for every button

@@ -16,13 +16,12 @@
 #include "platform/CrashHandler.h"
 #include "platform/InstanceChannel.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/frames/Frame.h"
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/drawing/ToolkitStyle.h"
 #include "platform/ui/windows/UiInternal.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
 
-IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -42,10 +41,6 @@ CWinApp::~CWinApp() {
 
 CWinApp* AfxGetApp() {
     return g_app;
-}
-
-CWnd* AfxGetMainWnd() {
-    return g_app ? g_app->m_pMainWnd : nullptr;
 }
 
 CWaitCursor::CWaitCursor() {

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/frames/DocView.h"
+#include "platform/ui/frames/AppServices.h"
+#include "platform/ui/frames/DocTemplate.h"
 #include "platform/ui/windows/Object.h"
+#include "platform/ui/windows/WinThread.h"
 
 class CWnd;
 class QPrinter;
 
-class CWinApp : public CCmdTarget {
+class CWinApp : public CWinThread, public platform::ui::IAppServices {
 public:
     DECLARE_DYNAMIC(CWinApp)
     explicit CWinApp(const char* appName = nullptr);
@@ -28,7 +30,7 @@ public:
     const std::vector<std::unique_ptr<CDocTemplate>>& Templates() const { return m_templates; }
     // Through the first document template.
     virtual CDocument* OpenDocumentFile(const char* path);
-    void CloseAllDocuments(BOOL endSession);
+    void CloseAllDocuments(BOOL endSession) override;
     void LoadStdProfileSettings(UINT maxRecent = 4) { (void)maxRecent; }
     // The printer choice (ID_FILE_PRINT_SETUP): the dialog starts from the
     // printer chosen before; a confirmed choice is kept for the process and
@@ -36,10 +38,10 @@ public:
     void OnFilePrintSetup();
     // Gives the printer the kept choice (printer, output file, page layout,
     // copies, colour, duplex); FALSE, printer untouched, before any choice.
-    BOOL ApplyPrinterSetup(QPrinter& printer) const;
+    BOOL ApplyPrinterSetup(QPrinter& printer) const override;
+    std::string ProfileFile() const override { return m_pszProfileName; }
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui) override;
 
-    CWnd* m_pMainWnd = nullptr;
     std::string m_pszAppName;
     std::string m_pszProfileName;
 
@@ -49,7 +51,6 @@ private:
 };
 
 CWinApp* AfxGetApp();
-CWnd* AfxGetMainWnd();
 
 // Shows the wait cursor for its life (nested ones stack).
 class CWaitCursor {

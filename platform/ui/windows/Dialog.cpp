@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <atomic>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,8 @@
 #include "platform/Text.h"
 #include "platform/ui/windows/DialogTemplates.h"
 #include "platform/ui/drawing/ImageBytes.h"
-#include "platform/ui/windows/Seams.h"
 #include "platform/ui/windows/UiInternal.h"
-#include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/WinThread.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
@@ -395,3 +395,36 @@ void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int maxChars) {
                                                           : nullptr))
             e->SetLimitText(static_cast<UINT>(maxChars));
 }
+
+namespace platform::ui {
+
+namespace {
+
+// The toolkit's modal loop.
+class RealModalRunner : public IModalRunner {
+public:
+    int RunModal(CDialog& dialog) override {
+        dialog.ExecWindow();
+        return dialog.GetEndResult();
+    }
+};
+
+std::atomic<IModalRunner*> g_modal{nullptr};
+
+RealModalRunner& RealModal() {
+    static RealModalRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void SetModalRunner(IModalRunner* runner) {
+    g_modal = runner;
+}
+
+IModalRunner& ModalRunner() {
+    IModalRunner* r = g_modal;
+    return r ? *r : RealModal();
+}
+
+} // namespace platform::ui

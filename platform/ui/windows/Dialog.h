@@ -1,6 +1,6 @@
 #pragma once
 // CDialog over a Qt Designer template (DialogTemplates.h): DoModal through the
-// modal seam (Seams.h), EndDialog, OnInitDialog, UpdateData with the DDX/DDV
+// modal seam (IModalRunner below; its scripted runner in Seams.h), EndDialog, OnInitDialog, UpdateData with the DDX/DDV
 // helpers, and OK/Cancel. The controls of the template are found by id
 // (GetDlgItem) and notify the dialog (Controls.h).
 #include <cstdint>
@@ -88,6 +88,21 @@ private:
     int m_nResult = -1;
     std::unique_ptr<CMenu> m_sysMenu;
 };
+
+namespace platform::ui {
+
+// The modal-dialog seam: DoModal hands the built and initialised dialog to the
+// installed runner, which waits for EndDialog and gives the result.
+class IModalRunner {
+public:
+    virtual ~IModalRunner() = default;
+    virtual int RunModal(CDialog& dialog) = 0;
+};
+// Installs a runner (not owned); nullptr restores the real one (the toolkit's modal loop).
+void SetModalRunner(IModalRunner* runner);
+IModalRunner& ModalRunner();
+
+} // namespace platform::ui
 
 // --- Data exchange. Values that do not parse (or fall outside the DDV range)
 // are reported in a message box, the control gets the focus and UpdateData gives FALSE.

@@ -6,7 +6,6 @@
 #include <QTableWidget>
 
 #include "platform/ui/drawing/Dc.h"
-#include "platform/ui/windows/TreeGrid.h"
 #include "platform/ui/windows/UiInternal.h"
 
 IMPLEMENT_DYNAMIC(CHeaderCtrl, CWnd)

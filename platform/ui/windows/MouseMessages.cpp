@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "platform/ui/windows/UiInternal.h"
+#include "platform/ui/windows/Wnd.h"
 
 namespace platform::ui {
 

@@ -8,20 +8,11 @@
 #include <QPrinter>
 #include <atomic>
 
-#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/UiInternal.h"
 
 namespace platform::ui {
 
 namespace {
-
-class RealModalRunner : public IModalRunner {
-public:
-    int RunModal(CDialog& dialog) override {
-        dialog.ExecWindow();
-        return dialog.GetEndResult();
-    }
-};
 
 class RealCommonDialogs : public ICommonDialogs {
 public:
@@ -70,13 +61,7 @@ private:
     }
 };
 
-std::atomic<IModalRunner*> g_modal{nullptr};
 std::atomic<ICommonDialogs*> g_common{nullptr};
-
-RealModalRunner& RealModal() {
-    static RealModalRunner runner;
-    return runner;
-}
 
 RealCommonDialogs& RealCommon() {
     static RealCommonDialogs dialogs;
@@ -84,15 +69,6 @@ RealCommonDialogs& RealCommon() {
 }
 
 } // namespace
-
-void SetModalRunner(IModalRunner* runner) {
-    g_modal = runner;
-}
-
-IModalRunner& ModalRunner() {
-    IModalRunner* r = g_modal;
-    return r ? *r : RealModal();
-}
 
 void ScriptedModalDialogs::Add(Script script) {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -2,6 +2,8 @@
 // The seams of the window layer: modal dialogs and the common dialogs
 // (folder browser, colour, printer choice, print preview) go through one
 // installed runner each, so tests script the answers and nothing blocks.
+// The modal runner's interface lives with CDialog; here are its scripted
+// runner and the common dialogs.
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -9,25 +11,15 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "platform/ui/windows/Dialog.h"
 
-class CDialog;
 class CWnd;
 class QPrinter;
 class QPrintPreviewDialog;
 
 namespace platform::ui {
 
-// --- Modal dialogs.
-class IModalRunner {
-public:
-    virtual ~IModalRunner() = default;
-    // The dialog is built and initialised; the runner waits for EndDialog and gives the result.
-    virtual int RunModal(CDialog& dialog) = 0;
-};
-// Installs a runner (not owned); nullptr restores the real one (the toolkit's modal loop).
-void SetModalRunner(IModalRunner* runner);
-IModalRunner& ModalRunner();
-
+// --- Modal dialogs (the runner interface is CDialog's, in Dialog.h).
 // For tests: each dialog shown takes the next script, which works the dialog
 // (types text, clicks buttons, usually OK or Cancel). A dialog the script left
 // open, or one shown with no script left, is cancelled.

@@ -15,6 +15,7 @@
 
 #include "platform/ui/drawing/Dc.h"
 #include "platform/ui/windows/UiInternal.h"
+#include "platform/ui/windows/Wnd.h"
 
 namespace platform::ui {
 

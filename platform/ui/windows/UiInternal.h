@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui/windows/Wnd.h"
+#include "platform/ui/drawing/QtText.h"
 
+class CWnd;
 class QWidget;
 class QMouseEvent;
 
@@ -19,13 +20,6 @@ namespace platform::ui {
 inline constexpr char kControlIdProperty[] = "controlId";
 inline constexpr char kCommandIdProperty[] = "commandId";
 inline constexpr char kWndProperty[] = "fennoWnd";
-
-inline QString ToQ(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-inline std::string FromQ(const QString& s) {
-    return s.toUtf8().toStdString();
-}
 
 // Liveness of a window, shared with posted messages and timers.
 struct WndAlive {

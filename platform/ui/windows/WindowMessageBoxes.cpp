@@ -5,7 +5,8 @@
 #include <QPushButton>
 
 #include "platform/ui/windows/UiInternal.h"
-#include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/WinThread.h"
+#include "platform/ui/windows/Wnd.h"
 
 namespace platform::ui {
 

@@ -27,7 +27,6 @@
 #include <QWidget>
 #include <deque>
 
-#include "platform/ui/frames/Frame.h"
 #include "platform/ui/drawing/Gdi.h"
 #include "platform/ui/drawing/ImageBytes.h"
 #include "platform/ui/windows/Input.h"
@@ -377,7 +376,7 @@ CWnd* CWnd::GetParent() const {
 CFrameWnd* CWnd::GetParentFrame() const {
     if (!m_hWnd) return nullptr;
     for (QWidget* p = m_hWnd->parentWidget(); p; p = p->parentWidget())
-        if (auto* f = dynamic_cast<CFrameWnd*>(FromHandle(p))) return f;
+        if (CWnd* w = FromHandle(p); w && w->AsFrameWnd()) return w->AsFrameWnd();
     return nullptr;
 }
 
@@ -635,7 +634,7 @@ void CWnd::RedrawWindow() {
 void CWnd::SetFont(CFont* font, BOOL redraw) {
     m_pFont = font;
     if (!m_hWnd || !font) return;
-    const QFont qfont = font->ToQFont(nullptr);
+    const QFont qfont = font->ToQFont();
     m_hWnd->setFont(qfont);
     // A list's rows are as tall as a line of its font (18 pixels at least).
     if (auto* table = qobject_cast<QTableWidget*>(m_hWnd))

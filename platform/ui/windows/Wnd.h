@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/drawing/PaintSurface.h"
 #include "platform/ui/windows/Object.h"
 
 class QWidget;
@@ -37,7 +38,7 @@ inline constexpr UINT VK_UP = 0x26;
 inline constexpr UINT VK_RIGHT = 0x27;
 inline constexpr UINT VK_DOWN = 0x28;
 
-class CWnd : public CCmdTarget {
+class CWnd : public CCmdTarget, public platform::ui::IPaintSurface {
 public:
     DECLARE_DYNAMIC(CWnd)
 
@@ -71,6 +72,9 @@ public:
     // The nearest enclosing window of the suite (layout boxes between are skipped).
     CWnd* GetParent() const;
     CFrameWnd* GetParentFrame() const;
+    // This window as a frame, or null: CFrameWnd gives itself, so windows
+    // find their frame without depending on the frame classes.
+    virtual CFrameWnd* AsFrameWnd() { return nullptr; }
     CWnd* GetTopLevelParent() const;
     // The descendant control with this id (first found, breadth first), or null.
     CWnd* GetDlgItem(int id) const;
@@ -190,7 +194,7 @@ public:
     void WrapChildControls();
     // Called when a widget was attached; controls connect their notifications here.
     virtual void OnAttached() {}
-    QPainter* CurrentPainter() const { return m_pPainter; }
+    QPainter* CurrentPainter() const override { return m_pPainter; }
     void SetCurrentPainter(QPainter* painter) { m_pPainter = painter; }
     // Wraps a widget this window owns (deleted with the window).
     BOOL AttachOwned(QWidget* widget);
