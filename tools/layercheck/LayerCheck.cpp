@@ -4,6 +4,8 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <set>
+#include <tuple>
 #include <sstream>
 
 namespace layercheck {
@@ -44,14 +46,104 @@ bool IsSource(const fs::path& path) {
     return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc";
 }
 
-// Folders never checked: hidden ones, the build trees at the top, and the
-// tests/ folders of library folders (the top-level tests/ is a library).
-bool SkipFolder(const fs::path& relative) {
+// Folders that hold no source of the tree: hidden ones and the build trees at
+// the top (a build tree elsewhere is known by its CMakeCache.txt).
+bool OutsideTree(const fs::path& relative) {
     const std::string name = relative.filename().string();
     if (name.empty() || name[0] == '.') return true;
     const bool top = !relative.has_parent_path() || relative.parent_path().empty();
-    if (top) return name.rfind("build", 0) == 0;
-    return name == "tests" || name == "data";
+    return top && name.rfind("build", 0) == 0;
+}
+
+// The tests/ and data/ folders of library folders keep no rules and are held
+// to none (tests may link tools and helpers); the top-level tests/ is a library.
+bool OutsideRules(const fs::path& relativeFile) {
+    bool top = true;
+    for (const fs::path& part : relativeFile.parent_path()) {
+        if (!top && (part == "tests" || part == "data")) return true;
+        top = false;
+    }
+    return false;
+}
+
+std::string ComponentOf(const fs::path& relative) {
+    fs::path component = relative;
+    component.replace_extension();
+    return component.generic_string();
+}
+
+// Where one component includes another first.
+struct Edge {
+    std::string file;
+    int line = 0;
+    std::string header;
+};
+using Graph = std::map<std::string, std::map<std::string, Edge>>;
+
+// Groups of components that reach each other (strongly connected, two or
+// more), each sorted; Tarjan's algorithm.
+class Groups {
+public:
+    explicit Groups(const Graph& graph) : m_graph(graph) {
+        for (const auto& [node, edges] : graph)
+            if (!m_index.count(node)) Visit(node);
+    }
+    std::vector<std::vector<std::string>> result;
+
+private:
+    void Visit(const std::string& node) {
+        m_index[node] = m_low[node] = m_next++;
+        m_stack.push_back(node);
+        m_onStack.insert(node);
+        for (const auto& [to, edge] : m_graph.at(node)) {
+            if (!m_index.count(to)) {
+                Visit(to);
+                m_low[node] = std::min(m_low[node], m_low[to]);
+            } else if (m_onStack.count(to)) {
+                m_low[node] = std::min(m_low[node], m_index[to]);
+            }
+        }
+        if (m_low[node] != m_index[node]) return;
+        std::vector<std::string> group;
+        std::string member;
+        do {
+            member = m_stack.back();
+            m_stack.pop_back();
+            m_onStack.erase(member);
+            group.push_back(member);
+        } while (member != node);
+        if (group.size() < 2) return;
+        std::sort(group.begin(), group.end());
+        result.push_back(std::move(group));
+    }
+    const Graph& m_graph;
+    std::map<std::string, int> m_index, m_low;
+    std::vector<std::string> m_stack;
+    std::set<std::string> m_onStack;
+    int m_next = 0;
+};
+
+// The shortest cycle from start back to it inside the group (breadth first).
+std::vector<std::string> ShortestCycle(const Graph& graph, const std::string& start,
+                                       const std::set<std::string>& group) {
+    std::map<std::string, std::string> cameFrom;
+    std::vector<std::string> queue{start};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const std::string node = queue[i];
+        for (const auto& [to, edge] : graph.at(node)) {
+            if (!group.count(to)) continue;
+            if (to == start) {
+                std::vector<std::string> cycle{start};
+                for (std::string at = node; at != start; at = cameFrom[at]) cycle.insert(cycle.begin() + 1, at);
+                cycle.push_back(start);
+                return cycle;
+            }
+            if (cameFrom.count(to)) continue;
+            cameFrom[to] = node;
+            queue.push_back(to);
+        }
+    }
+    return {};
 }
 
 struct Rule {
@@ -120,6 +212,47 @@ std::vector<Include> Includes(const std::string& source) {
     return out;
 }
 
+std::vector<Finding> IncludeCycles(const fs::path& root, const std::vector<fs::path>& sources) {
+    std::set<std::string> files;
+    for (const fs::path& relative : sources) files.insert(relative.generic_string());
+    Graph graph;
+    for (const fs::path& relative : sources) {
+        const std::string from = ComponentOf(relative);
+        auto& edges = graph[from];
+        for (const Include& inc : Includes(ReadFile(root / relative))) {
+            if (inc.angle) continue;
+            for (const fs::path& candidate : {fs::path(inc.header), relative.parent_path() / inc.header}) {
+                const std::string header = candidate.lexically_normal().generic_string();
+                if (!files.count(header)) continue;
+                const std::string to = ComponentOf(header);
+                if (to != from) edges.emplace(to, Edge{relative.generic_string(), inc.line, header});
+                break;
+            }
+        }
+    }
+    std::vector<Finding> findings;
+    for (const std::vector<std::string>& group : Groups(graph).result) {
+        const std::vector<std::string> cycle =
+            ShortestCycle(graph, group.front(), std::set<std::string>(group.begin(), group.end()));
+        std::string names, steps;
+        for (std::size_t k = 0; k + 1 < cycle.size(); ++k) {
+            const Edge& edge = graph.at(cycle[k]).at(cycle[k + 1]);
+            names += cycle[k] + " -> ";
+            steps += (k ? ", " : "") + edge.file + ":" + std::to_string(edge.line) + " includes " + edge.header;
+        }
+        names += cycle.back();
+        std::string message = "include cycle between components: " + names + " (" + steps + ")";
+        if (group.size() + 1 > cycle.size())
+            message += "; " + std::to_string(group.size()) + " components reach each other";
+        const Edge& first = graph.at(cycle[0]).at(cycle[1]);
+        findings.push_back({first.file, first.line, message});
+    }
+    std::sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+        return std::tie(a.file, a.line) < std::tie(b.file, b.line);
+    });
+    return findings;
+}
+
 std::vector<Finding> CheckTree(const fs::path& root) {
     std::vector<Finding> findings;
     std::vector<Rule> rules;
@@ -129,12 +262,12 @@ std::vector<Finding> CheckTree(const fs::path& root) {
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const fs::path relative = it->path().lexically_relative(root);
         if (it->is_directory(ec)) {
-            // A build tree anywhere (it holds a CMakeCache.txt) is not source.
-            if (SkipFolder(relative) || fs::exists(it->path() / "CMakeCache.txt", ec))
+            if (OutsideTree(relative) || fs::exists(it->path() / "CMakeCache.txt", ec))
                 it.disable_recursion_pending();
             continue;
         }
         if (relative.filename() == "README.md") {
+            if (OutsideRules(relative)) continue;
             std::vector<std::string> problems;
             Rule rule;
             rule.folder = relative.has_parent_path() && !relative.parent_path().empty()
@@ -151,6 +284,7 @@ std::vector<Finding> CheckTree(const fs::path& root) {
     if (ec) findings.push_back({root.string(), 0, "cannot read the tree: " + ec.message()});
     std::sort(sources.begin(), sources.end());
     for (const fs::path& relative : sources) {
+        if (OutsideRules(relative)) continue;
         const std::string file = relative.generic_string();
         std::vector<const Rule*> applying;
         for (const Rule& rule : rules)
@@ -167,6 +301,7 @@ std::vector<Finding> CheckTree(const fs::path& root) {
                                                 "README.md says it must not depend on `" + name + "`"});
             }
     }
+    for (Finding& cycle : IncludeCycles(root, sources)) findings.push_back(std::move(cycle));
     return findings;
 }
 
