@@ -10,8 +10,8 @@
 
 #include "analysis/shell/TrelvoApp.h"
 #include "bench/SpawnTiming.h"
-#include "platform/ui/WinApp.h"
-#include "platform/ui/Wnd.h"
+#include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/Wnd.h"
 
 namespace shellstartup {
 

@@ -14,7 +14,7 @@
 #include "analysis/shell/TrelvoDocSlots.h"
 #include "analysis/views/XSuperGridCtrlProveRun.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 

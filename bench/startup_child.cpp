@@ -25,7 +25,7 @@
 #include "download/ui/RunListOpener.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 
 void RegisterDownloadUiTemplatesEmbedded();
 

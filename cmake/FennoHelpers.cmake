@@ -14,16 +14,24 @@ endfunction()
 
 # fenno_library(<target> [DEPS <targets>...])
 # One library per folder: every .cpp beside the CMakeLists.txt is compiled into
-# <target>; the repository root is the include root ("platform/Text.h").
+# <target>; the repository root is the include root ("platform/Text.h"). A
+# folder whose code is all in its sub-folders (no .cpp of its own) gives an
+# interface library that links DEPS, so dependants keep one name to link.
 # Tests in tests/*.cpp become <target>_tests, run through CTest (with the
 # extra environment VAR=value items of TEST_ENV, if any).
 function(fenno_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${target} STATIC ${sources})
-  fenno_precompile(${target})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    fenno_precompile(${target})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
   if(FENNO_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(test_sources)

@@ -29,7 +29,7 @@
 #include "download/ui/RunListOpener.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 
 // Registers the download program's dialog templates (generated).

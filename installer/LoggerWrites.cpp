@@ -11,7 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Seams.h"
 
 namespace drevix {
 

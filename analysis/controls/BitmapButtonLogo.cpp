@@ -5,10 +5,10 @@
 #include "analysis/foundations/QirPicture.h"
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/Dc.h"
-#include "platform/ui/DockBar.h"
-#include "platform/ui/ToolBar.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/frames/DockBar.h"
+#include "platform/ui/frames/ToolBar.h"
+#include "platform/ui/frames/WinApp.h"
 
 namespace trelvo {
 

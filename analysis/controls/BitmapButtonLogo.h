@@ -6,7 +6,7 @@
 // with "WM_ON_LOGO_CLICK-..." instead of pressing.
 #include <string>
 
-#include "platform/ui/BitmapButton.h"
+#include "platform/ui/windows/BitmapButton.h"
 
 class CDockBar;
 

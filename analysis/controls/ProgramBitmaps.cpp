@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "platform/Resources.h"
-#include "platform/ui/Dc.h"
+#include "platform/ui/drawing/Dc.h"
 
 namespace trelvo {
 

@@ -1,7 +1,7 @@
 #include "analysis/controls/StaticPicture.h"
 
 #include "analysis/foundations/QirPicture.h"
-#include "platform/ui/Dc.h"
+#include "platform/ui/drawing/Dc.h"
 
 namespace trelvo {
 

@@ -4,7 +4,7 @@
 // missing file or one that is no picture leaves the control white.
 #include <string>
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/windows/Controls.h"
 
 class CDC;
 

@@ -2,10 +2,10 @@
 
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/ControlCreation.h"
-#include "platform/ui/Dc.h"
-#include "platform/ui/MouseMessages.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/ControlCreation.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/windows/MouseMessages.h"
+#include "platform/ui/windows/Seams.h"
 
 namespace trelvo {
 

@@ -5,7 +5,7 @@
 // current colour); after OK the swatch takes the colour, redraws and sends
 // "WM_WNDCHOOSECOLOR_COLORCHANGED-{…}" to its parent (wParam the colour,
 // lParam the swatch's control id). Cancel changes nothing.
-#include "platform/ui/Controls.h"
+#include "platform/ui/windows/Controls.h"
 
 namespace trelvo {
 

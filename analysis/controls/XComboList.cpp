@@ -5,7 +5,7 @@
 
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/TreeGrid.h" // VK_RETURN, VK_ESCAPE
+#include "platform/ui/windows/TreeGrid.h" // VK_RETURN, VK_ESCAPE
 
 namespace trelvo {
 

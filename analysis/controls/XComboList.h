@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Dc.h"
-#include "platform/ui/Wnd.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/windows/Wnd.h"
 
 namespace trelvo {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/Dc.h"
+#include "platform/ui/drawing/Dc.h"
 
 namespace trelvo {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "platform/ui/ListCtrl.h"
+#include "platform/ui/windows/ListCtrl.h"
 
 namespace trelvo {
 

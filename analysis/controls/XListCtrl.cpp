@@ -6,7 +6,7 @@
 #include "analysis/foundations/QirGestioneColori.h"
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/Dc.h"
+#include "platform/ui/drawing/Dc.h"
 
 namespace trelvo {
 

@@ -20,9 +20,9 @@
 
 #include "analysis/controls/XComboList.h"
 #include "analysis/controls/XHeaderCtrl.h"
-#include "platform/ui/Gdi.h"
-#include "platform/ui/ListCtrl.h"
-#include "platform/ui/TreeGrid.h"
+#include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/ListCtrl.h"
+#include "platform/ui/windows/TreeGrid.h"
 
 namespace trelvo {
 

@@ -12,7 +12,7 @@
 
 #include "analysis/controls/MiniExcel.h"
 #include "analysis/controls/XListCtrl.h"
-#include "platform/ui/Dc.h"
+#include "platform/ui/drawing/Dc.h"
 
 namespace trelvo {
 

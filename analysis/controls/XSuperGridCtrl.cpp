@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/ui/Dc.h"
+#include "platform/ui/drawing/Dc.h"
 
 namespace trelvo {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Gdi.h"
-#include "platform/ui/TreeGrid.h"
+#include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/TreeGrid.h"
 
 namespace trelvo {
 

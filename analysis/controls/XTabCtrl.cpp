@@ -2,7 +2,7 @@
 
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/Dc.h"
+#include "platform/ui/drawing/Dc.h"
 
 namespace trelvo {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Gdi.h"
-#include "platform/ui/TabCtrl.h"
+#include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/TabCtrl.h"
 
 namespace trelvo {
 

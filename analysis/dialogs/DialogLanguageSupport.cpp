@@ -3,8 +3,8 @@
 #include "analysis/foundations/QirGestioneLingue.h"
 #include "analysis/foundations/QirGestioneUtility.h"
 #include "analysis/foundations/WindowLanguageTargets.h"
-#include "platform/ui/Gdi.h"
-#include "platform/ui/Wnd.h"
+#include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Wnd.h"
 
 namespace trelvo {
 

@@ -4,8 +4,8 @@
 #include "analysis/foundations/QirGestioneUtility.h"
 #include "analysis/foundations/WindowLanguageTargets.h"
 #include "platform/Text.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace trelvo {
 

@@ -2,8 +2,8 @@
 
 #include "analysis/dialogs/DialogLanguageSupport.h"
 #include "platform/Shell.h"
-#include "platform/ui/Dc.h"
-#include "platform/ui/MouseMessages.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/windows/MouseMessages.h"
 
 namespace trelvo {
 

@@ -4,9 +4,9 @@
 // in the web browser.
 #include <string>
 
-#include "platform/ui/Controls.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/windows/Controls.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace trelvo {
 

@@ -2,7 +2,7 @@
 
 #include "analysis/dialogs/DialogTexts.h"
 #include "analysis/foundations/TrelvoGlobals.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 
 namespace trelvo {
 

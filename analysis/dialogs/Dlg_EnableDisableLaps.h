@@ -5,7 +5,7 @@
 // Neither OK nor Cancel undoes what the boxes changed.
 #include "analysis/controls/XListCtrlRunLaps.h"
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
-#include "platform/ui/Dialog.h"
+#include "platform/ui/windows/Dialog.h"
 
 namespace trelvo {
 

@@ -6,7 +6,7 @@
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Seams.h"
 
 namespace trelvo {
 

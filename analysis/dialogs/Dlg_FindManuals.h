@@ -6,7 +6,7 @@
 // confirms it) or by opening the reader vendor's download page.
 #include <string>
 
-#include "platform/ui/Dialog.h"
+#include "platform/ui/windows/Dialog.h"
 
 namespace trelvo {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "analysis/controls/WndChooseColor.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace trelvo {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace trelvo {
 

@@ -1,7 +1,7 @@
 #include "analysis/dialogs/Dlg_Preferences.h"
 
 #include "analysis/dialogs/DialogLanguageSupport.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Seams.h"
 
 namespace trelvo {
 

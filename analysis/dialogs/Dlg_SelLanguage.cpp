@@ -3,8 +3,8 @@
 #include "analysis/dialogs/DialogLanguageSupport.h"
 #include "analysis/foundations/QirGestioneLingue.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/Dc.h"
-#include "platform/ui/MouseMessages.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/windows/MouseMessages.h"
 
 namespace trelvo {
 

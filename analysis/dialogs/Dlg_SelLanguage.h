@@ -8,7 +8,7 @@
 #include <array>
 #include <functional>
 
-#include "platform/ui/Dialog.h"
+#include "platform/ui/windows/Dialog.h"
 
 namespace trelvo {
 

@@ -3,7 +3,7 @@
 #include "analysis/foundations/QirGestioneLingue.h"
 #include "analysis/foundations/QirGestioneUtility.h"
 #include "analysis/foundations/QirPicture.h"
-#include "platform/ui/Dc.h"
+#include "platform/ui/drawing/Dc.h"
 
 namespace trelvo {
 

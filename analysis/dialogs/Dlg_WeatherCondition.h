@@ -9,8 +9,8 @@
 #include "analysis/dialogs/DialogTexts.h"
 #include "analysis/foundations/QirGestioneRunInfo.h"
 #include "analysis/rundata/RunFileRecords.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace trelvo {
 

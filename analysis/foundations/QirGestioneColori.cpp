@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Seams.h"
 
 namespace trelvo {
 

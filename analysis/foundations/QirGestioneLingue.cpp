@@ -10,8 +10,8 @@
 #include "platform/Resources.h"
 #include "platform/Text.h"
 #include "platform/db/FileDsn.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/DocView.h"
+#include "platform/ui/windows/Controls.h"
+#include "platform/ui/frames/DocView.h"
 
 namespace trelvo {
 

@@ -1,7 +1,7 @@
 // The window helpers of CQirGestioneUtility: the Japanese interface font and the folder browser.
 #include "analysis/foundations/QirGestioneUtility.h"
-#include "platform/ui/Gdi.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Seams.h"
 
 namespace trelvo {
 

@@ -2,8 +2,8 @@
 
 #include "platform/File.h"
 #include "platform/Resources.h"
-#include "platform/ui/Dc.h"
-#include "platform/ui/Picture.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/drawing/Picture.h"
 
 namespace trelvo {
 

@@ -1,9 +1,9 @@
 #include "analysis/foundations/WindowLanguageTargets.h"
 
-#include "platform/ui/DocView.h"
-#include "platform/ui/Frame.h"
-#include "platform/ui/Menu.h"
-#include "platform/ui/Wnd.h"
+#include "platform/ui/frames/DocView.h"
+#include "platform/ui/frames/Frame.h"
+#include "platform/ui/windows/Menu.h"
+#include "platform/ui/windows/Wnd.h"
 
 namespace trelvo {
 

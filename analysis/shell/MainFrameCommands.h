@@ -3,7 +3,7 @@
 // Language, the program's manual (with Find manuals), the products' help,
 // the contact page and About. Each works on
 // the language manager it is given and the main settings file.
-#include "platform/ui/UiTypes.h"
+#include "platform/ui/drawing/UiTypes.h"
 
 class CWnd;
 

@@ -17,9 +17,9 @@
 #include "platform/RegisteredMessages.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
-#include "platform/ui/Dc.h"
-#include "platform/ui/DockBar.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/frames/DockBar.h"
+#include "platform/ui/drawing/Gdi.h"
 #include "suite/InstanceMessages.h"
 
 void RegisterAnalysisUiTemplatesEmbedded();     // generated from resources/ui/analysis

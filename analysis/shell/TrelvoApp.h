@@ -18,8 +18,8 @@
 #include "analysis/shell/TrelvoDocInterfaces.h"
 #include "analysis/shell/TrelvoDocSlots.h"
 #include "analysis/shell/WndMDIChild.h"
-#include "platform/ui/Frame.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/Frame.h"
+#include "platform/ui/frames/WinApp.h"
 
 namespace platform {
 class InstanceListener;

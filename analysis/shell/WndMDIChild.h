@@ -10,7 +10,7 @@
 #include <string>
 
 #include "analysis/shell/TrelvoDocInterfaces.h"
-#include "platform/ui/Frame.h"
+#include "platform/ui/frames/Frame.h"
 
 namespace trelvo {
 

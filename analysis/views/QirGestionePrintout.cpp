@@ -3,7 +3,7 @@
 #include "analysis/foundations/QirPicture.h"
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace trelvo {
 

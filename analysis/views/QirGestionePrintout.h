@@ -13,7 +13,7 @@
 
 #include "analysis/foundations/QirGestioneRunInfo.h"
 #include "analysis/rundata/RunFileRecords.h"
-#include "platform/ui/Dc.h"
+#include "platform/ui/drawing/Dc.h"
 
 namespace trelvo {
 

@@ -2,8 +2,8 @@
 
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/Dc.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace trelvo {
 

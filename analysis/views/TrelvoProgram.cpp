@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "analysis/views/RunManagerInstall.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 
 namespace trelvo {
 

@@ -11,8 +11,8 @@
 #include "analysis/shell/XTabCtrlLapTabs.h"
 #include "analysis/views/QirGestionePrintout.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/ControlCreation.h"
-#include "platform/ui/UiTypes.h"
+#include "platform/ui/windows/ControlCreation.h"
+#include "platform/ui/drawing/UiTypes.h"
 
 namespace trelvo {
 

@@ -11,8 +11,8 @@
 #include "analysis/views/WndHisto.h"
 #include "analysis/views/XListCtrlGiriRun.h"
 #include "analysis/controls/XTabCtrl.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/DocView.h"
+#include "platform/ui/windows/Controls.h"
+#include "platform/ui/frames/DocView.h"
 
 namespace trelvo {
 

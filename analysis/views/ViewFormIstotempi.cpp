@@ -12,8 +12,8 @@
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/XTabCtrlLapTabs.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/TreeGrid.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/windows/TreeGrid.h"
 
 namespace trelvo {
 

@@ -16,7 +16,7 @@
 #include "analysis/controls/XTabCtrl.h"
 #include "analysis/views/PrintPreviewCounter.h"
 #include "analysis/views/RunManagerCommon.h"
-#include "platform/ui/DocView.h"
+#include "platform/ui/frames/DocView.h"
 
 namespace trelvo {
 

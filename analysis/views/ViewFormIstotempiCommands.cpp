@@ -17,7 +17,7 @@
 #include "analysis/views/QirGestionePrintout.h"
 #include "analysis/views/ViewFormIstotempi.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Seams.h"
 
 namespace trelvo {
 

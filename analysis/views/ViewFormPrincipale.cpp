@@ -9,7 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/Menu.h"
+#include "platform/ui/windows/Menu.h"
 
 namespace trelvo {
 

@@ -11,7 +11,7 @@
 
 #include "analysis/views/XSuperGridCtrlCampCirc.h"
 #include "analysis/views/XSuperGridCtrlProveRun.h"
-#include "platform/ui/DocView.h"
+#include "platform/ui/frames/DocView.h"
 
 namespace trelvo {
 

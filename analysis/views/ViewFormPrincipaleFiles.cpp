@@ -14,8 +14,8 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
-#include "platform/ui/Seams.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/windows/Seams.h"
+#include "platform/ui/frames/WinApp.h"
 
 namespace trelvo {
 

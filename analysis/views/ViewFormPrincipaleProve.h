@@ -9,7 +9,7 @@
 
 #include "analysis/views/PrintPreviewCounter.h"
 #include "analysis/views/XSuperGridCtrlReportProve.h"
-#include "platform/ui/DocView.h"
+#include "platform/ui/frames/DocView.h"
 
 namespace trelvo {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "analysis/shell/TrelvoDocSlots.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace trelvo {
 

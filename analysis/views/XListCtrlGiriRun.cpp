@@ -2,8 +2,8 @@
 
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/shell/TrelvoDocSlots.h"
-#include "platform/ui/Input.h"
-#include "platform/ui/TreeGrid.h"
+#include "platform/ui/windows/Input.h"
+#include "platform/ui/windows/TreeGrid.h"
 
 namespace trelvo {
 

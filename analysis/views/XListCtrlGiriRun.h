@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "analysis/controls/XListCtrl.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace trelvo {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/MessageBox.h"
-#include "platform/ui/Dc.h"
+#include "platform/ui/drawing/Dc.h"
 
 namespace trelvo {
 

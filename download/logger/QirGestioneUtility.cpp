@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "platform/ui/Gdi.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Seams.h"
 
 namespace scarvon {
 

@@ -6,7 +6,7 @@
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/ui/XButton_Zkt.h"
-#include "platform/ui/Dialog.h"
+#include "platform/ui/windows/Dialog.h"
 
 namespace scarvon {
 

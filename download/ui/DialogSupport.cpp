@@ -3,7 +3,7 @@
 #include "download/foundations/GestioneLingue.h"
 #include "download/logger/QirGestioneUtility.h"
 #include "download/ui/ScarvonApp.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace scarvon {
 

@@ -5,7 +5,7 @@
 // name and path fields.
 #include <string>
 
-#include "platform/ui/Dialog.h"
+#include "platform/ui/windows/Dialog.h"
 
 class CFont;
 

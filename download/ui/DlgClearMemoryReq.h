@@ -2,8 +2,8 @@
 // The question "Clear logger memory" (template 196): IDOK for "Clear logger
 // memory" only; the default button "DO NOT clear logger memory", Return, Esc
 // and the close box answer IDCANCEL. The caller clears the memory itself.
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace scarvon {
 

@@ -18,8 +18,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
-#include "platform/ui/Seams.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/windows/Seams.h"
+#include "platform/ui/frames/WinApp.h"
 
 namespace scarvon {
 

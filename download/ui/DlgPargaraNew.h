@@ -16,8 +16,8 @@
 #include "download/logger/ScaricoDatiProcess.h"
 #include "download/ui/LookupTables.h"
 #include "download/ui/XButton_Zkt.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace scarvon {
 

@@ -10,8 +10,8 @@
 #include "download/ui/InfoColGrid.h"
 #include "download/ui/QirGridCtrl.h"
 #include "download/ui/XButton_Zkt.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace scarvon {
 

@@ -15,7 +15,7 @@
 #include "download/ui/Dlg_NamingZoz.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 
 namespace scarvon {
 

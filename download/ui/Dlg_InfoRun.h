@@ -21,8 +21,8 @@
 #include "download/ui/XButton_Zkt.h"
 #include "download/ui/ZozNameComposer.h"
 #include "platform/File.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace scarvon {
 

@@ -4,8 +4,8 @@
 // change. The caller copies its composer in and, on OK, back out.
 #include "download/ui/XButton_Zkt.h"
 #include "download/ui/ZozNameComposer.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace scarvon {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/ButtonWindows.h"
+#include "platform/ui/windows/ButtonWindows.h"
 
 namespace scarvon {
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "download/ui/XButton_Zkt.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Gdi.h"
-#include "platform/ui/GridCtrl.h"
+#include "platform/ui/windows/Controls.h"
+#include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/GridCtrl.h"
 
 namespace scarvon {
 

@@ -17,7 +17,7 @@
 #include "download/ui/ScarvonApp.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Seams.h"
 
 namespace scarvon {
 

@@ -12,8 +12,8 @@
 #include "download/logger/LoggerInfo.h"
 #include "download/ui/TqBusyProgressCtrl.h"
 #include "download/ui/XButton_Zkt.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace scarvon {
 

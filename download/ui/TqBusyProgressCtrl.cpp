@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "download/ui/XButton_Zkt.h"
-#include "platform/ui/Dc.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace scarvon {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/windows/Controls.h"
 
 class CDC;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/ui/ButtonWindows.h"
-#include "platform/ui/Dc.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/windows/ButtonWindows.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace scarvon {
 

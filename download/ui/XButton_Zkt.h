@@ -5,7 +5,7 @@
 // SetOwnerDraw once and set the colours and the public icon members.
 #include <string>
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/windows/Controls.h"
 
 class CDC;
 

@@ -8,7 +8,7 @@
 #include "installer/DriverInstallApp.h"
 #include "installer/LoggerPresence.h"
 #include "installer/ui/InstallerWindows.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 
 int main(int argc, char** argv) {
     std::string commandLine;

@@ -12,7 +12,7 @@
 #include "installer/LoggerPresence.h"
 #include "installer/LoggerWrites.h"
 #include "installer/tests/InstallerFixture.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Seams.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 

@@ -1,7 +1,7 @@
 #include "installer/ui/InstallerPictures.h"
 
-#include "platform/ui/Dc.h"
-#include "platform/ui/Gdi.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/drawing/Gdi.h"
 
 namespace drevix {
 

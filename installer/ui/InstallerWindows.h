@@ -8,7 +8,7 @@
 #include "installer/DlgDriverInstall.h"
 #include "installer/DriverInstallApp.h"
 #include "installer/InstallerPages.h"
-#include "platform/ui/Dialog.h"
+#include "platform/ui/windows/Dialog.h"
 
 // Registers the installer's dialog templates (generated from resources/ui/installer).
 void RegisterInstallerTemplates();

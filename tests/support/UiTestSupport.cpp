@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/ui/WinApp.h"
-#include "platform/ui/Wnd.h"
+#include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/Wnd.h"
 #include "tests/support/UiOutput.h"
 
 namespace testsupport {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Seams.h"
 
 class CWnd;
 

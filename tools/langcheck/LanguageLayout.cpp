@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/ui/Dialog.h"
-#include "platform/ui/DialogTemplates.h"
-#include "platform/ui/Wnd.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/windows/DialogTemplates.h"
+#include "platform/ui/windows/Wnd.h"
 
 namespace langcheck {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/TextFit.h"
+#include "platform/ui/windows/TextFit.h"
 #include "tools/textsource/TextSource.h"
 
 class CWnd;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <set>
+#include <tuple>
 
 namespace layercheck {
 
@@ -64,6 +66,86 @@ bool InTestsFolder(const fs::path& relative) {
         top = false;
     }
     return false;
+}
+
+std::string ComponentOf(const fs::path& relative) {
+    fs::path component = relative;
+    component.replace_extension();
+    return component.generic_string();
+}
+
+// Where one component includes another first.
+struct Edge {
+    std::string file;
+    int line = 0;
+    std::string header;
+};
+using Graph = std::map<std::string, std::map<std::string, Edge>>;
+
+// Groups of components that reach each other (strongly connected, two or
+// more), each sorted; Tarjan's algorithm.
+class Groups {
+public:
+    explicit Groups(const Graph& graph) : m_graph(graph) {
+        for (const auto& [node, edges] : graph)
+            if (!m_index.count(node)) Visit(node);
+    }
+    std::vector<std::vector<std::string>> result;
+
+private:
+    void Visit(const std::string& node) {
+        m_index[node] = m_low[node] = m_next++;
+        m_stack.push_back(node);
+        m_onStack.insert(node);
+        for (const auto& [to, edge] : m_graph.at(node)) {
+            if (!m_index.count(to)) {
+                Visit(to);
+                m_low[node] = std::min(m_low[node], m_low[to]);
+            } else if (m_onStack.count(to)) {
+                m_low[node] = std::min(m_low[node], m_index[to]);
+            }
+        }
+        if (m_low[node] != m_index[node]) return;
+        std::vector<std::string> group;
+        std::string member;
+        do {
+            member = m_stack.back();
+            m_stack.pop_back();
+            m_onStack.erase(member);
+            group.push_back(member);
+        } while (member != node);
+        if (group.size() < 2) return;
+        std::sort(group.begin(), group.end());
+        result.push_back(std::move(group));
+    }
+    const Graph& m_graph;
+    std::map<std::string, int> m_index, m_low;
+    std::vector<std::string> m_stack;
+    std::set<std::string> m_onStack;
+    int m_next = 0;
+};
+
+// The shortest cycle from start back to it inside the group (breadth first).
+std::vector<std::string> ShortestCycle(const Graph& graph, const std::string& start,
+                                       const std::set<std::string>& group) {
+    std::map<std::string, std::string> cameFrom;
+    std::vector<std::string> queue{start};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const std::string node = queue[i];
+        for (const auto& [to, edge] : graph.at(node)) {
+            if (!group.count(to)) continue;
+            if (to == start) {
+                std::vector<std::string> cycle{start};
+                for (std::string at = node; at != start; at = cameFrom[at]) cycle.insert(cycle.begin() + 1, at);
+                cycle.push_back(start);
+                return cycle;
+            }
+            if (cameFrom.count(to)) continue;
+            cameFrom[to] = node;
+            queue.push_back(to);
+        }
+    }
+    return {};
 }
 
 struct Rule {
@@ -144,6 +226,47 @@ std::vector<Include> Includes(const std::string& source) {
     return out;
 }
 
+std::vector<Finding> IncludeCycles(const fs::path& root, const std::vector<fs::path>& sources) {
+    std::set<std::string> files;
+    for (const fs::path& relative : sources) files.insert(relative.generic_string());
+    Graph graph;
+    for (const fs::path& relative : sources) {
+        const std::string from = ComponentOf(relative);
+        auto& edges = graph[from];
+        for (const Include& inc : Includes(ReadFile(root / relative))) {
+            if (inc.angle) continue;
+            for (const fs::path& candidate : {fs::path(inc.header), relative.parent_path() / inc.header}) {
+                const std::string header = candidate.lexically_normal().generic_string();
+                if (!files.count(header)) continue;
+                const std::string to = ComponentOf(header);
+                if (to != from) edges.emplace(to, Edge{relative.generic_string(), inc.line, header});
+                break;
+            }
+        }
+    }
+    std::vector<Finding> findings;
+    for (const std::vector<std::string>& group : Groups(graph).result) {
+        const std::vector<std::string> cycle =
+            ShortestCycle(graph, group.front(), std::set<std::string>(group.begin(), group.end()));
+        std::string names, steps;
+        for (std::size_t k = 0; k + 1 < cycle.size(); ++k) {
+            const Edge& edge = graph.at(cycle[k]).at(cycle[k + 1]);
+            names += cycle[k] + " -> ";
+            steps += (k ? ", " : "") + edge.file + ":" + std::to_string(edge.line) + " includes " + edge.header;
+        }
+        names += cycle.back();
+        std::string message = "include cycle between components: " + names + " (" + steps + ")";
+        if (group.size() + 1 > cycle.size())
+            message += "; " + std::to_string(group.size()) + " components reach each other";
+        const Edge& first = graph.at(cycle[0]).at(cycle[1]);
+        findings.push_back({first.file, first.line, message});
+    }
+    std::sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+        return std::tie(a.file, a.line) < std::tie(b.file, b.line);
+    });
+    return findings;
+}
+
 std::vector<Finding> CheckTree(const fs::path& root) {
     std::vector<Finding> findings;
     std::vector<Rule> rules;
@@ -196,6 +319,7 @@ std::vector<Finding> CheckTree(const fs::path& root) {
                                                 " must not depend on `" + name + "`"});
             }
     }
+    for (Finding& cycle : IncludeCycles(root, sources)) findings.push_back(std::move(cycle));
     return findings;
 }
 

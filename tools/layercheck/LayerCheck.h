@@ -11,6 +11,12 @@
 // at or below the README's folder (the top-level tests/ is a library). An
 // include inside the rule's own folder is always allowed, so a folder may
 // forbid its parent (`analysis/` in analysis/foundations).
+//
+// It also finds include cycles between components anywhere in the tree
+// (tests/ folders too). A component is a .h/.cpp pair: a file's path without
+// its extension. A depends on B when A's header or source includes B's header
+// ("..." includes, from the tree's root or the including file's folder); a
+// cycle of such dependencies is a finding.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,7 +47,15 @@ struct Include {
 };
 std::vector<Include> Includes(const std::string& source);
 
-// Checks the tree below root; no findings when every include keeps the rules.
+// The include cycles between the components of the given sources (paths
+// relative to root): one finding for each group of components that reach each
+// other, at the first include of the shortest cycle through the group's first
+// component, the message naming that cycle.
+std::vector<Finding> IncludeCycles(const std::filesystem::path& root,
+                                   const std::vector<std::filesystem::path>& sources);
+
+// Checks the tree below root; no findings when every include keeps the rules
+// and no components include each other in a cycle.
 std::vector<Finding> CheckTree(const std::filesystem::path& root);
 
 } // namespace layercheck

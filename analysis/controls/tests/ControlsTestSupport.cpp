@@ -1,6 +1,6 @@
 #include "analysis/controls/tests/ControlsTestSupport.h"
 
-#include "platform/ui/Input.h"
+#include "platform/ui/windows/Input.h"
 #include "tests/support/UiTestSupport.h"
 
 namespace {

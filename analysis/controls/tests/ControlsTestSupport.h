@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/Wnd.h"
+#include "platform/ui/windows/Wnd.h"
 
 namespace controlstest {
 

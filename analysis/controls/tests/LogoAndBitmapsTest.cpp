@@ -9,9 +9,9 @@
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/Resources.h"
-#include "platform/ui/Dc.h"
-#include "platform/ui/Picture.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/drawing/Picture.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 

@@ -14,9 +14,9 @@
 
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/MouseMessages.h"
-#include "platform/ui/Seams.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/windows/MouseMessages.h"
+#include "platform/ui/windows/Seams.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/UiOutput.h"
 
 namespace {

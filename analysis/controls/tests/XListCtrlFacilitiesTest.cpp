@@ -9,9 +9,9 @@
 #include "analysis/controls/tests/ControlsTestSupport.h"
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/Dc.h"
-#include "platform/ui/Input.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/windows/Input.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/UiOutput.h"
 
 using trelvo::CTrelvoGlobals;

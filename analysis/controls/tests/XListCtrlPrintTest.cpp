@@ -9,7 +9,7 @@
 
 #include "analysis/controls/XListCtrl.h"
 #include "analysis/controls/tests/ControlsTestSupport.h"
-#include "platform/ui/Dc.h"
+#include "platform/ui/drawing/Dc.h"
 #include "tests/support/TempDir.h"
 
 using trelvo::CXListCtrl;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "analysis/controls/XListCtrlRunLaps.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 
 using namespace trelvo;
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/ui/Dc.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/frames/WinApp.h"
 
 namespace {
 

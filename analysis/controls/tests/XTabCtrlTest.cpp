@@ -4,7 +4,7 @@
 #include "analysis/controls/tests/ControlsTestSupport.h"
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/Dc.h"
+#include "platform/ui/drawing/Dc.h"
 #include "tests/support/UiOutput.h"
 
 using trelvo::CTrelvoGlobals;

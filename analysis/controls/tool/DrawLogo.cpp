@@ -8,7 +8,7 @@
 
 #include "analysis/controls/ProgramBitmaps.h"
 #include "analysis/controls/SkyPictures.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "analysis/dialogs/Dlg_SelLanguage.h"
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
-#include "platform/ui/WindowMessageBoxes.h"
+#include "platform/ui/windows/WindowMessageBoxes.h"
 
 namespace {
 

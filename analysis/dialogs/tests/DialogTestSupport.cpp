@@ -7,7 +7,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/windows/Controls.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/UiTestSupport.h"
 

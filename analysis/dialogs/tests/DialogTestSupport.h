@@ -14,8 +14,8 @@
 #include "analysis/foundations/QirGestioneLingue.h"
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/windows/Seams.h"
 #include "tests/support/TempDir.h"
 
 namespace dialogtest {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
-#include "platform/ui/MouseMessages.h"
+#include "platform/ui/windows/MouseMessages.h"
 #include "tests/support/UiTestSupport.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/ui/WinApp.h"
-#include "platform/ui/Wnd.h"
+#include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/Wnd.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/UiTestSupport.h"
 

@@ -16,7 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "platform/db/Database.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Seams.h"
 #include "tests/support/TempDir.h"
 
 class CDialog;

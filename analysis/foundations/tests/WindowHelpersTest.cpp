@@ -12,11 +12,11 @@
 #include "analysis/foundations/WindowLanguageTargets.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/DialogTemplates.h"
-#include "platform/ui/Frame.h"
-#include "platform/ui/Seams.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/windows/DialogTemplates.h"
+#include "platform/ui/frames/Frame.h"
+#include "platform/ui/windows/Seams.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/TempDir.h"
 
 using trelvo::CQirGestioneLingue;

@@ -21,10 +21,10 @@
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/Shell.h"
-#include "platform/ui/Dc.h"
-#include "platform/ui/DockBar.h"
-#include "platform/ui/Input.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/frames/DockBar.h"
+#include "platform/ui/windows/Input.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/TempDir.h"
 
 namespace {

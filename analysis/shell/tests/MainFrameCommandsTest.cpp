@@ -10,10 +10,10 @@
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/Profile.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Seams.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/windows/Controls.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/windows/Seams.h"
+#include "platform/ui/frames/WinApp.h"
 
 void RegisterAnalysisDialogTemplatesEmbedded();
 

@@ -11,8 +11,8 @@
 #include "analysis/dialogs/Dlg_WeatherCondition.h"
 #include "analysis/shell/TrelvoDocSlots.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
-#include "platform/ui/Seams.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/windows/Seams.h"
+#include "platform/ui/frames/WinApp.h"
 
 void RegisterAnalysisDialogTemplatesEmbedded();
 

@@ -18,9 +18,9 @@
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/Dc.h"
-#include "platform/ui/Seams.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/windows/Seams.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/TempDir.h"
 
 #include <QPageLayout>

@@ -8,9 +8,9 @@
 
 #include "analysis/views/QirGestionePrintout.h"
 #include "analysis/views/WndHisto.h"
-#include "platform/ui/DocView.h"
-#include "platform/ui/Seams.h"
-#include "platform/ui/UiTypes.h"
+#include "platform/ui/frames/DocView.h"
+#include "platform/ui/windows/Seams.h"
+#include "platform/ui/drawing/UiTypes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 

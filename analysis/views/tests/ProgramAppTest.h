@@ -14,7 +14,7 @@
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/views/TrelvoProgram.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/TempDir.h"
 
 namespace rmtest {

@@ -20,7 +20,7 @@
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/views/tests/ProgramAppTest.h"
 #include "platform/Profile.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/FolderListing.h"
 
 namespace rmtest {

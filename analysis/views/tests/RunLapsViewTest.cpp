@@ -23,9 +23,9 @@
 #include "analysis/views/ViewDatiGiri.h"
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/Seams.h"
-#include "platform/ui/UiTypes.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/windows/Seams.h"
+#include "platform/ui/drawing/UiTypes.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/UiOutput.h"
 
 namespace {

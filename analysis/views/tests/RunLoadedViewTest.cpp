@@ -16,8 +16,8 @@
 #include "analysis/views/ViewFormPrincipaleProve.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/Seams.h"
-#include "platform/ui/UiTypes.h"
+#include "platform/ui/windows/Seams.h"
+#include "platform/ui/drawing/UiTypes.h"
 #include "tests/support/UiOutput.h"
 
 namespace {

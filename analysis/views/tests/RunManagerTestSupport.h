@@ -15,8 +15,8 @@
 #include "analysis/views/ViewFormPrincipale.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
-#include "platform/ui/Seams.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/windows/Seams.h"
+#include "platform/ui/frames/WinApp.h"
 
 namespace rmtest {
 

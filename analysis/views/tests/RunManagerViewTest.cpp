@@ -12,7 +12,7 @@
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/Menu.h"
+#include "platform/ui/windows/Menu.h"
 #include "tests/support/UiOutput.h"
 
 namespace rmtest {

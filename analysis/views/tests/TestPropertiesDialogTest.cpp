@@ -6,8 +6,8 @@
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/views/TestPropertiesDialogImpl.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Controls.h"
+#include "platform/ui/windows/Seams.h"
 
 namespace rmtest {
 namespace {

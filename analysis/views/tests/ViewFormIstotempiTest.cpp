@@ -21,8 +21,8 @@
 #include "analysis/views/ViewFormIstotempi.h"
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/windows/Seams.h"
 #include "tests/support/UiOutput.h"
 
 void RegisterAnalysisDialogTemplatesEmbedded(); // generated from resources/ui/analysis/dialogs

@@ -21,10 +21,10 @@
 #include "analysis/views/ViewFormIstotempi.h"
 #include "analysis/views/ViewFormPrincipaleProve.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/Input.h"
-#include "platform/ui/Seams.h"
-#include "platform/ui/TextFit.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/windows/Input.h"
+#include "platform/ui/windows/Seams.h"
+#include "platform/ui/windows/TextFit.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/UiOutput.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "analysis/shell/TrelvoAppCore.h"
 #include "analysis/shell/TrelvoDocSlots.h"
 #include "analysis/views/WndHisto.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/UiOutput.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "download/logger/QirGestioneUtility.h"
-#include "platform/ui/Gdi.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Seams.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "download/logger/ScaricoDatiProcess.h"
 #include "download/logger/UsbTransport.h"
 #include "download/ui/Dlg_InfoRun.h"
-#include "platform/ui/Wnd.h"
+#include "platform/ui/windows/Wnd.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/UiTestSupport.h"

@@ -15,7 +15,7 @@
 #include "download/foundations/QirGestioneDBProveFenno.h"
 #include "download/ui/DlgPargaraNew.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Seams.h"
 #include "tests/support/TempDir.h"
 #include "tools/simlogger/SimulatedLogger.h"
 

@@ -15,7 +15,7 @@
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/DownloadUiFixture.h"
 #include "platform/ByteOrder.h"
-#include "platform/ui/TextFit.h"
+#include "platform/ui/windows/TextFit.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/UiTestSupport.h"
 

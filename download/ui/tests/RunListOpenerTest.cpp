@@ -20,7 +20,7 @@
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/DownloadUiFixture.h"
 #include "platform/ByteOrder.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tools/imagegen/ImageFiles.h"
 #include "tools/imagegen/LoggerMemory.h"

@@ -14,7 +14,7 @@
 #include "installer/ui/InstallerPictures.h"
 #include "installer/ui/InstallerWindows.h"
 #include "platform/Shell.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Seams.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
 

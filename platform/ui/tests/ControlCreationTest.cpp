@@ -1,4 +1,4 @@
-#include "platform/ui/ControlCreation.h"
+#include "platform/ui/windows/ControlCreation.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QTableWidget>
 #include <QWidget>
 
-#include "platform/ui/ListCtrl.h"
-#include "platform/ui/TreeGrid.h"
+#include "platform/ui/windows/ListCtrl.h"
+#include "platform/ui/windows/TreeGrid.h"
 
 namespace {
 

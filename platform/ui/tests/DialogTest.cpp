@@ -13,9 +13,9 @@
 #include <QWidget>
 
 #include "platform/MessageBox.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/DialogTemplates.h"
-#include "platform/ui/Seams.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/windows/DialogTemplates.h"
+#include "platform/ui/windows/Seams.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTestSupport.h"
 

@@ -3,9 +3,9 @@
 #include <QImage>
 #include <fstream>
 
-#include "platform/ui/Dc.h"
-#include "platform/ui/Picture.h"
-#include "platform/ui/UiInternal.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/drawing/Picture.h"
+#include "platform/ui/windows/UiInternal.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/TempDir.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/GridCtrl.h"
+#include "platform/ui/windows/GridCtrl.h"
 #include "tests/support/UiTestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/windows/Controls.h"
 
 namespace {
 

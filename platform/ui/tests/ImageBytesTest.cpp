@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/ImageBytes.h"
+#include "platform/ui/drawing/ImageBytes.h"
 
 namespace {
 

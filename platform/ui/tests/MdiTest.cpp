@@ -9,10 +9,10 @@
 #include <fstream>
 
 #include "platform/Text.h"
-#include "platform/ui/Frame.h"
-#include "platform/ui/Input.h"
-#include "platform/ui/Seams.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/Frame.h"
+#include "platform/ui/windows/Input.h"
+#include "platform/ui/windows/Seams.h"
+#include "platform/ui/frames/WinApp.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
 #include "tests/support/TempDir.h"

@@ -14,10 +14,10 @@
 
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/WinApp.h"
-#include "platform/ui/WindowMessageBoxes.h"
-#include "platform/ui/Wnd.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/WindowMessageBoxes.h"
+#include "platform/ui/windows/Wnd.h"
 #include "tests/support/UiOutput.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/ui/MouseMessages.h"
+#include "platform/ui/windows/MouseMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/ui/Wnd.h"
+#include "platform/ui/windows/Wnd.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "platform/ui/Dc.h"
-#include "platform/ui/Dialog.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/windows/Dialog.h"
 
 namespace {
 // Takes system command 16 itself and leaves the others to the default handling.

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Dc.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/TextFit.h"
-#include "platform/ui/Wnd.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/windows/TextFit.h"
+#include "platform/ui/windows/Wnd.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/ImageBytes.h"
-#include "platform/ui/ToolkitStyle.h"
+#include "platform/ui/drawing/ImageBytes.h"
+#include "platform/ui/drawing/ToolkitStyle.h"
 
 namespace {
 

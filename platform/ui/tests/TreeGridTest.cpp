@@ -1,7 +1,7 @@
 // The owner-drawn report list: rows and columns, selection by clicks and
 // keys, hit tests, notifications to the parent (reflected first), owner
 // drawing of the visible rows, image lists and the in-place cell edit.
-#include "platform/ui/TreeGrid.h"
+#include "platform/ui/windows/TreeGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
-#include "platform/ui/Dc.h"
-#include "platform/ui/Menu.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/windows/Menu.h"
 #include "tests/support/UiTestSupport.h"
 
 namespace {

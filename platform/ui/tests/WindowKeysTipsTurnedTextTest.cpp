@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <climits>
 
-#include "platform/ui/Dc.h"
-#include "platform/ui/Wnd.h"
+#include "platform/ui/drawing/Dc.h"
+#include "platform/ui/windows/Wnd.h"
 
 namespace {
 

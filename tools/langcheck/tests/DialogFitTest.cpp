@@ -8,7 +8,7 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/ui/DialogTemplates.h"
+#include "platform/ui/windows/DialogTemplates.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Dialog.h"
-#include "platform/ui/DialogTemplates.h"
+#include "platform/ui/windows/Dialog.h"
+#include "platform/ui/windows/DialogTemplates.h"
 #include "tests/support/ShippedSql.h"
 
 // Generated from the folders below resources/ui.

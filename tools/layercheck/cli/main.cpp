@@ -1,5 +1,6 @@
 // layercheck <source tree>: prints every include that breaks a folder README's
-// "Must not depend on" rule; exits with 1 when there is one.
+// "Must not depend on" rule and every include cycle between components;
+// exits with 1 when there is one.
 #include <cstdio>
 #include <string>
 
@@ -11,7 +12,8 @@ constexpr const char* kUsage =
     "usage: layercheck <source tree>\n"
     "       layercheck --help\n"
     "Prints every include that breaks the \"Must not depend on\" rule of a folder's\n"
-    "README (or of a README above it); exits with 1 when there is one.\n";
+    "README (or of a README above it), and every include cycle between components\n"
+    "(.h/.cpp pairs); exits with 1 when there is one.\n";
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,56 @@ TEST_F(SyntheticTree, ARuleThatChecksNothingIsAFinding) {
     EXPECT_EQ(findings[0].file, "app/README.md");
 }
 
+// Components (.h/.cpp pairs) that include each other, anywhere in the tree.
+TEST(LayerCheck, FindsIncludeCyclesBetweenComponents) {
+    TempDir dir;
+    // A's source includes B's header, B's header includes A's: a cycle.
+    dir.Write("lib/A.h", "#pragma once\n");
+    dir.Write("lib/A.cpp", "#include \"lib/A.h\"\n#include \"lib/B.h\"\n");
+    dir.Write("lib/B.h", "#pragma once\n#include \"lib/A.h\"\n");
+    // One way only, a header nobody has, a system header: no cycle.
+    dir.Write("lib/C.h", "#pragma once\n#include \"lib/B.h\"\n");
+    dir.Write("lib/C.cpp", "#include \"lib/C.h\"\n#include \"missing/X.h\"\n#include <vector>\n");
+    // Angle includes name no component of the tree.
+    dir.Write("lib/E.h", "#pragma once\n#include <lib/F.h>\n");
+    dir.Write("lib/F.h", "#pragma once\n#include \"lib/E.h\"\n");
+    // Three components of a tests/ folder, included from their own folder.
+    dir.Write("app/tests/P.h", "#pragma once\n");
+    dir.Write("app/tests/P.cpp", "#include \"P.h\"\n#include \"Q.h\"\n");
+    dir.Write("app/tests/Q.h", "#pragma once\n#include \"R.h\"\n");
+    dir.Write("app/tests/R.h", "#pragma once\n");
+    dir.Write("app/tests/R.cpp", "// R\n#include \"app/tests/P.h\"\n");
+    // Build trees are not the tree.
+    dir.Write("build/gen/M.h", "#include \"build/gen/N.h\"\n");
+    dir.Write("build/gen/N.h", "#include \"build/gen/M.h\"\n");
+
+    auto findings = CheckTree(dir.Path());
+    ASSERT_EQ(findings.size(), 2u) << Describe(findings);
+    EXPECT_EQ(findings[0].file, "app/tests/P.cpp");
+    EXPECT_EQ(findings[0].line, 2);
+    EXPECT_NE(findings[0].message.find("app/tests/P -> app/tests/Q -> app/tests/R -> app/tests/P"), std::string::npos)
+        << findings[0].message;
+    EXPECT_NE(findings[0].message.find("app/tests/R.cpp:2 includes app/tests/P.h"), std::string::npos)
+        << findings[0].message;
+    EXPECT_EQ(findings[1].file, "lib/A.cpp");
+    EXPECT_EQ(findings[1].line, 2);
+    EXPECT_NE(findings[1].message.find("lib/A -> lib/B -> lib/A"), std::string::npos) << findings[1].message;
+
+    // A third component joins the group: the shortest cycle is named, with the group's size.
+    dir.Write("lib/B.cpp", "#include \"lib/B.h\"\n#include \"lib/C.h\"\n");
+    findings = CheckTree(dir.Path());
+    ASSERT_EQ(findings.size(), 2u) << Describe(findings);
+    EXPECT_NE(findings[1].message.find("lib/A -> lib/B -> lib/A"), std::string::npos) << findings[1].message;
+    EXPECT_NE(findings[1].message.find("3 components reach each other"), std::string::npos) << findings[1].message;
+
+    // Broken one way, the cycle is gone.
+    dir.Write("lib/B.h", "#pragma once\nclass A;\n");
+    dir.Write("lib/B.cpp", "#include \"lib/B.h\"\n");
+    dir.Write("app/tests/R.cpp", "// R\n");
+    findings = CheckTree(dir.Path());
+    EXPECT_TRUE(findings.empty()) << Describe(findings);
+}
+
 // Known breaks this tree still has, each a file prefix and the headers it
 // may still include. Until the run-file records, the sample-rate table and
 // the run-file codec have moved from analysis/rundata to the shared library
@@ -225,11 +276,27 @@ const KnownBreak kRunFileIncludesUntilSuiteRunfileLands{"download/",
                                                          "analysis/rundata/SampleRates.h",
                                                          "analysis/rundata/QirGestioneTestZOZ.h"}};
 
-// This source tree keeps every folder's rule.
+// This source tree keeps every folder's rule and has no include cycle beyond
+// the groups below, which are older than the cycle check and wait to be broken
+// (each named by its first component). The list only shrinks: a new cycle
+// fails, and so does a listed group that is gone until it leaves the list.
 TEST(LayerCheck, TheSourceTreeKeepsEveryRule) {
-    std::vector<Finding> findings;
+    const std::set<std::string> waiting = {
+        "analysis/rundata/QirGestioneTestZOZ", "analysis/shell/TrelvoApp",
+        "download/logger/ConverterType10",     "download/logger/DownloadEngineGlobals",
+        "download/ui/DialogSupport",           "download/ui/Dlg_GridColManager",
+        "installer/DlgDriverInstall",          "platform/db/DBException",
+        "platform/db/Database",                "platform/usb/DeviceIo",
+        "tools/imagegen/Builders",
+    };
+    const std::string cycleTag = "include cycle between components: ";
+    std::vector<Finding> others;
+    std::set<std::string> found;
     int excused = 0;
     for (const Finding& f : CheckTree(testsupport::SourceFolder())) {
+        const std::size_t at = f.message.find(cycleTag);
+        const std::string first =
+            at == 0 ? f.message.substr(cycleTag.size(), f.message.find(" -> ") - cycleTag.size()) : std::string();
         const KnownBreak& known = kRunFileIncludesUntilSuiteRunfileLands;
         bool isKnown = f.file.rfind(known.filePrefix, 0) == 0;
         if (isKnown) {
@@ -237,12 +304,15 @@ TEST(LayerCheck, TheSourceTreeKeepsEveryRule) {
             for (const std::string& header : known.headers)
                 isKnown = isKnown || f.message.rfind("includes \"" + header + "\",", 0) == 0;
         }
-        if (isKnown)
+        if (waiting.count(first))
+            found.insert(first);
+        else if (isKnown)
             ++excused;
         else
-            findings.push_back(f);
+            others.push_back(f);
     }
-    EXPECT_TRUE(findings.empty()) << Describe(findings);
+    EXPECT_TRUE(others.empty()) << Describe(others);
+    EXPECT_EQ(found, waiting) << "a group broken since: take it off the list";
     EXPECT_GT(excused, 0)
         << "the run-file includes have moved: remove kRunFileIncludesUntilSuiteRunfileLands";
 }

@@ -12,7 +12,7 @@
 
 #include "platform/InstanceChannel.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/WinApp.h"
+#include "platform/ui/frames/WinApp.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) return 2;

@@ -1,0 +1,252 @@
+#include "platform/ui/windows/Seams.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <atomic>
+
+#include "platform/ui/windows/UiInternal.h"
+
+namespace platform::ui {
+
+namespace {
+
+class RealCommonDialogs : public ICommonDialogs {
+public:
+    std::string BrowseForFolder(CWnd* owner, const std::string& title) override {
+        QString dir = QFileDialog::getExistingDirectory(owner ? owner->GetSafeHwnd() : nullptr, ToQ(title));
+        return FromQ(dir);
+    }
+    BOOL ChooseColor(CWnd* owner, COLORREF initial, BOOL, COLORREF& chosen) override {
+        QColor c = QColorDialog::getColor(QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)),
+                                          owner ? owner->GetSafeHwnd() : nullptr);
+        if (!c.isValid()) return FALSE;
+        chosen = RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue()));
+        return TRUE;
+    }
+    BOOL ChoosePrinter(CWnd* owner, QPrinter& printer) override {
+        QPrintDialog dlg(&printer, owner ? owner->GetSafeHwnd() : nullptr);
+        return dlg.exec() == QDialog::Accepted;
+    }
+    void ShowPrintPreview(QPrintPreviewDialog& preview) override { preview.exec(); }
+    std::vector<std::string> GetOpenFileNames(CWnd* owner, const std::string& title, const std::string& initialFolder,
+                                              const std::string& filter, bool multiSelect) override {
+        QFileDialog dlg(owner ? owner->GetSafeHwnd() : nullptr, ToQ(title), ToQ(initialFolder));
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dlg.setNameFilters(NameFilters(filter));
+        std::vector<std::string> chosen;
+        if (dlg.exec() != QDialog::Accepted) return chosen;
+        for (const QString& f : dlg.selectedFiles()) chosen.push_back(FromQ(f));
+        return chosen;
+    }
+    std::string GetSaveFileName(CWnd* owner, const std::string& title, const std::string& initialPath,
+                                const std::string& filter, const std::string& defaultExtension) override {
+        QFileDialog dlg(owner ? owner->GetSafeHwnd() : nullptr, ToQ(title), ToQ(initialPath));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setNameFilters(NameFilters(filter));
+        dlg.setDefaultSuffix(ToQ(defaultExtension));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        return FromQ(dlg.selectedFiles().front());
+    }
+
+private:
+    static QStringList NameFilters(const std::string& filter) {
+        QStringList list;
+        for (const std::string& f : SplitFileFilter(filter)) list.push_back(ToQ(f));
+        return list;
+    }
+};
+
+std::atomic<ICommonDialogs*> g_common{nullptr};
+
+RealCommonDialogs& RealCommon() {
+    static RealCommonDialogs dialogs;
+    return dialogs;
+}
+
+} // namespace
+
+void ScriptedModalDialogs::Add(Script script) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_scripts.push_back(std::move(script));
+}
+
+std::vector<std::string> ScriptedModalDialogs::Shown() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_shown;
+}
+
+int ScriptedModalDialogs::RunModal(CDialog& dialog) {
+    Script script;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_shown.push_back(dialog.GetTemplateName().empty() ? dialog.GetWindowText()
+                                                           : dialog.GetTemplateName());
+        if (!m_scripts.empty()) {
+            script = std::move(m_scripts.front());
+            m_scripts.pop_front();
+        }
+    }
+    if (script) {
+        script(dialog);
+        ProcessPendingEvents();
+    }
+    if (!dialog.IsEnded()) dialog.EndDialog(IDCANCEL);
+    return dialog.GetEndResult();
+}
+
+void SetCommonDialogs(ICommonDialogs* dialogs) {
+    g_common = dialogs;
+}
+
+ICommonDialogs& CommonDialogs() {
+    ICommonDialogs* d = g_common;
+    return d ? *d : RealCommon();
+}
+
+namespace {
+
+std::string TrimBlanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// True for a list of patterns or extensions such as "*.txt;*.csv" or ".zoz ":
+// every word begins with '*' or '.'.
+bool ListsPatterns(const std::string& text) {
+    bool any = false;
+    bool wordStart = true;
+    for (char c : text) {
+        if (c == ' ' || c == ';' || c == ',') {
+            wordStart = true;
+            continue;
+        }
+        if (wordStart && c != '*' && c != '.') return false;
+        wordStart = false;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+std::vector<std::string> SplitFileFilter(const std::string& filter) {
+    // Pairs of "shown name|patterns" (patterns separated by ';'), ended by an
+    // empty name or an empty pattern list. The file dialog takes its patterns
+    // from the parentheses that end a name filter, separated by blanks: the
+    // shown name keeps its text, and the patterns of the pair replace a list
+    // of patterns in parentheses at its end. "*.*" matches every file, as "*"
+    // does here.
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= filter.size()) {
+        size_t bar = filter.find('|', start);
+        if (bar == std::string::npos) bar = filter.size();
+        parts.push_back(filter.substr(start, bar - start));
+        start = bar + 1;
+    }
+    std::vector<std::string> filters;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string name = TrimBlanks(parts[i]);
+        std::string patterns;
+        for (size_t p = 0; p <= parts[i + 1].size();) {
+            size_t semicolon = parts[i + 1].find(';', p);
+            if (semicolon == std::string::npos) semicolon = parts[i + 1].size();
+            std::string pattern = TrimBlanks(parts[i + 1].substr(p, semicolon - p));
+            p = semicolon + 1;
+            if (pattern.empty()) continue;
+            if (pattern == "*.*") pattern = "*";
+            patterns += (patterns.empty() ? "" : " ") + pattern;
+        }
+        if (name.empty() || patterns.empty()) break;
+        // "Runs (*.zoz)", "File ZOZ (.zoz )": a list of patterns or extensions
+        // in the name's last parentheses gives way to the pair's own.
+        if (name.back() == ')') {
+            const size_t open = name.rfind('(');
+            if (open != std::string::npos && ListsPatterns(name.substr(open + 1, name.size() - open - 2)))
+                name = TrimBlanks(name.substr(0, open));
+        }
+        filters.push_back(name.empty() ? "(" + patterns + ")" : name + " (" + patterns + ")");
+    }
+    return filters;
+}
+
+void ScriptedCommonDialogs::AddOpenFiles(std::vector<std::string> files) {
+    m_openFiles.push_back(std::move(files));
+}
+
+void ScriptedCommonDialogs::AddSaveFile(std::string path) {
+    m_saveFiles.push_back(std::move(path));
+}
+
+std::vector<std::string> ScriptedCommonDialogs::GetOpenFileNames(CWnd*, const std::string& title, const std::string&,
+                                                                 const std::string& filter, bool multiSelect) {
+    m_titles.push_back(title);
+    m_filters.push_back(filter);
+    if (m_openFiles.empty()) return {};
+    std::vector<std::string> files = std::move(m_openFiles.front());
+    m_openFiles.pop_front();
+    if (!multiSelect && files.size() > 1) files.resize(1);
+    return files;
+}
+
+std::string ScriptedCommonDialogs::GetSaveFileName(CWnd*, const std::string& title, const std::string&,
+                                                   const std::string& filter, const std::string& defaultExtension) {
+    m_titles.push_back(title);
+    m_filters.push_back(filter);
+    if (m_saveFiles.empty()) return {};
+    std::string path = std::move(m_saveFiles.front());
+    m_saveFiles.pop_front();
+    if (!path.empty() && !defaultExtension.empty()) {
+        size_t slash = path.find_last_of('/');
+        size_t dot = path.find_last_of('.');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += "." + defaultExtension;
+    }
+    return path;
+}
+
+void ScriptedCommonDialogs::AddFolder(std::string folder) {
+    m_folders.push_back(std::move(folder));
+}
+
+void ScriptedCommonDialogs::AddColor(BOOL ok, COLORREF color) {
+    m_colors.emplace_back(ok, color);
+}
+
+std::string ScriptedCommonDialogs::BrowseForFolder(CWnd*, const std::string& title) {
+    m_titles.push_back(title);
+    if (m_folders.empty()) return {};
+    std::string f = m_folders.front();
+    m_folders.pop_front();
+    return f;
+}
+
+BOOL ScriptedCommonDialogs::ChooseColor(CWnd*, COLORREF, BOOL, COLORREF& chosen) {
+    if (m_colors.empty()) return FALSE;
+    auto [ok, color] = m_colors.front();
+    m_colors.pop_front();
+    if (ok) chosen = color;
+    return ok;
+}
+
+BOOL ScriptedCommonDialogs::ChoosePrinter(CWnd*, QPrinter& printer) {
+    if (m_pdf.empty()) return FALSE;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ToQ(m_pdf));
+    return TRUE;
+}
+
+void ScriptedCommonDialogs::ShowPrintPreview(QPrintPreviewDialog& preview) {
+    // The preview is really built (its pages drawn), then closed at once.
+    ++m_previews;
+    preview.open();
+    ProcessPendingEvents();
+    preview.close();
+}
+
+} // namespace platform::ui
