@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "analysis/rundata/RunFileRecords.h"
+#include "suite/runfile/RunFileRecords.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gdi.h"
 
