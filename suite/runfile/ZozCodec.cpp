@@ -46,6 +46,12 @@ std::size_t ZozHeadLength(ZozLayout layout) {
     return ZozLayoutInfo(layout).measuresAt;
 }
 
+bool ZozBlockSumMatches(const BYTE* block, std::size_t bodySize) {
+    tagZOZ_BLOCKHEADER header;
+    header.Read(block);
+    return ZozByteSum(block + tagZOZ_BLOCKHEADER::kSize, bodySize) == header.checksum;
+}
+
 bool ZozHeadSumsMatch(const BYTE* bytes, std::size_t size) {
     struct BlockSpan {
         std::size_t at;
@@ -62,9 +68,7 @@ bool ZozHeadSumsMatch(const BYTE* bytes, std::size_t size) {
             match = false;
             continue;
         }
-        tagZOZ_BLOCKHEADER block;
-        block.Read(bytes + span.at);
-        if (ZozByteSum(bytes + span.at + tagZOZ_BLOCKHEADER::kSize, span.body) != block.checksum) match = false;
+        if (!ZozBlockSumMatches(bytes + span.at, span.body)) match = false;
     }
     return match;
 }

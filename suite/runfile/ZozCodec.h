@@ -83,6 +83,8 @@ std::size_t ZozHeadLength(ZozLayout layout);
 // a version-600 head block has a wrong byte sum (the records are read all the
 // same). The version-600 main header takes the layout's version.
 LONG ParseZozHead(CZozImage& image, tagZOZ_HEAD& head);
+// Checks the byte sum of the version-600 block at block whose body has bodySize bytes.
+bool ZozBlockSumMatches(const BYTE* block, std::size_t bodySize);
 // Checks the byte sums of the RD, PP and II blocks of a version-600 head.
 bool ZozHeadSumsMatch(const BYTE* bytes, std::size_t size);
 
