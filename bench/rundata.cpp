@@ -202,13 +202,13 @@ void BM_LoadRunVersusReadSum(benchmark::State& state) {
         LONG error = 0;
         const BOOL ok = run->LoadRun(path, TRUE, FALSE, FALSE, &error, units);
         auto t2 = std::chrono::steady_clock::now();
-        if (!ok || run->m_distance.empty() || run->m_track.empty()) {
+        if (!ok || run->GetDistanceBuffer().empty() || run->GetTrack().empty()) {
             state.SkipWithError("the run file does not load with its whole pipeline");
             return;
         }
-        benchmark::DoNotOptimize(run->m_converted.data());
+        benchmark::DoNotOptimize(run->GetConvertedBuffer().data());
         samples = 0.0;
-        for (const trelvo::tagZOZ_MEASURE& m : run->m_measures)
+        for (const trelvo::tagZOZ_MEASURE& m : run->GetRunData().measures)
             samples += static_cast<double>(m.sampleCount);
         const double load = std::chrono::duration<double>(t2 - t1).count();
         loadSeconds += load;

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     const std::int64_t t0 = NowNs();
     BOOL ok = run.LoadRun(path, TRUE, FALSE, FALSE, &code, units);
     const std::int64_t t1 = NowNs();
-    ok = ok && !run.m_distance.empty() && !run.m_track.empty();
+    ok = ok && !run.GetDistanceBuffer().empty() && !run.GetTrack().empty();
     config.CloseConfigDatabase();
     if (!ok) return 1;
     std::printf("%lld\n", static_cast<long long>(t1 - t0));

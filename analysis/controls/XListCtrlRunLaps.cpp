@@ -6,7 +6,7 @@ namespace trelvo {
 
 void CXListCtrlRunLaps::FillLaps(CQirGestioneZOZrunlap& runData, WORD runIndex, int cumulative) {
     SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_GRIDLINES);
-    if (!runData.m_loaded) return;
+    if (!runData.GetLoaded()) return;
     m_pRunData = &runData;
     DeleteAllItems();
     while (GetColumnCount() > 0)
@@ -22,7 +22,7 @@ void CXListCtrlRunLaps::FillLaps(CQirGestioneZOZrunlap& runData, WORD runIndex, 
     int first = 0, last = 0;
     if (!runData.GetRunLapRange(static_cast<SHORT>(runIndex), TRUE, &first, &last)) return;
     for (int lap = first; lap <= last; ++lap) {
-        const tagZOZ_LAP& record = runData.m_laps[static_cast<std::size_t>(lap)];
+        const tagZOZ_LAP& record = runData.GetRunData().laps[static_cast<std::size_t>(lap)];
         const int row = InsertItem(GetItemCount(), "");
         SetRowData(row, static_cast<DWORD>(lap));
         SetCheckbox(row, kCheckColumn, record.enabled ? 1 : 0);
@@ -43,8 +43,8 @@ BOOL CXListCtrlRunLaps::OnMouse(UINT message, UINT keys, CPoint point) {
     const int lap = static_cast<int>(GetRowData(item));
     m_pRunData->EnableLap(lap, GetCheckbox(item, kCheckColumn) == 1);
     // The run-data object keeps at least one lap enabled: the box shows what it decided.
-    if (lap >= 0 && static_cast<std::size_t>(lap) < m_pRunData->m_laps.size())
-        SetCheckbox(item, kCheckColumn, m_pRunData->m_laps[static_cast<std::size_t>(lap)].enabled ? 1 : 0);
+    if (lap >= 0 && static_cast<std::size_t>(lap) < m_pRunData->GetRunData().laps.size())
+        SetCheckbox(item, kCheckColumn, m_pRunData->GetRunData().laps[static_cast<std::size_t>(lap)].enabled ? 1 : 0);
     m_nLapsChanged = 1;
     return handled;
 }

@@ -63,8 +63,8 @@ std::string CDlg_LapSettings::Text(const std::string& defaultText, const std::st
 }
 
 const tagZOZ_LAP* CDlg_LapSettings::Lap() const {
-    if (!m_pRunData || m_nLap >= m_pRunData->m_laps.size()) return nullptr;
-    return &m_pRunData->m_laps[m_nLap];
+    if (!m_pRunData || m_nLap >= m_pRunData->GetRunData().laps.size()) return nullptr;
+    return &m_pRunData->GetRunData().laps[m_nLap];
 }
 
 DWORD CDlg_LapSettings::ParseSeconds(const std::string& text) {

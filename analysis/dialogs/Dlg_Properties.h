@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "analysis/rundata/RunFileRecords.h"
+#include "suite/runfile/RunFileRecords.h"
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"
 

@@ -8,7 +8,7 @@
 
 #include "analysis/dialogs/DialogTexts.h"
 #include "analysis/foundations/QirGestioneRunInfo.h"
-#include "analysis/rundata/RunFileRecords.h"
+#include "suite/runfile/RunFileRecords.h"
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"
 

@@ -17,10 +17,11 @@
 
 #include "analysis/rundata/QirGestioneMath.h"
 #include "analysis/rundata/QirGestioneZUV3.h"
-#include "analysis/rundata/RunFileRecords.h"
+#include "suite/runfile/RunData.h"
+#include "suite/runfile/RunFileRecords.h"
 #include "analysis/rundata/TrackPositions.h"
-#include "analysis/rundata/zoz/ZozBuffer.h"
-#include "analysis/rundata/zoz/ZozCodec.h"
+#include "suite/runfile/ZozBuffer.h"
+#include "suite/runfile/ZozCodec.h"
 #include "platform/WinTypes.h"
 
 namespace trelvo {
@@ -446,55 +447,55 @@ public:
     // Sample bytes a version-600 file of this run would carry, per layout.
     std::uint64_t ComputeSampleBytes(bool gpsFull) const;
 
-    // --- Data -------------------------------------------------------------------
-    SHORT m_loaded = 0;
-    tagZOZ_HEADER m_header;
-    tagZOZ_RUNHEADER m_runHeader;
-    tagZOZ_LOGGERINFO m_loggerInfo;
-    tagZOZ_TESTINFO m_testInfo;
-    tagZOZ_TESTINFO_EXT m_testInfoExt;
-
-    std::vector<tagZOZ_MEASURE> m_measures;
-    std::vector<tagZOZ_MEASURE_EXT> m_measureExts;
-    std::vector<tagMEASURE_TIMING> m_timing;
-    std::vector<tagZOZ_LAP> m_laps;
-    std::vector<tagZOZ_LAP_EXT> m_lapExts;
-    std::vector<tagZOZ_RUN> m_runs;
-    std::vector<tagRUN_SUMMARY> m_runSummaries;
-    std::vector<tagZOZ_CC> m_ccs;
-    ZozWordBuffer m_rawSamples;                  // the sample data as 16-bit words
-    std::vector<std::size_t> m_rawOffsets;       // per logger measure, in words
-    ZozFloatBuffer m_converted;                  // converted values
-    std::vector<std::size_t> m_convertedOffsets; // per measure, in floats
-
-    LONG m_processed = 0;
-    LONG m_trailingDataLength = 0;
-    ZozVector<float> m_distance;
-    std::string m_folderName; // last component of the file's folder
-    std::string m_folderPath; // the file's folder with its trailing separator
-    LONG m_changed = 0;
-    LONG m_runFlag = 0; // bit 7 of header byte 134 (version 450 on)
-    std::array<tagDISPLAYED_LAP, 8> m_displayedLaps{};
-    tagZOZ_PARAMETERS m_parameters;
-    const BYTE* m_settings = nullptr; // speed, temperature and pressure flags; not owned
-    LONG m_gpsMeasure = -1;
-    LONG m_tracePresent = 0;
-    // The GPS measure's raw records. On a little-endian machine the measure's
-    // raw samples are these records byte for byte, so they are read where they
-    // lie in the raw buffer (no second copy of the records); elsewhere they are
-    // copied into m_gpsRawCopy. Empty while the raw buffer is not there.
-    std::span<const tagGPS_RAW> m_gpsRaw;
-    ZozVector<tagGPS_RAW> m_gpsRawCopy;
-    ZozVector<tagGPS_DECODED> m_gpsDecoded;
-    ZozVector<tagTRACK_POSITION> m_track;
-    SHORT m_trackRate = 32000; // Hz
-    SHORT m_trackPeriod = 0;   // ms
-    // Minimum x, y, z then maximum x, y, z of the track.
-    std::array<double, 6> m_trackExtent{};
-    CQirGestioneMath m_math;
-    // Per-lap statistics tables (BuildLapStatistics); freed by FreeLapStatistics.
-    std::vector<tagLAP_CHANNEL_STATS> m_lapStatistics;
-    std::vector<tagLAP_DISTANCES> m_lapDistances;
+    // --- The run's data ------------------------------------------------------------
+    // The run file's content: records and raw samples, as the codec reads and
+    // writes them.
+    const RunData& GetRunData() const { return m_run; }
+    RunData& GetRunData() { return m_run; }
+    // 1 while a run is loaded (opened with processing).
+    SHORT GetLoaded() const { return m_loaded; }
+    void SetLoaded(SHORT loaded) { m_loaded = loaded; }
+    // Nonzero when the run holds changes not yet written to its file.
+    LONG GetChanged() const { return m_changed; }
+    void SetChanged(LONG changed) { m_changed = changed; }
+    // 1 when the run was opened with processing (its samples are read).
+    LONG GetProcessed() const { return m_processed; }
+    // The file's folder with its trailing separator, and its last component.
+    const std::string& GetFolderPath() const { return m_folderPath; }
+    const std::string& GetFolderName() const { return m_folderName; }
+    // Bit 7 of header byte 134 (version 450 on).
+    LONG GetRunFlag() const { return m_runFlag; }
+    // Bytes behind the records and samples that a version-500 or 550 file keeps.
+    LONG GetTrailingDataLength() const { return m_trailingDataLength; }
+    // Sample period and rate of each measure.
+    const std::vector<tagMEASURE_TIMING>& GetMeasureTiming() const { return m_timing; }
+    std::vector<tagMEASURE_TIMING>& GetMeasureTiming() { return m_timing; }
+    // One summary per run record (fastest lap, total time, shown).
+    const std::vector<tagRUN_SUMMARY>& GetRunSummaries() const { return m_runSummaries; }
+    std::vector<tagRUN_SUMMARY>& GetRunSummaries() { return m_runSummaries; }
+    // Every measure's converted values, each from its offset on (in floats).
+    const ZozFloatBuffer& GetConvertedBuffer() const { return m_converted; }
+    ZozFloatBuffer& GetConvertedBuffer() { return m_converted; }
+    const std::vector<std::size_t>& GetConvertedOffsets() const { return m_convertedOffsets; }
+    std::vector<std::size_t>& GetConvertedOffsets() { return m_convertedOffsets; }
+    // The distance buffer: one entry every 100 ms, metres or feet.
+    const ZozVector<float>& GetDistanceBuffer() const { return m_distance; }
+    // The eight laps shown together.
+    const std::array<tagDISPLAYED_LAP, 8>& GetDisplayedLaps() const { return m_displayedLaps; }
+    std::array<tagDISPLAYED_LAP, 8>& GetDisplayedLaps() { return m_displayedLaps; }
+    // The GPS measure (-1 without one), its raw records and decoded values.
+    LONG GetGpsMeasure() const { return m_gpsMeasure; }
+    std::span<const tagGPS_RAW> GetGpsRawRecords() const { return m_gpsRaw; }
+    const ZozVector<tagGPS_DECODED>& GetGpsDecoded() const { return m_gpsDecoded; }
+    // The track (one point every period), whether it came from a position
+    // trace, its rate and period, and its extent (minimum x, y, z then maximum).
+    const ZozVector<tagTRACK_POSITION>& GetTrack() const { return m_track; }
+    ZozVector<tagTRACK_POSITION>& GetTrack() { return m_track; }
+    LONG GetTracePresent() const { return m_tracePresent; }
+    SHORT GetTrackRate() const { return m_trackRate; }
+    SHORT GetTrackPeriod() const { return m_trackPeriod; }
+    void SetTrackPeriod(SHORT periodMs) { m_trackPeriod = periodMs; }
+    const std::array<double, 6>& GetTrackExtent() const { return m_trackExtent; }
 
 protected:
     void NoteStep(std::string step) { m_openingSteps.push_back(std::move(step)); }
@@ -522,8 +523,11 @@ private:
     // into a converted buffer sized for the measures' counts.
     BOOL ReprocessAllMeasures();
     void ResetForOpen();
-    friend const tagZOZ_VERSION* FindZozVersion(int version);
-    // The readers of each layout, on the opened file (see the version table).
+    // The reader and the writer of each layout (the version table gives a
+    // version's layout).
+    BOOL ReadLayout(ZozLayout layout, CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    BOOL WriteLayout(ZozLayout layout, const std::string& path, LONG* error);
+    // The readers of each layout, on the opened file.
     BOOL ReadValuesLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
     BOOL ReadFlatLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
     BOOL ReadImageLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
@@ -535,7 +539,7 @@ private:
     BOOL ReadVersion(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
     BOOL OpenCommon(CZozImage& image, std::size_t& measuresAt, LONG* error);
     BOOL CountsFitFile(std::uint64_t fileLength, LONG* error) const;
-    // The opening's checks of the head held in m_header and m_runHeader for a
+    // The opening's checks of the head held in m_run.header and m_run.runHeader for a
     // file of length bytes; path (when given) adds the checks of the file's
     // attributes and of its name (shownPath's, when the file is checked
     // before it takes that name). kAllOk or the opening's code.
@@ -589,6 +593,44 @@ private:
     bool m_valuesNotEncoded = false;
     // Set in the object that reads a laid-out file back: it reads, never writes.
     bool m_probing = false;
+
+    // --- Data -------------------------------------------------------------------
+    RunData m_run;
+    SHORT m_loaded = 0;
+
+    std::vector<tagMEASURE_TIMING> m_timing;
+    std::vector<tagRUN_SUMMARY> m_runSummaries;
+    ZozFloatBuffer m_converted;                  // converted values
+    std::vector<std::size_t> m_convertedOffsets; // per measure, in floats
+
+    LONG m_processed = 0;
+    LONG m_trailingDataLength = 0;
+    ZozVector<float> m_distance;
+    std::string m_folderName; // last component of the file's folder
+    std::string m_folderPath; // the file's folder with its trailing separator
+    LONG m_changed = 0;
+    LONG m_runFlag = 0; // bit 7 of header byte 134 (version 450 on)
+    std::array<tagDISPLAYED_LAP, 8> m_displayedLaps{};
+    tagZOZ_PARAMETERS m_parameters;
+    const BYTE* m_settings = nullptr; // speed, temperature and pressure flags; not owned
+    LONG m_gpsMeasure = -1;
+    LONG m_tracePresent = 0;
+    // The GPS measure's raw records. On a little-endian machine the measure's
+    // raw samples are these records byte for byte, so they are read where they
+    // lie in the raw buffer (no second copy of the records); elsewhere they are
+    // copied into m_gpsRawCopy. Empty while the raw buffer is not there.
+    std::span<const tagGPS_RAW> m_gpsRaw;
+    ZozVector<tagGPS_RAW> m_gpsRawCopy;
+    ZozVector<tagGPS_DECODED> m_gpsDecoded;
+    ZozVector<tagTRACK_POSITION> m_track;
+    SHORT m_trackRate = 32000; // Hz
+    SHORT m_trackPeriod = 0;   // ms
+    // Minimum x, y, z then maximum x, y, z of the track.
+    std::array<double, 6> m_trackExtent{};
+    CQirGestioneMath m_math;
+    // Per-lap statistics tables (BuildLapStatistics); freed by FreeLapStatistics.
+    std::vector<tagLAP_CHANNEL_STATS> m_lapStatistics;
+    std::vector<tagLAP_DISTANCES> m_lapDistances;
 };
 
 } // namespace trelvo

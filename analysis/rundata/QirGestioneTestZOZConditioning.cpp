@@ -49,10 +49,10 @@ std::array<std::int32_t, 8> GpsWords(const WORD* words) {
 } // namespace
 
 BOOL CQirGestioneTestZOZ::ConvertGpsChannel(int index) {
-    const int loggers = std::clamp<int>(m_header.loggerMeasureCount, 0, static_cast<int>(m_measures.size()));
+    const int loggers = std::clamp<int>(m_run.header.loggerMeasureCount, 0, static_cast<int>(m_run.measures.size()));
     if (index < 0 || index >= loggers) return FALSE;
     const std::size_t m = static_cast<std::size_t>(index);
-    const tagZOZ_MEASURE& measure = m_measures[m];
+    const tagZOZ_MEASURE& measure = m_run.measures[m];
     if (measure.sensorType != kZozGpsSensorType) return FALSE;
     const SHORT periodMs = ZozSamplePeriodMs(measure.frequencyCode);
     if (m < m_timing.size()) {
@@ -138,7 +138,7 @@ int CQirGestioneTestZOZ::CalibrateAndFilter(int index) {
     float* values = GetConvertedValues(index);
     const std::size_t count = GetConvertedCount(index);
     if (!values || count == 0) return 0;
-    const tagZOZ_MEASURE& measure = m_measures[static_cast<std::size_t>(index)];
+    const tagZOZ_MEASURE& measure = m_run.measures[static_cast<std::size_t>(index)];
     const float gain = measure.gain;
     const float offset = measure.offset;
     for (std::size_t j = 0; j < count; ++j)
@@ -168,25 +168,25 @@ int CQirGestioneTestZOZ::CalibrateAndFilter(int index) {
 float* CQirGestioneTestZOZ::GetChannelSamples(int measure, int lap, DWORD offsetMs) {
     float* values = GetConvertedValues(measure);
     const std::size_t count = GetConvertedCount(measure);
-    if (!values || lap < 0 || static_cast<std::size_t>(lap) >= m_laps.size()) return nullptr;
+    if (!values || lap < 0 || static_cast<std::size_t>(lap) >= m_run.laps.size()) return nullptr;
     const std::uint64_t period = static_cast<std::uint64_t>(
-        ZozSamplePeriodMs(m_measures[static_cast<std::size_t>(measure)].frequencyCode));
-    const std::uint64_t at = m_laps[static_cast<std::size_t>(lap)].start / period + offsetMs / period;
+        ZozSamplePeriodMs(m_run.measures[static_cast<std::size_t>(measure)].frequencyCode));
+    const std::uint64_t at = m_run.laps[static_cast<std::size_t>(lap)].start / period + offsetMs / period;
     return at < count ? values + at : nullptr;
 }
 
 BOOL CQirGestioneTestZOZ::BuildDistanceFromSpeed() {
-    const int reference = m_header.speedReference;
-    if (reference < 0 || static_cast<std::size_t>(reference) >= m_measures.size()) return FALSE;
+    const int reference = m_run.header.speedReference;
+    if (reference < 0 || static_cast<std::size_t>(reference) >= m_run.measures.size()) return FALSE;
     const float* speed = GetConvertedValues(reference);
     const std::size_t count = GetConvertedCount(reference);
     if (!speed || count == 0) return FALSE;
-    const tagZOZ_MEASURE& measure = m_measures[static_cast<std::size_t>(reference)];
+    const tagZOZ_MEASURE& measure = m_run.measures[static_cast<std::size_t>(reference)];
     const SHORT rate = ZozSampleRate(measure.frequencyCode);
     const std::uint64_t period = static_cast<std::uint64_t>(ZozSamplePeriodMs(measure.frequencyCode));
     // The run's total time, held within what the speed samples cover: a
     // header's time is never trusted for the size of the buffer.
-    const std::uint64_t total = std::min<std::uint64_t>(m_header.totalTime, count * period);
+    const std::uint64_t total = std::min<std::uint64_t>(m_run.header.totalTime, count * period);
     if (!AllocDistanceBuffer(static_cast<std::size_t>(total / 100 + kDistanceTail))) return FALSE;
 
     const bool imperial = m_settings && m_settings[0] == 1;
@@ -236,7 +236,7 @@ BOOL CQirGestioneTestZOZ::BuildDistanceFromTrack() {
         return TRUE;
     }
     std::size_t points = m_track.size();
-    if (m_trackPeriod > 0) points = std::min<std::size_t>(points, m_header.totalTime / m_trackPeriod);
+    if (m_trackPeriod > 0) points = std::min<std::size_t>(points, m_run.header.totalTime / m_trackPeriod);
     const std::size_t every = static_cast<std::size_t>(m_trackRate / 10);
     double distance = 0.0;
     std::size_t last = 0;

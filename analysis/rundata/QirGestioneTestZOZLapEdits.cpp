@@ -17,24 +17,24 @@ bool IsSpeedSensor(SHORT type) {
 } // namespace
 
 BOOL CQirGestioneTestZOZ::SetSpeedReference(int measure) {
-    if (measure < 0 || static_cast<std::size_t>(measure) >= m_measures.size()) return FALSE;
-    const tagZOZ_MEASURE& m = m_measures[static_cast<std::size_t>(measure)];
+    if (measure < 0 || static_cast<std::size_t>(measure) >= m_run.measures.size()) return FALSE;
+    const tagZOZ_MEASURE& m = m_run.measures[static_cast<std::size_t>(measure)];
     if (!IsSpeedSensor(m.sensorType) && m.kind != 3) return FALSE;
-    const SHORT previous = m_header.speedReference;
-    m_header.speedReference = static_cast<SHORT>(measure);
+    const SHORT previous = m_run.header.speedReference;
+    m_run.header.speedReference = static_cast<SHORT>(measure);
     if (BuildDistanceFromSpeed()) return TRUE;
     // The distance stays that of the reference it was built from.
-    m_header.speedReference = previous;
+    m_run.header.speedReference = previous;
     if (!BuildDistanceFromSpeed()) FreeDistanceBuffer();
     return FALSE;
 }
 
 void CQirGestioneTestZOZ::LapsChanged() {
-    m_header.lapCount = static_cast<SHORT>(m_laps.size());
+    m_run.header.lapCount = static_cast<SHORT>(m_run.laps.size());
     // Versions 500 to 599 carry the older logger's data behind the records:
     // their writers place it and store the length.
-    if (m_header.version < 500 || m_header.version >= 600)
-        m_header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
+    if (m_run.header.version < 500 || m_run.header.version >= 600)
+        m_run.header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
     m_changed = 1;
     FindBestLap();
     FillDisplayedLapSlots();
@@ -48,12 +48,12 @@ BOOL CQirGestioneTestZOZ::MoveBeacon(double distance, LONG* error) {
         *error = kZeroShift;
         return FALSE;
     }
-    if (m_laps.size() < 2) {
+    if (m_run.laps.size() < 2) {
         *error = kTooFewLaps;
         return FALSE;
     }
-    const int reference = m_header.speedReference;
-    if (reference < 0 || static_cast<std::size_t>(reference) >= m_measures.size() || m_distance.empty()) {
+    const int reference = m_run.header.speedReference;
+    if (reference < 0 || static_cast<std::size_t>(reference) >= m_run.measures.size() || m_distance.empty()) {
         *error = kNoSpeedReference;
         return FALSE;
     }
@@ -62,8 +62,8 @@ BOOL CQirGestioneTestZOZ::MoveBeacon(double distance, LONG* error) {
     // average of those shifts.
     double sum = 0.0;
     int shifts = 0;
-    for (std::size_t i = 1; i < m_laps.size(); ++i) {
-        const DWORD boundary = m_laps[i].start;
+    for (std::size_t i = 1; i < m_run.laps.size(); ++i) {
+        const DWORD boundary = m_run.laps[i].start;
         double here = 0.0;
         DWORD at = 0;
         if (!GetDistanceAtTime(boundary, &here) || !GetTimeAtDistance(here + distance, &at)) continue;
@@ -75,15 +75,15 @@ BOOL CQirGestioneTestZOZ::MoveBeacon(double distance, LONG* error) {
         return FALSE;
     }
     const std::int64_t shift = static_cast<std::int64_t>(sum / shifts);
-    const std::int64_t total = m_header.totalTime;
-    std::vector<std::int64_t> starts(m_laps.size(), 0);
-    for (std::size_t i = 1; i < m_laps.size(); ++i)
-        starts[i] = std::clamp<std::int64_t>(static_cast<std::int64_t>(m_laps[i].start) + shift,
+    const std::int64_t total = m_run.header.totalTime;
+    std::vector<std::int64_t> starts(m_run.laps.size(), 0);
+    for (std::size_t i = 1; i < m_run.laps.size(); ++i)
+        starts[i] = std::clamp<std::int64_t>(static_cast<std::int64_t>(m_run.laps[i].start) + shift,
                                              starts[i - 1], total);
-    for (std::size_t i = 0; i < m_laps.size(); ++i) {
-        const std::int64_t end = i + 1 < m_laps.size() ? starts[i + 1] : std::max(total, starts[i]);
-        m_laps[i].start = static_cast<DWORD>(starts[i]);
-        m_laps[i].duration = static_cast<DWORD>(end - starts[i]);
+    for (std::size_t i = 0; i < m_run.laps.size(); ++i) {
+        const std::int64_t end = i + 1 < m_run.laps.size() ? starts[i + 1] : std::max(total, starts[i]);
+        m_run.laps[i].start = static_cast<DWORD>(starts[i]);
+        m_run.laps[i].duration = static_cast<DWORD>(end - starts[i]);
     }
     LapsChanged();
     return TRUE;
@@ -93,13 +93,13 @@ BOOL CQirGestioneTestZOZ::SplitLap(int lap, DWORD timeInLap, LONG* error) {
     LONG scratch = 0;
     if (!error) error = &scratch;
     *error = kAllOk;
-    if (lap < 0 || static_cast<std::size_t>(lap) >= m_laps.size() || timeInLap == 0 ||
-        timeInLap >= m_laps[static_cast<std::size_t>(lap)].duration || m_laps.size() >= 0x7FFF) {
+    if (lap < 0 || static_cast<std::size_t>(lap) >= m_run.laps.size() || timeInLap == 0 ||
+        timeInLap >= m_run.laps[static_cast<std::size_t>(lap)].duration || m_run.laps.size() >= 0x7FFF) {
         *error = kModifyingLaps;
         return FALSE;
     }
     const std::size_t a = static_cast<std::size_t>(lap);
-    tagZOZ_LAP first = m_laps[a];
+    tagZOZ_LAP first = m_run.laps[a];
     tagZOZ_LAP second = first;
     const DWORD duration = first.duration;
     first.duration = timeInLap;
@@ -109,7 +109,7 @@ BOOL CQirGestioneTestZOZ::SplitLap(int lap, DWORD timeInLap, LONG* error) {
     second.lapTime = second.duration;
     first.sampleCount =
         static_cast<DWORD>(static_cast<std::uint64_t>(first.sampleCount) * timeInLap / duration);
-    second.sampleCount = m_laps[a].sampleCount - first.sampleCount;
+    second.sampleCount = m_run.laps[a].sampleCount - first.sampleCount;
     first.kind = second.kind = 13;
     second.selected = 0;
     second.number = static_cast<SHORT>(first.number + 1);
@@ -117,7 +117,7 @@ BOOL CQirGestioneTestZOZ::SplitLap(int lap, DWORD timeInLap, LONG* error) {
     first.splitMarks.fill(0);
     second.splitMarks.fill(0);
     std::size_t inFirst = 0, inSecond = 0;
-    for (DWORD mark : m_laps[a].splitMarks) {
+    for (DWORD mark : m_run.laps[a].splitMarks) {
         if (mark == 0) continue;
         if (mark < timeInLap)
             first.splitMarks[inFirst++] = mark;
@@ -125,20 +125,20 @@ BOOL CQirGestioneTestZOZ::SplitLap(int lap, DWORD timeInLap, LONG* error) {
             second.splitMarks[inSecond++] = mark - timeInLap;
     }
     try {
-        m_laps.reserve(m_laps.size() + 1);
-        m_lapExts.reserve(m_laps.size() + 1);
-        m_laps[a] = first;
-        m_laps.insert(m_laps.begin() + static_cast<std::ptrdiff_t>(a + 1), second);
-        if (a < m_lapExts.size())
-            m_lapExts.insert(m_lapExts.begin() + static_cast<std::ptrdiff_t>(a + 1), m_lapExts[a]);
+        m_run.laps.reserve(m_run.laps.size() + 1);
+        m_run.lapExts.reserve(m_run.laps.size() + 1);
+        m_run.laps[a] = first;
+        m_run.laps.insert(m_run.laps.begin() + static_cast<std::ptrdiff_t>(a + 1), second);
+        if (a < m_run.lapExts.size())
+            m_run.lapExts.insert(m_run.lapExts.begin() + static_cast<std::ptrdiff_t>(a + 1), m_run.lapExts[a]);
     } catch (const std::exception&) {
         *error = kModifyingLaps;
         return FALSE;
     }
     // Lap numbers keep growing within the run.
-    for (std::size_t i = a + 2; i < m_laps.size(); ++i)
-        if (m_laps[i].runId == m_laps[i - 1].runId && m_laps[i].number <= m_laps[i - 1].number)
-            m_laps[i].number = static_cast<SHORT>(m_laps[i - 1].number + 1);
+    for (std::size_t i = a + 2; i < m_run.laps.size(); ++i)
+        if (m_run.laps[i].runId == m_run.laps[i - 1].runId && m_run.laps[i].number <= m_run.laps[i - 1].number)
+            m_run.laps[i].number = static_cast<SHORT>(m_run.laps[i - 1].number + 1);
     LapsChanged();
     return SaveRunFile(error, kSaveOwnVersion);
 }
@@ -148,14 +148,14 @@ BOOL CQirGestioneTestZOZ::MergeLaps(int lap, LONG* error) {
     if (!error) error = &scratch;
     *error = kAllOk;
     // A lap merges only with the next lap of its own run.
-    if (lap < 0 || static_cast<std::size_t>(lap) + 1 >= m_laps.size() ||
-        m_laps[static_cast<std::size_t>(lap)].runId != m_laps[static_cast<std::size_t>(lap) + 1].runId) {
+    if (lap < 0 || static_cast<std::size_t>(lap) + 1 >= m_run.laps.size() ||
+        m_run.laps[static_cast<std::size_t>(lap)].runId != m_run.laps[static_cast<std::size_t>(lap) + 1].runId) {
         *error = kModifyingLaps;
         return FALSE;
     }
     const std::size_t a = static_cast<std::size_t>(lap);
-    tagZOZ_LAP& merged = m_laps[a];
-    const tagZOZ_LAP& next = m_laps[a + 1];
+    tagZOZ_LAP& merged = m_run.laps[a];
+    const tagZOZ_LAP& next = m_run.laps[a + 1];
     const std::uint64_t duration = static_cast<std::uint64_t>(merged.duration) + next.duration;
     const std::uint64_t lapTime = static_cast<std::uint64_t>(merged.lapTime) + next.lapTime;
     if (duration > 0xFFFFFFFFu || lapTime > 0xFFFFFFFFu) {
@@ -177,16 +177,16 @@ BOOL CQirGestioneTestZOZ::MergeLaps(int lap, LONG* error) {
     merged.enabled = 1;
     merged.kind = 13;
     merged.selected = (merged.selected || next.selected) ? 1 : 0;
-    m_laps.erase(m_laps.begin() + static_cast<std::ptrdiff_t>(a + 1));
-    if (a + 1 < m_lapExts.size()) m_lapExts.erase(m_lapExts.begin() + static_cast<std::ptrdiff_t>(a + 1));
+    m_run.laps.erase(m_run.laps.begin() + static_cast<std::ptrdiff_t>(a + 1));
+    if (a + 1 < m_run.lapExts.size()) m_run.lapExts.erase(m_run.lapExts.begin() + static_cast<std::ptrdiff_t>(a + 1));
     LapsChanged();
     return SaveRunFile(error, kSaveOwnVersion);
 }
 
 BOOL CQirGestioneTestZOZ::WriteMathDefinition(int index, const tagMATH_DEFINITION& definition) {
-    const int loggers = std::clamp<int>(m_header.loggerMeasureCount, 0, static_cast<int>(m_measures.size()));
-    if (index < loggers || static_cast<std::size_t>(index) >= m_measures.size()) return FALSE;
-    tagZOZ_MEASURE& m = m_measures[static_cast<std::size_t>(index)];
+    const int loggers = std::clamp<int>(m_run.header.loggerMeasureCount, 0, static_cast<int>(m_run.measures.size()));
+    if (index < loggers || static_cast<std::size_t>(index) >= m_run.measures.size()) return FALSE;
+    tagZOZ_MEASURE& m = m_run.measures[static_cast<std::size_t>(index)];
     SetZozText(m.name, definition.name);
     SetZozText(m.unit, definition.unit);
     SetZozText(m.formula, definition.formula);
@@ -203,11 +203,11 @@ BOOL CQirGestioneTestZOZ::WriteMathDefinition(int index, const tagMATH_DEFINITIO
     const std::uint64_t rate0 =
         m_timing.empty() ? 0 : static_cast<std::uint64_t>(std::max<SHORT>(m_timing[0].samplesPerSecond, 0));
     const std::uint64_t rate = static_cast<std::uint64_t>(ZozSampleRate(m.frequencyCode));
-    if (rate0 > 0 && !m_measures.empty())
+    if (rate0 > 0 && !m_run.measures.empty())
         m.sampleCount = static_cast<DWORD>(
-            std::min<std::uint64_t>(rate * m_measures[0].sampleCount / rate0, 0xFFFFFFFFu));
+            std::min<std::uint64_t>(rate * m_run.measures[0].sampleCount / rate0, 0xFFFFFFFFu));
     else
-        m.sampleCount = static_cast<DWORD>(static_cast<std::uint64_t>(m_header.totalTime) * rate / 1000);
+        m.sampleCount = static_cast<DWORD>(static_cast<std::uint64_t>(m_run.header.totalTime) * rate / 1000);
     if (static_cast<std::size_t>(index) < m_timing.size()) {
         m_timing[static_cast<std::size_t>(index)].periodMs = ZozSamplePeriodMs(m.frequencyCode);
         m_timing[static_cast<std::size_t>(index)].samplesPerSecond = ZozSampleRate(m.frequencyCode);
@@ -217,7 +217,7 @@ BOOL CQirGestioneTestZOZ::WriteMathDefinition(int index, const tagMATH_DEFINITIO
 
 BOOL CQirGestioneTestZOZ::ReprocessAllMeasures() {
     std::uint64_t floats = 0;
-    for (const tagZOZ_MEASURE& m : m_measures)
+    for (const tagZOZ_MEASURE& m : m_run.measures)
         if (m.sensorType != kZozGpsSensorType) floats += m.sampleCount;
     try {
         m_converted.assign(static_cast<std::size_t>(floats) + kZozBufferSlack, 0.0f);
@@ -225,14 +225,14 @@ BOOL CQirGestioneTestZOZ::ReprocessAllMeasures() {
         return FALSE;
     }
     m_convertedLimit = floats * 4;
-    if (m_header.convertedLength < floats * 4)
-        m_header.convertedLength = static_cast<DWORD>(std::min<std::uint64_t>(floats * 4, 0xFFFFFFFFu));
+    if (m_run.header.convertedLength < floats * 4)
+        m_run.header.convertedLength = static_cast<DWORD>(std::min<std::uint64_t>(floats * 4, 0xFFFFFFFFu));
     CheckDerivedHeaderValues();
-    if (m_header.version < 500 || m_header.version >= 600)
-        m_header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
+    if (m_run.header.version < 500 || m_run.header.version >= 600)
+        m_run.header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
     SetMeasureDataPointers(FALSE, TRUE);
-    const int measures = static_cast<int>(m_measures.size());
-    const int loggers = std::clamp<int>(m_header.loggerMeasureCount, 0, measures);
+    const int measures = static_cast<int>(m_run.measures.size());
+    const int loggers = std::clamp<int>(m_run.header.loggerMeasureCount, 0, measures);
     for (int i = 0; i < loggers; ++i)
         ProcessMeasure(i, FALSE, FALSE);
     PrepareMathDefinitions();
@@ -243,16 +243,16 @@ BOOL CQirGestioneTestZOZ::ReprocessAllMeasures() {
 }
 
 BOOL CQirGestioneTestZOZ::ReplaceMathChannel(const tagMATH_DEFINITION& definition) {
-    const int loggers = std::clamp<int>(m_header.loggerMeasureCount, 0, static_cast<int>(m_measures.size()));
-    for (std::size_t i = static_cast<std::size_t>(loggers); i < m_measures.size(); ++i)
-        if (ZozText(m_measures[i].name) == definition.name)
+    const int loggers = std::clamp<int>(m_run.header.loggerMeasureCount, 0, static_cast<int>(m_run.measures.size()));
+    for (std::size_t i = static_cast<std::size_t>(loggers); i < m_run.measures.size(); ++i)
+        if (ZozText(m_run.measures[i].name) == definition.name)
             return WriteMathDefinition(static_cast<int>(i), definition);
     return FALSE;
 }
 
 std::string CQirGestioneTestZOZ::GetMeasureUnitLabel(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_measures.size()) return {};
-    return ZozText(m_measures[static_cast<std::size_t>(index)].unit);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_run.measures.size()) return {};
+    return ZozText(m_run.measures[static_cast<std::size_t>(index)].unit);
 }
 
 } // namespace trelvo

@@ -50,8 +50,8 @@ BOOL CQirGestioneTestZOZ::GetTimeAtDistance(double distance, DWORD* timeMs) cons
 }
 
 BOOL CQirGestioneTestZOZ::GetLapDistanceAtTime(int lap, DWORD timeMs, double* distance) const {
-    if (!distance || lap < 0 || static_cast<std::size_t>(lap) >= m_laps.size()) return FALSE;
-    const std::uint64_t start = m_laps[static_cast<std::size_t>(lap)].start;
+    if (!distance || lap < 0 || static_cast<std::size_t>(lap) >= m_run.laps.size()) return FALSE;
+    const std::uint64_t start = m_run.laps[static_cast<std::size_t>(lap)].start;
     if (start + timeMs > 0xFFFFFFFFu) return FALSE;
     double atStart = 0.0, atTime = 0.0;
     if (!GetDistanceAtTime(static_cast<DWORD>(start), &atStart) ||
@@ -62,17 +62,17 @@ BOOL CQirGestioneTestZOZ::GetLapDistanceAtTime(int lap, DWORD timeMs, double* di
 }
 
 double CQirGestioneTestZOZ::GetLapLength(int lap) const {
-    if (lap < 0 || static_cast<std::size_t>(lap) >= m_laps.size()) return 0.0;
+    if (lap < 0 || static_cast<std::size_t>(lap) >= m_run.laps.size()) return 0.0;
     double length = 0.0;
-    return GetLapDistanceAtTime(lap, m_laps[static_cast<std::size_t>(lap)].duration, &length) ? length : 0.0;
+    return GetLapDistanceAtTime(lap, m_run.laps[static_cast<std::size_t>(lap)].duration, &length) ? length : 0.0;
 }
 
 BOOL CQirGestioneTestZOZ::GetLapTimeAtDistance(int lap, double distance, double lapLength,
                                                DWORD* timeMs) const {
-    if (!timeMs || lap < 0 || static_cast<std::size_t>(lap) >= m_laps.size()) return FALSE;
+    if (!timeMs || lap < 0 || static_cast<std::size_t>(lap) >= m_run.laps.size()) return FALSE;
     const double own = GetLapLength(lap);
     if (lapLength > 0.0 && own > 0.0 && std::fabs(lapLength - own) <= 0.1 * own) distance *= own / lapLength;
-    const DWORD start = m_laps[static_cast<std::size_t>(lap)].start;
+    const DWORD start = m_run.laps[static_cast<std::size_t>(lap)].start;
     double atStart = 0.0;
     DWORD at = 0;
     if (!GetDistanceAtTime(start, &atStart) || !GetTimeAtDistance(atStart + distance, &at) || at < start)
@@ -82,8 +82,8 @@ BOOL CQirGestioneTestZOZ::GetLapTimeAtDistance(int lap, double distance, double 
 }
 
 BOOL CQirGestioneTestZOZ::GetTimeToCover(int lap, double distance, DWORD* timeMs) const {
-    if (!timeMs || lap < 0 || static_cast<std::size_t>(lap) >= m_laps.size()) return FALSE;
-    const tagZOZ_LAP& l = m_laps[static_cast<std::size_t>(lap)];
+    if (!timeMs || lap < 0 || static_cast<std::size_t>(lap) >= m_run.laps.size()) return FALSE;
+    const tagZOZ_LAP& l = m_run.laps[static_cast<std::size_t>(lap)];
     const std::uint64_t end = static_cast<std::uint64_t>(l.start) + l.duration;
     if (end > 0xFFFFFFFFu) return FALSE;
     double atEnd = 0.0;
@@ -104,10 +104,10 @@ float CQirGestioneTestZOZ::SpeedToMetresPerSecond(float value) const {
 // Channel values
 
 BOOL CQirGestioneTestZOZ::GetChannelValueAtTime(int measure, DWORD timeMs, float* value) const {
-    if (!value || measure < 0 || static_cast<std::size_t>(measure) >= m_measures.size()) return FALSE;
+    if (!value || measure < 0 || static_cast<std::size_t>(measure) >= m_run.measures.size()) return FALSE;
     const float* values = GetConvertedValues(measure);
     const std::size_t count = GetConvertedCount(measure);
-    const SHORT period = ZozSamplePeriodMs(m_measures[static_cast<std::size_t>(measure)].frequencyCode);
+    const SHORT period = ZozSamplePeriodMs(m_run.measures[static_cast<std::size_t>(measure)].frequencyCode);
     if (!values || period <= 0) return FALSE;
     const std::size_t at = timeMs / static_cast<DWORD>(period);
     if (at >= count) return FALSE;
@@ -119,15 +119,15 @@ BOOL CQirGestioneTestZOZ::GetChannelValueAtDistance(int measure, int lap, double
                                                     float* value) const {
     DWORD inLap = 0;
     if (!GetLapTimeAtDistance(lap, distance, 0.0, &inLap)) return FALSE;
-    const std::uint64_t at = static_cast<std::uint64_t>(m_laps[static_cast<std::size_t>(lap)].start) + inLap;
+    const std::uint64_t at = static_cast<std::uint64_t>(m_run.laps[static_cast<std::size_t>(lap)].start) + inLap;
     return at <= 0xFFFFFFFFu && GetChannelValueAtTime(measure, static_cast<DWORD>(at), value);
 }
 
 BOOL CQirGestioneTestZOZ::GetGpsFieldAtTime(int field, DWORD timeMs, double* value) const {
     if (!value || field < 0 || field >= 8 || m_gpsMeasure < 0 ||
-        static_cast<std::size_t>(m_gpsMeasure) >= m_measures.size())
+        static_cast<std::size_t>(m_gpsMeasure) >= m_run.measures.size())
         return FALSE;
-    const SHORT period = ZozSamplePeriodMs(m_measures[static_cast<std::size_t>(m_gpsMeasure)].frequencyCode);
+    const SHORT period = ZozSamplePeriodMs(m_run.measures[static_cast<std::size_t>(m_gpsMeasure)].frequencyCode);
     if (period <= 0) return FALSE;
     const std::size_t at = timeMs / static_cast<DWORD>(period);
     if (at >= m_gpsDecoded.size()) return FALSE;
@@ -138,32 +138,32 @@ BOOL CQirGestioneTestZOZ::GetGpsFieldAtTime(int field, DWORD timeMs, double* val
 const WORD* CQirGestioneTestZOZ::GetRawSampleAt(int measure, int lap, DWORD offsetMs) const {
     const WORD* raw = GetRawSamples(measure);
     const std::size_t count = GetRawCount(measure);
-    if (!raw || lap < 0 || static_cast<std::size_t>(lap) >= m_laps.size()) return nullptr;
-    const tagZOZ_MEASURE& m = m_measures[static_cast<std::size_t>(measure)];
+    if (!raw || lap < 0 || static_cast<std::size_t>(lap) >= m_run.laps.size()) return nullptr;
+    const tagZOZ_MEASURE& m = m_run.measures[static_cast<std::size_t>(measure)];
     const SHORT period = ZozSamplePeriodMs(m.frequencyCode);
     if (period <= 0) return nullptr;
-    const std::uint64_t at = m_laps[static_cast<std::size_t>(lap)].start / static_cast<DWORD>(period) +
+    const std::uint64_t at = m_run.laps[static_cast<std::size_t>(lap)].start / static_cast<DWORD>(period) +
                              offsetMs / static_cast<DWORD>(period);
     if (at >= count) return nullptr;
     return raw + at * (m.sensorType == kZozGpsSensorType ? 16 : 1);
 }
 
 const float* CQirGestioneTestZOZ::GetDistanceEntryAt(int lap, DWORD offsetMs) const {
-    if (lap < 0 || static_cast<std::size_t>(lap) >= m_laps.size()) return nullptr;
+    if (lap < 0 || static_cast<std::size_t>(lap) >= m_run.laps.size()) return nullptr;
     const std::uint64_t at =
-        m_laps[static_cast<std::size_t>(lap)].start / kDistanceStepMs + offsetMs / kDistanceStepMs;
+        m_run.laps[static_cast<std::size_t>(lap)].start / kDistanceStepMs + offsetMs / kDistanceStepMs;
     return at < m_distance.size() ? m_distance.data() + at : nullptr;
 }
 
 BOOL CQirGestioneTestZOZ::GetLapChannelStats(int measure, int lap, tagLAP_CHANNEL_STATS* stats) const {
-    if (!stats || lap < 0 || static_cast<std::size_t>(lap) >= m_laps.size() || measure < 0 ||
-        static_cast<std::size_t>(measure) >= m_measures.size())
+    if (!stats || lap < 0 || static_cast<std::size_t>(lap) >= m_run.laps.size() || measure < 0 ||
+        static_cast<std::size_t>(measure) >= m_run.measures.size())
         return FALSE;
     const float* values = GetConvertedValues(measure);
     const std::size_t count = GetConvertedCount(measure);
-    const SHORT period = ZozSamplePeriodMs(m_measures[static_cast<std::size_t>(measure)].frequencyCode);
+    const SHORT period = ZozSamplePeriodMs(m_run.measures[static_cast<std::size_t>(measure)].frequencyCode);
     if (!values || period <= 0) return FALSE;
-    const tagZOZ_LAP& l = m_laps[static_cast<std::size_t>(lap)];
+    const tagZOZ_LAP& l = m_run.laps[static_cast<std::size_t>(lap)];
     const std::size_t first = l.start / static_cast<DWORD>(period);
     const std::size_t last = std::min<std::size_t>(first + l.duration / static_cast<DWORD>(period), count);
     if (first >= last) return FALSE;
@@ -191,7 +191,7 @@ BOOL CQirGestioneTestZOZ::GetLapChannelStats(int measure, int lap, tagLAP_CHANNE
 // Laps
 
 int CQirGestioneTestZOZ::CountRunLaps(SHORT runId) const {
-    return static_cast<int>(std::count_if(m_laps.begin(), m_laps.end(),
+    return static_cast<int>(std::count_if(m_run.laps.begin(), m_run.laps.end(),
                                           [runId](const tagZOZ_LAP& l) { return l.runId == runId; }));
 }
 
@@ -213,10 +213,10 @@ BOOL CQirGestioneTestZOZ::IsDrivenLapKind(int kind) {
 
 int CQirGestioneTestZOZ::FindLongestLap(SHORT runId) const {
     int longest = -1;
-    for (std::size_t i = 0; i < m_laps.size(); ++i) {
-        const tagZOZ_LAP& l = m_laps[i];
+    for (std::size_t i = 0; i < m_run.laps.size(); ++i) {
+        const tagZOZ_LAP& l = m_run.laps[i];
         if (l.runId != runId || !l.enabled) continue;
-        if (longest < 0 || l.duration > m_laps[static_cast<std::size_t>(longest)].duration)
+        if (longest < 0 || l.duration > m_run.laps[static_cast<std::size_t>(longest)].duration)
             longest = static_cast<int>(i);
     }
     return longest;
@@ -267,22 +267,22 @@ BOOL CQirGestioneTestZOZ::GetPositionOnTrackLine(int a, int b, double x, double 
 BOOL CQirGestioneTestZOZ::LoggerMeasuresEditable() const {
     // Versions 500 to 599 keep their samples in the older logger's image or at
     // fixed places for measures 0 and 1: their logger measures stay as read.
-    return m_header.version < 500 || m_header.version >= 600;
+    return m_run.header.version < 500 || m_run.header.version >= 600;
 }
 
 void CQirGestioneTestZOZ::RecountMeasures() {
-    m_header.measureCount = static_cast<SHORT>(m_measures.size());
-    m_header.sampleDataLength =
+    m_run.header.measureCount = static_cast<SHORT>(m_run.measures.size());
+    m_run.header.sampleDataLength =
         static_cast<DWORD>(std::min<std::uint64_t>(ComputeSampleBytes(true), 0xFFFFFFFFu));
     // The flat layout derives its sample length from the file length.
-    m_header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
+    m_run.header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
     CheckDerivedHeaderValues();
     SetMeasureDataPointers(TRUE, TRUE);
 }
 
 BOOL CQirGestioneTestZOZ::DeleteMeasure(int index) {
-    const int loggers = std::clamp<int>(m_header.loggerMeasureCount, 0, static_cast<int>(m_measures.size()));
-    if (index < 0 || static_cast<std::size_t>(index) >= m_measures.size() ||
+    const int loggers = std::clamp<int>(m_run.header.loggerMeasureCount, 0, static_cast<int>(m_run.measures.size()));
+    if (index < 0 || static_cast<std::size_t>(index) >= m_run.measures.size() ||
         (index < loggers && loggers <= 1))
         return FALSE;
     const std::size_t i = static_cast<std::size_t>(index);
@@ -299,14 +299,14 @@ BOOL CQirGestioneTestZOZ::DeleteMeasure(int index) {
         }
         if (logger) {
             if (const WORD* raw = GetRawSamples(index)) {
-                const std::size_t from = static_cast<std::size_t>(raw - m_rawSamples.data());
+                const std::size_t from = static_cast<std::size_t>(raw - m_run.rawSamples.data());
                 const std::size_t words =
-                    GetRawCount(index) * (m_measures[i].sensorType == kZozGpsSensorType ? 16 : 1);
-                m_rawSamples.erase(m_rawSamples.begin() + static_cast<std::ptrdiff_t>(from),
-                                   m_rawSamples.begin() + static_cast<std::ptrdiff_t>(from + words));
+                    GetRawCount(index) * (m_run.measures[i].sensorType == kZozGpsSensorType ? 16 : 1);
+                m_run.rawSamples.erase(m_run.rawSamples.begin() + static_cast<std::ptrdiff_t>(from),
+                                   m_run.rawSamples.begin() + static_cast<std::ptrdiff_t>(from + words));
             }
-            if (!m_rawOffsets.empty()) m_rawOffsets.pop_back();
-            --m_header.loggerMeasureCount;
+            if (!m_run.rawOffsets.empty()) m_run.rawOffsets.pop_back();
+            --m_run.header.loggerMeasureCount;
         }
     } catch (const std::exception&) {
         return FALSE;
@@ -318,28 +318,28 @@ BOOL CQirGestioneTestZOZ::DeleteMeasure(int index) {
         --m_gpsMeasure;
     }
     const auto at = static_cast<std::ptrdiff_t>(i);
-    m_measures.erase(m_measures.begin() + at);
-    if (i < m_measureExts.size()) m_measureExts.erase(m_measureExts.begin() + at);
+    m_run.measures.erase(m_run.measures.begin() + at);
+    if (i < m_run.measureExts.size()) m_run.measureExts.erase(m_run.measureExts.begin() + at);
     if (i < m_timing.size()) m_timing.erase(m_timing.begin() + at);
     if (!m_convertedOffsets.empty()) m_convertedOffsets.pop_back();
     RecountMeasures();
     if (m_gpsMeasure >= 0) AttachGpsRawRecords(m_gpsMeasure, GetRawCount(m_gpsMeasure));
 
-    if (m_header.speedReference == index) {
+    if (m_run.header.speedReference == index) {
         PickSpeedReference(FALSE);
         if (!BuildDistanceFromSpeed()) FreeDistanceBuffer();
-    } else if (m_header.speedReference > index) {
-        --m_header.speedReference;
+    } else if (m_run.header.speedReference > index) {
+        --m_run.header.speedReference;
     }
-    m_header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
+    m_run.header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
     m_changed = 1;
     return TRUE;
 }
 
 BOOL CQirGestioneTestZOZ::InsertMeasure(int index, const tagZOZ_MEASURE& record, BOOL loggerMeasure) {
-    const int loggers = std::clamp<int>(m_header.loggerMeasureCount, 0, static_cast<int>(m_measures.size()));
-    if (index < 0 || static_cast<std::size_t>(index) > m_measures.size() ||
-        m_measures.size() >= static_cast<std::size_t>(std::numeric_limits<SHORT>::max()))
+    const int loggers = std::clamp<int>(m_run.header.loggerMeasureCount, 0, static_cast<int>(m_run.measures.size()));
+    if (index < 0 || static_cast<std::size_t>(index) > m_run.measures.size() ||
+        m_run.measures.size() >= static_cast<std::size_t>(std::numeric_limits<SHORT>::max()))
         return FALSE;
     // A logger measure lies among the logger measures, a math channel behind them.
     if (loggerMeasure ? index > loggers : index < loggers) return FALSE;
@@ -351,7 +351,7 @@ BOOL CQirGestioneTestZOZ::InsertMeasure(int index, const tagZOZ_MEASURE& record,
             // Its values go where the measures before it end.
             std::size_t from = 0;
             for (std::size_t k = 0; k < i; ++k)
-                if (m_measures[k].sensorType != kZozGpsSensorType) from += m_measures[k].sampleCount;
+                if (m_run.measures[k].sensorType != kZozGpsSensorType) from += m_run.measures[k].sampleCount;
             from = std::min(from, m_converted.size());
             m_converted.insert(m_converted.begin() + static_cast<std::ptrdiff_t>(from), record.sampleCount,
                                0.0f);
@@ -359,18 +359,18 @@ BOOL CQirGestioneTestZOZ::InsertMeasure(int index, const tagZOZ_MEASURE& record,
         if (loggerMeasure) {
             std::size_t from = 0;
             for (std::size_t k = 0; k < i; ++k)
-                from += static_cast<std::size_t>(m_measures[k].sampleCount) *
-                        (m_measures[k].sensorType == kZozGpsSensorType ? 16 : 1);
-            from = std::min(from, m_rawSamples.size());
-            m_rawSamples.insert(m_rawSamples.begin() + static_cast<std::ptrdiff_t>(from),
+                from += static_cast<std::size_t>(m_run.measures[k].sampleCount) *
+                        (m_run.measures[k].sensorType == kZozGpsSensorType ? 16 : 1);
+            from = std::min(from, m_run.rawSamples.size());
+            m_run.rawSamples.insert(m_run.rawSamples.begin() + static_cast<std::ptrdiff_t>(from),
                                 static_cast<std::size_t>(record.sampleCount) * (gps ? 16 : 1), WORD{0});
-            m_rawOffsets.push_back(0);
+            m_run.rawOffsets.push_back(0);
         }
         const auto at = static_cast<std::ptrdiff_t>(i);
-        m_measures.insert(m_measures.begin() + at, record);
-        if (m_measureExts.size() + 1 >= m_measures.size())
-            m_measureExts.insert(m_measureExts.begin() +
-                                     std::min<std::ptrdiff_t>(at, std::ssize(m_measureExts)),
+        m_run.measures.insert(m_run.measures.begin() + at, record);
+        if (m_run.measureExts.size() + 1 >= m_run.measures.size())
+            m_run.measureExts.insert(m_run.measureExts.begin() +
+                                     std::min<std::ptrdiff_t>(at, std::ssize(m_run.measureExts)),
                                  tagZOZ_MEASURE_EXT());
         tagMEASURE_TIMING timing;
         timing.periodMs = ZozSamplePeriodMs(record.frequencyCode);
@@ -380,12 +380,12 @@ BOOL CQirGestioneTestZOZ::InsertMeasure(int index, const tagZOZ_MEASURE& record,
     } catch (const std::exception&) {
         return FALSE;
     }
-    if (loggerMeasure) ++m_header.loggerMeasureCount;
+    if (loggerMeasure) ++m_run.header.loggerMeasureCount;
     if (m_gpsMeasure >= index) ++m_gpsMeasure;
-    if (m_header.speedReference >= index) ++m_header.speedReference;
+    if (m_run.header.speedReference >= index) ++m_run.header.speedReference;
     RecountMeasures();
     if (m_gpsMeasure >= 0) AttachGpsRawRecords(m_gpsMeasure, GetRawCount(m_gpsMeasure));
-    m_header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
+    m_run.header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
     m_changed = 1;
     return TRUE;
 }
@@ -395,22 +395,22 @@ BOOL CQirGestioneTestZOZ::InsertMeasure(int index, const tagZOZ_MEASURE& record,
 
 BOOL CQirGestioneTestZOZ::BuildLapStatistics(int measure) {
     FreeLapStatistics();
-    if (measure < 0 || static_cast<std::size_t>(measure) >= m_measures.size()) return FALSE;
+    if (measure < 0 || static_cast<std::size_t>(measure) >= m_run.measures.size()) return FALSE;
     try {
-        m_lapStatistics.assign(m_laps.size(), tagLAP_CHANNEL_STATS());
-        m_lapDistances.assign(m_laps.size(), tagLAP_DISTANCES());
+        m_lapStatistics.assign(m_run.laps.size(), tagLAP_CHANNEL_STATS());
+        m_lapDistances.assign(m_run.laps.size(), tagLAP_DISTANCES());
     } catch (const std::exception&) {
         FreeLapStatistics();
         return FALSE;
     }
-    for (std::size_t i = 0; i < m_laps.size(); ++i) {
+    for (std::size_t i = 0; i < m_run.laps.size(); ++i) {
         const int lap = static_cast<int>(i);
         GetLapChannelStats(measure, lap, &m_lapStatistics[i]);
         tagLAP_DISTANCES& d = m_lapDistances[i];
         d.length = GetLapLength(lap);
         for (std::size_t k = 0; k < d.splitDistances.size(); ++k)
-            if (m_laps[i].splitMarks[k] != 0)
-                GetLapDistanceAtTime(lap, m_laps[i].splitMarks[k], &d.splitDistances[k]);
+            if (m_run.laps[i].splitMarks[k] != 0)
+                GetLapDistanceAtTime(lap, m_run.laps[i].splitMarks[k], &d.splitDistances[k]);
     }
     return TRUE;
 }

@@ -37,9 +37,9 @@ void CQirGestioneTestZOZ::ZeroConvertedValues(int index) {
 
 BOOL CQirGestioneTestZOZ::ProcessMeasure(int index, BOOL rawMode, BOOL perRun) {
     NoteStep("ProcessMeasure " + std::to_string(index));
-    if (index < 0 || static_cast<std::size_t>(index) >= m_measures.size()) return FALSE;
-    const int loggers = std::clamp<int>(m_header.loggerMeasureCount, 0, static_cast<int>(m_measures.size()));
-    const tagZOZ_MEASURE& measure = m_measures[static_cast<std::size_t>(index)];
+    if (index < 0 || static_cast<std::size_t>(index) >= m_run.measures.size()) return FALSE;
+    const int loggers = std::clamp<int>(m_run.header.loggerMeasureCount, 0, static_cast<int>(m_run.measures.size()));
+    const tagZOZ_MEASURE& measure = m_run.measures[static_cast<std::size_t>(index)];
 
     BOOL done = FALSE;
     if (index < loggers) {
@@ -49,7 +49,7 @@ BOOL CQirGestioneTestZOZ::ProcessMeasure(int index, BOOL rawMode, BOOL perRun) {
         if (m_valuesNotEncoded) {
             // An old file whose values could not be encoded into raw samples
             // keeps its values as read; there are no samples to convert.
-            if (index == m_header.speedReference) BuildDistanceFromSpeed();
+            if (index == m_run.header.speedReference) BuildDistanceFromSpeed();
             done = GetConvertedCount(index) > 0;
         } else {
             const BOOL cached = ConvertMeasure(index, rawMode, perRun);
@@ -70,10 +70,10 @@ BOOL CQirGestioneTestZOZ::ProcessMeasure(int index, BOOL rawMode, BOOL perRun) {
 }
 
 BOOL CQirGestioneTestZOZ::ConvertMeasure(int index, BOOL rawMode, BOOL perRun) {
-    const int loggers = std::clamp<int>(m_header.loggerMeasureCount, 0, static_cast<int>(m_measures.size()));
+    const int loggers = std::clamp<int>(m_run.header.loggerMeasureCount, 0, static_cast<int>(m_run.measures.size()));
     if (index < 0 || index >= loggers) return FALSE;
     const std::size_t i = static_cast<std::size_t>(index);
-    const tagZOZ_MEASURE& measure = m_measures[i];
+    const tagZOZ_MEASURE& measure = m_run.measures[i];
     if (measure.sensorType == kZozGpsSensorType) return FALSE;
     const WORD* raw = GetRawSamples(index);
     float* out = GetConvertedValues(index);
@@ -106,15 +106,15 @@ BOOL CQirGestioneTestZOZ::ConvertMeasure(int index, BOOL rawMode, BOOL perRun) {
             // Each run's stretch: from its first lap's start, as long as its
             // laps together, held within the samples.
             std::map<SHORT, std::pair<std::size_t, std::uint64_t>> runLaps; // first lap, summed duration
-            for (std::size_t l = 0; l < m_laps.size(); ++l) {
-                auto [it, added] = runLaps.try_emplace(m_laps[l].runId, l, 0);
-                it->second.second += m_laps[l].duration;
+            for (std::size_t l = 0; l < m_run.laps.size(); ++l) {
+                auto [it, added] = runLaps.try_emplace(m_run.laps[l].runId, l, 0);
+                it->second.second += m_run.laps[l].duration;
             }
             const std::uint64_t period = static_cast<std::uint64_t>(ZozSamplePeriodMs(measure.frequencyCode));
-            for (const tagZOZ_RUN& run : m_runs) {
+            for (const tagZOZ_RUN& run : m_run.runs) {
                 const auto found = runLaps.find(run.runId);
                 if (found == runLaps.end()) continue;
-                const std::uint64_t start = m_laps[found->second.first].start / period;
+                const std::uint64_t start = m_run.laps[found->second.first].start / period;
                 if (start >= count) continue;
                 const std::uint64_t length =
                     std::min<std::uint64_t>(found->second.second / period, count - start);
@@ -131,7 +131,7 @@ BOOL CQirGestioneTestZOZ::ConvertMeasure(int index, BOOL rawMode, BOOL perRun) {
     }
     if (!rawMode || !m_sensorCache) {
         AddCompensation(index);
-        if (index == m_header.speedReference) BuildDistanceFromSpeed();
+        if (index == m_run.header.speedReference) BuildDistanceFromSpeed();
     }
     return converted;
 }
@@ -162,11 +162,11 @@ void CQirGestioneTestZOZ::ConvertWithKernel(const tagZOZ_MEASURE& measure, const
 }
 
 void CQirGestioneTestZOZ::AddCompensation(int index) {
-    const int loggers = std::clamp<int>(m_header.loggerMeasureCount, 0, static_cast<int>(m_measures.size()));
+    const int loggers = std::clamp<int>(m_run.header.loggerMeasureCount, 0, static_cast<int>(m_run.measures.size()));
     if (index < 0 || index >= loggers) return;
     const int comp = FindType45Or75Measure();
     if (comp < 0 || comp == index) return;
-    const tagZOZ_MEASURE& measure = m_measures[static_cast<std::size_t>(index)];
+    const tagZOZ_MEASURE& measure = m_run.measures[static_cast<std::size_t>(index)];
     SHORT code = measure.sensorType;
     if (FindSensorKind(code).secondSensorCode != kCompensatedSensorClass) return;
 
@@ -179,7 +179,7 @@ void CQirGestioneTestZOZ::AddCompensation(int index) {
     // The cold junction's own values are left as they are: its samples are
     // converted again, with its calibration, a stretch at a time into a
     // short scratch buffer (the kernel gives each sample's value alone).
-    const tagZOZ_MEASURE& compMeasure = m_measures[static_cast<std::size_t>(comp)];
+    const tagZOZ_MEASURE& compMeasure = m_run.measures[static_cast<std::size_t>(comp)];
     const BYTE temperature = m_settings ? m_settings[1] : BYTE{0};
     constexpr std::size_t kStretch = 8192;
     std::vector<float> scratch(std::min(compCount, kStretch));
@@ -203,7 +203,7 @@ void CQirGestioneTestZOZ::AddCompensation(int index) {
                                                                  decimals) != kUnitTextWithoutTab;
     const std::uint64_t period = static_cast<std::uint64_t>(ZozSamplePeriodMs(measure.frequencyCode));
     const std::uint64_t compPeriod = static_cast<std::uint64_t>(ZozSamplePeriodMs(compMeasure.frequencyCode));
-    const std::uint64_t total = m_header.totalTime;
+    const std::uint64_t total = m_run.header.totalTime;
     // Sample j lies at t = j * period, the cold junction's sample t / compPeriod
     // is followed step by step (quotient and remainder), not divided anew.
     const std::uint64_t stepWhole = period / compPeriod, stepRest = period % compPeriod;
@@ -226,16 +226,16 @@ void CQirGestioneTestZOZ::AddCompensation(int index) {
 }
 
 LONG CQirGestioneTestZOZ::ComputeMathChannel(int index) {
-    const int loggers = std::clamp<int>(m_header.loggerMeasureCount, 0, static_cast<int>(m_measures.size()));
-    if (index < loggers || static_cast<std::size_t>(index) >= m_measures.size()) return 0;
+    const int loggers = std::clamp<int>(m_run.header.loggerMeasureCount, 0, static_cast<int>(m_run.measures.size()));
+    if (index < loggers || static_cast<std::size_t>(index) >= m_run.measures.size()) return 0;
     const std::size_t i = static_cast<std::size_t>(index);
     if (i < m_timing.size()) {
-        m_timing[i].periodMs = ZozSamplePeriodMs(m_measures[i].frequencyCode);
-        m_timing[i].samplesPerSecond = ZozSampleRate(m_measures[i].frequencyCode);
+        m_timing[i].periodMs = ZozSamplePeriodMs(m_run.measures[i].frequencyCode);
+        m_timing[i].samplesPerSecond = ZozSampleRate(m_run.measures[i].frequencyCode);
     }
     CQirMathZozRun view(*this);
     const LONG result = m_math.ComputeChannel(view, index);
-    if (index == m_header.speedReference) BuildDistanceFromSpeed();
+    if (index == m_run.header.speedReference) BuildDistanceFromSpeed();
     return result;
 }
 

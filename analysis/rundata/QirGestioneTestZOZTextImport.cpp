@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "analysis/rundata/QirGestioneTestZOZ.h"
-#include "analysis/rundata/SampleRates.h"
+#include "suite/runfile/SampleRates.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
@@ -275,36 +275,36 @@ BOOL CQirGestioneTestZOZ::BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL
                 totalTime, c.values.size() * static_cast<std::uint64_t>(ZozSamplePeriodMs(c.frequencyCode)));
         if (n == 0 || totalTime == 0 || totalTime > 0xFFFFFFFFu) throw ImportFailure{kImportGenericError};
 
-        m_header.signature = kZozSignature;
-        m_header.version = 600;
-        m_header.measureCount = static_cast<SHORT>(n);
-        m_header.loggerMeasureCount = static_cast<SHORT>(n);
-        m_header.lapCount = 1;
-        m_header.totalTime = static_cast<DWORD>(totalTime);
-        m_header.speedReference = -1;
+        m_run.header.signature = kZozSignature;
+        m_run.header.version = 600;
+        m_run.header.measureCount = static_cast<SHORT>(n);
+        m_run.header.loggerMeasureCount = static_cast<SHORT>(n);
+        m_run.header.lapCount = 1;
+        m_run.header.totalTime = static_cast<DWORD>(totalTime);
+        m_run.header.speedReference = -1;
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
         char date[40] = {};
         std::strftime(date, sizeof date, "%d-%m-%y %H:%M:%S", &local);
-        SetZozText(m_header.dateText, date);
-        m_runHeader.runCount = 1;
-        m_runHeader.previousVersion = 600;
+        SetZozText(m_run.header.dateText, date);
+        m_run.runHeader.runCount = 1;
+        m_run.runHeader.previousVersion = 600;
         platform::PathParts source = platform::SplitPath(textPath);
-        SetZozText(m_testInfo.testName, source.fname.substr(0, 39));
+        SetZozText(m_run.testInfo.testName, source.fname.substr(0, 39));
 
-        m_measures.assign(n, tagZOZ_MEASURE());
-        m_measureExts.assign(n, tagZOZ_MEASURE_EXT());
+        m_run.measures.assign(n, tagZOZ_MEASURE());
+        m_run.measureExts.assign(n, tagZOZ_MEASURE_EXT());
         m_timing.assign(n, tagMEASURE_TIMING());
         std::uint64_t words = 0;
         for (const tagIMPORTED_CHANNEL& c : channels)
             words += c.values.size();
-        m_rawSamples.assign(static_cast<std::size_t>(words) + kZozBufferSlack, 0);
+        m_run.rawSamples.assign(static_cast<std::size_t>(words) + kZozBufferSlack, 0);
         std::size_t at = 0;
         std::uint64_t rateSum = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const tagIMPORTED_CHANNEL& c = channels[i];
-            tagZOZ_MEASURE& m = m_measures[i];
+            tagZOZ_MEASURE& m = m_run.measures[i];
             SetZozText(m.name, c.name.empty() ? platform::Format("ch_%d", static_cast<int>(i)) : c.name);
             SetZozText(m.unit, c.unit);
             m.sensorType = kImportSensorType;
@@ -321,7 +321,7 @@ BOOL CQirGestioneTestZOZ::BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL
             m.params = {scale, 0.0f, 0.0f, 0.0f, 0.0f};
             for (double v : c.values) {
                 const long word = std::clamp(std::lround(v / scale), -32767L, 32767L);
-                m_rawSamples[at++] = static_cast<WORD>(static_cast<std::int16_t>(word));
+                m_run.rawSamples[at++] = static_cast<WORD>(static_cast<std::int16_t>(word));
             }
             // A speed channel (its unit km/h or mph) can give the distance.
             std::string unit = c.unit;
@@ -329,12 +329,12 @@ BOOL CQirGestioneTestZOZ::BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL
                            [](unsigned char ch) { return std::tolower(ch); });
             if (unit == "km/h" || unit == "kmh" || unit == "mph") {
                 m.kind = 3;
-                if (m_header.speedReference < 0) m_header.speedReference = static_cast<SHORT>(i);
+                if (m_run.header.speedReference < 0) m_run.header.speedReference = static_cast<SHORT>(i);
             }
             rateSum += static_cast<std::uint64_t>(std::max<SHORT>(ZozSampleRate(c.frequencyCode), 0));
         }
-        m_header.sampleDataLength = static_cast<DWORD>(ComputeSampleBytes(true));
-        m_header.convertedLength = 2 * m_header.sampleDataLength;
+        m_run.header.sampleDataLength = static_cast<DWORD>(ComputeSampleBytes(true));
+        m_run.header.convertedLength = 2 * m_run.header.sampleDataLength;
 
         tagZOZ_LAP lap;
         lap.duration = static_cast<DWORD>(totalTime);
@@ -346,14 +346,14 @@ BOOL CQirGestioneTestZOZ::BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL
         lap.selected = 1;
         lap.sampleCount =
             static_cast<DWORD>(std::min<std::uint64_t>(totalTime * rateSum / 1000, 0xFFFFFFFFu));
-        m_laps.assign(1, lap);
-        m_lapExts.assign(1, tagZOZ_LAP_EXT());
-        m_runs.resize(1);
-        SetRunDefaults(m_runs[0]);
-        m_runs[0].runId = 1;
+        m_run.laps.assign(1, lap);
+        m_run.lapExts.assign(1, tagZOZ_LAP_EXT());
+        m_run.runs.resize(1);
+        SetRunDefaults(m_run.runs[0]);
+        m_run.runs[0].runId = 1;
         m_runSummaries.assign(1, tagRUN_SUMMARY());
         PutActualFileName(runPath);
-        m_header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
+        m_run.header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
         m_openedPath = runPath;
         FindBestLap();
         std::vector<BYTE> out;

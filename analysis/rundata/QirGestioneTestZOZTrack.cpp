@@ -45,9 +45,9 @@ void CQirGestioneTestZOZ::LoadPositionTrace(const std::string& path) {
     ResetTrack();
     try {
         const bool gps = !m_gpsDecoded.empty() && m_gpsMeasure >= 0 &&
-                         static_cast<std::size_t>(m_gpsMeasure) < m_measures.size();
+                         static_cast<std::size_t>(m_gpsMeasure) < m_run.measures.size();
         if (gps) {
-            const tagZOZ_MEASURE& measure = m_measures[static_cast<std::size_t>(m_gpsMeasure)];
+            const tagZOZ_MEASURE& measure = m_run.measures[static_cast<std::size_t>(m_gpsMeasure)];
             m_trackRate = ZozSampleRate(measure.frequencyCode);
             m_trackPeriod = ZozSamplePeriodMs(measure.frequencyCode);
             const bool imperial = m_settings && m_settings[0] == 1;
@@ -149,7 +149,7 @@ void CQirGestioneTestZOZ::ComputeTrackExtent() {
     e = {kNoMinimum, kNoMinimum, kNoMinimum, kNoMaximum, kNoMaximum, kNoMaximum};
     if (m_trackPeriod <= 0) return;
     const std::uint64_t period = static_cast<std::uint64_t>(m_trackPeriod);
-    for (const tagZOZ_LAP& lap : m_laps) {
+    for (const tagZOZ_LAP& lap : m_run.laps) {
         if (!lap.selected || !lap.enabled) continue;
         const std::uint64_t from = lap.start / period;
         const std::uint64_t to = std::min<std::uint64_t>(from + lap.duration / period, m_track.size());

@@ -54,6 +54,18 @@ BOOL CQirGestioneTestZOZ::ReadKeptTail(std::uint64_t from, std::vector<BYTE>& ta
     return TRUE;
 }
 
+BOOL CQirGestioneTestZOZ::WriteLayout(ZozLayout layout, const std::string& path, LONG* error) {
+    switch (layout) {
+    case ZozLayout::kValues: // read into the version-451 layout
+    case ZozLayout::kFlat: return WriteZoz451(path, error);
+    case ZozLayout::kImage: return WriteZoz500(path, error);
+    case ZozLayout::kPadded: return WriteZoz550(path, error);
+    case ZozLayout::kBlocks: return WriteZoz600(path, error);
+    }
+    *error = kErrorWriting;
+    return FALSE;
+}
+
 BOOL CQirGestioneTestZOZ::SaveRunFile(LONG* error, int request) {
     LONG scratch = 0;
     if (!error) error = &scratch;
@@ -78,13 +90,13 @@ BOOL CQirGestioneTestZOZ::SaveRunFile(LONG* error, int request) {
             UpgradeToVersion600();
         }
 
-        // The version table names the writer of the run's version.
-        const tagZOZ_VERSION* entry = FindZozVersion(m_header.version);
+        // The version table names the layout of the run's version.
+        const tagZOZ_VERSION* entry = FindZozVersion(m_run.header.version);
         if (!entry) {
             *error = kErrorWriting;
             return FALSE;
         }
-        const BOOL result = (this->*entry->writer)(m_openedPath, error);
+        const BOOL result = WriteLayout(entry->layout, m_openedPath, error);
         if (result) platform::DeleteFile(backup);
         return result;
     } catch (const std::exception&) {
@@ -96,27 +108,27 @@ BOOL CQirGestioneTestZOZ::SaveRunFile(LONG* error, int request) {
 }
 
 BOOL CQirGestioneTestZOZ::SetVersion450() {
-    m_header.version = 450;
+    m_run.header.version = 450;
     return TRUE;
 }
 
 BOOL CQirGestioneTestZOZ::UpgradeToVersion600() {
-    if (m_header.version == 600) return TRUE;
-    m_runHeader.previousVersion = m_header.version;
-    m_runHeader.ccCount = 0;
-    m_ccs.clear();
-    m_header.version = 600;
+    if (m_run.header.version == 600) return TRUE;
+    m_run.runHeader.previousVersion = m_run.header.version;
+    m_run.runHeader.ccCount = 0;
+    m_run.ccs.clear();
+    m_run.header.version = 600;
     // A run without run records gets one per run id of its laps, so the
     // upgraded file opens again.
-    if (m_runs.empty()) ReconcileRuns();
-    const std::size_t measures = static_cast<std::size_t>(std::max<SHORT>(m_header.measureCount, 0));
-    const std::size_t laps = static_cast<std::size_t>(std::max<SHORT>(m_header.lapCount, 0));
-    if (m_measureExts.size() < measures) m_measureExts.resize(measures);
-    if (m_lapExts.size() < laps) m_lapExts.resize(laps);
-    if (m_runSummaries.size() < m_runs.size()) m_runSummaries.resize(m_runs.size());
-    m_runHeader.runCount = static_cast<WORD>(m_runs.size());
-    m_header.fileLength =
-        static_cast<DWORD>(Zoz600SampleOffset(measures, laps, m_runs.size(), 0) + m_header.sampleDataLength);
+    if (m_run.runs.empty()) ReconcileRuns();
+    const std::size_t measures = static_cast<std::size_t>(std::max<SHORT>(m_run.header.measureCount, 0));
+    const std::size_t laps = static_cast<std::size_t>(std::max<SHORT>(m_run.header.lapCount, 0));
+    if (m_run.measureExts.size() < measures) m_run.measureExts.resize(measures);
+    if (m_run.lapExts.size() < laps) m_run.lapExts.resize(laps);
+    if (m_runSummaries.size() < m_run.runs.size()) m_runSummaries.resize(m_run.runs.size());
+    m_run.runHeader.runCount = static_cast<WORD>(m_run.runs.size());
+    m_run.header.fileLength =
+        static_cast<DWORD>(Zoz600SampleOffset(measures, laps, m_run.runs.size(), 0) + m_run.header.sampleDataLength);
     return TRUE;
 }
 
@@ -132,26 +144,26 @@ BOOL CQirGestioneTestZOZ::CommitCheckedFile(const std::string& path, const std::
 
 void CQirGestioneTestZOZ::LayOut600(std::vector<BYTE>& out) const {
     tagZOZ_FILE600 file;
-    file.header = m_header;
-    file.runHeader = m_runHeader;
-    file.testInfo = m_testInfo;
-    file.testInfoExt = m_testInfoExt;
-    file.loggerInfo = m_loggerInfo;
-    file.measures = m_measures;
-    file.measureExts = m_measureExts;
-    file.laps = m_laps;
-    file.lapExts = m_lapExts;
-    file.runs = m_runs;
-    file.ccs = m_ccs;
+    file.header = m_run.header;
+    file.runHeader = m_run.runHeader;
+    file.testInfo = m_run.testInfo;
+    file.testInfoExt = m_run.testInfoExt;
+    file.loggerInfo = m_run.loggerInfo;
+    file.measures = m_run.measures;
+    file.measureExts = m_run.measureExts;
+    file.laps = m_run.laps;
+    file.lapExts = m_run.lapExts;
+    file.runs = m_run.runs;
+    file.ccs = m_run.ccs;
     file.header.measureCount = static_cast<SHORT>(file.measures.size());
     file.header.lapCount = static_cast<SHORT>(file.laps.size());
     file.runHeader.runCount = static_cast<WORD>(file.runs.size());
     file.runHeader.ccCount = static_cast<WORD>(file.ccs.size());
-    const std::size_t sampleBytes = m_header.sampleDataLength;
+    const std::size_t sampleBytes = m_run.header.sampleDataLength;
     file.header.fileLength = static_cast<DWORD>(
         Zoz600SampleOffset(file.measures.size(), file.laps.size(), file.runs.size(), file.ccs.size()) +
         sampleBytes);
-    std::vector<BYTE> samples = SampleBytes(m_rawSamples, 0, sampleBytes);
+    std::vector<BYTE> samples = SampleBytes(m_run.rawSamples, 0, sampleBytes);
     out = BuildZoz600(file, samples.data(), samples.size());
 }
 
@@ -165,19 +177,19 @@ BOOL CQirGestioneTestZOZ::WriteZoz600(const std::string& path, LONG* error) {
 }
 
 void CQirGestioneTestZOZ::LayOut451(std::vector<BYTE>& out) const {
-    const std::size_t sampleBytes = m_header.sampleDataLength;
+    const std::size_t sampleBytes = m_run.header.sampleDataLength;
     out.clear();
-    tagZOZ_HEADER header = m_header;
-    header.measureCount = static_cast<SHORT>(m_measures.size());
-    header.lapCount = static_cast<SHORT>(m_laps.size());
-    header.fileLength = static_cast<DWORD>(ZozFlatRecordsLength(m_measures.size(), m_laps.size()) + sampleBytes);
+    tagZOZ_HEADER header = m_run.header;
+    header.measureCount = static_cast<SHORT>(m_run.measures.size());
+    header.lapCount = static_cast<SHORT>(m_run.laps.size());
+    header.fileLength = static_cast<DWORD>(ZozFlatRecordsLength(m_run.measures.size(), m_run.laps.size()) + sampleBytes);
     AppendZozRecord(out, header);
-    AppendZozRecord(out, m_testInfo);
-    for (const tagZOZ_MEASURE& m : m_measures)
+    AppendZozRecord(out, m_run.testInfo);
+    for (const tagZOZ_MEASURE& m : m_run.measures)
         AppendZozRecord(out, m);
-    for (const tagZOZ_LAP& lap : m_laps)
+    for (const tagZOZ_LAP& lap : m_run.laps)
         AppendZozRecord(out, lap);
-    std::vector<BYTE> samples = SampleBytes(m_rawSamples, 0, sampleBytes);
+    std::vector<BYTE> samples = SampleBytes(m_run.rawSamples, 0, sampleBytes);
     out.insert(out.end(), samples.begin(), samples.end());
 }
 
@@ -194,28 +206,28 @@ void CQirGestioneTestZOZ::AppendRecords500(std::vector<BYTE>& out, const tagZOZ_
                                            const tagZOZ_RUNHEADER& runHeader) const {
     AppendZozRecord(out, header);
     AppendZozRecord(out, runHeader);
-    AppendZozRecord(out, m_testInfo);
-    AppendZozRecord(out, m_testInfoExt);
-    for (std::size_t i = 0; i < m_measures.size(); ++i) {
-        AppendZozRecord(out, m_measures[i]);
-        AppendZozRecord(out, i < m_measureExts.size() ? m_measureExts[i] : tagZOZ_MEASURE_EXT());
+    AppendZozRecord(out, m_run.testInfo);
+    AppendZozRecord(out, m_run.testInfoExt);
+    for (std::size_t i = 0; i < m_run.measures.size(); ++i) {
+        AppendZozRecord(out, m_run.measures[i]);
+        AppendZozRecord(out, i < m_run.measureExts.size() ? m_run.measureExts[i] : tagZOZ_MEASURE_EXT());
     }
-    for (std::size_t i = 0; i < m_laps.size(); ++i) {
-        AppendZozRecord(out, m_laps[i]);
-        AppendZozRecord(out, i < m_lapExts.size() ? m_lapExts[i] : tagZOZ_LAP_EXT());
+    for (std::size_t i = 0; i < m_run.laps.size(); ++i) {
+        AppendZozRecord(out, m_run.laps[i]);
+        AppendZozRecord(out, i < m_run.lapExts.size() ? m_run.lapExts[i] : tagZOZ_LAP_EXT());
     }
 }
 
 BOOL CQirGestioneTestZOZ::LayOut500(std::vector<BYTE>& out, DWORD* dataOffset, LONG* error) const {
     std::vector<BYTE> kept;
-    if (!ReadKeptTail(m_runHeader.dataOffset, kept)) {
+    if (!ReadKeptTail(m_run.runHeader.dataOffset, kept)) {
         *error = kErrorWriting;
         return FALSE;
     }
-    tagZOZ_HEADER header = m_header;
-    tagZOZ_RUNHEADER runHeader = m_runHeader;
-    header.measureCount = static_cast<SHORT>(m_measures.size());
-    header.lapCount = static_cast<SHORT>(m_laps.size());
+    tagZOZ_HEADER header = m_run.header;
+    tagZOZ_RUNHEADER runHeader = m_run.runHeader;
+    header.measureCount = static_cast<SHORT>(m_run.measures.size());
+    header.lapCount = static_cast<SHORT>(m_run.laps.size());
     out.clear();
     AppendRecords500(out, header, runHeader);
     const std::uint64_t dataAt = ZozNextPadBoundary(out.size());
@@ -238,41 +250,41 @@ BOOL CQirGestioneTestZOZ::WriteZoz500(const std::string& path, LONG* error) {
     if (!LayOut500(out, &dataAt, error) || !CommitCheckedFile(path, out, error)) return FALSE;
     // The run now describes the file written: the next save keeps the data
     // from its new place.
-    m_header.measureCount = static_cast<SHORT>(m_measures.size());
-    m_header.lapCount = static_cast<SHORT>(m_laps.size());
-    m_runHeader.dataOffset = dataAt;
-    m_header.fileLength = static_cast<DWORD>(out.size());
+    m_run.header.measureCount = static_cast<SHORT>(m_run.measures.size());
+    m_run.header.lapCount = static_cast<SHORT>(m_run.laps.size());
+    m_run.runHeader.dataOffset = dataAt;
+    m_run.header.fileLength = static_cast<DWORD>(out.size());
     return TRUE;
 }
 
 BOOL CQirGestioneTestZOZ::LayOut550(std::vector<BYTE>& out, DWORD* dataOffset, LONG* error) const {
-    if (m_measures.size() < 2) {
+    if (m_run.measures.size() < 2) {
         *error = kErrorWriting;
         return FALSE;
     }
     std::vector<BYTE> kept;
-    if (!ReadKeptTail(m_runHeader.dataOffset, kept)) {
+    if (!ReadKeptTail(m_run.runHeader.dataOffset, kept)) {
         *error = kErrorWriting;
         return FALSE;
     }
-    tagZOZ_HEADER header = m_header;
-    tagZOZ_RUNHEADER runHeader = m_runHeader;
-    header.measureCount = static_cast<SHORT>(m_measures.size());
-    header.lapCount = static_cast<SHORT>(m_laps.size());
+    tagZOZ_HEADER header = m_run.header;
+    tagZOZ_RUNHEADER runHeader = m_run.runHeader;
+    header.measureCount = static_cast<SHORT>(m_run.measures.size());
+    header.lapCount = static_cast<SHORT>(m_run.laps.size());
     out.clear();
     AppendRecords500(out, header, runHeader);
     // Measure 0 at the first boundary, measure 1 at the next boundary that
     // measure 0 does not reach: the same places the reader uses.
     const std::uint64_t first = ZozNextPadBoundary(out.size());
-    const std::size_t bytes0 = 2 * static_cast<std::size_t>(m_measures[0].sampleCount);
-    const std::size_t bytes1 = 2 * static_cast<std::size_t>(m_measures[1].sampleCount);
+    const std::size_t bytes0 = 2 * static_cast<std::size_t>(m_run.measures[0].sampleCount);
+    const std::size_t bytes1 = 2 * static_cast<std::size_t>(m_run.measures[1].sampleCount);
     const std::uint64_t second =
         first + std::max<std::uint64_t>(kZozPadding, (bytes0 + kZozPadding - 1) / kZozPadding * kZozPadding);
     PadZeros(out, first);
-    std::vector<BYTE> samples0 = SampleBytes(m_rawSamples, 0, bytes0);
+    std::vector<BYTE> samples0 = SampleBytes(m_run.rawSamples, 0, bytes0);
     out.insert(out.end(), samples0.begin(), samples0.end());
     PadZeros(out, second);
-    std::vector<BYTE> samples1 = SampleBytes(m_rawSamples, bytes0 / 2, bytes1);
+    std::vector<BYTE> samples1 = SampleBytes(m_run.rawSamples, bytes0 / 2, bytes1);
     out.insert(out.end(), samples1.begin(), samples1.end());
     const std::uint64_t dataAt = ZozNextPadBoundary(out.size());
     PadZeros(out, dataAt);
@@ -292,10 +304,10 @@ BOOL CQirGestioneTestZOZ::WriteZoz550(const std::string& path, LONG* error) {
     std::vector<BYTE> out;
     DWORD dataAt = 0;
     if (!LayOut550(out, &dataAt, error) || !CommitCheckedFile(path, out, error)) return FALSE;
-    m_header.measureCount = static_cast<SHORT>(m_measures.size());
-    m_header.lapCount = static_cast<SHORT>(m_laps.size());
-    m_runHeader.dataOffset = dataAt;
-    m_header.fileLength = static_cast<DWORD>(out.size());
+    m_run.header.measureCount = static_cast<SHORT>(m_run.measures.size());
+    m_run.header.lapCount = static_cast<SHORT>(m_run.laps.size());
+    m_run.runHeader.dataOffset = dataAt;
+    m_run.header.fileLength = static_cast<DWORD>(out.size());
     return TRUE;
 }
 
@@ -307,7 +319,7 @@ BOOL CQirGestioneTestZOZ::RewriteHeaders(LONG* error) {
         const std::string backup = platform::SplitPath(m_openedPath).dir + kSaveBackupName;
         platform::CopyFile(m_openedPath, backup, false);
         std::vector<BYTE> original;
-        const tagZOZ_VERSION* entry = FindZozVersion(m_header.version);
+        const tagZOZ_VERSION* entry = FindZozVersion(m_run.header.version);
         if (!entry) {
             *error = kErrorWriting;
             return FALSE;
@@ -320,26 +332,26 @@ BOOL CQirGestioneTestZOZ::RewriteHeaders(LONG* error) {
         }
         std::vector<BYTE> out;
         if (layout == ZozLayout::kValues || layout == ZozLayout::kFlat) {
-            AppendZozRecord(out, m_header);
-            AppendZozRecord(out, m_testInfo);
+            AppendZozRecord(out, m_run.header);
+            AppendZozRecord(out, m_run.testInfo);
         } else if (layout != ZozLayout::kBlocks) {
-            AppendZozRecord(out, m_header);
-            AppendZozRecord(out, m_runHeader);
-            AppendZozRecord(out, m_testInfo);
-            AppendZozRecord(out, m_testInfoExt);
+            AppendZozRecord(out, m_run.header);
+            AppendZozRecord(out, m_run.runHeader);
+            AppendZozRecord(out, m_run.testInfo);
+            AppendZozRecord(out, m_run.testInfoExt);
         } else {
             std::vector<BYTE> body(tagZOZ_HEADER::kSize + tagZOZ_RUNHEADER::kSize);
-            m_header.Write(body.data());
-            m_runHeader.Write(body.data() + tagZOZ_HEADER::kSize);
+            m_run.header.Write(body.data());
+            m_run.runHeader.Write(body.data() + tagZOZ_HEADER::kSize);
             AppendZozBlock(out, kZozTagRD, body.data(), tagZOZ_HEADER::kSize,
                            body.data() + tagZOZ_HEADER::kSize, tagZOZ_RUNHEADER::kSize);
             body.assign(tagZOZ_TESTINFO::kSize + tagZOZ_TESTINFO_EXT::kSize, 0);
-            m_testInfo.Write(body.data());
-            m_testInfoExt.Write(body.data() + tagZOZ_TESTINFO::kSize);
+            m_run.testInfo.Write(body.data());
+            m_run.testInfoExt.Write(body.data() + tagZOZ_TESTINFO::kSize);
             AppendZozBlock(out, kZozTagPP, body.data(), tagZOZ_TESTINFO::kSize,
                            body.data() + tagZOZ_TESTINFO::kSize, tagZOZ_TESTINFO_EXT::kSize);
             body.assign(tagZOZ_LOGGERINFO::kSize, 0);
-            m_loggerInfo.Write(body.data());
+            m_run.loggerInfo.Write(body.data());
             AppendZozBlock(out, kZozTagII, body.data(), body.size());
         }
         out.insert(out.end(), original.begin() + static_cast<std::ptrdiff_t>(part), original.end());

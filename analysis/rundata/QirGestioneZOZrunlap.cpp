@@ -45,9 +45,9 @@ BOOL CQirGestioneZOZrunlap::LoadRun(const std::string& path, BOOL process, BOOL 
                                     LONG* error, const BYTE* settings) {
     const BOOL result = OpenRunFile(path, process, preRead, rawMode, error, settings);
     if (result && process) {
-        const std::size_t runs = std::min(m_runs.size(), m_runSummaries.size());
+        const std::size_t runs = std::min(GetRunData().runs.size(), GetRunSummaries().size());
         for (std::size_t r = 0; r < runs; ++r)
-            m_runSummaries[r].totalTime = GetRunDuration(static_cast<WORD>(r));
+            GetRunSummaries()[r].totalTime = GetRunDuration(static_cast<WORD>(r));
     }
     BuildSplitTables();
     return result;
@@ -57,25 +57,25 @@ BOOL CQirGestioneZOZrunlap::LoadRun(const std::string& path, BOOL process, BOOL 
 // Building the tables
 
 int CQirGestioneZOZrunlap::BuildSplitTables() {
-    if (!m_loaded) {
+    if (!GetLoaded()) {
         FreeSplitTables();
         return -2;
     }
-    if (m_runs.empty()) {
+    if (GetRunData().runs.empty()) {
         // Tables of an earlier file must not outlive it.
         FreeSplitTables();
         return -3;
     }
-    const std::size_t runs = m_runs.size();
+    const std::size_t runs = GetRunData().runs.size();
     try {
         FreeSplitTables();
-        m_lapSplits.assign(m_laps.size() * kPositions, tagLAP_SPLIT());
+        m_lapSplits.assign(GetRunData().laps.size() * kPositions, tagLAP_SPLIT());
         m_bestSplits.assign(runs * kPositions, tagBEST_SPLIT());
         m_bestCumulatives.assign(runs * kPositions, tagBEST_SPLIT());
         m_rollingBest.assign(runs * kPositions, tagBEST_SPLIT());
         m_runSplitCounts.assign(runs, 0);
         m_runRollingFlags.assign(runs, 0);
-        if (m_runSummaries.size() < runs) m_runSummaries.resize(runs);
+        if (GetRunSummaries().size() < runs) GetRunSummaries().resize(runs);
     } catch (const std::bad_alloc&) {
         FreeSplitTables();
         return -1;
@@ -88,13 +88,13 @@ int CQirGestioneZOZrunlap::BuildSplitTables() {
     for (std::size_t r = 0; r < runs; ++r) {
         const WORD run = static_cast<WORD>(r);
         int first = 0, last = 0;
-        if (!GetRunLapRange(m_runs[r].runId, FALSE, &first, &last)) continue; // a run without laps
+        if (!GetRunLapRange(GetRunData().runs[r].runId, FALSE, &first, &last)) continue; // a run without laps
 
         // How many enabled laps have each count of valid splits (0 to 11).
         std::array<int, kPositions + 1> counters{};
         DWORD runCount = 0;
         for (int lap = first; lap <= last; ++lap) {
-            if (!m_laps[static_cast<std::size_t>(lap)].enabled) continue;
+            if (!GetRunData().laps[static_cast<std::size_t>(lap)].enabled) continue;
             const int n = FillLapCells(run, lap);
             ++counters[static_cast<std::size_t>(n)];
             runCount = std::max<DWORD>(runCount, static_cast<DWORD>(n));
@@ -126,7 +126,7 @@ int CQirGestioneZOZrunlap::BuildSplitTables() {
 }
 
 int CQirGestioneZOZrunlap::FillLapCells(WORD run, int lapIndex) {
-    const tagZOZ_LAP& lap = m_laps[static_cast<std::size_t>(lapIndex)];
+    const tagZOZ_LAP& lap = GetRunData().laps[static_cast<std::size_t>(lapIndex)];
     std::array<float, kPositions> splits, cumulatives;
     splits.fill(-1.0f);
     cumulatives.fill(-1.0f);
@@ -212,11 +212,11 @@ void CQirGestioneZOZrunlap::BuildRollingBest(WORD run, int firstLap, int lastLap
 }
 
 void CQirGestioneZOZrunlap::BuildDifferences(WORD run, int firstLap, int lastLap) {
-    const int reference = m_runSummaries[run].fastestLapIndex;
+    const int reference = GetRunSummaries()[run].fastestLapIndex;
     if (reference < firstLap || reference > lastLap) return;
     const std::size_t refBase = static_cast<std::size_t>(reference) * kPositions;
     for (int lap = firstLap; lap <= lastLap; ++lap) {
-        if (!m_laps[static_cast<std::size_t>(lap)].enabled) continue;
+        if (!GetRunData().laps[static_cast<std::size_t>(lap)].enabled) continue;
         const std::size_t base = static_cast<std::size_t>(lap) * kPositions;
         for (std::size_t k = 0; k < kPositions; ++k) {
             tagLAP_SPLIT& cell = m_lapSplits[base + k];
@@ -239,8 +239,8 @@ BOOL CQirGestioneZOZrunlap::EnableLap(int lapIndex, BOOL enable) {
 }
 
 BOOL CQirGestioneZOZrunlap::SetLapSplitMarks(int lapIndex, DWORD* marks) {
-    if (!marks || lapIndex < 0 || static_cast<std::size_t>(lapIndex) >= m_laps.size()) return FALSE;
-    tagZOZ_LAP& lap = m_laps[static_cast<std::size_t>(lapIndex)];
+    if (!marks || lapIndex < 0 || static_cast<std::size_t>(lapIndex) >= GetRunData().laps.size()) return FALSE;
+    tagZOZ_LAP& lap = GetRunData().laps[static_cast<std::size_t>(lapIndex)];
     for (int k = 0; k < kEditableMarks; ++k)
         if (marks[k] > lap.lapTime) marks[k] = 0;
     for (int k = 1; k < kEditableMarks; ++k)
@@ -253,7 +253,7 @@ BOOL CQirGestioneZOZrunlap::SetLapSplitMarks(int lapIndex, DWORD* marks) {
     for (int k = 0; k < kEditableMarks; ++k)
         lap.splitMarks[static_cast<std::size_t>(k)] = marks[k];
     // The new marks must reach the file when the run is unloaded.
-    m_changed = 1;
+    SetChanged(1);
     BuildSplitTables();
     return TRUE;
 }
@@ -368,19 +368,19 @@ WORD CQirGestioneZOZrunlap::GetRollingBestLastLap(WORD run) const {
 
 WORD CQirGestioneZOZrunlap::GetRollingBestFirstLapNumber(WORD run) const {
     const WORD lap = GetRollingBestFirstLap(run);
-    return lap < m_laps.size() ? static_cast<WORD>(m_laps[lap].number) : WORD{0xFFFF};
+    return lap < GetRunData().laps.size() ? static_cast<WORD>(GetRunData().laps[lap].number) : WORD{0xFFFF};
 }
 
 WORD CQirGestioneZOZrunlap::GetRollingBestLastLapNumber(WORD run) const {
     const WORD lap = GetRollingBestLastLap(run);
-    return lap < m_laps.size() ? static_cast<WORD>(m_laps[lap].number) : WORD{0xFFFF};
+    return lap < GetRunData().laps.size() ? static_cast<WORD>(GetRunData().laps[lap].number) : WORD{0xFFFF};
 }
 
 DWORD CQirGestioneZOZrunlap::GetRunDuration(WORD run) const {
     int first = 0, last = 0;
     if (!GetRunLapRange(static_cast<SHORT>(run), TRUE, &first, &last)) return 0;
-    const tagZOZ_LAP& a = m_laps[static_cast<std::size_t>(first)];
-    const tagZOZ_LAP& b = m_laps[static_cast<std::size_t>(last)];
+    const tagZOZ_LAP& a = GetRunData().laps[static_cast<std::size_t>(first)];
+    const tagZOZ_LAP& b = GetRunData().laps[static_cast<std::size_t>(last)];
     return b.start + b.duration - a.start;
 }
 

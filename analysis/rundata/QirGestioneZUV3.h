@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "analysis/rundata/RunFileRecords.h"
+#include "suite/runfile/RunFileRecords.h"
 #include "platform/WinTypes.h"
 
 namespace trelvo {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "analysis/rundata/QirGestioneTestZOZ.h"
-#include "analysis/rundata/RunFileRecords.h"
+#include "suite/runfile/RunFileRecords.h"
 
 namespace trelvo {
 
@@ -18,31 +18,31 @@ template <std::size_t N> std::string FieldBytes(const ZozBytes<N>& field) {
 } // namespace
 
 bool CQirMathZozRun::Valid(int channel) const {
-    return channel >= 0 && static_cast<std::size_t>(channel) < m_run.m_measures.size();
+    return channel >= 0 && static_cast<std::size_t>(channel) < m_run.GetRunData().measures.size();
 }
 
 int CQirMathZozRun::GetChannelCount() const {
-    return static_cast<int>(m_run.m_measures.size());
+    return static_cast<int>(m_run.GetRunData().measures.size());
 }
 
 std::string CQirMathZozRun::GetChannelName(int channel) const {
-    return Valid(channel) ? FieldBytes(m_run.m_measures[static_cast<std::size_t>(channel)].name)
+    return Valid(channel) ? FieldBytes(m_run.GetRunData().measures[static_cast<std::size_t>(channel)].name)
                           : std::string();
 }
 
 std::string CQirMathZozRun::GetChannelFormula(int channel) const {
-    return Valid(channel) ? FieldBytes(m_run.m_measures[static_cast<std::size_t>(channel)].formula)
+    return Valid(channel) ? FieldBytes(m_run.GetRunData().measures[static_cast<std::size_t>(channel)].formula)
                           : std::string();
 }
 
 std::size_t CQirMathZozRun::GetSampleCount(int channel) const {
     if (!Valid(channel)) return 0;
     const std::size_t i = static_cast<std::size_t>(channel);
-    const tagZOZ_MEASURE& m = m_run.m_measures[i];
+    const tagZOZ_MEASURE& m = m_run.GetRunData().measures[i];
     if (m.sensorType == kZozGpsSensorType) return 0;
-    if (i >= m_run.m_convertedOffsets.size() || m_run.m_convertedOffsets[i] >= m_run.m_converted.size())
+    if (i >= m_run.GetConvertedOffsets().size() || m_run.GetConvertedOffsets()[i] >= m_run.GetConvertedBuffer().size())
         return 0;
-    return std::min<std::size_t>(m.sampleCount, m_run.m_converted.size() - m_run.m_convertedOffsets[i]);
+    return std::min<std::size_t>(m.sampleCount, m_run.GetConvertedBuffer().size() - m_run.GetConvertedOffsets()[i]);
 }
 
 const float* CQirMathZozRun::GetSamples(int channel) const {
@@ -58,19 +58,19 @@ float* CQirMathZozRun::GetWritableSamples(int channel) {
 LONG CQirMathZozRun::GetSamplePeriodMs(int channel) const {
     if (!Valid(channel)) return 0;
     const std::size_t i = static_cast<std::size_t>(channel);
-    if (i < m_run.m_timing.size() && m_run.m_timing[i].periodMs > 0) return m_run.m_timing[i].periodMs;
-    return ZozSamplePeriodMs(m_run.m_measures[i].frequencyCode);
+    if (i < m_run.GetMeasureTiming().size() && m_run.GetMeasureTiming()[i].periodMs > 0) return m_run.GetMeasureTiming()[i].periodMs;
+    return ZozSamplePeriodMs(m_run.GetRunData().measures[i].frequencyCode);
 }
 
 int CQirMathZozRun::GetLapCount() const {
-    return static_cast<int>(m_run.m_laps.size());
+    return static_cast<int>(m_run.GetRunData().laps.size());
 }
 
 void CQirMathZozRun::GetLap(int lap, DWORD* startMs, DWORD* durationMs) const {
     DWORD s = 0, d = 0;
-    if (lap >= 0 && static_cast<std::size_t>(lap) < m_run.m_laps.size()) {
-        s = m_run.m_laps[static_cast<std::size_t>(lap)].start;
-        d = m_run.m_laps[static_cast<std::size_t>(lap)].duration;
+    if (lap >= 0 && static_cast<std::size_t>(lap) < m_run.GetRunData().laps.size()) {
+        s = m_run.GetRunData().laps[static_cast<std::size_t>(lap)].start;
+        d = m_run.GetRunData().laps[static_cast<std::size_t>(lap)].duration;
     }
     if (startMs) *startMs = s;
     if (durationMs) *durationMs = d;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/rundata/zoz/ZozBuffer.h"
+#include "suite/runfile/ZozBuffer.h"
 
 namespace trelvo {
 

@@ -267,34 +267,34 @@ void CTrelvoAppCore::ImportAddList() {
         }
 
         tagPROVA_DB row;
-        row.NOME_PROVA = ZozText(run->m_testInfo.testName);
-        row.COMMENTO = ZozText(run->m_testInfo.comment);
-        row.NOME_FILE = ZozText(run->m_header.fileName);
-        row.PATH_FILE = run->m_folderPath;
+        row.NOME_PROVA = ZozText(run->GetRunData().testInfo.testName);
+        row.COMMENTO = ZozText(run->GetRunData().testInfo.comment);
+        row.NOME_FILE = ZozText(run->GetRunData().header.fileName);
+        row.PATH_FILE = run->GetFolderPath();
         row.DATAORA_FILE = run->GetRunDateTime();
         row.DATAORA_PROVA = row.DATAORA_FILE;
         row.IS_IMPORTATO = 1;
         row.CODICE_TIPOPROVA = 0;
-        row.NUMERO_GIRI_PROVA = static_cast<SHORT>(run->m_header.lapCount);
+        row.NUMERO_GIRI_PROVA = static_cast<SHORT>(run->GetRunData().header.lapCount);
         row.NUMERO_GIRO_BEST = 0;
         row.TEMPO_GIRO_BEST = 0;
         row.NOME_MAPPA.clear();
 
-        const bool noChampionship = run->m_testInfoExt.championship[0] == 0xCC;
+        const bool noChampionship = run->GetRunData().testInfoExt.championship[0] == 0xCC;
         row.CODICE_VEICOLO = LookupCode<CKXDbVeicoli, tagVEICOLO_DB, &tagVEICOLO_DB::CODICE_VEICOLO,
                                         &tagVEICOLO_DB::NOME_VEICOLO>(
-            m_testDatabase.m_pDbVeicoli.get(), LookupName(ZozText(run->m_testInfo.vehicle)));
+            m_testDatabase.m_pDbVeicoli.get(), LookupName(ZozText(run->GetRunData().testInfo.vehicle)));
         row.CODICE_PILOTA =
             LookupCode<CKXDbPiloti, tagPILOTA_DB, &tagPILOTA_DB::CODICE_PILOTA, &tagPILOTA_DB::NOME_PILOTA>(
-                m_testDatabase.m_pDbPiloti.get(), LookupName(ZozText(run->m_testInfo.driver)));
+                m_testDatabase.m_pDbPiloti.get(), LookupName(ZozText(run->GetRunData().testInfo.driver)));
         row.CODICE_CAMPIONATO =
             LookupCode<CKXDbCampionati, tagCAMPIONATO_DB, &tagCAMPIONATO_DB::CODICE_CAMPIONATO,
                        &tagCAMPIONATO_DB::NOME_CAMPIONATO>(
                 m_testDatabase.m_pDbCampionati.get(),
-                LookupName(noChampionship ? std::string() : ZozText(run->m_testInfoExt.championship)));
+                LookupName(noChampionship ? std::string() : ZozText(run->GetRunData().testInfoExt.championship)));
         row.CODICE_PISTA =
             LookupCode<CKXDbPiste, tagPISTA_DB, &tagPISTA_DB::CODICE_PISTA, &tagPISTA_DB::NOME_PISTA>(
-                m_testDatabase.m_pDbPiste.get(), LookupName(ZozText(run->m_testInfo.track)));
+                m_testDatabase.m_pDbPiste.get(), LookupName(ZozText(run->GetRunData().testInfo.track)));
         m_testDatabase.m_pDbProve->AddRecord(row);
     }
     m_kjsFiles.DeleteAddList();

@@ -90,17 +90,17 @@ void CTrelvoDocSlots::EnsureRunViews() {
 }
 
 bool CTrelvoDocSlots::IsLoaded(int slot) const {
-    return ValidSlot(slot) && Slot(slot).m_loaded != 0;
+    return ValidSlot(slot) && Slot(slot).GetLoaded() != 0;
 }
 
 bool CTrelvoDocSlots::IsShown(int slot, int runIndex) const {
-    const auto& summaries = Slot(slot).m_runSummaries;
+    const auto& summaries = Slot(slot).GetRunSummaries();
     return runIndex >= 0 && static_cast<std::size_t>(runIndex) < summaries.size() &&
            summaries[static_cast<std::size_t>(runIndex)].shown != 0;
 }
 
 void CTrelvoDocSlots::SetShown(int slot, int runIndex, bool shown) {
-    auto& summaries = Slot(slot).m_runSummaries;
+    auto& summaries = Slot(slot).GetRunSummaries();
     if (runIndex >= 0 && static_cast<std::size_t>(runIndex) < summaries.size())
         summaries[static_cast<std::size_t>(runIndex)].shown = shown ? 1 : 0;
 }
@@ -127,7 +127,7 @@ int CTrelvoDocSlots::GetLoadedCount() const {
 int CTrelvoDocSlots::GetTotalLapCount() const {
     int count = 0;
     for (int slot = 0; slot < kSlots; ++slot)
-        if (IsLoaded(slot)) count += static_cast<int>(Slot(slot).m_runs.size());
+        if (IsLoaded(slot)) count += static_cast<int>(Slot(slot).GetRunData().runs.size());
     return count;
 }
 
@@ -147,7 +147,7 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
         bool showedAny = false;
         int current = -1;
         if (runId == -1) {
-            for (std::size_t j = 0; j < run.m_runs.size(); ++j)
+            for (std::size_t j = 0; j < run.GetRunData().runs.size(); ++j)
                 if (!IsShown(loadedSlot, static_cast<int>(j))) {
                     SetShown(loadedSlot, static_cast<int>(j), true);
                     if (!showedAny) current = static_cast<int>(j);
@@ -167,7 +167,7 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
         }
         m_nCurrentSlot = loadedSlot;
         m_nCurrentRunIndex = current;
-        m_nCurrentRunId = run.m_runs[static_cast<std::size_t>(current)].runId;
+        m_nCurrentRunId = run.GetRunData().runs[static_cast<std::size_t>(current)].runId;
         Hint(kHintRunsLoaded);
         return TRUE;
     }
@@ -191,21 +191,21 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
     } catch (const CFileException&) {
         loaded = FALSE;
     }
-    if (!loaded || run.m_loaded == 0) {
+    if (!loaded || run.GetLoaded() == 0) {
         if (error == 0) error = CQirGestioneTestZOZ::kGenericError;
         ShowError(error);
-        if (run.m_loaded) {
+        if (run.GetLoaded()) {
             run.FreeRunData();
             run.FreeDistanceBuffer();
         }
         return FALSE;
     }
 
-    WriteDefaultTrackFolder(run.m_folderPath);
+    WriteDefaultTrackFolder(run.GetFolderPath());
     ++m_nLoadedCount;
     run.RemoveMathChannels();
     // Opening is not an edit: only the user's changes make a run be written back.
-    run.m_changed = 0;
+    run.SetChanged(0);
 
     int current = 0;
     int j = -1;
@@ -214,12 +214,12 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
         current = j;
     } else {
         // All runs (also for an id the file does not hold).
-        for (std::size_t r = 0; r < run.m_runs.size(); ++r)
+        for (std::size_t r = 0; r < run.GetRunData().runs.size(); ++r)
             SetShown(free, static_cast<int>(r), true);
     }
     m_nCurrentSlot = free;
     m_nCurrentRunIndex = current;
-    m_nCurrentRunId = run.m_runs.empty() ? -1 : run.m_runs[static_cast<std::size_t>(current)].runId;
+    m_nCurrentRunId = run.GetRunData().runs.empty() ? -1 : run.GetRunData().runs[static_cast<std::size_t>(current)].runId;
     EnsureRunViews();
     Hint(kHintRunsLoaded);
     return TRUE;
@@ -264,7 +264,7 @@ void CTrelvoDocSlots::UnloadRun(UINT slotIn, int runId) {
     } cursor{m_pViews};
 
     // A changed run that cannot be written stays loaded, so nothing is lost.
-    if (run.m_changed && !SaveRunChanges(slotIn)) return;
+    if (run.GetChanged() && !SaveRunChanges(slotIn)) return;
 
     if (runId >= 0) {
         int j = -1;
@@ -274,11 +274,11 @@ void CTrelvoDocSlots::UnloadRun(UINT slotIn, int runId) {
         }
     }
     int shown = 0;
-    for (std::size_t j = 0; j < run.m_runs.size(); ++j)
+    for (std::size_t j = 0; j < run.GetRunData().runs.size(); ++j)
         if (IsShown(slot, static_cast<int>(j))) {
             m_nCurrentSlot = slot;
             m_nCurrentRunIndex = static_cast<LONG>(j);
-            m_nCurrentRunId = run.m_runs[j].runId;
+            m_nCurrentRunId = run.GetRunData().runs[j].runId;
             ++shown;
         }
     m_nLoadedCount = GetLoadedCount();
@@ -296,7 +296,7 @@ void CTrelvoDocSlots::UnloadRun(UINT slotIn, int runId) {
         } else {
             for (int s = 0; s < kSlots; ++s) {
                 if (!IsLoaded(s)) continue;
-                const auto& runs = Slot(s).m_runs;
+                const auto& runs = Slot(s).GetRunData().runs;
                 for (std::size_t j = 0; j < runs.size(); ++j)
                     if (IsShown(s, static_cast<int>(j))) {
                         m_nCurrentSlot = s;
@@ -320,7 +320,7 @@ BOOL CTrelvoDocSlots::SaveRunChanges(UINT slotIn, int) {
 
 bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
     for (int slot = 0; slot < kSlots; ++slot) {
-        if (!IsLoaded(slot) || !Slot(slot).m_changed) continue;
+        if (!IsLoaded(slot) || !Slot(slot).GetChanged()) continue;
         LONG error = 0;
         if (WriteRunChanges(slot, &error)) continue;
         const CQirGestioneZOZrunlap& run = Slot(slot);
@@ -336,7 +336,7 @@ bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
             LookupText("Close anyway and lose the changes? Choose No to keep the run loaded.",
                        "MSG_CLOSE_LOSE_CHANGES");
         if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return false;
-        Slot(slot).m_changed = 0; // the user let the changes go
+        Slot(slot).SetChanged(0); // the user let the changes go
     }
     return true;
 }
@@ -358,14 +358,14 @@ BOOL CTrelvoDocSlots::WriteRunChanges(int slot, LONG* errorOut) {
         *errorOut = error == 0 ? CQirGestioneTestZOZ::kErrorWriting : error;
         return FALSE;
     }
-    run.m_changed = 0;
+    run.SetChanged(0);
 
     // The rows follow the file only once the file holds the changes.
     CQirGestioneDBProveTrelvo& db = m_app.m_testDatabase;
     if (!db.m_pDbProve || !db.m_pDbRun) return TRUE;
     tagPROVA_DB test;
-    test.NOME_FILE = ZozText(run.m_header.fileName);
-    test.PATH_FILE = run.m_folderPath;
+    test.NOME_FILE = ZozText(run.GetRunData().header.fileName);
+    test.PATH_FILE = run.GetFolderPath();
     if (db.m_pDbProve->FindRecord(&test, -5, nullptr) != 1) return TRUE;
 
     std::list<tagRUN_DB> rows;
@@ -376,7 +376,7 @@ BOOL CTrelvoDocSlots::WriteRunChanges(int slot, LONG* errorOut) {
          found = db.m_pDbRun->FindRecord(&row, find_code::kNext, nullptr)) {
         int j = -1;
         if (run.FindRunIndex(static_cast<SHORT>(row.NUMERO_RUN), &j) != 1) continue;
-        const tagZOZ_RUN& r = run.m_runs[static_cast<std::size_t>(j)];
+        const tagZOZ_RUN& r = run.GetRunData().runs[static_cast<std::size_t>(j)];
         tagRUN_DB updated = row;
         updated.DRIVE_NUMBER = r.driveGear;
         updated.DRIVEN_NUMBER = r.drivenGear;
@@ -411,9 +411,9 @@ BOOL CTrelvoDocSlots::FindLoadedRun(const std::string& folder, const std::string
                                     int runId) {
     for (int s = 0; s < kSlots; ++s) {
         const CQirGestioneZOZrunlap& run = Slot(s);
-        if (run.m_loaded != 1) continue;
-        if (!platform::EqualsNoCase(ZozText(run.m_header.fileName), name) ||
-            !platform::EqualsNoCase(run.m_folderPath, folder))
+        if (run.GetLoaded() != 1) continue;
+        if (!platform::EqualsNoCase(ZozText(run.GetRunData().header.fileName), name) ||
+            !platform::EqualsNoCase(run.GetFolderPath(), folder))
             continue;
         if (runId == -1) {
             if (slot) *slot = s;
@@ -546,7 +546,7 @@ int CTrelvoDocSlots::SyncLapTabs(ILapTabControl& tabs, int leadingTabs, LPARAM h
     int g = 0;
     for (int s = 0; s < kSlots; ++s) {
         if (!IsLoaded(s)) continue;
-        const auto& runs = Slot(s).m_runs;
+        const auto& runs = Slot(s).GetRunData().runs;
         for (std::size_t j = 0; j < runs.size(); ++j) {
             if (!IsShown(s, static_cast<int>(j))) continue;
             const std::string text = FormatLapTabText(s, runs[j].runId);
@@ -580,21 +580,21 @@ bool CTrelvoDocSlots::HasRun(int slot) {
 }
 
 std::string CTrelvoDocSlots::GetRunFileName(int slot) {
-    return IsLoaded(slot) ? ZozText(Slot(slot).m_header.fileName) : std::string();
+    return IsLoaded(slot) ? ZozText(Slot(slot).GetRunData().header.fileName) : std::string();
 }
 
 std::string CTrelvoDocSlots::GetRunFolder(int slot) {
-    return IsLoaded(slot) ? Slot(slot).m_folderPath : std::string();
+    return IsLoaded(slot) ? Slot(slot).GetFolderPath() : std::string();
 }
 
 int CTrelvoDocSlots::GetRunRecordCount(int slot) {
-    return IsLoaded(slot) ? static_cast<int>(Slot(slot).m_runs.size()) : 0;
+    return IsLoaded(slot) ? static_cast<int>(Slot(slot).GetRunData().runs.size()) : 0;
 }
 
 std::span<unsigned char> CTrelvoDocSlots::GetRunRecord(int slot, int runIndex) {
-    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).m_runs.size())
+    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).GetRunData().runs.size())
         return {};
-    Slot(slot).m_runs[static_cast<std::size_t>(runIndex)].Write(m_recordBytes.data());
+    Slot(slot).GetRunData().runs[static_cast<std::size_t>(runIndex)].Write(m_recordBytes.data());
     m_recordSlot = slot;
     m_recordIndex = runIndex;
     return std::span<unsigned char>(m_recordBytes.data(), m_recordBytes.size());
@@ -604,16 +604,16 @@ void CTrelvoDocSlots::SetRunChanged(int slot) {
     if (!IsLoaded(slot)) return;
     // The setters changed the bytes last handed out: they go back into the run.
     if (slot == m_recordSlot && m_recordIndex >= 0 &&
-        static_cast<std::size_t>(m_recordIndex) < Slot(slot).m_runs.size())
-        Slot(slot).m_runs[static_cast<std::size_t>(m_recordIndex)].Read(m_recordBytes.data());
-    Slot(slot).m_changed = 1;
+        static_cast<std::size_t>(m_recordIndex) < Slot(slot).GetRunData().runs.size())
+        Slot(slot).GetRunData().runs[static_cast<std::size_t>(m_recordIndex)].Read(m_recordBytes.data());
+    Slot(slot).SetChanged(1);
 }
 
 int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
-    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).m_runs.size())
+    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).GetRunData().runs.size())
         return 2;
     if (!m_pDialogs) return 2;
-    const tagZOZ_RUN& run = Slot(slot).m_runs[static_cast<std::size_t>(runIndex)];
+    const tagZOZ_RUN& run = Slot(slot).GetRunData().runs[static_cast<std::size_t>(runIndex)];
     using Info = CQirGestioneRunInfo;
     tagWEATHER_TEXTS shown;
     shown.airTemperature = Info::FormatTemperature(run.tempAir);
@@ -663,22 +663,22 @@ int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
     if (changed(texts.dewPoint, shown.dewPoint) && Info::ParseDewPoint(texts.dewPoint, f))
         info.SetDewPoint(slot, runIndex, f);
     if (texts.notes != shown.notes) {
-        SetZozText(Slot(slot).m_runs[static_cast<std::size_t>(runIndex)].weatherNotes, texts.notes);
-        Slot(slot).m_changed = 1;
+        SetZozText(Slot(slot).GetRunData().runs[static_cast<std::size_t>(runIndex)].weatherNotes, texts.notes);
+        Slot(slot).SetChanged(1);
     }
     Hint(kHintWeatherChanged);
     return 1;
 }
 
 int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
-    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).m_runs.size())
+    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).GetRunData().runs.size())
         return 2;
     if (!m_pDialogs) return 2;
     CLanguageRunInfoTexts languageTexts(m_app.m_languages);
     using Info = CQirGestioneRunInfo;
     Info info(&m_app.m_testDatabase, &languageTexts);
     info.SetDocument(this);
-    const tagZOZ_RUN& run = Slot(slot).m_runs[static_cast<std::size_t>(runIndex)];
+    const tagZOZ_RUN& run = Slot(slot).GetRunData().runs[static_cast<std::size_t>(runIndex)];
     tagGENERAL_INFO_TEXTS shown;
     shown.eventDate = info.FormatEventDate(run.dateTime);
     shown.runName = ZozText(run.name);
@@ -699,16 +699,16 @@ int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
     }
     if (texts.runType != shown.runType) info.SetRunType(slot, runIndex, texts.runType);
     if (texts.notes != shown.notes) {
-        SetZozText(Slot(slot).m_runs[static_cast<std::size_t>(runIndex)].notes, texts.notes);
-        Slot(slot).m_changed = 1;
+        SetZozText(Slot(slot).GetRunData().runs[static_cast<std::size_t>(runIndex)].notes, texts.notes);
+        Slot(slot).SetChanged(1);
     }
     // Math channels that depend on the run's data are computed again.
     CQirGestioneZOZrunlap& file = Slot(slot);
-    const int loggers = std::max<int>(file.m_header.loggerMeasureCount, 0);
+    const int loggers = std::max<int>(file.GetRunData().header.loggerMeasureCount, 0);
     const int measures =
-        std::min<int>(std::max<int>(file.m_header.measureCount, 0), static_cast<int>(file.m_measures.size()));
+        std::min<int>(std::max<int>(file.GetRunData().header.measureCount, 0), static_cast<int>(file.GetRunData().measures.size()));
     for (int m = loggers; m < measures; ++m) {
-        const SHORT cls = file.m_measures[static_cast<std::size_t>(m)].mathClass;
+        const SHORT cls = file.GetRunData().measures[static_cast<std::size_t>(m)].mathClass;
         if (cls == 1 || cls == 4) file.ComputeMathChannel(m);
     }
     Hint(kHintGeneralInfoChanged);

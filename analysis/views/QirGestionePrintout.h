@@ -12,7 +12,7 @@
 #include <string>
 
 #include "analysis/foundations/QirGestioneRunInfo.h"
-#include "analysis/rundata/RunFileRecords.h"
+#include "suite/runfile/RunFileRecords.h"
 #include "platform/ui/drawing/Dc.h"
 
 namespace trelvo {

@@ -125,22 +125,22 @@ std::string TestFilePath(const std::string& folder, const std::string& name) {
 
 tagTEST_PROPERTIES ReadTestProperties(const CQirGestioneTestZOZ& run) {
     tagTEST_PROPERTIES p;
-    p.vehicle = ZozText(run.m_testInfo.vehicle);
-    p.track = ZozText(run.m_testInfo.track);
-    p.driver = ZozText(run.m_testInfo.driver);
-    p.testName = ZozText(run.m_testInfo.testName);
-    p.comments = ZozText(run.m_testInfo.comment);
-    p.championship = ZozText(run.m_testInfoExt.championship);
+    p.vehicle = ZozText(run.GetRunData().testInfo.vehicle);
+    p.track = ZozText(run.GetRunData().testInfo.track);
+    p.driver = ZozText(run.GetRunData().testInfo.driver);
+    p.testName = ZozText(run.GetRunData().testInfo.testName);
+    p.comments = ZozText(run.GetRunData().testInfo.comment);
+    p.championship = ZozText(run.GetRunData().testInfoExt.championship);
     return p;
 }
 
 void WriteTestProperties(CQirGestioneTestZOZ& run, const tagTEST_PROPERTIES& p) {
-    SetZozText(run.m_testInfo.vehicle, p.vehicle);
-    SetZozText(run.m_testInfo.track, p.track);
-    SetZozText(run.m_testInfo.driver, p.driver);
-    SetZozText(run.m_testInfo.testName, p.testName);
-    SetZozText(run.m_testInfo.comment, p.comments);
-    SetZozText(run.m_testInfoExt.championship, p.championship);
+    SetZozText(run.GetRunData().testInfo.vehicle, p.vehicle);
+    SetZozText(run.GetRunData().testInfo.track, p.track);
+    SetZozText(run.GetRunData().testInfo.driver, p.driver);
+    SetZozText(run.GetRunData().testInfo.testName, p.testName);
+    SetZozText(run.GetRunData().testInfo.comment, p.comments);
+    SetZozText(run.GetRunData().testInfoExt.championship, p.championship);
 }
 
 } // namespace trelvo

@@ -1,7 +1,7 @@
 #include "analysis/views/TestPropertiesDialogImpl.h"
 
 #include "analysis/dialogs/Dlg_Properties.h"
-#include "analysis/rundata/RunFileRecords.h"
+#include "suite/runfile/RunFileRecords.h"
 #include "analysis/shell/TrelvoApp.h"
 
 namespace trelvo {

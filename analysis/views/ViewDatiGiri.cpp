@@ -35,13 +35,13 @@ private:
 };
 
 bool HoldsRun(const CTrelvoDocSlots& doc, int slot) {
-    return slot >= 0 && slot < CTrelvoDocSlots::kSlots && doc.Slot(slot).m_loaded;
+    return slot >= 0 && slot < CTrelvoDocSlots::kSlots && doc.Slot(slot).GetLoaded();
 }
 
 // The run record of run index j of a slot, or null.
 const tagZOZ_RUN* RunOf(const CTrelvoDocSlots& doc, int slot, int j) {
     if (!HoldsRun(doc, slot) || j < 0) return nullptr;
-    const auto& runs = doc.Slot(slot).m_runs;
+    const auto& runs = doc.Slot(slot).GetRunData().runs;
     return static_cast<std::size_t>(j) < runs.size() ? &runs[static_cast<std::size_t>(j)] : nullptr;
 }
 
@@ -321,9 +321,9 @@ void CViewDatiGiri::FillCombos() {
     for (int slot = 0; slot < CTrelvoDocSlots::kSlots; ++slot) {
         if (!HoldsRun(*doc, slot)) continue;
         const CQirGestioneZOZrunlap& run = doc->Slot(slot);
-        for (std::size_t j = 0; j < run.m_runs.size(); ++j) {
-            if (j >= run.m_runSummaries.size() || run.m_runSummaries[j].shown == 0) continue;
-            const std::string text = doc->FormatLapTabText(slot, run.m_runs[j].runId);
+        for (std::size_t j = 0; j < run.GetRunData().runs.size(); ++j) {
+            if (j >= run.GetRunSummaries().size() || run.GetRunSummaries()[j].shown == 0) continue;
+            const std::string text = doc->FormatLapTabText(slot, run.GetRunData().runs[j].runId);
             m_comboA.AddString(text);
             m_comboB.AddString(text);
         }
@@ -463,8 +463,8 @@ void CViewDatiGiri::OnPrint(CDC* dc, CPrintInfo* info) {
         if (!doc || !(run = RunOf(*doc, slot, runIndex))) return;
         const CQirGestioneZOZrunlap& file = doc->Slot(slot);
         name = file.GetTestName();
-        test = &file.m_testInfo;
-        ext = &file.m_testInfoExt;
+        test = &file.GetRunData().testInfo;
+        ext = &file.GetRunData().testInfoExt;
     };
     if (doc && doc->m_nCurrentSlot == -1) {
         describe(doc->m_nCompareSlotA, doc->m_nCompareRunA, head.testNameA, head.pRunA, head.pTestInfoA,

@@ -143,16 +143,16 @@ std::vector<int> CViewFormIstotempi::EnabledLaps(int slot, int run) {
     int first = 0, last = 0;
     if (run < 0 || run > 0x7FFF || !data.GetRunLapRange(static_cast<SHORT>(run), TRUE, &first, &last))
         return laps;
-    for (int lap = first; lap <= last && lap < static_cast<int>(data.m_laps.size()); ++lap)
-        if (data.m_laps[static_cast<std::size_t>(lap)].enabled) laps.push_back(lap);
+    for (int lap = first; lap <= last && lap < static_cast<int>(data.GetRunData().laps.size()); ++lap)
+        if (data.GetRunData().laps[static_cast<std::size_t>(lap)].enabled) laps.push_back(lap);
     return laps;
 }
 
 std::vector<int> CViewFormIstotempi::ShownRuns(int slot) {
     std::vector<int> runs;
     if (!IsLoaded(slot)) return runs;
-    const auto& summaries = Doc()->Slot(slot).m_runSummaries;
-    const std::size_t count = std::min(summaries.size(), Doc()->Slot(slot).m_runs.size());
+    const auto& summaries = Doc()->Slot(slot).GetRunSummaries();
+    const std::size_t count = std::min(summaries.size(), Doc()->Slot(slot).GetRunData().runs.size());
     for (std::size_t r = 0; r < count; ++r)
         if (summaries[r].shown) runs.push_back(static_cast<int>(r));
     return runs;
@@ -325,11 +325,11 @@ void CViewFormIstotempi::AddHeadingRow(int splits) {
 
 int CViewFormIstotempi::AddLapRows(int slot, int run, bool single) {
     const CQirGestioneZOZrunlap& data = Doc()->Slot(slot);
-    const WORD best = data.m_runSummaries[static_cast<std::size_t>(run)].fastestLapIndex;
+    const WORD best = data.GetRunSummaries()[static_cast<std::size_t>(run)].fastestLapIndex;
     const std::string bestWord = Text("best", "MSG_BEST");
     const int firstRow = m_list.GetItemCount();
     for (int lap : EnabledLaps(slot, run)) {
-        const tagZOZ_LAP& record = data.m_laps[static_cast<std::size_t>(lap)];
+        const tagZOZ_LAP& record = data.GetRunData().laps[static_cast<std::size_t>(lap)];
         const bool isBest = lap == best;
         char label[96];
         std::snprintf(label, sizeof label, single ? " %d / %d" : " %d/ %d", record.runId, record.number);
@@ -366,8 +366,8 @@ void CViewFormIstotempi::RefreshSingle(int slot) {
     if (!IsLoaded(slot)) return;
     CQirGestioneZOZrunlap& data = doc->Slot(slot);
     const int run = static_cast<int>(doc->m_nCurrentRunIndex);
-    if (run < 0 || static_cast<std::size_t>(run) >= data.m_runs.size() ||
-        static_cast<std::size_t>(run) >= data.m_runSummaries.size())
+    if (run < 0 || static_cast<std::size_t>(run) >= data.GetRunData().runs.size() ||
+        static_cast<std::size_t>(run) >= data.GetRunSummaries().size())
         return;
     if (data.GetRunLapCount(static_cast<SHORT>(run), TRUE) == 0) {
         ClearTable();
@@ -378,7 +378,7 @@ void CViewFormIstotempi::RefreshSingle(int slot) {
     data.BuildSplitTables();
     const int splits = static_cast<int>(std::min<DWORD>(data.GetRunSplitCount(static_cast<WORD>(run)), kMaxSplits));
     const bool rolling = data.GetRunRollingFlag(static_cast<WORD>(run)) != 0;
-    const SHORT runId = data.m_runs[static_cast<std::size_t>(run)].runId;
+    const SHORT runId = data.GetRunData().runs[static_cast<std::size_t>(run)].runId;
 
     ClearTable();
     SetupColumns(splits);
@@ -396,7 +396,7 @@ void CViewFormIstotempi::RefreshSingle(int slot) {
     Stats stats;
     std::vector<float> values;
     for (int lap : laps) {
-        const float t = static_cast<float>(data.m_laps[static_cast<std::size_t>(lap)].lapTime) / 1000.0f;
+        const float t = static_cast<float>(data.GetRunData().laps[static_cast<std::size_t>(lap)].lapTime) / 1000.0f;
         values.push_back(t);
         stats.Take(t);
     }
@@ -425,12 +425,12 @@ void CViewFormIstotempi::RefreshSingle(int slot) {
         AddRow("");
         AddTitleRow(Text("Split time differences from best lap within run", "MSG_DIFF"));
         differenceRow = m_list.GetItemCount();
-        const WORD best = data.m_runSummaries[static_cast<std::size_t>(run)].fastestLapIndex;
-        const bool bestKnown = best < data.m_laps.size();
-        const DWORD bestTime = bestKnown ? data.m_laps[best].lapTime : 0;
+        const WORD best = data.GetRunSummaries()[static_cast<std::size_t>(run)].fastestLapIndex;
+        const bool bestKnown = best < data.GetRunData().laps.size();
+        const DWORD bestTime = bestKnown ? data.GetRunData().laps[best].lapTime : 0;
         const std::string bestWord = Text("best", "MSG_BEST");
         for (int lap : laps) {
-            const tagZOZ_LAP& record = data.m_laps[static_cast<std::size_t>(lap)];
+            const tagZOZ_LAP& record = data.GetRunData().laps[static_cast<std::size_t>(lap)];
             const bool isBest = lap == best;
             char label[96];
             std::snprintf(label, sizeof label, " %d/ %d", record.runId, record.number);
@@ -468,7 +468,7 @@ void CViewFormIstotempi::RefreshCompare() {
         if (!IsLoaded(s)) continue;
         CQirGestioneZOZrunlap& data = doc->Slot(s);
         data.BuildSplitTables();
-        for (std::size_t r = 0; r < data.m_runs.size(); ++r)
+        for (std::size_t r = 0; r < data.GetRunData().runs.size(); ++r)
             splits = std::max<int>(splits, static_cast<int>(data.GetRunSplitCount(static_cast<WORD>(r))));
     }
     splits = std::min(splits, kMaxSplits);
@@ -484,7 +484,7 @@ void CViewFormIstotempi::RefreshCompare() {
     for (int s = 0; s < CTrelvoDocSlots::kSlots; ++s) {
         if (!IsLoaded(s)) continue;
         const int title = AddTitleRow("");
-        m_list.SetItemText(title, 0, ZozText(doc->Slot(s).m_testInfo.testName).c_str(), kBlack, kWhite);
+        m_list.SetItemText(title, 0, ZozText(doc->Slot(s).GetRunData().testInfo.testName).c_str(), kBlack, kWhite);
         AddRow("");
         for (int r : ShownRuns(s)) {
             runs.push_back({s, r});
@@ -511,7 +511,7 @@ void CViewFormIstotempi::RefreshCompare() {
             AddRow("");
             const CQirGestioneZOZrunlap& data = doc->Slot(s);
             for (int r : rollingRuns) {
-                const SHORT runId = data.m_runs[static_cast<std::size_t>(r)].runId;
+                const SHORT runId = data.GetRunData().runs[static_cast<std::size_t>(r)].runId;
                 char text[64];
                 std::snprintf(text, sizeof text, "%d/%d", runId, data.GetRollingBestFirstLapNumber(static_cast<WORD>(r)));
                 rollingRows.push_back({{s, r}, AddRow(text)});
@@ -546,7 +546,7 @@ CViewFormIstotempi::tagRANGES CViewFormIstotempi::ComputeRanges(const std::vecto
         bool first = true;
         DWORD previous = 0;
         for (int lap : EnabledLaps(ref.slot, ref.run)) {
-            const DWORD t = data.m_laps[static_cast<std::size_t>(lap)].lapTime;
+            const DWORD t = data.GetRunData().laps[static_cast<std::size_t>(lap)].lapTime;
             largest = std::max(largest, t);
             smallest = std::min(smallest, t);
             any = true;
@@ -575,11 +575,11 @@ CViewFormIstotempi::tagRANGES CViewFormIstotempi::ComputeRanges(const std::vecto
 int CViewFormIstotempi::FillLapTimeCells(int slot, int run, int row, const tagRANGES& ranges) {
     if (!IsLoaded(slot)) return row;
     const CQirGestioneZOZrunlap& data = Doc()->Slot(slot);
-    const WORD best = data.m_runSummaries[static_cast<std::size_t>(run)].fastestLapIndex;
+    const WORD best = data.GetRunSummaries()[static_cast<std::size_t>(run)].fastestLapIndex;
     bool first = true;
     DWORD previous = 0;
     for (int lap : EnabledLaps(slot, run)) {
-        const DWORD t = data.m_laps[static_cast<std::size_t>(lap)].lapTime;
+        const DWORD t = data.GetRunData().laps[static_cast<std::size_t>(lap)].lapTime;
         const std::string text = data.FormatLapTime(lap);
         m_list.SetItemText(row, 3, text.c_str(), kBlack, kWhite);
         m_list.SetProgress(row, 3, TRUE, text, lap == best ? m_crHistoPositive : m_crHistoNegative,
@@ -689,7 +689,7 @@ void CViewFormIstotempi::FillRolling(int slot, int run, int row, int splits) {
 
 void CViewFormIstotempi::FillDifferenceBlock(int slot, int run, int row, int splits) {
     const CQirGestioneZOZrunlap& data = Doc()->Slot(slot);
-    const WORD best = data.m_runSummaries[static_cast<std::size_t>(run)].fastestLapIndex;
+    const WORD best = data.GetRunSummaries()[static_cast<std::size_t>(run)].fastestLapIndex;
     const BOOL cumulative = m_nLogic == 1 ? TRUE : FALSE;
     for (int lap : EnabledLaps(slot, run)) {
         for (int j = 0; j < splits; ++j) {

@@ -171,7 +171,7 @@ void CViewFormIstotempi::OnTimer(UINT_PTR id) {
         CTrelvoDocSlots* doc = Doc();
         const int slot = m_nPendingFile, lap = m_nPendingLap;
         if (doc && slot != 255 && lap != 255 && IsLoaded(slot) &&
-            static_cast<std::size_t>(lap) < doc->Slot(slot).m_laps.size()) {
+            static_cast<std::size_t>(lap) < doc->Slot(slot).GetRunData().laps.size()) {
             CTrelvoAppCore* app = Services().app;
             CDlg_LapSettings dialog(&doc->Slot(slot), static_cast<WORD>(slot), static_cast<WORD>(lap),
                                     static_cast<int>(m_nLogic), this, app ? &app->m_languages : nullptr);
@@ -310,7 +310,7 @@ void CViewFormIstotempi::OnExportExcel() {
     const std::string title = Text("Export test", "MSG_EXCEL_EXPORT");
     const int current = static_cast<int>(doc->m_nCurrentSlot);
     const bool single = current >= 0 && current < CTrelvoDocSlots::kSlots && IsLoaded(current);
-    const std::string folder = single ? doc->Slot(current).m_folderPath : CQirGestioneUtility::GetDataFolder();
+    const std::string folder = single ? doc->Slot(current).GetFolderPath() : CQirGestioneUtility::GetDataFolder();
     const std::string path = platform::ui::CommonDialogs().GetSaveFileName(
         GetTopLevelParent(), title, folder, "QIR - Excel file (*.xls)|*.xls|QIR - Text file (*.txt)|*.txt||", "xls");
     if (path.empty()) return;
@@ -318,9 +318,9 @@ void CViewFormIstotempi::OnExportExcel() {
     std::vector<tagEXPORT_CELL> cells;
     auto addFile = [&](int slot, int column) {
         const CQirGestioneZOZrunlap& data = doc->Slot(slot);
-        const std::string texts[5] = {ZozText(data.m_testInfo.testName), ZozText(data.m_header.dateText),
-                                      ZozText(data.m_testInfo.track), ZozText(data.m_testInfo.driver),
-                                      ZozText(data.m_testInfo.vehicle)};
+        const std::string texts[5] = {ZozText(data.GetRunData().testInfo.testName), ZozText(data.GetRunData().header.dateText),
+                                      ZozText(data.GetRunData().testInfo.track), ZozText(data.GetRunData().testInfo.driver),
+                                      ZozText(data.GetRunData().testInfo.vehicle)};
         for (int row = 0; row < 5; ++row)
             cells.push_back({row, column, texts[row]});
     };

@@ -316,7 +316,7 @@ void CViewFormPrincipale::PropertiesOfLoadedFile(int slot) {
     ITestPropertiesDialog* dialog = GetTestPropertiesDialog();
     if (dialog && dialog->DoModal(this, properties) == IDOK) {
         WriteTestProperties(run, properties);
-        run.m_changed = 1;
+        run.SetChanged(1);
         doc->SaveRunChanges(static_cast<UINT>(slot), 1);
         // The tests database row shows the same test: it follows the file.
         if (haveRow) {

@@ -35,11 +35,11 @@ bool SameRecording(const std::string& a, const std::string& b, const BYTE* setti
     CQirGestioneZOZrunlap x, y;
     LONG error = 0;
     if (!x.LoadRun(a, 1, 1, 0, &error, settings) || !y.LoadRun(b, 1, 1, 0, &error, settings)) return false;
-    if (ZozText(x.m_header.dateText) != ZozText(y.m_header.dateText) ||
-        x.m_header.lapCount != y.m_header.lapCount || x.m_runs.size() != y.m_runs.size())
+    if (ZozText(x.GetRunData().header.dateText) != ZozText(y.GetRunData().header.dateText) ||
+        x.GetRunData().header.lapCount != y.GetRunData().header.lapCount || x.GetRunData().runs.size() != y.GetRunData().runs.size())
         return false;
-    for (std::size_t i = 0; i < x.m_runs.size(); ++i)
-        if (x.m_runs[i].runId != y.m_runs[i].runId || x.m_runs[i].dateTime != y.m_runs[i].dateTime)
+    for (std::size_t i = 0; i < x.GetRunData().runs.size(); ++i)
+        if (x.GetRunData().runs[i].runId != y.GetRunData().runs[i].runId || x.GetRunData().runs[i].dateTime != y.GetRunData().runs[i].dateTime)
             return false;
     return true;
 }
@@ -230,7 +230,7 @@ void CViewFormPrincipale::ImportFile(const std::string& chosen, CQirGestioneZOZr
     row.CODICE_CAMPIONATO = properties.CODICE_CAMPIONATO;
     row.CODICE_PISTA = properties.CODICE_PISTA;
     row.COMMENTO = properties.comments;
-    row.NUMERO_GIRI_PROVA = run.m_header.lapCount;
+    row.NUMERO_GIRI_PROVA = run.GetRunData().header.lapCount;
     row.NUMERO_GIRO_BEST = 0;
     row.TEMPO_GIRO_BEST = 0;
     row.NOME_MAPPA.clear();

@@ -31,7 +31,7 @@ bool IsReportHint(LPARAM hint) {
 // The run record index of a loaded slot, or null.
 const tagZOZ_RUN* LoadedRun(CTrelvoDocSlots& doc, LONG slot, LONG index) {
     if (slot < 0 || slot >= CTrelvoDocSlots::kSlots || index < 0 || !doc.HasRun(slot)) return nullptr;
-    const auto& runs = doc.Slot(slot).m_runs;
+    const auto& runs = doc.Slot(slot).GetRunData().runs;
     return static_cast<std::size_t>(index) < runs.size() ? &runs[static_cast<std::size_t>(index)] : nullptr;
 }
 
@@ -205,16 +205,16 @@ void CViewFormPrincipaleProve::OnPrint(CDC* dc, CPrintInfo* info) {
             head.pRunA = LoadedRun(*doc, slotA, doc->m_nCompareRunA);
             if (fileA) {
                 head.testNameA = fileA->GetTestName();
-                head.pTestInfoA = &fileA->m_testInfo;
-                head.pTestInfoExtA = &fileA->m_testInfoExt;
+                head.pTestInfoA = &fileA->GetRunData().testInfo;
+                head.pTestInfoExtA = &fileA->GetRunData().testInfoExt;
             }
         }
         if (compare) {
             head.pRunB = LoadedRun(*doc, slotB, doc->m_nCompareRunB);
             if (const CQirGestioneZOZrunlap* fileB = fileOf(slotB)) {
                 head.testNameB = fileB->GetTestName();
-                head.pTestInfoB = &fileB->m_testInfo;
-                head.pTestInfoExtB = &fileB->m_testInfoExt;
+                head.pTestInfoB = &fileB->GetRunData().testInfo;
+                head.pTestInfoExtB = &fileB->GetRunData().testInfoExt;
             }
         }
     }

@@ -257,9 +257,9 @@ int CWndHistoRunGiri::FillFromRun(int slot, int runId) {
     double longest = 0.0;
     if (m_pDocument && slot >= 0 && slot < CTrelvoDocSlots::kSlots) {
         const CQirGestioneZOZrunlap& run = m_pDocument->Slot(slot);
-        for (std::size_t i = 0; i < run.m_laps.size(); ++i) {
-            const tagZOZ_LAP& lap = run.m_laps[i];
-            const bool shown = i < run.m_lapExts.size() && run.m_lapExts[i].histogramShown != 0;
+        for (std::size_t i = 0; i < run.GetRunData().laps.size(); ++i) {
+            const tagZOZ_LAP& lap = run.GetRunData().laps[i];
+            const bool shown = i < run.GetRunData().lapExts.size() && run.GetRunData().lapExts[i].histogramShown != 0;
             if (static_cast<WORD>(lap.runId) != static_cast<WORD>(runId) || !lap.enabled) continue;
             longest = std::max(longest, static_cast<double>(lap.lapTime));
             if (!shown) continue;

@@ -12,7 +12,7 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 
 bool HoldsRun(const CTrelvoDocSlots* doc, int slot) {
-    return doc && slot >= 0 && slot < CTrelvoDocSlots::kSlots && doc->Slot(slot).m_loaded;
+    return doc && slot >= 0 && slot < CTrelvoDocSlots::kSlots && doc->Slot(slot).GetLoaded();
 }
 } // namespace
 
@@ -59,7 +59,7 @@ void CXListCtrlGiriRun::Refill() {
         // The run id of run index j of a slot, or -1.
         auto runIdOf = [&doc](int slot, int j) {
             if (!HoldsRun(&doc, slot) || j < 0) return -1;
-            const auto& runs = doc.Slot(slot).m_runs;
+            const auto& runs = doc.Slot(slot).GetRunData().runs;
             return static_cast<std::size_t>(j) < runs.size()
                        ? static_cast<int>(runs[static_cast<std::size_t>(j)].runId)
                        : -1;
@@ -92,11 +92,11 @@ void CXListCtrlGiriRun::FillRun(int slot, int runId) {
     SetBold(row, kTimeColumn, TRUE);
 
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    for (std::size_t i = 0; i < run.m_laps.size(); ++i) {
-        const tagZOZ_LAP& lap = run.m_laps[i];
+    for (std::size_t i = 0; i < run.GetRunData().laps.size(); ++i) {
+        const tagZOZ_LAP& lap = run.GetRunData().laps[i];
         if (static_cast<WORD>(lap.runId) != static_cast<WORD>(runId) || !lap.enabled) continue;
         const int lapIndex = static_cast<int>(i);
-        const int shown = i < run.m_lapExts.size() && run.m_lapExts[i].histogramShown != 0 ? 1 : 0;
+        const int shown = i < run.GetRunData().lapExts.size() && run.GetRunData().lapExts[i].histogramShown != 0 ? 1 : 0;
         // Only the lap's time cell takes the button colours; column 0 keeps the list's own.
         row = InsertItem(GetItemCount(), "");
         m_rows.insert(m_rows.begin() + row, tagGIRI_ROW{slot, runId, lapIndex});
@@ -110,9 +110,9 @@ void CXListCtrlGiriRun::SetLapShown(const tagGIRI_ROW& row, int shown) {
     if (!HoldsRun(m_pDocument, row.slot) || !row.IsLap()) return;
     CQirGestioneZOZrunlap& run = m_pDocument->Slot(row.slot);
     const auto lap = static_cast<std::size_t>(row.lap);
-    if (lap >= run.m_lapExts.size()) return;
-    run.m_lapExts[lap].histogramShown = shown ? 1 : 0;
-    run.m_changed = 1; // unloading writes the run file back
+    if (lap >= run.GetRunData().lapExts.size()) return;
+    run.GetRunData().lapExts[lap].histogramShown = shown ? 1 : 0;
+    run.SetChanged(1); // unloading writes the run file back
 }
 
 void CXListCtrlGiriRun::ShowAllLaps(int flag) {

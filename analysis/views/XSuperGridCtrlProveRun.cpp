@@ -228,7 +228,7 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     bool ok = false;
     try {
         ok = db.BeginTrans();
-        for (tagZOZ_RUN& record : run.m_runs) {
+        for (tagZOZ_RUN& record : run.GetRunData().runs) {
             if (!ok) break;
             tagRUN_DB row;
             row.CODICE_PROVA = codiceProva;

@@ -102,7 +102,7 @@ const tagZOZ_RUN* CXSuperGridCtrlReportProve::RunOf(const tagITEM_COL_PR& entry)
     CTrelvoDocSlots* doc = m_services.doc;
     if (!doc || entry.slot < 0 || entry.slot >= CTrelvoDocSlots::kSlots || entry.run < 0) return nullptr;
     if (!doc->HasRun(entry.slot)) return nullptr;
-    const auto& runs = doc->Slot(entry.slot).m_runs;
+    const auto& runs = doc->Slot(entry.slot).GetRunData().runs;
     if (static_cast<std::size_t>(entry.run) >= runs.size()) return nullptr;
     return &runs[static_cast<std::size_t>(entry.run)];
 }
@@ -120,9 +120,9 @@ void CXSuperGridCtrlReportProve::RebuildReport() {
             if (!doc->HasRun(slot)) continue;
             const CQirGestioneZOZrunlap& file = doc->Slot(slot);
             // A run counts when both its record and its summary exist.
-            const std::size_t runs = std::min(file.m_runs.size(), file.m_runSummaries.size());
+            const std::size_t runs = std::min(file.GetRunData().runs.size(), file.GetRunSummaries().size());
             for (std::size_t j = 0; j < runs; ++j)
-                if (file.m_runSummaries[j].shown != 0) AddRunColumn(slot, static_cast<int>(j), position++);
+                if (file.GetRunSummaries()[j].shown != 0) AddRunColumn(slot, static_cast<int>(j), position++);
         }
     }
     FillReport();

@@ -4,7 +4,7 @@
 // table and the memory-layout family tables.
 #include <cstddef>
 
-#include "analysis/rundata/SampleRates.h"
+#include "suite/runfile/SampleRates.h"
 #include "platform/WinTypes.h"
 
 namespace scarvon {
@@ -26,7 +26,7 @@ struct ModelZozParamRow {
     LONG sampleBytes;
 };
 
-// The sampling-frequency table is the run data's (analysis/rundata/SampleRates.h).
+// The sampling-frequency table is the run data's (suite/runfile/SampleRates.h).
 using trelvo::SampleRateRow;
 
 constexpr std::size_t kModelTableRows = 59;

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/rundata/RunFileRecords.h"
+#include "suite/runfile/RunFileRecords.h"
 #include "download/foundations/TestsDbRows.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "platform/LargeBuffer.h"

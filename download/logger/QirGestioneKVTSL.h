@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/rundata/RunFileRecords.h"
+#include "suite/runfile/RunFileRecords.h"
 #include "download/logger/ConfMemLogger.h"
 #include "download/logger/KvtConfigPage.h"
 #include "download/logger/LoggerInfo.h"

@@ -5,7 +5,7 @@
 // start-up by InitRunBuildingGlobals (repeating it resets them).
 #include <array>
 
-#include "analysis/rundata/RunFileRecords.h"
+#include "suite/runfile/RunFileRecords.h"
 
 namespace scarvon {
 

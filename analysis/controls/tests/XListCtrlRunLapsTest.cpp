@@ -39,16 +39,16 @@ void FillRun(CQirGestioneZOZrunlap& run) {
         for (std::size_t k = 0; k < p.marks.size(); ++k)
             lap.splitMarks[k] = p.marks[k];
         start += p.lapTime;
-        run.m_laps.push_back(lap);
+        run.GetRunData().laps.push_back(lap);
     }
-    run.m_lapExts.assign(laps.size(), tagZOZ_LAP_EXT());
-    run.m_header.lapCount = static_cast<SHORT>(laps.size());
-    run.m_runs.assign(2, tagZOZ_RUN());
-    run.m_runs[0].runId = 1;
-    run.m_runs[1].runId = 2;
-    run.m_runSummaries.assign(2, tagRUN_SUMMARY());
-    run.m_runHeader.runCount = 2;
-    run.m_loaded = 1;
+    run.GetRunData().lapExts.assign(laps.size(), tagZOZ_LAP_EXT());
+    run.GetRunData().header.lapCount = static_cast<SHORT>(laps.size());
+    run.GetRunData().runs.assign(2, tagZOZ_RUN());
+    run.GetRunData().runs[0].runId = 1;
+    run.GetRunData().runs[1].runId = 2;
+    run.GetRunSummaries().assign(2, tagRUN_SUMMARY());
+    run.GetRunData().runHeader.runCount = 2;
+    run.SetLoaded(1);
     run.BuildSplitTables();
 }
 
@@ -111,30 +111,30 @@ TEST(XListCtrlRunLaps, ClickOnALapsBoxEnablesOrDisablesItAtOnce) {
 
     f.list.ClickCell(2, 3); // not the box: nothing changes
     EXPECT_EQ(f.list.m_nLapsChanged, 0);
-    EXPECT_EQ(f.run.m_laps[2].enabled, 1);
+    EXPECT_EQ(f.run.GetRunData().laps[2].enabled, 1);
 
     f.list.ClickCell(2, CXListCtrlRunLaps::kCheckColumn);
-    EXPECT_EQ(f.run.m_laps[2].enabled, 0);
+    EXPECT_EQ(f.run.GetRunData().laps[2].enabled, 0);
     EXPECT_EQ(f.list.GetCheckbox(2, 1), 0);
     EXPECT_EQ(f.list.m_nLapsChanged, 1);
     EXPECT_FLOAT_EQ(f.run.GetBestSplit(0, 0), 20.0f); // the tables were rebuilt without lap 3
-    EXPECT_EQ(f.run.m_changed, 1);
+    EXPECT_EQ(f.run.GetChanged(), 1);
 
     f.list.m_nLapsChanged = 0;
     f.list.ClickCell(2, CXListCtrlRunLaps::kCheckColumn);
-    EXPECT_EQ(f.run.m_laps[2].enabled, 1);
+    EXPECT_EQ(f.run.GetRunData().laps[2].enabled, 1);
     EXPECT_FLOAT_EQ(f.run.GetBestSplit(0, 0), 19.0f);
     EXPECT_EQ(f.list.m_nLapsChanged, 1);
 }
 
 TEST(XListCtrlRunLaps, TheLastEnabledLapStaysTickedWhenTheRunKeepsIt) {
     ListFixture f;
-    f.run.m_laps[0].enabled = 0;
-    f.run.m_laps[1].enabled = 0;
-    f.run.m_laps[3].enabled = 0;
+    f.run.GetRunData().laps[0].enabled = 0;
+    f.run.GetRunData().laps[1].enabled = 0;
+    f.run.GetRunData().laps[3].enabled = 0;
     f.list.FillLaps(f.run, 0, FALSE);
     f.list.ClickCell(2, CXListCtrlRunLaps::kCheckColumn);
-    EXPECT_EQ(f.run.m_laps[2].enabled, 1);
+    EXPECT_EQ(f.run.GetRunData().laps[2].enabled, 1);
     EXPECT_EQ(f.list.GetCheckbox(2, 1), 1);
 }
 
@@ -145,7 +145,7 @@ TEST(XListCtrlRunLaps, AnUnloadedRunSetsOnlyTheStyles) {
     f.list.FillLaps(empty, 0, FALSE);
     EXPECT_EQ(f.list.GetItemCount(), 3); // the previous rows stay
     f.list.ClickCell(0, CXListCtrlRunLaps::kCheckColumn);
-    EXPECT_EQ(f.run.m_laps[0].enabled, 0); // still the run it was filled from
+    EXPECT_EQ(f.run.GetRunData().laps[0].enabled, 0); // still the run it was filled from
 }
 
 } // namespace

@@ -84,7 +84,7 @@ std::string LanguageRow(const std::string& section, const std::string& name, lon
 
 void FillRun(trelvo::CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& laps,
              const std::vector<SHORT>& runIds, const std::string& testName) {
-    run.m_laps.clear();
+    run.GetRunData().laps.clear();
     DWORD start = 0;
     for (const LapPlan& p : laps) {
         trelvo::tagZOZ_LAP lap;
@@ -98,17 +98,17 @@ void FillRun(trelvo::CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& lap
         for (std::size_t k = 0; k < p.marks.size(); ++k)
             lap.splitMarks[k] = p.marks[k];
         start += p.lapTime;
-        run.m_laps.push_back(lap);
+        run.GetRunData().laps.push_back(lap);
     }
-    run.m_lapExts.assign(laps.size(), trelvo::tagZOZ_LAP_EXT());
-    run.m_header.lapCount = static_cast<SHORT>(laps.size());
-    run.m_runs.assign(runIds.size(), trelvo::tagZOZ_RUN());
+    run.GetRunData().lapExts.assign(laps.size(), trelvo::tagZOZ_LAP_EXT());
+    run.GetRunData().header.lapCount = static_cast<SHORT>(laps.size());
+    run.GetRunData().runs.assign(runIds.size(), trelvo::tagZOZ_RUN());
     for (std::size_t i = 0; i < runIds.size(); ++i)
-        run.m_runs[i].runId = runIds[i];
-    run.m_runSummaries.assign(runIds.size(), trelvo::tagRUN_SUMMARY());
-    run.m_runHeader.runCount = static_cast<WORD>(runIds.size());
-    trelvo::SetZozText(run.m_testInfo.testName, testName);
-    run.m_loaded = 1;
+        run.GetRunData().runs[i].runId = runIds[i];
+    run.GetRunSummaries().assign(runIds.size(), trelvo::tagRUN_SUMMARY());
+    run.GetRunData().runHeader.runCount = static_cast<WORD>(runIds.size());
+    trelvo::SetZozText(run.GetRunData().testInfo.testName, testName);
+    run.SetLoaded(1);
     run.BuildSplitTables();
 }
 

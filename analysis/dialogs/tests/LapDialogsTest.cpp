@@ -94,7 +94,7 @@ TEST(LapSettingsDialog, TheOtherColumnFollowsTheBoxLeft) {
         EXPECT_EQ(d.GetDlgItemText(L::IDC_ACCUMULATIVE1 + 1), "21.500");
         EXPECT_EQ(d.GetDlgItemText(L::IDC_LAST_SECTOR), "18.750");
     });
-    EXPECT_EQ(f.run.m_laps[0].splitMarks[1], 21500u); // nothing stored without OK
+    EXPECT_EQ(f.run.GetRunData().laps[0].splitMarks[1], 21500u); // nothing stored without OK
 }
 
 TEST(LapSettingsDialog, SplitBoxesCheckTheirPredecessorsAndClearTheirSuccessors) {
@@ -138,8 +138,8 @@ TEST(LapSettingsDialog, OkStoresTheEditableColumnAsTheLapsMarks) {
                                   d.GetDlgItemAs<CButton>(IDOK)->Click();
                               }),
                   IDOK);
-        EXPECT_EQ(f.run.m_laps[0].splitMarks[2], 30000u);
-        EXPECT_EQ(f.run.m_changed, 1);
+        EXPECT_EQ(f.run.GetRunData().laps[0].splitMarks[2], 30000u);
+        EXPECT_EQ(f.run.GetChanged(), 1);
         EXPECT_FLOAT_EQ(f.run.GetLapSplitValue(0, 2, FALSE, FALSE), 8.5f); // the tables were rebuilt
     }
     // Differences: a difference typed and confirmed at once counts as well.
@@ -152,8 +152,8 @@ TEST(LapSettingsDialog, OkStoresTheEditableColumnAsTheLapsMarks) {
                                   d.GetDlgItemAs<CButton>(IDOK)->Click();
                               }),
                   IDOK);
-        EXPECT_EQ(f.run.m_laps[0].splitMarks[0], 10000u);
-        EXPECT_EQ(f.run.m_laps[0].splitMarks[1], 22000u);
+        EXPECT_EQ(f.run.GetRunData().laps[0].splitMarks[0], 10000u);
+        EXPECT_EQ(f.run.GetRunData().laps[0].splitMarks[1], 22000u);
     }
     // Cancel leaves the lap as it was.
     {
@@ -165,8 +165,8 @@ TEST(LapSettingsDialog, OkStoresTheEditableColumnAsTheLapsMarks) {
                                   d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
                               }),
                   IDCANCEL);
-        EXPECT_EQ(f.run.m_laps[0].splitMarks[0], 10000u);
-        EXPECT_EQ(f.run.m_changed, 0);
+        EXPECT_EQ(f.run.GetRunData().laps[0].splitMarks[0], 10000u);
+        EXPECT_EQ(f.run.GetChanged(), 0);
     }
 }
 
@@ -199,7 +199,7 @@ TEST(LapSettingsDialog, MarksOutOfOrderOrPastTheLapAreRefusedWithAMessage) {
         EXPECT_EQ(result, IDCANCEL);
         ASSERT_EQ(boxes.Boxes().size(), 1u) << c.typed;
         EXPECT_EQ(boxes.Boxes()[0].text, c.message);
-        EXPECT_EQ(f.run.m_laps[0].splitMarks[1], 21500u);
+        EXPECT_EQ(f.run.GetRunData().laps[0].splitMarks[1], 21500u);
     }
 }
 
@@ -243,7 +243,7 @@ TEST(EnableDisableLapsDialog, LapsChangeAtOnceAndApplyTellsTheView) {
         EXPECT_FALSE(apply->IsWindowEnabled());
 
         dlg.m_listLaps.ClickCell(2, CXListCtrlRunLaps::kCheckColumn);
-        EXPECT_EQ(f.run.m_laps[2].enabled, 0); // at once
+        EXPECT_EQ(f.run.GetRunData().laps[2].enabled, 0); // at once
         d.SendMessage(WM_TIMER, E::kApplyTimer);
         EXPECT_TRUE(apply->IsWindowEnabled());
 
@@ -256,7 +256,7 @@ TEST(EnableDisableLapsDialog, LapsChangeAtOnceAndApplyTellsTheView) {
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(f.run.m_laps[2].enabled, 0); // Cancel undoes nothing
+    EXPECT_EQ(f.run.GetRunData().laps[2].enabled, 0); // Cancel undoes nothing
     EXPECT_FLOAT_EQ(f.run.GetBestSplit(0, 0), 20.0f);
 }
 
@@ -272,7 +272,7 @@ TEST(EnableDisableLapsDialog, WithoutAViewApplyDoesNothing) {
         d.GetDlgItemAs<CButton>(IDOK)->Click();
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(f.run.m_laps[0].enabled, 0);
+    EXPECT_EQ(f.run.GetRunData().laps[0].enabled, 0);
 }
 
 const std::vector<std::string> kGermanLaps = {

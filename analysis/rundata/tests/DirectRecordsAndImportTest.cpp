@@ -152,23 +152,23 @@ TEST(TextImport, EachLayoutBecomesARunThatOpens) {
         EXPECT_EQ(error, 0);
         CQirGestioneTestZOZ again;
         ASSERT_TRUE(f.Open(again, runPath, &error)) << error;
-        EXPECT_EQ(again.m_header.version, 600);
-        ASSERT_EQ(again.m_measures.size(), c.names.size());
+        EXPECT_EQ(again.GetRunData().header.version, 600);
+        ASSERT_EQ(again.GetRunData().measures.size(), c.names.size());
         for (std::size_t i = 0; i < c.names.size(); ++i) {
-            EXPECT_EQ(ZozText(again.m_measures[i].name), c.names[i]);
-            EXPECT_EQ(ZozText(again.m_measures[i].unit), c.units[i]);
-            EXPECT_EQ(again.m_measures[i].frequencyCode, c.frequencyCodes[i]);
+            EXPECT_EQ(ZozText(again.GetRunData().measures[i].name), c.names[i]);
+            EXPECT_EQ(ZozText(again.GetRunData().measures[i].unit), c.units[i]);
+            EXPECT_EQ(again.GetRunData().measures[i].frequencyCode, c.frequencyCodes[i]);
         }
-        EXPECT_EQ(again.m_header.totalTime, c.totalTime);
-        ASSERT_EQ(again.m_laps.size(), 1u);
-        EXPECT_EQ(again.m_laps[0].duration, c.totalTime);
-        EXPECT_EQ(again.m_header.speedReference, 0) << "the km/h channel gives the distance";
-        EXPECT_NEAR(again.m_distance[10], 10.0, 0.01);
+        EXPECT_EQ(again.GetRunData().header.totalTime, c.totalTime);
+        ASSERT_EQ(again.GetRunData().laps.size(), 1u);
+        EXPECT_EQ(again.GetRunData().laps[0].duration, c.totalTime);
+        EXPECT_EQ(again.GetRunData().header.speedReference, 0) << "the km/h channel gives the distance";
+        EXPECT_NEAR(again.GetDistanceBuffer()[10], 10.0, 0.01);
         const std::size_t count = again.GetConvertedCount(1);
         ASSERT_GT(count, 0u);
         EXPECT_NEAR(again.GetConvertedValues(1)[count - 1], c.lastOfSecond,
                     std::fabs(c.lastOfSecond) * 1e-3 + 1e-3);
-        EXPECT_EQ(ZozText(again.m_testInfo.testName), "export");
+        EXPECT_EQ(ZozText(again.GetRunData().testInfo.testName), "export");
     }
 }
 

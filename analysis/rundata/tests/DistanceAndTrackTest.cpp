@@ -103,15 +103,15 @@ TEST(DistanceFromSpeed, EntriesEvery100MsThenAGrowingTail) {
                    f.Write(SpeedRun(c.frequencyCode,
                                     std::vector<std::uint16_t>(static_cast<std::size_t>(rate) * 10, c.raw))),
                    &error));
-        ASSERT_EQ(run.m_header.totalTime, 10000u);
-        ASSERT_EQ(run.m_distance.size(), 100u + 250u);
-        EXPECT_EQ(run.m_distance[0], 0.0f);
+        ASSERT_EQ(run.GetRunData().header.totalTime, 10000u);
+        ASSERT_EQ(run.GetDistanceBuffer().size(), 100u + 250u);
+        EXPECT_EQ(run.GetDistanceBuffer()[0], 0.0f);
         for (std::size_t k = 1; k <= 100; k += 9)
-            EXPECT_NEAR(run.m_distance[k], c.perEntry * static_cast<double>(k), 1e-4 * k + 1e-6) << k;
-        for (std::size_t k = 101; k < run.m_distance.size(); k += 50)
-            EXPECT_NEAR(run.m_distance[k] - run.m_distance[100], 0.001 * static_cast<double>(k - 100), 1e-4)
+            EXPECT_NEAR(run.GetDistanceBuffer()[k], c.perEntry * static_cast<double>(k), 1e-4 * k + 1e-6) << k;
+        for (std::size_t k = 101; k < run.GetDistanceBuffer().size(); k += 50)
+            EXPECT_NEAR(run.GetDistanceBuffer()[k] - run.GetDistanceBuffer()[100], 0.001 * static_cast<double>(k - 100), 1e-4)
                 << k;
-        EXPECT_GT(run.m_distance.back(), run.m_distance[run.m_distance.size() - 2]);
+        EXPECT_GT(run.GetDistanceBuffer().back(), run.GetDistanceBuffer()[run.GetDistanceBuffer().size() - 2]);
     }
 }
 
@@ -127,7 +127,7 @@ TEST(DistanceFromSpeed, VaryingSpeedIsSummedSampleBySample) {
     for (std::size_t s = 0; s < raw.size(); ++s) {
         distance += raw[s] / 10.0 / 3.6 / 100.0;
         if ((s + 1) % 10 == 0) {
-            ASSERT_NEAR(run.m_distance[(s + 1) / 10], distance, 1e-3) << s;
+            ASSERT_NEAR(run.GetDistanceBuffer()[(s + 1) / 10], distance, 1e-3) << s;
         }
     }
     EXPECT_EQ(run.GetChannelSamples(0, 0, 4990), run.GetConvertedValues(0) + 499);
@@ -156,26 +156,26 @@ TEST(GpsChannel, RecordsBecomePositionsAndSpeeds) {
         CQirGestioneTestZOZ run;
         LONG error = -1;
         ASSERT_TRUE(f.Open(run, f.Write(GpsRun(words)), &error)) << error;
-        ASSERT_EQ(run.m_gpsDecoded.size(), 6u);
+        ASSERT_EQ(run.GetGpsDecoded().size(), 6u);
         // The raw records are the measure's samples, little-endian byte for byte.
-        ASSERT_EQ(run.m_gpsRaw.size(), 6u);
+        ASSERT_EQ(run.GetGpsRawRecords().size(), 6u);
         for (std::size_t r = 0; r < 6; ++r)
             for (std::size_t k = 0; k < 16; ++k)
-                ASSERT_EQ(platform::le::U16(run.m_gpsRaw[r].bytes.data(), 2 * k), words[16 * r + k]) << r << " " << k;
+                ASSERT_EQ(platform::le::U16(run.GetGpsRawRecords()[r].bytes.data(), 2 * k), words[16 * r + k]) << r << " " << k;
         const double p = miles ? 0.0328084 : 0.01;
         const double v = miles ? 0.036 * 0.6213712 : 0.036;
-        const std::array<double, 8>& cartesian = run.m_gpsDecoded[0].values;
+        const std::array<double, 8>& cartesian = run.GetGpsDecoded()[0].values;
         const double expected[8] = {123456 * p, -654321 * p, 987 * p, 1000 * v, -2000 * v, 0, 2500 * v, 42};
         for (int k = 0; k < 8; ++k)
             EXPECT_NEAR(cartesian[k], expected[k], 1e-9) << k;
-        EXPECT_EQ(run.m_gpsDecoded[1].values, (std::array<double, 8>{})) << "no fix: all zero";
+        EXPECT_EQ(run.GetGpsDecoded()[1].values, (std::array<double, 8>{})) << "no fix: all zero";
 
         // Geodetic: degrees, an Earth radius plus the altitude, in metres (feet).
         const double unit = p / 0.01;
         const double phi = (latWord + step) / 600000.0 * kPi / 180.0;
         const double lambda = lonWord / 600000.0 * kPi / 180.0;
         const double r = (6371000.0 + 200.0) * unit;
-        const std::array<double, 8>& middle = run.m_gpsDecoded[3].values;
+        const std::array<double, 8>& middle = run.GetGpsDecoded()[3].values;
         EXPECT_NEAR(middle[0], r * std::cos(phi) * std::cos(lambda), unit); // float precision
         EXPECT_NEAR(middle[1], r * std::cos(phi) * std::sin(lambda), unit);
         EXPECT_NEAR(middle[2], r * std::sin(phi), unit);
@@ -186,13 +186,13 @@ TEST(GpsChannel, RecordsBecomePositionsAndSpeeds) {
         const double speed = std::sqrt(middle[3] * middle[3] + middle[4] * middle[4] + middle[5] * middle[5]);
         EXPECT_NEAR(speed, metresPerSecond * 100.0 * v, 0.01 * metresPerSecond);
         EXPECT_GT(middle[5], 0.0) << "northwards in the northern hemisphere raises z";
-        EXPECT_NE(run.m_gpsDecoded[2].values[3], 0.0) << "one-sided at the first geodetic record";
+        EXPECT_NE(run.GetGpsDecoded()[2].values[3], 0.0) << "one-sided at the first geodetic record";
 
-        const std::array<double, 8>& south = run.m_gpsDecoded[5].values;
+        const std::array<double, 8>& south = run.GetGpsDecoded()[5].values;
         EXPECT_LT(south[2], 0.0);
         EXPECT_LT(south[1], 0.0);
-        EXPECT_EQ(run.m_gpsMeasure, 0);
-        EXPECT_EQ(run.m_timing[0].periodMs, 100);
+        EXPECT_EQ(run.GetGpsMeasure(), 0);
+        EXPECT_EQ(run.GetMeasureTiming()[0].periodMs, 100);
     }
 }
 
@@ -231,12 +231,12 @@ TEST(GpsTrack, LocalFrameKeepsTheShapeAndGivesTheDistance) {
     CQirGestioneTestZOZ run;
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, f.Write(GpsRun(words, 60000)), &error)) << error;
-    ASSERT_EQ(run.m_tracePresent, 1);
-    ASSERT_EQ(run.m_track.size(), 600u) << "one point every 100 ms up to the last record";
-    EXPECT_EQ(run.m_trackRate, 10);
-    EXPECT_EQ(run.m_trackPeriod, 100);
+    ASSERT_EQ(run.GetTracePresent(), 1);
+    ASSERT_EQ(run.GetTrack().size(), 600u) << "one point every 100 ms up to the last record";
+    EXPECT_EQ(run.GetTrackRate(), 10);
+    EXPECT_EQ(run.GetTrackPeriod(), 100);
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
-    for (const tagTRACK_POSITION& p : run.m_track) {
+    for (const tagTRACK_POSITION& p : run.GetTrack()) {
         ASSERT_EQ(p.z, 0.0);
         minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
@@ -245,12 +245,12 @@ TEST(GpsTrack, LocalFrameKeepsTheShapeAndGivesTheDistance) {
     EXPECT_NEAR(maxY - minY, 200.0, 3.0) << "north is y";
     EXPECT_NEAR(maxX + minX, 0.0, 3.0) << "centred";
     EXPECT_NEAR(maxY + minY, 0.0, 3.0);
-    EXPECT_LT(run.m_track[0].x, 0.0) << "the start is the south-west corner";
-    EXPECT_LT(run.m_track[0].y, 0.0);
-    EXPECT_GT(run.m_track[150].x, run.m_track[50].x) << "driving east first";
+    EXPECT_LT(run.GetTrack()[0].x, 0.0) << "the start is the south-west corner";
+    EXPECT_LT(run.GetTrack()[0].y, 0.0);
+    EXPECT_GT(run.GetTrack()[150].x, run.GetTrack()[50].x) << "driving east first";
     // 20 m/s at 10 points a second: 2 m per entry, in metres.
-    EXPECT_NEAR(run.m_distance[50], 100.0, 0.5);
-    EXPECT_NEAR(run.m_distance[150], 300.0, 0.5);
+    EXPECT_NEAR(run.GetDistanceBuffer()[50], 100.0, 0.5);
+    EXPECT_NEAR(run.GetDistanceBuffer()[150], 300.0, 0.5);
 }
 
 TEST(TrackGeometry, SphericalCoordinatesAndRotations) {
@@ -274,41 +274,41 @@ TEST(TrackGeometry, SphericalCoordinatesAndRotations) {
 
     CQirGestioneTestZOZ run;
     run.ComputeTrackExtent();
-    EXPECT_EQ(run.m_trackExtent, (std::array<double, 6>{-100, -100, -10, 100, 100, 10})) << "no track";
+    EXPECT_EQ(run.GetTrackExtent(), (std::array<double, 6>{-100, -100, -10, 100, 100, 10})) << "no track";
     tagTRACK_POSITION point;
     point.x = 1.0;
-    run.m_track = {point};
+    run.GetTrack() = {point};
     run.RotateTrackAboutZ(kPi / 2);
-    EXPECT_NEAR(run.m_track[0].x, 0.0, 1e-7);
-    EXPECT_NEAR(run.m_track[0].y, 1.0, 1e-7);
+    EXPECT_NEAR(run.GetTrack()[0].x, 0.0, 1e-7);
+    EXPECT_NEAR(run.GetTrack()[0].y, 1.0, 1e-7);
     run.RotateTrackAboutY(kPi / 2);
-    EXPECT_NEAR(run.m_track[0].y, 1.0, 1e-7) << "y stays";
-    run.m_track[0] = point;
+    EXPECT_NEAR(run.GetTrack()[0].y, 1.0, 1e-7) << "y stays";
+    run.GetTrack()[0] = point;
     run.RotateTrackAboutY(kPi / 2);
-    EXPECT_NEAR(run.m_track[0].z, -1.0, 1e-7);
+    EXPECT_NEAR(run.GetTrack()[0].z, -1.0, 1e-7);
 
     // Only points of laps both selected and enabled count.
-    run.m_trackPeriod = 100;
-    run.m_track.assign(20, point);
+    run.SetTrackPeriod(100);
+    run.GetTrack().assign(20, point);
     for (std::size_t i = 0; i < 20; ++i) {
-        run.m_track[i].x = static_cast<double>(i) + 1.0;
-        run.m_track[i].y = 2.0;
+        run.GetTrack()[i].x = static_cast<double>(i) + 1.0;
+        run.GetTrack()[i].y = 2.0;
     }
     tagZOZ_LAP lap;
     lap.start = 500;
     lap.duration = 500;
     lap.enabled = 1;
-    run.m_laps = {lap};
+    run.GetRunData().laps = {lap};
     run.ComputeTrackExtent();
-    EXPECT_EQ(run.m_trackExtent[0], 1e300) << "no lap selected";
-    EXPECT_EQ(run.m_trackExtent[3], -1e300);
-    run.m_laps[0].selected = 1;
+    EXPECT_EQ(run.GetTrackExtent()[0], 1e300) << "no lap selected";
+    EXPECT_EQ(run.GetTrackExtent()[3], -1e300);
+    run.GetRunData().laps[0].selected = 1;
     run.ComputeTrackExtent();
-    EXPECT_EQ(run.m_trackExtent[0], 6.0);
-    EXPECT_EQ(run.m_trackExtent[3], 10.0);
+    EXPECT_EQ(run.GetTrackExtent()[0], 6.0);
+    EXPECT_EQ(run.GetTrackExtent()[3], 10.0);
     run.CentreTrack();
-    EXPECT_EQ(run.m_track[5].x, -2.0);
-    EXPECT_EQ(run.m_track[5].y, 0.0);
+    EXPECT_EQ(run.GetTrack()[5].x, -2.0);
+    EXPECT_EQ(run.GetTrack()[5].y, 0.0);
 }
 
 TEST(PositionLog, LinesAndPaths) {
@@ -476,17 +476,17 @@ TEST(PositionLog, TrackFromTheLogBesideTheRunFile) {
         CQirGestioneTestZOZ run;
         LONG error = -1;
         ASSERT_TRUE(f.Open(run, f.Write(SpeedRun(5, std::vector<std::uint16_t>(1000, 0))), &error));
-        EXPECT_EQ(run.m_gpsMeasure, -1);
-        EXPECT_EQ(run.m_tracePresent, c.present ? 1 : 0);
+        EXPECT_EQ(run.GetGpsMeasure(), -1);
+        EXPECT_EQ(run.GetTracePresent(), c.present ? 1 : 0);
         if (!c.present) {
-            EXPECT_TRUE(run.m_track.empty());
-            EXPECT_NEAR(run.m_distance[100], 0.01, 1e-4) << "the standing vehicle's distance stays";
+            EXPECT_TRUE(run.GetTrack().empty());
+            EXPECT_NEAR(run.GetDistanceBuffer()[100], 0.01, 1e-4) << "the standing vehicle's distance stays";
             continue;
         }
-        ASSERT_EQ(run.m_track.size(), 101u);
-        EXPECT_NEAR(run.m_track[100].x - run.m_track[0].x, 50.0, 1e-9);
-        EXPECT_EQ(run.m_track[7].z, 0.0);
-        EXPECT_NEAR(run.m_distance[40], 20.0, 1e-3) << "5 m/s from the log's velocities";
+        ASSERT_EQ(run.GetTrack().size(), 101u);
+        EXPECT_NEAR(run.GetTrack()[100].x - run.GetTrack()[0].x, 50.0, 1e-9);
+        EXPECT_EQ(run.GetTrack()[7].z, 0.0);
+        EXPECT_NEAR(run.GetDistanceBuffer()[40], 20.0, 1e-3) << "5 m/s from the log's velocities";
     }
 }
 

@@ -28,9 +28,9 @@ TEST(GoldenFiles, OpenAndSaveLeaveThemByteForByte) {
         CQirGestioneTestZOZ run;
         LONG error = -1;
         ASSERT_TRUE(f.Open(run, path, &error));
-        EXPECT_EQ(run.m_changed, 0) << "nothing to correct";
-        EXPECT_EQ(run.m_header.version, version);
-        EXPECT_EQ(run.m_header.bestLapNumber, 2);
+        EXPECT_EQ(run.GetChanged(), 0) << "nothing to correct";
+        EXPECT_EQ(run.GetRunData().header.version, version);
+        EXPECT_EQ(run.GetRunData().header.bestLapNumber, 2);
         EXPECT_EQ(run.FormatLapTime(1), "00.00.980");
         EXPECT_EQ(rundatatest::RawOf(run, 0).front(), 1000);
         ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
@@ -42,7 +42,7 @@ TEST(GoldenFiles, OpenAndSaveLeaveThemByteForByte) {
         std::string built = f.Write(plan, "built.zoz");
         CQirGestioneTestZOZ fromBuilder;
         ASSERT_TRUE(f.Open(fromBuilder, built, &error));
-        SetZozText(fromBuilder.m_header.fileName, "run.zoz"); // the name the golden file carries
+        SetZozText(fromBuilder.GetRunData().header.fileName, "run.zoz"); // the name the golden file carries
         ASSERT_TRUE(fromBuilder.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
         EXPECT_TRUE(f.Read(built) == golden);
     }

@@ -70,7 +70,7 @@ struct OpenedRun {
     }
     std::vector<DWORD> Durations() const {
         std::vector<DWORD> out;
-        for (const tagZOZ_LAP& l : run.m_laps)
+        for (const tagZOZ_LAP& l : run.GetRunData().laps)
             out.push_back(l.duration);
         return out;
     }
@@ -80,8 +80,8 @@ struct OpenedRun {
 
 TEST(LapEdits, SpeedReferenceTakesOnlySpeedsAndKeepsTheOldOneOnFailure) {
     OpenedRun o(EditRun());
-    ASSERT_EQ(o.run.m_header.speedReference, 0);
-    ASSERT_NEAR(o.run.m_distance[10], 10.0, 1e-3);
+    ASSERT_EQ(o.run.GetRunData().header.speedReference, 0);
+    ASSERT_NEAR(o.run.GetDistanceBuffer()[10], 10.0, 1e-3);
     struct Case {
         int measure;
         BOOL ok;
@@ -96,15 +96,15 @@ TEST(LapEdits, SpeedReferenceTakesOnlySpeedsAndKeepsTheOldOneOnFailure) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.measure);
         EXPECT_EQ(o.run.SetSpeedReference(c.measure), c.ok);
-        EXPECT_EQ(o.run.m_header.speedReference, c.reference);
-        EXPECT_NEAR(o.run.m_distance[10], c.at10, 1e-3);
+        EXPECT_EQ(o.run.GetRunData().header.speedReference, c.reference);
+        EXPECT_NEAR(o.run.GetDistanceBuffer()[10], c.at10, 1e-3);
     }
     // A speed measure whose distance cannot be built (no values) is refused
     // and the distance of the old reference stays.
-    o.run.m_measures[2].sampleCount = 0;
+    o.run.GetRunData().measures[2].sampleCount = 0;
     EXPECT_FALSE(o.run.SetSpeedReference(2));
-    EXPECT_EQ(o.run.m_header.speedReference, 0);
-    EXPECT_NEAR(o.run.m_distance[10], 10.0, 1e-3);
+    EXPECT_EQ(o.run.GetRunData().header.speedReference, 0);
+    EXPECT_NEAR(o.run.GetDistanceBuffer()[10], 10.0, 1e-3);
 }
 
 TEST(LapEdits, MoveBeacon) {
@@ -118,9 +118,9 @@ TEST(LapEdits, MoveBeacon) {
         {"5 m forward at 10 m/s: 500 ms", nullptr, 5.0, 0, {4500, 3000, 2500}},
         {"5 m back", nullptr, -5.0, 0, {3500, 3000, 3500}},
         {"zero distance", nullptr, 0.0, 14, {4000, 3000, 3000}},
-        {"one lap", [](CQirGestioneTestZOZ& r) { r.m_laps.resize(1); }, 5.0, 15, {4000}},
+        {"one lap", [](CQirGestioneTestZOZ& r) { r.GetRunData().laps.resize(1); }, 5.0, 15, {4000}},
         {"no speed reference",
-         [](CQirGestioneTestZOZ& r) { r.m_header.speedReference = -1; },
+         [](CQirGestioneTestZOZ& r) { r.GetRunData().header.speedReference = -1; },
          5.0,
          16,
          {4000, 3000, 3000}},
@@ -135,15 +135,15 @@ TEST(LapEdits, MoveBeacon) {
         SCOPED_TRACE(c.what);
         OpenedRun o(EditRun());
         if (c.prepare) c.prepare(o.run);
-        o.run.m_changed = 0;
+        o.run.SetChanged(0);
         LONG error = -1;
         EXPECT_EQ(o.run.MoveBeacon(c.distance, &error), c.code == 0 ? TRUE : FALSE);
         EXPECT_EQ(error, c.code);
         EXPECT_EQ(o.Durations(), c.durations);
-        EXPECT_EQ(o.run.m_changed, c.code == 0 ? 1 : 0);
+        EXPECT_EQ(o.run.GetChanged(), c.code == 0 ? 1 : 0);
         if (c.code == 0) {
-            EXPECT_EQ(o.run.m_laps.back().start + o.run.m_laps.back().duration, o.run.m_header.totalTime);
-            EXPECT_EQ(o.run.m_header.fileLength, o.run.GetExpectedFileLength());
+            EXPECT_EQ(o.run.GetRunData().laps.back().start + o.run.GetRunData().laps.back().duration, o.run.GetRunData().header.totalTime);
+            EXPECT_EQ(o.run.GetRunData().header.fileLength, o.run.GetExpectedFileLength());
         }
     }
 }
@@ -208,10 +208,10 @@ TEST(LapEdits, SplitAndMergeLapsAreSavedInTheRunsOwnVersion) {
         // What the file holds now, as the next open reads it.
         CQirGestioneTestZOZ again;
         ASSERT_TRUE(o.folder.Open(again, o.path, &error)) << error;
-        EXPECT_EQ(again.m_header.version, 600);
+        EXPECT_EQ(again.GetRunData().header.version, 600);
         std::vector<DWORD> durations;
         std::vector<int> numbers, kinds;
-        for (const tagZOZ_LAP& l : again.m_laps) {
+        for (const tagZOZ_LAP& l : again.GetRunData().laps) {
             durations.push_back(l.duration);
             numbers.push_back(l.number);
             kinds.push_back(l.kind);
@@ -226,14 +226,14 @@ TEST(LapEdits, SplitAndMergeLapsAreSavedInTheRunsOwnVersion) {
     OpenedRun o(EditRun());
     LONG error = -1;
     ASSERT_TRUE(o.run.SplitLap(1, 2000, &error));
-    EXPECT_EQ(o.run.m_laps[1].splitMarks[0], 1000u);
-    EXPECT_EQ(o.run.m_laps[1].splitMarks[1], 0u);
-    EXPECT_EQ(o.run.m_laps[2].splitMarks[0], 500u);
+    EXPECT_EQ(o.run.GetRunData().laps[1].splitMarks[0], 1000u);
+    EXPECT_EQ(o.run.GetRunData().laps[1].splitMarks[1], 0u);
+    EXPECT_EQ(o.run.GetRunData().laps[2].splitMarks[0], 500u);
     // Merging them back puts the second part's marks behind the first's.
     ASSERT_TRUE(o.run.MergeLaps(1, &error));
-    EXPECT_EQ(o.run.m_laps[1].splitMarks[0], 1000u);
-    EXPECT_EQ(o.run.m_laps[1].splitMarks[1], 2500u);
-    EXPECT_EQ(o.run.m_laps[1].duration, 3000u);
+    EXPECT_EQ(o.run.GetRunData().laps[1].splitMarks[0], 1000u);
+    EXPECT_EQ(o.run.GetRunData().laps[1].splitMarks[1], 2500u);
+    EXPECT_EQ(o.run.GetRunData().laps[1].duration, 3000u);
 
     // Laps of two runs do not merge.
     RunFilePlan two = EditRun();
@@ -260,15 +260,15 @@ TEST(MathDefinitions, WrittenIntoTheMeasureRecordAndKeptBySaving) {
     EXPECT_FALSE(o.run.WriteMathDefinition(1, d)) << "a logger measure has no definition";
     EXPECT_FALSE(o.run.WriteMathDefinition(4, d));
     ASSERT_TRUE(o.run.WriteMathDefinition(3, d));
-    EXPECT_EQ(ZozText(o.run.m_measures[3].name), "Ratio");
-    EXPECT_EQ(o.run.m_measures[3].smoothingPasses, 2);
-    EXPECT_EQ(o.run.m_measures[3].sampleCount, 1000u);
+    EXPECT_EQ(ZozText(o.run.GetRunData().measures[3].name), "Ratio");
+    EXPECT_EQ(o.run.GetRunData().measures[3].smoothingPasses, 2);
+    EXPECT_EQ(o.run.GetRunData().measures[3].sampleCount, 1000u);
 
     // A new rate: as many values as the run lasts at it, every measure processed again.
     d.frequencyCode = 2; // 10 per second
     d.formula = "[Ramp]*2";
     ASSERT_TRUE(o.run.ReplaceMathChannel(d));
-    EXPECT_EQ(o.run.m_measures[3].sampleCount, 100u);
+    EXPECT_EQ(o.run.GetRunData().measures[3].sampleCount, 100u);
     EXPECT_EQ(o.run.GetConvertedCount(3), 100u);
     EXPECT_FLOAT_EQ(o.run.GetConvertedValues(1)[250], 250.0f) << "the logger measures are converted again";
     d.name = "Unknown";
@@ -278,8 +278,8 @@ TEST(MathDefinitions, WrittenIntoTheMeasureRecordAndKeptBySaving) {
     ASSERT_TRUE(o.run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion)) << error;
     CQirGestioneTestZOZ again;
     ASSERT_TRUE(o.folder.Open(again, o.path, &error)) << error;
-    EXPECT_EQ(ZozText(again.m_measures[3].name), "Ratio");
-    EXPECT_EQ(ZozText(again.m_measures[3].formula), "[Ramp]*2");
-    EXPECT_EQ(again.m_measures[3].frequencyCode, 2);
-    EXPECT_EQ(again.m_measures[3].sampleCount, 100u);
+    EXPECT_EQ(ZozText(again.GetRunData().measures[3].name), "Ratio");
+    EXPECT_EQ(ZozText(again.GetRunData().measures[3].formula), "[Ramp]*2");
+    EXPECT_EQ(again.GetRunData().measures[3].frequencyCode, 2);
+    EXPECT_EQ(again.GetRunData().measures[3].sampleCount, 100u);
 }

@@ -68,8 +68,8 @@ struct OpenedRun {
 TEST(LapQueries, DistanceAndTimeAtAPoint) {
     OpenedRun o(QueryRun());
     CQirGestioneTestZOZ& run = o.run;
-    ASSERT_EQ(run.m_laps.size(), 3u);
-    ASSERT_EQ(run.m_laps[1].start, 4000u);
+    ASSERT_EQ(run.GetRunData().laps.size(), 3u);
+    ASSERT_EQ(run.GetRunData().laps[1].start, 4000u);
     double d = -1;
     DWORD t = 0;
     struct DistanceCase {
@@ -204,7 +204,7 @@ TEST(LapQueries, TrackPointsAndCoordinates) {
         tagTRACK_POSITION p;
         p.x = x;
         p.y = y;
-        run.m_track.push_back(p);
+        run.GetTrack().push_back(p);
     }
     struct Case {
         double x, y;
@@ -227,7 +227,7 @@ TEST(LapQueries, TrackPointsAndCoordinates) {
     double along = 0;
     EXPECT_FALSE(run.GetPositionOnTrackLine(0, 0, 1, 1, &along)) << "one point is no line";
     EXPECT_FALSE(run.GetPositionOnTrackLine(0, 4, 1, 1, &along));
-    run.m_track.resize(1);
+    run.GetTrack().resize(1);
     EXPECT_FALSE(run.FindNearestTrackPoints(0, 0, nullptr, nullptr));
 
     // Spherical coordinates there and back; a quarter turn about x takes y to z.
@@ -241,11 +241,11 @@ TEST(LapQueries, TrackPointsAndCoordinates) {
     p.x = 1.0;
     p.y = 2.0;
     p.z = 0.0;
-    run.m_track = {p};
+    run.GetTrack() = {p};
     run.RotateTrackAboutX(std::acos(-1.0) / 2);
-    EXPECT_NEAR(run.m_track[0].x, 1.0, 1e-7);
-    EXPECT_NEAR(run.m_track[0].y, 0.0, 1e-6);
-    EXPECT_NEAR(run.m_track[0].z, 2.0, 1e-6);
+    EXPECT_NEAR(run.GetTrack()[0].x, 1.0, 1e-7);
+    EXPECT_NEAR(run.GetTrack()[0].y, 0.0, 1e-6);
+    EXPECT_NEAR(run.GetTrack()[0].z, 2.0, 1e-6);
 }
 
 TEST(MeasureEdits, DeleteAndInsertKeepTheOthersAndSaveToAFileThatOpens) {
@@ -272,7 +272,7 @@ TEST(MeasureEdits, DeleteAndInsertKeepTheOthersAndSaveToAFileThatOpens) {
         {"insert a logger measure",
          600,
          [](CQirGestioneTestZOZ& r) {
-             tagZOZ_MEASURE m = r.m_measures[2];
+             tagZOZ_MEASURE m = r.GetRunData().measures[2];
              SetZozText(m.name, "New");
              return r.InsertMeasure(1, m, TRUE);
          },
@@ -302,18 +302,18 @@ TEST(MeasureEdits, DeleteAndInsertKeepTheOthersAndSaveToAFileThatOpens) {
         CQirGestioneTestZOZ again;
         ASSERT_TRUE(o.folder.Open(again, o.path, &error)) << error;
         std::vector<std::string> names;
-        for (const tagZOZ_MEASURE& m : again.m_measures)
+        for (const tagZOZ_MEASURE& m : again.GetRunData().measures)
             names.push_back(ZozText(m.name));
         EXPECT_EQ(names, c.names);
-        EXPECT_EQ(again.m_header.loggerMeasureCount, c.loggers);
+        EXPECT_EQ(again.GetRunData().header.loggerMeasureCount, c.loggers);
         std::vector<std::uint16_t> fifth;
         for (int i = 0; i < c.loggers; ++i)
             fifth.push_back(RawOf(again, i).at(5));
         EXPECT_EQ(fifth, c.firstRaw);
-        EXPECT_EQ(again.m_laps.size(), 3u);
-        const int reference = again.m_header.speedReference;
+        EXPECT_EQ(again.GetRunData().laps.size(), 3u);
+        const int reference = again.GetRunData().header.speedReference;
         if (reference >= 0) {
-            EXPECT_EQ(ZozText(again.m_measures[static_cast<std::size_t>(reference)].name), "Speed");
+            EXPECT_EQ(ZozText(again.GetRunData().measures[static_cast<std::size_t>(reference)].name), "Speed");
         }
     }
 
@@ -330,7 +330,7 @@ TEST(MeasureEdits, DeleteAndInsertKeepTheOthersAndSaveToAFileThatOpens) {
     // Version 500 keeps its samples in the older logger's image: its logger
     // measures stay as read.
     OpenedRun older(testsupport::SmallRun(500));
-    ASSERT_GE(older.run.m_header.loggerMeasureCount, 2);
+    ASSERT_GE(older.run.GetRunData().header.loggerMeasureCount, 2);
     EXPECT_FALSE(older.run.DeleteMeasure(0));
-    EXPECT_FALSE(older.run.InsertMeasure(0, older.run.m_measures[0], TRUE));
+    EXPECT_FALSE(older.run.InsertMeasure(0, older.run.GetRunData().measures[0], TRUE));
 }

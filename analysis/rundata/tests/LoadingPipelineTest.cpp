@@ -114,7 +114,7 @@ TEST_F(LoadingPipeline, ConvertsThroughTheDatabaseAndCalibratesOnce) {
         }
         EXPECT_EQ(run.ConvertMeasure(1, FALSE, FALSE), c.withDatabase ? TRUE : FALSE);
         EXPECT_FALSE(run.ConvertMeasure(4, FALSE, FALSE)) << "no such logger measure";
-        EXPECT_FALSE(run.m_distance.empty()) << "the speed reference gives the distance";
+        EXPECT_FALSE(run.GetDistanceBuffer().empty()) << "the speed reference gives the distance";
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(LoadingPipeline, FahrenheitCompensationAndRawMode) {
     EXPECT_FLOAT_EQ(ValuesOf(raw, 0)[5], 360.0f) << "raw numbers";
     EXPECT_FLOAT_EQ(ValuesOf(raw, 1)[5], 601.0f) << "raw number, then the measure's calibration";
     EXPECT_FLOAT_EQ(ValuesOf(raw, 3)[5], 1000.0f) << "no compensation";
-    EXPECT_TRUE(raw.m_distance.empty()) << "no distance from raw numbers";
+    EXPECT_TRUE(raw.GetDistanceBuffer().empty()) << "no distance from raw numbers";
 }
 
 // Runs opened one after another share the configuration's rows and tables:
@@ -173,7 +173,7 @@ TEST_F(LoadingPipeline, CompensationLeavesTheColdJunctionAndNeedsOne) {
     WORD* cj = run.GetRawSamples(2);
     for (std::size_t j = 0; j < kSamples; ++j)
         cj[j] = static_cast<WORD>(2300 + (j * 37) % 50);
-    run.m_measures[2].smoothingPasses = 2;
+    run.GetRunData().measures[2].smoothingPasses = 2;
     ASSERT_TRUE(run.ProcessMeasure(2, FALSE, FALSE));
     const std::vector<float> junction = ValuesOf(run, 2);
     ASSERT_TRUE(run.ProcessMeasure(3, FALSE, FALSE));
@@ -201,7 +201,7 @@ TEST_F(LoadingPipeline, CompensationTakesTheJunctionSampleAtTheSameTime) {
     // The thermocouple every 10 ms; the junction every 10, 125, 20, 2 and 1 ms.
     for (SHORT code : {5, 12, 4, 7, 8}) {
         SCOPED_TRACE(code);
-        run.m_measures[2].frequencyCode = code;
+        run.GetRunData().measures[2].frequencyCode = code;
         const std::uint64_t junctionPeriod = static_cast<std::uint64_t>(ZozSamplePeriodMs(code));
         ASSERT_TRUE(run.ProcessMeasure(3, FALSE, FALSE));
         const std::vector<float> thermocouple = ValuesOf(run, 3);
@@ -229,12 +229,12 @@ TEST_F(LoadingPipeline, MathChannelsAreComputedOrZeroed) {
     Open(run, plan, true);
     EXPECT_FALSE(run.GetMath().GetDefinitions().empty()) << "definitions loaded while opening";
 
-    SetZozText(run.m_measures[2].formula, "Speed * 2 + Oil / 4");
+    SetZozText(run.GetRunData().measures[2].formula, "Speed * 2 + Oil / 4");
     ASSERT_TRUE(run.ProcessMeasure(2, FALSE, FALSE));
     const float oil = ValuesOf(run, 1)[3];
     EXPECT_NEAR(ValuesOf(run, 2)[3], 72.0f + oil / 4.0f, 1e-3f);
 
-    SetZozText(run.m_measures[2].formula, "Speed *");
+    SetZozText(run.GetRunData().measures[2].formula, "Speed *");
     EXPECT_FALSE(run.ProcessMeasure(2, FALSE, FALSE));
     EXPECT_EQ(ValuesOf(run, 2), std::vector<float>(kSamples, 0.0f)) << "a failing formula gives zeros";
     EXPECT_EQ(run.ComputeMathChannel(1), 0) << "a logger measure is no math channel";
@@ -313,15 +313,15 @@ TEST(BestLapSearch, TwoStagesOverRunsAndLaps) {
             lap.duration = l.duration;
             lap.lapTime = l.lapTime;
             lap.enabled = l.enabled;
-            run.m_laps.push_back(lap);
+            run.GetRunData().laps.push_back(lap);
         }
-        run.m_runs.assign(c.runs.size(), tagZOZ_RUN());
+        run.GetRunData().runs.assign(c.runs.size(), tagZOZ_RUN());
         for (std::size_t r = 0; r < c.runs.size(); ++r)
-            run.m_runs[r].runId = c.runs[r];
-        run.m_runSummaries.assign(c.runs.size(), tagRUN_SUMMARY());
+            run.GetRunData().runs[r].runId = c.runs[r];
+        run.GetRunSummaries().assign(c.runs.size(), tagRUN_SUMMARY());
         EXPECT_EQ(run.FindBestLap(), c.best);
-        EXPECT_EQ(run.m_header.bestLapNumber, c.bestNumber);
-        EXPECT_EQ(run.m_header.bestLapRunId, c.bestRunId);
-        EXPECT_EQ(run.m_runHeader.fastestLapNumber, c.fastestNumber);
+        EXPECT_EQ(run.GetRunData().header.bestLapNumber, c.bestNumber);
+        EXPECT_EQ(run.GetRunData().header.bestLapRunId, c.bestRunId);
+        EXPECT_EQ(run.GetRunData().runHeader.fastestLapNumber, c.fastestNumber);
     }
 }

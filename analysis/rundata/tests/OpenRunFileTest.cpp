@@ -32,54 +32,54 @@ TEST(OpenRunFile, EveryVersionOpensWithTheLayoutsValues) {
         LONG error = -1;
         ASSERT_TRUE(f.Open(run, path, &error));
         EXPECT_EQ(error, 0);
-        EXPECT_EQ(run.m_loaded, 1);
-        EXPECT_EQ(run.m_header.version, version <= 320 ? 451 : version);
-        ASSERT_EQ(run.m_header.measureCount, 2);
-        ASSERT_EQ(run.m_header.lapCount, 3);
-        EXPECT_EQ(ZozText(run.m_measures[0].name), "RPM");
-        EXPECT_EQ(ZozText(run.m_measures[1].unit), "km/h");
-        EXPECT_EQ(run.m_measures[0].sampleCount, 300u);
-        EXPECT_EQ(run.m_measures[1].sampleCount, 150u);
+        EXPECT_EQ(run.GetLoaded(), 1);
+        EXPECT_EQ(run.GetRunData().header.version, version <= 320 ? 451 : version);
+        ASSERT_EQ(run.GetRunData().header.measureCount, 2);
+        ASSERT_EQ(run.GetRunData().header.lapCount, 3);
+        EXPECT_EQ(ZozText(run.GetRunData().measures[0].name), "RPM");
+        EXPECT_EQ(ZozText(run.GetRunData().measures[1].unit), "km/h");
+        EXPECT_EQ(run.GetRunData().measures[0].sampleCount, 300u);
+        EXPECT_EQ(run.GetRunData().measures[1].sampleCount, 150u);
         EXPECT_EQ(run.GetTestName(), "Test A");
-        EXPECT_EQ(ZozText(run.m_testInfo.track), "Track A");
-        EXPECT_EQ(ZozText(run.m_header.fileName), "run.zoz");
+        EXPECT_EQ(ZozText(run.GetRunData().testInfo.track), "Track A");
+        EXPECT_EQ(ZozText(run.GetRunData().header.fileName), "run.zoz");
         // Laps: starts rebuilt, lap time 0 replaced by the duration, run ids from 1.
         const DWORD starts[3] = {0, 1000, 1980};
         const DWORD times[3] = {1000, 980, 1020};
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(run.m_laps[i].start, starts[i]);
-            EXPECT_EQ(run.m_laps[i].lapTime, times[i]);
-            EXPECT_EQ(run.m_laps[i].number, i + 1);
-            EXPECT_EQ(run.m_laps[i].runId, 1);
+            EXPECT_EQ(run.GetRunData().laps[i].start, starts[i]);
+            EXPECT_EQ(run.GetRunData().laps[i].lapTime, times[i]);
+            EXPECT_EQ(run.GetRunData().laps[i].number, i + 1);
+            EXPECT_EQ(run.GetRunData().laps[i].runId, 1);
         }
-        EXPECT_EQ(run.m_laps[1].splitMarks[0], 400u);
-        ASSERT_EQ(run.m_runs.size(), 1u);
-        EXPECT_EQ(run.m_runs[0].runId, 1);
-        EXPECT_EQ(run.m_runHeader.runCount, 1);
+        EXPECT_EQ(run.GetRunData().laps[1].splitMarks[0], 400u);
+        ASSERT_EQ(run.GetRunData().runs.size(), 1u);
+        EXPECT_EQ(run.GetRunData().runs[0].runId, 1);
+        EXPECT_EQ(run.GetRunData().runHeader.runCount, 1);
         // Best lap: the shortest marker lap, lap 2 of run 1.
-        EXPECT_EQ(run.m_header.bestLapNumber, 2);
-        EXPECT_EQ(run.m_header.bestLapDuration, 980u);
-        EXPECT_EQ(run.m_header.speedReference, 1);
-        EXPECT_EQ(run.m_header.totalTime, 3000u);
+        EXPECT_EQ(run.GetRunData().header.bestLapNumber, 2);
+        EXPECT_EQ(run.GetRunData().header.bestLapDuration, 980u);
+        EXPECT_EQ(run.GetRunData().header.speedReference, 1);
+        EXPECT_EQ(run.GetRunData().header.totalTime, 3000u);
         // Versions up to 320 hold values, encoded back into the same raw samples.
         EXPECT_EQ(rundatatest::RawOf(run, 0), Words(plan.measures[0].samples));
         EXPECT_EQ(rundatatest::RawOf(run, 1), Words(plan.measures[1].samples));
         if (version >= 600) {
-            EXPECT_EQ(ZozText(run.m_runs[0].name), "Run 1");
-            EXPECT_FLOAT_EQ(run.m_runs[0].tempAir, 21.5f);
-            EXPECT_EQ(run.m_ccs.size(), 1u);
-            EXPECT_EQ(run.m_lapExts[2].histogramShown, 1u);
+            EXPECT_EQ(ZozText(run.GetRunData().runs[0].name), "Run 1");
+            EXPECT_FLOAT_EQ(run.GetRunData().runs[0].tempAir, 21.5f);
+            EXPECT_EQ(run.GetRunData().ccs.size(), 1u);
+            EXPECT_EQ(run.GetRunData().lapExts[2].histogramShown, 1u);
         }
         if (version >= 450) {
-            EXPECT_EQ(run.m_runFlag, 1);
+            EXPECT_EQ(run.GetRunFlag(), 1);
         }
         if (version == 550) {
-            EXPECT_EQ(run.m_trailingDataLength, 300);
+            EXPECT_EQ(run.GetTrailingDataLength(), 300);
         }
-        EXPECT_EQ(run.m_changed, 1) << "no lap was selected: the best lap is selected";
-        EXPECT_EQ(run.m_laps[1].selected, 1u);
-        EXPECT_EQ(run.m_displayedLaps[0].used, 1);
-        EXPECT_EQ(run.m_displayedLaps[0].lapIndex, 1);
+        EXPECT_EQ(run.GetChanged(), 1) << "no lap was selected: the best lap is selected";
+        EXPECT_EQ(run.GetRunData().laps[1].selected, 1u);
+        EXPECT_EQ(run.GetDisplayedLaps()[0].used, 1);
+        EXPECT_EQ(run.GetDisplayedLaps()[0].lapIndex, 1);
     }
 }
 
@@ -114,7 +114,7 @@ TEST(OpenRunFile, ValidationFailuresGiveTheirOwnCodes) {
         LONG error = 0;
         EXPECT_FALSE(f.Open(run, f.Write(plan, c.name), &error));
         EXPECT_EQ(error, c.code);
-        EXPECT_EQ(run.m_loaded, 0);
+        EXPECT_EQ(run.GetLoaded(), 0);
     }
 
     RunFolder f;
@@ -234,9 +234,9 @@ TEST(OpenRunFile, HeadersOnlyWithoutProcessing) {
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, f.Write(SmallRun(600)), &error, FALSE));
     EXPECT_EQ(error, 0);
-    EXPECT_EQ(run.m_loaded, 0);
-    EXPECT_TRUE(run.m_laps.empty());
-    EXPECT_TRUE(run.m_rawSamples.empty());
+    EXPECT_EQ(run.GetLoaded(), 0);
+    EXPECT_TRUE(run.GetRunData().laps.empty());
+    EXPECT_TRUE(run.GetRunData().rawSamples.empty());
     EXPECT_EQ(run.GetTestName(), "Test A");
     EXPECT_TRUE(run.GetOpeningSteps().empty());
 }
@@ -248,7 +248,7 @@ TEST(OpenRunFile, PreReadThenReadGivesTheSameRun) {
     LONG error = -1;
     ASSERT_TRUE(run.OpenRunFile(f.Write(plan), TRUE, TRUE, FALSE, &error, f.units));
     EXPECT_EQ(rundatatest::RawOf(run, 1), Words(plan.measures[1].samples));
-    EXPECT_EQ(run.m_runs.size(), 1u);
+    EXPECT_EQ(run.GetRunData().runs.size(), 1u);
 }
 
 TEST(OpenRunFile, LaterStepsRunInOrder) {
@@ -272,8 +272,8 @@ TEST(OpenRunFile, LaterStepsRunInOrder) {
     // The steps did their work: samples converted, definition files made.
     EXPECT_EQ(run.GetConvertedValues(0)[7], static_cast<float>(plan.measures[0].samples[7]));
     EXPECT_TRUE(platform::PathIsFile(CQirGestioneMath::GetMathChannelPath("Qir_KXMATH_2.QMC")));
-    EXPECT_EQ(run.m_header.mathChannelCount, 1);
-    EXPECT_EQ(run.m_measures[2].kind, 4) << "a measure without sensor type";
+    EXPECT_EQ(run.GetRunData().header.mathChannelCount, 1);
+    EXPECT_EQ(run.GetRunData().measures[2].kind, 4) << "a measure without sensor type";
     ASSERT_NE(run.GetConvertedValues(2), nullptr);
     EXPECT_EQ(run.GetConvertedValues(2) - run.GetConvertedValues(0), 450);
 }
@@ -312,19 +312,19 @@ TEST(ErrorTexts, EveryCodeHasItsKeyAndText) {
 
 TEST(RunTexts, LapTimeAndTestName) {
     CQirGestioneTestZOZ run;
-    run.m_laps.resize(4);
-    run.m_laps[0].lapTime = 3723004;
-    run.m_laps[1].lapTime = 59999;
-    run.m_laps[2].lapTime = 3600000;
-    run.m_laps[3].lapTime = 0;
+    run.GetRunData().laps.resize(4);
+    run.GetRunData().laps[0].lapTime = 3723004;
+    run.GetRunData().laps[1].lapTime = 59999;
+    run.GetRunData().laps[2].lapTime = 3600000;
+    run.GetRunData().laps[3].lapTime = 0;
     EXPECT_EQ(run.FormatLapTime(0), "01.02.03.004");
     EXPECT_EQ(run.FormatLapTime(1), "00.59.999");
     EXPECT_EQ(run.FormatLapTime(2), "01.00.00.000");
     EXPECT_EQ(run.FormatLapTime(3), "00.00.000");
     EXPECT_EQ(run.FormatLapTime(4), "");
 
-    run.m_testInfo.testName.fill('t'); // 40 characters without terminator
+    run.GetRunData().testInfo.testName.fill('t'); // 40 characters without terminator
     EXPECT_EQ(run.GetTestName(), std::string(39, 't'));
-    SetZozText(run.m_testInfo.testName, "Short");
+    SetZozText(run.GetRunData().testInfo.testName, "Short");
     EXPECT_EQ(run.GetTestName(), "Short");
 }

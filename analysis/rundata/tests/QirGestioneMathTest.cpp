@@ -318,27 +318,27 @@ TEST(QirGestioneMath, DamagedFilesNeverBreakTheLists) {
 // The run-data object's measures seen through the adapter.
 TEST(QirGestioneMath, ComputesAMathChannelOfARunFile) {
     CQirGestioneTestZOZ zoz;
-    zoz.m_measures.resize(3);
-    zoz.m_timing.resize(3);
-    SetZozText(zoz.m_measures[0].name, "RPM");
-    SetZozText(zoz.m_measures[1].name, "Speed");
-    SetZozText(zoz.m_measures[2].name, "Ratio");
-    SetZozText(zoz.m_measures[2].formula, "RPM / Speed");
+    zoz.GetRunData().measures.resize(3);
+    zoz.GetMeasureTiming().resize(3);
+    SetZozText(zoz.GetRunData().measures[0].name, "RPM");
+    SetZozText(zoz.GetRunData().measures[1].name, "Speed");
+    SetZozText(zoz.GetRunData().measures[2].name, "Ratio");
+    SetZozText(zoz.GetRunData().measures[2].formula, "RPM / Speed");
     const DWORD counts[] = {8, 4, 8};
     const SHORT periods[] = {10, 20, 10};
     std::size_t offset = 0;
     for (int i = 0; i < 3; ++i) {
-        zoz.m_measures[i].sampleCount = counts[i];
-        zoz.m_timing[i].periodMs = periods[i];
-        zoz.m_convertedOffsets.push_back(offset);
+        zoz.GetRunData().measures[i].sampleCount = counts[i];
+        zoz.GetMeasureTiming()[i].periodMs = periods[i];
+        zoz.GetConvertedOffsets().push_back(offset);
         offset += counts[i];
     }
     // The math channel's stored count runs past the buffer: only what is there is written.
-    zoz.m_measures[2].sampleCount = 50;
-    zoz.m_converted = {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 10, 20,
+    zoz.GetRunData().measures[2].sampleCount = 50;
+    zoz.GetConvertedBuffer() = {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 10, 20,
                        40,   80,   0,    0,    0,    0,    0,    0,    0,  0};
-    zoz.m_laps.resize(1);
-    zoz.m_laps[0].duration = 80;
+    zoz.GetRunData().laps.resize(1);
+    zoz.GetRunData().laps[0].duration = 80;
 
     CQirMathZozRun view(zoz);
     EXPECT_EQ(view.GetSampleCount(2), 8u);

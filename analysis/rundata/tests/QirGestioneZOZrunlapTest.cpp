@@ -26,7 +26,7 @@ struct LapPlan {
 
 // A loaded run in memory: laps of one or more runs, each lap as long as its lap time.
 void Fill(CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& laps, const std::vector<SHORT>& runIds) {
-    run.m_laps.clear();
+    run.GetRunData().laps.clear();
     DWORD start = 0;
     for (const LapPlan& s : laps) {
         tagZOZ_LAP lap;
@@ -40,16 +40,16 @@ void Fill(CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& laps, const st
         for (std::size_t k = 0; k < s.marks.size(); ++k)
             lap.splitMarks[k] = s.marks[k];
         start += s.lapTime;
-        run.m_laps.push_back(lap);
+        run.GetRunData().laps.push_back(lap);
     }
-    run.m_lapExts.assign(laps.size(), tagZOZ_LAP_EXT());
-    run.m_header.lapCount = static_cast<SHORT>(laps.size());
-    run.m_runs.assign(runIds.size(), tagZOZ_RUN());
+    run.GetRunData().lapExts.assign(laps.size(), tagZOZ_LAP_EXT());
+    run.GetRunData().header.lapCount = static_cast<SHORT>(laps.size());
+    run.GetRunData().runs.assign(runIds.size(), tagZOZ_RUN());
     for (std::size_t i = 0; i < runIds.size(); ++i)
-        run.m_runs[i].runId = runIds[i];
-    run.m_runSummaries.assign(runIds.size(), tagRUN_SUMMARY());
-    run.m_runHeader.runCount = static_cast<WORD>(runIds.size());
-    run.m_loaded = 1;
+        run.GetRunData().runs[i].runId = runIds[i];
+    run.GetRunSummaries().assign(runIds.size(), tagRUN_SUMMARY());
+    run.GetRunData().runHeader.runCount = static_cast<WORD>(runIds.size());
+    run.SetLoaded(1);
 }
 
 // Pads a list of expected values to the eleven positions.
@@ -365,7 +365,7 @@ TEST(LapSplitEngine, RefusesWithoutLoadedRunOrRuns) {
     CQirGestioneZOZrunlap run;
     Fill(run, {{1, 1, 60000, {20000}}}, {1});
     ASSERT_EQ(run.BuildSplitTables(), 2);
-    run.m_runs.clear();
+    run.GetRunData().runs.clear();
     EXPECT_EQ(run.BuildSplitTables(), -3);
     EXPECT_TRUE(run.m_lapSplits.empty()) << "tables of the earlier state are dropped";
     EXPECT_EQ(run.GetLapSplitValue(0, 0, FALSE, FALSE), -1.0f);
@@ -373,7 +373,7 @@ TEST(LapSplitEngine, RefusesWithoutLoadedRunOrRuns) {
 
     Fill(run, {{1, 1, 60000, {20000}}}, {1});
     ASSERT_EQ(run.BuildSplitTables(), 2);
-    run.m_loaded = 0;
+    run.SetLoaded(0);
     EXPECT_EQ(run.BuildSplitTables(), -2);
     EXPECT_TRUE(run.m_lapSplits.empty());
     EXPECT_TRUE(run.m_bestSplits.empty());
@@ -445,7 +445,7 @@ TEST(LapSplitEngine, DifferencesToTheReferenceLap) {
         CQirGestioneZOZrunlap run;
         Fill(run, c.laps, {1});
         ASSERT_GE(run.BuildSplitTables(), 0);
-        EXPECT_EQ(run.m_runSummaries[0].fastestLapIndex, 0);
+        EXPECT_EQ(run.GetRunSummaries()[0].fastestLapIndex, 0);
         EXPECT_EQ(run.GetRunRollingFlag(0), c.rollingFlag);
         for (const Expect& e : c.expects) {
             SCOPED_TRACE(testing::Message()
@@ -500,13 +500,13 @@ TEST(LapSplitEngine, EnablingAndDisablingALapRebuildsEverything) {
     ASSERT_EQ(run.BuildSplitTables(), 3);
     EXPECT_FLOAT_EQ(run.GetIdealLapTime(0), 45.0f);
     EXPECT_FLOAT_EQ(run.GetRollingBestLapTime(0), 42.0f);
-    EXPECT_EQ(run.m_runSummaries[0].fastestLapIndex, 0);
+    EXPECT_EQ(run.GetRunSummaries()[0].fastestLapIndex, 0);
     EXPECT_FLOAT_EQ(run.GetLapSplitValue(2, 0, FALSE, TRUE), 8.0f - 40.0f);
     for (int k = 0; k < kPositions; ++k)
         EXPECT_EQ(run.GetLapSplitValue(1, k, FALSE, FALSE), -1.0f);
 
     EXPECT_TRUE(run.EnableLap(1, TRUE));
-    EXPECT_EQ(run.m_changed, 1);
+    EXPECT_EQ(run.GetChanged(), 1);
     EXPECT_FLOAT_EQ(run.GetLapSplitValue(1, 0, FALSE, FALSE), 5.0f);
     // best splits 5 (lap 2), 10 (lap 1), 27 (lap 5)
     EXPECT_FLOAT_EQ(run.GetIdealLapTime(0), 42.0f);
@@ -518,14 +518,14 @@ TEST(LapSplitEngine, EnablingAndDisablingALapRebuildsEverything) {
     EXPECT_EQ(run.GetRollingBestFirstLap(0), 0);
     EXPECT_EQ(run.GetRollingBestLastLap(0), 1);
     // lap 2 (45 s) is now the reference: lap 1 gives 40 - 5 and cumulative 50 - 45
-    EXPECT_EQ(run.m_runSummaries[0].fastestLapIndex, 1);
+    EXPECT_EQ(run.GetRunSummaries()[0].fastestLapIndex, 1);
     EXPECT_FLOAT_EQ(run.GetLapSplitValue(0, 0, FALSE, TRUE), 35.0f);
     EXPECT_FLOAT_EQ(run.GetLapSplitValue(0, 1, TRUE, TRUE), 5.0f);
 
     EXPECT_TRUE(run.EnableLap(1, FALSE));
     EXPECT_FLOAT_EQ(run.GetIdealLapTime(0), 45.0f);
     EXPECT_FLOAT_EQ(run.GetRollingBestLapTime(0), 42.0f);
-    EXPECT_EQ(run.m_runSummaries[0].fastestLapIndex, 0);
+    EXPECT_EQ(run.GetRunSummaries()[0].fastestLapIndex, 0);
     EXPECT_EQ(run.GetLapSplitValue(1, 0, FALSE, FALSE), -1.0f);
     EXPECT_EQ(run.GetLapSplitValue(1, 0, FALSE, TRUE), 0.0f);
     EXPECT_FLOAT_EQ(run.GetLapSplitValue(0, 0, FALSE, TRUE), 0.0f);
@@ -555,9 +555,9 @@ TEST(LapSplitEngine, RefusedDisableStillRebuilds) {
     EXPECT_EQ(run.GetLapSplitValue(0, 0, FALSE, FALSE), -1.0f);
     EXPECT_FLOAT_EQ(run.GetIdealLapTime(0), 58.0f); // 21 + 37
     // A change the tables have not seen yet, then a refused disable of the last lap.
-    run.m_laps[1].splitMarks[0] = 25000;
+    run.GetRunData().laps[1].splitMarks[0] = 25000;
     EXPECT_FALSE(run.EnableLap(1, FALSE));
-    EXPECT_EQ(run.m_laps[1].enabled, 1);
+    EXPECT_EQ(run.GetRunData().laps[1].enabled, 1);
     EXPECT_FLOAT_EQ(run.GetLapSplitValue(1, 0, FALSE, FALSE), 25.0f);
     EXPECT_FLOAT_EQ(run.GetIdealLapTime(0), 58.0f);
 }
@@ -578,15 +578,15 @@ TEST(LapSplitEngine, SetLapSplitMarksCleansAndRebuilds) {
         SCOPED_TRACE(c.in[0]);
         CQirGestioneZOZrunlap run;
         Fill(run, {{1, 1, 60000, {}}, {1, 2, 60000, {}}}, {1});
-        run.m_laps[1].splitMarks[7] = 65000; // past the lap: no split
+        run.GetRunData().laps[1].splitMarks[7] = 65000; // past the lap: no split
         ASSERT_EQ(run.BuildSplitTables(), 0);
         std::array<DWORD, 5> marks = c.in;
         EXPECT_TRUE(run.SetLapSplitMarks(1, marks.data()));
         EXPECT_EQ(marks, c.out);
         for (std::size_t k = 0; k < 5; ++k)
-            EXPECT_EQ(run.m_laps[1].splitMarks[k], c.out[k]);
-        EXPECT_EQ(run.m_laps[1].splitMarks[7], 65000u) << "marks 5 to 9 are kept";
-        EXPECT_EQ(run.m_changed, 1);
+            EXPECT_EQ(run.GetRunData().laps[1].splitMarks[k], c.out[k]);
+        EXPECT_EQ(run.GetRunData().laps[1].splitMarks[7], 65000u) << "marks 5 to 9 are kept";
+        EXPECT_EQ(run.GetChanged(), 1);
         // The tables follow the new marks: the first sector is the first mark.
         const float first = c.out[0] ? static_cast<float>(c.out[0]) / 1000.0f : -1.0f;
         EXPECT_FLOAT_EQ(run.GetLapSplitValue(1, 0, FALSE, FALSE), first);
@@ -596,7 +596,7 @@ TEST(LapSplitEngine, SetLapSplitMarksCleansAndRebuilds) {
     DWORD marks[5] = {1, 2, 3, 4, 5};
     EXPECT_FALSE(run.SetLapSplitMarks(1, marks));
     EXPECT_FALSE(run.SetLapSplitMarks(0, nullptr));
-    EXPECT_EQ(run.m_changed, 0);
+    EXPECT_EQ(run.GetChanged(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -686,10 +686,10 @@ TEST(LapSplitEngine, LoadRunBuildsTablesAndRunTimes) {
     LONG error = -1;
     ASSERT_TRUE(run.LoadRun(path, TRUE, FALSE, FALSE, &error, folder.units)) << error;
     EXPECT_EQ(error, 0);
-    ASSERT_EQ(run.m_runSummaries.size(), 3u);
-    EXPECT_EQ(run.m_runSummaries[0].totalTime, 70000u + 66000u + 68000u);
-    EXPECT_EQ(run.m_runSummaries[1].totalTime, 65000u);
-    EXPECT_EQ(run.m_runSummaries[2].totalTime, 0u);
+    ASSERT_EQ(run.GetRunSummaries().size(), 3u);
+    EXPECT_EQ(run.GetRunSummaries()[0].totalTime, 70000u + 66000u + 68000u);
+    EXPECT_EQ(run.GetRunSummaries()[1].totalTime, 65000u);
+    EXPECT_EQ(run.GetRunSummaries()[2].totalTime, 0u);
     EXPECT_EQ(run.GetRunSplitCount(0), 3u);
     EXPECT_FLOAT_EQ(run.GetIdealLapTime(0), 62.0f);       // 19 + 23 + 20
     EXPECT_FLOAT_EQ(run.GetRollingBestLapTime(0), 63.0f); // 24 + 20 + 19
@@ -701,7 +701,7 @@ TEST(LapSplitEngine, LoadRunBuildsTablesAndRunTimes) {
 
     // Headers only: nothing is loaded, so no tables.
     EXPECT_TRUE(run.LoadRun(path, FALSE, FALSE, FALSE, &error, folder.units));
-    EXPECT_EQ(run.m_loaded, 0);
+    EXPECT_EQ(run.GetLoaded(), 0);
     EXPECT_TRUE(run.m_lapSplits.empty());
 
     // A failed open leaves no tables of the file before.

@@ -34,7 +34,7 @@ struct RunFolder {
 inline std::vector<WORD> RawOf(const trelvo::CQirGestioneTestZOZ& run, int measure) {
     const WORD* p = run.GetRawSamples(measure);
     if (!p) return {};
-    return std::vector<WORD>(p, p + run.m_measures[static_cast<std::size_t>(measure)].sampleCount);
+    return std::vector<WORD>(p, p + run.GetRunData().measures[static_cast<std::size_t>(measure)].sampleCount);
 }
 
 } // namespace rundatatest

@@ -61,18 +61,18 @@ void Reseal600(std::vector<std::uint8_t>& bytes, const RunFilePlan& plan) {
 }
 
 void ExpectConsistent(const CQirGestioneTestZOZ& run) {
-    ASSERT_EQ(run.m_loaded, 1);
-    ASSERT_EQ(run.m_measures.size(), static_cast<std::size_t>(run.m_header.measureCount));
-    ASSERT_EQ(run.m_laps.size(), static_cast<std::size_t>(run.m_header.lapCount));
-    for (std::size_t i = 0; i < run.m_rawOffsets.size(); ++i) {
-        const tagZOZ_MEASURE& m = run.m_measures[i];
+    ASSERT_EQ(run.GetLoaded(), 1);
+    ASSERT_EQ(run.GetRunData().measures.size(), static_cast<std::size_t>(run.GetRunData().header.measureCount));
+    ASSERT_EQ(run.GetRunData().laps.size(), static_cast<std::size_t>(run.GetRunData().header.lapCount));
+    for (std::size_t i = 0; i < run.GetRunData().rawOffsets.size(); ++i) {
+        const tagZOZ_MEASURE& m = run.GetRunData().measures[i];
         const std::uint64_t words =
             static_cast<std::uint64_t>(m.sampleCount) * (m.sensorType == 2000 ? 16 : 1);
-        ASSERT_LE(run.m_rawOffsets[i] + words, run.m_rawSamples.size()) << "measure " << i;
+        ASSERT_LE(run.GetRunData().rawOffsets[i] + words, run.GetRunData().rawSamples.size()) << "measure " << i;
     }
-    for (std::size_t i = 0; i < run.m_convertedOffsets.size(); ++i)
-        if (run.m_measures[i].sensorType != 2000) {
-            ASSERT_LE(run.m_convertedOffsets[i] + run.m_measures[i].sampleCount, run.m_converted.size());
+    for (std::size_t i = 0; i < run.GetConvertedOffsets().size(); ++i)
+        if (run.GetRunData().measures[i].sensorType != 2000) {
+            ASSERT_LE(run.GetConvertedOffsets()[i] + run.GetRunData().measures[i].sampleCount, run.GetConvertedBuffer().size());
         }
 }
 
@@ -322,10 +322,10 @@ struct RunSnapshot {
 
 RunSnapshot Snapshot(const CQirGestioneTestZOZ& run) {
     RunSnapshot s;
-    s.numbers = {run.m_header.measureCount, run.m_header.lapCount,         run.m_header.loggerMeasureCount,
-                 run.m_header.totalTime,    run.m_header.sampleDataLength, run.m_header.speedReference};
-    for (std::size_t i = 0; i < run.m_measures.size(); ++i) {
-        const tagZOZ_MEASURE& m = run.m_measures[i];
+    s.numbers = {run.GetRunData().header.measureCount, run.GetRunData().header.lapCount,         run.GetRunData().header.loggerMeasureCount,
+                 run.GetRunData().header.totalTime,    run.GetRunData().header.sampleDataLength, run.GetRunData().header.speedReference};
+    for (std::size_t i = 0; i < run.GetRunData().measures.size(); ++i) {
+        const tagZOZ_MEASURE& m = run.GetRunData().measures[i];
         s.names.push_back(ZozText(m.name));
         s.numbers.insert(s.numbers.end(), {m.sensorType, m.kind, m.frequencyCode, m.sampleCount,
                                            m.smoothingPasses, static_cast<std::int64_t>(m.mathStoredFlag)});
@@ -336,7 +336,7 @@ RunSnapshot Snapshot(const CQirGestioneTestZOZ& run) {
             for (std::size_t k = 0; k < run.GetConvertedCount(idx); ++k)
                 s.converted.push_back(std::bit_cast<std::uint32_t>(c[k]));
     }
-    for (const tagZOZ_LAP& lap : run.m_laps)
+    for (const tagZOZ_LAP& lap : run.GetRunData().laps)
         s.numbers.insert(s.numbers.end(), {lap.start, lap.duration, lap.lapTime, lap.number, lap.runId,
                                            lap.enabled, lap.selected, lap.sampleCount, lap.kind});
     return s;

@@ -17,7 +17,7 @@ struct LapRow {
 };
 
 void SetLaps(CQirGestioneTestZOZ& run, const std::vector<LapRow>& rows) {
-    run.m_laps.clear();
+    run.GetRunData().laps.clear();
     for (const LapRow& r : rows) {
         tagZOZ_LAP lap;
         lap.runId = r.runId;
@@ -26,23 +26,23 @@ void SetLaps(CQirGestioneTestZOZ& run, const std::vector<LapRow>& rows) {
         lap.duration = r.duration;
         lap.lapTime = r.duration;
         lap.enabled = 1;
-        run.m_laps.push_back(lap);
+        run.GetRunData().laps.push_back(lap);
     }
-    run.m_lapExts.assign(rows.size(), tagZOZ_LAP_EXT());
-    run.m_header.lapCount = static_cast<SHORT>(rows.size());
+    run.GetRunData().lapExts.assign(rows.size(), tagZOZ_LAP_EXT());
+    run.GetRunData().header.lapCount = static_cast<SHORT>(rows.size());
 }
 
 void SetRuns(CQirGestioneTestZOZ& run, const std::vector<SHORT>& ids) {
-    run.m_runs.assign(ids.size(), tagZOZ_RUN());
+    run.GetRunData().runs.assign(ids.size(), tagZOZ_RUN());
     for (std::size_t i = 0; i < ids.size(); ++i)
-        run.m_runs[i].runId = ids[i];
-    run.m_runSummaries.assign(ids.size(), tagRUN_SUMMARY());
-    run.m_runHeader.runCount = static_cast<WORD>(ids.size());
+        run.GetRunData().runs[i].runId = ids[i];
+    run.GetRunSummaries().assign(ids.size(), tagRUN_SUMMARY());
+    run.GetRunData().runHeader.runCount = static_cast<WORD>(ids.size());
 }
 
 std::vector<SHORT> RunIds(const CQirGestioneTestZOZ& run) {
     std::vector<SHORT> ids;
-    for (const tagZOZ_LAP& lap : run.m_laps)
+    for (const tagZOZ_LAP& lap : run.GetRunData().laps)
         ids.push_back(lap.runId);
     return ids;
 }
@@ -78,7 +78,7 @@ TEST(RunRecords, LapRangesAndRunLookups) {
 
     int index = -1;
     EXPECT_EQ(run.FindRunIndex(2, &index), -1) << "no run loaded";
-    run.m_loaded = 1;
+    run.SetLoaded(1);
     EXPECT_EQ(run.FindRunIndex(2, &index), 1);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(run.FindRunIndex(3, &index), -1);
@@ -90,7 +90,7 @@ TEST(RunRecords, LapSelectionAndDisplayedSlots) {
     for (SHORT i = 0; i < 10; ++i)
         rows.push_back({1, static_cast<SHORT>(i + 1), 1, 60000});
     SetLaps(run, rows);
-    run.m_laps[9].enabled = 0;
+    run.GetRunData().laps[9].enabled = 0;
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(run.SetLapSelected(i, TRUE)) << i;
     EXPECT_FALSE(run.SetLapSelected(8, TRUE)) << "a ninth lap";
@@ -99,18 +99,18 @@ TEST(RunRecords, LapSelectionAndDisplayedSlots) {
     EXPECT_FALSE(run.SetLapSelected(9, TRUE)) << "disabled";
     EXPECT_FALSE(run.SetLapSelected(10, TRUE));
     EXPECT_FALSE(run.SetLapSelected(-1, FALSE));
-    EXPECT_EQ(run.m_changed, 1);
+    EXPECT_EQ(run.GetChanged(), 1);
     EXPECT_EQ(run.FillDisplayedLapSlots(), 8);
-    EXPECT_EQ(run.m_displayedLaps[3].lapIndex, 4);
-    EXPECT_EQ(run.m_displayedLaps[7].lapIndex, 8);
+    EXPECT_EQ(run.GetDisplayedLaps()[3].lapIndex, 4);
+    EXPECT_EQ(run.GetDisplayedLaps()[7].lapIndex, 8);
 
-    for (tagZOZ_LAP& lap : run.m_laps)
+    for (tagZOZ_LAP& lap : run.GetRunData().laps)
         lap.selected = 0;
-    run.m_laps[0].enabled = 0;
+    run.GetRunData().laps[0].enabled = 0;
     EXPECT_EQ(run.FillDisplayedLapSlots(), 1);
-    EXPECT_EQ(run.m_displayedLaps[0].lapIndex, 1) << "the first enabled lap";
-    EXPECT_EQ(run.m_laps[1].selected, 1u);
-    EXPECT_EQ(run.m_displayedLaps[1].used, 0);
+    EXPECT_EQ(run.GetDisplayedLaps()[0].lapIndex, 1) << "the first enabled lap";
+    EXPECT_EQ(run.GetRunData().laps[1].selected, 1u);
+    EXPECT_EQ(run.GetDisplayedLaps()[1].used, 0);
 }
 
 TEST(RunRecords, RunDateFromTheHeaderText) {
@@ -122,7 +122,7 @@ TEST(RunRecords, RunDateFromTheHeaderText) {
                  {"31-12-89 23:59:00", 2089, 12, 31, 23, 59}};
     for (const Case& c : cases) {
         CQirGestioneTestZOZ run;
-        SetZozText(run.m_header.dateText, c.text);
+        SetZozText(run.GetRunData().header.dateText, c.text);
         std::time_t t = static_cast<std::time_t>(run.GetRunDateTime());
         std::tm tm{};
         localtime_r(&t, &tm);
@@ -136,161 +136,161 @@ TEST(RunRecords, RunDateFromTheHeaderText) {
 
 TEST(RunRecords, SpeedReferenceChoice) {
     CQirGestioneTestZOZ run;
-    run.m_measures.resize(3);
-    run.m_header.measureCount = 3;
-    run.m_measures[0].sensorType = 67;
-    run.m_measures[1].sensorType = 38; // a speed sensor type
-    run.m_measures[2].kind = 3;        // a speed measure
-    run.m_header.speedReference = 2;
+    run.GetRunData().measures.resize(3);
+    run.GetRunData().header.measureCount = 3;
+    run.GetRunData().measures[0].sensorType = 67;
+    run.GetRunData().measures[1].sensorType = 38; // a speed sensor type
+    run.GetRunData().measures[2].kind = 3;        // a speed measure
+    run.GetRunData().header.speedReference = 2;
     EXPECT_TRUE(run.PickSpeedReference(TRUE));
-    EXPECT_EQ(run.m_header.speedReference, 2);
+    EXPECT_EQ(run.GetRunData().header.speedReference, 2);
     EXPECT_TRUE(run.PickSpeedReference(FALSE));
-    EXPECT_EQ(run.m_header.speedReference, 1);
-    run.m_header.speedReference = 0;
-    run.m_measures[1].sensorType = 67;
-    run.m_measures[2].kind = 1;
+    EXPECT_EQ(run.GetRunData().header.speedReference, 1);
+    run.GetRunData().header.speedReference = 0;
+    run.GetRunData().measures[1].sensorType = 67;
+    run.GetRunData().measures[2].kind = 1;
     EXPECT_FALSE(run.PickSpeedReference(TRUE));
-    EXPECT_EQ(run.m_header.speedReference, -1);
+    EXPECT_EQ(run.GetRunData().header.speedReference, -1);
 }
 
 TEST(RunRecords, LapRepairsOfOlderLoggers) {
     CQirGestioneTestZOZ run;
-    run.m_header.version = 550;
-    run.m_header.loggerModel = 4;
-    run.m_header.loggerNumber138 = 0x00200010;
-    run.m_header.totalTime = 1000000;
+    run.GetRunData().header.version = 550;
+    run.GetRunData().header.loggerModel = 4;
+    run.GetRunData().header.loggerNumber138 = 0x00200010;
+    run.GetRunData().header.totalTime = 1000000;
     SetLaps(run, {{3, 1, 1, 60000}, {3, 2, 1, 60000}, {1, 3, 1, 60000}, {1, 4, 1, 60000}});
     run.NormaliseLaps();
     EXPECT_EQ(RunIds(run), (std::vector<SHORT>{3, 3, 4, 4}));
     EXPECT_EQ(run.ReconcileRuns(), 1);
     EXPECT_EQ(RunIds(run), (std::vector<SHORT>{1, 1, 2, 2}));
-    ASSERT_EQ(run.m_runs.size(), 2u);
-    EXPECT_EQ(run.m_runs[0].runId, 1);
-    EXPECT_EQ(run.m_runs[1].runId, 2);
-    EXPECT_EQ(run.m_runHeader.runCount, 2);
-    EXPECT_NE(run.m_runs[0].dateTime, 0) << "new run records take the current time";
+    ASSERT_EQ(run.GetRunData().runs.size(), 2u);
+    EXPECT_EQ(run.GetRunData().runs[0].runId, 1);
+    EXPECT_EQ(run.GetRunData().runs[1].runId, 2);
+    EXPECT_EQ(run.GetRunData().runHeader.runCount, 2);
+    EXPECT_NE(run.GetRunData().runs[0].dateTime, 0) << "new run records take the current time";
     EXPECT_EQ(run.ReconcileRuns(), 0) << "nothing more to add";
 
     // Below 0x00200010 every lap belongs to run 1; lap numbers climb within a run.
     CQirGestioneTestZOZ old;
-    old.m_header.version = 500;
-    old.m_header.loggerModel = 6;
-    old.m_header.loggerNumber138 = 0x00100000;
-    old.m_header.totalTime = 1000000;
+    old.GetRunData().header.version = 500;
+    old.GetRunData().header.loggerModel = 6;
+    old.GetRunData().header.loggerNumber138 = 0x00100000;
+    old.GetRunData().header.totalTime = 1000000;
     SetLaps(old, {{3, 5, 1, 60000}, {1, 5, 1, 60000}, {2, 5, 1, 0}});
-    old.m_laps[2].lapTime = 0;
-    old.m_laps[2].selected = 1;
+    old.GetRunData().laps[2].lapTime = 0;
+    old.GetRunData().laps[2].selected = 1;
     old.NormaliseLaps();
     EXPECT_EQ(RunIds(old), (std::vector<SHORT>{1, 1, 1}));
-    EXPECT_EQ(old.m_laps[1].number, 6);
-    EXPECT_EQ(old.m_laps[2].number, 7);
-    EXPECT_EQ(old.m_laps[2].selected, 0u) << "a lap of no duration is not shown";
-    EXPECT_EQ(old.m_laps[2].start, 120000u);
+    EXPECT_EQ(old.GetRunData().laps[1].number, 6);
+    EXPECT_EQ(old.GetRunData().laps[2].number, 7);
+    EXPECT_EQ(old.GetRunData().laps[2].selected, 0u) << "a lap of no duration is not shown";
+    EXPECT_EQ(old.GetRunData().laps[2].start, 120000u);
 }
 
 TEST(RunRecords, LapDurationsFollowSamplesAndTheTotalTime) {
     CQirGestioneTestZOZ run;
-    run.m_header.version = 500;
-    run.m_header.loggerModel = 5;
-    run.m_header.loggerMeasureCount = 1;
-    run.m_header.measureCount = 1;
-    run.m_measures.resize(1);
-    run.m_measures[0].frequencyCode = 5; // 100 per second
-    run.m_header.totalTime = 2500;
+    run.GetRunData().header.version = 500;
+    run.GetRunData().header.loggerModel = 5;
+    run.GetRunData().header.loggerMeasureCount = 1;
+    run.GetRunData().header.measureCount = 1;
+    run.GetRunData().measures.resize(1);
+    run.GetRunData().measures[0].frequencyCode = 5; // 100 per second
+    run.GetRunData().header.totalTime = 2500;
     SetLaps(run, {{1, 1, 1, 1050}, {1, 2, 1, 1300}, {1, 3, 1, 900}});
-    run.m_laps[0].sampleCount = 100; // 1000 ms: within 100 ms of 1050, kept
-    run.m_laps[1].sampleCount = 100; // 1000 ms: replaces 1300
-    run.m_laps[2].sampleCount = 90;
+    run.GetRunData().laps[0].sampleCount = 100; // 1000 ms: within 100 ms of 1050, kept
+    run.GetRunData().laps[1].sampleCount = 100; // 1000 ms: replaces 1300
+    run.GetRunData().laps[2].sampleCount = 90;
     run.NormaliseLaps();
-    EXPECT_EQ(run.m_laps[0].duration, 1050u);
-    EXPECT_EQ(run.m_laps[1].duration, 1000u);
-    EXPECT_EQ(run.m_laps[2].duration, 450u) << "cut to the total time";
-    EXPECT_EQ(run.m_laps[2].sampleCount, 45u);
+    EXPECT_EQ(run.GetRunData().laps[0].duration, 1050u);
+    EXPECT_EQ(run.GetRunData().laps[1].duration, 1000u);
+    EXPECT_EQ(run.GetRunData().laps[2].duration, 450u) << "cut to the total time";
+    EXPECT_EQ(run.GetRunData().laps[2].sampleCount, 45u);
 }
 
 TEST(RunRecords, BestAndFastestLaps) {
     CQirGestioneTestZOZ run;
     SetLaps(run, {{1, 1, 0x81, 61000}, {1, 2, 0x81, 61000}, {1, 3, 0, 50000}, {1, 4, 1, 62000}});
-    run.m_laps[3].lapTime = 59000;
+    run.GetRunData().laps[3].lapTime = 59000;
     EXPECT_EQ(run.FindBestLap(), 0) << "marker laps first; the first of equal laps";
-    EXPECT_EQ(run.m_header.bestLapNumber, 1);
-    EXPECT_EQ(run.m_header.bestLapDuration, 61000u);
-    EXPECT_EQ(run.m_runHeader.fastestLapNumber, 4);
-    EXPECT_EQ(run.m_runHeader.fastestLapTime, 59000u);
+    EXPECT_EQ(run.GetRunData().header.bestLapNumber, 1);
+    EXPECT_EQ(run.GetRunData().header.bestLapDuration, 61000u);
+    EXPECT_EQ(run.GetRunData().runHeader.fastestLapNumber, 4);
+    EXPECT_EQ(run.GetRunData().runHeader.fastestLapTime, 59000u);
 
     SetRuns(run, {1});
     EXPECT_EQ(run.FindBestLap(), 0);
-    EXPECT_EQ(run.m_runSummaries[0].shortestLapIndex, 0);
-    EXPECT_EQ(run.m_runSummaries[0].fastestLapIndex, 3);
+    EXPECT_EQ(run.GetRunSummaries()[0].shortestLapIndex, 0);
+    EXPECT_EQ(run.GetRunSummaries()[0].fastestLapIndex, 3);
 
-    for (tagZOZ_LAP& lap : run.m_laps)
+    for (tagZOZ_LAP& lap : run.GetRunData().laps)
         lap.kind = 0;
-    run.m_runs.clear();
+    run.GetRunData().runs.clear();
     EXPECT_EQ(run.FindBestLap(), 2) << "without marker laps, all enabled laps count";
-    run.m_laps[2].enabled = 0;
+    run.GetRunData().laps[2].enabled = 0;
     EXPECT_EQ(run.FindBestLap(), 0);
 }
 
 TEST(RunRecords, EnablingLaps) {
     CQirGestioneTestZOZ run;
     SetLaps(run, {{1, 1, 1, 61000}, {1, 2, 1, 60000}, {1, 3, 1, 62000}});
-    run.m_laps[1].selected = 1;
+    run.GetRunData().laps[1].selected = 1;
     run.FindBestLap();
     EXPECT_TRUE(run.EnableLap(1, FALSE));
-    EXPECT_EQ(run.m_header.bestLapNumber, 1) << "the best lap is searched again";
-    EXPECT_EQ(run.m_laps[0].selected, 1u) << "the only shown lap was disabled: the best is shown";
+    EXPECT_EQ(run.GetRunData().header.bestLapNumber, 1) << "the best lap is searched again";
+    EXPECT_EQ(run.GetRunData().laps[0].selected, 1u) << "the only shown lap was disabled: the best is shown";
     EXPECT_TRUE(run.EnableLap(0, FALSE)) << "the last but one";
     EXPECT_FALSE(run.EnableLap(2, FALSE)) << "the last enabled lap stays";
-    EXPECT_EQ(run.m_laps[2].enabled, 1);
+    EXPECT_EQ(run.GetRunData().laps[2].enabled, 1);
     EXPECT_TRUE(run.EnableLap(1, TRUE));
     EXPECT_FALSE(run.EnableLap(5, TRUE));
 }
 
 TEST(RunRecords, MeasureRepairs) {
     CQirGestioneTestZOZ run;
-    run.m_header.loggerModel = 4;
-    run.m_header.measureCount = 3;
-    run.m_header.loggerMeasureCount = 2;
-    run.m_measures.resize(3);
-    run.m_measures[0].sensorType = 93;
-    run.m_measures[0].frequencyCode = 5;
-    run.m_measures[0].sampleCount = 1000;
-    SetZozText(run.m_measures[0].name, "Speed");
-    run.m_measures[1].sensorType = 12;
-    run.m_measures[2].sensorType = 0;
-    run.m_measures[2].frequencyCode = 2; // 10 per second
-    run.m_measures[2].sampleCount = 50;
+    run.GetRunData().header.loggerModel = 4;
+    run.GetRunData().header.measureCount = 3;
+    run.GetRunData().header.loggerMeasureCount = 2;
+    run.GetRunData().measures.resize(3);
+    run.GetRunData().measures[0].sensorType = 93;
+    run.GetRunData().measures[0].frequencyCode = 5;
+    run.GetRunData().measures[0].sampleCount = 1000;
+    SetZozText(run.GetRunData().measures[0].name, "Speed");
+    run.GetRunData().measures[1].sensorType = 12;
+    run.GetRunData().measures[2].sensorType = 0;
+    run.GetRunData().measures[2].frequencyCode = 2; // 10 per second
+    run.GetRunData().measures[2].sampleCount = 50;
     EXPECT_EQ(run.NormaliseMeasures(), 1);
-    EXPECT_EQ(run.m_measures[0].kind, 3);
-    EXPECT_EQ(ZozText(run.m_measures[1].name), "ch_1");
-    EXPECT_EQ(run.m_measures[1].sensorType, 91) << "logger model 4";
-    EXPECT_EQ(run.m_measures[1].secondSensorCode, 2);
-    EXPECT_EQ(run.m_measures[2].kind, 4);
-    EXPECT_EQ(run.m_measures[2].sampleCount, 100u) << "a math channel spans measure 0";
-    EXPECT_EQ(run.m_timing[2].periodMs, 100);
-    EXPECT_EQ(run.m_timing[2].samplesPerSecond, 10);
+    EXPECT_EQ(run.GetRunData().measures[0].kind, 3);
+    EXPECT_EQ(ZozText(run.GetRunData().measures[1].name), "ch_1");
+    EXPECT_EQ(run.GetRunData().measures[1].sensorType, 91) << "logger model 4";
+    EXPECT_EQ(run.GetRunData().measures[1].secondSensorCode, 2);
+    EXPECT_EQ(run.GetRunData().measures[2].kind, 4);
+    EXPECT_EQ(run.GetRunData().measures[2].sampleCount, 100u) << "a math channel spans measure 0";
+    EXPECT_EQ(run.GetMeasureTiming()[2].periodMs, 100);
+    EXPECT_EQ(run.GetMeasureTiming()[2].samplesPerSecond, 10);
 }
 
 TEST(RunRecords, DerivedHeaderValues) {
     CQirGestioneTestZOZ run;
-    run.m_header.version = 451;
-    run.m_header.measureCount = 2;
-    run.m_header.loggerMeasureCount = 1;
-    run.m_header.lapCount = 1;
-    run.m_header.fileLength = 510 + 2 * 668 + 134 + 2000;
-    run.m_measures.resize(2);
-    run.m_measures[0].frequencyCode = 5;
-    run.m_measures[1].frequencyCode = 4;
+    run.GetRunData().header.version = 451;
+    run.GetRunData().header.measureCount = 2;
+    run.GetRunData().header.loggerMeasureCount = 1;
+    run.GetRunData().header.lapCount = 1;
+    run.GetRunData().header.fileLength = 510 + 2 * 668 + 134 + 2000;
+    run.GetRunData().measures.resize(2);
+    run.GetRunData().measures[0].frequencyCode = 5;
+    run.GetRunData().measures[1].frequencyCode = 4;
     EXPECT_EQ(run.CheckDerivedHeaderValues(), 3);
-    EXPECT_EQ(run.m_header.mathChannelCount, 1);
-    EXPECT_EQ(run.m_header.sampleDataLength, 2000u);
-    EXPECT_EQ(run.m_header.totalTime, 10000u);
-    EXPECT_EQ(run.m_header.convertedLength, (150u * 2000 / 100) * 2);
+    EXPECT_EQ(run.GetRunData().header.mathChannelCount, 1);
+    EXPECT_EQ(run.GetRunData().header.sampleDataLength, 2000u);
+    EXPECT_EQ(run.GetRunData().header.totalTime, 10000u);
+    EXPECT_EQ(run.GetRunData().header.convertedLength, (150u * 2000 / 100) * 2);
     EXPECT_EQ(run.CheckDerivedHeaderValues(), 0) << "a second pass changes nothing";
 
     // Logger rates of 0 leave the time and the converted length alone.
-    run.m_measures[0].frequencyCode = 10;
-    run.m_header.totalTime = 77;
+    run.GetRunData().measures[0].frequencyCode = 10;
+    run.GetRunData().header.totalTime = 77;
     EXPECT_EQ(run.CheckDerivedHeaderValues(), 0);
-    EXPECT_EQ(run.m_header.totalTime, 77u);
+    EXPECT_EQ(run.GetRunData().header.totalTime, 77u);
 }

@@ -35,25 +35,25 @@ protected:
 
 // What must survive a save: the records and samples as the reader gives them.
 void ExpectSameRun(const CQirGestioneTestZOZ& a, const CQirGestioneTestZOZ& b) {
-    ASSERT_EQ(a.m_measures.size(), b.m_measures.size());
-    ASSERT_EQ(a.m_laps.size(), b.m_laps.size());
-    for (std::size_t i = 0; i < a.m_measures.size(); ++i) {
+    ASSERT_EQ(a.GetRunData().measures.size(), b.GetRunData().measures.size());
+    ASSERT_EQ(a.GetRunData().laps.size(), b.GetRunData().laps.size());
+    for (std::size_t i = 0; i < a.GetRunData().measures.size(); ++i) {
         std::vector<BYTE> x(tagZOZ_MEASURE::kSize), y(tagZOZ_MEASURE::kSize);
-        a.m_measures[i].Write(x.data());
-        b.m_measures[i].Write(y.data());
+        a.GetRunData().measures[i].Write(x.data());
+        b.GetRunData().measures[i].Write(y.data());
         EXPECT_EQ(x, y) << "measure " << i;
-        if (i < a.m_rawOffsets.size()) {
+        if (i < a.GetRunData().rawOffsets.size()) {
             EXPECT_EQ(RawOf(a, static_cast<int>(i)), RawOf(b, static_cast<int>(i))) << "measure " << i;
         }
     }
-    for (std::size_t i = 0; i < a.m_laps.size(); ++i) {
+    for (std::size_t i = 0; i < a.GetRunData().laps.size(); ++i) {
         std::vector<BYTE> x(tagZOZ_LAP::kSize), y(tagZOZ_LAP::kSize);
-        a.m_laps[i].Write(x.data());
-        b.m_laps[i].Write(y.data());
+        a.GetRunData().laps[i].Write(x.data());
+        b.GetRunData().laps[i].Write(y.data());
         EXPECT_EQ(x, y) << "lap " << i;
     }
     EXPECT_EQ(a.GetTestName(), b.GetTestName());
-    EXPECT_EQ(ZozText(a.m_testInfo.comment), ZozText(b.m_testInfo.comment));
+    EXPECT_EQ(ZozText(a.GetRunData().testInfo.comment), ZozText(b.GetRunData().testInfo.comment));
 }
 
 } // namespace
@@ -71,9 +71,9 @@ TEST(SaveRunFile, OpenSaveOpenKeepsEveryVersion) {
         EXPECT_FALSE(platform::PathIsFile(f.dir.File("QIR_AnalysisZoz.bak")));
         CQirGestioneTestZOZ second;
         ASSERT_TRUE(f.Open(second, path, &error)) << error;
-        EXPECT_EQ(second.m_header.version, version == 320 ? 451 : version);
+        EXPECT_EQ(second.GetRunData().header.version, version == 320 ? 451 : version);
         ExpectSameRun(first, second);
-        EXPECT_EQ(second.m_header.fileLength, platform::FileSize(path));
+        EXPECT_EQ(second.GetRunData().header.fileLength, platform::FileSize(path));
         // A second save writes the same bytes: nothing drifts.
         const std::string once = testsupport::TempDir::Read(path);
         ASSERT_TRUE(second.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
@@ -89,20 +89,20 @@ TEST(SaveRunFile, UpgradeTo600FromEveryOlderVersion) {
         CQirGestioneTestZOZ run;
         LONG error = -1;
         ASSERT_TRUE(f.Open(run, path, &error));
-        const int before = run.m_header.version;
+        const int before = run.GetRunData().header.version;
         ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgrade600));
 
         CQirGestioneTestZOZ upgraded;
         ASSERT_TRUE(f.Open(upgraded, path, &error)) << error;
-        EXPECT_EQ(upgraded.m_header.version, 600);
-        EXPECT_EQ(upgraded.m_runHeader.previousVersion, before);
-        EXPECT_EQ(upgraded.m_runHeader.ccCount, 0);
-        ASSERT_EQ(upgraded.m_runs.size(), 1u) << "the converted run keeps its run record";
-        EXPECT_EQ(upgraded.m_runs[0].runId, 1);
+        EXPECT_EQ(upgraded.GetRunData().header.version, 600);
+        EXPECT_EQ(upgraded.GetRunData().runHeader.previousVersion, before);
+        EXPECT_EQ(upgraded.GetRunData().runHeader.ccCount, 0);
+        ASSERT_EQ(upgraded.GetRunData().runs.size(), 1u) << "the converted run keeps its run record";
+        EXPECT_EQ(upgraded.GetRunData().runs[0].runId, 1);
         EXPECT_EQ(platform::FileSize(path),
                   2272 + 1056 * 2 + 288 * 3 + 4128 * 1 +
-                      static_cast<std::int64_t>(upgraded.m_header.sampleDataLength));
-        EXPECT_EQ(upgraded.m_changed, 0) << "nothing to correct in a file written as 600";
+                      static_cast<std::int64_t>(upgraded.GetRunData().header.sampleDataLength));
+        EXPECT_EQ(upgraded.GetChanged(), 0) << "nothing to correct in a file written as 600";
         ExpectSameRun(run, upgraded);
     }
 }
@@ -116,8 +116,8 @@ TEST(SaveRunFile, Request400WritesVersion600From450) {
     ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgradeFrom450));
     CQirGestioneTestZOZ reopened;
     ASSERT_TRUE(f.Open(reopened, path, &error));
-    EXPECT_EQ(reopened.m_header.version, 600);
-    EXPECT_EQ(reopened.m_runHeader.previousVersion, 450);
+    EXPECT_EQ(reopened.GetRunData().header.version, 600);
+    EXPECT_EQ(reopened.GetRunData().runHeader.previousVersion, 450);
 }
 
 TEST(SaveRunFile, OlderLoggerImageIsKeptByteForByte) {
@@ -127,17 +127,17 @@ TEST(SaveRunFile, OlderLoggerImageIsKeptByteForByte) {
     CQirGestioneTestZOZ run;
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, path, &error));
-    SetZozText(run.m_testInfo.comment, "edited");
+    SetZozText(run.GetRunData().testInfo.comment, "edited");
     ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
     std::vector<std::uint8_t> bytes = f.Read(path);
-    const std::size_t at = run.m_runHeader.dataOffset;
+    const std::size_t at = run.GetRunData().runHeader.dataOffset;
     EXPECT_EQ(at, 65536u);
     ASSERT_EQ(bytes.size(), at + plan.trailing.size());
     EXPECT_TRUE(
         std::equal(plan.trailing.begin(), plan.trailing.end(), bytes.begin() + static_cast<long>(at)));
     CQirGestioneTestZOZ reopened;
     ASSERT_TRUE(f.Open(reopened, path, &error));
-    EXPECT_EQ(ZozText(reopened.m_testInfo.comment), "edited");
+    EXPECT_EQ(ZozText(reopened.GetRunData().testInfo.comment), "edited");
 }
 
 TEST(SaveRunFile, HeadersOnlyRewriteLeavesTheSamples) {
@@ -149,9 +149,9 @@ TEST(SaveRunFile, HeadersOnlyRewriteLeavesTheSamples) {
         CQirGestioneTestZOZ run;
         LONG error = -1;
         ASSERT_TRUE(f.Open(run, path, &error, FALSE));
-        SetZozText(run.m_testInfo.testName, "Renamed");
+        SetZozText(run.GetRunData().testInfo.testName, "Renamed");
         ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgrade600));
-        EXPECT_EQ(run.m_header.version, version) << "no upgrade without samples";
+        EXPECT_EQ(run.GetRunData().header.version, version) << "no upgrade without samples";
         const std::vector<std::uint8_t> after = f.Read(path);
         const std::size_t part = version < 500 ? 510 : version < 600 ? 2048 : 2272;
         ASSERT_EQ(after.size(), before.size());
@@ -207,12 +207,12 @@ TEST(SaveRunFile, TargetIsTheOpenedPathNotTheNameInTheFile) {
     CQirGestioneTestZOZ run;
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, path, &error));
-    SetZozText(run.m_header.fileName, "../elsewhere.zoz");
+    SetZozText(run.GetRunData().header.fileName, "../elsewhere.zoz");
     ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
     EXPECT_FALSE(platform::PathIsFile(f.dir.File("../elsewhere.zoz")));
     CQirGestioneTestZOZ reopened;
     ASSERT_TRUE(f.Open(reopened, path, &error));
-    EXPECT_EQ(ZozText(reopened.m_header.fileName), "run.zoz");
+    EXPECT_EQ(ZozText(reopened.GetRunData().header.fileName), "run.zoz");
 }
 
 TEST(SaveRunFile, OldFileIsRewrittenAs451AtOnceOnlyWhenEncoded) {
@@ -260,15 +260,15 @@ TEST(SaveRunFile, SaveDuringOpeningIsChecked) {
     LONG error = -1;
     EXPECT_FALSE(f.Open(failing, path, &error));
     EXPECT_EQ(error, 11);
-    EXPECT_EQ(failing.m_loaded, 0);
+    EXPECT_EQ(failing.GetLoaded(), 0);
 
     CQirGestioneTestZOZ run;
     ASSERT_TRUE(f.Open(run, path, &error));
-    EXPECT_EQ(run.m_header.measureCount, 2);
-    EXPECT_EQ(run.m_header.mathChannelCount, 0);
+    EXPECT_EQ(run.GetRunData().header.measureCount, 2);
+    EXPECT_EQ(run.GetRunData().header.mathChannelCount, 0);
     CQirGestioneTestZOZ reopened;
     ASSERT_TRUE(f.Open(reopened, path, &error));
-    EXPECT_EQ(reopened.m_header.measureCount, 2);
+    EXPECT_EQ(reopened.GetRunData().header.measureCount, 2);
     EXPECT_EQ(platform::FileSize(path), 510 + 2 * 668 + 3 * 134 + 900);
 }
 
@@ -323,20 +323,20 @@ TEST(SaveRunFile, GpsSampleLengthDoesNotGrowWithOpenAndSave) {
     CQirGestioneTestZOZ run;
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, path, &error)) << error;
-    const DWORD length = run.m_header.sampleDataLength;
+    const DWORD length = run.GetRunData().header.sampleDataLength;
     EXPECT_EQ(length, (300u + 150u) * 2 + 30u * 32);
     EXPECT_EQ(RawOf(run, 1),
               std::vector<WORD>(plan.measures[1].samples.begin(), plan.measures[1].samples.end()));
     const WORD* g = run.GetRawSamples(2);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g[30 * 16 - 1], 30 * 16 - 1);
-    EXPECT_EQ(run.m_gpsMeasure, 2);
+    EXPECT_EQ(run.GetGpsMeasure(), 2);
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
         CQirGestioneTestZOZ again;
         ASSERT_TRUE(f.Open(again, path, &error));
-        EXPECT_EQ(again.m_header.sampleDataLength, length) << "round " << round;
-        EXPECT_EQ(again.m_header.convertedLength, run.m_header.convertedLength) << "round " << round;
+        EXPECT_EQ(again.GetRunData().header.sampleDataLength, length) << "round " << round;
+        EXPECT_EQ(again.GetRunData().header.convertedLength, run.GetRunData().header.convertedLength) << "round " << round;
     }
 }
 
@@ -349,20 +349,20 @@ TEST(SaveRunFile, OldMeasuresTakeTheirSensorKindsWhenEncoded) {
     CQirGestioneTestZOZ run;
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, f.Write(plan), &error));
-    const tagZOZ_MEASURE& lambda = run.m_measures[0];
+    const tagZOZ_MEASURE& lambda = run.GetRunData().measures[0];
     EXPECT_EQ(lambda.sensorType, 70);
     EXPECT_EQ(lambda.secondSensorCode, 15);
     EXPECT_EQ(lambda.kind, 1);
     EXPECT_FLOAT_EQ(lambda.params[0], 0.001f);
     EXPECT_NEAR(RawOf(run, 0)[1], 750, 1);
-    EXPECT_EQ(run.m_measures[1].secondSensorCode, 14);
-    EXPECT_EQ(run.m_measures[1].kind, 3);
-    EXPECT_EQ(run.m_header.speedReference, 1);
+    EXPECT_EQ(run.GetRunData().measures[1].secondSensorCode, 14);
+    EXPECT_EQ(run.GetRunData().measures[1].kind, 3);
+    EXPECT_EQ(run.GetRunData().header.speedReference, 1);
     // The rewritten file holds the encoded measures.
     CQirGestioneTestZOZ reopened;
     ASSERT_TRUE(f.Open(reopened, f.dir.File("run.zoz"), &error));
-    EXPECT_EQ(reopened.m_header.version, 451);
-    EXPECT_EQ(reopened.m_measures[0].sensorType, 70);
+    EXPECT_EQ(reopened.GetRunData().header.version, 451);
+    EXPECT_EQ(reopened.GetRunData().measures[0].sensorType, 70);
     EXPECT_EQ(RawOf(reopened, 0), RawOf(run, 0));
 }
 

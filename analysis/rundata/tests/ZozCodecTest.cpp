@@ -1,5 +1,5 @@
-// The run-file codec: the version table, the one head parser, the opened file
-// that reads each byte once, the older-logger import in memory and the
+// The run-file codec as the run-data object uses it: one version decision for
+// the opening and every reader, the older-logger import in memory and the
 // kernel conversion through tables when no configuration database is attached.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "analysis/rundata/QirGestioneZUV3.h"
 #include "analysis/rundata/RawSampleConversion.h"
 #include "analysis/rundata/tests/RunDataTestSupport.h"
-#include "analysis/rundata/zoz/ZozCodec.h"
+#include "suite/runfile/ZozCodec.h"
 #include "platform/ByteOrder.h"
 
 using namespace trelvo;
@@ -25,31 +25,6 @@ std::vector<std::uint8_t> WithVersion(std::vector<std::uint8_t> bytes, std::uint
 }
 
 } // namespace
-
-TEST(ZozCodec, EveryVersionHasOneLayoutReaderAndWriter) {
-    struct Row {
-        int version;
-        ZozLayout layout;
-    };
-    const Row rows[] = {{100, ZozLayout::kValues}, {200, ZozLayout::kValues}, {320, ZozLayout::kValues},
-                        {400, ZozLayout::kFlat},   {450, ZozLayout::kFlat},   {451, ZozLayout::kFlat},
-                        {500, ZozLayout::kImage},  {550, ZozLayout::kPadded}, {600, ZozLayout::kBlocks}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.version);
-        const tagZOZ_VERSION* entry = FindZozVersion(row.version);
-        ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->layout, row.layout);
-        EXPECT_NE(entry->reader, nullptr);
-        EXPECT_NE(entry->writer, nullptr);
-    }
-    for (int version : {0, 99, 321, 452, 499, 501, 599, 601, 999, 0xFFFF})
-        EXPECT_EQ(FindZozVersion(version), nullptr) << version;
-    // What precedes the measures, per layout.
-    EXPECT_EQ(ZozHeadLength(ZozLayout::kFlat), 510u);
-    EXPECT_EQ(ZozHeadLength(ZozLayout::kPadded), 2048u);
-    EXPECT_EQ(ZozHeadLength(ZozLayout::kBlocks), 2272u);
-    EXPECT_EQ(ZozFlatRecordsLength(2, 3), 510u + 2 * 668 + 3 * 134);
-}
 
 // One parser decides the version for the opening and for every reader: a
 // version outside the table is refused by both, even in the block layout.
@@ -86,67 +61,6 @@ TEST(ZozCodec, OpeningAndReadersAgreeOnTheVersion) {
     EXPECT_EQ(error, CQirGestioneTestZOZ::kChecksumError);
     EXPECT_FALSE(f.Open(run, bad, &error));
     EXPECT_EQ(error, CQirGestioneTestZOZ::kChecksumError);
-}
-
-TEST(ZozCodec, HeadOfEveryLayoutIsParsedFromTheFileOnce) {
-    RunFolder f;
-    for (int version : {320, 451, 500, 550, 600}) {
-        SCOPED_TRACE(version);
-        const std::string path = f.Write(testsupport::SmallRun(version), "v" + std::to_string(version) + ".zoz");
-        CZozImage image;
-        ASSERT_TRUE(image.Open(path));
-        tagZOZ_HEAD head;
-        ASSERT_EQ(ParseZozHead(image, head), CQirGestioneTestZOZ::kAllOk);
-        ASSERT_NE(head.version, nullptr);
-        EXPECT_EQ(head.header.version, version);
-        EXPECT_EQ(head.header.signature, kZozSignature);
-        EXPECT_EQ(ZozText(head.testInfo.testName), "Test A");
-        if (version >= 500) {
-            EXPECT_EQ(ZozText(head.testInfoExt.championship), "Cup");
-        }
-    }
-    // Shorter than its head: error 1 (the version is known from the main header).
-    const std::vector<std::uint8_t> good = testsupport::BuildRunFile(testsupport::SmallRun(600));
-    const std::string cut = f.Write("cut.zoz", std::vector<std::uint8_t>(good.begin(), good.begin() + 2000));
-    CZozImage image;
-    ASSERT_TRUE(image.Open(cut));
-    tagZOZ_HEAD head;
-    EXPECT_EQ(ParseZozHead(image, head), CQirGestioneTestZOZ::kErrorOpening);
-    EXPECT_EQ(head.version, FindZozVersion(600));
-}
-
-TEST(ZozCodec, ImageGivesRangesAndSamplesWithinTheFile) {
-    RunFolder f;
-    std::vector<std::uint8_t> bytes(1000);
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
-    const std::string path = f.Write("bytes.bin", bytes);
-    CZozImage image;
-    ASSERT_TRUE(image.Open(path));
-    EXPECT_EQ(image.Length(), 1000u);
-    const BYTE* head = image.Bytes(10, 20);
-    ASSERT_NE(head, nullptr);
-    EXPECT_EQ(0, std::memcmp(head, bytes.data() + 10, 20));
-    // A later, larger range keeps the earlier bytes and adds the rest.
-    const BYTE* more = image.Bytes(0, 600);
-    ASSERT_NE(more, nullptr);
-    EXPECT_EQ(0, std::memcmp(more, bytes.data(), 600));
-    // Samples across what was read and what was not: low byte first; an odd
-    // length leaves the last word with its low byte only.
-    std::vector<WORD> words(200, 0xEEEE);
-    ASSERT_TRUE(ReadZozSamples(image, 501, 301, words.data()));
-    for (std::size_t k = 0; k < 150; ++k)
-        ASSERT_EQ(words[k], platform::le::U16(bytes.data(), 501 + 2 * k)) << k;
-    EXPECT_EQ(words[150], bytes[801]);
-    EXPECT_EQ(words[151], 0xEEEE) << "nothing written past the range";
-    // Nothing past the end, and no wrap-around of offset plus length.
-    EXPECT_EQ(image.Bytes(900, 101), nullptr);
-    EXPECT_FALSE(image.ReadInto(999, 2, words.data()));
-    EXPECT_FALSE(image.ReadInto(~std::uint64_t{0} - 1, 4, words.data()));
-    EXPECT_TRUE(image.ReadInto(1000, 0, words.data()));
-    CZozImage missing;
-    EXPECT_FALSE(missing.Open(f.dir.File("absent.zoz")));
-    EXPECT_EQ(missing.Bytes(0, 1), nullptr);
 }
 
 // The older logger's image is decoded in memory into what the folder import writes.
@@ -203,7 +117,7 @@ TEST(ZozCodec, KernelConversionWithoutACacheGivesTheKernelsValues) {
         ASSERT_EQ(run.GetConvertedCount(static_cast<int>(i)), samples);
         std::vector<float> expected(samples);
         BYTE unknown = 0;
-        const tagZOZ_MEASURE& m = run.m_measures[i];
+        const tagZOZ_MEASURE& m = run.GetRunData().measures[i];
         ConvertRawSamples(m.sensorType, run.GetRawSamples(static_cast<int>(i)), expected.data(), m.params.data(),
                           static_cast<LONG>(samples), 0, 0, 0, &unknown, 1.0f, 0.0f);
         // The calibration (gain 1, offset 0) and no smoothing follow.
@@ -246,8 +160,8 @@ TEST(ZozCodec, CompensationOverLongChannelsTakesTheJunctionAtEachTime) {
 
     std::vector<float> expected(samples), cold(samples / 2);
     BYTE unknown = 0;
-    const tagZOZ_MEASURE& t = run.m_measures[0];
-    const tagZOZ_MEASURE& c = run.m_measures[1];
+    const tagZOZ_MEASURE& t = run.GetRunData().measures[0];
+    const tagZOZ_MEASURE& c = run.GetRunData().measures[1];
     ConvertRawSamples(t.sensorType, run.GetRawSamples(0), expected.data(), t.params.data(),
                       static_cast<LONG>(samples), 0, 0, 0, &unknown, 1.0f, 0.0f);
     ConvertRawSamples(c.sensorType, run.GetRawSamples(1), cold.data(), c.params.data(),
@@ -257,4 +171,30 @@ TEST(ZozCodec, CompensationOverLongChannelsTakesTheJunctionAtEachTime) {
     const float* values = run.GetConvertedValues(0);
     for (std::size_t k = 0; k < samples; ++k)
         ASSERT_EQ(values[k], expected[k]) << k;
+}
+
+// A sample area that reaches past the file's end is refused: the file cut
+// inside it, its stored length made to agree. The records still fit the file,
+// so the refusal comes from the sample-area reader. (The flat layout's samples
+// are whatever follows its records; the padded layout's stretches are checked
+// in the codec's own tests.)
+TEST(ZozCodec, ReadersRefuseASampleAreaPastTheFile) {
+    RunFolder f;
+    testsupport::RunFilePlan plan = testsupport::SmallRun(600);
+    {
+        CQirGestioneTestZOZ run;
+        LONG error = -1;
+        ASSERT_TRUE(f.Open(run, f.Write(plan, "good.zoz"), &error)) << error;
+    }
+    const std::size_t full = testsupport::BuildRunFile(plan).size();
+    for (std::size_t cut : {1u, 2u, 300u}) {
+        SCOPED_TRACE(cut);
+        plan.storedLength = static_cast<std::int64_t>(full - cut);
+        std::vector<std::uint8_t> bytes = testsupport::BuildRunFile(plan);
+        bytes.resize(full - cut);
+        CQirGestioneTestZOZ run;
+        LONG error = 0;
+        EXPECT_FALSE(f.Open(run, f.Write("damaged.zoz", bytes), &error));
+        EXPECT_EQ(error, CQirGestioneTestZOZ::kErrorOpening);
+    }
 }

@@ -60,7 +60,7 @@ TEST_F(RunInfoDialogsTest, WeatherTypedInTheDialogReachesTheRun) {
     });
     EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 404), 1);
     EXPECT_EQ(m_modal.Shown(), std::vector<std::string>{"IDD_WEATHER_CONDITIONS"});
-    const tagZOZ_RUN& run = m_doc->Slot(0).m_runs.at(0);
+    const tagZOZ_RUN& run = m_doc->Slot(0).GetRunData().runs.at(0);
     EXPECT_FLOAT_EQ(run.humidity, 55.0f);
     EXPECT_EQ(run.skyType, 3);
     EXPECT_EQ(ZozText(run.weatherNotes), "Showers");
@@ -72,12 +72,12 @@ TEST_F(RunInfoDialogsTest, WeatherTypedInTheDialogReachesTheRun) {
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     });
     EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 404), 2);
-    EXPECT_FLOAT_EQ(m_doc->Slot(0).m_runs.at(0).humidity, 55.0f);
+    EXPECT_FLOAT_EQ(m_doc->Slot(0).GetRunData().runs.at(0).humidity, 55.0f);
 }
 
 TEST_F(RunInfoDialogsTest, GeneralInformationTypedInTheDialogReachesTheRun) {
     using G = CDlg_GeneralInfo;
-    m_doc->Slot(0).m_runs.at(0).runType = 9; // no button for it
+    m_doc->Slot(0).GetRunData().runs.at(0).runType = 9; // no button for it
     m_modal.Add([](CDialog& d) {
         EXPECT_EQ(d.GetDlgItemText(G::IDC_RUN_NAME), "First");
         d.GetDlgItemAs<CEdit>(G::IDC_RUN_NAME)->TypeText("Warm");
@@ -85,7 +85,7 @@ TEST_F(RunInfoDialogsTest, GeneralInformationTypedInTheDialogReachesTheRun) {
         d.GetDlgItemAs<CButton>(IDOK)->Click();
     });
     EXPECT_EQ(m_doc->EditGeneralInfo(0, 0, 3), 1);
-    const tagZOZ_RUN& run = m_doc->Slot(0).m_runs.at(0);
+    const tagZOZ_RUN& run = m_doc->Slot(0).GetRunData().runs.at(0);
     EXPECT_EQ(ZozText(run.name), "Warm");
     EXPECT_EQ(run.runType, 9); // no type chosen: kept
     EXPECT_EQ(m_views.hints.back(), kHintGeneralInfoChanged);
@@ -95,7 +95,7 @@ TEST_F(RunInfoDialogsTest, GeneralInformationTypedInTheDialogReachesTheRun) {
         d.GetDlgItemAs<CButton>(IDOK)->Click();
     });
     EXPECT_EQ(m_doc->EditGeneralInfo(0, 0, 1), 1);
-    EXPECT_EQ(m_doc->Slot(0).m_runs.at(0).runType, 4);
+    EXPECT_EQ(m_doc->Slot(0).GetRunData().runs.at(0).runType, 4);
 }
 
 } // namespace

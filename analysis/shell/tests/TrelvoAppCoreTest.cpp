@@ -282,9 +282,9 @@ TEST_F(ImportTest, TheSampleSessionIsImportedAtTheFirstStartAndLoads) {
 
     CTrelvoDocSlots doc(m_app, nullptr);
     EXPECT_TRUE(doc.LoadRun(tests[0].PATH_FILE + tests[0].NOME_FILE, -1));
-    EXPECT_GT(doc.Slot(0).m_laps.size(), 3u);
-    ASSERT_EQ(doc.Slot(0).m_runs.size(), 1u);
-    EXPECT_EQ(doc.Slot(0).m_runs[0].dateTime, tests[0].DATAORA_PROVA);
+    EXPECT_GT(doc.Slot(0).GetRunData().laps.size(), 3u);
+    ASSERT_EQ(doc.Slot(0).GetRunData().runs.size(), 1u);
+    EXPECT_EQ(doc.Slot(0).GetRunData().runs[0].dateTime, tests[0].DATAORA_PROVA);
 }
 
 } // namespace

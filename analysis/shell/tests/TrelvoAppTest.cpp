@@ -386,7 +386,7 @@ TEST_F(TrelvoAppTest, QuittingWithAChangedRunThatCannotBeWrittenLetsTheUserStay)
     ASSERT_EQ(m_app.MainFrame(), frame);
     EXPECT_EQ(frame->GetTrelvoDocument(), doc);
     EXPECT_EQ(doc->GetLoadedCount(), 1);
-    EXPECT_TRUE(doc->Slots().Slot(0).m_changed);
+    EXPECT_TRUE(doc->Slots().Slot(0).GetChanged());
     // The Run manager's frame, which closes the document, asks the same.
     m_boxes.Answer(IDNO);
     frame->GetChildFrames().front()->SendMessage(WM_CLOSE);

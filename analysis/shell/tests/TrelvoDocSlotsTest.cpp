@@ -78,7 +78,7 @@ TEST_F(DocSlotsTest, GeneratedRunsFillTheFourSlotsAndTheFifthIsRefused) {
         EXPECT_EQ(m_doc->m_nCurrentSlot, i);
         EXPECT_EQ(m_doc->m_nCurrentRunIndex, 0);
         EXPECT_EQ(m_doc->m_nCurrentRunId, 1);
-        EXPECT_EQ(m_doc->Slot(i).m_runSummaries.at(0).shown, 1);
+        EXPECT_EQ(m_doc->Slot(i).GetRunSummaries().at(0).shown, 1);
     }
     EXPECT_EQ(m_doc->m_nLoadedCount, 4);
     EXPECT_EQ(m_doc->GetLoadedCount(), 4);
@@ -124,11 +124,11 @@ TEST_F(DocSlotsTest, OneFileNeverTakesTwoSlots) {
 
     // A hidden run comes back in the same slot.
     m_doc->UnloadRun(0, 2);
-    EXPECT_EQ(m_doc->Slot(0).m_runSummaries.at(1).shown, 0);
+    EXPECT_EQ(m_doc->Slot(0).GetRunSummaries().at(1).shown, 0);
     EXPECT_EQ(m_doc->GetLoadedCount(), 1);
     m_views.hints.clear();
     ASSERT_TRUE(m_doc->LoadRun(path, 2));
-    EXPECT_EQ(m_doc->Slot(0).m_runSummaries.at(1).shown, 1);
+    EXPECT_EQ(m_doc->Slot(0).GetRunSummaries().at(1).shown, 1);
     EXPECT_EQ(m_doc->m_nCurrentRunIndex, 1);
     EXPECT_EQ(m_doc->m_nCurrentRunId, 2);
     EXPECT_EQ(m_views.hints, std::vector<LPARAM>{kHintRunsLoaded});
@@ -139,7 +139,7 @@ TEST_F(DocSlotsTest, OneFileNeverTakesTwoSlots) {
         ASSERT_TRUE(m_doc->LoadRun(m_folder.GeneratedRun("DATA/g" + std::to_string(i) + ".zoz"), -1));
     m_doc->UnloadRun(0, 1);
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
-    EXPECT_EQ(m_doc->Slot(0).m_runSummaries.at(0).shown, 1);
+    EXPECT_EQ(m_doc->Slot(0).GetRunSummaries().at(0).shown, 1);
 }
 
 TEST_F(DocSlotsTest, HandOffListNamingAFileTwiceFillsOneSlot) {
@@ -177,7 +177,7 @@ TEST_F(DocSlotsTest, UnloadingWithoutChangesLeavesTheFileAlone) {
     const std::string path = m_folder.GeneratedRun("DATA/plain.zoz");
     const std::string before = testsupport::TempDir::Read(path);
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
-    EXPECT_EQ(m_doc->Slot(0).m_changed, 0);
+    EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0);
     m_views.hints.clear();
     m_doc->UnloadRun(0, -1);
     EXPECT_EQ(m_doc->GetLoadedCount(), 0);
@@ -203,7 +203,7 @@ TEST_F(DocSlotsTest, ChangedRunIsSavedToItsFileAndThenItsRows) {
     EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 401), 1);
     EXPECT_EQ(m_views.hints.back(), kHintWeatherChanged);
     EXPECT_NE(m_dialogs.shownWeather.airTemperature, "21.2345"); // shown rounded
-    EXPECT_EQ(m_doc->Slot(0).m_changed, 1);
+    EXPECT_EQ(m_doc->Slot(0).GetChanged(), 1);
 
     m_doc->UnloadRun(0, -1);
     EXPECT_EQ(m_doc->GetLoadedCount(), 0);
@@ -214,9 +214,9 @@ TEST_F(DocSlotsTest, ChangedRunIsSavedToItsFileAndThenItsRows) {
     LONG error = 0;
     const BYTE units[3] = {0, 0, 0};
     ASSERT_TRUE(reread.LoadRun(path, TRUE, FALSE, FALSE, &error, units)) << error;
-    EXPECT_EQ(reread.m_header.version, 600);
-    EXPECT_FLOAT_EQ(reread.m_runs.at(0).humidity, 55.0f);
-    EXPECT_EQ(reread.m_runs.at(0).tempAir, 21.2345f);
+    EXPECT_EQ(reread.GetRunData().header.version, 600);
+    EXPECT_FLOAT_EQ(reread.GetRunData().runs.at(0).humidity, 55.0f);
+    EXPECT_EQ(reread.GetRunData().runs.at(0).tempAir, 21.2345f);
     const tagRUN_DB row = RunRow(test, 1);
     EXPECT_FLOAT_EQ(row.HUMIDITY, 55.0f);
     EXPECT_EQ(row.TEMP_AIR, 21.2345f);
@@ -230,13 +230,13 @@ TEST_F(DocSlotsTest, DialogLeftAsShownChangesNothing) {
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
     EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 400), 1);
     EXPECT_EQ(m_doc->EditGeneralInfo(0, 0, 1), 1);
-    EXPECT_EQ(m_doc->Slot(0).m_changed, 0);
-    EXPECT_EQ(m_doc->Slot(0).m_runs.at(0).tempAir, 21.2345f);
+    EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0);
+    EXPECT_EQ(m_doc->Slot(0).GetRunData().runs.at(0).tempAir, 21.2345f);
 
     m_dialogs.answer = IDCANCEL;
     m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.airTemperature = "30"; };
     EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 400), 2);
-    EXPECT_EQ(m_doc->Slot(0).m_runs.at(0).tempAir, 21.2345f);
+    EXPECT_EQ(m_doc->Slot(0).GetRunData().runs.at(0).tempAir, 21.2345f);
     EXPECT_EQ(m_doc->EditWeatherConditions(3, 0, 400), 2); // no run there
 }
 
@@ -246,7 +246,7 @@ TEST_F(DocSlotsTest, WheelCircumferenceKeepsItsExactValue) {
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
     m_dialogs.general = [](tagGENERAL_INFO_TEXTS& t) { t.wheelCircumferenceInches = "50.1234"; };
     ASSERT_EQ(m_doc->EditGeneralInfo(0, 0, 5), 1);
-    const float exact = m_doc->Slot(0).m_runs.at(0).wheelCircumference;
+    const float exact = m_doc->Slot(0).GetRunData().runs.at(0).wheelCircumference;
     EXPECT_FLOAT_EQ(exact, 50.1234f * 25.4f);
     EXPECT_EQ(m_views.hints.back(), kHintGeneralInfoChanged);
 
@@ -256,8 +256,8 @@ TEST_F(DocSlotsTest, WheelCircumferenceKeepsItsExactValue) {
     };
     ASSERT_EQ(m_doc->EditGeneralInfo(0, 0, 2), 1);
     EXPECT_NE(m_dialogs.shownGeneral.wheelCircumferenceInches, "50.1234");
-    EXPECT_EQ(m_doc->Slot(0).m_runs.at(0).wheelCircumference, exact);
-    EXPECT_EQ(ZozText(m_doc->Slot(0).m_runs.at(0).name), "Renamed run with a name that is much to");
+    EXPECT_EQ(m_doc->Slot(0).GetRunData().runs.at(0).wheelCircumference, exact);
+    EXPECT_EQ(ZozText(m_doc->Slot(0).GetRunData().runs.at(0).name), "Renamed run with a name that is much to");
     m_doc->UnloadRun(0, -1);
     EXPECT_EQ(RunRow(test, 1).WHEEL_CIRC, exact);
     EXPECT_EQ(RunRow(test, 1).NOME_RUN, "Renamed run with a name that is much to");
@@ -280,7 +280,7 @@ TEST_F(DocSlotsTest, FailedSaveKeepsTheRunLoadedAndTheRowsUntouched) {
     m_views.hints.clear();
     m_doc->UnloadRun(0, -1);
     EXPECT_EQ(m_doc->GetLoadedCount(), 1);
-    EXPECT_EQ(m_doc->Slot(0).m_changed, 1);
+    EXPECT_EQ(m_doc->Slot(0).GetChanged(), 1);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_TRUE(m_views.hints.empty());
     EXPECT_EQ(RunRow(test, 1).HUMIDITY, rowHumidity);
@@ -399,7 +399,7 @@ TEST_F(DocSlotsTest, ClosingTheDocumentSavesChangedRuns) {
     LONG error = 0;
     const BYTE units[3] = {0, 0, 0};
     ASSERT_TRUE(reread.LoadRun(path, TRUE, FALSE, FALSE, &error, units));
-    EXPECT_FLOAT_EQ(reread.m_runs.at(1).dewPoint, 12.5f);
+    EXPECT_FLOAT_EQ(reread.GetRunData().runs.at(1).dewPoint, 12.5f);
 }
 
 TEST_F(DocSlotsTest, UnreadableFileIsReportedAndLeavesTheSlotEmpty) {

@@ -365,7 +365,7 @@ TEST_F(RunLapsTest, TheListNotificationForwarderAndTheAnsweringModeSwitch) {
     Load("f.zoz", "Forward", {{1, VariedLaps(61000, 5)}});
     ASSERT_EQ(m_view->m_histogram1.GetBarCount(), 5);
     CQirGestioneZOZrunlap& run = m_doc->Slot(0);
-    run.m_lapExts[1].histogramShown = 0; // changed behind the view's back
+    run.GetRunData().lapExts[1].histogramShown = 0; // changed behind the view's back
     struct Case {
         WPARAM code;
         BOOL known;
@@ -376,7 +376,7 @@ TEST_F(RunLapsTest, TheListNotificationForwarderAndTheAnsweringModeSwitch) {
         EXPECT_EQ(m_view->m_histogram1.GetBarCount(), c.bars) << c.code;
     }
     // The answering switch refills the list and the chart like the plain one.
-    run.m_laps[2].enabled = 0;
+    run.GetRunData().laps[2].enabled = 0;
     EXPECT_EQ(List().GetItemCount(), 6);
     EXPECT_EQ(m_view->SwitchModeEx(), 1);
     EXPECT_EQ(List().GetItemCount(), 5);
@@ -387,12 +387,12 @@ TEST_F(RunLapsTest, ClickingALapHidesItAndTheCommandsShowOrHideThemAll) {
     Load("laps.zoz", "Laps", {{4321, VariedLaps(61000, 6)}});
     ASSERT_EQ(List().GetItemCount(), 7);
     CQirGestioneZOZrunlap& run = m_doc->Slot(0);
-    EXPECT_EQ(run.m_changed, 0);
+    EXPECT_EQ(run.GetChanged(), 0);
 
     List().ClickCell(3, 1);
     EXPECT_EQ(List().GetCheckbox(3, 1), 0);
-    EXPECT_EQ(run.m_lapExts[2].histogramShown, 0u);
-    EXPECT_EQ(run.m_changed, 1);
+    EXPECT_EQ(run.GetRunData().lapExts[2].histogramShown, 0u);
+    EXPECT_EQ(run.GetChanged(), 1);
     EXPECT_EQ(m_view->m_histogram1.GetBarCount(), 5);
     List().ClickCell(0, 1); // the header row does nothing
     EXPECT_EQ(m_view->m_histogram1.GetBarCount(), 5);
@@ -402,7 +402,7 @@ TEST_F(RunLapsTest, ClickingALapHidesItAndTheCommandsShowOrHideThemAll) {
     for (int r = 1; r < 7; ++r) EXPECT_EQ(List().GetCheckbox(r, 1), 0) << r;
     Command(ID_LAPS_SHOW_ALL);
     EXPECT_EQ(m_view->m_histogram1.GetBarCount(), 6);
-    for (const auto& ext : run.m_lapExts) EXPECT_EQ(ext.histogramShown, 1u);
+    for (const auto& ext : run.GetRunData().lapExts) EXPECT_EQ(ext.histogramShown, 1u);
 
     // The flags are written back when the run is unloaded.
     List().ClickCell(1, 1);
@@ -410,7 +410,7 @@ TEST_F(RunLapsTest, ClickingALapHidesItAndTheCommandsShowOrHideThemAll) {
     m_doc->UnloadRun(0, -1);
     EXPECT_EQ(m_views.closes, 1);
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
-    EXPECT_EQ(m_doc->Slot(0).m_lapExts[0].histogramShown, 0u);
+    EXPECT_EQ(m_doc->Slot(0).GetRunData().lapExts[0].histogramShown, 0u);
     EXPECT_EQ(m_view->m_histogram1.GetBarCount(), 5);
 }
 
@@ -450,11 +450,11 @@ TEST_F(RunLapsTest, LapRowsKeepSlotRunAndLapWhateverTheirSize) {
     list.ClickCell(2, 1);
     using Notice = std::array<std::int32_t, 5>;
     EXPECT_EQ(parent.received, (std::vector<Notice>{{28, 3, -1, 3, 0}}));
-    EXPECT_EQ(m_doc->Slot(3).m_lapExts[3].histogramShown, 0u);
-    EXPECT_EQ(m_doc->Slot(0).m_changed, 0);
+    EXPECT_EQ(m_doc->Slot(3).GetRunData().lapExts[3].histogramShown, 0u);
+    EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0);
     list.ShowAllLaps(1);
     EXPECT_EQ(parent.received.back(), (Notice{28, -1, -1, -1, 1}));
-    EXPECT_EQ(m_doc->Slot(3).m_lapExts[3].histogramShown, 1u);
+    EXPECT_EQ(m_doc->Slot(3).GetRunData().lapExts[3].histogramShown, 1u);
 }
 
 TEST_F(RunLapsTest, TheCloseCrossUnloadsTheRunOfItsTab) {
@@ -534,7 +534,7 @@ TEST_F(RunLapsTest, OneLapEqualTimesAndZeroTimesDrawInsideTheChart) {
     EXPECT_GT(barsInside(1), 1); // one lap
     EXPECT_EQ(m_view->m_histogram1.GetBarCount(), 1);
     EXPECT_GT(barsInside(2), 3); // equal times
-    for (auto& lap : run.m_laps) {
+    for (auto& lap : run.GetRunData().laps) {
         lap.lapTime = 0;
         lap.splitMarks = {};
     }

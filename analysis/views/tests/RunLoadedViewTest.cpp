@@ -140,7 +140,7 @@ protected:
     }
     // Weather values of a loaded run, for pictures and printouts.
     void SetWeather(int slot, int run, float temperature, BYTE sky, const std::string& notes) {
-        tagZOZ_RUN& r = m_doc->Slot(slot).m_runs.at(static_cast<std::size_t>(run));
+        tagZOZ_RUN& r = m_doc->Slot(slot).GetRunData().runs.at(static_cast<std::size_t>(run));
         r.tempAir = temperature;
         r.humidity = 40.0f + temperature;
         r.pressure = 1013.25f - temperature;
@@ -192,7 +192,7 @@ TEST_F(RunLoadedTest, RowBuildersSearchesCellImageAndTheSortQuestion) {
     ASSERT_TRUE(m_doc->LoadRun(TwoRuns("a.zoz", "Test A"), -1));
     SetWeather(0, 0, 21.2f, 0, "Dry");
     SetWeather(0, 1, 18.5f, 1, "Wet");
-    tagZOZ_RUN& first = m_doc->Slot(0).m_runs[0];
+    tagZOZ_RUN& first = m_doc->Slot(0).GetRunData().runs[0];
     first.driveGear = 11;
     first.drivenGear = 87;
     first.wheelCircumference = 1651.0f;
@@ -385,13 +385,13 @@ TEST_F(RunLoadedTest, RebuildsOnItsHintsOnly) {
     const std::string a = TwoRuns("a.zoz", "Test A");
     ASSERT_TRUE(m_doc->LoadRun(a, -1));
     ASSERT_EQ(Grid().GetItemText(3, 1), "First");
-    SetZozText(m_doc->Slot(0).m_runs[0].name, "Renamed");
+    SetZozText(m_doc->Slot(0).GetRunData().runs[0].name, "Renamed");
     for (LPARAM hint : {LPARAM(0), LPARAM(50), LPARAM(70), LPARAM(30)}) {
         m_view->OnUpdate(nullptr, hint, nullptr);
         EXPECT_EQ(Grid().GetItemText(3, 1), "First") << hint;
     }
     for (LPARAM hint : {53, 54, 66, 67, 68, 69}) {
-        SetZozText(m_doc->Slot(0).m_runs[0].name, "Renamed " + std::to_string(hint));
+        SetZozText(m_doc->Slot(0).GetRunData().runs[0].name, "Renamed " + std::to_string(hint));
         m_view->OnUpdate(nullptr, hint, nullptr);
         EXPECT_EQ(Grid().GetItemText(3, 1), "Renamed " + std::to_string(hint)) << hint;
     }
@@ -507,7 +507,7 @@ TEST_F(RunLoadedTest, PrintedPagesSplitRowsAndRunColumns) {
     const std::string b = TwoRuns("b.zoz", "Test B");
     ASSERT_TRUE(m_doc->LoadRun(a, -1));
     ASSERT_TRUE(m_doc->LoadRun(b, 2));
-    SetZozText(m_doc->Slot(1).m_runs[1].name, "Third");
+    SetZozText(m_doc->Slot(1).GetRunData().runs[1].name, "Third");
     m_view->OnUpdate(nullptr, kHintGeneralInfoChanged, nullptr);
 
     int columns = 0;
@@ -565,15 +565,15 @@ TEST_F(RunLoadedTest, RunsWithMissingDataPrintAndShowWithoutReadingPastThem) {
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
     EXPECT_EQ(Grid().GetColumnCount(), 3);
     CQirGestioneZOZrunlap& file = m_doc->Slot(0);
-    file.m_laps.clear();
-    file.m_lapExts.clear();
-    SetZozText(file.m_testInfo.testName, "");
-    SetZozText(file.m_runs[0].name, "");
-    file.m_runs[1].dateTime = -1;
-    file.m_runs[0].humidity = std::numeric_limits<float>::quiet_NaN();
-    file.m_runs[0].runType = 200;
-    file.m_runs[0].skyType = 77;
-    file.m_runSummaries.resize(1);
+    file.GetRunData().laps.clear();
+    file.GetRunData().lapExts.clear();
+    SetZozText(file.GetRunData().testInfo.testName, "");
+    SetZozText(file.GetRunData().runs[0].name, "");
+    file.GetRunData().runs[1].dateTime = -1;
+    file.GetRunData().runs[0].humidity = std::numeric_limits<float>::quiet_NaN();
+    file.GetRunData().runs[0].runType = 200;
+    file.GetRunData().runs[0].skyType = 77;
+    file.GetRunSummaries().resize(1);
     m_view->OnUpdate(nullptr, kHintRunsLoaded, nullptr);
     EXPECT_EQ(Columns(), (std::vector<std::pair<LONG, LONG>>{{-1, -1}, {0, 0}}));
     EXPECT_EQ(Grid().GetItemText(8, 1), ""); // an unknown sky has no text

@@ -69,7 +69,7 @@ TEST_F(RunManagerFilesTest, ImportCopiesOutsideFilesAndLeavesTheOriginalAlone) {
     CQirGestioneZOZrunlap copy;
     LONG error = 0;
     ASSERT_TRUE(copy.LoadRun(Data("a.zoz"), 0, 0, 0, &error, m_app->GetUnitSettings()));
-    EXPECT_EQ(ZozText(copy.m_testInfo.testName), "Imported A");
+    EXPECT_EQ(ZozText(copy.GetRunData().testInfo.testName), "Imported A");
     // The runs come with the refill.
     EXPECT_EQ(CountRows("TAB_RUN", t.CODICE_PROVA), 2);
     EXPECT_NE(RowOf("Imported A"), -1);

@@ -39,7 +39,7 @@ TEST_F(RunManagerTest, RunRowsAreMadeOnFirstDisplayWithDefaultsWrittenToTheFile)
     CQirGestioneZOZrunlap run;
     LONG error = 0;
     ASSERT_TRUE(run.LoadRun(path, 1, 1, 0, &error, m_app->GetUnitSettings()));
-    EXPECT_EQ(ZozText(run.m_runs[0].name), "Run 1");
+    EXPECT_EQ(ZozText(run.GetRunData().runs[0].name), "Run 1");
     const int opens = Tests().m_nRunFileOpens;
     Tests().FillTestsAndRuns();
     EXPECT_EQ(Tests().m_nRunFileOpens, opens);
@@ -307,7 +307,7 @@ TEST_F(RunManagerTest, PropertiesUpdateTheRowAndTheFileAndKeepHiddenFields) {
         CQirGestioneZOZrunlap run;
         LONG error = 0;
         EXPECT_TRUE(run.LoadRun(path, 0, 0, 0, &error, m_app->GetUnitSettings()));
-        return ZozText(run.m_testInfo.testName);
+        return ZozText(run.GetRunData().testInfo.testName);
     };
     // A file that is not loaded.
     m_properties.answers.push_back(answer("After"));
@@ -334,7 +334,7 @@ TEST_F(RunManagerTest, PropertiesUpdateTheRowAndTheFileAndKeepHiddenFields) {
     EXPECT_EQ(m_properties.shown[1].presetChampionship, cup);
     EXPECT_EQ(row().NOME_PROVA, "Loaded after");
     EXPECT_EQ(row().NOME_MAPPA, "map-7");
-    EXPECT_EQ(ZozText(m_doc->Slot(0).m_testInfo.testName), "Loaded after");
+    EXPECT_EQ(ZozText(m_doc->Slot(0).GetRunData().testInfo.testName), "Loaded after");
     EXPECT_EQ(fileTestName(), "Loaded after");
     // Cancel changes nothing; a missing file offers removal.
     Select({0});

@@ -157,14 +157,14 @@ TEST_F(TrelvoProgramTest, ApplyInTheLapEnableDialogRefreshesBothOpenRunViews) {
     ASSERT_NE(laps, nullptr);
     ASSERT_NE(split, nullptr);
     const CQirGestioneZOZrunlap& run = frame->GetTrelvoDocument()->Slots().Slot(0);
-    ASSERT_GE(run.m_laps.size(), 3u);
+    ASSERT_GE(run.GetRunData().laps.size(), 3u);
     Activate(program, laps);
     frame->SendMessage(WM_COMMAND, ID_LAPS_SHOW_ALL);
     // What each view shows of the laps: the Run laps list a row per enabled
     // lap after its test row, the split table a row per enabled lap.
     auto enabledLaps = [&] {
         int enabled = 0;
-        for (const auto& lap : run.m_laps) enabled += lap.enabled ? 1 : 0;
+        for (const auto& lap : run.GetRunData().laps) enabled += lap.enabled ? 1 : 0;
         return enabled;
     };
     auto shownLaps = [&] {

@@ -144,7 +144,7 @@ protected:
     }
     // Chooses a run of a slot as the current one (its tab), as a tab click does.
     void Select(int slot, int runIndex) {
-        const int runId = m_doc->Slot(slot).m_runs[static_cast<std::size_t>(runIndex)].runId;
+        const int runId = m_doc->Slot(slot).GetRunData().runs[static_cast<std::size_t>(runIndex)].runId;
         m_doc->SetCurrentLap(slot, runIndex, runId, 0);
     }
     std::string Cell(int row, int column) const { return m_view->m_list.GetItemText(row, column); }
@@ -495,13 +495,13 @@ TEST_F(SplitViewTest, EnableLapsAppliesAtOnceAndUnloadFollowsTheCurrentRun) {
         d.EndDialog(IDCANCEL);
     });
     m_view->OnEnableLaps();
-    EXPECT_EQ(m_doc->Slot(0).m_laps[0].enabled, 0);
+    EXPECT_EQ(m_doc->Slot(0).GetRunData().laps[0].enabled, 0);
     EXPECT_EQ(RowOf(" 1 / 1"), -1);
 
     // Unload hides the current run; the file stays for its other run.
     m_view->OnUnload();
     EXPECT_TRUE(m_doc->HasRun(0));
-    EXPECT_FALSE(m_doc->Slot(0).m_runSummaries[0].shown);
+    EXPECT_FALSE(m_doc->Slot(0).GetRunSummaries()[0].shown);
     EXPECT_EQ(m_view->m_tabs.GetItemCount(), 1);
 }
 
@@ -512,8 +512,8 @@ TEST_F(SplitViewTest, TheCloseCrossUnloadsTheRunOfItsTab) {
     // The cross of the second run's tab (tab 2 after "Run compare").
     m_view->SendMessage(RegisterWindowMessageA(trelvo::CTrelvoGlobals::kMsgXTabCtrlCloseTab), 2, 0);
     EXPECT_TRUE(m_doc->HasRun(0));
-    EXPECT_TRUE(m_doc->Slot(0).m_runSummaries[0].shown);
-    EXPECT_FALSE(m_doc->Slot(0).m_runSummaries[1].shown);
+    EXPECT_TRUE(m_doc->Slot(0).GetRunSummaries()[0].shown);
+    EXPECT_FALSE(m_doc->Slot(0).GetRunSummaries()[1].shown);
     EXPECT_EQ(m_view->m_tabs.GetItemCount(), 1);
     EXPECT_EQ(m_view->GetTabOffset(), 0);
 }

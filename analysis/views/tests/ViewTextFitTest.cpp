@@ -169,7 +169,7 @@ protected:
         ASSERT_TRUE(m_doc->LoadRun(m_folder.BuiltRun("DATA/b.zoz", FitPlan("Race")), -1));
     }
     void SelectRun(int slot, int runIndex) {
-        const int runId = m_doc->Slot(slot).m_runs[static_cast<std::size_t>(runIndex)].runId;
+        const int runId = m_doc->Slot(slot).GetRunData().runs[static_cast<std::size_t>(runIndex)].runId;
         m_doc->SetCurrentLap(slot, runIndex, runId, 0);
     }
     // The "Run compare" tab, clicked as the user does.

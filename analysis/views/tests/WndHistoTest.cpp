@@ -237,8 +237,8 @@ protected:
         lap.splitMarks = marks;
         tagZOZ_LAP_EXT ext;
         ext.histogramShown = shown ? 1 : 0;
-        m_doc.Slot(slot).m_laps.push_back(lap);
-        m_doc.Slot(slot).m_lapExts.push_back(ext);
+        m_doc.Slot(slot).GetRunData().laps.push_back(lap);
+        m_doc.Slot(slot).GetRunData().lapExts.push_back(ext);
     }
     CTrelvoAppCore m_app;
     CTrelvoDocSlots m_doc{m_app, nullptr, nullptr};

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestDatabases.h"
-#include "analysis/rundata/SampleRates.h"
+#include "suite/runfile/SampleRates.h"
 #include "download/foundations/DbQir.h"
 #include "download/foundations/ScanSlots.h"
 #include "download/foundations/XMapQirLoggerData.h"

@@ -168,10 +168,10 @@ TEST_F(CommandLineDownload, SavesOneTestFromEachFamily) {
         LONG error = -1;
         static const BYTE units[3] = {0, 0, 0};
         ASSERT_TRUE(zoz.OpenRunFile((data / runs[0]).string(), TRUE, FALSE, FALSE, &error, units)) << error;
-        EXPECT_EQ(zoz.m_header.version, 600);
-        EXPECT_EQ(zoz.m_header.lapCount, static_cast<SHORT>(LapsOf(c.model)));
-        EXPECT_GT(zoz.m_header.lapCount, 0);
-        EXPECT_EQ(zoz.m_header.measureCount, c.measures);
+        EXPECT_EQ(zoz.GetRunData().header.version, 600);
+        EXPECT_EQ(zoz.GetRunData().header.lapCount, static_cast<SHORT>(LapsOf(c.model)));
+        EXPECT_GT(zoz.GetRunData().header.lapCount, 0);
+        EXPECT_EQ(zoz.GetRunData().header.measureCount, c.measures);
 
         // One new TAB_PROVE row names the file and its folder.
         const std::vector<tagPROVA_DB> rows = Rows();
@@ -184,8 +184,8 @@ TEST_F(CommandLineDownload, SavesOneTestFromEachFamily) {
         if (c.model == 301) {
             // The block logger's stored driver and track are the test's, added to their tables.
             const auto session = imagegen::DefaultSession(301);
-            EXPECT_EQ(trelvo::ZozText(zoz.m_testInfo.driver), session.driver);
-            EXPECT_EQ(trelvo::ZozText(zoz.m_testInfo.track), session.track);
+            EXPECT_EQ(trelvo::ZozText(zoz.GetRunData().testInfo.driver), session.driver);
+            EXPECT_EQ(trelvo::ZozText(zoz.GetRunData().testInfo.track), session.track);
             CQirGestioneDBProveFenno db;
             std::string error;
             ASSERT_TRUE(db.OpenDb((folder / "DATABASE").string(), error)) << error;

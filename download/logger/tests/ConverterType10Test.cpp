@@ -252,11 +252,11 @@ TEST(ConverterType10, RunFileOpensAndTheModelsOwnSizingRefusesIt) {
     LONG error = 0;
     const BYTE units[3] = {};
     ASSERT_TRUE(run.OpenRunFile(dir.File("run.zoz"), TRUE, FALSE, FALSE, &error, units)) << error;
-    EXPECT_EQ(run.m_header.lapCount, 3);
-    EXPECT_EQ(run.m_runs.size(), 1u);
-    EXPECT_EQ(run.m_header.measureCount, 6);
-    EXPECT_EQ(run.m_measures[0].sampleCount, 9u);
-    EXPECT_EQ(run.m_laps[2].lapTime, 3200u);
+    EXPECT_EQ(run.GetRunData().header.lapCount, 3);
+    EXPECT_EQ(run.GetRunData().runs.size(), 1u);
+    EXPECT_EQ(run.GetRunData().header.measureCount, 6);
+    EXPECT_EQ(run.GetRunData().measures[0].sampleCount, 9u);
+    EXPECT_EQ(run.GetRunData().laps[2].lapTime, 3200u);
 
     // Through the builder, the model's zero sizing refuses the same image.
     CQirGestioneIMDtoZOZ builder;
@@ -326,7 +326,7 @@ TEST(ConverterType10, DamagedImagesGiveCleanResults) {
         LONG error = 0;
         const BYTE units[3] = {};
         if (run.OpenRunFile(dir.File("d.zoz"), TRUE, FALSE, FALSE, &error, units)) {
-            EXPECT_EQ(run.m_header.lapCount, zoz.m_nLaps);
+            EXPECT_EQ(run.GetRunData().header.lapCount, zoz.m_nLaps);
         } else {
             EXPECT_GT(error, 0);
         }

@@ -178,33 +178,33 @@ TEST(KvtRunFile, PageFilesOfEveryModelOpenInTheReader) {
         OpenRun(o, runPath);
         ASSERT_TRUE(o.ok) << "error " << o.error;
         const auto& run = o.run;
-        EXPECT_EQ(run.m_header.loggerModel, 12);
-        EXPECT_EQ(trelvo::ZozText(run.m_header.fileName), "Morning.zoz");
-        ASSERT_EQ(run.m_header.measureCount, 4);
+        EXPECT_EQ(run.GetRunData().header.loggerModel, 12);
+        EXPECT_EQ(trelvo::ZozText(run.GetRunData().header.fileName), "Morning.zoz");
+        ASSERT_EQ(run.GetRunData().header.measureCount, 4);
         const char* names[4] = {"RPM", "SPEED", "TEMP", "THROTTLE"};
         std::uint32_t frames = 0;
         for (const auto& r : session.runs)
             for (const auto& lap : r.laps)
                 frames += (lap.timeMs + 500) / 1000;
         for (int m = 0; m < 4; ++m) {
-            EXPECT_EQ(trelvo::ZozText(run.m_measures[static_cast<std::size_t>(m)].name), names[m]);
-            EXPECT_EQ(run.m_measures[static_cast<std::size_t>(m)].sampleCount, frames * 10);
+            EXPECT_EQ(trelvo::ZozText(run.GetRunData().measures[static_cast<std::size_t>(m)].name), names[m]);
+            EXPECT_EQ(run.GetRunData().measures[static_cast<std::size_t>(m)].sampleCount, frames * 10);
         }
-        ASSERT_EQ(run.m_header.lapCount, 5);
-        ASSERT_EQ(run.m_runs.size(), 2u);
-        EXPECT_EQ(run.m_runs[0].runId, 1);
-        EXPECT_EQ(run.m_runs[1].runId, 2);
-        EXPECT_GT(run.m_runs[0].dateTime, 0) << "the run records carry the time of their writing";
+        ASSERT_EQ(run.GetRunData().header.lapCount, 5);
+        ASSERT_EQ(run.GetRunData().runs.size(), 2u);
+        EXPECT_EQ(run.GetRunData().runs[0].runId, 1);
+        EXPECT_EQ(run.GetRunData().runs[1].runId, 2);
+        EXPECT_GT(run.GetRunData().runs[0].dateTime, 0) << "the run records carry the time of their writing";
         std::size_t i = 0;
         for (const auto& r : session.runs)
             for (const auto& lap : r.laps) {
                 SCOPED_TRACE(i);
-                EXPECT_EQ(run.m_laps[i].lapTime, lap.timeMs);
-                EXPECT_EQ(run.m_laps[i].duration, (lap.timeMs + 500) / 1000 * 1000);
-                EXPECT_EQ(run.m_laps[i].runId, r.runId);
-                EXPECT_EQ(run.m_laps[i].number, static_cast<SHORT>(i + 1));
-                EXPECT_EQ(run.m_laps[i].splitMarks[0], lap.splitsMs[0]);
-                EXPECT_EQ(run.m_laps[i].count41, 0) << "no bad frame";
+                EXPECT_EQ(run.GetRunData().laps[i].lapTime, lap.timeMs);
+                EXPECT_EQ(run.GetRunData().laps[i].duration, (lap.timeMs + 500) / 1000 * 1000);
+                EXPECT_EQ(run.GetRunData().laps[i].runId, r.runId);
+                EXPECT_EQ(run.GetRunData().laps[i].number, static_cast<SHORT>(i + 1));
+                EXPECT_EQ(run.GetRunData().laps[i].splitMarks[0], lap.splitsMs[0]);
+                EXPECT_EQ(run.GetRunData().laps[i].count41, 0) << "no bad frame";
                 ++i;
             }
         // Samples: each channel's stretch holds the generator's values in order.
@@ -215,7 +215,7 @@ TEST(KvtRunFile, PageFilesOfEveryModelOpenInTheReader) {
         const WORD* throttle = run.GetRawSamples(3);
         ASSERT_NE(throttle, nullptr);
         EXPECT_EQ(throttle[5], imagegen::SampleAt(session.channels[3], 500));
-        EXPECT_EQ(platform::FileSize(runPath), static_cast<std::int64_t>(run.m_header.fileLength));
+        EXPECT_EQ(platform::FileSize(runPath), static_cast<std::int64_t>(run.GetRunData().header.fileLength));
         // The image copy onto the image itself leaves it whole.
         EXPECT_EQ(platform::FileSize(image), static_cast<std::int64_t>(PageFileOf(session).size()));
     }
@@ -387,7 +387,7 @@ TEST(KvtRunFile, RecordsCutAtTheWindowEdgeAndBadFrames) {
         Opened o;
         OpenRun(o, dir.File("run.zoz"));
         ASSERT_TRUE(o.ok) << o.error;
-        const std::size_t samples = o.run.m_measures[0].sampleCount;
+        const std::size_t samples = o.run.GetRunData().measures[0].sampleCount;
         ASSERT_GT(samples, 51u);
         const WORD* raw = o.run.GetRawSamples(0);
         EXPECT_EQ(raw[samples - 1], 0) << "the bad frame's sample is written as zero";
@@ -461,13 +461,13 @@ TEST(KvtRunFile, DamagedPageFilesGiveCleanResults) {
             continue;
         }
         ++opened;
-        EXPECT_EQ(platform::FileSize(runPath), static_cast<std::int64_t>(o.run.m_header.fileLength));
+        EXPECT_EQ(platform::FileSize(runPath), static_cast<std::int64_t>(o.run.GetRunData().header.fileLength));
         LONG error = 0;
         ASSERT_TRUE(o.run.SaveRunFile(&error, 600)) << error;
         Opened again;
         OpenRun(again, runPath);
         ASSERT_TRUE(again.ok) << again.error;
-        EXPECT_EQ(again.run.m_header.lapCount, o.run.m_header.lapCount);
+        EXPECT_EQ(again.run.GetRunData().header.lapCount, o.run.GetRunData().header.lapCount);
     }
     // The damage reaches the passes and the writer, not only the checks in front.
     EXPECT_GT(opened, 15);

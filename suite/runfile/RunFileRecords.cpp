@@ -1,12 +1,11 @@
-#include "analysis/rundata/RunFileRecords.h"
+#include "suite/runfile/RunFileRecords.h"
 
 #include <array>
 #include <cstring>
 #include <tuple>
 #include <type_traits>
 
-#include "analysis/foundations/QirGestioneUtility.h"
-#include "analysis/rundata/SampleRates.h"
+#include "suite/runfile/SampleRates.h"
 #include "platform/ByteOrder.h"
 #include "platform/Text.h"
 
@@ -261,9 +260,12 @@ SHORT ZozSamplePeriodMs(SHORT frequencyCode) {
 }
 
 DWORD ZozByteSum(const BYTE* body, std::size_t size) {
-    std::int32_t sum = 0;
-    CQirGestioneUtility::ByteSum(body, size, &sum);
-    return static_cast<DWORD>(sum);
+    // The bytes added unsigned, wrapped to 32 bits (the file's block sum).
+    std::uint32_t sum = 0;
+    if (!body) return 0;
+    for (std::size_t i = 0; i < size; ++i)
+        sum += body[i];
+    return sum;
 }
 
 std::uint64_t Zoz600SampleOffset(std::uint64_t measures, std::uint64_t laps, std::uint64_t runs,

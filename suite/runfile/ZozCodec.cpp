@@ -1,11 +1,10 @@
-#include "analysis/rundata/zoz/ZozCodec.h"
+#include "suite/runfile/ZozCodec.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <exception>
 
-#include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "platform/ByteOrder.h"
 
 namespace trelvo {
@@ -22,24 +21,15 @@ constexpr tagZOZ_LAYOUT_INFO kLayouts[] = {
     {ZozLayout::kBlocks, kZoz600MeasuresOffset, kZozBlockMMSize, kZozBlockGGSize},
 };
 
-using Z = CQirGestioneTestZOZ;
-
 } // namespace
 
-// The version table: the only place that maps a stored version to its layout,
-// reader and writer. Versions up to 320 are converted to 451 when read, so they
-// are written as 451.
+// The version table: the only place that maps a stored version to its layout.
+// Versions up to 320 are converted to 451 when read, so they are written as 451.
 const tagZOZ_VERSION* FindZozVersion(int version) {
     static const tagZOZ_VERSION kVersions[] = {
-        {100, ZozLayout::kValues, &Z::ReadValuesLayout, &Z::WriteZoz451},
-        {200, ZozLayout::kValues, &Z::ReadValuesLayout, &Z::WriteZoz451},
-        {320, ZozLayout::kValues, &Z::ReadValuesLayout, &Z::WriteZoz451},
-        {400, ZozLayout::kFlat, &Z::ReadFlatLayout, &Z::WriteZoz451},
-        {450, ZozLayout::kFlat, &Z::ReadFlatLayout, &Z::WriteZoz451},
-        {451, ZozLayout::kFlat, &Z::ReadFlatLayout, &Z::WriteZoz451},
-        {500, ZozLayout::kImage, &Z::ReadImageLayout, &Z::WriteZoz500},
-        {550, ZozLayout::kPadded, &Z::ReadPaddedLayout, &Z::WriteZoz550},
-        {600, ZozLayout::kBlocks, &Z::ReadBlocksLayout, &Z::WriteZoz600},
+        {100, ZozLayout::kValues}, {200, ZozLayout::kValues}, {320, ZozLayout::kValues},
+        {400, ZozLayout::kFlat},   {450, ZozLayout::kFlat},   {451, ZozLayout::kFlat},
+        {500, ZozLayout::kImage},  {550, ZozLayout::kPadded}, {600, ZozLayout::kBlocks},
     };
     for (const tagZOZ_VERSION& v : kVersions)
         if (v.version == version) return &v;
@@ -54,6 +44,12 @@ const tagZOZ_LAYOUT_INFO& ZozLayoutInfo(ZozLayout layout) {
 
 std::size_t ZozHeadLength(ZozLayout layout) {
     return ZozLayoutInfo(layout).measuresAt;
+}
+
+bool ZozBlockSumMatches(const BYTE* block, std::size_t bodySize) {
+    tagZOZ_BLOCKHEADER header;
+    header.Read(block);
+    return ZozByteSum(block + tagZOZ_BLOCKHEADER::kSize, bodySize) == header.checksum;
 }
 
 bool ZozHeadSumsMatch(const BYTE* bytes, std::size_t size) {
@@ -72,9 +68,7 @@ bool ZozHeadSumsMatch(const BYTE* bytes, std::size_t size) {
             match = false;
             continue;
         }
-        tagZOZ_BLOCKHEADER block;
-        block.Read(bytes + span.at);
-        if (ZozByteSum(bytes + span.at + tagZOZ_BLOCKHEADER::kSize, span.body) != block.checksum) match = false;
+        if (!ZozBlockSumMatches(bytes + span.at, span.body)) match = false;
     }
     return match;
 }
@@ -82,13 +76,13 @@ bool ZozHeadSumsMatch(const BYTE* bytes, std::size_t size) {
 LONG ParseZozHead(CZozImage& image, tagZOZ_HEAD& head) {
     head = tagZOZ_HEAD();
     const BYTE* main = image.Bytes(0, tagZOZ_HEADER::kSize);
-    if (!main) return CQirGestioneTestZOZ::kErrorOpening;
+    if (!main) return kZozErrorOpening;
     head.header.Read(main);
     head.version = FindZozVersion(platform::le::U16(main, kZozVersionOffset));
-    if (!head.version) return CQirGestioneTestZOZ::kUnknownVersion;
+    if (!head.version) return kZozUnknownVersion;
     const ZozLayout layout = head.version->layout;
     const BYTE* p = image.Bytes(0, ZozHeadLength(layout));
-    if (!p) return CQirGestioneTestZOZ::kErrorOpening;
+    if (!p) return kZozErrorOpening;
     switch (layout) {
     case ZozLayout::kValues:
     case ZozLayout::kFlat:
@@ -111,11 +105,11 @@ LONG ParseZozHead(CZozImage& image, tagZOZ_HEAD& head) {
         head.testInfo.Read(pp);
         head.testInfoExt.Read(pp + tagZOZ_TESTINFO::kSize);
         head.loggerInfo.Read(p + kZoz600IIOffset + tagZOZ_BLOCKHEADER::kSize);
-        if (!ZozHeadSumsMatch(p, ZozHeadLength(layout))) return CQirGestioneTestZOZ::kChecksumError;
+        if (!ZozHeadSumsMatch(p, ZozHeadLength(layout))) return kZozChecksumError;
         break;
     }
     }
-    return CQirGestioneTestZOZ::kAllOk;
+    return kZozOk;
 }
 
 // ---------------------------------------------------------------------------
@@ -210,6 +204,29 @@ bool ReadZozSamples(CZozImage& image, std::uint64_t at, std::uint64_t bytes, WOR
             words[i] = platform::le::U16(reinterpret_cast<const BYTE*>(words + i), 0);
     }
     return true;
+}
+
+LONG ReadZozSampleArea(CZozImage& image, std::initializer_list<tagZOZ_SAMPLE_AREA> areas, ZozWordBuffer& words) {
+    std::uint64_t total = 0;
+    for (const tagZOZ_SAMPLE_AREA& area : areas) {
+        if (!image.Fits(area.at, area.bytes)) return kZozErrorOpening;
+        total += area.bytes;
+    }
+    // Each stretch but the last holds whole words (an odd one would shift the
+    // next stretch by a byte).
+    const std::uint64_t filled = (total + 1) / 2;
+    try {
+        if (words.size() < filled) words.resize(static_cast<std::size_t>(filled) + kZozBufferSlack);
+    } catch (const std::exception&) {
+        return kZozErrorOpening;
+    }
+    std::uint64_t word = 0;
+    for (const tagZOZ_SAMPLE_AREA& area : areas) {
+        if (!ReadZozSamples(image, area.at, area.bytes, words.data() + word)) return kZozErrorOpening;
+        word += area.bytes / 2;
+    }
+    std::fill(words.begin() + static_cast<std::ptrdiff_t>(filled), words.end(), 0);
+    return kZozOk;
 }
 
 } // namespace trelvo

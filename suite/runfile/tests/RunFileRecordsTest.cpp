@@ -6,7 +6,7 @@
 
 #include "platform/ByteOrder.h"
 
-#include "analysis/rundata/RunFileRecords.h"
+#include "suite/runfile/RunFileRecords.h"
 
 using namespace trelvo;
 

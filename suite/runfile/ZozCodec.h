@@ -14,15 +14,25 @@
 #include <string>
 #include <vector>
 
-#include "analysis/rundata/RunFileRecords.h"
-#include "analysis/rundata/zoz/ZozBuffer.h"
+#include <initializer_list>
+
 #include "platform/File.h"
+#include "suite/runfile/RunFileRecords.h"
+#include "suite/runfile/ZozBuffer.h"
 #include "platform/WinTypes.h"
 
 namespace trelvo {
 
-class CQirGestioneTestZOZ;
 class CZozImage;
+
+// The codec's result codes; the same numbers as the analysis program's
+// run-file error table.
+enum ZozResult : LONG {
+    kZozOk = 0,
+    kZozErrorOpening = 1,
+    kZozUnknownVersion = 2,
+    kZozChecksumError = 3,
+};
 
 // Spare elements behind the raw-sample, converted-value and old-value buffers
 // (always zero), and the spare bytes a sample area may lack at the file's end.
@@ -45,15 +55,10 @@ constexpr std::uint64_t ZozFlatRecordsLength(std::uint64_t measures, std::uint64
     return kZoz451MeasuresOffset + tagZOZ_MEASURE::kSize * measures + tagZOZ_LAP::kSize * laps;
 }
 
-// One version: its layout, its reader (on the opened file) and its writer.
+// One version and its layout. The layout chooses the reader and the writer.
 struct tagZOZ_VERSION {
-    using Reader = BOOL (CQirGestioneTestZOZ::*)(CZozImage& image, LONG* saveNeeded, BOOL recordOnly,
-                                                  LONG* error);
-    using Writer = BOOL (CQirGestioneTestZOZ::*)(const std::string& path, LONG* error);
     WORD version;
     ZozLayout layout;
-    Reader reader;
-    Writer writer;
 };
 // The entry of a version; null for a version the suite does not read.
 const tagZOZ_VERSION* FindZozVersion(int version);
@@ -78,6 +83,8 @@ std::size_t ZozHeadLength(ZozLayout layout);
 // a version-600 head block has a wrong byte sum (the records are read all the
 // same). The version-600 main header takes the layout's version.
 LONG ParseZozHead(CZozImage& image, tagZOZ_HEAD& head);
+// Checks the byte sum of the version-600 block at block whose body has bodySize bytes.
+bool ZozBlockSumMatches(const BYTE* block, std::size_t bodySize);
 // Checks the byte sums of the RD, PP and II blocks of a version-600 head.
 bool ZozHeadSumsMatch(const BYTE* bytes, std::size_t size);
 
@@ -113,5 +120,18 @@ private:
 
 // Reads count 16-bit little-endian samples from the image straight into words.
 bool ReadZozSamples(CZozImage& image, std::uint64_t at, std::uint64_t bytes, WORD* words);
+
+// One stretch of 16-bit samples in a file: where it starts and its bytes.
+struct tagZOZ_SAMPLE_AREA {
+    std::uint64_t at = 0;
+    std::uint64_t bytes = 0;
+};
+// The one reader of a sample area, used by every layout: the stretches are
+// checked against the file's real length before anything is allocated, then
+// read one after the other into words (grown, with its spare elements, when
+// too short); the elements behind them are zeroed. kZozErrorOpening when a
+// stretch lies past the file's end or cannot be read (words may then hold
+// part of the samples).
+LONG ReadZozSampleArea(CZozImage& image, std::initializer_list<tagZOZ_SAMPLE_AREA> areas, ZozWordBuffer& words);
 
 } // namespace trelvo

@@ -1,0 +1,32 @@
+#pragma once
+// The content of one run file as the codec reads and writes it: the records
+// that precede the measures, the measure, lap, run and CC records, and the
+// logger measures' raw samples (16-bit words, each logger measure from its
+// offset on). Plain data: what the analysis program derives from it
+// (converted values, distance, track, lap tables) is kept beside it.
+#include <cstddef>
+#include <vector>
+
+#include "suite/runfile/RunFileRecords.h"
+#include "suite/runfile/ZozBuffer.h"
+
+namespace trelvo {
+
+struct RunData {
+    tagZOZ_HEADER header;
+    tagZOZ_RUNHEADER runHeader;
+    tagZOZ_LOGGERINFO loggerInfo;
+    tagZOZ_TESTINFO testInfo;
+    tagZOZ_TESTINFO_EXT testInfoExt;
+
+    std::vector<tagZOZ_MEASURE> measures;
+    std::vector<tagZOZ_MEASURE_EXT> measureExts;
+    std::vector<tagZOZ_LAP> laps;
+    std::vector<tagZOZ_LAP_EXT> lapExts;
+    std::vector<tagZOZ_RUN> runs;
+    std::vector<tagZOZ_CC> ccs;
+    ZozWordBuffer rawSamples;            // the sample data as 16-bit words
+    std::vector<std::size_t> rawOffsets; // per logger measure, in words
+};
+
+} // namespace trelvo
