@@ -52,7 +52,7 @@ foreach(file IN LISTS files)
 endforeach()
 set(source "// Generated from the dialog templates (.ui) by cmake/UiTemplateTable.cmake;
 // edit those, not this file.
-#include \"platform/ui/DialogTemplates.h\"
+#include \"platform/ui/windows/DialogTemplates.h\"
 
 ${includes}
 void ${FUNCTION}();

@@ -256,24 +256,24 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
         ASSERT_TRUE(runManager.Doc().FindLoadedRun(Program() + "/DATA/", name + ".zoz", &slot, -1));
         EXPECT_EQ(runManager.Doc().GetLoadedCount(), 1);
         const trelvo::CQirGestioneZOZrunlap& run = runManager.Doc().Slot(slot);
-        EXPECT_EQ(run.m_header.lapCount, static_cast<SHORT>(LapsOf(c.model)));
-        EXPECT_GT(run.m_header.lapCount, 0);
+        EXPECT_EQ(run.GetRunData().header.lapCount, static_cast<SHORT>(LapsOf(c.model)));
+        EXPECT_GT(run.GetRunData().header.lapCount, 0);
         // Every run of the session is there with its laps, their times to the 10 ms the loggers keep.
         const imagegen::SessionDescription session = imagegen::DefaultSession(c.model);
         EXPECT_EQ(runManager.Doc().GetTotalLapCount(), static_cast<int>(session.runs.size())); // runs loaded
-        ASSERT_EQ(run.m_laps.size(), LapsOf(c.model));
+        ASSERT_EQ(run.GetRunData().laps.size(), LapsOf(c.model));
         std::size_t lap = 0;
         for (const imagegen::RunDescription& sessionRun : session.runs)
             for (const imagegen::LapDescription& sessionLap : sessionRun.laps) {
                 SCOPED_TRACE(lap);
-                EXPECT_EQ(run.m_laps[lap].runId, sessionRun.runId);
-                EXPECT_NEAR(static_cast<double>(run.m_laps[lap].lapTime), sessionLap.timeMs, 10.0);
+                EXPECT_EQ(run.GetRunData().laps[lap].runId, sessionRun.runId);
+                EXPECT_NEAR(static_cast<double>(run.GetRunData().laps[lap].lapTime), sessionLap.timeMs, 10.0);
                 ++lap;
             }
-        EXPECT_EQ(trelvo::ZozText(run.m_testInfo.testName), name);
+        EXPECT_EQ(trelvo::ZozText(run.GetRunData().testInfo.testName), name);
         if (c.model == 301) {
             // The block logger's stored driver is the test's.
-            EXPECT_EQ(trelvo::ZozText(run.m_testInfo.driver), session.driver);
+            EXPECT_EQ(trelvo::ZozText(run.GetRunData().testInfo.driver), session.driver);
         }
         if (c.model == 320) {
             platform::ui::ProcessPendingEvents();
@@ -347,7 +347,7 @@ TEST_F(DownloadRoad, BrowsedNameWithAnotherExtensionOpensInTheRunManager) {
         runManager.view->OnLoad();
         int slot = -1;
         ASSERT_TRUE(runManager.Doc().FindLoadedRun(runs, name + ".zoz", &slot, -1));
-        EXPECT_EQ(runManager.Doc().Slot(slot).m_header.lapCount, static_cast<SHORT>(LapsOf(c.model)));
+        EXPECT_EQ(runManager.Doc().Slot(slot).GetRunData().header.lapCount, static_cast<SHORT>(LapsOf(c.model)));
         runManager.Doc().UnloadRun(static_cast<UINT>(slot), -1);
         EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts().front();
         platform::SimulatedUsbBus::DetachAll();

@@ -282,7 +282,7 @@ const KnownBreak kRunFileIncludesUntilSuiteRunfileLands{"download/",
 // fails, and so does a listed group that is gone until it leaves the list.
 TEST(LayerCheck, TheSourceTreeKeepsEveryRule) {
     const std::set<std::string> waiting = {
-        "analysis/rundata/QirGestioneTestZOZ", "analysis/shell/TrelvoApp",
+        "analysis/shell/TrelvoApp",
         "download/logger/ConverterType10",     "download/logger/DownloadEngineGlobals",
         "download/ui/DialogSupport",           "download/ui/Dlg_GridColManager",
         "installer/DlgDriverInstall",          "platform/db/DBException",
