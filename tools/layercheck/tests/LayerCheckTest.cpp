@@ -263,18 +263,16 @@ TEST(LayerCheck, FindsIncludeCyclesBetweenComponents) {
 }
 
 // Known breaks this tree still has, each a file prefix and the headers it
-// may still include. Until the run-file records, the sample-rate table and
-// the run-file codec have moved from analysis/rundata to the shared library
-// (suite/runfile), the download program includes them from there. Remove the
-// entry once they have moved: an entry that excuses nothing is a finding.
+// may still include. The download program's run-file writer and its tests
+// read written files back through the analysis program's run-file reader
+// until that reader moves to the shared library (suite/runfile). Remove the
+// entry then: an entry that excuses nothing is a finding.
 struct KnownBreak {
     const char* filePrefix;
     std::vector<std::string> headers;
 };
-const KnownBreak kRunFileIncludesUntilSuiteRunfileLands{"download/",
-                                                        {"analysis/rundata/RunFileRecords.h",
-                                                         "analysis/rundata/SampleRates.h",
-                                                         "analysis/rundata/QirGestioneTestZOZ.h"}};
+const KnownBreak kRunFileReaderUntilSuiteRunfileHasIt{"download/logger/",
+                                                      {"analysis/rundata/QirGestioneTestZOZ.h"}};
 
 // This source tree keeps every folder's rule and has no include cycle beyond
 // the groups below, which are older than the cycle check and wait to be broken
@@ -297,7 +295,7 @@ TEST(LayerCheck, TheSourceTreeKeepsEveryRule) {
         const std::size_t at = f.message.find(cycleTag);
         const std::string first =
             at == 0 ? f.message.substr(cycleTag.size(), f.message.find(" -> ") - cycleTag.size()) : std::string();
-        const KnownBreak& known = kRunFileIncludesUntilSuiteRunfileLands;
+        const KnownBreak& known = kRunFileReaderUntilSuiteRunfileHasIt;
         bool isKnown = f.file.rfind(known.filePrefix, 0) == 0;
         if (isKnown) {
             isKnown = false;
@@ -314,7 +312,7 @@ TEST(LayerCheck, TheSourceTreeKeepsEveryRule) {
     EXPECT_TRUE(others.empty()) << Describe(others);
     EXPECT_EQ(found, waiting) << "a group broken since: take it off the list";
     EXPECT_GT(excused, 0)
-        << "the run-file includes have moved: remove kRunFileIncludesUntilSuiteRunfileLands";
+        << "the run-file reader has moved: remove kRunFileReaderUntilSuiteRunfileHasIt";
 }
 
 } // namespace
