@@ -114,15 +114,7 @@ void* AllocateLarge(std::size_t size) {
     if (size == 0) size = 1;
     if (size < kLargeBlockSize) return ::operator new(size);
     const std::size_t classSize = HugeClassSize(size);
-    if (void* p = TakeKept(classSize)) {
-#ifdef MADV_POPULATE_WRITE
-        // A kept block has the pages its last use made present (and keeps
-        // them unless handed back); a larger request of the class gets the
-        // rest in one step too, not a fault per page. Present pages are skipped.
-        ::madvise(p, (size + kPageSize - 1) & ~(kPageSize - 1), MADV_POPULATE_WRITE);
-#endif
-        return p;
-    }
+    if (void* p = TakeKept(classSize)) return p;
     if (void* p = MapHugeAligned(classSize, size)) return p;
     throw std::bad_alloc();
 }
