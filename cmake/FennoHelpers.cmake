@@ -35,17 +35,25 @@ function(fenno_library target)
   if(FENNO_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(test_sources)
-      add_executable(${target}_tests ${test_sources})
-      fenno_precompile(${target}_tests <gtest/gtest.h>)
-      # Test sources are compiled without optimisation in debug builds: the
-      # code under test keeps the build's level, and the tests' own code
-      # (mostly expectations) compiles in about half the time.
-      target_compile_options(${target}_tests PRIVATE $<$<CONFIG:Debug>:-O0>)
-      target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
-                            fenno_test_support GTest::gtest GTest::gtest_main Threads::Threads)
-      fenno_register_tests(${target}_tests ${ARG_TEST_ENV})
+      fenno_test_executable(${target}_tests SOURCES ${test_sources} DEPS ${target} ${ARG_TEST_DEPS}
+                            ENV ${ARG_TEST_ENV})
     endif()
   endif()
+endfunction()
+
+# fenno_test_executable(<target> SOURCES ... DEPS ... [ENV VAR=value...]):
+# a GoogleTest program with the test support library, registered with CTest.
+function(fenno_test_executable target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  fenno_precompile(${target} <gtest/gtest.h>)
+  # Test sources are compiled without optimisation in debug builds: the
+  # code under test keeps the build's level, and the tests' own code
+  # (mostly expectations) compiles in about half the time.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS}
+                        fenno_test_support GTest::gtest GTest::gtest_main Threads::Threads)
+  fenno_register_tests(${target} ${ARG_ENV})
 endfunction()
 
 # Every test runs headless, in a pinned time zone, with the source and
