@@ -28,7 +28,7 @@
 #include "download/ui/LookupTables.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
-#include "download/ui/tests/DownloadUiFixture.h"
+#include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/Clock.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tools/imagegen/Session.h"

@@ -4,7 +4,7 @@
 
 #include "download/ui/TqBusyProgressCtrl.h"
 #include "download/ui/XButton_Zkt.h"
-#include "download/ui/tests/DownloadUiFixture.h"
+#include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/ui/drawing/Dc.h"
 #include "tests/support/UiTestSupport.h"
 #include "tests/support/UiOutput.h"

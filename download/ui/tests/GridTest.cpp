@@ -8,7 +8,7 @@
 
 #include "download/ui/Dlg_GridColManager.h"
 #include "download/ui/GridInfoRun.h"
-#include "download/ui/tests/DownloadUiFixture.h"
+#include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/Clock.h"
 #include "platform/Profile.h"
 #include "tests/support/UiTestSupport.h"

@@ -14,7 +14,7 @@
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/ui/Dlg_InfoRun.h"
-#include "download/ui/tests/DownloadUiFixture.h"
+#include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/ByteOrder.h"
 #include "platform/Profile.h"
 #include "platform/usb/SimulatedUsbBus.h"

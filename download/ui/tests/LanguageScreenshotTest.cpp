@@ -13,7 +13,7 @@
 #include "download/ui/Dlg_InfoRun.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
-#include "download/ui/tests/DownloadUiFixture.h"
+#include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/ByteOrder.h"
 #include "platform/ui/windows/TextFit.h"
 #include "tests/support/ShippedSql.h"

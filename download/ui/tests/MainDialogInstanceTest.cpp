@@ -15,7 +15,7 @@
 #include "download/ui/RunListOpener.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
-#include "download/ui/tests/DownloadUiFixture.h"
+#include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/InstanceChannel.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/usb/SimulatedUsbBus.h"

@@ -9,7 +9,7 @@
 #include "download/logger/DownloadAndSave.h"
 #include "download/ui/Dlg_NamingZoz.h"
 #include "download/ui/ZozNameComposer.h"
-#include "download/ui/tests/DownloadUiFixture.h"
+#include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/Profile.h"
 #include "tests/support/UiTestSupport.h"
 

@@ -18,7 +18,7 @@
 #include "download/ui/RunListOpener.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
-#include "download/ui/tests/DownloadUiFixture.h"
+#include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/ByteOrder.h"
 #include "platform/ui/frames/WinApp.h"
 #include "platform/usb/SimulatedUsbBus.h"
