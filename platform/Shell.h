@@ -36,6 +36,8 @@ constexpr int SE_ERR_PNF = 3; // folder not found
 constexpr int SE_ERR_ACCESSDENIED = 5;
 constexpr int SE_ERR_OOM = 8;
 constexpr int SE_ERR_NOASSOC = 31; // no program for that kind of file (or verb)
+// Shell results at or below this are failures.
+constexpr int kShellFailureMax = 32;
 
 namespace platform {
 

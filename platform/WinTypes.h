@@ -37,3 +37,5 @@ constexpr BYTE GetGValue(COLORREF c) {
 constexpr BYTE GetBValue(COLORREF c) {
     return static_cast<BYTE>((c >> 16) & 0xFF);
 }
+constexpr COLORREF kColorBlack = RGB(0, 0, 0);
+constexpr COLORREF kColorWhite = RGB(255, 255, 255);

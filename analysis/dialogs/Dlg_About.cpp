@@ -62,13 +62,13 @@ void CDlg_About::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CDlg_About::OnInitDialog() {
     CDialog::OnInitDialog();
-    TranslateDialogTexts(m_pLanguages, *this, kSection, "IDD_ABOUTBOX", static_cast<LONG>(IDD));
+    TranslateDialogTexts(m_pLanguages, *this, about::kSection, "IDD_ABOUTBOX", static_cast<LONG>(about::IDD));
     SetWindowText(m_strProgramName);
     m_strRelease = m_strProgramName + " " + GetReleaseBuildText();
     m_link.Attach(this, IDC_STATIC_LINK, GetMakerSiteText(), 250);
     m_strCredits =
-        DialogText(m_pLanguages, "Developed by:", kSection, "MSG_DEVELOPED_BY") + "\n\n" + kDeveloper +
-        "\n\n" + DialogText(m_pLanguages, "and all the Qir software developing crew.", kSection, "MSG_CREW");
+        DialogText(m_pLanguages, "Developed by:", about::kSection, "MSG_DEVELOPED_BY") + "\n\n" + kDeveloper +
+        "\n\n" + DialogText(m_pLanguages, "and all the Qir software developing crew.", about::kSection, "MSG_CREW");
     UpdateData(FALSE);
     return TRUE;
 }

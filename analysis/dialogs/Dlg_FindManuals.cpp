@@ -21,7 +21,7 @@ CDlg_FindManuals::CDlg_FindManuals(CWnd* parent, CQirGestioneLingue* languages)
 }
 
 std::string CDlg_FindManuals::Text(const char* key, const char* defaultText) {
-    return DialogText(m_pLanguages, defaultText, kSection, key);
+    return DialogText(m_pLanguages, defaultText, find_manuals::kSection, key);
 }
 
 void CDlg_FindManuals::Message(const std::string& text) {
@@ -36,7 +36,7 @@ void CDlg_FindManuals::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CDlg_FindManuals::OnInitDialog() {
     CDialog::OnInitDialog();
-    TranslateDialogTexts(m_pLanguages, *this, kSection, "IDD_DIALOG_FIND_MANUALS", static_cast<LONG>(IDD));
+    TranslateDialogTexts(m_pLanguages, *this, find_manuals::kSection, "IDD_DIALOG_FIND_MANUALS", static_cast<LONG>(find_manuals::IDD));
     m_strExplainWeb =
         Text("IDC_STATIC_1_1", "Click the 'Qir manuals webpage' button down here to download") + " " +
         Text("IDC_STATIC_1_2",

@@ -129,10 +129,10 @@ void CDlg_ImpostaIstotempi::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CDlg_ImpostaIstotempi::OnInitDialog() {
     CDialog::OnInitDialog();
-    TranslateDialogTexts(m_pLanguages, *this, kSection, "IDD_DIALOG_IMPOSTA_LAPTIMES",
-                         static_cast<LONG>(IDD));
+    TranslateDialogTexts(m_pLanguages, *this, imposta_istotempi::kSection, "IDD_DIALOG_IMPOSTA_LAPTIMES",
+                         static_cast<LONG>(imposta_istotempi::IDD));
     SetJapaneseFont(m_pLanguages, m_font, *this, {IDC_EDIT_ROWS, IDC_EDIT_COLS, IDC_EDIT_FONT_HEIGHT});
-    SetTimer(kTimer, kTimerMs);
+    SetTimer(imposta_istotempi::kTimer, imposta_istotempi::kTimerMs);
     for (int i = 0; i < kSwatchCount; ++i)
         m_swatches[i].SubclassDlgItem(kSwatchIds[i], ColorResult(static_cast<Swatch>(i)), this);
     return TRUE;
@@ -165,11 +165,11 @@ bool CDlg_ImpostaIstotempi::CollectValues() {
 }
 
 void CDlg_ImpostaIstotempi::OnTimer(UINT_PTR id) {
-    if (id != kTimer) return;
-    KillTimer(kTimer);
+    if (id != imposta_istotempi::kTimer) return;
+    KillTimer(imposta_istotempi::kTimer);
     const bool ok = CollectValues();
     if (CWnd* okButton = GetDlgItem(IDOK)) okButton->EnableWindow(ok ? TRUE : FALSE);
-    SetTimer(kTimer, kTimerMs);
+    SetTimer(imposta_istotempi::kTimer, imposta_istotempi::kTimerMs);
 }
 
 void CDlg_ImpostaIstotempi::OnDefault() {
@@ -205,7 +205,7 @@ void CDlg_ImpostaIstotempi::ShowValues() {
 }
 
 void CDlg_ImpostaIstotempi::OnOK() {
-    KillTimer(kTimer);
+    KillTimer(imposta_istotempi::kTimer);
     CollectValues();
     EndDialog(IDOK);
 }

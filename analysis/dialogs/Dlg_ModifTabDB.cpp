@@ -100,7 +100,7 @@ bool CDlg_ModifTabDB::SortsBefore(const std::string& a, const std::string& b) {
 }
 
 std::string CDlg_ModifTabDB::Text(const char* key, const char* defaultText) {
-    return DialogText(m_pLanguages, defaultText, kSection, key);
+    return DialogText(m_pLanguages, defaultText, modif_tab_db::kSection, key);
 }
 
 void CDlg_ModifTabDB::Message(const std::string& text) {
@@ -115,7 +115,7 @@ CListBox* CDlg_ModifTabDB::Related() const {
 }
 
 BOOL CDlg_ModifTabDB::OnInitDialog() {
-    TranslateDialogTexts(m_pLanguages, *this, kSection, "IDD_MODIFICA_TAB_DB", static_cast<LONG>(IDD));
+    TranslateDialogTexts(m_pLanguages, *this, modif_tab_db::kSection, "IDD_MODIFICA_TAB_DB", static_cast<LONG>(modif_tab_db::IDD));
     SetJapaneseFont(m_pLanguages, m_font, *this, {IDC_EDIT_NAME});
     if (m_nTableKind == -1) {
         EndDialog(IDCANCEL);
@@ -132,7 +132,7 @@ BOOL CDlg_ModifTabDB::OnInitDialog() {
     if (CListBox* related = Related()) related->EnableWindow(FALSE);
     FillValueList();
     SelectValue(0);
-    SetTimer(kTimer, kTimerMs);
+    SetTimer(modif_tab_db::kTimer, modif_tab_db::kTimerMs);
     if (CWnd* edit = GetDlgItem(IDC_EDIT_NAME)) edit->SetFocus();
     return FALSE; // the focus is set
 }
@@ -298,7 +298,7 @@ void CDlg_ModifTabDB::UpdateButtons() {
 }
 
 void CDlg_ModifTabDB::OnTimer(UINT_PTR id) {
-    if (id == kTimer) UpdateButtons();
+    if (id == modif_tab_db::kTimer) UpdateButtons();
 }
 
 std::string CDlg_ModifTabDB::CleanedName() {
@@ -390,13 +390,13 @@ void CDlg_ModifTabDB::OnOK() {
     CListBox* list = Values();
     m_nSelectedIndex = list ? list->GetCurSel() : -1;
     if (m_nSelectedIndex < 0) m_nSelectedIndex = -1;
-    KillTimer(kTimer);
+    KillTimer(modif_tab_db::kTimer);
     EndDialog(IDOK);
 }
 
 void CDlg_ModifTabDB::OnCancel() {
     m_nSelectedIndex = -1;
-    KillTimer(kTimer);
+    KillTimer(modif_tab_db::kTimer);
     EndDialog(IDCANCEL);
 }
 

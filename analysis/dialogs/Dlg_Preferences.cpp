@@ -19,7 +19,7 @@ void CDlg_Preferences::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CDlg_Preferences::OnInitDialog() {
-    TranslateDialogTexts(m_pLanguages, *this, kSection, "IDD_PREFERENCES", static_cast<LONG>(IDD));
+    TranslateDialogTexts(m_pLanguages, *this, preferences::kSection, "IDD_PREFERENCES", static_cast<LONG>(preferences::IDD));
     SetJapaneseFont(m_pLanguages, m_font, *this, {IDC_EDIT_TEAM_NAME, IDC_EDIT_TEAM_INFO});
     m_strShownLogo = m_strLogoPath;
     m_picture.SubclassDlgItem(IDC_STATIC_PICTURE, this);

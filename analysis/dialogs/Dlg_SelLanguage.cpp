@@ -110,7 +110,7 @@ INT_PTR CDlg_SelLanguage::RunModal(CQirGestioneLingue* languages) {
 
 BOOL CDlg_SelLanguage::OnInitDialog() {
     CDialog::OnInitDialog();
-    TranslateDialogTexts(m_pLanguages, *this, kSection, "IDD_SELLINGUA", static_cast<LONG>(IDD));
+    TranslateDialogTexts(m_pLanguages, *this, sel_language::kSection, "IDD_SELLINGUA", static_cast<LONG>(sel_language::IDD));
     for (int row = 0; row < kRows; ++row) {
         CLanguageFlag& flag = m_flags[static_cast<std::size_t>(row)];
         flag.SetLanguage(kLanguages[row]);
@@ -147,14 +147,14 @@ void CDlg_SelLanguage::OnFlagClicked(int row) {
 void CDlg_SelLanguage::OnLanguageChosen(int row) {
     if (!m_pLanguages || row < 0 || row >= kRows) return;
     m_pLanguages->SetLanguage(kLanguages[row]);
-    TranslateDialogTexts(m_pLanguages, *this, kSection, "IDD_SELLINGUA", static_cast<LONG>(IDD));
+    TranslateDialogTexts(m_pLanguages, *this, sel_language::kSection, "IDD_SELLINGUA", static_cast<LONG>(sel_language::IDD));
 }
 
 void CDlg_SelLanguage::OnOK() {
     if (m_pLanguages && m_pLanguages->GetLanguage() != m_nStartLanguage)
         MessageBox(this,
                    DialogText(m_pLanguages, "Please restart the application to see new language settings.",
-                              kSection, "MSG_RESTART"),
+                              sel_language::kSection, "MSG_RESTART"),
                    GetWindowText(), MB_OK);
     EndDialog(IDOK);
 }

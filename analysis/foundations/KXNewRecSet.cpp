@@ -3,15 +3,13 @@
 #include <exception>
 #include <new>
 
+#include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 
 namespace trelvo {
 
 namespace {
-
-// Own messages of memory failures are cut to this many bytes.
-constexpr std::size_t kExceptionMessageMax = 255;
 
 const char* OperationVerb(int op) {
     switch (op) {
@@ -63,7 +61,7 @@ void CKXNewRecSet::ReportFailure(Operation op, BOOL showMessage, const std::exce
                                 e.m_strStateNativeOrigin.c_str());
     } catch (const std::bad_alloc& e) {
         text = std::string("ERROR ") + verb + " recordset in Qir Database '" + name + ".mdb'.\n\n" +
-               platform::TruncateUtf8(e.what(), kExceptionMessageMax);
+               platform::TruncateUtf8(e.what(), CTrelvoGlobals::kExceptionMessageMax);
     }
     AfxMessageBox(text, MB_SYSTEMMODAL);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/foundations/WindowLanguageTargets.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
@@ -17,7 +18,6 @@ namespace trelvo {
 
 namespace {
 
-constexpr std::size_t kExceptionMessageMax = 255;
 constexpr std::size_t kTableNameMax = 255;
 constexpr DWORD kLanguageIniBuffer = 128;
 
@@ -176,7 +176,7 @@ int CQirGestioneLingue::OpenLanguageDatabase(const std::string& folderIn, std::s
     } catch (const std::bad_alloc& e) {
         m_bOpen = FALSE;
         errorText = "ERROR opening Qir Language Database '" + databaseName + "' \nin folder '" + folder +
-                    "'.\n\n" + platform::TruncateUtf8(e.what(), kExceptionMessageMax);
+                    "'.\n\n" + platform::TruncateUtf8(e.what(), CTrelvoGlobals::kExceptionMessageMax);
         return 0;
     } catch (...) {
         m_bOpen = FALSE;

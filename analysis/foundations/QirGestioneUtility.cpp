@@ -161,8 +161,6 @@ std::string CQirGestioneUtility::GetSuspAnalysisFolder(const std::string& name) 
 
 namespace {
 
-constexpr int kShellFailureMax = 32; // shell results at or below this are failures
-constexpr std::size_t kExceptionMessageMax = 255;
 constexpr const char* kBrowserProbeFile = "tmpmy.htm";
 
 // Kinds 4, 5, 11 and 14 share one prefix, as do 6, 12 and 15.
@@ -346,7 +344,7 @@ std::string CQirGestioneUtility::BuildExceptionText(const std::string& text, con
     }
     std::string message = text + "\n\n";
     if (!kind.empty()) message += "Error: " + kind + "\n";
-    if (failure) message += "Cause: " + platform::TruncateUtf8(cause, kExceptionMessageMax) + "\n";
+    if (failure) message += "Cause: " + platform::TruncateUtf8(cause, CTrelvoGlobals::kExceptionMessageMax) + "\n";
     message += "Qir Function: " + function;
     if (!details.empty()) message += "\n" + details;
     return message;

@@ -7,7 +7,6 @@ namespace trelvo {
 
 namespace {
 
-constexpr int kShellFailureMax = 32;
 // The mail program cannot take copy recipients through the mail seam.
 constexpr int kNoCopyRecipients = -1;
 

@@ -2,6 +2,8 @@
 // The analysis program's process-wide values: its registered window messages
 // (names and ids), the names of its subfolders, files and list keys, and the
 // order in which its settings singletons are released at exit.
+#include <cstddef>
+
 #include "platform/WinTypes.h"
 #include "suite/InstanceMessages.h"
 
@@ -9,6 +11,9 @@ namespace trelvo {
 
 class CTrelvoGlobals {
 public:
+    // Exception texts shown in messages are cut to this many bytes.
+    static constexpr std::size_t kExceptionMessageMax = 255;
+
     // Registered message names. Exact texts: the GUID letters' case included.
     static constexpr const char* kMsgAltraIstanza = kAnalysisInstanceMessage;
     static constexpr const char* kMsgAltraIstanzaDownload = kDownloadInstanceMessage;

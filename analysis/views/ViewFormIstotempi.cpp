@@ -21,9 +21,6 @@ IMPLEMENT_DYNCREATE(CViewFormIstotempi, CFormView)
 
 namespace {
 
-constexpr COLORREF kBlack = 0;
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr int kFirstSplitColumn = 5;
 constexpr int kMaxSplits = CQirGestioneZOZrunlap::kPositions;
 
 std::string Seconds(float v) {
@@ -294,7 +291,7 @@ int CViewFormIstotempi::AddColouredRow(const std::string& text, COLORREF textCol
 }
 
 int CViewFormIstotempi::AddTitleRow(const std::string& text) {
-    const int row = m_list.InsertItem(m_list.GetItemCount(), text, kBlack, kWhite, TRUE);
+    const int row = m_list.InsertItem(m_list.GetItemCount(), text, kColorBlack, kColorWhite, TRUE);
     if (row >= 0) {
         if (m_rowKeys.size() <= static_cast<std::size_t>(row)) m_rowKeys.resize(static_cast<std::size_t>(row) + 1);
         m_list.SetBold(row, 0, TRUE);
@@ -303,7 +300,7 @@ int CViewFormIstotempi::AddTitleRow(const std::string& text) {
 }
 
 void CViewFormIstotempi::SetHeadingButton(int row, int column, const std::string& text) {
-    m_list.SetItemText(row, column, text.c_str(), kBlack, GetSysColor(COLOR_BTNFACE), 0xFF0000,
+    m_list.SetItemText(row, column, text.c_str(), kColorBlack, GetSysColor(COLOR_BTNFACE), 0xFF0000,
                        GetSysColor(COLOR_BTNHIGHLIGHT));
     m_list.SetCheckbox(row, column, 0, TRUE, TRUE);
 }
@@ -315,7 +312,7 @@ void CViewFormIstotempi::AddHeadingRow(int splits) {
                                                     {3, Text("Lap Time Histogram", "MSG_LAPTIME_HISTOGRAM")},
                                                     {4, Text("Differences previous lap", "MSG_DIFF_PREV_LAP")}};
     for (const auto& [column, text] : headings) {
-        m_list.SetItemText(row, column, text.c_str(), kBlack, kWhite);
+        m_list.SetItemText(row, column, text.c_str(), kColorBlack, kColorWhite);
         m_list.SetBold(row, column, TRUE);
     }
     const std::string histo = Text("histo", "MSG_HISTO");
@@ -336,10 +333,10 @@ int CViewFormIstotempi::AddLapRows(int slot, int run, bool single) {
         std::string text = label;
         if (isBest) text += " (" + bestWord + ")";
         const int row = AddRow(text, {tagSPLIT_ROW::kLap, slot, run, lap});
-        const COLORREF color = isBest ? m_crBestLap : kBlack;
+        const COLORREF color = isBest ? m_crBestLap : kColorBlack;
         const BOOL bold = isBest && m_bBestLapBold ? TRUE : FALSE;
-        m_list.SetItemText(row, 0, text.c_str(), color, kWhite);
-        m_list.SetItemText(row, 1, data.FormatLapTime(lap).c_str(), color, kWhite);
+        m_list.SetItemText(row, 0, text.c_str(), color, kColorWhite);
+        m_list.SetItemText(row, 1, data.FormatLapTime(lap).c_str(), color, kColorWhite);
         m_list.SetBold(row, 0, bold);
         m_list.SetBold(row, 1, bold);
         if (single) SetHeadingButton(row, 2, "Set...");
@@ -389,7 +386,7 @@ void CViewFormIstotempi::RefreshSingle(int slot) {
     const int statsRow = m_list.GetItemCount();
     for (const auto& [fallback, key] : {std::pair{"minimum value", "MSG_MIN"}, std::pair{"maximum value", "MSG_MAX"},
                                         std::pair{"average value", "MSG_MED"}, std::pair{"std deviation", "MSG_STDEV"}})
-        AddColouredRow(Text(fallback, key), m_crStatistics, kWhite);
+        AddColouredRow(Text(fallback, key), m_crStatistics, kColorWhite);
 
     // Lap-time statistics in column 1 (none for a single lap or equal times).
     const std::vector<int> laps = EnabledLaps(slot, run);
@@ -404,14 +401,14 @@ void CViewFormIstotempi::RefreshSingle(int slot) {
     if (stats.average != 0.0f && stats.deviation != 0.0f) {
         const float shown[4] = {stats.minimum, stats.maximum, stats.average, stats.deviation};
         for (int k = 0; k < 4; ++k)
-            m_list.SetItemText(statsRow + k, 1, LapTimeText(TruncMs(shown[k])).c_str(), m_crStatistics, kWhite);
+            m_list.SetItemText(statsRow + k, 1, LapTimeText(TruncMs(shown[k])).c_str(), m_crStatistics, kColorWhite);
     }
     AddRow("");
 
     int bestRow = -1, rollingRow = -1, differenceRow = -1;
     if (splits > 0) {
         AddTitleRow(Text("Theoretical best lap", "MSG_THEORETICAL"));
-        bestRow = AddColouredRow(Text("best", "MSG_BEST"), m_crBestSplit, kWhite);
+        bestRow = AddColouredRow(Text("best", "MSG_BEST"), m_crBestSplit, kColorWhite);
         m_list.SetBold(bestRow, 0, m_bBestSplitBold ? TRUE : FALSE);
         if (rolling) {
             AddRow("");
@@ -437,12 +434,12 @@ void CViewFormIstotempi::RefreshSingle(int slot) {
             std::string text = label;
             if (isBest) text += " (" + bestWord + ")";
             const int row = AddRow(text);
-            const COLORREF color = isBest ? m_crBestLap : kBlack;
-            m_list.SetItemText(row, 0, text.c_str(), color, kWhite);
+            const COLORREF color = isBest ? m_crBestLap : kColorBlack;
+            m_list.SetItemText(row, 0, text.c_str(), color, kColorWhite);
             if (bestKnown) {
                 const std::string diff = record.lapTime < bestTime ? "-" + LapTimeText(bestTime - record.lapTime)
                                                                    : LapTimeText(record.lapTime - bestTime);
-                m_list.SetItemText(row, 1, diff.c_str(), color, kWhite);
+                m_list.SetItemText(row, 1, diff.c_str(), color, kColorWhite);
             }
             const BOOL bold = isBest && m_bBestLapBold ? TRUE : FALSE;
             m_list.SetBold(row, 0, bold);
@@ -484,7 +481,7 @@ void CViewFormIstotempi::RefreshCompare() {
     for (int s = 0; s < CTrelvoDocSlots::kSlots; ++s) {
         if (!IsLoaded(s)) continue;
         const int title = AddTitleRow("");
-        m_list.SetItemText(title, 0, ZozText(doc->Slot(s).GetRunData().testInfo.testName).c_str(), kBlack, kWhite);
+        m_list.SetItemText(title, 0, ZozText(doc->Slot(s).GetRunData().testInfo.testName).c_str(), kColorBlack, kColorWhite);
         AddRow("");
         for (int r : ShownRuns(s)) {
             runs.push_back({s, r});
@@ -497,7 +494,7 @@ void CViewFormIstotempi::RefreshCompare() {
     std::vector<std::pair<tagRUN_REF, int>> rollingRows;
     if (splits > 0) {
         AddTitleRow(Text("Theoretical best lap", "MSG_THEORETICAL"));
-        bestRow = AddColouredRow(Text("best", "MSG_BEST"), m_crBestSplit, kWhite);
+        bestRow = AddColouredRow(Text("best", "MSG_BEST"), m_crBestSplit, kColorWhite);
         m_list.SetBold(bestRow, 0, m_bBestSplitBold ? TRUE : FALSE);
         AddRow("");
         bool first = true;
@@ -581,7 +578,7 @@ int CViewFormIstotempi::FillLapTimeCells(int slot, int run, int row, const tagRA
     for (int lap : EnabledLaps(slot, run)) {
         const DWORD t = data.GetRunData().laps[static_cast<std::size_t>(lap)].lapTime;
         const std::string text = data.FormatLapTime(lap);
-        m_list.SetItemText(row, 3, text.c_str(), kBlack, kWhite);
+        m_list.SetItemText(row, 3, text.c_str(), kColorBlack, kColorWhite);
         m_list.SetProgress(row, 3, TRUE, text, lap == best ? m_crHistoPositive : m_crHistoNegative,
                            m_crHistoBackground, static_cast<COLORREF>(-1));
         // Equal lap times leave no range: their bars are full.
@@ -592,7 +589,7 @@ int CViewFormIstotempi::FillLapTimeCells(int slot, int run, int row, const tagRA
         m_list.SetProgressPercent(row, 3, percent);
         if (!first) {
             m_list.SetValueBar(row, 4, ranges.diffMinimum, ranges.diffMaximum, TRUE, "", m_crHistoPositive,
-                               m_crHistoNegative, m_crHistoBackground, kBlack);
+                               m_crHistoNegative, m_crHistoBackground, kColorBlack);
             m_list.SetValueBarValue(
                 row, 4, static_cast<float>((static_cast<double>(t) - static_cast<double>(previous)) / 1000.0));
         }
@@ -625,7 +622,7 @@ void CViewFormIstotempi::FillSplitCells(int slot, int run, int row, int splits, 
         for (int lap : laps) {
             const float v = data.GetLapSplitValue(static_cast<WORD>(lap), j, cumulative, FALSE);
             if (v < 0) {
-                m_list.SetItemText(r, column, "-o-", kBlack, kWhite);
+                m_list.SetItemText(r, column, "-o-", kColorBlack, kColorWhite);
             } else {
                 bool marked;
                 if (statistics) {
@@ -634,8 +631,8 @@ void CViewFormIstotempi::FillSplitCells(int slot, int run, int row, int splits, 
                     marked = static_cast<std::size_t>(j) < all.size() && all[static_cast<std::size_t>(j)].file == slot &&
                              v == all[static_cast<std::size_t>(j)].time;
                 }
-                const COLORREF background = rollingLap == lap ? m_crBestDone : kWhite;
-                WriteSplitValue(r, column, v, marked ? m_crBestSplit : kBlack, background,
+                const COLORREF background = rollingLap == lap ? m_crBestDone : kColorWhite;
+                WriteSplitValue(r, column, v, marked ? m_crBestSplit : kColorBlack, background,
                                 marked && m_bBestSplitBold ? TRUE : FALSE);
                 values.push_back(v);
                 stats.Take(v);
@@ -647,7 +644,7 @@ void CViewFormIstotempi::FillSplitCells(int slot, int run, int row, int splits, 
         if (stats.average != 0.0f && stats.deviation != 0.0f) {
             const float shown[4] = {stats.minimum, stats.maximum, stats.average, stats.deviation};
             for (int k = 0; k < 4; ++k)
-                m_list.SetItemText(r + k, column, Plain3(shown[k]).c_str(), m_crStatistics, kWhite);
+                m_list.SetItemText(r + k, column, Plain3(shown[k]).c_str(), m_crStatistics, kColorWhite);
         }
     }
 }
@@ -659,12 +656,12 @@ void CViewFormIstotempi::FillTheoreticalSingle(int slot, int run, int row, int s
     for (int j = 0; j < splits; ++j) {
         const float v = cumulative ? data.GetBestCumulative(static_cast<WORD>(run), j)
                                    : data.GetBestSplit(static_cast<WORD>(run), j);
-        m_list.SetItemText(row, kFirstSplitColumn + j, v > 0 ? Seconds(v).c_str() : "", m_crBestSplit, kWhite);
+        m_list.SetItemText(row, kFirstSplitColumn + j, v > 0 ? Seconds(v).c_str() : "", m_crBestSplit, kColorWhite);
         m_list.SetBold(row, kFirstSplitColumn + j, bold);
     }
     const float t = cumulative ? data.GetBestCumulativeLapTime(static_cast<WORD>(run))
                                : data.GetIdealLapTime(static_cast<WORD>(run));
-    m_list.SetItemText(row, 1, LapTimeText(TruncMs(static_cast<double>(t), 0.5)).c_str(), m_crBestSplit, kWhite);
+    m_list.SetItemText(row, 1, LapTimeText(TruncMs(static_cast<double>(t), 0.5)).c_str(), m_crBestSplit, kColorWhite);
     m_list.SetBold(row, 1, bold);
 }
 
@@ -678,13 +675,13 @@ void CViewFormIstotempi::FillRolling(int slot, int run, int row, int splits) {
         const WORD lap = data.GetRollingBestSplitLap(static_cast<WORD>(run), j);
         const int target = lap == first ? row : row + 1;
         secondUsed = secondUsed || target == row + 1;
-        m_list.SetItemText(target, kFirstSplitColumn + j, Seconds(w).c_str(), kBlack, m_crBestDone);
+        m_list.SetItemText(target, kFirstSplitColumn + j, Seconds(w).c_str(), kColorBlack, m_crBestDone);
         m_rowKeys[static_cast<std::size_t>(target)] = {tagSPLIT_ROW::kRolling, slot, run, lap};
     }
     const float t = data.GetRollingBestLapTime(static_cast<WORD>(run));
     m_list.SetItemText(secondUsed ? row + 1 : row, 1, LapTimeText(TruncMs(static_cast<double>(t), 0.5)));
     // A rolling lap within one lap: the second row's label goes.
-    if (!secondUsed) m_list.SetItemText(row + 1, 0, "", kBlack, kWhite);
+    if (!secondUsed) m_list.SetItemText(row + 1, 0, "", kColorBlack, kColorWhite);
 }
 
 void CViewFormIstotempi::FillDifferenceBlock(int slot, int run, int row, int splits) {
@@ -696,7 +693,7 @@ void CViewFormIstotempi::FillDifferenceBlock(int slot, int run, int row, int spl
             const std::string text =
                 lap == best ? std::string("---")
                             : Seconds(data.GetLapSplitValue(static_cast<WORD>(lap), j, cumulative, TRUE));
-            m_list.SetItemText(row, kFirstSplitColumn + j, text.c_str(), kBlack, kWhite);
+            m_list.SetItemText(row, kFirstSplitColumn + j, text.c_str(), kColorBlack, kColorWhite);
         }
         ++row;
     }
@@ -749,10 +746,10 @@ void CViewFormIstotempi::FillTheoreticalCompare(int row, int splits) {
             text = Seconds(v);
             total = cumulative ? v : total + v;
         }
-        m_list.SetItemText(row, kFirstSplitColumn + j, text.c_str(), m_crBestSplit, kWhite);
+        m_list.SetItemText(row, kFirstSplitColumn + j, text.c_str(), m_crBestSplit, kColorWhite);
         m_list.SetBold(row, kFirstSplitColumn + j, bold);
     }
-    m_list.SetItemText(row, 1, LapTimeText(TruncMs(total)).c_str(), m_crBestSplit, kWhite);
+    m_list.SetItemText(row, 1, LapTimeText(TruncMs(total)).c_str(), m_crBestSplit, kColorWhite);
     m_list.SetBold(row, 1, bold);
 }
 

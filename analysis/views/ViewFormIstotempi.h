@@ -127,6 +127,9 @@ public:
     COLORREF m_crHistoStatistics;
 
 private:
+    // The split columns follow the lap's own columns.
+    static constexpr int kFirstSplitColumn = 5;
+
     struct tagRANGES {
         DWORD upper = 0;
         DWORD lower = 0;

@@ -23,9 +23,6 @@ namespace trelvo {
 
 namespace {
 
-constexpr COLORREF kBlack = 0;
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr int kFirstSplitColumn = 5;
 
 // A cell text that reads as a number ("%f"), as the table writes them.
 bool ReadsAsNumber(const std::string& text, float* value) {
@@ -147,7 +144,7 @@ void CViewFormIstotempi::SetHistogramColumn(int column, bool on) {
         float v = 0;
         if (!ReadsAsNumber(m_list.GetItemText(row, column), &v)) continue;
         const tagSPLIT_ROW key = GetRowKey(row);
-        COLORREF background = kWhite;
+        COLORREF background = kColorWhite;
         if (key.kind == tagSPLIT_ROW::kRolling) {
             background = m_crBestDone;
         } else if (key.kind == tagSPLIT_ROW::kLap && doc && IsLoaded(key.slot) &&
@@ -159,7 +156,7 @@ void CViewFormIstotempi::SetHistogramColumn(int column, bool on) {
         char text[64];
         std::snprintf(text, sizeof text, "%.3f [s]", static_cast<double>(v));
         const bool best = textColor == m_crBestSplit || (bar == m_crHistoPositive);
-        m_list.SetItemText(row, column, text, best ? m_crBestSplit : kBlack, background);
+        m_list.SetItemText(row, column, text, best ? m_crBestSplit : kColorBlack, background);
     }
 }
 

@@ -17,7 +17,6 @@ namespace {
 constexpr std::array<COLORREF, CWndHisto::kSegments> kSegmentColors = {
     0xFFFA00, 0xC8A000, 0xAA7800, 0x8C6E00, 0x6E5A00, 0x645000, 0x645000, 0x645000, 0x645000, 0x645000};
 constexpr COLORREF kRed = 0x0000FF;
-constexpr COLORREF kBlack = 0;
 
 } // namespace
 
@@ -163,7 +162,7 @@ void CWndHisto::DrawScale(CDC* dc, const CRect& rect) {
     const float step = static_cast<float>(rect.top - rect.bottom) / static_cast<float>(m_nDivisions);
     const bool flipped = rect.bottom < rect.top;
 
-    CPen pen(PS_SOLID, 1, kBlack);
+    CPen pen(PS_SOLID, 1, kColorBlack);
     CPen* oldPen = dc->SelectObject(&pen);
     for (int i = 0; i <= m_nDivisions; ++i) {
         const double value = lo + i * range / m_nDivisions;
@@ -211,7 +210,7 @@ void CWndHisto::DrawBars(CDC* dc, const CRect& rect) {
         return clampY(rect.bottom - static_cast<double>(static_cast<long long>((v - lo) * scale)));
     };
 
-    CBrush frame(kBlack);
+    CBrush frame(kColorBlack);
     for (int i = 0; i < n; ++i) {
         tagBAR& bar = m_bars[static_cast<std::size_t>(i)];
         const int left = rect.left + static_cast<int>(static_cast<double>(width) / n * i);

@@ -8,8 +8,6 @@
 namespace trelvo {
 
 namespace {
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr COLORREF kBlack = 0x000000;
 
 bool HoldsRun(const CTrelvoDocSlots* doc, int slot) {
     return doc && slot >= 0 && slot < CTrelvoDocSlots::kSlots && doc->Slot(slot).GetLoaded();
@@ -84,11 +82,11 @@ void CXListCtrlGiriRun::FillRun(int slot, int runId) {
     if (!HoldsRun(m_pDocument, slot)) return;
     const CQirGestioneZOZrunlap& run = m_pDocument->Slot(slot);
 
-    int row = InsertItem(GetItemCount(), "", kWhite, kBlack);
+    int row = InsertItem(GetItemCount(), "", kColorWhite, kColorBlack);
     m_rows.insert(m_rows.begin() + row, tagGIRI_ROW{slot, runId, -1});
     SetRowData(row, static_cast<DWORD>(~slot));
-    SetItemText(row, 0, "", kWhite, kBlack);
-    SetItemText(row, kTimeColumn, run.GetTestName().c_str(), kWhite, kBlack);
+    SetItemText(row, 0, "", kColorWhite, kColorBlack);
+    SetItemText(row, kTimeColumn, run.GetTestName().c_str(), kColorWhite, kColorBlack);
     SetBold(row, kTimeColumn, TRUE);
 
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
@@ -101,7 +99,7 @@ void CXListCtrlGiriRun::FillRun(int slot, int runId) {
         row = InsertItem(GetItemCount(), "");
         m_rows.insert(m_rows.begin() + row, tagGIRI_ROW{slot, runId, lapIndex});
         SetRowData(row, static_cast<DWORD>(lapIndex));
-        SetItemText(row, kTimeColumn, run.FormatLapTime(lapIndex).c_str(), kBlack, face);
+        SetItemText(row, kTimeColumn, run.FormatLapTime(lapIndex).c_str(), kColorBlack, face);
         SetCheckbox(row, kTimeColumn, shown, TRUE, TRUE);
     }
 }

@@ -18,7 +18,7 @@ namespace {
 
 constexpr DWORD kTrackNamesAddress = 0x3A;
 constexpr DWORD kDriverAddress = 0x486;
-constexpr DWORD kPointersAddress = 0x500;
+constexpr DWORD kType6PointersAddress = 0x500;
 constexpr DWORD kRingBase = 10432;
 // Decoded records of one conversion beyond which the ring cannot agree with
 // the lap table (every record of the ring four times over).
@@ -73,7 +73,7 @@ int CQirConverterType6::ReadAreas(int modelFlag) {
     if (ReadImageArea(*file, kImageMemoryOffset + kTrackNamesAddress, 1100, m_trackNames) < 0) return 0;
     if (ReadImageArea(*file, kImageMemoryOffset + kDriverAddress, 22, area) < 0) return 0;
     std::memcpy(m_driver, area.data(), 22);
-    if (ReadImageArea(*file, kImageMemoryOffset + kPointersAddress, 20, area) < 0) return 0;
+    if (ReadImageArea(*file, kImageMemoryOffset + kType6PointersAddress, 20, area) < 0) return 0;
     std::memcpy(m_pointers, area.data(), 20);
     if (ReadImageArea(*file, g.imageOffset, static_cast<std::size_t>(m_lapEntries) * 64, m_lapTable) < 0)
         return 0;

@@ -9,7 +9,7 @@ using installertest::InstallerFixture;
 using installertest::RecordingView;
 
 namespace {
-struct FakeLogger : ILoggerPresence {
+struct ScriptedLogger : ILoggerPresence {
     std::vector<int> answers; // successive answers of the test
     int opened = 0, closed = 0;
     int OpenLoggerAnyDriver() override {
@@ -58,7 +58,7 @@ TEST(InstallerPages, DisconnectWaitsUntilTheLoggerIsGone) {
     InstallerFixture f;
     CDriverInstallApp app;
     RecordingView view;
-    FakeLogger logger;
+    ScriptedLogger logger;
     logger.answers = {1, 0};
     CDlgDisconn dlg(app, view, logger);
     dlg.OnInitDialog();
@@ -114,7 +114,7 @@ TEST(InstallerPages, MaintenanceRowsByFamilyAndFindings) {
         }
         app.m_bWork = 1;
         RecordingView view;
-        FakeLogger logger;
+        ScriptedLogger logger;
         CDlgMaintenance dlg(app, view, logger);
         dlg.OnInitDialog();
         EXPECT_EQ(dlg.m_bStartVisible, c.start);
@@ -137,7 +137,7 @@ TEST(InstallerPages, MaintenanceRowsByFamilyAndFindings) {
     CDriverInstallApp app;
     app.m_nOsType = 6;
     RecordingView view;
-    FakeLogger logger;
+    ScriptedLogger logger;
     CDlgMaintenance dlg(app, view, logger);
     dlg.OnInitDialog();
     EXPECT_EQ(dlg.m_strOsLine, "  OPERATING SYSTEM:     Windows 2000 - XP");

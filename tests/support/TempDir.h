@@ -19,6 +19,9 @@ public:
     std::string Write(const std::string& name, const std::string& content) const;
     std::string Write(const std::string& name, const std::vector<unsigned char>& content) const;
     static std::string Read(const std::string& path);
+    // Text read from a file with its carriage returns dropped (files written
+    // with Windows line ends compared line by line).
+    static std::string ReadWithoutCr(const std::string& path);
 
 private:
     std::string m_path;

@@ -11,7 +11,6 @@ namespace imagegen {
 namespace {
 
 constexpr std::size_t kMemoryOffset = 0x10000;
-constexpr std::size_t kPage = 0x10000;
 
 std::vector<std::uint8_t> ImageHeader(std::size_t length, const LoggerMemory& m) {
     std::vector<std::uint8_t> image(length, 0);
@@ -23,10 +22,6 @@ std::vector<std::uint8_t> ImageHeader(std::size_t length, const LoggerMemory& m)
     auto record = HostOrderIdentification(m);
     std::copy(record.begin(), record.end(), image.begin() + 256);
     return image;
-}
-
-std::uint32_t RoundUp256(std::uint32_t n) {
-    return n % 256 ? (n | 0xFF) + 1 : n;
 }
 
 std::uint8_t Sum8(const std::uint8_t* p, std::size_t n) {

@@ -13,6 +13,14 @@
 
 namespace imagegen {
 
+// Bytes of one memory page of the page-family loggers.
+inline constexpr std::size_t kPage = 0x10000;
+
+// n rounded up to whole 256-byte blocks.
+inline constexpr std::uint32_t RoundUp256(std::uint32_t n) {
+    return n % 256 ? (n | 0xFF) + 1 : n;
+}
+
 struct LoggerMemory {
     int model = 0;
     std::uint8_t generation = 0;                                // 0 older, 1 newer protocol

@@ -22,7 +22,6 @@ constexpr std::size_t kExpansionSlots = 64;
 constexpr std::size_t kWordTable = 7952;
 constexpr std::size_t kSecondBlock = 0x4000;
 constexpr std::size_t kMatrix = 15360;
-constexpr std::size_t kPage = 0x10000;
 
 struct StreamWriter {
     std::vector<std::uint8_t> bytes;

@@ -14,10 +14,6 @@ namespace {
 constexpr std::uint32_t kNamesEntrySize = 32;
 constexpr std::uint32_t kNamesEntryCount = 51;
 
-std::uint32_t RoundUp256(std::uint32_t n) {
-    return n % 256 ? (n | 0xFF) + 1 : n;
-}
-
 // A record is the low six bytes of its value, little-endian.
 void AppendRecord(std::vector<std::uint8_t>& records, std::uint64_t value) {
     std::uint8_t bytes[8];

@@ -21,10 +21,6 @@ using Op = CRecordingDC::Op;
 
 namespace {
 
-UINT Msg(const char* name) {
-    return RegisterWindowMessageA(name);
-}
-
 std::vector<Op> OpsOf(const std::vector<Op>& ops, const char* kind) {
     std::vector<Op> out;
     for (const Op& op : ops)
@@ -66,11 +62,11 @@ protected:
             }
     }
     std::vector<std::pair<WPARAM, LPARAM>> Selections() const {
-        return parent.Of(Msg(CTrelvoGlobals::kMsgXListCtrlComboSelection));
+        return parent.Of(RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlComboSelection));
     }
-    controlstest::CRecordingParent parent{{Msg(CTrelvoGlobals::kMsgXListCtrlBtnLButtonDown),
-                                           Msg(CTrelvoGlobals::kMsgXListCtrlCheckboxClicked),
-                                           Msg(CTrelvoGlobals::kMsgXListCtrlComboSelection)},
+    controlstest::CRecordingParent parent{{RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlBtnLButtonDown),
+                                           RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlCheckboxClicked),
+                                           RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlComboSelection)},
                                           CRect(0, 0, 520, 280)};
     CXListCtrl list;
 };
@@ -154,10 +150,10 @@ TEST_F(XListFacilitiesTest, TheComboRendererDrawsOnlyOnASelectedRow) {
 }
 
 TEST_F(XListFacilitiesTest, DropDownListKeysMouseScrollingAndFocus) {
-    controlstest::CRecordingParent owner{{Msg(CTrelvoGlobals::kMsgXComboListVkReturn),
-                                          Msg(CTrelvoGlobals::kMsgXComboListVkEscape),
-                                          Msg(CTrelvoGlobals::kMsgXComboListKeyDown),
-                                          Msg(CTrelvoGlobals::kMsgXComboListLButtonUp)},
+    controlstest::CRecordingParent owner{{RegisterWindowMessageA(CTrelvoGlobals::kMsgXComboListVkReturn),
+                                          RegisterWindowMessageA(CTrelvoGlobals::kMsgXComboListVkEscape),
+                                          RegisterWindowMessageA(CTrelvoGlobals::kMsgXComboListKeyDown),
+                                          RegisterWindowMessageA(CTrelvoGlobals::kMsgXComboListLButtonUp)},
                                          CRect(0, 0, 200, 200)};
     std::vector<std::string> items;
     for (const char* t : {"Apple", "Banana", "Cherry", "Date", "Elder", "Fig", "Grape", "Avocado"})
@@ -166,7 +162,7 @@ TEST_F(XListFacilitiesTest, DropDownListKeysMouseScrollingAndFocus) {
     ASSERT_TRUE(combo.Create(&owner, CRect(0, 0, 120, CXComboList::HeightFor(8, 3)), 1, items, 3));
     EXPECT_EQ(CXComboList::HeightFor(8, 3), 3 * CXComboList::kItemHeight + 2);
     EXPECT_EQ(CXComboList::HeightFor(2, 10), 2 * CXComboList::kItemHeight + 2);
-    auto count = [&owner](const char* name) { return owner.Of(Msg(name)).size(); };
+    auto count = [&owner](const char* name) { return owner.Of(RegisterWindowMessageA(name)).size(); };
     struct Case {
         UINT key;
         int selection, top;
@@ -266,7 +262,7 @@ TEST_F(XListFacilitiesTest, TipsPicturesButtonsBordersAndDisabledRows) {
     EXPECT_EQ(firstLine(Paint(3, 3)), GetSysColor(COLOR_BTNSHADOW)) << "pressed: shadow above and left";
     platform::ui::SimulateMouse(&list, WM_LBUTTONUP, cell.CenterPoint());
     EXPECT_TRUE(list.GetButtonState(3, 3));
-    EXPECT_EQ(parent.Of(Msg(CTrelvoGlobals::kMsgXListCtrlBtnLButtonDown)).back(), (std::pair<WPARAM, LPARAM>{3, 3}));
+    EXPECT_EQ(parent.Of(RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlBtnLButtonDown)).back(), (std::pair<WPARAM, LPARAM>{3, 3}));
 
     // Border lines along the bottom and the right edge, in the shadow colour.
     EXPECT_FALSE(list.GetBorder(0, 0));
@@ -284,10 +280,10 @@ TEST_F(XListFacilitiesTest, TipsPicturesButtonsBordersAndDisabledRows) {
     EXPECT_FALSE(list.IsRowEnabled(1));
     EXPECT_FALSE(list.EnableRow(8, FALSE));
     EXPECT_EQ(OpsOf(Paint(1, 4), "drawtext").at(0).textColor, GetSysColor(COLOR_GRAYTEXT));
-    const std::size_t presses = parent.Of(Msg(CTrelvoGlobals::kMsgXListCtrlBtnLButtonDown)).size();
+    const std::size_t presses = parent.Of(RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlBtnLButtonDown)).size();
     list.ClickCell(1, 1);
     EXPECT_EQ(list.GetCheckbox(1, 1), 1);
-    EXPECT_EQ(parent.Of(Msg(CTrelvoGlobals::kMsgXListCtrlBtnLButtonDown)).size(), presses);
+    EXPECT_EQ(parent.Of(RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlBtnLButtonDown)).size(), presses);
     list.EnableRow(1, TRUE);
     list.ClickCell(1, 1);
     EXPECT_EQ(list.GetCheckbox(1, 1), 0);

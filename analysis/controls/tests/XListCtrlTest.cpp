@@ -13,10 +13,6 @@ using trelvo::CXListCtrl;
 
 namespace {
 
-UINT Msg(const char* name) {
-    return RegisterWindowMessageA(name);
-}
-
 class XListCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,9 +41,9 @@ protected:
         list.PaintCell(dc, row, column, rect);
         return dc.Ops();
     }
-    controlstest::CRecordingParent parent{{Msg(CTrelvoGlobals::kMsgXListCtrlBtnLButtonDown),
-                                           Msg(CTrelvoGlobals::kMsgXListCtrlCheckboxClicked),
-                                           Msg(CTrelvoGlobals::kMsgXListCtrlClickSelected)},
+    controlstest::CRecordingParent parent{{RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlBtnLButtonDown),
+                                           RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlCheckboxClicked),
+                                           RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlClickSelected)},
                                           CRect(0, 0, 480, 240)};
     CXListCtrl list;
 };
@@ -97,9 +93,9 @@ TEST_F(XListCtrlTest, ClicksOnCheckBoxesToggleAndNotifyInOrder) {
         list.InsertItem(row, std::to_string(row + 1));
         list.SetCheckbox(row, 1, row == 2 ? 2 : 1, FALSE, row != 1); // row 1 not clickable, row 2 third state
     }
-    const UINT down = Msg(CTrelvoGlobals::kMsgXListCtrlBtnLButtonDown);
-    const UINT checked = Msg(CTrelvoGlobals::kMsgXListCtrlCheckboxClicked);
-    const UINT clicked = Msg(CTrelvoGlobals::kMsgXListCtrlClickSelected);
+    const UINT down = RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlBtnLButtonDown);
+    const UINT checked = RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlCheckboxClicked);
+    const UINT clicked = RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlClickSelected);
     struct Case {
         int row;
         int stateAfter;
@@ -134,7 +130,7 @@ TEST_F(XListCtrlTest, APressOnAnEmptyListIsSwallowed) {
     list.InsertItem(0, "1");
     parent.received.clear();
     platform::ui::SimulateClick(&list, CPoint(100, 200));
-    EXPECT_EQ(parent.Of(Msg(CTrelvoGlobals::kMsgXListCtrlClickSelected)),
+    EXPECT_EQ(parent.Of(RegisterWindowMessageA(CTrelvoGlobals::kMsgXListCtrlClickSelected)),
               (std::vector<std::pair<WPARAM, LPARAM>>{{static_cast<WPARAM>(-1), -1}}));
 }
 

@@ -24,7 +24,7 @@ protected:
             RGB(207, 207, 207), RGB(255, 174, 64), RGB(200, 0, 0), RGB(0, 200, 0), nullptr, langs);
     }
     static CDlg_ImpostaIstotempi& Dlg(CDialog& d) { return dynamic_cast<CDlg_ImpostaIstotempi&>(d); }
-    static void Tick(CDialog& d) { d.SendMessage(WM_TIMER, kTimer, 0); }
+    static void Tick(CDialog& d) { d.SendMessage(WM_TIMER, imposta_istotempi::kTimer, 0); }
     static bool OkEnabled(CDialog& d) { return d.GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; }
     static void Type(CDialog& d, int id, const std::string& text) {
         d.GetDlgItemAs<CEdit>(id)->TypeText(text);
@@ -49,7 +49,7 @@ TEST_F(SplitSettings, OpensWithTheGivenValuesAndGivesThemBackAfterOk) {
             EXPECT_EQ(Dlg(d).SwatchAt(which).GetColor(), shown[i]) << i;
             EXPECT_EQ(Dlg(d).SwatchAt(which).GetDlgCtrlID(), CDlg_ImpostaIstotempi::SwatchId(which));
         }
-        EXPECT_EQ(d.GetTimerElapse(kTimer), kTimerMs);
+        EXPECT_EQ(d.GetTimerElapse(imposta_istotempi::kTimer), imposta_istotempi::kTimerMs);
         EXPECT_FALSE(testsupport::Screenshot(d, "IDD_DIALOG_IMPOSTA_LAPTIMES_en").empty());
 
         Type(d, IDC_EDIT_ROWS, "60");
@@ -93,7 +93,7 @@ TEST_F(SplitSettings, OkIsEnabledOnlyForNumbersInTheirRanges) {
             Type(d, c.id, c.text);
             Tick(d);
             EXPECT_EQ(OkEnabled(d), c.ok) << c.id << " '" << c.text << "'";
-            EXPECT_EQ(d.GetTimerElapse(kTimer), kTimerMs); // started again
+            EXPECT_EQ(d.GetTimerElapse(imposta_istotempi::kTimer), imposta_istotempi::kTimerMs); // started again
         }
         d.GetDlgItemAs<CButton>(IDOK)->Click();
     });

@@ -49,7 +49,7 @@ protected:
     static CDlg_ModifTabDB& Dlg(CDialog& d) { return dynamic_cast<CDlg_ModifTabDB&>(d); }
     static CEdit& Name(CDialog& d) { return *d.GetDlgItemAs<CEdit>(IDC_EDIT_NAME); }
     static bool Enabled(CDialog& d, int id) { return d.GetDlgItem(id)->IsWindowEnabled() != FALSE; }
-    static void Tick(CDialog& d) { d.SendMessage(WM_TIMER, kTimer, 0); }
+    static void Tick(CDialog& d) { d.SendMessage(WM_TIMER, modif_tab_db::kTimer, 0); }
     static void Select(CDialog& d, const std::string& name) {
         auto* list = d.GetDlgItemAs<CListBox>(IDC_LIST_VALUES);
         list->UserSelect(list->FindStringExact(-1, name));
@@ -92,7 +92,7 @@ TEST_F(ModifTabDB, OpensSortedOnTheFirstValueWithItsTestsAndTitle) {
         EXPECT_EQ(d.GetDlgItemText(IDC_EDIT_NAME), "Audi");
         EXPECT_EQ(Names(d, IDC_LIST_RELATED), (std::vector<std::string>{"Mugello (mugello.zoz)"}));
         EXPECT_FALSE(Enabled(d, IDC_LIST_RELATED));
-        EXPECT_EQ(d.GetTimerElapse(kTimer), kTimerMs);
+        EXPECT_EQ(d.GetTimerElapse(modif_tab_db::kTimer), modif_tab_db::kTimerMs);
         // Buttons start disabled; the timer enables what the data allows.
         EXPECT_FALSE(Enabled(d, IDC_BUTTON_DELETE));
         Tick(d);

@@ -14,12 +14,6 @@ using trelvo::CLapTimeAnalysisSettings;
 
 namespace {
 
-// The profile writer may end lines with CR LF; compare the lines only.
-std::string WithoutCr(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
-
 class LapTimeAnalysisSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { CLapTimeAnalysisSettings::ReleaseInstance(); }
@@ -50,7 +44,7 @@ TEST_F(LapTimeAnalysisSettingsTest, MissingFileGivesDefaultsAndIsWrittenOnReleas
 
     CLapTimeAnalysisSettings::ReleaseInstance();
     EXPECT_FALSE(CLapTimeAnalysisSettings::HasInstance());
-    EXPECT_EQ(WithoutCr(testsupport::TempDir::Read(Ini())), kAllDefaultsWritten);
+    EXPECT_EQ(testsupport::TempDir::ReadWithoutCr(Ini()), kAllDefaultsWritten);
 }
 
 TEST_F(LapTimeAnalysisSettingsTest, UnusedSettingsLeaveTheFileUntouched) {
@@ -92,7 +86,7 @@ TEST_F(LapTimeAnalysisSettingsTest, SettersStoreAndReleaseWritesThemBack) {
     EXPECT_EQ(CLapTimeAnalysisSettings::GetRowsPerPage(), 1);
     CLapTimeAnalysisSettings::ReleaseInstance();
 
-    const std::string text = WithoutCr(testsupport::TempDir::Read(Ini()));
+    const std::string text = testsupport::TempDir::ReadWithoutCr(Ini());
     EXPECT_NE(text.find("bestlap_color=1193046\n"), std::string::npos);
     EXPECT_NE(text.find("rows_per_page=1\n"), std::string::npos);
 
@@ -110,7 +104,7 @@ TEST_F(LapTimeAnalysisSettingsTest, RestoreDefaultsUsesTheDialogDefaults) {
     EXPECT_EQ(CLapTimeAnalysisSettings::GetIstoStatisticsColor(), 0x40AEFF);
     EXPECT_EQ(CLapTimeAnalysisSettings::GetBestDoneColor(), 0x00FFFF);
     CLapTimeAnalysisSettings::ReleaseInstance();
-    const std::string text = WithoutCr(testsupport::TempDir::Read(Ini()));
+    const std::string text = testsupport::TempDir::ReadWithoutCr(Ini());
     EXPECT_NE(text.find("statistics_color=3760833\n"), std::string::npos);
     EXPECT_NE(text.find("isto_statist_color=4239103\n"), std::string::npos);
 }

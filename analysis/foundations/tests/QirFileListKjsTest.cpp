@@ -16,12 +16,6 @@ using trelvo::CQirFileListKjs;
 
 namespace {
 
-// The profile writer may end lines with CR LF; compare the lines only.
-std::string WithoutCr(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
-
 // Writes a list file the way outside software does: plain profile text.
 std::string ListText(const std::string& count,
                      const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -125,7 +119,7 @@ TEST_F(QirFileListKjsTest, OverLongValuesAreRefusedNotCut) {
 TEST_F(QirFileListKjsTest, AppendWritesTheNextEntry) {
     EXPECT_TRUE(lists.AppendOpenListEntry("/runs/", "a.zoz"));
     EXPECT_TRUE(lists.AppendOpenListEntry("/other/", "b.zoz"));
-    EXPECT_EQ(WithoutCr(testsupport::TempDir::Read(dir.File("FileToOpen.kjs"))),
+    EXPECT_EQ(testsupport::TempDir::ReadWithoutCr(dir.File("FileToOpen.kjs")),
               "[GENERAL]\nNFILES=2\nPATH_0001=/runs/\nNAME_0001=a.zoz\nPATH_0002=/other/\nNAME_0002=b.zoz\n");
     EXPECT_FALSE(lists.AppendOpenListEntry("/runs/", std::string(255, 'n')));
     EXPECT_EQ(lists.GetOpenListCount(), 2);

@@ -14,12 +14,6 @@ using trelvo::CTypedIniFile;
 
 namespace {
 
-// The profile writer may end lines with CR LF; compare the lines only.
-std::string WithoutCr(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
-
 class TypedIniFileTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
@@ -105,7 +99,7 @@ TEST_F(TypedIniFileTest, WritesInTheTypesFormatsAndReadsBack) {
     EXPECT_TRUE(ini.WriteI16("A", "i16", -32768));
     EXPECT_TRUE(ini.WriteU32("A", "u32", 4294967295u));
     EXPECT_TRUE(ini.WriteFloat("A", "f", 1.5f));
-    EXPECT_EQ(WithoutCr(testsupport::TempDir::Read(Ini())),
+    EXPECT_EQ(testsupport::TempDir::ReadWithoutCr(Ini()),
               "[A]\ni32=-5\nu16=65535\nu8=255\ni8=-128\ni16=-32768\nu32=4294967295\nf=1.500000e+00\n");
 
     EXPECT_EQ(ini.ReadI32("a", "I32", 0, -100, 100), -5); // sections and keys without regard to case
@@ -127,7 +121,7 @@ TEST_F(TypedIniFileTest, TextValuesAreLimited) {
 
     const std::string longText(300, 'x');
     EXPECT_TRUE(ini.WriteString("T", "long", longText));
-    EXPECT_EQ(WithoutCr(testsupport::TempDir::Read(Ini())), "[T]\nlong=" + std::string(255, 'x') + "\n");
+    EXPECT_EQ(testsupport::TempDir::ReadWithoutCr(Ini()), "[T]\nlong=" + std::string(255, 'x') + "\n");
     EXPECT_EQ(ini.ReadString("T", "long", ""), std::string(254, 'x'));
 
     // A cut never splits a character: 253 ASCII bytes then a two-byte letter.

@@ -8,6 +8,7 @@
 #include "analysis/rundata/tests/RunDataTestSupport.h"
 
 using namespace trelvo;
+using rundatatest::OpenedRun;
 using rundatatest::RunFolder;
 using testsupport::RunFileLap;
 using testsupport::RunFileMeasure;
@@ -58,23 +59,6 @@ RunFilePlan EditRun() {
     plan.runs = {testsupport::RunFileRun{}};
     return plan;
 }
-
-struct OpenedRun {
-    RunFolder folder;
-    CQirGestioneTestZOZ run;
-    std::string path;
-    explicit OpenedRun(const RunFilePlan& plan) {
-        path = folder.Write(plan);
-        LONG error = -1;
-        EXPECT_TRUE(folder.Open(run, path, &error)) << error;
-    }
-    std::vector<DWORD> Durations() const {
-        std::vector<DWORD> out;
-        for (const tagZOZ_LAP& l : run.GetRunData().laps)
-            out.push_back(l.duration);
-        return out;
-    }
-};
 
 } // namespace
 

@@ -10,6 +10,7 @@
 
 using namespace trelvo;
 using rundatatest::RawOf;
+using rundatatest::OpenedRun;
 using rundatatest::RunFolder;
 using testsupport::RunFileLap;
 using testsupport::RunFileMeasure;
@@ -51,17 +52,6 @@ RunFilePlan QueryRun(int version = 600) {
     if (version >= 600) plan.runs = {testsupport::RunFileRun{}};
     return plan;
 }
-
-struct OpenedRun {
-    RunFolder folder;
-    CQirGestioneTestZOZ run;
-    std::string path;
-    explicit OpenedRun(const RunFilePlan& plan) {
-        path = folder.Write(plan);
-        LONG error = -1;
-        EXPECT_TRUE(folder.Open(run, path, &error)) << error;
-    }
-};
 
 } // namespace
 

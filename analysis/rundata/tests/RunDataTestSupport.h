@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "tests/support/RunFileBuilder.h"
 #include "tests/support/TempDir.h"
@@ -28,6 +30,24 @@ struct RunFolder {
     BOOL Open(trelvo::CQirGestioneTestZOZ& run, const std::string& path, LONG* error,
               BOOL process = TRUE) const {
         return run.OpenRunFile(path, process, FALSE, FALSE, error, units);
+    }
+};
+
+// A run written from a plan and opened with processing.
+struct OpenedRun {
+    RunFolder folder;
+    trelvo::CQirGestioneTestZOZ run;
+    std::string path;
+    explicit OpenedRun(const testsupport::RunFilePlan& plan) {
+        path = folder.Write(plan);
+        LONG error = -1;
+        EXPECT_TRUE(folder.Open(run, path, &error)) << error;
+    }
+    std::vector<DWORD> Durations() const {
+        std::vector<DWORD> out;
+        for (const trelvo::tagZOZ_LAP& l : run.GetRunData().laps)
+            out.push_back(l.duration);
+        return out;
     }
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -12,8 +13,6 @@ using trelvo::ComputePowerSpectrum;
 using trelvo::tagPOWER_SPECTRUM;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The spectrum computed in double precision straight from its definition.
 struct Reference {
@@ -42,7 +41,7 @@ Reference ReferenceSpectrum(const std::vector<float>& x, int periodMs) {
     for (int b = 0; b < r.blocks; ++b)
         for (int k = 0; k < r.n; ++k)
             for (int j = 0; j < r.n; ++j)
-                s[k] += (x[r.skipped + b * r.n + j] - r.mean) * std::polar(1.0, -2 * kPi * j * k / r.n);
+                s[k] += (x[r.skipped + b * r.n + j] - r.mean) * std::polar(1.0, -2 * std::numbers::pi * j * k / r.n);
     for (auto& v : s)
         v /= r.n;
     const double f = 1.0 / (double(r.n) * r.n);
@@ -74,7 +73,7 @@ std::vector<float> Noise(int count, unsigned seed) {
 std::vector<float> Tone(int count, int n, double bin, double amplitude, double offset = 0) {
     std::vector<float> v(count);
     for (int i = 0; i < count; ++i)
-        v[i] = static_cast<float>(offset + amplitude * std::sin(2 * kPi * bin * i / n));
+        v[i] = static_cast<float>(offset + amplitude * std::sin(2 * std::numbers::pi * bin * i / n));
     return v;
 }
 
@@ -151,7 +150,7 @@ TEST(PowerSpectrum, BlockSpectraAreSummedAsComplexValues) {
         const int j = i % 128;
         const double sign = i < 128 ? 1.0 : -1.0;
         x[i] =
-            static_cast<float>(std::cos(2 * kPi * 3 * j / 128) + sign * 2 * std::cos(2 * kPi * 9 * j / 128));
+            static_cast<float>(std::cos(2 * std::numbers::pi * 3 * j / 128) + sign * 2 * std::cos(2 * std::numbers::pi * 9 * j / 128));
     }
     tagPOWER_SPECTRUM ps;
     ComputePowerSpectrum(x.data(), 256, 5, &ps);
@@ -162,7 +161,7 @@ TEST(PowerSpectrum, BlockSpectraAreSummedAsComplexValues) {
 TEST(PowerSpectrum, NyquistBinKeepsItsUnnormalisedValue) {
     std::vector<float> x(128);
     for (int i = 0; i < 128; ++i)
-        x[i] = static_cast<float>((i % 2 ? -3.0 : 3.0) + std::sin(2 * kPi * 4 * i / 128));
+        x[i] = static_cast<float>((i % 2 ? -3.0 : 3.0) + std::sin(2 * std::numbers::pi * 4 * i / 128));
     tagPOWER_SPECTRUM ps;
     ComputePowerSpectrum(x.data(), 128, 1, &ps);
     // S[64] = 3 (the alternating part, divided by n), power = |S|^2 / n^2.

@@ -79,7 +79,7 @@ std::vector<std::uint32_t> VariedLaps(std::uint32_t base, int count) {
 }
 
 // The view with a preparation that fails, as a preview without a printer would.
-class CFailingPreviewView : public CViewDatiGiri {
+class CFailingLapsPreview : public CViewDatiGiri {
 public:
     BOOL OnPreparePrinting(CPrintInfo*) override { return FALSE; }
 };
@@ -589,7 +589,7 @@ TEST_F(RunLapsTest, PreviewCounterGoesBackAlsoWhenThePreviewCannotStart) {
     platform::ui::ProcessPendingEvents();
     m_parent = std::make_unique<CWnd>();
     ASSERT_TRUE(m_parent->CreateChild(nullptr, CRect(0, 0, 1000, 560), 0));
-    MakeView(new CFailingPreviewView);
+    MakeView(new CFailingLapsPreview);
     Command(ID_FILE_PRINT_PREVIEW);
     EXPECT_EQ(m_dialogs.PreviewsShown(), 1);
     EXPECT_EQ(m_doc->m_nPrintPreviewCount, 0);

@@ -58,7 +58,7 @@ public:
 };
 
 // A view whose print preparation fails: returns FALSE, or throws.
-class CFailingPreviewView : public CViewFormPrincipaleProve {
+class CFailingRunPreview : public CViewFormPrincipaleProve {
 public:
     BOOL OnPreparePrinting(CPrintInfo*) override {
         if (throws) throw std::runtime_error("no printer");
@@ -640,7 +640,7 @@ TEST_F(RunLoadedTest, PreviewCounterIsGivenBackWhateverHappens) {
 
     // Previews that never start: the preparation refuses, or throws.
     for (const bool throws : {false, true}) {
-        auto* failing = new CFailingPreviewView;
+        auto* failing = new CFailingRunPreview;
         failing->throws = throws;
         MakeView(failing);
         const std::size_t boxes = m_boxes.Boxes().size();

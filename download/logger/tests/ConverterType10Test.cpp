@@ -14,6 +14,7 @@
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "tests/support/QuietMessageBoxes.h"
 #include "tests/support/TempDir.h"
 
 using namespace scarvon;
@@ -129,15 +130,6 @@ struct Type10Image {
     }
 };
 
-class QuietBoxes {
-public:
-    QuietBoxes() : m_scope(m_boxes) {}
-
-private:
-    platform::ScriptedMessageBoxes m_boxes;
-    platform::ScopedMessageBoxHandler m_scope;
-};
-
 int ConvertImage(const std::string& path, CQirConverterType10State& converter, CQirGestioneDatiZOZ& zoz) {
     CQirGestioneIMD image;
     if (image.Open(path, CFile::modeRead) != 1) return -100;
@@ -229,7 +221,7 @@ TEST(ConverterType10, ScanRotationChecksEventsAndSplits) {
 }
 
 TEST(ConverterType10, RunFileOpensAndTheModelsOwnSizingRefusesIt) {
-    QuietBoxes boxes;
+    testsupport::QuietMessageBoxes boxes;
     testsupport::TempDir dir;
     TestSource source;
     Type10Image img;
@@ -270,7 +262,7 @@ TEST(ConverterType10, RunFileOpensAndTheModelsOwnSizingRefusesIt) {
 // check marks re-sealed); the conversion ends cleanly and its file opens or
 // is refused with a code.
 TEST(ConverterType10, DamagedImagesGiveCleanResults) {
-    QuietBoxes boxes;
+    testsupport::QuietMessageBoxes boxes;
     testsupport::TempDir dir;
     TestSource source;
     Type10Image img;

@@ -22,6 +22,7 @@
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "tests/support/QuietMessageBoxes.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 #include "tools/imagegen/Builders.h"
@@ -75,16 +76,6 @@ private:
 std::vector<std::uint8_t> PageFileOf(const imagegen::SessionDescription& s) {
     return imagegen::BuildPageFile(imagegen::BuildLoggerMemory(s));
 }
-
-class QuietBoxes {
-public:
-    QuietBoxes() : m_scope(m_boxes) {}
-    std::vector<platform::ScriptedMessageBoxes::Box> Boxes() const { return m_boxes.Boxes(); }
-
-private:
-    platform::ScriptedMessageBoxes m_boxes;
-    platform::ScopedMessageBoxHandler m_scope;
-};
 
 struct Opened {
     trelvo::CQirGestioneTestZOZ run;
@@ -159,7 +150,7 @@ TEST(KvtConfigPage, OneRuleChoosesTheVariant) {
 }
 
 TEST(KvtRunFile, PageFilesOfEveryModelOpenInTheReader) {
-    QuietBoxes boxes;
+    testsupport::QuietMessageBoxes boxes;
     ConfigProgram config;
     InitRunBuildingGlobals();
     for (int model : {311, 312, 313, 315, 398, 399}) {
@@ -225,7 +216,7 @@ TEST(KvtRunFile, PageFilesOfEveryModelOpenInTheReader) {
 // LOGGERS row of type 12 gives the model its configuration object, whatever
 // the model's number. The parser finds the page file in the program folder.
 TEST(KvtRunFile, ModelsWithAConfigurationObjectAreRead) {
-    QuietBoxes boxes;
+    testsupport::QuietMessageBoxes boxes;
     ConfigProgram config(
         "UPDATE LOGGERS SET MODELLO_LOGGER = 8 WHERE CODE_LOGGER = 398;"
         "DELETE FROM LOGGERS WHERE CODE_LOGGER = 399;"
@@ -259,7 +250,7 @@ TEST(KvtRunFile, ModelsWithAConfigurationObjectAreRead) {
 // measures without a sample: the reader would refuse that run file, so it is
 // not written and the user is told why.
 TEST(KvtRunFile, PageFileWithoutSamplesWritesNothing) {
-    QuietBoxes boxes;
+    testsupport::QuietMessageBoxes boxes;
     ConfigProgram config;
     testsupport::TempDir dir;
     auto bytes = PageFileOf(PageSession(311));
@@ -276,7 +267,7 @@ TEST(KvtRunFile, PageFileWithoutSamplesWritesNothing) {
 }
 
 TEST(KvtRunFile, FailuresAndMessages) {
-    QuietBoxes boxes;
+    testsupport::QuietMessageBoxes boxes;
     ConfigProgram config;
     testsupport::TempDir dir;
     // No enabled channel: the warning, with its line break, and no run file.
@@ -312,7 +303,7 @@ TEST(KvtRunFile, FailuresAndMessages) {
 }
 
 TEST(KvtRunFile, RecoveryKeepsTheImageItWasBuiltFrom) {
-    QuietBoxes boxes;
+    testsupport::QuietMessageBoxes boxes;
     ConfigProgram config;
     testsupport::TempDir dir;
     const auto recovered = PageFileOf(PageSession(311));
@@ -332,7 +323,7 @@ TEST(KvtRunFile, RecoveryKeepsTheImageItWasBuiltFrom) {
 // Records cut by the edge of a 1 MiB window are completed from the next
 // window; a frame whose checksum fails is listed and its samples become zeros.
 TEST(KvtRunFile, RecordsCutAtTheWindowEdgeAndBadFrames) {
-    QuietBoxes boxes;
+    testsupport::QuietMessageBoxes boxes;
     ConfigProgram program;
     const auto session = PageSession(311);
     const auto reference = PageFileOf(session);
@@ -399,7 +390,7 @@ TEST(KvtRunFile, RecordsCutAtTheWindowEdgeAndBadFrames) {
 // re-sealed, event words, kinds and run ids, sequence table and enable bytes,
 // fill runs. The build gives a clean result; a written file reopens and saves.
 TEST(KvtRunFile, DamagedPageFilesGiveCleanResults) {
-    QuietBoxes boxes;
+    testsupport::QuietMessageBoxes boxes;
     ConfigProgram config;
     std::mt19937 rng(1214);
     const auto clean = PageFileOf(PageSession(312));

@@ -17,6 +17,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
+#include "tests/support/QuietMessageBoxes.h"
 #include "tests/support/TempDir.h"
 #include "tools/imagegen/Builders.h"
 #include "tools/imagegen/ImageFiles.h"
@@ -58,16 +59,6 @@ std::size_t LapsOf(const imagegen::SessionDescription& s) {
         n += r.laps.size();
     return n;
 }
-
-class QuietBoxes {
-public:
-    QuietBoxes() : m_scope(m_boxes) {}
-    std::vector<platform::ScriptedMessageBoxes::Box> Boxes() const { return m_boxes.Boxes(); }
-
-private:
-    platform::ScriptedMessageBoxes m_boxes;
-    platform::ScopedMessageBoxHandler m_scope;
-};
 
 } // namespace
 
@@ -164,7 +155,7 @@ TEST(RunFileBuilder, ImagesOfEachFamilyOpenInTheReader) {
 }
 
 TEST(RunFileBuilder, FailuresWriteNoRunFile) {
-    QuietBoxes boxes;
+    testsupport::QuietMessageBoxes boxes;
     testsupport::TempDir dir;
     const auto session = imagegen::DefaultSession(320);
     const auto bytes = ImageOf(session);
@@ -225,7 +216,7 @@ TEST(RunFileBuilder, RunFilesTheReaderWouldRefuseAreNotWritten) {
                          Case{"a name of 40 bytes or more", 320, 1, 61000, "a-name-of-forty-one-bytes-is-too-long.zoz", 7},
                          Case{"a whole run", 320, 1, 61000, "run.zoz", 0}}) {
         SCOPED_TRACE(c.what);
-        QuietBoxes boxes;
+        testsupport::QuietMessageBoxes boxes;
         testsupport::TempDir dir;
         imagegen::SessionDescription session = imagegen::DefaultSession(c.model);
         session.runs.resize(1);
@@ -262,7 +253,7 @@ TEST(RunFileBuilder, RunFilesTheReaderWouldRefuseAreNotWritten) {
 // parser). The build gives a clean result; a written file opens, or is
 // refused by the reader with a code.
 TEST(RunFileBuilder, DamagedImagesGiveCleanResults) {
-    QuietBoxes boxes;
+    testsupport::QuietMessageBoxes boxes;
     testsupport::TempDir dir;
     std::mt19937 rng(20261214);
     for (int model : {301, 320, 302}) {
