@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "download/logger/QirGestioneDatiZOZ.h"
+#include "download/logger/QirGestioneIMDtoZOZ.h"
 #include "download/logger/QirGestioneKVTSL.h"
 #include "download/logger/RunBuildingGlobals.h"
 #include "platform/File.h"

@@ -8,7 +8,6 @@
 
 #include "installer/DriverKit.h"
 #include "installer/InstallLog.h"
-#include "installer/InstallerPages.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Folders.h"

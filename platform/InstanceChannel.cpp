@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,7 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/NamedLock.h"
 #include "platform/RegisteredMessages.h"
@@ -29,9 +33,7 @@ namespace {
 // or "NO", a line end.
 constexpr char kRequestTag[] = "FENNOINST1";
 constexpr std::size_t kMaxNameBytes = 255;
-constexpr std::size_t kMaxLineBytes = kInstanceMaxLineBytes;
-// How long the listener waits for a connected sender to say what it wants.
-constexpr int kListenerReadMs = kInstanceRequestWaitMs;
+constexpr std::size_t kMaxLineBytes = 300;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -129,37 +131,21 @@ bool SomeoneListens(const std::string& path) {
     return live;
 }
 
-} // namespace
-
-bool ParseInstanceRequest(const std::string& line, std::string& name) {
-    return ParseRequest(line, name);
-}
-
-std::string InstanceAnswer(const std::string& asked, const std::string& name, UINT id, bool* known) {
-    bool k = EqualsNoCase(asked, name);
-    if (known) *known = k;
-    return k ? Format("OK %u\n", id) : std::string("NO\n");
-}
-
-bool InstancePeerIsSameUser(int fd) {
-    return PeerIsSameUser(fd);
-}
-
-InstanceSocket OpenInstanceSocket(const std::string& path, bool nonBlocking) {
-    InstanceSocket result;
+// Makes the socket at path, the file for this user only, and listens on it
+// without blocking. A socket left by a copy that ended is replaced; a live
+// one, or a file that is no socket, is left alone: -1 then, as on any failure.
+int OpenListeningSocket(const std::string& path, std::uint64_t& dev, std::uint64_t& ino) {
     sockaddr_un addr{};
-    if (!FillAddress(path, addr)) return result;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
-    if (fd < 0) return result;
+    if (!FillAddress(path, addr)) return -1;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
     auto bindIt = [&] { return ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0; };
     if (!bindIt()) {
-        // A socket left by a copy that ended is replaced; a live one, or a
-        // file that is no socket, is left alone.
         struct stat st {};
         if (errno != EADDRINUSE || ::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
             SomeoneListens(path) || ::unlink(path.c_str()) != 0 || !bindIt()) {
             CloseFd(fd);
-            return result;
+            return -1;
         }
     }
     // Only the user may connect (the peer is checked as well).
@@ -168,22 +154,14 @@ InstanceSocket OpenInstanceSocket(const std::string& path, bool nonBlocking) {
         ::listen(fd, 8) != 0) {
         ::unlink(path.c_str());
         CloseFd(fd);
-        return result;
+        return -1;
     }
-    result.fd = fd;
-    result.dev = static_cast<std::uint64_t>(st.st_dev);
-    result.ino = static_cast<std::uint64_t>(st.st_ino);
-    return result;
+    dev = static_cast<std::uint64_t>(st.st_dev);
+    ino = static_cast<std::uint64_t>(st.st_ino);
+    return fd;
 }
 
-void CloseInstanceSocket(InstanceSocket& socket, const std::string& path) {
-    if (socket.fd < 0) return;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == socket.dev &&
-        static_cast<std::uint64_t>(st.st_ino) == socket.ino)
-        ::unlink(path.c_str());
-    CloseFd(socket.fd);
-}
+} // namespace
 
 namespace {
 std::atomic<InstanceListenerFactory> g_listenerFactory{nullptr};
@@ -213,49 +191,205 @@ std::string InstanceChannelPath(std::string_view messageName) {
     return path;
 }
 
-struct InstanceListener::State {
-    std::string name;
-    std::string path;
-    UINT id = 0;
-    std::function<void()> onMessage;
-    InstanceSocket listener;
-    int wakeRead = -1;
-    int wakeWrite = -1;
-    std::thread thread;
-    std::unique_ptr<IInstanceListenerBackend> backend; // answering on an event loop instead
+// --- The server ------------------------------------------------------------
 
-    void Serve(int client) {
-        std::string line;
-        std::string asked;
-        bool known = false;
-        if (PeerIsSameUser(client) &&
-            ReadLine(client, SteadyClock::now() + std::chrono::milliseconds(kListenerReadMs), line) &&
-            ParseRequest(line, asked))
-            known = EqualsNoCase(asked, name);
-        bool answered = SendAll(client, known ? Format("OK %u\n", id) : std::string("NO\n"));
-        ::close(client);
-        if (known && answered && onMessage) onMessage();
+InstanceChannelServer::InstanceChannelServer(std::string name, UINT id, std::function<void()> onMessage)
+    : m_name(std::move(name)), m_id(id), m_onMessage(std::move(onMessage)) {}
+
+InstanceChannelServer::~InstanceChannelServer() {
+    Close();
+}
+
+bool InstanceChannelServer::Open(const std::string& path, IInstanceChannelDriver& driver) {
+    Close();
+    m_fd = OpenListeningSocket(path, m_dev, m_ino);
+    if (m_fd < 0) return false;
+    m_path = path;
+    m_driver = &driver;
+    m_driver->Watch(m_fd);
+    return true;
+}
+
+void InstanceChannelServer::Close() {
+    if (m_fd < 0) return;
+    while (!m_senders.empty())
+        Drop(m_senders.begin()->first);
+    m_driver->Unwatch(m_fd);
+    struct stat st {};
+    if (::lstat(m_path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == m_dev &&
+        static_cast<std::uint64_t>(st.st_ino) == m_ino)
+        ::unlink(m_path.c_str());
+    CloseFd(m_fd);
+    m_path.clear();
+    m_driver = nullptr;
+}
+
+void InstanceChannelServer::Accept() {
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(kInstanceRequestWaitMs);
+    for (;;) {
+        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            break; // none waiting (or a passing error): the driver calls again
+        }
+        if (!PeerIsSameUser(fd)) {
+            ::close(fd);
+            continue;
+        }
+        m_senders[fd].deadline = deadline;
+        m_driver->Watch(fd);
+    }
+    m_driver->DeadlineChanged();
+}
+
+void InstanceChannelServer::Drop(int fd) {
+    if (m_senders.erase(fd) == 0) return;
+    m_driver->Unwatch(fd);
+    ::close(fd);
+    m_driver->DeadlineChanged();
+}
+
+void InstanceChannelServer::Readable(int fd) {
+    if (m_fd < 0) return;
+    if (fd == m_fd) {
+        Accept();
+        return;
+    }
+    auto it = m_senders.find(fd);
+    if (it == m_senders.end()) return;
+    Sender& sender = it->second;
+    bool ended = false;
+    while (!ended) {
+        char buffer[128];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return; // more to come
+        if (n < 0) {
+            Drop(fd); // the socket failed: nobody to answer
+            return;
+        }
+        if (n == 0) break; // the sender's end of the stream ends its request
+        const char* end = static_cast<const char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(n)));
+        ended = end != nullptr;
+        // A line past its limit is read to its end and refused.
+        if (!sender.tooLong) {
+            sender.line.append(buffer,
+                               end ? static_cast<std::size_t>(end - buffer) : static_cast<std::size_t>(n));
+            if (sender.line.size() > kMaxLineBytes) {
+                sender.tooLong = true;
+                sender.line.clear();
+            }
+        }
+    }
+    std::string asked;
+    const bool known =
+        ended && !sender.tooLong && ParseRequest(sender.line, asked) && EqualsNoCase(asked, m_name);
+    const bool answered = SendAll(fd, known ? Format("OK %u\n", m_id) : std::string("NO\n"));
+    Drop(fd);
+    if (known && answered && m_onMessage) {
+        auto onMessage = m_onMessage; // may close, or destroy, this server: nothing here is used after it
+        onMessage();
+    }
+}
+
+void InstanceChannelServer::Expire() {
+    const auto now = SteadyClock::now();
+    std::vector<int> due;
+    for (const auto& [fd, sender] : m_senders)
+        if (sender.deadline <= now) due.push_back(fd);
+    for (int fd : due)
+        Drop(fd);
+}
+
+int InstanceChannelServer::MsUntilExpire() const {
+    if (m_senders.empty()) return -1;
+    auto next = m_senders.begin()->second.deadline;
+    for (const auto& [fd, sender] : m_senders)
+        next = std::min(next, sender.deadline);
+    // Rounded up, so that a driver woken at that time finds the sender due.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - SteadyClock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+namespace {
+
+// Drives a server from a thread of its own: one poll over the server's
+// descriptors and a wake-up pipe, with the time-out of the next Expire.
+class ThreadDriver : public IInstanceChannelDriver {
+public:
+    explicit ThreadDriver(InstanceChannelServer& server) : m_server(server) {}
+    ~ThreadDriver() override {
+        StopThread();
+        CloseFd(m_wakeRead);
+        CloseFd(m_wakeWrite);
     }
 
+    // Starts the thread once the server is open; false when it cannot.
+    bool StartThread() {
+        int pipeFds[2];
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+        m_wakeRead = pipeFds[0];
+        m_wakeWrite = pipeFds[1];
+        try {
+            m_thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    void StopThread() {
+        if (!m_thread.joinable()) return;
+        char c = 1;
+        ssize_t ignored = ::write(m_wakeWrite, &c, 1);
+        (void)ignored;
+        m_thread.join();
+    }
+
+    // Called on the driving thread, or before it starts and after it ends.
+    void Watch(int fd) override { m_fds.push_back(fd); }
+    void Unwatch(int fd) override { m_fds.erase(std::remove(m_fds.begin(), m_fds.end(), fd), m_fds.end()); }
+    void DeadlineChanged() override {} // each round asks the server
+
+private:
     void Run() {
+        std::vector<pollfd> fds;
         for (;;) {
-            pollfd fds[2] = {{listener.fd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-            int rc = ::poll(fds, 2, -1);
+            fds.assign(1, pollfd{m_wakeRead, POLLIN, 0});
+            for (int fd : m_fds)
+                fds.push_back(pollfd{fd, POLLIN, 0});
+            const int rc = ::poll(fds.data(), fds.size(), m_server.MsUntilExpire());
             if (rc < 0 && errno == EINTR) continue;
-            if (rc < 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) return;
-            if (!(fds[0].revents & POLLIN)) continue;
-            int client = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) continue;
-            // The socket is served blocking-free: reads poll with a deadline.
-            ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
-            Serve(client);
+            if (rc < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
+            // Senders first, the listening socket (first watched) last: a descriptor
+            // closed in this round is not handed on again under a new sender's number.
+            for (std::size_t i = fds.size(); i-- > 1;)
+                if (fds[i].revents) m_server.Readable(fds[i].fd);
+            m_server.Expire();
         }
     }
 
-    void CloseAll() {
-        CloseInstanceSocket(listener, path);
-        CloseFd(wakeRead);
-        CloseFd(wakeWrite);
+    InstanceChannelServer& m_server;
+    std::vector<int> m_fds;
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// --- The listener ----------------------------------------------------------
+
+struct InstanceListener::State {
+    // The driver goes before the server it calls; the server closes first.
+    std::unique_ptr<InstanceChannelServer> server;
+    std::unique_ptr<IInstanceChannelDriver> driver;
+    ThreadDriver* thread = nullptr; // the driver, when it is a thread of this listener
+
+    ~State() {
+        if (thread) thread->StopThread();
+        if (server) server->Close();
+        driver.reset();
     }
 };
 
@@ -272,48 +406,27 @@ bool InstanceListener::IsListening() const {
 bool InstanceListener::Start(std::string_view messageName, UINT messageId, std::function<void()> onMessage) {
     Stop();
     if (!NameFitsRequest(messageName)) return false;
+    const std::string path = InstanceChannelPath(messageName);
+    if (path.empty()) return false;
     auto state = std::make_unique<State>();
-    state->name = std::string(messageName);
-    state->id = messageId;
-    state->onMessage = std::move(onMessage);
-    state->path = InstanceChannelPath(messageName);
-    if (InstanceListenerFactory factory = g_listenerFactory.load()) {
-        if (auto backend = factory()) {
-            if (state->path.empty() || !backend->Start(state->name, state->path, messageId, state->onMessage))
-                return false;
-            state->backend = std::move(backend);
-            m_state = std::move(state);
-            return true;
-        }
+    state->server =
+        std::make_unique<InstanceChannelServer>(std::string(messageName), messageId, std::move(onMessage));
+    if (InstanceListenerFactory factory = g_listenerFactory.load()) state->driver = factory(*state->server);
+    if (!state->driver) {
+        auto thread = std::make_unique<ThreadDriver>(*state->server);
+        state->thread = thread.get();
+        state->driver = std::move(thread);
     }
-    state->listener = OpenInstanceSocket(state->path, false);
-    if (state->listener.fd < 0) return false;
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        state->CloseAll();
-        return false;
-    }
-    state->wakeRead = pipeFds[0];
-    state->wakeWrite = pipeFds[1];
-    State* raw = state.get();
-    state->thread = std::thread([raw] { raw->Run(); });
+    if (!state->server->Open(path, *state->driver)) return false;
+    if (state->thread && !state->thread->StartThread()) return false;
     m_state = std::move(state);
     return true;
 }
 
 void InstanceListener::Stop() {
-    if (!m_state) return;
-    if (m_state->backend) {
-        m_state->backend->Stop();
-        m_state.reset();
-        return;
-    }
-    char c = 1;
-    ssize_t ignored = ::write(m_state->wakeWrite, &c, 1);
-    (void)ignored;
-    if (m_state->thread.joinable()) m_state->thread.join();
-    m_state->CloseAll(); // the socket file goes only while it is still the one made here
-    m_state.reset();
+    // Taken out first: a message call of the server may stop this listener again.
+    std::unique_ptr<State> state = std::move(m_state);
+    state.reset();
 }
 
 UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs) {

@@ -10,8 +10,10 @@
 // sender gets the answer in its own numbering: the id the name has in the
 // sending process when the running copy recognised the message, else 0.
 // Only processes of the same user are answered or believed.
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,8 +34,9 @@ public:
     InstanceListener(const InstanceListener&) = delete;
     InstanceListener& operator=(const InstanceListener&) = delete;
 
-    // Starts answering messageName with messageId on a thread of its own.
-    // onMessage (may be empty) runs on that thread after each answer; the
+    // Starts answering messageName with messageId on a thread of its own, or
+    // on the event loop when the installed factory gives a driver. onMessage
+    // (may be empty) runs on that thread (or loop) after each answer; the
     // window layer posts it to its own thread. False when the socket cannot
     // be made or another live listener already has the name. A socket left
     // behind by a copy that ended is replaced.
@@ -53,46 +56,80 @@ private:
 // none answered in time, or the answer was not a recognition.
 UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs);
 
-// --- The listener on an event loop. A program with a window event loop
-// installs a factory (the window layer does); InstanceListener::Start then
-// asks it for a backend that answers on that loop instead of a thread. A
-// factory that gives null (for example when called off the interface thread)
-// leaves the listener on its own thread.
-class IInstanceListenerBackend {
+// --- The listening side as one state machine. The server accepts senders on
+// the socket, reads each one's request line, answers it and then tells its
+// owner. It never blocks and has no thread: a driver watches the descriptors
+// the server names and calls it back. InstanceListener drives it from a
+// thread of its own, or, when a driver factory is installed (the window layer
+// installs one), from the program's event loop.
+//
+// A sender that is not this user is let go at once; one that has not ended
+// its request line within kInstanceRequestWaitMs is let go without an answer;
+// a request that ends (line end, or the sender's end of the stream) is
+// answered "OK <id>" when it names the server's message, else "NO".
+class InstanceChannelServer;
+
+class IInstanceChannelDriver {
 public:
-    virtual ~IInstanceListenerBackend() = default;
-    // Listens on path, answering name with id; false when it cannot (another
-    // live listener, no socket). A socket left by a copy that ended is replaced.
-    virtual bool Start(const std::string& name, const std::string& path, UINT id,
-                       std::function<void()> onMessage) = 0;
-    virtual void Stop() = 0;
+    virtual ~IInstanceChannelDriver() = default;
+    // Calls server.Readable(fd) whenever fd can be read, until Unwatch(fd),
+    // which comes before fd is closed.
+    virtual void Watch(int fd) = 0;
+    virtual void Unwatch(int fd) = 0;
+    // The time of the server's next Expire changed (server.MsUntilExpire()).
+    virtual void DeadlineChanged() = 0;
 };
-using InstanceListenerFactory = std::unique_ptr<IInstanceListenerBackend> (*)();
-void SetInstanceListenerFactory(InstanceListenerFactory factory);
 
-// The pieces of the protocol the backends share.
 constexpr int kInstanceRequestWaitMs = 500; // how long a connected sender may take to ask
-constexpr std::size_t kInstanceMaxLineBytes = 300;
-// The name asked for by a request line (without its line end); false for anything else.
-bool ParseInstanceRequest(const std::string& line, std::string& name);
-// The answer line (with its line end) to a request for name.
-std::string InstanceAnswer(const std::string& asked, const std::string& name, UINT id, bool* known);
-// True when the peer of a connected socket is this user.
-bool InstancePeerIsSameUser(int fd);
 
-// A listening socket as the listeners make it: the descriptor, and the file
-// made at the path (removed only while it is still that one).
-struct InstanceSocket {
-    int fd = -1;
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
+class InstanceChannelServer {
+public:
+    // Answers name with id; onMessage (may be empty) runs after each answer to a recognised request.
+    InstanceChannelServer(std::string name, UINT id, std::function<void()> onMessage);
+    ~InstanceChannelServer(); // Close()
+    InstanceChannelServer(const InstanceChannelServer&) = delete;
+    InstanceChannelServer& operator=(const InstanceChannelServer&) = delete;
+
+    // Listens on path, the file for this user only, and has the driver watch
+    // it. A socket left by a copy that ended is replaced; a live one, or a
+    // file that is no socket, is left alone: false then, as on any failure.
+    bool Open(const std::string& path, IInstanceChannelDriver& driver);
+    // Lets every sender go and closes the socket; its file is removed while
+    // it is still the one made here. Harmless when not open.
+    void Close();
+    // A watched descriptor can be read: waiting senders are accepted, or a
+    // sender's request is read and, once whole, answered. The message call
+    // comes last and may close or destroy this server.
+    void Readable(int fd);
+    // Lets go the senders whose time to ask is up.
+    void Expire();
+    // Milliseconds until Expire is next due; -1 when no sender waits.
+    int MsUntilExpire() const;
+
+private:
+    struct Sender {
+        std::string line;     // the request so far, without its line end
+        bool tooLong = false; // the line passed its limit: it is refused once it ends
+        std::chrono::steady_clock::time_point deadline;
+    };
+    void Accept();
+    void Drop(int fd);
+
+    std::string m_name;
+    UINT m_id = 0;
+    std::function<void()> m_onMessage;
+    IInstanceChannelDriver* m_driver = nullptr;
+    std::string m_path;
+    int m_fd = -1;
+    std::uint64_t m_dev = 0, m_ino = 0; // the socket file made at m_path
+    std::map<int, Sender> m_senders;
 };
-// Binds and listens on path, the file for this user only. A socket left by a
-// copy that ended is replaced; a live one, or a file that is no socket, is
-// left alone: fd is -1 then, as on any failure. nonBlocking: accepting
-// returns at once when no sender waits.
-InstanceSocket OpenInstanceSocket(const std::string& path, bool nonBlocking);
-// Closes the socket and removes its file while that is still the one made.
-void CloseInstanceSocket(InstanceSocket& socket, const std::string& path);
+
+// A program with a window event loop installs a factory; InstanceListener::Start
+// then asks it for the driver of its server. A factory that gives null (for
+// example when called off the interface thread) leaves the listener on a
+// thread of its own.
+using InstanceListenerFactory = std::unique_ptr<IInstanceChannelDriver> (*)(InstanceChannelServer& server);
+void SetInstanceListenerFactory(InstanceListenerFactory factory);
 
 } // namespace platform

@@ -578,6 +578,15 @@ CTrelvoApp::~CTrelvoApp() {
     if (g_app == this) g_app = nullptr;
 }
 
+std::string CTrelvoApp::LookupText(const std::string& fallback, const std::string& section,
+                                   const std::string& key) {
+    return m_core.m_languages.LookupText(fallback, section, key);
+}
+
+void CTrelvoApp::RefreshMainMenuTexts() {
+    if (CMainFrame* frame = MainFrame()) frame->RefreshMenuTexts();
+}
+
 BOOL CTrelvoApp::InitInstance() {
     if (!m_core.AcquireSingleInstance()) return FALSE; // the running copy comes forward
     m_core.InstallCrashReport();

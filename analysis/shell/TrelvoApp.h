@@ -1,9 +1,9 @@
 #pragma once
 // The analysis program's windows: the application object (CTrelvoApp), the
 // one document with its four run slots (CTrelvoDoc), the MDI main frame with
-// its menu, toolbars, tab workspace and global commands (CMainFrame), the
-// child frame of every view (CWndMDIChild) and, until the views exist, a
-// small Run manager view that lists the loaded run files.
+// its menu, toolbars, tab workspace and global commands (CMainFrame) and,
+// until the views exist, a small Run manager view that lists the loaded run
+// files. The child frame of every view is CWndMDIChild (WndMDIChild.h).
 //
 // The window-free work is done by CTrelvoAppCore and CTrelvoDocSlots; these
 // classes own them and connect them to the window layer.
@@ -167,7 +167,7 @@ private:
     std::unique_ptr<platform::InstanceListener> m_instanceListener;
 };
 
-class CTrelvoApp : public CWinApp {
+class CTrelvoApp : public CWinApp, public IChildFrameHost {
 public:
     DECLARE_DYNAMIC(CTrelvoApp)
     CTrelvoApp();
@@ -182,6 +182,10 @@ public:
     int ExitInstance() override;
 
     CTrelvoAppCore& Core() { return m_core; }
+    // The child frames' texts and the main menu's relabelling.
+    std::string LookupText(const std::string& fallback, const std::string& section,
+                           const std::string& key) override;
+    void RefreshMainMenuTexts() override;
     CMainFrame* MainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
     // The view class of the document template (the Run manager).
     static const CRuntimeClass* s_pRunManagerViewClass;

@@ -4,12 +4,22 @@
 
 #include "analysis/controls/ProgramBitmaps.h"
 #include "analysis/foundations/QirGestioneUtility.h"
-#include "analysis/shell/TrelvoApp.h"
 #include "platform/Profile.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
+#include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/Input.h"
 
 namespace trelvo {
+
+namespace {
+
+// The running application, when it is one that hosts child frames.
+IChildFrameHost* Host() {
+    return dynamic_cast<IChildFrameHost*>(AfxGetApp());
+}
+
+} // namespace
 
 IMPLEMENT_DYNCREATE(CWndMDIChild, CMDIChildWnd)
 
@@ -95,9 +105,8 @@ int CWndMDIChild::OnCreate(CCreateContext* context) {
     const char* fallback = nullptr;
     UINT icon = 0;
     TitleOf(m_nViewKind, &key, &fallback, &icon);
-    CTrelvoApp* app = GetTrelvoApp();
-    SetWindowText(app ? app->Core().m_languages.LookupText(fallback, "APPLICATION_WISE", key)
-                      : std::string(fallback));
+    IChildFrameHost* host = Host();
+    SetWindowText(host ? host->LookupText(fallback, "APPLICATION_WISE", key) : std::string(fallback));
     std::vector<std::uint8_t> bytes;
     if (platform::LoadBinaryResource("ICON", icon, bytes)) SetIcon(bytes, TRUE);
     return 0;
@@ -136,8 +145,7 @@ void CWndMDIChild::OnClose() {
 void CWndMDIChild::OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd) {
     CMDIChildWnd::OnMDIActivate(activate, activateWnd, deactivateWnd);
     if (activate && !m_bMenuRelabelled) {
-        if (CTrelvoApp* app = GetTrelvoApp())
-            if (CMainFrame* frame = app->MainFrame()) frame->RefreshMenuTexts();
+        if (IChildFrameHost* host = Host()) host->RefreshMainMenuTexts();
         m_bMenuRelabelled = TRUE;
     }
 }

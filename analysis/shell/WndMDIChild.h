@@ -14,6 +14,18 @@
 
 namespace trelvo {
 
+// What a child frame asks of the running application, which implements it:
+// the language texts of its title and the relabelling of the main menu.
+class IChildFrameHost {
+public:
+    virtual ~IChildFrameHost() = default;
+    // The text of key in section in the current language, or fallback.
+    virtual std::string LookupText(const std::string& fallback, const std::string& section,
+                                   const std::string& key) = 0;
+    // Relabels the main frame's menu (the frame does it once per run).
+    virtual void RefreshMainMenuTexts() = 0;
+};
+
 class CWndMDIChild : public CMDIChildWnd {
 public:
     DECLARE_DYNCREATE(CWndMDIChild)

@@ -12,6 +12,7 @@
 #include "download/logger/ModelTables.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/QirGestioneIMD.h"
+#include "download/logger/QirGestioneIMDtoZOZ.h"
 #include "download/logger/QirGestioneKVTSL.h"
 #include "download/logger/RunFileNames.h"
 #include "download/logger/UsbTransport.h"

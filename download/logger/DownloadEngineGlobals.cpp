@@ -1,6 +1,6 @@
 #include "download/logger/DownloadEngineGlobals.h"
 
-#include "download/logger/ScaricoDatiProcess.h"
+#include "download/logger/DownloadWorker.h"
 
 namespace scarvon {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The run file of version 600 held in memory while a memory image is turned
-// into it (CQirGestioneDatiZOZ), the builder that opens the image, picks the
-// converter of the logger's model and writes the run file
-// (CQirGestioneIMDtoZOZ), and the record initialisers and fixed-block filling
-// that the converters and the page-logger writer share.
+// into it (CQirGestioneDatiZOZ), the builder's results and messages, and the
+// record initialisers and fixed-block filling that the converters and the
+// page-logger writer share. The builder itself, which picks the converter of
+// the logger's model, is CQirGestioneIMDtoZOZ (QirGestioneIMDtoZOZ.h).
 //
 // The blocks are laid out by the analysis program's version-600 writer
 // (trelvo::BuildZoz600), so both programs write the one format.
@@ -165,24 +165,5 @@ BYTE LimitPerRunValue(int value, const scarvon::tagZOZ_LOGGERINFO& logger);
 // Reads length bytes of the image at offset into out (resized to length);
 // bytes beyond the end of the file are zero. The number of bytes read, or -1.
 long ReadImageArea(CFile& file, std::uint64_t offset, std::size_t length, ImageBuffer& out);
-
-class CQirGestioneIMDtoZOZ {
-public:
-    // 1 written; otherwise the first failure: 38, 17, 37 from the image,
-    // 0 model without a converter or sizing, no memory, corrupted or
-    // over-capacity memory, 38 / 17 for the run file, kZozWriteFailed.
-    int CreateZozFromImd(const std::string& imagePath, const std::string& runPath, tagINFO_PROVA info);
-    int GetLapCount() const { return m_lapCount; }
-    // The message shown by the last build, empty when none.
-    const std::string& GetLastMessage() const { return m_lastMessage; }
-
-    CQirGestioneIMD m_image;
-    CQirGestioneDatiZOZ m_zoz;
-
-private:
-    void Warn(const char* text);
-    int m_lapCount = 0;
-    std::string m_lastMessage;
-};
 
 } // namespace scarvon

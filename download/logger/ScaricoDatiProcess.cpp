@@ -1,9 +1,6 @@
 #include "download/logger/ScaricoDatiProcess.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <utility>
 
 #include "download/foundations/ScarvonGlobals.h"
 #include "download/logger/DownloadEngineGlobals.h"
@@ -16,64 +13,11 @@ namespace scarvon {
 
 namespace {
 
-// The one download worker of the process.
-struct WorkerSlot {
-    std::mutex mutex;
-    std::condition_variable ended;
-    std::thread thread;
-    bool running = false;
-};
-
-WorkerSlot& Slot() {
-    static WorkerSlot slot; // function-local: built on first use, from any thread
-    return slot;
-}
-
 void EnsureMessages() {
     if (g_uMsgScaricoUpdate == 0 || g_uMsgScaricoResult == 0) InitScarvonGlobals();
 }
 
 } // namespace
-
-bool WaitForDownloadWorker(DWORD maxWaitMs) {
-    WorkerSlot& slot = Slot();
-    std::unique_lock<std::mutex> lock(slot.mutex);
-    if (!slot.ended.wait_for(lock, std::chrono::milliseconds(maxWaitMs), [&] { return !slot.running; }))
-        return false;
-    if (slot.thread.joinable()) slot.thread.join(); // it has ended: the join is immediate
-    return true;
-}
-
-bool StartDownloadWorker(CThreadDwldMsg& status, DownloadWorkerProc worker) {
-    WorkerSlot& slot = Slot();
-    std::unique_lock<std::mutex> lock(slot.mutex);
-    // One worker at a time: an earlier one shares the status record and the device.
-    slot.ended.wait(lock, [&] { return !slot.running; });
-    if (slot.thread.joinable()) slot.thread.join();
-    if (!worker) worker = [](CThreadDwldMsg& s) { DownloadThreadProc(s); };
-    try {
-        slot.running = true;
-        slot.thread = std::thread([&slot, &status, worker] {
-            worker(status);
-            std::lock_guard<std::mutex> done(slot.mutex);
-            slot.running = false;
-            slot.ended.notify_all();
-        });
-    } catch (const std::system_error&) {
-        slot.running = false;
-        return false;
-    }
-    return true;
-}
-
-bool WaitForDownloadStop(CThreadDwldMsg& status, DWORD maxWaitMs) {
-    status.SetCancelRequest(1);
-    for (DWORD waited = 0;; waited += 200) {
-        if (status.GetCancelSeen() != 0 || status.IsFinished() != 0) return true;
-        if (waited >= maxWaitMs) return false;
-        Sleep(200);
-    }
-}
 
 CScaricoDatiProcess::CScaricoDatiProcess(IDownloadRelayHost& host, CThreadDwldMsg* status,
                                          DownloadWorkerProc worker)
@@ -106,7 +50,9 @@ int CScaricoDatiProcess::StartDownload(BOOL startWorker) {
     m_status->SetUiStarted(1);
     if (startWorker) {
         m_bRunning = true;
-        if (!StartDownloadWorker(*m_status, m_worker)) {
+        DownloadWorkerProc worker = m_worker;
+        if (!worker) worker = [](CThreadDwldMsg& s) { DownloadThreadProc(s); };
+        if (!StartDownloadWorker(*m_status, std::move(worker))) {
             // No worker: the download ends here, as a failure.
             m_status->SetResult(kDwldFailed);
             m_status->SetFinished(1);

@@ -9,6 +9,7 @@
 // ticks itself and records the messages.
 #include <functional>
 
+#include "download/logger/DownloadWorker.h"
 #include "download/logger/ThreadDwldMsg.h"
 #include "platform/WinTypes.h"
 
@@ -29,10 +30,6 @@ public:
     // The bar's position, 0..100.
     virtual void SetBarPosition(int percent) = 0;
 };
-
-// The worker the control starts: the thread procedure of a download. Tests
-// may put another in its place.
-using DownloadWorkerProc = std::function<void(CThreadDwldMsg& status)>;
 
 // Timer ids.
 constexpr UINT kFirstTickTimer = 12346; // once, after 10 ms
@@ -92,15 +89,5 @@ private:
     bool m_bRunning = false;
     bool m_bEnded = false; // the final code was sent
 };
-
-// Starts a download worker thread on the status record. The process keeps one
-// worker at a time: a worker still running from an earlier download is
-// waited for first. false when the thread cannot be started.
-bool StartDownloadWorker(CThreadDwldMsg& status, DownloadWorkerProc worker);
-// Waits at most maxWaitMs for the running worker to end; true when none runs.
-bool WaitForDownloadWorker(DWORD maxWaitMs);
-// Sets the cancel request and waits, in 200 ms steps and at most maxWaitMs,
-// until the worker has taken it over or finished. true when it did.
-bool WaitForDownloadStop(CThreadDwldMsg& status, DWORD maxWaitMs = 30000);
 
 } // namespace scarvon

@@ -2,7 +2,7 @@
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/logger/QirGestioneUtility.h"
-#include "download/ui/ScarvonApp.h"
+#include "download/ui/DownloadModeFlags.h"
 #include "platform/ui/drawing/Gdi.h"
 
 namespace scarvon {

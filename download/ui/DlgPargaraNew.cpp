@@ -12,7 +12,7 @@
 #include "download/ui/DialogSupport.h"
 #include "download/ui/DlgClearMemoryReq.h"
 #include "download/ui/DlgModifTabDB.h"
-#include "download/ui/ScarvonApp.h"
+#include "download/ui/DownloadModeFlags.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "download/ui/GridInfoRun.h"
 #include "download/ui/InfoColGrid.h"
 #include "download/ui/QirGridCtrl.h"
+#include "download/ui/RunGridShared.h"
 #include "download/ui/XButton_Zkt.h"
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"

@@ -10,6 +10,7 @@
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/QirGestioneIMD.h"
+#include "download/logger/QirGestioneIMDtoZOZ.h"
 #include "download/logger/QirGestioneUtility.h"
 #include "download/ui/DialogLook.h"
 #include "download/ui/Dlg_NamingZoz.h"

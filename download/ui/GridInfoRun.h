@@ -13,6 +13,7 @@
 #include "download/logger/XMapInfoRun.h"
 #include "download/ui/InfoColGrid.h"
 #include "download/ui/QirGridCtrl.h"
+#include "download/ui/RunGridShared.h"
 
 class CComboBox;
 
@@ -20,19 +21,6 @@ namespace scarvon {
 
 constexpr int kRunGridColumns = 17;
 constexpr int kRunGridDateColumn = 4;
-// Row colours shared by the run grid and the column chooser: normal ticked,
-// normal unticked, selected ticked, selected unticked.
-constexpr std::array<COLORREF, 4> kRunGridColours{RGB(207, 207, 255), RGB(255, 255, 255), RGB(255, 255, 0),
-                                                  RGB(255, 200, 90)};
-
-// A sort key: a number or a text.
-using GridSortKey = std::variant<std::int64_t, std::string>;
-// Sorts (key, item) pairs stably: equal keys keep their order.
-template <class T> void StableSortPairs(std::vector<std::pair<GridSortKey, T>>& list, bool ascending) {
-    std::stable_sort(list.begin(), list.end(), [ascending](const auto& a, const auto& b) {
-        return ascending ? a.first < b.first : b.first < a.first;
-    });
-}
 
 class CGridInfoRun : public CQirGridCtrl {
 public:

@@ -17,11 +17,13 @@ std::atomic<CScarvonApp*> g_pScarvonApp{nullptr};
 CScarvonApp::CScarvonApp() {
     g_pScarvonApp.store(this);
     SetCallerVersionSource(this);
+    SetModeFlagsSource(this);
 }
 
 CScarvonApp::~CScarvonApp() {
     CScarvonApp* self = this;
     if (g_pScarvonApp.compare_exchange_strong(self, nullptr)) SetCallerVersionSource(nullptr);
+    ClearModeFlagsSource(this);
 }
 
 CScarvonApp* CScarvonApp::Running() {
@@ -53,18 +55,6 @@ BOOL CScarvonApp::InitInstance() {
     RunMainDialog();
     FreeSharedObjects();
     return FALSE;
-}
-
-DownloadModeFlags CurrentModeFlags() {
-    DownloadModeFlags flags;
-    if (const CScarvonApp* app = CScarvonApp::Running()) {
-        flags.normalMode = app->m_bNormalMode != 0;
-        flags.controlMode = app->m_bControlMode != 0;
-        flags.doNotErase = app->m_bDoNotErase != 0;
-        flags.fromKx = app->m_bFromKx != 0;
-        flags.newDriver = app->m_bNewDriver != 0;
-    }
-    return flags;
 }
 
 } // namespace scarvon

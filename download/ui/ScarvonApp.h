@@ -4,13 +4,14 @@
 // texts, the main dialog run modally, and the release of the process-wide
 // objects in their order once it has closed. The program ends then.
 //
-// The dialogs read the switches of the running application; without one
-// (tests that build a dialog alone) they see the switches' start-up values.
+// The dialogs read the switches of the running application through
+// CurrentModeFlags (DownloadModeFlags.h); the application is their source.
 #include <string>
 
 #include "download/foundations/QirGestioneINI.h"
 #include "download/foundations/XQirWinApp_Zkt.h"
 #include "download/logger/QirGestioneUtility.h"
+#include "download/ui/DownloadModeFlags.h"
 
 namespace scarvon {
 
@@ -38,16 +39,6 @@ public:
 
     CQirGestioneINI m_ini; // the download settings
 };
-
-// The switches the dialogs look at.
-struct DownloadModeFlags {
-    bool normalMode = true; // false in recovery mode ("RECOVERDAT", "RECOVERIMD")
-    bool controlMode = false;
-    bool doNotErase = false;
-    bool fromKx = false;
-    bool newDriver = true;
-};
-DownloadModeFlags CurrentModeFlags();
 
 // The program's one application object.
 extern CScarvonApp theApp;

@@ -14,7 +14,7 @@
 #include "download/ui/DialogLook.h"
 #include "download/ui/DialogSupport.h"
 #include "download/ui/DlgPargaraNew.h"
-#include "download/ui/ScarvonApp.h"
+#include "download/ui/DownloadModeFlags.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/windows/Seams.h"

@@ -11,7 +11,6 @@
 #include "platform/Folders.h"
 #include "platform/Text.h"
 #include "platform/db/ConnectString.h"
-#include "platform/db/Recordset.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/SqliteError.h"
 #include "platform/db/Statement.h"
@@ -151,7 +150,7 @@ void CDatabase::Close() {
     if (!m_db) return;
     // Record sets hold statements of this connection: close them first.
     while (!m_recordsets.empty())
-        (*m_recordsets.begin())->CRecordset::Close();
+        (*m_recordsets.begin())->CloseForConnection();
     if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(m_db);
     m_db = nullptr;

@@ -25,6 +25,16 @@ class CRecordset;
 
 namespace platform {
 
+// What holds prepared statements of a connection (a record set): the
+// connection closes it before it closes itself.
+class IConnectionUser {
+public:
+    virtual void CloseForConnection() = 0;
+
+protected:
+    ~IConnectionUser() = default;
+};
+
 // One row of the table catalogue.
 struct TableCatalogRow {
     std::string qualifier; // the database file's path without its extension
@@ -152,8 +162,8 @@ private:
     friend class CRecordset;
     friend class CReadBatch;
     sqlite3* Handle() const; // throws 08003 when closed
-    void Attach(CRecordset* rs) { m_recordsets.insert(rs); }
-    void Detach(CRecordset* rs) { m_recordsets.erase(rs); }
+    void Attach(platform::IConnectionUser* user) { m_recordsets.insert(user); }
+    void Detach(platform::IConnectionUser* user) { m_recordsets.erase(user); }
     void Exec(const char* sql);
     // Opens the file at path; connect is what GetConnect reports.
     BOOL OpenPath(std::string path, const std::string& connect, DWORD options);
@@ -164,7 +174,7 @@ private:
     bool m_walOnFirstWrite = false;
     std::string m_path;
     std::string m_connect;
-    std::set<CRecordset*> m_recordsets;
+    std::set<platform::IConnectionUser*> m_recordsets;
 };
 
 // Several reads under one read lock: begins a transaction when none is open

@@ -40,7 +40,7 @@ namespace platform {
 class Statement;
 }
 
-class CRecordset {
+class CRecordset : private platform::IConnectionUser {
 public:
     enum OpenType { dynaset = 0, snapshot = 1, forwardOnly = 2, dynamic = 3 };
     enum OpenOptions : DWORD {
@@ -117,6 +117,9 @@ public:
 
 private:
     enum class EditMode { none, edit, addNew };
+
+    // The connection closes: this set's own Close, whatever a derived set does.
+    void CloseForConnection() override { CRecordset::Close(); }
     enum class Source { keyset, materialized };
 
     void CheckOpen() const;

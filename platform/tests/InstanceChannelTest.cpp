@@ -141,6 +141,27 @@ TEST_F(InstanceChannelTest, ListenerAnswersOnlyItsOwnName) {
     }
 }
 
+// Senders are served side by side: one that says nothing holds up nobody and
+// is let go, without an answer, once its time to ask is up.
+TEST_F(InstanceChannelTest, ASilentSenderHoldsUpNobodyAndIsLetGo) {
+    InstanceListener listener;
+    ASSERT_TRUE(listener.Start(kName, 13, {}));
+    const std::string path = platform::InstanceChannelPath(kName);
+    int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(SendInstanceMessage(kName, 200), 0u);
+    char c = 0;
+    EXPECT_EQ(::recv(silent, &c, 1, 0), 0) << "closed without an answer";
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(platform::kInstanceRequestWaitMs - 50));
+    EXPECT_LT(waited, std::chrono::milliseconds(5000));
+    ::close(silent);
+}
+
 TEST_F(InstanceChannelTest, DamagedRequestsGetACleanRefusal) {
     std::atomic<int> told{0};
     InstanceListener listener;

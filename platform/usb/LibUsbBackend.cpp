@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/ByteOrder.h"
-#include "platform/usb/DeviceIo.h"
+#include "platform/WinErrors.h"
 #include "platform/usb/UsbDriverRequest.h"
 
 namespace platform {

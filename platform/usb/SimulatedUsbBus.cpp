@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/usb/DeviceIo.h"
+#include "platform/WinErrors.h"
 #include "platform/usb/UsbDriverRequest.h"
 
 namespace platform {

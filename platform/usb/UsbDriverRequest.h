@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/WinTypes.h"
-#include "platform/usb/SetupApi.h"
+#include "platform/usb/Guid.h"
 
 namespace platform {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/imagegen/Builders.h"
+#include "tools/imagegen/LoggerMemory.h"
 
 namespace imagegen {
 

@@ -1,8 +1,13 @@
 #pragma once
 // The family builders behind BuildLoggerMemory.
-#include "tools/imagegen/LoggerMemory.h"
+#include <cstdint>
+#include <vector>
+
+#include "tools/imagegen/Session.h"
 
 namespace imagegen {
+
+struct LoggerMemory;
 
 std::vector<std::uint8_t> BuildIdentification(const SessionDescription& s, std::uint16_t memoryKind,
                                               std::uint16_t familyKey);

@@ -7,6 +7,7 @@
 #include "platform/ByteOrder.h"
 
 #include "tools/imagegen/Builders.h"
+#include "tools/imagegen/LoggerMemory.h"
 
 namespace imagegen {
 

@@ -10,6 +10,7 @@
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "download/logger/ConverterType10.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
+#include "download/logger/QirGestioneIMDtoZOZ.h"
 #include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Folders.h"

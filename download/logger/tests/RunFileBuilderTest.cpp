@@ -11,6 +11,7 @@
 #include "download/logger/ConverterType6.h"
 #include "download/logger/ConverterType8.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
+#include "download/logger/QirGestioneIMDtoZOZ.h"
 #include "download/logger/RunFileNames.h"
 #include "platform/ByteOrder.h"
 #include "platform/File.h"

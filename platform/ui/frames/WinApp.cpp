@@ -5,12 +5,8 @@
 #include <QPrinter>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
-#include <cstring>
 #include <map>
 
 #include "platform/CrashHandler.h"
@@ -124,134 +120,60 @@ namespace platform::ui {
 
 namespace {
 
-// The instance channel on the event loop: a user-only local socket watched by
-// socket notifiers of the interface thread (no thread, no network module).
-class EventLoopInstanceListener : public IInstanceListenerBackend {
+// Drives the instance channel's server from the event loop: a socket notifier
+// of the interface thread per watched descriptor and one timer for the
+// server's next expiry (no thread, no network module).
+class EventLoopInstanceDriver : public IInstanceChannelDriver {
 public:
-    ~EventLoopInstanceListener() override { Stop(); }
-
-    bool Start(const std::string& name, const std::string& path, UINT id,
-               std::function<void()> onMessage) override {
-        Stop();
-        m_name = name;
-        m_id = id;
-        m_onMessage = std::move(onMessage);
-        m_socket = OpenInstanceSocket(path, true);
-        if (m_socket.fd < 0) return false;
-        m_path = path;
-        // The notifiers and timers belong to one owner, which takes them all when the listener stops.
-        m_owner = std::make_unique<QObject>();
-        auto* notifier = new QSocketNotifier(m_socket.fd, QSocketNotifier::Read, m_owner.get());
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] { Accept(); });
-        return true;
+    explicit EventLoopInstanceDriver(InstanceChannelServer& server) : m_server(server) {
+        m_timer = new QTimer(m_owner.get());
+        m_timer->setSingleShot(true);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { m_server.Expire(); });
     }
 
-    void Stop() override {
-        for (auto& [fd, client] : m_clients)
-            ::close(fd);
-        m_clients.clear();
-        m_owner.reset();
-        CloseInstanceSocket(m_socket, m_path); // its file goes only while it is still the one made here
-        m_path.clear();
+    void Watch(int fd) override {
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, m_owner.get());
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                         [this, fd] { m_server.Readable(fd); });
+        m_notifiers[fd] = notifier;
+    }
+
+    void Unwatch(int fd) override {
+        auto it = m_notifiers.find(fd);
+        if (it == m_notifiers.end()) return;
+        // Deleted later: this may run inside the notifier's own signal.
+        it->second->setEnabled(false);
+        it->second->deleteLater();
+        m_notifiers.erase(it);
+    }
+
+    void DeadlineChanged() override {
+        const int ms = m_server.MsUntilExpire();
+        if (ms < 0)
+            m_timer->stop();
+        else
+            m_timer->start(ms);
     }
 
 private:
-    struct Client {
-        QSocketNotifier* notifier = nullptr;
-        QTimer* timer = nullptr;
-        std::string line;
-    };
-
-    void Accept() {
-        for (;;) {
-            const int fd = ::accept4(m_socket.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0) {
-                if (errno == EINTR) continue;
-                return; // none waiting (or a passing error): the notifier calls again
-            }
-            if (!InstancePeerIsSameUser(fd)) {
-                ::close(fd);
-                continue;
-            }
-            Client& client = m_clients[fd];
-            client.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, m_owner.get());
-            QObject::connect(client.notifier, &QSocketNotifier::activated, client.notifier,
-                             [this, fd] { Read(fd); });
-            // A sender has a short time to say what it wants.
-            client.timer = new QTimer(m_owner.get());
-            client.timer->setSingleShot(true);
-            QObject::connect(client.timer, &QTimer::timeout, client.timer, [this, fd] { Drop(fd); });
-            client.timer->start(kInstanceRequestWaitMs);
-        }
-    }
-
-    void Drop(int fd) {
-        auto it = m_clients.find(fd);
-        if (it == m_clients.end()) return;
-        // Deleted later: this runs inside one of the client's own signals.
-        it->second.notifier->setEnabled(false);
-        it->second.notifier->deleteLater();
-        it->second.timer->stop();
-        it->second.timer->deleteLater();
-        m_clients.erase(it);
-        ::close(fd);
-    }
-
-    void Read(int fd) {
-        auto it = m_clients.find(fd);
-        if (it == m_clients.end()) return;
-        std::string& line = it->second.line;
-        char buffer[128];
-        for (;;) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return; // more to come
-            if (n <= 0) {
-                Drop(fd); // the sender went, or the socket failed, before a whole line
-                return;
-            }
-            const char* end =
-                static_cast<const char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(n)));
-            line.append(buffer, end ? static_cast<std::size_t>(end - buffer) : static_cast<std::size_t>(n));
-            if (line.size() > kInstanceMaxLineBytes) {
-                Drop(fd);
-                return;
-            }
-            if (end) break;
-        }
-        std::string asked;
-        bool known = false;
-        const std::string answer = ParseInstanceRequest(line, asked)
-                                       ? InstanceAnswer(asked, m_name, m_id, &known)
-                                       : std::string("NO\n");
-        const bool sent =
-            ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(answer.size());
-        Drop(fd);
-        if (known && sent && m_onMessage) {
-            auto fn = m_onMessage; // may stop, or end, this listener: nothing here is used after it
-            fn();
-        }
-    }
-
-    std::string m_name;
-    UINT m_id = 0;
-    std::function<void()> m_onMessage;
-    InstanceSocket m_socket;
-    std::string m_path;
-    std::unique_ptr<QObject> m_owner;
-    std::map<int, Client> m_clients;
+    InstanceChannelServer& m_server;
+    // The notifiers and the timer belong to one owner, which takes them all with the driver.
+    std::unique_ptr<QObject> m_owner = std::make_unique<QObject>();
+    QTimer* m_timer = nullptr;
+    std::map<int, QSocketNotifier*> m_notifiers;
 };
 
-std::unique_ptr<IInstanceListenerBackend> MakeEventLoopListener() {
+std::unique_ptr<IInstanceChannelDriver> MakeEventLoopDriver(InstanceChannelServer& server) {
     // Only on the interface thread of a running toolkit; elsewhere the listener keeps its thread.
     if (!QCoreApplication::instance() || !IsInterfaceThread()) return nullptr;
-    return std::make_unique<EventLoopInstanceListener>();
+    return std::make_unique<EventLoopInstanceDriver>(server);
 }
 
 } // namespace
 
 void UseEventLoopInstanceChannel(bool on) {
-    SetInstanceListenerFactory(on ? &MakeEventLoopListener : nullptr);
+    SetInstanceListenerFactory(on ? &MakeEventLoopDriver : nullptr);
 }
 
 struct UiSession::State {

@@ -92,8 +92,9 @@ int RunWinApp(CWinApp& app, int& argc, char** argv);
 // Shows a crash notice through the message-box seam: a stop box with OK.
 int ShowCrashNotice(const std::string& caption, const std::string& text);
 
-// Installs (or with false removes) the instance channel's event-loop listener,
-// so InstanceListener answers on the interface thread.
+// Installs (or with false removes) the instance channel's event-loop driver
+// (socket notifiers and a timer), so InstanceListener's server answers on the
+// interface thread.
 void UseEventLoopInstanceChannel(bool on);
 
 } // namespace platform::ui

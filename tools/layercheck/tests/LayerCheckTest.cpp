@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -274,27 +273,11 @@ struct KnownBreak {
 const KnownBreak kRunFileReaderUntilSuiteRunfileHasIt{"download/logger/",
                                                       {"analysis/rundata/QirGestioneTestZOZ.h"}};
 
-// This source tree keeps every folder's rule and has no include cycle beyond
-// the groups below, which are older than the cycle check and wait to be broken
-// (each named by its first component). The list only shrinks: a new cycle
-// fails, and so does a listed group that is gone until it leaves the list.
+// This source tree keeps every folder's rule and has no include cycle.
 TEST(LayerCheck, TheSourceTreeKeepsEveryRule) {
-    const std::set<std::string> waiting = {
-        "analysis/shell/TrelvoApp",
-        "download/logger/ConverterType10",     "download/logger/DownloadEngineGlobals",
-        "download/ui/DialogSupport",           "download/ui/Dlg_GridColManager",
-        "installer/DlgDriverInstall",          "platform/db/DBException",
-        "platform/db/Database",                "platform/usb/DeviceIo",
-        "tools/imagegen/Builders",
-    };
-    const std::string cycleTag = "include cycle between components: ";
     std::vector<Finding> others;
-    std::set<std::string> found;
     int excused = 0;
     for (const Finding& f : CheckTree(testsupport::SourceFolder())) {
-        const std::size_t at = f.message.find(cycleTag);
-        const std::string first =
-            at == 0 ? f.message.substr(cycleTag.size(), f.message.find(" -> ") - cycleTag.size()) : std::string();
         const KnownBreak& known = kRunFileReaderUntilSuiteRunfileHasIt;
         bool isKnown = f.file.rfind(known.filePrefix, 0) == 0;
         if (isKnown) {
@@ -302,15 +285,12 @@ TEST(LayerCheck, TheSourceTreeKeepsEveryRule) {
             for (const std::string& header : known.headers)
                 isKnown = isKnown || f.message.rfind("includes \"" + header + "\",", 0) == 0;
         }
-        if (waiting.count(first))
-            found.insert(first);
-        else if (isKnown)
+        if (isKnown)
             ++excused;
         else
             others.push_back(f);
     }
     EXPECT_TRUE(others.empty()) << Describe(others);
-    EXPECT_EQ(found, waiting) << "a group broken since: take it off the list";
     EXPECT_GT(excused, 0)
         << "the run-file reader has moved: remove kRunFileReaderUntilSuiteRunfileHasIt";
 }

@@ -1,0 +1,32 @@
+#pragma once
+// CQirGestioneIMDtoZOZ: turns a memory image into a run file. It opens the
+// image, picks the converter of the logger's model, has it fill the run file
+// in memory (CQirGestioneDatiZOZ) and writes that file.
+#include <string>
+
+#include "download/foundations/TestsDbRows.h"
+#include "download/logger/QirGestioneDatiZOZ.h"
+#include "download/logger/QirGestioneIMD.h"
+
+namespace scarvon {
+
+class CQirGestioneIMDtoZOZ {
+public:
+    // 1 written; otherwise the first failure: 38, 17, 37 from the image,
+    // 0 model without a converter or sizing, no memory, corrupted or
+    // over-capacity memory, 38 / 17 for the run file, kZozWriteFailed.
+    int CreateZozFromImd(const std::string& imagePath, const std::string& runPath, tagINFO_PROVA info);
+    int GetLapCount() const { return m_lapCount; }
+    // The message shown by the last build, empty when none.
+    const std::string& GetLastMessage() const { return m_lastMessage; }
+
+    CQirGestioneIMD m_image;
+    CQirGestioneDatiZOZ m_zoz;
+
+private:
+    void Warn(const char* text);
+    int m_lapCount = 0;
+    std::string m_lastMessage;
+};
+
+} // namespace scarvon
