@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "download/logger/ConverterType10.h"
 #include "download/logger/ConverterType6.h"
 #include "download/logger/ConverterType8.h"
@@ -17,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
+#include "suite/runfile/ZozReader.h"
 
 namespace scarvon {
 
@@ -242,15 +242,12 @@ void CQirGestioneDatiZOZ::CloseTarget() {
 }
 
 LONG RunFileReopenRefusal(const std::string& path, const std::string& finalPath) {
-    trelvo::CQirGestioneTestZOZ reader;
-    return reader.CheckRunFileOpens(path, finalPath);
+    return trelvo::CheckZozFileOpens(path, finalPath);
 }
 
 std::string RunFileRefusalText(LONG code) {
-    std::string key, text, table;
-    trelvo::CQirGestioneTestZOZ::GetErrorText(code, key, text, table);
     return platform::Format("The run file would not open again (error %ld: %s).\nNo ZOZ file was created.",
-                            static_cast<long>(code), text.c_str());
+                            static_cast<long>(code), trelvo::ZozErrorText(code).text);
 }
 
 // ---------------------------------------------------------------------------

@@ -262,18 +262,6 @@ TEST(LayerCheck, FindsIncludeCyclesBetweenComponents) {
     EXPECT_TRUE(findings.empty()) << Describe(findings);
 }
 
-// Known breaks this tree still has, each a file prefix and the headers it
-// may still include. The download program's run-file writer and its tests
-// read written files back through the analysis program's run-file reader
-// until that reader moves to the shared library (suite/runfile). Remove the
-// entry then: an entry that excuses nothing is a finding.
-struct KnownBreak {
-    const char* filePrefix;
-    std::vector<std::string> headers;
-};
-const KnownBreak kRunFileReaderUntilSuiteRunfileHasIt{"download/logger/",
-                                                      {"analysis/rundata/QirGestioneTestZOZ.h"}};
-
 // This source tree keeps every folder's rule and has no include cycle beyond
 // the groups below, which are older than the cycle check and wait to be broken
 // (each named by its first component). The list only shrinks: a new cycle
@@ -290,29 +278,17 @@ TEST(LayerCheck, TheSourceTreeKeepsEveryRule) {
     const std::string cycleTag = "include cycle between components: ";
     std::vector<Finding> others;
     std::set<std::string> found;
-    int excused = 0;
     for (const Finding& f : CheckTree(testsupport::SourceFolder())) {
         const std::size_t at = f.message.find(cycleTag);
         const std::string first =
             at == 0 ? f.message.substr(cycleTag.size(), f.message.find(" -> ") - cycleTag.size()) : std::string();
-        const KnownBreak& known = kRunFileReaderUntilSuiteRunfileHasIt;
-        bool isKnown = f.file.rfind(known.filePrefix, 0) == 0;
-        if (isKnown) {
-            isKnown = false;
-            for (const std::string& header : known.headers)
-                isKnown = isKnown || f.message.rfind("includes \"" + header + "\",", 0) == 0;
-        }
         if (waiting.count(first))
             found.insert(first);
-        else if (isKnown)
-            ++excused;
         else
             others.push_back(f);
     }
     EXPECT_TRUE(others.empty()) << Describe(others);
     EXPECT_EQ(found, waiting) << "a group broken since: take it off the list";
-    EXPECT_GT(excused, 0)
-        << "the run-file reader has moved: remove kRunFileReaderUntilSuiteRunfileHasIt";
 }
 
 } // namespace
