@@ -17,109 +17,55 @@ bool RecordPlace(ZozLayout layout, const tagZOZ_HEAD& head, ZozDirectRecord kind
                  std::uint64_t* position, std::uint64_t* count) {
     const std::uint64_t measures = static_cast<std::uint64_t>(std::max<SHORT>(head.header.measureCount, 0));
     const std::uint64_t laps = static_cast<std::uint64_t>(std::max<SHORT>(head.header.lapCount, 0));
-    const std::uint64_t body = tagZOZ_BLOCKHEADER::kSize;
+    const tagZOZ_LAYOUT_INFO& info = ZozLayoutInfo(layout);
+    const bool blocks = layout == ZozLayout::kBlocks;
+    const bool padded = layout == ZozLayout::kImage || layout == ZozLayout::kPadded;
+    // A block's body follows its block header.
+    const std::uint64_t body = blocks ? tagZOZ_BLOCKHEADER::kSize : 0;
+    const std::uint64_t lapsAt = info.measuresAt + info.measureStride * measures;
+    const std::uint64_t runsAt = lapsAt + info.lapStride * laps;
+    const std::uint64_t runs = head.runHeader.runCount;
     *count = 1;
-    switch (layout) {
-    case ZozLayout::kValues:
-        switch (kind) {
-        case ZozDirectRecord::kTestInfo:
-            *position = kZoz451TestInfoOffset;
-            return true;
-        case ZozDirectRecord::kLap:
-            *count = laps;
-            *position =
-                kZoz451MeasuresOffset + tagZOZ_OLDMEASURE::kSize * measures + tagZOZ_LAP::kSize * index;
-            return true;
-        default:
-            return false; // its measures are older descriptors
-        }
-    case ZozLayout::kFlat:
-        switch (kind) {
-        case ZozDirectRecord::kTestInfo:
-            *position = kZoz451TestInfoOffset;
-            return true;
-        case ZozDirectRecord::kMeasure:
-            *count = measures;
-            *position = kZoz451MeasuresOffset + tagZOZ_MEASURE::kSize * index;
-            return true;
-        case ZozDirectRecord::kLap:
-            *count = laps;
-            *position = kZoz451MeasuresOffset + tagZOZ_MEASURE::kSize * measures + tagZOZ_LAP::kSize * index;
-            return true;
-        default:
-            return false;
-        }
-    case ZozLayout::kImage:
-    case ZozLayout::kPadded: {
-        const std::uint64_t measureStride = tagZOZ_MEASURE::kSize + tagZOZ_MEASURE_EXT::kSize;
-        const std::uint64_t lapStride = tagZOZ_LAP::kSize + tagZOZ_LAP_EXT::kSize;
-        const std::uint64_t lapsAt = kZoz500MeasuresOffset + measureStride * measures;
-        switch (kind) {
-        case ZozDirectRecord::kRunHeader:
-            *position = kZoz500RunHeaderOffset;
-            return true;
-        case ZozDirectRecord::kTestInfo:
-            *position = kZoz500TestInfoOffset;
-            return true;
-        case ZozDirectRecord::kTestInfoExt:
-            *position = kZoz500TestInfoExtOffset;
-            return true;
-        case ZozDirectRecord::kMeasure:
-        case ZozDirectRecord::kMeasureExt:
-            *count = measures;
-            *position = kZoz500MeasuresOffset + measureStride * index +
-                        (kind == ZozDirectRecord::kMeasureExt ? tagZOZ_MEASURE::kSize : 0);
-            return true;
-        case ZozDirectRecord::kLap:
-        case ZozDirectRecord::kLapExt:
-            *count = laps;
-            *position = lapsAt + lapStride * index + (kind == ZozDirectRecord::kLapExt ? tagZOZ_LAP::kSize : 0);
-            return true;
-        default:
-            return false;
-        }
-    }
-    case ZozLayout::kBlocks: {
-        const std::uint64_t runs = head.runHeader.runCount;
-        const std::uint64_t lapsAt = kZoz600MeasuresOffset + kZozBlockMMSize * measures;
-        const std::uint64_t runsAt = lapsAt + kZozBlockGGSize * laps;
-        const std::uint64_t ccsAt = runsAt + kZozBlockRRSize * runs;
-        switch (kind) {
-        case ZozDirectRecord::kRunHeader:
-            *position = body + tagZOZ_HEADER::kSize;
-            return true;
-        case ZozDirectRecord::kTestInfo:
-            *position = kZoz600PPOffset + body;
-            return true;
-        case ZozDirectRecord::kTestInfoExt:
-            *position = kZoz600PPOffset + body + tagZOZ_TESTINFO::kSize;
-            return true;
-        case ZozDirectRecord::kLoggerInfo:
-            *position = kZoz600IIOffset + body;
-            return true;
-        case ZozDirectRecord::kMeasure:
-        case ZozDirectRecord::kMeasureExt:
-            *count = measures;
-            *position = kZoz600MeasuresOffset + kZozBlockMMSize * index + body +
-                        (kind == ZozDirectRecord::kMeasureExt ? tagZOZ_MEASURE::kSize : 0);
-            return true;
-        case ZozDirectRecord::kLap:
-        case ZozDirectRecord::kLapExt:
-            *count = laps;
-            *position = lapsAt + kZozBlockGGSize * index + body +
-                        (kind == ZozDirectRecord::kLapExt ? tagZOZ_LAP::kSize : 0);
-            return true;
-        case ZozDirectRecord::kRun:
-            *count = runs;
-            *position = runsAt + kZozBlockRRSize * index + body;
-            return true;
-        case ZozDirectRecord::kCc:
-            *count = head.runHeader.ccCount;
-            *position = ccsAt + kZozBlockCCSize * index + body;
-            return true;
-        }
-        return false;
-    }
+    switch (kind) {
+    case ZozDirectRecord::kTestInfo:
+        *position = blocks ? kZoz600PPOffset + body : padded ? kZoz500TestInfoOffset : kZoz451TestInfoOffset;
+        return true;
+    case ZozDirectRecord::kTestInfoExt:
+        if (!blocks && !padded) return false;
+        *position = blocks ? kZoz600PPOffset + body + tagZOZ_TESTINFO::kSize : kZoz500TestInfoExtOffset;
+        return true;
+    case ZozDirectRecord::kRunHeader:
+        if (!blocks && !padded) return false;
+        *position = blocks ? body + tagZOZ_HEADER::kSize : kZoz500RunHeaderOffset;
+        return true;
+    case ZozDirectRecord::kLoggerInfo:
+        if (!blocks) return false;
+        *position = kZoz600IIOffset + body;
+        return true;
+    case ZozDirectRecord::kMeasure:
+    case ZozDirectRecord::kMeasureExt:
+        // The values layout's measures are older descriptors; the flat one has no second part.
+        if (layout == ZozLayout::kValues || (kind == ZozDirectRecord::kMeasureExt && !blocks && !padded)) return false;
+        *count = measures;
+        *position = info.measuresAt + info.measureStride * index + body +
+                    (kind == ZozDirectRecord::kMeasureExt ? tagZOZ_MEASURE::kSize : 0);
+        return true;
+    case ZozDirectRecord::kLap:
+    case ZozDirectRecord::kLapExt:
+        if (kind == ZozDirectRecord::kLapExt && !blocks && !padded) return false;
+        *count = laps;
+        *position = lapsAt + info.lapStride * index + body + (kind == ZozDirectRecord::kLapExt ? tagZOZ_LAP::kSize : 0);
+        return true;
+    case ZozDirectRecord::kRun:
+        if (!blocks) return false;
+        *count = runs;
+        *position = runsAt + kZozBlockRRSize * index + body;
+        return true;
+    case ZozDirectRecord::kCc:
+        if (!blocks) return false;
+        *count = head.runHeader.ccCount;
+        *position = runsAt + kZozBlockRRSize * runs + kZozBlockCCSize * index + body;
+        return true;
     }
     return false;
 }

@@ -119,23 +119,32 @@ LONG CountsFitFile(const Reading& r) {
     return end > r.image.Length() ? kZozErrorOpening : kZozOk;
 }
 
-LONG ParseMeasures(Reading& r, std::size_t at) {
-    const tagZOZ_LAYOUT_INFO& layout = r.Layout();
-    const std::size_t count = r.run.measures.size();
-    const BYTE* records = r.image.Bytes(at, static_cast<std::uint64_t>(layout.measureStride) * count);
+// Reads the records of a pair family (a measure or lap record, then in the
+// padded and block layouts its second part) stride bytes apart from at; in
+// the block layout each pair is a block whose byte sum is checked.
+template <class First, class Second>
+LONG ParsePairs(Reading& r, std::size_t at, std::size_t stride, std::vector<First>& firsts,
+                std::vector<Second>& seconds) {
+    const ZozLayout layout = r.info.version->layout;
+    const std::size_t count = firsts.size();
+    const BYTE* records = r.image.Bytes(at, static_cast<std::uint64_t>(stride) * count);
     if (!records) return kZozErrorOpening;
-    const bool blocks = layout.layout == ZozLayout::kBlocks;
-    const bool second = layout.layout >= ZozLayout::kImage;
+    const bool blocks = layout == ZozLayout::kBlocks;
+    const bool second = layout >= ZozLayout::kImage;
     for (std::size_t i = 0; i < count; ++i) {
-        const BYTE* p = records + i * layout.measureStride;
+        const BYTE* p = records + i * stride;
         if (blocks) {
-            if (!ZozBlockSumMatches(p, tagZOZ_MEASURE::kSize + tagZOZ_MEASURE_EXT::kSize)) return kZozChecksumError;
+            if (!ZozBlockSumMatches(p, First::kSize + Second::kSize)) return kZozChecksumError;
             p += tagZOZ_BLOCKHEADER::kSize;
         }
-        r.run.measures[i].Read(p);
-        if (second) r.run.measureExts[i].Read(p + tagZOZ_MEASURE::kSize);
+        firsts[i].Read(p);
+        if (second) seconds[i].Read(p + First::kSize);
     }
     return kZozOk;
+}
+
+LONG ParseMeasures(Reading& r, std::size_t at) {
+    return ParsePairs(r, at, r.Layout().measureStride, r.run.measures, r.run.measureExts);
 }
 
 // A math channel cannot hold more samples than the test lasts at its rate.
@@ -195,22 +204,7 @@ LONG ReadMeasures(Reading& r, std::size_t at) {
 }
 
 LONG ParseLaps(Reading& r, std::size_t at) {
-    const tagZOZ_LAYOUT_INFO& layout = r.Layout();
-    const std::size_t count = r.run.laps.size();
-    const BYTE* records = r.image.Bytes(at, static_cast<std::uint64_t>(layout.lapStride) * count);
-    if (!records) return kZozErrorOpening;
-    const bool blocks = layout.layout == ZozLayout::kBlocks;
-    const bool second = layout.layout >= ZozLayout::kImage;
-    for (std::size_t i = 0; i < count; ++i) {
-        const BYTE* p = records + i * layout.lapStride;
-        if (blocks) {
-            if (!ZozBlockSumMatches(p, tagZOZ_LAP::kSize + tagZOZ_LAP_EXT::kSize)) return kZozChecksumError;
-            p += tagZOZ_BLOCKHEADER::kSize;
-        }
-        r.run.laps[i].Read(p);
-        if (second) r.run.lapExts[i].Read(p + tagZOZ_LAP::kSize);
-    }
-    return kZozOk;
+    return ParsePairs(r, at, r.Layout().lapStride, r.run.laps, r.run.lapExts);
 }
 
 // Reads count single-record blocks of blockSize bytes at at into records.
