@@ -143,6 +143,12 @@ LONG ParsePairs(Reading& r, std::size_t at, std::size_t stride, std::vector<Firs
     return kZozOk;
 }
 
+// The head, then the counts of the records checked against the file.
+LONG ReadHeadAndCounts(Reading& r, std::size_t& measuresAt) {
+    if (const LONG code = ReadHead(r, measuresAt); code != kZozOk) return code;
+    return CountsFitFile(r);
+}
+
 LONG ParseMeasures(Reading& r, std::size_t at) {
     return ParsePairs(r, at, r.Layout().measureStride, r.run.measures, r.run.measureExts);
 }
@@ -229,11 +235,18 @@ LONG ReadKeptTail(Reading& r) {
     return kZozOk;
 }
 
+// The samples of a layout that holds them in one stretch at at, as long as
+// the stored sample-data length says.
+LONG ReadOneSampleArea(Reading& r, std::uint64_t at) {
+    const std::uint64_t bytes = r.run.header.sampleDataLength;
+    if (const LONG code = ReadZozSampleArea(r.image, {{at, bytes}}, r.run.rawSamples); code != kZozOk) return code;
+    return EnsureZozRawWords(r.run, bytes);
+}
+
 LONG ReadBlocksLayout(Reading& r) {
     RunData& run = r.run;
     std::size_t at = 0;
-    if (const LONG code = ReadHead(r, at); code != kZozOk) return code;
-    if (const LONG code = CountsFitFile(r); code != kZozOk) return code;
+    if (const LONG code = ReadHeadAndCounts(r, at); code != kZozOk) return code;
     const std::size_t measures = static_cast<std::size_t>(run.header.measureCount);
     const std::size_t laps = static_cast<std::size_t>(run.header.lapCount);
     const std::uint64_t sampleAt = Zoz600SampleOffset(measures, laps, run.runHeader.runCount, run.runHeader.ccCount);
@@ -245,10 +258,7 @@ LONG ReadBlocksLayout(Reading& r) {
     at += run.runs.size() * kZozBlockRRSize;
     if (const LONG code = ReadBlocks(r, at, kZozBlockCCSize, run.ccs); code != kZozOk) return code;
     if (r.recordsOnly) return kZozOk;
-    const std::uint64_t bytes = run.header.sampleDataLength;
-    if (const LONG code = ReadZozSampleArea(r.image, {{sampleAt, bytes}}, run.rawSamples); code != kZozOk)
-        return code;
-    return EnsureZozRawWords(run, bytes);
+    return ReadOneSampleArea(r, sampleAt);
 }
 
 // Math channels stored without their values (the first one's flag unset) are
@@ -270,8 +280,7 @@ int DropUnstoredMathChannels(Reading& r) {
 LONG ReadFlatLayout(Reading& r) {
     RunData& run = r.run;
     std::size_t at = 0;
-    if (const LONG code = ReadHead(r, at); code != kZozOk) return code;
-    if (const LONG code = CountsFitFile(r); code != kZozOk) return code;
+    if (const LONG code = ReadHeadAndCounts(r, at); code != kZozOk) return code;
     const std::size_t storedMeasures = static_cast<std::size_t>(run.header.measureCount);
     ZozDeriveHeaderValues(run);
     r.info.droppedMathChannels = DropUnstoredMathChannels(r);
@@ -283,16 +292,13 @@ LONG ReadFlatLayout(Reading& r) {
     for (tagZOZ_LAP& lap : run.laps)
         lap.runId = 1;
     if (r.recordsOnly) return kZozOk;
-    const std::uint64_t bytes = run.header.sampleDataLength;
-    if (const LONG code = ReadZozSampleArea(r.image, {{at, bytes}}, run.rawSamples); code != kZozOk) return code;
-    return EnsureZozRawWords(run, bytes);
+    return ReadOneSampleArea(r, at);
 }
 
 LONG ReadPaddedLayout(Reading& r) {
     RunData& run = r.run;
     std::size_t at = 0;
-    if (const LONG code = ReadHead(r, at); code != kZozOk) return code;
-    if (const LONG code = CountsFitFile(r); code != kZozOk) return code;
+    if (const LONG code = ReadHeadAndCounts(r, at); code != kZozOk) return code;
     // Measures 0 and 1 carry the samples of this layout; anything less is damaged.
     if (run.header.measureCount < 2 || run.header.loggerMeasureCount < 2) return kZozErrorOpening;
     const tagZOZ_LAYOUT_INFO& layout = r.Layout();
@@ -321,8 +327,7 @@ LONG ReadPaddedLayout(Reading& r) {
 LONG ReadImageLayout(Reading& r) {
     RunData& run = r.run;
     std::size_t at = 0;
-    if (const LONG code = ReadHead(r, at); code != kZozOk) return code;
-    if (const LONG code = CountsFitFile(r); code != kZozOk) return code;
+    if (const LONG code = ReadHeadAndCounts(r, at); code != kZozOk) return code;
     const tagZOZ_LAYOUT_INFO& layout = r.Layout();
     if (const LONG code = ReadMeasures(r, at); code != kZozOk) return code;
     at += run.measures.size() * layout.measureStride;
