@@ -213,6 +213,17 @@ LONG ParseLaps(Reading& r, std::size_t at) {
     return ParsePairs(r, at, r.Layout().lapStride, r.run.laps, r.run.lapExts);
 }
 
+// The measure records (measuresInFile of them lie in the file), then the lap
+// records behind them; at moves past both.
+LONG ReadMeasuresAndLaps(Reading& r, std::size_t& at, std::size_t measuresInFile) {
+    const tagZOZ_LAYOUT_INFO& layout = r.Layout();
+    if (const LONG code = ReadMeasures(r, at); code != kZozOk) return code;
+    at += measuresInFile * layout.measureStride;
+    if (const LONG code = ParseLaps(r, at); code != kZozOk) return code;
+    at += r.run.laps.size() * layout.lapStride;
+    return kZozOk;
+}
+
 // Reads count single-record blocks of blockSize bytes at at into records.
 template <class Record> LONG ReadBlocks(Reading& r, std::uint64_t at, std::size_t blockSize, std::vector<Record>& records) {
     const BYTE* blocks = r.image.Bytes(at, static_cast<std::uint64_t>(records.size()) * blockSize);
@@ -250,10 +261,7 @@ LONG ReadBlocksLayout(Reading& r) {
     const std::size_t measures = static_cast<std::size_t>(run.header.measureCount);
     const std::size_t laps = static_cast<std::size_t>(run.header.lapCount);
     const std::uint64_t sampleAt = Zoz600SampleOffset(measures, laps, run.runHeader.runCount, run.runHeader.ccCount);
-    if (const LONG code = ReadMeasures(r, at); code != kZozOk) return code;
-    at += measures * kZozBlockMMSize;
-    if (const LONG code = ParseLaps(r, at); code != kZozOk) return code;
-    at += laps * kZozBlockGGSize;
+    if (const LONG code = ReadMeasuresAndLaps(r, at, measures); code != kZozOk) return code;
     if (const LONG code = ReadBlocks(r, at, kZozBlockRRSize, run.runs); code != kZozOk) return code;
     at += run.runs.size() * kZozBlockRRSize;
     if (const LONG code = ReadBlocks(r, at, kZozBlockCCSize, run.ccs); code != kZozOk) return code;
@@ -284,10 +292,7 @@ LONG ReadFlatLayout(Reading& r) {
     const std::size_t storedMeasures = static_cast<std::size_t>(run.header.measureCount);
     ZozDeriveHeaderValues(run);
     r.info.droppedMathChannels = DropUnstoredMathChannels(r);
-    if (const LONG code = ReadMeasures(r, at); code != kZozOk) return code;
-    at += storedMeasures * tagZOZ_MEASURE::kSize;
-    if (const LONG code = ParseLaps(r, at); code != kZozOk) return code;
-    at += run.laps.size() * tagZOZ_LAP::kSize;
+    if (const LONG code = ReadMeasuresAndLaps(r, at, storedMeasures); code != kZozOk) return code;
     // The flat layout knows one run.
     for (tagZOZ_LAP& lap : run.laps)
         lap.runId = 1;
@@ -301,11 +306,9 @@ LONG ReadPaddedLayout(Reading& r) {
     if (const LONG code = ReadHeadAndCounts(r, at); code != kZozOk) return code;
     // Measures 0 and 1 carry the samples of this layout; anything less is damaged.
     if (run.header.measureCount < 2 || run.header.loggerMeasureCount < 2) return kZozErrorOpening;
-    const tagZOZ_LAYOUT_INFO& layout = r.Layout();
-    if (const LONG code = ReadMeasures(r, at); code != kZozOk) return code;
-    at += run.measures.size() * layout.measureStride;
-    if (const LONG code = ParseLaps(r, at); code != kZozOk) return code;
-    at += run.laps.size() * layout.lapStride;
+    if (const LONG code = ReadMeasuresAndLaps(r, at, static_cast<std::size_t>(run.header.measureCount));
+        code != kZozOk)
+        return code;
     if (r.recordsOnly) return kZozOk;
     // Measure 0 at the first boundary, measure 1 at the next boundary that
     // measure 0 does not reach.
@@ -328,11 +331,9 @@ LONG ReadImageLayout(Reading& r) {
     RunData& run = r.run;
     std::size_t at = 0;
     if (const LONG code = ReadHeadAndCounts(r, at); code != kZozOk) return code;
-    const tagZOZ_LAYOUT_INFO& layout = r.Layout();
-    if (const LONG code = ReadMeasures(r, at); code != kZozOk) return code;
-    at += run.measures.size() * layout.measureStride;
-    if (const LONG code = ParseLaps(r, at); code != kZozOk) return code;
-    at += run.laps.size() * layout.lapStride;
+    if (const LONG code = ReadMeasuresAndLaps(r, at, static_cast<std::size_t>(run.header.measureCount));
+        code != kZozOk)
+        return code;
     if (r.recordsOnly) return kZozOk;
     // The samples come from the image: no raw words are held before it is decoded.
     run.rawSamples.clear();
