@@ -240,9 +240,12 @@ template <class Record> LONG ReadBlocks(Reading& r, std::uint64_t at, std::size_
 LONG ReadKeptTail(Reading& r) {
     const std::uint64_t from = r.run.runHeader.dataOffset;
     const std::uint64_t length = r.image.Length() - from;
-    const BYTE* tail = r.image.Bytes(from, length);
-    if (!tail && length > 0) return kZozErrorOpening;
-    r.run.keptTail.emplace(tail, tail + length);
+    // Read straight into the run: the samples in front of it are not read again.
+    std::vector<BYTE>& tail = r.run.keptTail.emplace(static_cast<std::size_t>(length));
+    if (length > 0 && !r.image.ReadInto(from, length, tail.data())) {
+        r.run.keptTail.reset();
+        return kZozErrorOpening;
+    }
     return kZozOk;
 }
 
