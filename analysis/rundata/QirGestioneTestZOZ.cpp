@@ -18,50 +18,11 @@
 #include "platform/Folders.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
+#include "suite/runfile/ZozWriter.h"
 
 namespace trelvo {
 
 namespace {
-
-struct ErrorEntry {
-    LONG code;
-    const char* key;
-    const char* text;
-};
-
-// The run-file error table; every entry lives in the language table "MSG_TABLE".
-constexpr ErrorEntry kErrors[] = {
-    {0, "MSG_ALL_OK", "All OK."},
-    {1, "MSGAPP_ERROR_OPENING_FILE", "Error opening file."},
-    {2, "MSGAPP_UNKNOWN_VERSION", "File has an unknown version."},
-    {3, "MSG_CHECKSUM_ERROR", "Checksum error while reading the zoz file. Impossible to open it."},
-    {4, "MSGAPP_UNKNOWN_SIGNATURE", "File has an unknown signature."},
-    {5, "MSGAPP_WRONG_LENGTH", "File has a wrong length stored."},
-    {6, "MSGAPP_READONLY",
-     "File has 'Read Only' attribute checked. Remove such attribute to be able to open it."},
-    {7, "MSGAPP_NAMETOOLONG",
-     "File name exceeds maximum length (40 characters). Please rename such a file to open it."},
-    {8, "MSGAPP_NOLAPSINCLUDED", "It's impossible to open test as it doesn't include any lap."},
-    {9, "MSGAPP_NOMEASUREINCLUDED", "It's impossible to open test as it doesn't include any measure."},
-    {10, "MSGAPP_NORUNINCLUDED", "It's impossible to open test as it doesn't include any run."},
-    {11, "MSGAPP_ERRORWRITING", "Error writing file."},
-    {12, "MSGAPP_MODIFYING_LAPS", "Error modifying laps."},
-    {13, "MSG_IMPOSSIBLE", "Test data make impossible to move beacon."},
-    {14, "MSG_ZERO_SHIFT", "Zero distance shift requested."},
-    {15, "MSG_TOO_FEW_LAPS", "Too few laps to be able to move beacon."},
-    {16, "MSG_WRONG_DISTCODE", "Reference speed is not selected."},
-    {17, "MSG_GENERIC_ERROR", "Generic error in ZOZ operation."},
-    {18, "MSG_BAD_PARAM", "Error opening file: missing param."},
-    {19, "MSG_IMPORT_GENERIC", "Generic error."},
-    {20, "MSGAPP_ERROR_OPENING_FILE", "Error opening file."},
-    {21, "MSG_IMPORT_VUOTO", "File is empty."},
-    {22, "MSG_IMPORT_POCHEMIS", "Measure number is lower than 2."},
-    {23, "MSG_IMPORT_POCHICAM", "Samples number is lower than 2."},
-    {24, "MSG_IMPORT_NO_TD", "Time or distance reference are missing."},
-    {25, "MSG_IMPORT_FREQ_NC", "Uncompatible sampling frequency."},
-};
-
-constexpr LONG kGenericErrorIndex = 17;
 
 // Bytes of a fixed text field up to its first zero byte.
 std::size_t FieldTextLength(const BYTE* field, std::size_t size) {
@@ -93,14 +54,9 @@ void CQirGestioneTestZOZ::GetErrorText(LONG code, std::string& key, std::string&
         return;
     }
     // A code without its own entry gets the generic text, never another error's.
-    const ErrorEntry* entry = &kErrors[kGenericErrorIndex];
-    for (const ErrorEntry& e : kErrors)
-        if (e.code == code) {
-            entry = &e;
-            break;
-        }
-    key = entry->key;
-    defaultText = entry->text;
+    const tagZOZ_ERROR_TEXT text = ZozErrorText(code);
+    key = text.key;
+    defaultText = text.text;
 }
 
 std::string CQirGestioneTestZOZ::GetTestName() const {
@@ -145,27 +101,6 @@ void CQirGestioneTestZOZ::ResetForOpen() {
     m_openedPath.clear();
 }
 
-LONG CQirGestioneTestZOZ::CheckOpeningHead(std::uint64_t length, const std::string* path,
-                                            const std::string* shownPath) const {
-    const int version = m_run.header.version;
-    if (m_run.header.signature != kZozSignature) return kUnknownSignature;
-    if (version < 600 && m_run.header.fileLength != length) return kWrongLength;
-    if (path) {
-        if (platform::IsReadOnly(*path)) return kReadOnly;
-        // The name checked is the one the file is known by (a file checked
-        // before its rename is known by its final name).
-        platform::PathParts parts = platform::SplitPath(shownPath ? *shownPath : *path);
-        if (platform::Utf8ToCp1252(parts.fname + parts.ext).size() >= 40) return kNameTooLong;
-    }
-    if (m_run.header.lapCount <= 0) return kNoLaps;
-    if ((version < 600 && m_run.header.measureCount <= 0) || m_run.header.measureCount < 0) return kNoMeasures;
-    if (version == 600 && m_run.runHeader.runCount == 0) return kNoRuns;
-    if (m_run.header.measureCount > 0 &&
-        ((version > 320 && m_run.header.sampleDataLength == 0) || m_run.header.convertedLength == 0))
-        return kNoLaps;
-    return kAllOk;
-}
-
 LONG CQirGestioneTestZOZ::CheckRunFileOpens(const std::string& path, const std::string& finalPath) {
     LONG error = kAllOk;
     try {
@@ -180,7 +115,7 @@ LONG CQirGestioneTestZOZ::CheckRunFileOpens(const std::string& path, const std::
         m_run.testInfo = head.testInfo;
         m_run.testInfoExt = head.testInfoExt;
         m_run.loggerInfo = head.loggerInfo;
-        error = CheckOpeningHead(image.Length(), &path, &finalPath);
+        error = CheckZozHead(m_run, image.Length(), &path, &finalPath);
         if (error != kAllOk) return error;
         // The real reader, as the opening runs it; a file read here is not
         // rewritten (an older version converted on opening).
@@ -200,41 +135,10 @@ LONG CQirGestioneTestZOZ::CheckRunFileOpens(const std::string& path, const std::
 }
 
 BOOL CQirGestioneTestZOZ::ReadsBack(const std::vector<BYTE>& bytes, LONG* error) const {
-    // A fresh object opens the bytes as the file they would become: the same
-    // head checks and the same version reader, with the samples. It writes
-    // nothing (a converted older file is not rewritten).
-    CQirGestioneTestZOZ probe;
-    probe.m_probing = true;
-    probe.m_settings = m_settings;
-    probe.m_configDatabase = m_configDatabase;
-    probe.m_sensorCache = m_sensorCache;
-    probe.m_math.SetUnitSystemFlag(m_settings);
-    *error = kAllOk;
-    try {
-        CZozImage image;
-        image.OpenMemory(bytes, m_openedPath);
-        tagZOZ_HEAD head;
-        const LONG headCode = ParseZozHead(image, head);
-        if (headCode != kAllOk) {
-            *error = headCode;
-            return FALSE;
-        }
-        probe.m_run.header = head.header;
-        probe.m_run.runHeader = head.runHeader;
-        probe.m_run.testInfo = head.testInfo;
-        probe.m_run.testInfoExt = head.testInfoExt;
-        probe.m_run.loggerInfo = head.loggerInfo;
-        if (const LONG code = probe.CheckOpeningHead(image.Length(), nullptr); code != kAllOk) {
-            *error = code;
-            return FALSE;
-        }
-        LONG saveNeeded = 0;
-        return probe.ReadVersion(image, &saveNeeded, FALSE, error);
-    } catch (const CFileException&) {
-    } catch (const std::exception&) {
-    }
-    *error = kErrorOpening;
-    return FALSE;
+    // The codec's reader opens the bytes as the file they would become: the
+    // same head checks and the same layout reader, with the samples.
+    *error = CheckZozBytesOpen(bytes, m_openedPath);
+    return *error == kAllOk;
 }
 
 BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOOL preRead, BOOL rawMode,
@@ -282,7 +186,7 @@ BOOL CQirGestioneTestZOZ::OpenRunFile(const std::string& path, BOOL process, BOO
         }
         const int version = m_run.header.version;
 
-        if (const LONG code = CheckOpeningHead(length, &path); code != kAllOk) {
+        if (const LONG code = CheckZozHead(m_run, length, &path); code != kAllOk) {
             *error = code;
             return FALSE;
         }

@@ -22,6 +22,7 @@
 #include "analysis/rundata/TrackPositions.h"
 #include "suite/runfile/ZozBuffer.h"
 #include "suite/runfile/ZozCodec.h"
+#include "suite/runfile/ZozReader.h"
 #include "platform/WinTypes.h"
 
 namespace trelvo {
@@ -109,14 +110,6 @@ struct tagMATH_DEFINITION {
     SHORT frequencyCode = 0;
     std::string formula;     // the definition texts, at most 255 bytes each
     std::string definition2;
-};
-
-// Work area of the reader of versions 100, 200 and 320.
-struct tagOLD_READER_BUFFERS {
-    std::vector<tagZOZ_OLDMEASURE> descriptors;
-    std::vector<tagZOZ_LAP> laps;
-    std::vector<float> values;
-    std::vector<std::size_t> valueOffsets; // first value of each measure, in floats
 };
 
 class CQirGestioneTestZOZ : public IZuv3SensorLookup {
@@ -254,8 +247,6 @@ public:
     // where the byte order needs it); none without samples. 0 when a copy
     // cannot be allocated.
     BOOL AttachGpsRawRecords(int measureIndex, std::size_t count);
-    BOOL AllocOldReaderBuffers(tagOLD_READER_BUFFERS& work, std::size_t valueBytes) const;
-    void FreeOldReaderBuffers(tagOLD_READER_BUFFERS& work) const;
     void FreeLapStatistics();
     // Remembers the configuration database; the first call creates the sensor
     // configuration cache on its connection. Gives 0.
@@ -523,53 +514,39 @@ private:
     // into a converted buffer sized for the measures' counts.
     BOOL ReprocessAllMeasures();
     void ResetForOpen();
-    // The reader and the writer of each layout (the version table gives a
-    // version's layout).
-    BOOL ReadLayout(ZozLayout layout, CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
-    BOOL WriteLayout(ZozLayout layout, const std::string& path, LONG* error);
-    // The readers of each layout, on the opened file.
-    BOOL ReadValuesLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
-    BOOL ReadFlatLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
-    BOOL ReadImageLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
-    BOOL ReadPaddedLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
-    BOOL ReadBlocksLayout(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
     // A public reader: opens path and reads it when its version has the layout.
     BOOL ReadPath(const std::string& path, ZozLayout layout, LONG* saveNeeded, BOOL recordOnly, LONG* error);
-    // Runs the version's reader (record-only for the pre-read).
+    // Runs the codec's reader of the file's layout (record-only for the
+    // pre-read), then the analysis steps on what it read.
     BOOL ReadVersion(CZozImage& image, LONG* saveNeeded, BOOL recordOnly, LONG* error);
-    BOOL OpenCommon(CZozImage& image, std::size_t& measuresAt, LONG* error);
-    BOOL CountsFitFile(std::uint64_t fileLength, LONG* error) const;
-    // The opening's checks of the head held in m_run.header and m_run.runHeader for a
-    // file of length bytes; path (when given) adds the checks of the file's
-    // attributes and of its name (shownPath's, when the file is checked
-    // before it takes that name). kAllOk or the opening's code.
-    LONG CheckOpeningHead(std::uint64_t length, const std::string* path,
-                          const std::string* shownPath = nullptr) const;
-    // Reads bytes with the opening's head checks and the real version reader,
-    // in a fresh object: TRUE when they open, else FALSE with the code.
+    // The analysis steps after a read: timing, run summaries, the converted
+    // buffer, the GPS measure, normalising measures, laps and runs, the best
+    // lap; with the samples, the older logger's image decoded (version 500)
+    // and the old versions' values encoded (up to 320).
+    BOOL FinishRead(const tagZOZ_READ_INFO& info, LONG* saveNeeded, BOOL recordOnly, LONG* error);
+    BOOL FinishValuesRead(BOOL recordOnly, LONG* error);
+    // Sizes the converted buffer for what the header and measures need (not
+    // past m_convertedLimit).
+    void AllocConvertedValues(BOOL readConverted);
+    // Makes the converted buffer hold what the measures address, sets the
+    // data pointers and zeroes the math channels' values.
+    BOOL EnsureConvertedValues(LONG* error);
+    // Decodes the older logger's image (the run's kept tail) into raw samples.
+    BOOL ReadOlderLoggerImage(LONG* error);
+    // Whether bytes read back with the codec's reader: TRUE, else FALSE with the code.
     BOOL ReadsBack(const std::vector<BYTE>& bytes, LONG* error) const;
     // Replaces path with bytes only when they read back; a file that would
     // not open again is not written (error 11).
     BOOL CommitCheckedFile(const std::string& path, const std::vector<BYTE>& bytes, LONG* error);
-    void LayOut600(std::vector<BYTE>& out) const;
-    void LayOut451(std::vector<BYTE>& out) const;
-    BOOL LayOut500(std::vector<BYTE>& out, DWORD* dataOffset, LONG* error) const;
-    BOOL LayOut550(std::vector<BYTE>& out, DWORD* dataOffset, LONG* error) const;
-    // Records of versions 500 to 599 from the given head.
-    void AppendRecords500(std::vector<BYTE>& out, const tagZOZ_HEADER& header,
-                          const tagZOZ_RUNHEADER& runHeader) const;
-    BOOL ParseMeasures(CZozImage& image, std::size_t at, std::size_t count, LONG* error);
-    BOOL ReadMeasuresTwoPass(CZozImage& image, std::size_t at, BOOL recordOnly, LONG* error);
-    BOOL ParseLaps(CZozImage& image, std::size_t at, LONG* error);
-    BOOL EnsureDataBuffers(std::uint64_t dataBound, LONG* error);
-    int CheckStoredMathChannels(CZozImage& image);
-    std::uint64_t LoggerRawWordsNeeded() const;
-    std::uint64_t ConvertedFloatsNeeded() const;
-    BOOL MathCountsPlausible() const;
-    BOOL ReadOlderLoggerImage(CZozImage& image, LONG* error);
-    BOOL ReadKeptTail(std::uint64_t from, std::vector<BYTE>& tail) const;
+    // Lays the run out by the codec's writer in layout (its own version when
+    // it has that layout, else version) and replaces path with it when it
+    // reads back; dataOffset as the writer gives it.
+    BOOL WriteChecked(const std::string& path, ZozLayout layout, int version, LONG* error,
+                      DWORD* dataOffset = nullptr);
+    // Versions 500 and 550: the run then describes the file written (counts,
+    // data offset, length).
+    BOOL WritePadded(const std::string& path, ZozLayout layout, int version, LONG* error);
     void SetRunDefaults(tagZOZ_RUN& run) const;
-    void PutActualFileName(const std::string& path);
 
     // Converts a logger measure's samples by its kernel alone (no sensor
     // cache): through a table of every word's value when that is cheaper.
@@ -591,7 +568,7 @@ private:
     // that could not be encoded into raw samples: a save would lose them, so it
     // is refused.
     bool m_valuesNotEncoded = false;
-    // Set in the object that reads a laid-out file back: it reads, never writes.
+    // Set while CheckRunFileOpens reads a file: it reads, never writes.
     bool m_probing = false;
 
     // --- Data -------------------------------------------------------------------

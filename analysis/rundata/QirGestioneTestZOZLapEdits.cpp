@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "suite/runfile/RunDataRules.h"
 
 namespace trelvo {
 
@@ -216,9 +217,7 @@ BOOL CQirGestioneTestZOZ::WriteMathDefinition(int index, const tagMATH_DEFINITIO
 }
 
 BOOL CQirGestioneTestZOZ::ReprocessAllMeasures() {
-    std::uint64_t floats = 0;
-    for (const tagZOZ_MEASURE& m : m_run.measures)
-        if (m.sensorType != kZozGpsSensorType) floats += m.sampleCount;
+    const std::uint64_t floats = ZozConvertedFloats(m_run);
     try {
         m_converted.assign(static_cast<std::size_t>(floats) + kZozBufferSlack, 0.0f);
     } catch (const std::exception&) {

@@ -1,35 +1,16 @@
-// The shared steps of the version readers of CQirGestioneTestZOZ. Every
-// count, length and offset from the file is checked against the file's real
-// size before it is used; a file that does not hold what its header says gives
-// error 1, a block with a wrong byte sum error 3.
+// The analysis steps the version readers of CQirGestioneTestZOZ run on what
+// the codec read: the converted buffer, and normalising measures, laps and runs.
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <filesystem>
-#include <new>
 #include <set>
 
 #include "analysis/rundata/QirGestioneTestZOZ.h"
-#include "platform/ByteOrder.h"
-#include "platform/File.h"
-#include "platform/Folders.h"
 #include "platform/Text.h"
+#include "suite/runfile/RunDataRules.h"
 
 namespace trelvo {
 
 namespace {
-
-// Largest converted buffer any logger's run can need; a header that asks for
-// more is damaged.
-constexpr std::uint64_t kMaxConvertedBytes = 1ull << 30;
-
-// The layout of the version the object holds.
-const tagZOZ_LAYOUT_INFO& LayoutOf(int version) {
-    const tagZOZ_VERSION* entry = FindZozVersion(version);
-    return ZozLayoutInfo(entry ? entry->layout : ZozLayout::kFlat);
-}
-
 
 // Zeroes a buffer from element from on: the part no sample reached.
 template <class Buffer> void ZeroFrom(Buffer& buffer, std::size_t from) {
@@ -38,215 +19,24 @@ template <class Buffer> void ZeroFrom(Buffer& buffer, std::size_t from) {
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-// Shared steps
-
-void CQirGestioneTestZOZ::PutActualFileName(const std::string& path) {
-    platform::PathParts parts = platform::SplitPath(path);
-    std::string name = platform::Utf8ToCp1252(parts.fname + parts.ext);
-    m_run.header.fileName.fill(0);
-    std::memcpy(m_run.header.fileName.data(), name.data(),
-                std::min<std::size_t>(name.size(), m_run.header.fileName.size()));
+void CQirGestioneTestZOZ::AllocConvertedValues(BOOL readConverted) {
+    m_converted.clear();
+    if (readConverted && m_run.header.convertedLength > 0) {
+        const std::uint64_t bytes = std::min<std::uint64_t>(m_run.header.convertedLength & ~3u, m_convertedLimit);
+        m_converted.resize(bytes / 4 + kZozBufferSlack);
+    }
+    m_convertedOffsets.assign(m_run.measures.size(), 0);
 }
 
-BOOL CQirGestioneTestZOZ::OpenCommon(CZozImage& image, std::size_t& measuresAt, LONG* error) {
-    tagZOZ_HEAD head;
-    const LONG code = ParseZozHead(image, head);
-    if (code != kAllOk) {
-        *error = code;
-        return FALSE;
-    }
-    m_run.header = head.header;
-    m_run.runHeader = head.runHeader;
-    m_run.testInfo = head.testInfo;
-    if (head.version->layout >= ZozLayout::kImage) m_run.testInfoExt = head.testInfoExt;
-    if (head.version->layout == ZozLayout::kBlocks) m_run.loggerInfo = head.loggerInfo;
-    measuresAt = ZozHeadLength(head.version->layout);
-    m_openedPath = image.Path();
-    PutActualFileName(image.Path());
-    if (m_run.header.fileLength != image.Length()) {
-        m_run.header.fileLength = static_cast<DWORD>(image.Length());
-        m_changed = 1;
-    }
-    return TRUE;
-}
-
-BOOL CQirGestioneTestZOZ::CountsFitFile(std::uint64_t fileLength, LONG* error) const {
-    const std::int64_t measures = m_run.header.measureCount;
-    const std::int64_t laps = m_run.header.lapCount;
-    if (measures < 0 || laps < 0 || m_run.header.loggerMeasureCount < 0 ||
-        m_run.header.loggerMeasureCount > measures) {
-        *error = kErrorOpening;
-        return FALSE;
-    }
-    std::uint64_t end = 0;
-    const tagZOZ_LAYOUT_INFO& layout = LayoutOf(m_run.header.version);
-    if (layout.layout == ZozLayout::kBlocks)
-        end = Zoz600SampleOffset(measures, laps, m_run.runHeader.runCount, m_run.runHeader.ccCount);
-    else
-        end = layout.measuresAt + layout.measureStride * measures + layout.lapStride * laps;
-    if (end > fileLength) {
-        *error = kErrorOpening;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CQirGestioneTestZOZ::ParseMeasures(CZozImage& image, std::size_t at, std::size_t count, LONG* error) {
-    const tagZOZ_LAYOUT_INFO& layout = LayoutOf(m_run.header.version);
-    const std::size_t stride = layout.measureStride;
-    const BYTE* records = image.Bytes(at, static_cast<std::uint64_t>(stride) * count);
-    if (!records || m_run.measures.size() < count) {
-        *error = kErrorOpening;
-        return FALSE;
-    }
-    const bool blocks = layout.layout == ZozLayout::kBlocks;
-    const bool second = layout.layout >= ZozLayout::kImage;
-    for (std::size_t i = 0; i < count; ++i) {
-        const BYTE* p = records + i * stride;
-        if (blocks) {
-            if (!ZozBlockSumMatches(p, tagZOZ_MEASURE::kSize + tagZOZ_MEASURE_EXT::kSize)) {
-                *error = kChecksumError;
-                return FALSE;
-            }
-            p += tagZOZ_BLOCKHEADER::kSize;
-        }
-        m_run.measures[i].Read(p);
-        if (second) m_run.measureExts[i].Read(p + tagZOZ_MEASURE::kSize);
-    }
-    return TRUE;
-}
-
-std::uint64_t CQirGestioneTestZOZ::LoggerRawWordsNeeded() const {
-    std::uint64_t words = 0;
-    const std::size_t loggers =
-        std::min<std::size_t>(std::max<int>(m_run.header.loggerMeasureCount, 0), m_run.measures.size());
-    for (std::size_t i = 0; i < loggers; ++i)
-        words += static_cast<std::uint64_t>(m_run.measures[i].sampleCount) *
-                 (m_run.measures[i].sensorType == kZozGpsSensorType ? 16 : 1);
-    return words;
-}
-
-std::uint64_t CQirGestioneTestZOZ::ConvertedFloatsNeeded() const {
-    std::uint64_t floats = 0;
-    for (const tagZOZ_MEASURE& m : m_run.measures)
-        if (m.sensorType != kZozGpsSensorType) floats += m.sampleCount;
-    return floats;
-}
-
-// A math channel cannot hold more samples than the test lasts at its rate.
-BOOL CQirGestioneTestZOZ::MathCountsPlausible() const {
-    const std::size_t loggers =
-        std::min<std::size_t>(std::max<int>(m_run.header.loggerMeasureCount, 0), m_run.measures.size());
-    std::uint64_t durationMs = m_run.header.totalTime;
-    for (std::size_t i = 0; i < loggers; ++i)
-        durationMs = std::max<std::uint64_t>(
-            durationMs, static_cast<std::uint64_t>(m_run.measures[i].sampleCount) *
-                            static_cast<std::uint64_t>(ZozSamplePeriodMs(m_run.measures[i].frequencyCode)));
-    for (std::size_t i = loggers; i < m_run.measures.size(); ++i) {
-        const std::uint64_t period = std::max<SHORT>(ZozSamplePeriodMs(m_run.measures[i].frequencyCode), 1);
-        const std::uint64_t rate = std::max<SHORT>(ZozSampleRate(m_run.measures[i].frequencyCode), 1);
-        if (m_run.measures[i].sampleCount > durationMs / period + 2 * rate + 16) return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CQirGestioneTestZOZ::ReadMeasuresTwoPass(CZozImage& image, std::size_t at, BOOL recordOnly,
-                                              LONG* error) {
-    if (!AllocRunArrays(FALSE, FALSE)) {
-        *error = kErrorOpening;
-        return FALSE;
-    }
-    const std::size_t count = m_run.measures.size();
-    if (!ParseMeasures(image, at, count, error)) return FALSE;
-    if (m_run.header.version == 500 || m_run.header.version == 550) {
-        // The samples of these layouts are placed by the measures' counts (or
-        // decoded from the older logger's image), not by the stored sample-data
-        // length: the length is what the counts address, so the values derived
-        // from it and a save in any layout agree with the samples held.
-        const std::uint64_t bytes = std::min<std::uint64_t>(ComputeSampleBytes(true), 0xFFFFFFFFu);
-        if (bytes != m_run.header.sampleDataLength) {
-            m_run.header.sampleDataLength = static_cast<DWORD>(bytes);
-            m_changed = 1;
-        }
-    }
-    CheckDerivedHeaderValues();
-
-    // Nothing is allocated from a header value before it is checked against
-    // the file and the measures.
-    const std::uint64_t fileLength = image.Length();
-    if (m_run.header.sampleDataLength > fileLength || !MathCountsPlausible() ||
-        LoggerRawWordsNeeded() * 2 > fileLength + kZozSampleSlackBytes || ConvertedFloatsNeeded() * 4 > kMaxConvertedBytes) {
-        *error = kErrorOpening;
-        return FALSE;
-    }
-    m_convertedLimit = ConvertedFloatsNeeded() * 4;
-
-    FreeRunData();
-    if (!AllocRunArrays(!recordOnly, !recordOnly)) {
-        *error = kErrorOpening;
-        return FALSE;
-    }
-    if (!ParseMeasures(image, at, count, error)) return FALSE;
-    if (m_run.header.version >= 600)
-        for (std::size_t i = 0; i < m_run.measures.size(); ++i)
-            if (m_run.measures[i].sensorType == kZozGpsSensorType) {
-                m_gpsMeasure = static_cast<LONG>(i);
-                if (!recordOnly && !AllocGpsBuffers(static_cast<int>(i))) {
-                    *error = kErrorOpening;
-                    return FALSE;
-                }
-                break;
-            }
-    NormaliseMeasures();
-    return TRUE;
-}
-
-BOOL CQirGestioneTestZOZ::ParseLaps(CZozImage& image, std::size_t at, LONG* error) {
-    const tagZOZ_LAYOUT_INFO& layout = LayoutOf(m_run.header.version);
-    const std::size_t stride = layout.lapStride;
-    const BYTE* records = image.Bytes(at, static_cast<std::uint64_t>(stride) * m_run.laps.size());
-    if (!records) {
-        *error = kErrorOpening;
-        return FALSE;
-    }
-    const bool blocks = layout.layout == ZozLayout::kBlocks;
-    const bool second = layout.layout >= ZozLayout::kImage;
-    for (std::size_t i = 0; i < m_run.laps.size(); ++i) {
-        const BYTE* p = records + i * stride;
-        if (blocks) {
-            if (!ZozBlockSumMatches(p, tagZOZ_LAP::kSize + tagZOZ_LAP_EXT::kSize)) {
-                *error = kChecksumError;
-                return FALSE;
-            }
-            p += tagZOZ_BLOCKHEADER::kSize;
-        }
-        m_run.laps[i].Read(p);
-        if (second) m_run.lapExts[i].Read(p + tagZOZ_LAP::kSize);
-    }
-    return TRUE;
-}
-
-// Makes the sample buffers hold what the measure counts address: the raw words
-// up to dataBound bytes (the data really present), the converted values of
-// every measure (math channels may have been raised); then sets the pointers.
-BOOL CQirGestioneTestZOZ::EnsureDataBuffers(std::uint64_t dataBound, LONG* error) {
+// The converted values of every measure (math channels may have been raised).
+BOOL CQirGestioneTestZOZ::EnsureConvertedValues(LONG* error) {
     try {
-        const std::uint64_t rawWords = LoggerRawWordsNeeded();
-        if (rawWords > m_run.rawSamples.size()) {
-            if (rawWords * 2 > dataBound + kZozSampleSlackBytes) {
-                *error = kErrorOpening;
-                return FALSE;
-            }
-            m_run.rawSamples.resize(rawWords, 0);
-        }
-        const std::uint64_t floats = ConvertedFloatsNeeded();
-        if (floats * 4 > kMaxConvertedBytes) {
+        const std::uint64_t floats = ZozConvertedFloats(m_run);
+        if (floats * 4 > kZozMaxConvertedBytes) {
             *error = kErrorOpening;
             return FALSE;
         }
         if (floats > m_converted.size()) m_converted.resize(floats);
-        if (m_run.rawSamples.empty()) m_run.rawSamples.assign(kZozBufferSlack, 0);
         if (m_converted.empty()) m_converted.assign(kZozBufferSlack, 0.0f);
         // The converted values of the logger measures are written by their
         // conversion; what lies behind the measures and the math channels'
@@ -257,8 +47,7 @@ BOOL CQirGestioneTestZOZ::EnsureDataBuffers(std::uint64_t dataBound, LONG* error
         return FALSE;
     }
     SetMeasureDataPointers(TRUE, TRUE);
-    const std::size_t loggers =
-        std::min<std::size_t>(std::max<int>(m_run.header.loggerMeasureCount, 0), m_run.measures.size());
+    const std::size_t loggers = ZozLoggerMeasures(m_run);
     for (std::size_t i = loggers; i < m_run.measures.size(); ++i)
         ZeroConvertedValues(static_cast<int>(i));
     return TRUE;
@@ -426,20 +215,6 @@ int CQirGestioneTestZOZ::ReconcileRuns() {
         }
     }
     return result;
-}
-
-int CQirGestioneTestZOZ::CheckStoredMathChannels(CZozImage& image) {
-    if (m_run.header.mathChannelCount == 0) return 0;
-    const std::size_t measures = static_cast<std::size_t>(std::max<SHORT>(m_run.header.measureCount, 0));
-    const std::size_t first = static_cast<std::size_t>(std::max<SHORT>(m_run.header.loggerMeasureCount, 0));
-    const BYTE* records = image.Bytes(kZoz451MeasuresOffset, tagZOZ_MEASURE::kSize * measures);
-    if (first >= measures || !records) return 0;
-    tagZOZ_MEASURE math;
-    math.Read(records + first * tagZOZ_MEASURE::kSize);
-    if (math.mathStoredFlag == 1) return 0;
-    const int dropped = static_cast<int>(measures - first);
-    RemoveMathChannels();
-    return dropped;
 }
 
 } // namespace trelvo

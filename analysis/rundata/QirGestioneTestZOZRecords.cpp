@@ -19,6 +19,7 @@
 #include "platform/Folders.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
+#include "suite/runfile/RunDataRules.h"
 
 namespace trelvo {
 
@@ -26,10 +27,6 @@ namespace {
 
 bool IsMarkerLap(BYTE kind) {
     return kind == 1 || kind == 0x81 || kind == 0x82;
-}
-
-bool IsSpeedType(SHORT type) {
-    return type == 1 || type == 2 || type == 38 || type == 93;
 }
 
 } // namespace
@@ -92,6 +89,8 @@ void CQirGestioneTestZOZ::FreeRunData() {
     m_run.ccs.clear();
     m_run.rawSamples = ZozWordBuffer();
     m_run.rawOffsets.clear();
+    std::vector<float>().swap(m_run.storedValues);
+    m_run.keptTail.reset();
     m_gpsRaw = {}; // they lay in the raw buffer
     m_converted = ZozFloatBuffer();
     m_convertedOffsets.clear();
@@ -187,21 +186,7 @@ int CQirGestioneTestZOZ::FillDisplayedLapSlots() {
 }
 
 BOOL CQirGestioneTestZOZ::PickSpeedReference(BOOL keep) {
-    const int measures =
-        std::min<int>(std::max<int>(m_run.header.measureCount, 0), static_cast<int>(m_run.measures.size()));
-    auto isSpeed = [this](int i) {
-        const tagZOZ_MEASURE& m = m_run.measures[static_cast<std::size_t>(i)];
-        return IsSpeedType(m.sensorType) || m.kind == 3;
-    };
-    const int current = m_run.header.speedReference;
-    if (keep && current >= 0 && current < measures && isSpeed(current)) return TRUE;
-    m_run.header.speedReference = -1;
-    for (int i = 0; i < measures; ++i)
-        if (isSpeed(i)) {
-            m_run.header.speedReference = static_cast<SHORT>(i);
-            return TRUE;
-        }
-    return FALSE;
+    return ZozPickSpeedReference(m_run, keep != FALSE) ? TRUE : FALSE;
 }
 
 std::int64_t CQirGestioneTestZOZ::GetRunDateTime() const {
@@ -219,108 +204,26 @@ std::int64_t CQirGestioneTestZOZ::GetRunDateTime() const {
 }
 
 int CQirGestioneTestZOZ::RemoveMathChannels() {
-    const std::uint64_t converted = 2ull * m_run.header.sampleDataLength;
-    m_run.header.convertedLength = static_cast<DWORD>(std::min<std::uint64_t>(converted, 0xFFFFFFFFu));
-    m_run.header.measureCount = std::max<SHORT>(m_run.header.loggerMeasureCount, 0);
-    m_run.header.mathChannelCount = 0;
-    const std::size_t measures = static_cast<std::size_t>(m_run.header.measureCount);
+    const std::size_t measures = static_cast<std::size_t>(std::max<SHORT>(m_run.header.loggerMeasureCount, 0));
     if (m_run.measures.size() > measures) {
-        m_run.measures.resize(measures);
-        m_run.measureExts.resize(measures);
         m_timing.resize(measures);
         m_convertedOffsets.resize(measures);
     }
-    if (m_run.header.speedReference >= m_run.header.loggerMeasureCount) PickSpeedReference(FALSE);
-    m_run.header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
+    ZozRemoveMathChannels(m_run);
     m_changed = 1;
     return 0;
 }
 
 std::uint64_t CQirGestioneTestZOZ::GetExpectedFileLength() const {
-    const bool current = m_run.header.version >= 600;
-    return ZozExpectedFileLength(m_run.header.version, m_run.header.measureCount, m_run.header.lapCount,
-                                 current ? m_run.runHeader.runCount : 0, current ? m_run.runHeader.ccCount : 0,
-                                 m_run.header.sampleDataLength);
+    return ZozRunFileLength(m_run);
 }
 
 std::uint64_t CQirGestioneTestZOZ::ComputeSampleBytes(bool gpsFull) const {
-    std::uint64_t bytes = 0;
-    const std::size_t loggers =
-        std::min<std::size_t>(std::max<int>(m_run.header.loggerMeasureCount, 0), m_run.measures.size());
-    for (std::size_t i = 0; i < loggers; ++i) {
-        const tagZOZ_MEASURE& m = m_run.measures[i];
-        bytes += static_cast<std::uint64_t>(m.sampleCount) *
-                 ((gpsFull && m.sensorType == kZozGpsSensorType) ? kZozGpsSampleSize : 2);
-    }
-    return bytes;
+    return ZozSampleBytes(m_run, gpsFull);
 }
 
 int CQirGestioneTestZOZ::CheckDerivedHeaderValues() {
-    int changes = 0;
-    const int measures =
-        std::min<int>(std::max<int>(m_run.header.measureCount, 0), static_cast<int>(m_run.measures.size()));
-    const int loggers = std::clamp<int>(m_run.header.loggerMeasureCount, 0, measures);
-    m_run.header.mathChannelCount =
-        static_cast<SHORT>(std::max(0, m_run.header.measureCount - m_run.header.loggerMeasureCount));
-
-    std::uint64_t gpsSamples = 0;
-    bool hasGps = false;
-    for (int i = 0; i < measures; ++i)
-        if (m_run.measures[static_cast<std::size_t>(i)].sensorType == kZozGpsSensorType) {
-            hasGps = true;
-            gpsSamples += m_run.measures[static_cast<std::size_t>(i)].sampleCount;
-        }
-    const bool gpsFile = m_run.header.version >= 600 && hasGps;
-
-    if (m_run.header.version < 500) {
-        // The flat layout's samples fill the file behind its records.
-        const std::int64_t records =
-            m_run.header.measureCount >= 0 && m_run.header.lapCount >= 0
-                ? static_cast<std::int64_t>(ZozFlatRecordsLength(static_cast<std::uint64_t>(m_run.header.measureCount),
-                                                                  static_cast<std::uint64_t>(m_run.header.lapCount)))
-                : 510ll + 668ll * m_run.header.measureCount + 134ll * m_run.header.lapCount;
-        std::int64_t s = static_cast<std::int64_t>(m_run.header.fileLength) - records;
-        if (s < 0) s = 0;
-        if (static_cast<std::uint64_t>(s) != m_run.header.sampleDataLength) {
-            m_run.header.sampleDataLength = static_cast<DWORD>(s);
-            ++changes;
-        }
-    } else if (gpsFile) {
-        // GPS samples are 32-byte records. A stored length short of them (one
-        // that counts them with 2 bytes) becomes the length with them; one that
-        // already holds them stays, so the value never grows with every open
-        // and save.
-        const std::uint64_t full = ComputeSampleBytes(true);
-        if (m_run.header.sampleDataLength < full) {
-            m_run.header.sampleDataLength = static_cast<DWORD>(std::min<std::uint64_t>(full, 0xFFFFFFFFu));
-            ++changes;
-        }
-    }
-
-    if (loggers > 0) {
-        std::uint64_t r = 0, t = 0;
-        for (int i = 0; i < measures; ++i) {
-            SHORT rate = ZozSampleRate(m_run.measures[static_cast<std::size_t>(i)].frequencyCode);
-            (i < loggers ? r : t) += static_cast<std::uint64_t>(rate);
-        }
-        if (r > 0) {
-            const double time =
-                static_cast<double>(m_run.header.sampleDataLength) * 0.5 / static_cast<double>(r) * 1000.0;
-            const DWORD total = time >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(time);
-            if (total != m_run.header.totalTime) {
-                m_run.header.totalTime = total;
-                ++changes;
-            }
-            std::uint64_t need = ((r + t) * static_cast<std::uint64_t>(m_run.header.sampleDataLength)) / r * 2;
-            if (gpsFile) need += 60 * gpsSamples;
-            need = std::min<std::uint64_t>(need, 0xFFFFFFFFu);
-            if (m_run.header.convertedLength < need) {
-                m_run.header.convertedLength = static_cast<DWORD>(need);
-                ++changes;
-            }
-        }
-    }
-    return changes;
+    return ZozDeriveHeaderValues(m_run);
 }
 
 BOOL CQirGestioneTestZOZ::CheckHeaderBlockSums(const std::vector<BYTE>& image, BOOL* mismatch) const {
@@ -409,30 +312,10 @@ void CQirGestioneTestZOZ::FreeGpsBuffers() {
     ZozVector<tagGPS_DECODED>().swap(m_gpsDecoded);
 }
 
-BOOL CQirGestioneTestZOZ::AllocOldReaderBuffers(tagOLD_READER_BUFFERS& work, std::size_t valueBytes) const {
-    try {
-        const std::size_t measures =
-            m_run.header.measureCount > 0 ? static_cast<std::size_t>(m_run.header.measureCount) : 0;
-        const std::size_t laps = m_run.header.lapCount > 0 ? static_cast<std::size_t>(m_run.header.lapCount) : 0;
-        work.descriptors.assign(measures, tagZOZ_OLDMEASURE());
-        work.laps.assign(laps, tagZOZ_LAP());
-        work.values.assign((valueBytes & ~std::size_t{3}) / 4 + kZozBufferSlack, 0.0f);
-        work.valueOffsets.assign(measures, 0);
-        return TRUE;
-    } catch (const std::exception&) {
-        FreeOldReaderBuffers(work);
-        return FALSE;
-    }
-}
 
-void CQirGestioneTestZOZ::FreeOldReaderBuffers(tagOLD_READER_BUFFERS& work) const {
-    work = tagOLD_READER_BUFFERS();
-}
 
 const WORD* CQirGestioneTestZOZ::GetRawSamples(int measure) const {
-    if (measure < 0 || static_cast<std::size_t>(measure) >= m_run.rawOffsets.size() || m_run.rawSamples.empty())
-        return nullptr;
-    return m_run.rawSamples.data() + m_run.rawOffsets[static_cast<std::size_t>(measure)];
+    return ZozRawWordsOf(m_run, measure);
 }
 
 WORD* CQirGestioneTestZOZ::GetRawSamples(int measure) {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "suite/runfile/RunDataRules.h"
 #include "suite/runfile/SampleRates.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
@@ -352,14 +353,12 @@ BOOL CQirGestioneTestZOZ::BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL
         SetRunDefaults(m_run.runs[0]);
         m_run.runs[0].runId = 1;
         m_runSummaries.assign(1, tagRUN_SUMMARY());
-        PutActualFileName(runPath);
+        ZozPutFileName(m_run, runPath);
         m_run.header.fileLength = static_cast<DWORD>(GetExpectedFileLength());
         m_openedPath = runPath;
         FindBestLap();
-        std::vector<BYTE> out;
-        LayOut600(out);
         LONG writeError = kAllOk;
-        if (!CommitCheckedFile(runPath, out, &writeError)) throw ImportFailure{kImportGenericError};
+        if (!WriteChecked(runPath, ZozLayout::kBlocks, 600, &writeError)) throw ImportFailure{kImportGenericError};
         return TRUE;
     } catch (const ImportFailure& failure) {
         *error = failure.code;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "download/logger/ModelTables.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
@@ -14,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
+#include "suite/runfile/ZozReader.h"
 
 namespace scarvon {
 
@@ -239,15 +239,12 @@ void CQirGestioneDatiZOZ::CloseTarget() {
 }
 
 LONG RunFileReopenRefusal(const std::string& path, const std::string& finalPath) {
-    trelvo::CQirGestioneTestZOZ reader;
-    return reader.CheckRunFileOpens(path, finalPath);
+    return trelvo::CheckZozFileOpens(path, finalPath);
 }
 
 std::string RunFileRefusalText(LONG code) {
-    std::string key, text, table;
-    trelvo::CQirGestioneTestZOZ::GetErrorText(code, key, text, table);
     return platform::Format("The run file would not open again (error %ld: %s).\nNo ZOZ file was created.",
-                            static_cast<long>(code), text.c_str());
+                            static_cast<long>(code), trelvo::ZozErrorText(code).text);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,8 +5,8 @@
 // page-logger writer share. The builder itself, which picks the converter of
 // the logger's model, is CQirGestioneIMDtoZOZ (QirGestioneIMDtoZOZ.h).
 //
-// The blocks are laid out by the analysis program's version-600 writer
-// (trelvo::BuildZoz600), so both programs write the one format.
+// The blocks are laid out by the shared run-file library's version-600 writer
+// (trelvo::BuildZoz600, suite/runfile), so both programs write the one format.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -56,9 +56,10 @@ inline constexpr char kMsgNoLaps[] = "The logger memory holds no laps. No ZOZ fi
 inline constexpr char kMsgWriteFailed[] = "Error writing the ZOZ file.";
 
 // Every run file the download program writes is first written under a
-// temporary name (path) and checked with the analysis program's reader under
-// the name it is to have (finalPath). 0 when it opens, else the reader's
-// error code; the text that tells the user why nothing was written.
+// temporary name (path) and read back whole by the run-file codec's reader
+// (trelvo::CheckZozFileOpens, with the opening's checks) under the name it is
+// to have (finalPath). 0 when it opens, else the reader's error code; the
+// text that tells the user why nothing was written.
 LONG RunFileReopenRefusal(const std::string& path, const std::string& finalPath);
 std::string RunFileRefusalText(LONG code);
 

@@ -5,6 +5,7 @@
 // offset on). Plain data: what the analysis program derives from it
 // (converted values, distance, track, lap tables) is kept beside it.
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "suite/runfile/RunFileRecords.h"
@@ -27,6 +28,16 @@ struct RunData {
     std::vector<tagZOZ_CC> ccs;
     ZozWordBuffer rawSamples;            // the sample data as 16-bit words
     std::vector<std::size_t> rawOffsets; // per logger measure, in words
+
+    // Versions 100 to 320 store each logger measure's converted values instead
+    // of raw samples: here in measure order, each measure's sample count of
+    // them (empty for every other version).
+    std::vector<float> storedValues;
+    // Versions 500 and 550: the bytes the file keeps behind its records and
+    // samples (from runHeader.dataOffset to its end; in 500 the older
+    // logger's memory image), written back behind them. Empty when the
+    // samples were not read or the stored offset lay past the file's end.
+    std::optional<std::vector<BYTE>> keptTail;
 };
 
 } // namespace trelvo

@@ -32,6 +32,15 @@ enum ZozResult : LONG {
     kZozErrorOpening = 1,
     kZozUnknownVersion = 2,
     kZozChecksumError = 3,
+    kZozUnknownSignature = 4,
+    kZozWrongLength = 5,
+    kZozReadOnly = 6,
+    kZozNameTooLong = 7,
+    kZozNoLaps = 8,
+    kZozNoMeasures = 9,
+    kZozNoRuns = 10,
+    kZozErrorWriting = 11,
+    kZozGenericError = 17,
 };
 
 // Spare elements behind the raw-sample, converted-value and old-value buffers

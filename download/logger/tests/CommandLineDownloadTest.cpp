@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "suite/runfile/ZozReader.h"
 #include "download/foundations/QirGestioneDBProveFenno.h"
 #include "tests/support/TempDir.h"
 #include "tools/imagegen/Session.h"
@@ -163,15 +163,14 @@ TEST_F(CommandLineDownload, SavesOneTestFromEachFamily) {
             folder / (c.copyExtension == std::string(".imd") ? "scaricoDatiTmp.IMD" : "OFFXJ3.DAT");
         EXPECT_EQ(fs::file_size(data / (title + c.copyExtension)), fs::file_size(source));
 
-        // The analysis program's reader opens it with the session's laps and channels.
-        trelvo::CQirGestioneTestZOZ zoz;
-        LONG error = -1;
-        static const BYTE units[3] = {0, 0, 0};
-        ASSERT_TRUE(zoz.OpenRunFile((data / runs[0]).string(), TRUE, FALSE, FALSE, &error, units)) << error;
-        EXPECT_EQ(zoz.GetRunData().header.version, 600);
-        EXPECT_EQ(zoz.GetRunData().header.lapCount, static_cast<SHORT>(LapsOf(c.model)));
-        EXPECT_GT(zoz.GetRunData().header.lapCount, 0);
-        EXPECT_EQ(zoz.GetRunData().header.measureCount, c.measures);
+        // The run-file reader opens it with the session's laps and channels.
+        trelvo::RunData zoz;
+        const LONG error = trelvo::ReadZozFile((data / runs[0]).string(), zoz);
+        ASSERT_EQ(error, trelvo::kZozOk) << error;
+        EXPECT_EQ(zoz.header.version, 600);
+        EXPECT_EQ(zoz.header.lapCount, static_cast<SHORT>(LapsOf(c.model)));
+        EXPECT_GT(zoz.header.lapCount, 0);
+        EXPECT_EQ(zoz.header.measureCount, c.measures);
 
         // One new TAB_PROVE row names the file and its folder.
         const std::vector<tagPROVA_DB> rows = Rows();
@@ -184,8 +183,8 @@ TEST_F(CommandLineDownload, SavesOneTestFromEachFamily) {
         if (c.model == 301) {
             // The block logger's stored driver and track are the test's, added to their tables.
             const auto session = imagegen::DefaultSession(301);
-            EXPECT_EQ(trelvo::ZozText(zoz.GetRunData().testInfo.driver), session.driver);
-            EXPECT_EQ(trelvo::ZozText(zoz.GetRunData().testInfo.track), session.track);
+            EXPECT_EQ(trelvo::ZozText(zoz.testInfo.driver), session.driver);
+            EXPECT_EQ(trelvo::ZozText(zoz.testInfo.track), session.track);
             CQirGestioneDBProveFenno db;
             std::string error;
             ASSERT_TRUE(db.OpenDb((folder / "DATABASE").string(), error)) << error;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "suite/runfile/ZozReader.h"
 #include "download/logger/ConverterType10.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/QirGestioneIMDtoZOZ.h"
@@ -241,15 +241,14 @@ TEST(ConverterType10, RunFileOpensAndTheModelsOwnSizingRefusesIt) {
     ASSERT_EQ(ConvertImage(path, converter, zoz), 1);
     ASSERT_EQ(zoz.SetTargetFile(dir.File("run.zoz")), 1);
     ASSERT_EQ(zoz.WriteZozFile(), 1);
-    trelvo::CQirGestioneTestZOZ run;
-    LONG error = 0;
-    const BYTE units[3] = {};
-    ASSERT_TRUE(run.OpenRunFile(dir.File("run.zoz"), TRUE, FALSE, FALSE, &error, units)) << error;
-    EXPECT_EQ(run.GetRunData().header.lapCount, 3);
-    EXPECT_EQ(run.GetRunData().runs.size(), 1u);
-    EXPECT_EQ(run.GetRunData().header.measureCount, 6);
-    EXPECT_EQ(run.GetRunData().measures[0].sampleCount, 9u);
-    EXPECT_EQ(run.GetRunData().laps[2].lapTime, 3200u);
+    trelvo::RunData run;
+    const LONG error = trelvo::ReadZozFile(dir.File("run.zoz"), run);
+    ASSERT_EQ(error, trelvo::kZozOk) << error;
+    EXPECT_EQ(run.header.lapCount, 3);
+    EXPECT_EQ(run.runs.size(), 1u);
+    EXPECT_EQ(run.header.measureCount, 6);
+    EXPECT_EQ(run.measures[0].sampleCount, 9u);
+    EXPECT_EQ(run.laps[2].lapTime, 3200u);
 
     // Through the builder, the model's zero sizing refuses the same image.
     CQirGestioneIMDtoZOZ builder;
@@ -315,11 +314,10 @@ TEST(ConverterType10, DamagedImagesGiveCleanResults) {
         if (zoz.m_nLaps == 0 || zoz.m_nRuns == 0) continue;
         ASSERT_EQ(zoz.SetTargetFile(dir.File("d.zoz")), 1);
         ASSERT_EQ(zoz.WriteZozFile(), 1);
-        trelvo::CQirGestioneTestZOZ run;
-        LONG error = 0;
-        const BYTE units[3] = {};
-        if (run.OpenRunFile(dir.File("d.zoz"), TRUE, FALSE, FALSE, &error, units)) {
-            EXPECT_EQ(run.GetRunData().header.lapCount, zoz.m_nLaps);
+        trelvo::RunData run;
+        const LONG error = trelvo::ReadZozFile(dir.File("d.zoz"), run);
+        if (error == trelvo::kZozOk) {
+            EXPECT_EQ(run.header.lapCount, zoz.m_nLaps);
         } else {
             EXPECT_GT(error, 0);
         }

@@ -1,5 +1,5 @@
 // The page loggers' image parser and run-file writer: page files made by the
-// image generator become run files that the analysis program's reader opens
+// image generator become run files that the run-file reader opens
 // with the session's laps, runs, channels and samples; records cut at a
 // window edge, bad frames, the messages and the image copy; damaged pages.
 #include <gtest/gtest.h>
@@ -9,7 +9,9 @@
 
 #include "SimulatedLink.h"
 
-#include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "suite/runfile/RunDataRules.h"
+#include "suite/runfile/ZozReader.h"
+#include "suite/runfile/ZozWriter.h"
 #include "download/foundations/DbQir.h"
 #include "download/foundations/XMapQirLoggerData.h"
 #include "download/logger/ConfMemLogger.h"
@@ -77,15 +79,16 @@ std::vector<std::uint8_t> PageFileOf(const imagegen::SessionDescription& s) {
     return imagegen::BuildPageFile(imagegen::BuildLoggerMemory(s));
 }
 
+// A run file read back whole by the run-file codec, with the opening's checks.
 struct Opened {
-    trelvo::CQirGestioneTestZOZ run;
+    trelvo::RunData run;
     LONG error = -1;
     BOOL ok = FALSE;
 };
 
 void OpenRun(Opened& o, const std::string& path) {
-    static const BYTE units[3] = {0, 0, 0};
-    o.ok = o.run.OpenRunFile(path, TRUE, FALSE, FALSE, &o.error, units);
+    o.error = trelvo::ReadZozFile(path, o.run);
+    o.ok = o.error == trelvo::kZozOk;
 }
 
 int Build(CQirGestioneKVTSLChild& writer, const std::string& image, const std::string& runPath) {
@@ -169,44 +172,44 @@ TEST(KvtRunFile, PageFilesOfEveryModelOpenInTheReader) {
         OpenRun(o, runPath);
         ASSERT_TRUE(o.ok) << "error " << o.error;
         const auto& run = o.run;
-        EXPECT_EQ(run.GetRunData().header.loggerModel, 12);
-        EXPECT_EQ(trelvo::ZozText(run.GetRunData().header.fileName), "Morning.zoz");
-        ASSERT_EQ(run.GetRunData().header.measureCount, 4);
+        EXPECT_EQ(run.header.loggerModel, 12);
+        EXPECT_EQ(trelvo::ZozText(run.header.fileName), "Morning.zoz");
+        ASSERT_EQ(run.header.measureCount, 4);
         const char* names[4] = {"RPM", "SPEED", "TEMP", "THROTTLE"};
         std::uint32_t frames = 0;
         for (const auto& r : session.runs)
             for (const auto& lap : r.laps)
                 frames += (lap.timeMs + 500) / 1000;
         for (int m = 0; m < 4; ++m) {
-            EXPECT_EQ(trelvo::ZozText(run.GetRunData().measures[static_cast<std::size_t>(m)].name), names[m]);
-            EXPECT_EQ(run.GetRunData().measures[static_cast<std::size_t>(m)].sampleCount, frames * 10);
+            EXPECT_EQ(trelvo::ZozText(run.measures[static_cast<std::size_t>(m)].name), names[m]);
+            EXPECT_EQ(run.measures[static_cast<std::size_t>(m)].sampleCount, frames * 10);
         }
-        ASSERT_EQ(run.GetRunData().header.lapCount, 5);
-        ASSERT_EQ(run.GetRunData().runs.size(), 2u);
-        EXPECT_EQ(run.GetRunData().runs[0].runId, 1);
-        EXPECT_EQ(run.GetRunData().runs[1].runId, 2);
-        EXPECT_GT(run.GetRunData().runs[0].dateTime, 0) << "the run records carry the time of their writing";
+        ASSERT_EQ(run.header.lapCount, 5);
+        ASSERT_EQ(run.runs.size(), 2u);
+        EXPECT_EQ(run.runs[0].runId, 1);
+        EXPECT_EQ(run.runs[1].runId, 2);
+        EXPECT_GT(run.runs[0].dateTime, 0) << "the run records carry the time of their writing";
         std::size_t i = 0;
         for (const auto& r : session.runs)
             for (const auto& lap : r.laps) {
                 SCOPED_TRACE(i);
-                EXPECT_EQ(run.GetRunData().laps[i].lapTime, lap.timeMs);
-                EXPECT_EQ(run.GetRunData().laps[i].duration, (lap.timeMs + 500) / 1000 * 1000);
-                EXPECT_EQ(run.GetRunData().laps[i].runId, r.runId);
-                EXPECT_EQ(run.GetRunData().laps[i].number, static_cast<SHORT>(i + 1));
-                EXPECT_EQ(run.GetRunData().laps[i].splitMarks[0], lap.splitsMs[0]);
-                EXPECT_EQ(run.GetRunData().laps[i].count41, 0) << "no bad frame";
+                EXPECT_EQ(run.laps[i].lapTime, lap.timeMs);
+                EXPECT_EQ(run.laps[i].duration, (lap.timeMs + 500) / 1000 * 1000);
+                EXPECT_EQ(run.laps[i].runId, r.runId);
+                EXPECT_EQ(run.laps[i].number, static_cast<SHORT>(i + 1));
+                EXPECT_EQ(run.laps[i].splitMarks[0], lap.splitsMs[0]);
+                EXPECT_EQ(run.laps[i].count41, 0) << "no bad frame";
                 ++i;
             }
         // Samples: each channel's stretch holds the generator's values in order.
-        const WORD* rpm = run.GetRawSamples(0);
+        const WORD* rpm = trelvo::ZozRawWordsOf(run, 0);
         ASSERT_NE(rpm, nullptr);
         EXPECT_EQ(rpm[0], imagegen::SampleAt(session.channels[0], 0));
         EXPECT_EQ(rpm[1], imagegen::SampleAt(session.channels[0], 100));
-        const WORD* throttle = run.GetRawSamples(3);
+        const WORD* throttle = trelvo::ZozRawWordsOf(run, 3);
         ASSERT_NE(throttle, nullptr);
         EXPECT_EQ(throttle[5], imagegen::SampleAt(session.channels[3], 500));
-        EXPECT_EQ(platform::FileSize(runPath), static_cast<std::int64_t>(run.GetRunData().header.fileLength));
+        EXPECT_EQ(platform::FileSize(runPath), static_cast<std::int64_t>(run.header.fileLength));
         // The image copy onto the image itself leaves it whole.
         EXPECT_EQ(platform::FileSize(image), static_cast<std::int64_t>(PageFileOf(session).size()));
     }
@@ -262,7 +265,7 @@ TEST(KvtRunFile, PageFileWithoutSamplesWritesNothing) {
     EXPECT_FALSE(platform::PathIsFile(dir.File("run.zoz")));
     EXPECT_FALSE(platform::PathIsFile(dir.File("run.zoz.part")));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, RunFileRefusalText(trelvo::CQirGestioneTestZOZ::kNoLaps));
+    EXPECT_EQ(boxes.Boxes()[0].text, RunFileRefusalText(trelvo::kZozNoLaps));
     EXPECT_EQ(writer.GetLastMessage(), boxes.Boxes()[0].text);
 }
 
@@ -378,9 +381,9 @@ TEST(KvtRunFile, RecordsCutAtTheWindowEdgeAndBadFrames) {
         Opened o;
         OpenRun(o, dir.File("run.zoz"));
         ASSERT_TRUE(o.ok) << o.error;
-        const std::size_t samples = o.run.GetRunData().measures[0].sampleCount;
+        const std::size_t samples = o.run.measures[0].sampleCount;
         ASSERT_GT(samples, 51u);
-        const WORD* raw = o.run.GetRawSamples(0);
+        const WORD* raw = trelvo::ZozRawWordsOf(o.run, 0);
         EXPECT_EQ(raw[samples - 1], 0) << "the bad frame's sample is written as zero";
         EXPECT_EQ(raw[samples - 2], 5);
     }
@@ -452,13 +455,13 @@ TEST(KvtRunFile, DamagedPageFilesGiveCleanResults) {
             continue;
         }
         ++opened;
-        EXPECT_EQ(platform::FileSize(runPath), static_cast<std::int64_t>(o.run.GetRunData().header.fileLength));
+        EXPECT_EQ(platform::FileSize(runPath), static_cast<std::int64_t>(o.run.header.fileLength));
         LONG error = 0;
-        ASSERT_TRUE(o.run.SaveRunFile(&error, 600)) << error;
+        ASSERT_EQ(error = trelvo::WriteZozFile(o.run, 600, runPath), trelvo::kZozOk) << error;
         Opened again;
         OpenRun(again, runPath);
         ASSERT_TRUE(again.ok) << again.error;
-        EXPECT_EQ(again.run.GetRunData().header.lapCount, o.run.GetRunData().header.lapCount);
+        EXPECT_EQ(again.run.header.lapCount, o.run.header.lapCount);
     }
     // The damage reaches the passes and the writer, not only the checks in front.
     EXPECT_GT(opened, 15);

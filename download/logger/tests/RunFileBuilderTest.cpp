@@ -1,13 +1,15 @@
 // The run-file builder: images of the block and record-area loggers, made by
-// the image generator, become version-600 run files that the analysis
-// program's reader opens with the laps, runs, channels and samples of the
+// the image generator, become version-600 run files that the run-file
+// reader opens with the laps, runs, channels and samples of the
 // session; failures leave no run file; damaged images never crash.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
-#include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "suite/runfile/RunDataRules.h"
+#include "suite/runfile/ZozReader.h"
+#include "suite/runfile/ZozWriter.h"
 #include "download/logger/ConverterType6.h"
 #include "download/logger/ConverterType8.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
@@ -43,15 +45,16 @@ tagINFO_PROVA TestTexts() {
     return info;
 }
 
+// A run file read back whole by the run-file codec, with the opening's checks.
 struct Opened {
-    trelvo::CQirGestioneTestZOZ run;
+    trelvo::RunData run;
     LONG error = -1;
     BOOL ok = FALSE;
 };
 
 void OpenRun(Opened& o, const std::string& path) {
-    static const BYTE units[3] = {0, 0, 0};
-    o.ok = o.run.OpenRunFile(path, TRUE, FALSE, FALSE, &o.error, units);
+    o.error = trelvo::ReadZozFile(path, o.run);
+    o.ok = o.error == trelvo::kZozOk;
 }
 
 std::size_t LapsOf(const imagegen::SessionDescription& s) {
@@ -101,57 +104,57 @@ TEST(RunFileBuilder, ImagesOfEachFamilyOpenInTheReader) {
         OpenRun(o, runPath);
         ASSERT_TRUE(o.ok) << "error " << o.error;
         const auto& run = o.run;
-        EXPECT_EQ(run.GetRunData().header.version, 600);
-        EXPECT_EQ(run.GetRunData().header.loggerModel, c.sourceKind);
-        EXPECT_EQ(run.GetRunData().header.measureCount, c.measures);
-        ASSERT_EQ(run.GetRunData().header.lapCount, static_cast<SHORT>(LapsOf(session)));
-        ASSERT_EQ(run.GetRunData().runs.size(), session.runs.size());
-        EXPECT_EQ(run.GetRunData().runs[0].runId, 1);
-        EXPECT_EQ(run.GetRunData().runs[1].runId, 2);
-        EXPECT_EQ(run.GetRunData().runHeader.loggerValue12, static_cast<DWORD>(c.model));
-        EXPECT_EQ(trelvo::ZozText(run.GetRunData().testInfo.driver), "Mario Rossi");
-        EXPECT_EQ(trelvo::ZozText(run.GetRunData().testInfo.testName), "Morning");
-        EXPECT_EQ(trelvo::ZozText(run.GetRunData().header.fileName), "run.zoz");
+        EXPECT_EQ(run.header.version, 600);
+        EXPECT_EQ(run.header.loggerModel, c.sourceKind);
+        EXPECT_EQ(run.header.measureCount, c.measures);
+        ASSERT_EQ(run.header.lapCount, static_cast<SHORT>(LapsOf(session)));
+        ASSERT_EQ(run.runs.size(), session.runs.size());
+        EXPECT_EQ(run.runs[0].runId, 1);
+        EXPECT_EQ(run.runs[1].runId, 2);
+        EXPECT_EQ(run.runHeader.loggerValue12, static_cast<DWORD>(c.model));
+        EXPECT_EQ(trelvo::ZozText(run.testInfo.driver), "Mario Rossi");
+        EXPECT_EQ(trelvo::ZozText(run.testInfo.testName), "Morning");
+        EXPECT_EQ(trelvo::ZozText(run.header.fileName), "run.zoz");
         // Laps in order with their table times and run ids.
         std::size_t i = 0;
         DWORD total = 0;
         for (const auto& r : session.runs)
             for (const auto& lap : r.laps) {
                 SCOPED_TRACE(i);
-                EXPECT_EQ(run.GetRunData().laps[i].lapTime, lap.timeMs / 10 * 10);
-                EXPECT_EQ(run.GetRunData().laps[i].runId, r.runId);
-                EXPECT_EQ(run.GetRunData().laps[i].number, static_cast<SHORT>(i + 1));
-                EXPECT_EQ(run.GetRunData().laps[i].splitMarks[0], lap.splitsMs[0] / 10 * 10);
+                EXPECT_EQ(run.laps[i].lapTime, lap.timeMs / 10 * 10);
+                EXPECT_EQ(run.laps[i].runId, r.runId);
+                EXPECT_EQ(run.laps[i].number, static_cast<SHORT>(i + 1));
+                EXPECT_EQ(run.laps[i].splitMarks[0], lap.splitsMs[0] / 10 * 10);
                 total += lap.timeMs / 10 * 10;
                 ++i;
             }
         if (c.model == 302) {
             // Without a stream the total is the sum of the table lap times.
-            EXPECT_EQ(run.GetRunData().header.totalTime, total);
+            EXPECT_EQ(run.header.totalTime, total);
         }
         if (c.measures == 4) {
-            EXPECT_EQ(trelvo::ZozText(run.GetRunData().measures[0].name), "RPM");
-            EXPECT_EQ(trelvo::ZozText(run.GetRunData().measures[3].name), "THROTTLE");
+            EXPECT_EQ(trelvo::ZozText(run.measures[0].name), "RPM");
+            EXPECT_EQ(trelvo::ZozText(run.measures[3].name), "THROTTLE");
             // Ten records a second over the session's laps.
             DWORD records = 0;
             for (const auto& r : session.runs)
                 for (const auto& lap : r.laps)
                     records += lap.timeMs / 100;
             for (int m = 0; m < 4; ++m)
-                EXPECT_EQ(run.GetRunData().measures[static_cast<std::size_t>(m)].sampleCount, records);
-            EXPECT_EQ(run.GetRunData().header.sampleDataLength, 8 * records);
+                EXPECT_EQ(run.measures[static_cast<std::size_t>(m)].sampleCount, records);
+            EXPECT_EQ(run.header.sampleDataLength, 8 * records);
             // The first RPM sample is the generator's value at 0 ms.
-            const WORD* raw = run.GetRawSamples(0);
+            const WORD* raw = trelvo::ZozRawWordsOf(run, 0);
             ASSERT_NE(raw, nullptr);
             EXPECT_EQ(raw[0],
                       static_cast<WORD>(
                           (imagegen::SampleAt({"RPM", "rpm", 0, 10, 0, 0, 900, 600}, 0) & 0xFFF) * 8));
             // Stream lap times: 100 ms a record.
-            EXPECT_EQ(run.GetRunData().laps[0].duration, session.runs[0].laps[0].timeMs / 100 * 100);
+            EXPECT_EQ(run.laps[0].duration, session.runs[0].laps[0].timeMs / 100 * 100);
         }
         EXPECT_EQ(platform::FileSize(runPath),
                   static_cast<std::int64_t>(ComputeZozLength(c.measures, LapsOf(session), session.runs.size(),
-                                                             0, run.GetRunData().header.sampleDataLength / 2)));
+                                                             0, run.header.sampleDataLength / 2)));
     }
 }
 
@@ -321,15 +324,15 @@ TEST(RunFileBuilder, DamagedImagesGiveCleanResults) {
             OpenRun(o, runPath);
             if (o.ok) {
                 ++opened;
-                EXPECT_EQ(o.run.GetRunData().header.lapCount, builder.GetLapCount());
+                EXPECT_EQ(o.run.header.lapCount, builder.GetLapCount());
                 // open -> save -> reopen keeps the laps.
                 LONG error = 0;
-                ASSERT_TRUE(o.run.SaveRunFile(&error, 600)) << error;
+                ASSERT_EQ(error = trelvo::WriteZozFile(o.run, 600, runPath), trelvo::kZozOk) << error;
                 Opened again;
                 OpenRun(again, runPath);
                 ASSERT_TRUE(again.ok) << again.error;
-                EXPECT_EQ(again.run.GetRunData().header.lapCount, o.run.GetRunData().header.lapCount);
-                EXPECT_EQ(again.run.GetRunData().header.measureCount, o.run.GetRunData().header.measureCount);
+                EXPECT_EQ(again.run.header.lapCount, o.run.header.lapCount);
+                EXPECT_EQ(again.run.header.measureCount, o.run.header.measureCount);
             } else {
                 EXPECT_GT(o.error, 0);
             }

@@ -261,38 +261,10 @@ TEST(LayerCheck, FindsIncludeCyclesBetweenComponents) {
     EXPECT_TRUE(findings.empty()) << Describe(findings);
 }
 
-// Known breaks this tree still has, each a file prefix and the headers it
-// may still include. The download program's run-file writer and its tests
-// read written files back through the analysis program's run-file reader
-// until that reader moves to the shared library (suite/runfile). Remove the
-// entry then: an entry that excuses nothing is a finding.
-struct KnownBreak {
-    const char* filePrefix;
-    std::vector<std::string> headers;
-};
-const KnownBreak kRunFileReaderUntilSuiteRunfileHasIt{"download/logger/",
-                                                      {"analysis/rundata/QirGestioneTestZOZ.h"}};
-
 // This source tree keeps every folder's rule and has no include cycle.
 TEST(LayerCheck, TheSourceTreeKeepsEveryRule) {
-    std::vector<Finding> others;
-    int excused = 0;
-    for (const Finding& f : CheckTree(testsupport::SourceFolder())) {
-        const KnownBreak& known = kRunFileReaderUntilSuiteRunfileHasIt;
-        bool isKnown = f.file.rfind(known.filePrefix, 0) == 0;
-        if (isKnown) {
-            isKnown = false;
-            for (const std::string& header : known.headers)
-                isKnown = isKnown || f.message.rfind("includes \"" + header + "\",", 0) == 0;
-        }
-        if (isKnown)
-            ++excused;
-        else
-            others.push_back(f);
-    }
-    EXPECT_TRUE(others.empty()) << Describe(others);
-    EXPECT_GT(excused, 0)
-        << "the run-file reader has moved: remove kRunFileReaderUntilSuiteRunfileHasIt";
+    const std::vector<Finding> findings = CheckTree(testsupport::SourceFolder());
+    EXPECT_TRUE(findings.empty()) << Describe(findings);
 }
 
 } // namespace
