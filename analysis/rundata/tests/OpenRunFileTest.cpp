@@ -254,8 +254,10 @@ TEST(OpenRunFile, PreReadThenReadGivesTheSameRun) {
     EXPECT_EQ(run.GetRunData().runs.size(), 1u);
 }
 
-TEST(OpenRunFile, LaterStepsRunInOrder) {
-    RunFolder f;
+namespace {
+
+// A version-600 run of two logger measures and one math channel.
+RunFilePlan SmallRunWithMathChannel() {
     RunFilePlan plan = SmallRun(600);
     testsupport::RunFileMeasure math;
     math.name = "Math";
@@ -265,6 +267,14 @@ TEST(OpenRunFile, LaterStepsRunInOrder) {
     math.mathStoredFlag = 1;
     plan.measures.push_back(math);
     plan.loggerMeasures = 2;
+    return plan;
+}
+
+} // namespace
+
+TEST(OpenRunFile, LaterStepsRunInOrder) {
+    RunFolder f;
+    RunFilePlan plan = SmallRunWithMathChannel();
     CQirGestioneTestZOZ run;
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, f.Write(plan), &error));
@@ -283,15 +293,7 @@ TEST(OpenRunFile, LaterStepsRunInOrder) {
 
 TEST(OpenRunFile, LaterOpeningsReadUnchangedMathFilesOnce) {
     RunFolder f;
-    RunFilePlan plan = SmallRun(600);
-    testsupport::RunFileMeasure math;
-    math.name = "Math";
-    math.sensorType = 0;
-    math.frequencyCode = 5;
-    math.sampleCount = 300;
-    math.mathStoredFlag = 1;
-    plan.measures.push_back(math);
-    plan.loggerMeasures = 2;
+    RunFilePlan plan = SmallRunWithMathChannel();
     const std::string path = f.Write(plan);
     auto open = [&] {
         CQirGestioneTestZOZ run;
