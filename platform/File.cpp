@@ -593,4 +593,38 @@ std::int64_t FileSize(const std::string& path) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+namespace {
+
+std::int64_t Nanoseconds(const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// File systems stamp changes with a coarse clock (a second on some).
+constexpr std::int64_t kStampResolutionNs = 1000000000;
+
+} // namespace
+
+bool GetFileStamp(const std::string& path, FileStamp& out) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
+    out.size = static_cast<std::int64_t>(st.st_size);
+    out.modifiedNs = Nanoseconds(st.st_mtim);
+    out.changedNs = Nanoseconds(st.st_ctim);
+    return true;
+}
+
+std::int64_t WallClockNs() {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return Nanoseconds(t);
+}
+
+bool StampSettled(const FileStamp& stamp, std::int64_t readAtNs) {
+    // Content written after the read moves the modification time past it (a
+    // time set back by hand still changes the status-change time).
+    return stamp.modifiedNs + kStampResolutionNs < readAtNs;
+}
+
 } // namespace platform

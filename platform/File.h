@@ -121,4 +121,25 @@ inline bool AtomicRewrite(const std::string& path, const std::vector<unsigned ch
 // Size of a file in bytes, or -1.
 std::int64_t FileSize(const std::string& path);
 
+// What a stat tells of a regular file's content: its identity, size and
+// times. Equal stamps mean the same bytes, unless the file changed within the
+// file system's time-stamp resolution of when it was read (see StampSettled).
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of a regular file; false when there is none (missing, a folder, no access).
+bool GetFileStamp(const std::string& path, FileStamp& out);
+// The wall clock in nanoseconds, the clock file time stamps are taken from.
+std::int64_t WallClockNs();
+// True when a stamp taken before a read at readAtNs shows every later change:
+// the file was last modified more than the stamps' resolution before the read
+// (file systems stamp changes with a coarse clock, so a change made just after
+// a read may leave the stamp as it was).
+bool StampSettled(const FileStamp& stamp, std::int64_t readAtNs);
+
 } // namespace platform

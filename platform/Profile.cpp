@@ -354,35 +354,6 @@ LoadResult Load(const char* file, IniDocument& doc) {
     return LoadResult::Loaded;
 }
 
-std::int64_t Nanoseconds(const struct timespec& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-std::int64_t NowNanoseconds() {
-    struct timespec t {};
-    ::clock_gettime(CLOCK_REALTIME, &t);
-    return Nanoseconds(t);
-}
-
-// What a stat tells of a file's content: same values, same bytes, unless the
-// file changed within the time stamps' resolution of when it was read.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    std::int64_t modified = 0;
-    std::int64_t changed = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const struct stat& st) {
-    return {st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
-}
-
-// File systems stamp changes with a coarse clock: a change this close to the
-// moment the bytes were read may not show in the stamp.
-constexpr std::int64_t kStampResolutionNs = 1000000000;
-
 // Reads see the file as it is now, but a file is read and parsed again only
 // when its stat shows a change (size, times, identity); a file changed within
 // the stamp resolution of its last read is compared byte for byte until its
@@ -391,7 +362,7 @@ constexpr std::int64_t kStampResolutionNs = 1000000000;
 const IniDocument& LoadForRead(const char* file) {
     struct Cached {
         std::string path;
-        FileStamp stamp;
+        platform::FileStamp stamp;
         std::int64_t readAt = 0; // when the bytes were read
         std::vector<unsigned char> bytes;
         IniDocument doc;
@@ -399,20 +370,16 @@ const IniDocument& LoadForRead(const char* file) {
     static std::vector<Cached> cache;
     static IniDocument none;
     if (!file || !*file) return none;
-    struct stat st {};
-    if (::stat(file, &st) != 0 || !S_ISREG(st.st_mode)) return none;
-    const FileStamp stamp = StampOf(st);
+    platform::FileStamp stamp;
+    if (!platform::GetFileStamp(file, stamp)) return none;
 
     std::size_t at = 0;
     while (at < cache.size() && cache[at].path != file)
         ++at;
     if (at < cache.size()) {
         Cached& c = cache[at];
-        // Content written after the read moves the modification time past it
-        // (a stamp set back by hand still changes the status-change time).
-        const bool settled = stamp.modified + kStampResolutionNs < c.readAt;
-        if (c.stamp == stamp && settled) return c.doc;
-        const std::int64_t readAt = NowNanoseconds();
+        if (c.stamp == stamp && platform::StampSettled(stamp, c.readAt)) return c.doc;
+        const std::int64_t readAt = platform::WallClockNs();
         std::vector<unsigned char> bytes;
         if (!platform::ReadWholeFile(file, bytes)) return none;
         if (bytes != c.bytes) {
@@ -428,7 +395,7 @@ const IniDocument& LoadForRead(const char* file) {
     Cached c;
     c.path = file;
     c.stamp = stamp;
-    c.readAt = NowNanoseconds();
+    c.readAt = platform::WallClockNs();
     if (!platform::ReadWholeFile(file, c.bytes)) return none;
     c.doc.Parse(std::string_view(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()));
     cache.push_back(std::move(c));

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 #include "analysis/foundations/QirGestioneUtility.h"
@@ -92,6 +93,48 @@ constexpr DefaultConstant kDefaultConstants[] = {
     {"BAR2KPA", 100.0f},    {"ZEROKELVIN", -273.16f}, {"ACCGRAV", 9.8065f},   {"PI", 3.14159f},
     {"DOUBLEPI", 6.28318f}, {"MASS", 480.0f},         {"WHEELBASE", 2.81f},   {"GEARFACTOR", 5.0f},
     {"Cx", 0.5f},           {"FRONTSURF", 0.9f},      {"FTPERSEC", 32.2f},
+};
+
+// What this process knows of the math-channel files, by path: the user's files
+// as parsed, and the default files found to hold the default set. An entry
+// serves while the file's stamp is the one it was read at and settled (see
+// platform::StampSettled); the program's own saves drop it.
+class DefinitionFileCache {
+public:
+    struct Entry {
+        std::string path;
+        platform::FileStamp stamp;
+        std::int64_t readAt = 0;
+        std::vector<tagMATH_CHANNEL> definitions;
+        std::vector<tagMATH_CONSTANT> constants;
+    };
+
+    static DefinitionFileCache& Get() {
+        static DefinitionFileCache cache;
+        return cache;
+    }
+
+    // The entry of path when it still shows the file with this stamp; null otherwise.
+    const Entry* Find(const std::string& path, const platform::FileStamp& stamp) const {
+        for (const Entry& e : m_entries)
+            if (e.path == path) return e.stamp == stamp && platform::StampSettled(stamp, e.readAt) ? &e : nullptr;
+        return nullptr;
+    }
+    void Store(Entry entry) {
+        Forget(entry.path);
+        constexpr std::size_t kEntries = 8; // a few program folders' worth
+        if (m_entries.size() == kEntries) m_entries.erase(m_entries.begin());
+        m_entries.push_back(std::move(entry));
+    }
+    void Forget(const std::string& path) {
+        std::erase_if(m_entries, [&](const Entry& e) { return path.empty() || e.path == path; });
+    }
+
+    std::mutex mutex;
+    unsigned long reads = 0;
+
+private:
+    std::vector<Entry> m_entries;
 };
 
 } // namespace
@@ -185,12 +228,32 @@ BOOL CQirGestioneMath::EnsureDefinitionFiles() {
     if (!CQirGestioneUtility::DirectoryExists(folder)) platform::CreateFolder(folder);
     BuildDefaultDefinitions();
     // The default file is restored whenever it differs from the default set;
-    // an intact one is left alone, which spares a disk write at every opening.
+    // an intact one is left alone, which spares a disk write at every opening,
+    // and once found intact it is not read again until its stamp changes.
     const std::string defaults = GetMathChannelPath(CTrelvoGlobals::kMathChannelsDefaultFile);
-    const std::string text = BuildFileText();
-    std::vector<unsigned char> current;
-    if (!platform::ReadWholeFile(defaults, current) || std::string(current.begin(), current.end()) != text)
-        SaveDefinitions(defaults);
+    DefinitionFileCache& cache = DefinitionFileCache::Get();
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        platform::FileStamp stamp;
+        const bool known = platform::GetFileStamp(defaults, stamp) && cache.Find(defaults, stamp);
+        if (!known) {
+            ++cache.reads;
+            DefinitionFileCache::Entry entry;
+            entry.path = defaults;
+            entry.readAt = platform::WallClockNs();
+            const std::string text = BuildFileText();
+            std::vector<unsigned char> current;
+            if (!platform::ReadWholeFile(defaults, current) ||
+                std::string(current.begin(), current.end()) != text) {
+                WriteFile(defaults);
+                // The stamp of this write, taken after it: not settled before
+                // the next opening, which compares the file once more.
+                platform::GetFileStamp(defaults, stamp);
+            }
+            entry.stamp = stamp;
+            if (entry.stamp.size >= 0) cache.Store(std::move(entry));
+        }
+    }
     if (CQirGestioneUtility::FileExists(GetMathChannelPath(CTrelvoGlobals::kMathChannelsFile))) return FALSE;
     BuildDefaultDefinitions();
     SaveDefinitions(GetMathChannelPath(CTrelvoGlobals::kMathChannelsFile));
@@ -200,7 +263,42 @@ BOOL CQirGestioneMath::EnsureDefinitionFiles() {
 void CQirGestioneMath::LoadDefinitions() {
     m_definitions.clear();
     m_constants.clear();
-    ReadFile(GetMathChannelPath(CTrelvoGlobals::kMathChannelsFile));
+    const std::string path = GetMathChannelPath(CTrelvoGlobals::kMathChannelsFile);
+    DefinitionFileCache& cache = DefinitionFileCache::Get();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    // The stamp is taken before the read: a change made during it shows later.
+    platform::FileStamp stamp;
+    const bool exists = platform::GetFileStamp(path, stamp);
+    if (exists) {
+        if (const DefinitionFileCache::Entry* known = cache.Find(path, stamp)) {
+            m_definitions = known->definitions;
+            m_constants = known->constants;
+            return;
+        }
+    }
+    ++cache.reads;
+    const std::int64_t readAt = platform::WallClockNs();
+    ReadFile(path);
+    if (!exists) return;
+    DefinitionFileCache::Entry entry;
+    entry.path = path;
+    entry.stamp = stamp;
+    entry.readAt = readAt;
+    entry.definitions = m_definitions;
+    entry.constants = m_constants;
+    cache.Store(std::move(entry));
+}
+
+unsigned long CQirGestioneMath::GetDefinitionFileReads() {
+    DefinitionFileCache& cache = DefinitionFileCache::Get();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    return cache.reads;
+}
+
+void CQirGestioneMath::ForgetDefinitionFiles(const std::string& path) {
+    DefinitionFileCache& cache = DefinitionFileCache::Get();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.Forget(path);
 }
 
 BOOL CQirGestioneMath::LoadDefinitionsFromFile(const std::string& path, LONG* version) {
@@ -301,9 +399,15 @@ std::string CQirGestioneMath::BuildFileText() const {
 
 BOOL CQirGestioneMath::SaveDefinitions(const std::string& path) {
     const std::string target = path.empty() ? GetMathChannelPath(CTrelvoGlobals::kMathChannelsFile) : path;
+    const BOOL written = WriteFile(target);
+    ForgetDefinitionFiles(target); // what this process read of it before no longer counts
+    return written;
+}
+
+BOOL CQirGestioneMath::WriteFile(const std::string& path) const {
     // The file is replaced whole through a temporary file: a failed save keeps the old one.
     const std::string text = BuildFileText();
-    return platform::AtomicRewrite(target, text.data(), text.size()) ? TRUE : FALSE;
+    return platform::AtomicRewrite(path, text.data(), text.size()) ? TRUE : FALSE;
 }
 
 } // namespace trelvo

@@ -37,10 +37,19 @@ public:
 
     // Rewrites the default file with the default set and creates the user's
     // file with it when missing; TRUE when the user's file had to be created.
-    // The lists hold the default set afterwards.
+    // The lists hold the default set afterwards. A default file this process
+    // found intact is not read again while its stamp shows no change.
     BOOL EnsureDefinitionFiles();
-    // Empties both lists and reads the user's file.
+    // Empties both lists and reads the user's file. The file is parsed once
+    // per change in a process (its stamp tells, see platform::FileStamp, and
+    // the program's own saves), so opening one run after another reads it once.
     void LoadDefinitions();
+    // How many times this process has read the math-channel files (a user's
+    // file parsed, a default file compared with the default set).
+    static unsigned long GetDefinitionFileReads();
+    // Forgets what this process knows of the file at path, or of every file
+    // when path is empty: its next use reads it again.
+    static void ForgetDefinitionFiles(const std::string& path = "");
     // Empties both lists and reads the file at path; *version gets its
     // "Version" (0 when missing). FALSE when the file does not exist.
     BOOL LoadDefinitionsFromFile(const std::string& path, LONG* version = nullptr);
@@ -73,6 +82,8 @@ public:
 
 private:
     void ReadFile(const std::string& path);
+    // Writes both lists to path, replacing the file whole.
+    BOOL WriteFile(const std::string& path) const;
     std::string BuildFileText() const;
 
     const BYTE* m_unitFlag = nullptr;

@@ -754,16 +754,23 @@ void RunSquaresBlock(BYTE op, BYTE post, float* r, const float* a, const float* 
                 const float* y = b ? b + first : nullptr;
                 // In place, the results wait until the odd samples were read again.
                 float* to = r == a ? results.data() : r + first;
-                std::uint32_t anyOdd = 0;
-                for (std::size_t j = 0; j < count; ++j) {
-                    const float u = x[j];
-                    const float v = y ? y[j] : bv;
-                    const std::uint32_t flag =
-                        (SquareA ? SquareNeedsPower(u) : 0u) | (SquareB ? SquareNeedsPower(v) : 0u);
-                    odd[j] = static_cast<std::uint8_t>(flag);
-                    anyOdd |= flag;
-                    to[j] = g(f(SquareA ? u * u : u, SquareB ? v * v : v));
-                }
+                // The pass, with the right operand read by load(j): a loop
+                // without branches, so that it vectorises.
+                auto pass = [&](auto load) {
+                    std::uint32_t anyOdd = 0;
+                    for (std::size_t j = 0; j < count; ++j) {
+                        const float u = x[j];
+                        const float v = load(j);
+                        const std::uint32_t flag =
+                            (SquareA ? SquareNeedsPower(u) : 0u) | (SquareB ? SquareNeedsPower(v) : 0u);
+                        odd[j] = static_cast<std::uint8_t>(flag);
+                        anyOdd |= flag;
+                        to[j] = g(f(SquareA ? u * u : u, SquareB ? v * v : v));
+                    }
+                    return anyOdd;
+                };
+                const std::uint32_t anyOdd =
+                    y ? pass([y](std::size_t j) { return y[j]; }) : pass([bv](std::size_t) { return bv; });
                 if (anyOdd) {
                     volatile float twoHeld = 2.0f; // the library power, not a product the compiler makes of it
                     const float two = twoHeld;

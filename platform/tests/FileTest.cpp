@@ -402,3 +402,31 @@ TEST(File, AtomicRewriteFailureLeavesEverythingAsItWas) {
 
     EXPECT_EQ(EntryCount(dir.Path()), 2u); // the folder and ro.zoz: no temporaries left
 }
+
+TEST(File, StampsShowChangesAndSettleWithTime) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Write("a.txt", std::string("one"));
+    platform::FileStamp first, again;
+    ASSERT_TRUE(platform::GetFileStamp(path, first));
+    ASSERT_TRUE(platform::GetFileStamp(path, again));
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(first.size, 3);
+    EXPECT_FALSE(platform::GetFileStamp(dir.File("missing.txt"), again));
+    EXPECT_FALSE(platform::GetFileStamp(dir.Path(), again)) << "a folder has no stamp";
+
+    // Just written: not settled now, settled for a read two seconds later.
+    const std::int64_t now = platform::WallClockNs();
+    EXPECT_FALSE(platform::StampSettled(first, now));
+    EXPECT_TRUE(platform::StampSettled(first, first.modifiedNs + 2000000000));
+
+    // Replaced with the same size and its old times put back: still another stamp.
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    ASSERT_TRUE(platform::AtomicRewrite(path, "two", 3));
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_TRUE(platform::GetFileStamp(path, again));
+    EXPECT_EQ(again.size, first.size);
+    EXPECT_EQ(again.modifiedNs, first.modifiedNs);
+    EXPECT_NE(again, first);
+}

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <functional>
 
+#include "analysis/rundata/QirGestioneMath.h"
 #include "analysis/rundata/tests/RunDataTestSupport.h"
 #include "platform/ByteOrder.h"
 #include "platform/File.h"
@@ -251,8 +254,10 @@ TEST(OpenRunFile, PreReadThenReadGivesTheSameRun) {
     EXPECT_EQ(run.GetRunData().runs.size(), 1u);
 }
 
-TEST(OpenRunFile, LaterStepsRunInOrder) {
-    RunFolder f;
+namespace {
+
+// A version-600 run of two logger measures and one math channel.
+RunFilePlan SmallRunWithMathChannel() {
     RunFilePlan plan = SmallRun(600);
     testsupport::RunFileMeasure math;
     math.name = "Math";
@@ -262,6 +267,14 @@ TEST(OpenRunFile, LaterStepsRunInOrder) {
     math.mathStoredFlag = 1;
     plan.measures.push_back(math);
     plan.loggerMeasures = 2;
+    return plan;
+}
+
+} // namespace
+
+TEST(OpenRunFile, LaterStepsRunInOrder) {
+    RunFolder f;
+    RunFilePlan plan = SmallRunWithMathChannel();
     CQirGestioneTestZOZ run;
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, f.Write(plan), &error));
@@ -276,6 +289,40 @@ TEST(OpenRunFile, LaterStepsRunInOrder) {
     EXPECT_EQ(run.GetRunData().measures[2].kind, 4) << "a measure without sensor type";
     ASSERT_NE(run.GetConvertedValues(2), nullptr);
     EXPECT_EQ(run.GetConvertedValues(2) - run.GetConvertedValues(0), 450);
+}
+
+TEST(OpenRunFile, LaterOpeningsReadUnchangedMathFilesOnce) {
+    RunFolder f;
+    RunFilePlan plan = SmallRunWithMathChannel();
+    const std::string path = f.Write(plan);
+    auto open = [&] {
+        CQirGestioneTestZOZ run;
+        LONG error = -1;
+        EXPECT_TRUE(f.Open(run, path, &error));
+        EXPECT_EQ(run.GetOpeningSteps()[2], "PrepareMathDefinitions");
+    };
+    open(); // makes the files when this process has not yet
+    // Files written long before this start, as on an installed system.
+    for (const char* name : {"Qir_KXMATH_2.QMC", "Qir_KXMATH_DEF.QMC"}) {
+        struct timespec times[2];
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, CQirGestioneMath::GetMathChannelPath(name).c_str(), times, 0), 0);
+    }
+    open();
+    const unsigned long reads = CQirGestioneMath::GetDefinitionFileReads();
+    open();
+    open();
+    EXPECT_EQ(CQirGestioneMath::GetDefinitionFileReads(), reads);
+
+    // Saved through the program, the user's file is read by the next opening.
+    CQirGestioneMath editor;
+    editor.EnsureDefinitionFiles();
+    editor.LoadDefinitions();
+    ASSERT_TRUE(editor.SaveDefinitions());
+    open();
+    EXPECT_EQ(CQirGestioneMath::GetDefinitionFileReads(), reads + 1);
 }
 
 TEST(ErrorTexts, EveryCodeHasItsKeyAndText) {

@@ -1,10 +1,14 @@
 #include "analysis/rundata/QirGestioneMath.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,7 +97,105 @@ const char* const kFullFile = "[Main]\n"
                               "Name=N\n"
                               "Value=2\n";
 
+// Sets a file's modification time an hour back, as for files written long
+// before the program started (the status-change time still moves).
+void Age(const std::string& path) {
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// One opening's preparation of the definitions, as the run opening does it.
+void Prepare(CQirGestioneMath& math) {
+    math.EnsureDefinitionFiles();
+    math.LoadDefinitions();
+}
+
 } // namespace
+
+TEST(QirGestioneMath, DefinitionFilesAreReadOncePerChangeInAProcess) {
+    ProgramFolder folder;
+    const std::string user = folder.Math("Qir_KXMATH_2.QMC");
+    const std::string defaults = folder.Math("Qir_KXMATH_DEF.QMC");
+    CQirGestioneMath first;
+    Prepare(first); // makes both files
+    Age(user);
+    Age(defaults);
+    Prepare(first); // the new stamps: both files read again
+    const unsigned long reads = CQirGestioneMath::GetDefinitionFileReads();
+
+    // Later openings, by this object or another one, read nothing.
+    CQirGestioneMath second;
+    Prepare(first);
+    Prepare(second);
+    EXPECT_EQ(CQirGestioneMath::GetDefinitionFileReads(), reads);
+    ASSERT_EQ(second.GetDefinitions().size(), 12u);
+    EXPECT_EQ(second.GetDefinitions()[4].formula, "sqrt((AccLat^2)+(AccLong^2))");
+    ASSERT_EQ(second.GetConstants().size(), 19u);
+    EXPECT_EQ(second.GetConstants()[18].name, "FTPERSEC");
+
+    // Every change is seen by the next opening: one made outside the program
+    // (in place, same size, the old modification time put back), one made
+    // through the profile functions, one saved by the program, a damaged
+    // default file.
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        const char* firstName;
+    };
+    const std::vector<Change> changes = {
+        {"in place, same size and time",
+         [&] {
+             std::string text = testsupport::TempDir::Read(user);
+             const std::size_t at = text.find("Qir_Max_Speed");
+             ASSERT_NE(at, std::string::npos);
+             text.replace(at, 13, "Qir_Min_Speed");
+             struct stat before {};
+             ASSERT_EQ(::stat(user.c_str(), &before), 0);
+             std::FILE* f = std::fopen(user.c_str(), "r+b");
+             ASSERT_NE(f, nullptr);
+             std::fwrite(text.data(), 1, text.size(), f);
+             std::fclose(f);
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, user.c_str(), times, 0), 0);
+         },
+         "Qir_Min_Speed"},
+        {"profile write", [&] { ASSERT_TRUE(WritePrivateProfileString("Math Channel 0", "Name", "Mine", user)); },
+         "Mine"},
+        {"saved by the program",
+         [&] {
+             first.GetDefinitions()[0].name = "Edited";
+             ASSERT_TRUE(first.SaveDefinitions());
+         },
+         "Edited"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.make();
+        const unsigned long before = CQirGestioneMath::GetDefinitionFileReads();
+        Prepare(second);
+        EXPECT_EQ(CQirGestioneMath::GetDefinitionFileReads(), before + 1);
+        ASSERT_FALSE(second.GetDefinitions().empty());
+        EXPECT_EQ(second.GetDefinitions()[0].name, change.firstName);
+        Age(user);
+        Prepare(second); // settles the new stamp
+    }
+
+    const std::string original = ReadText(defaults);
+    folder.dir.Write("MATHCHANNELS/Qir_KXMATH_DEF.QMC", std::string("damaged"));
+    Age(defaults);
+    Prepare(second);
+    EXPECT_EQ(ReadText(defaults), original);
+
+    // A forgotten file is read again, unchanged or not.
+    CQirGestioneMath::ForgetDefinitionFiles(user);
+    const unsigned long before = CQirGestioneMath::GetDefinitionFileReads();
+    Prepare(second);
+    EXPECT_GE(CQirGestioneMath::GetDefinitionFileReads(), before + 1);
+    EXPECT_EQ(second.GetDefinitions()[0].name, "Edited");
+}
 
 TEST(QirGestioneMath, DefinitionFilesAreCreatedOnceAndTheDefaultFileAlwaysRewritten) {
     ProgramFolder folder;
