@@ -409,6 +409,12 @@ WORD CQirGestioneTestZOZ::FindBestLap() {
         m_run.runHeader.fastestLapRunId = static_cast<WORD>(fastRunId);
         m_run.runHeader.fastestLapTime = fastTime;
     };
+    // The index of the best lap found so far, or 0xFFFF.
+    auto bestIndex = [&]() -> WORD {
+        for (std::size_t i = 0; i < m_run.laps.size(); ++i)
+            if (m_run.laps[i].number == bestNumber && m_run.laps[i].runId == bestRunId) return static_cast<WORD>(i);
+        return 0xFFFF;
+    };
 
     if (!m_run.runs.empty()) {
         if (m_runSummaries.size() < m_run.runs.size()) m_runSummaries.resize(m_run.runs.size());
@@ -429,11 +435,7 @@ WORD CQirGestioneTestZOZ::FindBestLap() {
                 ComputeRunBestLaps(static_cast<WORD>(r), 1, 0xFFFF, 0xFFFF);
         }
         if (bestDuration != 0xFFFFFFFF && fastTime != 0xFFFFFFFF) {
-            for (std::size_t i = 0; i < m_run.laps.size(); ++i)
-                if (m_run.laps[i].number == bestNumber && m_run.laps[i].runId == bestRunId) {
-                    result = static_cast<WORD>(i);
-                    break;
-                }
+            result = bestIndex();
             store();
             return result;
         }
@@ -477,12 +479,7 @@ WORD CQirGestioneTestZOZ::FindBestLap() {
         if (bestDuration == 0xFFFFFFFF) result = 0;
     }
     // A best lap the runs gave and the scan did not better keeps its index.
-    if (result == 0xFFFF && bestDuration != 0xFFFFFFFF)
-        for (std::size_t i = 0; i < m_run.laps.size(); ++i)
-            if (m_run.laps[i].number == bestNumber && m_run.laps[i].runId == bestRunId) {
-                result = static_cast<WORD>(i);
-                break;
-            }
+    if (result == 0xFFFF && bestDuration != 0xFFFFFFFF) result = bestIndex();
     store();
     return result;
 }

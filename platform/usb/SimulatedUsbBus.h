@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/usb/UsbDevice.h"
@@ -38,6 +39,33 @@ public:
         *transferred = 0;
         return UsbResult::Failed;
     }
+};
+
+// A device that passes every call on to another; a test derives from it to
+// change one transfer of a simulated device and keep all the others.
+class ForwardingUsbDevice : public ISimulatedUsbDevice {
+public:
+    explicit ForwardingUsbDevice(std::shared_ptr<ISimulatedUsbDevice> inner) : m_inner(std::move(inner)) {}
+    std::uint16_t VendorId() const override { return m_inner->VendorId(); }
+    std::uint16_t ProductId() const override { return m_inner->ProductId(); }
+    bool IsPresent() const override { return m_inner->IsPresent(); }
+    bool IsHeldByAnotherProgram() const override { return m_inner->IsHeldByAnotherProgram(); }
+    std::vector<std::uint8_t> Descriptors() override { return m_inner->Descriptors(); }
+    UsbResult ControlOut(const std::uint8_t setup[8], const std::uint8_t* data, std::uint32_t length,
+                         std::uint32_t* transferred, std::uint32_t timeoutMs) override {
+        return m_inner->ControlOut(setup, data, length, transferred, timeoutMs);
+    }
+    UsbResult BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length, std::uint32_t* transferred,
+                     std::uint32_t timeoutMs) override {
+        return m_inner->BulkIn(endpoint, data, length, transferred, timeoutMs);
+    }
+    UsbResult BulkOut(std::uint8_t endpoint, const std::uint8_t* data, std::uint32_t length,
+                      std::uint32_t* transferred, std::uint32_t timeoutMs) override {
+        return m_inner->BulkOut(endpoint, data, length, transferred, timeoutMs);
+    }
+
+private:
+    std::shared_ptr<ISimulatedUsbDevice> m_inner;
 };
 
 using SimulatedDeviceFactory = std::function<std::shared_ptr<ISimulatedUsbDevice>(const std::string& value)>;

@@ -385,20 +385,10 @@ TEST_F(DownloadRoad, Model48OpensNoDialogAndTheProgramEnds) {
 
 // A logger that stops answering at one bulk read until released, as a
 // stalled cable does; the other transfers are the simulated logger's.
-class StallingDevice : public platform::ISimulatedUsbDevice {
+class StallingDevice : public platform::ForwardingUsbDevice {
 public:
     StallingDevice(std::shared_ptr<simlogger::SimulatedLogger> logger, int stallAtRead)
-        : m_logger(std::move(logger)), m_stallAt(stallAtRead) {}
-    std::uint16_t VendorId() const override { return m_logger->VendorId(); }
-    std::uint16_t ProductId() const override { return m_logger->ProductId(); }
-    bool IsPresent() const override { return m_logger->IsPresent(); }
-    bool IsHeldByAnotherProgram() const override { return m_logger->IsHeldByAnotherProgram(); }
-    std::vector<std::uint8_t> Descriptors() override { return m_logger->Descriptors(); }
-    platform::UsbResult ControlOut(const std::uint8_t setup[8], const std::uint8_t* data,
-                                   std::uint32_t length, std::uint32_t* transferred,
-                                   std::uint32_t timeoutMs) override {
-        return m_logger->ControlOut(setup, data, length, transferred, timeoutMs);
-    }
+        : ForwardingUsbDevice(std::move(logger)), m_stallAt(stallAtRead) {}
     platform::UsbResult BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length,
                                std::uint32_t* transferred, std::uint32_t timeoutMs) override {
         if (++m_reads == m_stallAt) {
@@ -407,7 +397,7 @@ public:
             m_changed.notify_all();
             m_changed.wait(lock, [&] { return m_released; });
         }
-        return m_logger->BulkIn(endpoint, data, length, transferred, timeoutMs);
+        return ForwardingUsbDevice::BulkIn(endpoint, data, length, transferred, timeoutMs);
     }
     bool WaitStalled() {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -420,7 +410,6 @@ public:
     }
 
 private:
-    std::shared_ptr<simlogger::SimulatedLogger> m_logger;
     int m_reads = 0, m_stallAt;
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -122,24 +122,14 @@ protected:
 
 // The logger behind a device that raises the cancel or time-out request of
 // a status record once it has served a number of bulk reads.
-class RequestingDevice : public platform::ISimulatedUsbDevice {
+class RequestingDevice : public platform::ForwardingUsbDevice {
 public:
     RequestingDevice(std::shared_ptr<simlogger::SimulatedLogger> logger, CThreadDwldMsg& status,
                      int afterReads, bool timeout)
-        : m_logger(std::move(logger)), m_status(status), m_after(afterReads), m_timeout(timeout) {}
-    std::uint16_t VendorId() const override { return m_logger->VendorId(); }
-    std::uint16_t ProductId() const override { return m_logger->ProductId(); }
-    bool IsPresent() const override { return m_logger->IsPresent(); }
-    bool IsHeldByAnotherProgram() const override { return m_logger->IsHeldByAnotherProgram(); }
-    std::vector<std::uint8_t> Descriptors() override { return m_logger->Descriptors(); }
-    platform::UsbResult ControlOut(const std::uint8_t setup[8], const std::uint8_t* data,
-                                   std::uint32_t length, std::uint32_t* transferred,
-                                   std::uint32_t timeoutMs) override {
-        return m_logger->ControlOut(setup, data, length, transferred, timeoutMs);
-    }
+        : ForwardingUsbDevice(std::move(logger)), m_status(status), m_after(afterReads), m_timeout(timeout) {}
     platform::UsbResult BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length,
                                std::uint32_t* transferred, std::uint32_t timeoutMs) override {
-        const auto r = m_logger->BulkIn(endpoint, data, length, transferred, timeoutMs);
+        const auto r = ForwardingUsbDevice::BulkIn(endpoint, data, length, transferred, timeoutMs);
         if (++m_reads == m_after) {
             if (m_timeout)
                 m_status.SetTimeoutRequest(1);
@@ -150,7 +140,6 @@ public:
     }
 
 private:
-    std::shared_ptr<simlogger::SimulatedLogger> m_logger;
     CThreadDwldMsg& m_status;
     int m_reads = 0, m_after;
     bool m_timeout;
