@@ -5,7 +5,8 @@
 // with the evaluator's flags (this file's, see CMakeLists.txt) for the same
 // instruction sets chosen at load time (kLoopClones). The "ratio" counter is
 // math / loop, each the fastest of the rounds; "msamples_per_s" is the math
-// channel's rate.
+// channel's rate; "first_ratio" the first computation of the formula in the
+// process (its kernel compiled) against the loop's first run.
 // BM_MathChannelPower: the resultant of two accelerations,
 // sqrt((AccLat^2)+(AccLong^2)), the math channel every generated run carries,
 // over continuous samples (every value a different float, so no power is
@@ -81,6 +82,34 @@ void PlainLoop(Run& run, float kmh2ms, int target) {
                   run.plainOut.size(), kmh2ms);
 }
 
+// Pushes the run's samples out of the caches (before each half of a first
+// round, so that both start cold).
+void EvictCaches() {
+    static std::vector<unsigned char> scratch(std::size_t{64} << 20);
+    for (std::size_t i = 0; i < scratch.size(); i += 64)
+        scratch[i] = static_cast<unsigned char>(scratch[i] + 1);
+    benchmark::DoNotOptimize(scratch.data());
+    benchmark::ClobberMemory();
+}
+
+// The first computation of a formula in this process (its kernel built)
+// against the first run of the loop, both from cold caches, kept for every
+// report of the benchmark.
+struct FirstRound {
+    double ratio = 0, mathMs = 0;
+    bool done = false;
+    void Add(double mathSeconds, double loopSeconds) {
+        if (done) return;
+        done = true;
+        ratio = loopSeconds > 0 ? mathSeconds / loopSeconds : 0.0;
+        mathMs = mathSeconds * 1e3;
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["first_ratio"] = ratio;
+        state.counters["first_math_ms"] = mathMs;
+    }
+};
+
 Run& RunAt(int rate) {
     static Run run100 = MakeRun(100);
     static Run run1000 = MakeRun(1000);
@@ -92,20 +121,28 @@ void BM_MathChannel(benchmark::State& state) {
     trelvo::CQirGestioneMath math;
     math.BuildDefaultDefinitions(); // the constants (KMH2MS)
     const float kmh2ms = math.GetConstants()[2].Value();
+    static FirstRound first[2];
+    FirstRound& firstRound = first[state.range(0) == 100 ? 0 : 1];
     double mathSeconds = 1e9, loopSeconds = 1e9;
     for (auto _ : state) {
+        if (!firstRound.done) EvictCaches();
         const auto a = std::chrono::steady_clock::now();
         if (math.ComputeChannel(run.data, 3) != 1) state.SkipWithError("formula did not compute");
+        const auto b0 = std::chrono::steady_clock::now();
+        if (!firstRound.done) EvictCaches();
         const auto b = std::chrono::steady_clock::now();
         PlainLoop(run, kmh2ms, 3);
         benchmark::DoNotOptimize(run.data.channels[3].samples.data());
         benchmark::ClobberMemory();
         const auto c = std::chrono::steady_clock::now();
-        const double m = std::chrono::duration<double>(b - a).count();
+        const double m = std::chrono::duration<double>(b0 - a).count();
+        const double l = std::chrono::duration<double>(c - b).count();
+        firstRound.Add(m, l);
         mathSeconds = std::min(mathSeconds, m);
-        loopSeconds = std::min(loopSeconds, std::chrono::duration<double>(c - b).count());
+        loopSeconds = std::min(loopSeconds, l);
         state.SetIterationTime(m);
     }
+    firstRound.Report(state);
     state.counters["samples"] = static_cast<double>(run.plainOut.size());
     state.counters["ratio"] = loopSeconds > 0 ? mathSeconds / loopSeconds : 0.0;
     state.counters["msamples_per_s"] = static_cast<double>(run.plainOut.size()) / mathSeconds / 1e6;
@@ -157,20 +194,28 @@ void BM_MathChannelPower(benchmark::State& state) {
     Run& run = state.range(0) == 100 ? run100 : run1000;
     trelvo::CQirGestioneMath math;
     math.BuildDefaultDefinitions();
+    static FirstRound first[2];
+    FirstRound& firstRound = first[state.range(0) == 100 ? 0 : 1];
     double mathSeconds = 1e9, loopSeconds = 1e9;
     for (auto _ : state) {
+        if (!firstRound.done) EvictCaches();
         const auto a = std::chrono::steady_clock::now();
         if (math.ComputeChannel(run.data, 2) != 1) state.SkipWithError("formula did not compute");
+        const auto b0 = std::chrono::steady_clock::now();
+        if (!firstRound.done) EvictCaches();
         const auto b = std::chrono::steady_clock::now();
         PlainResultant(run);
         benchmark::DoNotOptimize(run.data.channels[2].samples.data());
         benchmark::ClobberMemory();
         const auto c = std::chrono::steady_clock::now();
-        const double m = std::chrono::duration<double>(b - a).count();
+        const double m = std::chrono::duration<double>(b0 - a).count();
+        const double l = std::chrono::duration<double>(c - b).count();
+        firstRound.Add(m, l);
         mathSeconds = std::min(mathSeconds, m);
-        loopSeconds = std::min(loopSeconds, std::chrono::duration<double>(c - b).count());
+        loopSeconds = std::min(loopSeconds, l);
         state.SetIterationTime(m);
     }
+    firstRound.Report(state);
     // The math channel keeps the library power's bits, which the loop's
     // products miss for a few squares near a rounding halfway point.
     PlainResultant(run);

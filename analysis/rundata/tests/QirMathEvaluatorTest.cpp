@@ -341,16 +341,18 @@ TEST(QirMathEvaluator, FailingProgramsKeepThePreviousValues) {
 // period, and a first lap after time zero), zeros, values that are not
 // numbers, infinite, subnormal or huge, and both unit systems. Every sample
 // must have the same bits.
-TEST(QirMathEvaluator, BlockMachineMatchesSampleBySample) {
+// The block machine and the compiled kernels (every instruction set this
+// processor has) against the sample-by-sample machine, bit for bit.
+TEST(QirMathEvaluator, BlockMachineAndKernelsMatchSampleBySample) {
     std::mt19937 rng(4242);
     std::uniform_real_distribution<float> value(-50.0f, 12000.0f);
     const float specials[] = {0.0f, -0.0f, std::nanf(""), INFINITY, -INFINITY, 1e-40f, -3e38f, 2e19f, 0x1p-63f};
-    const std::size_t n = 2600; // more than two blocks
+    const std::size_t n = 2600; // more than two blocks, and not whole groups of lanes
     const std::vector<tagMATH_CONSTANT> constants = {mathtest::RealConstant("K", 2.0f),
                                                      mathtest::IntegerConstant("N", 3)};
     CQirMathCompiler compiler;
-    int compared = 0;
-    for (int round = 0; round < 300; ++round) {
+    int compared = 0, compiled = 0;
+    for (int round = 0; round < 400; ++round) {
         std::vector<std::vector<float>> data(3, std::vector<float>(n));
         for (auto& channel : data)
             for (float& v : channel) {
@@ -382,18 +384,30 @@ TEST(QirMathEvaluator, BlockMachineMatchesSampleBySample) {
                                       "sqrt(a^2) + abs(b^2) + integ(a^2)",
                                       "(a + b)^2 / (1 + b)^2",
                                       "a^N + a^K",
-                                      "time() + lap_integ(a^2)"};
-        const std::string formula =
-            round < static_cast<int>(std::size(shapes)) ? shapes[round] : mathtest::RandomExpression(rng, 0);
+                                      "time() + lap_integ(a^2)",
+                                      // Squares whose exact value is needed while other values wait.
+                                      "b - (a^2 + b^2) * (a - (b^2 - a))",
+                                      "1 / a^2 + 2 * (a + b)^2",
+                                      // Every element-wise function, values on either side.
+                                      "med(a, b) + high_pass(a, 100) - low_pass(b, a) + GT(a, b) + GE(a, 2)",
+                                      "LT(b, a) + LE(a, a) + EQ(a, b) * NE(a, 0) + NE(3, b) + 2 * a + 0.5 * b",
+                                      "a / b + 3 / b + b / 0 + min(1, a) + max(2, b) + (0 - a) * (1 + b)"};
+        std::string formula;
+        if (round < static_cast<int>(std::size(shapes)))
+            formula = shapes[round];
+        else
+            formula = mathtest::RandomExpression(rng, 0, round % 2 == 0);
         compiler.BuildSymbolTable(std::vector<std::string>{"a", "b", "Speed #1"}, {});
         compiler.SetFormula(formula);
         LONG e = 0, p = 0, l = 0;
-        const bool compiled = compiler.Tokenize(constants, &e, &p, &l) && compiler.Compile(&e, &p);
-        ASSERT_TRUE(compiled || round >= static_cast<int>(std::size(shapes))) << formula;
-        if (!compiled) continue;
+        const bool ok = compiler.Tokenize(constants, &e, &p, &l) && compiler.Compile(&e, &p);
+        ASSERT_TRUE(ok || round >= static_cast<int>(std::size(shapes))) << formula;
+        if (!ok) continue;
         BYTE units = static_cast<BYTE>(round % 2);
-        std::vector<float> results[2];
-        for (int mode = 0; mode < 2; ++mode) {
+        // Sample by sample (the reference), blocks, the widest kernels, AVX2 kernels.
+        std::vector<float> results[4];
+        bool kernel = false;
+        for (int mode = 0; mode < 4; ++mode) {
             CQirMathRunData run = MakeRun({"a", "b", "Speed #1"}, data, 10, n, 0.0f);
             // Laps shorter than a sample period change at consecutive samples.
             if (round % 3 == 1)
@@ -404,19 +418,70 @@ TEST(QirMathEvaluator, BlockMachineMatchesSampleBySample) {
                 run.laps = {{130, 5000}, {5130, 7}, {5137, 40000}};
             CQirMathEvaluator evaluator;
             evaluator.SetUnitSystemFlag(&units);
-            evaluator.SetSampleBySample(mode == 1);
+            evaluator.SetSampleBySample(mode == 0);
+            evaluator.SetCompiledKernels(mode >= 2, mode == 3 ? CQirMathKernel::Set::avx2 : CQirMathKernel::Set::widest);
             ASSERT_EQ(evaluator.Evaluate(run, 3, compiler.GetProgram(), constants), 1) << formula;
+            EXPECT_TRUE(mode >= 2 || !evaluator.HasCompiledKernel()) << formula;
+            if (mode == 2) kernel = evaluator.HasCompiledKernel();
             results[mode] = Out(run);
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            const float x = results[0][i], y = results[1][i];
-            ASSERT_TRUE((std::isnan(x) && std::isnan(y)) ||
-                        std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y))
-                << formula << " sample " << i << ": " << x << " vs " << y;
-        }
+        compiled += kernel ? 1 : 0;
+        for (int mode = 1; mode < 4; ++mode)
+            for (std::size_t i = 0; i < n; ++i) {
+                const float x = results[mode][i], y = results[0][i];
+                ASSERT_TRUE((std::isnan(x) && std::isnan(y)) ||
+                            std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y))
+                    << formula << " mode " << mode << " sample " << i << ": " << x << " vs " << y;
+            }
         ++compared;
     }
-    EXPECT_GT(compared, 150);
+    EXPECT_GT(compared, 250);
+    if (CQirMathKernel::Available()) {
+        EXPECT_GT(compiled, 60); // element-wise rounds that read a channel, and shapes
+    }
+}
+
+// Formulas a kernel cannot hold run on the block machine with the same values.
+TEST(QirMathEvaluator, KernelsOnlyForElementWiseFormulasThatFitTheRegisters) {
+    if (!CQirMathKernel::Available()) GTEST_SKIP() << "no compiled kernels on this processor";
+    const std::size_t n = 100;
+    std::vector<float> a(n), b(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        a[i] = static_cast<float>(i) * 0.37f - 5.0f;
+        b[i] = static_cast<float>(n - i) * 1.3f;
+    }
+    const struct {
+        const char* formula;
+        bool kernel;
+    } cases[] = {{"a + b * 2", true},
+                 {"sqrt((a^2)+(b^2))", true},
+                 {"a^3", false},          // a power other than a square
+                 {"sin(a) + b", false},   // a library function
+                 {"integ(a)", false},     // state from sample to sample
+                 {"a", false},            // a channel read as it is
+                 {"a+(b+(a+(b+(a+(b+(a+(b+(a+(b+(a+(b+a)))))))))))", false}, // 13 values waiting at once
+                 {"a+(b+(a+(b+(a+(b+(a+(b+(a+(b+a)))))))))", true}};        // 11
+    CQirMathCompiler compiler;
+    for (const auto& c : cases) {
+        compiler.BuildSymbolTable(std::vector<std::string>{"a", "b"}, {});
+        compiler.SetFormula(c.formula);
+        LONG e = 0, p = 0, l = 0;
+        ASSERT_TRUE(compiler.Tokenize({}, &e, &p, &l) && compiler.Compile(&e, &p)) << c.formula;
+        std::vector<float> results[2];
+        for (int mode = 0; mode < 2; ++mode) {
+            CQirMathRunData run = MakeRun({"a", "b"}, {a, b}, 10, n, 0.0f);
+            CQirMathEvaluator evaluator;
+            evaluator.SetSampleBySample(mode == 0);
+            ASSERT_EQ(evaluator.Evaluate(run, 2, compiler.GetProgram(), {}), 1) << c.formula;
+            if (mode == 1) {
+                EXPECT_EQ(evaluator.HasCompiledKernel(), c.kernel) << c.formula;
+            }
+            results[mode] = Out(run);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(results[0][i]), std::bit_cast<std::uint32_t>(results[1][i]))
+                << c.formula << " sample " << i;
+    }
 }
 
 TEST(QirMathEvaluator, RefusesTargetsItCannotCompute) {
@@ -507,8 +572,12 @@ TEST(QirMathEvaluator, SquaresKeepTheLibraryPowerBits) {
     volatile float twoHeld = 2.0f;
     const float two = twoHeld;
     CQirMathCompiler compiler;
-    CQirMathEvaluator evaluator;
-    for (const char* formula : {"a^2", "(a*1)^2"}) {
+    // The block machine, and the kernels of each instruction set (a square of a
+    // channel, and of a value the kernel computed).
+    for (int mode = 0; mode < 3; ++mode) {
+      for (const char* formula : {"a^2", "(a*1)^2", "sqrt((a^2)+(a^2)) + 0"}) {
+        CQirMathEvaluator evaluator;
+        evaluator.SetCompiledKernels(mode > 0, mode == 2 ? CQirMathKernel::Set::avx2 : CQirMathKernel::Set::widest);
         compiler.BuildSymbolTable(std::vector<std::string>{"a"}, {});
         compiler.SetFormula(formula);
         LONG e = 0, p = 0, l = 0;
@@ -520,11 +589,16 @@ TEST(QirMathEvaluator, SquaresKeepTheLibraryPowerBits) {
         std::size_t differing = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const float base = formula[0] == '(' ? a[i] * 1.0f : a[i];
-            const float want = std::pow(base, two); // the library's, not a product the compiler makes of it
+            float want = std::pow(base, two); // the library's, not a product the compiler makes of it
+            if (formula[0] == 's') want = std::sqrt(want + want) + 0.0f;
             if (std::bit_cast<std::uint32_t>(want) != std::bit_cast<std::uint32_t>(got[i]) && ++differing < 5)
-                ADD_FAILURE() << formula << " base " << std::hexfloat << a[i] << ": " << got[i] << " vs "
+                ADD_FAILURE() << formula << " mode " << mode << " base " << std::hexfloat << a[i] << ": " << got[i] << " vs "
                               << want;
         }
-        EXPECT_EQ(differing, 0u) << formula;
+        EXPECT_EQ(differing, 0u) << formula << " mode " << mode;
+        if (mode > 0 && CQirMathKernel::Available()) {
+            EXPECT_TRUE(evaluator.HasCompiledKernel()) << formula;
+        }
+      }
     }
 }

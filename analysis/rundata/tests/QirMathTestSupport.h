@@ -89,28 +89,37 @@ inline int StackEffect(const std::vector<unsigned char>& program) {
 }
 
 // A random well-formed expression over a, b, K, N and the functions.
-inline std::string RandomExpression(std::mt19937& rng, int depth) {
+// A random formula; with elementWise, only the operations a compiled kernel
+// makes (no stateful or library functions, powers only to 2), nested deeper.
+inline std::string RandomExpression(std::mt19937& rng, int depth, bool elementWise = false) {
     static const char* operands[] = {"a", "b", "Speed #1", "K", "N", "1", "2.5", " 0 ", ".5", "10000000"};
     static const char* operators[] = {"+", "-", "*", "/", "^"};
     static const std::pair<const char*, int> calls[] = {
         {"sqrt", 1},    {"max", 2},   {"min", 2},   {"gear", 4},       {"slip", 2},         {"time", 0},
         {"IF", 3},      {"deriv", 1}, {"integ", 1}, {"lap_integ", 1},  {"atan2", 2},        {"band_pass", 3},
         {"bit_xor", 2}, {"abs", 1},   {"EQ", 2},    {"bike_angle", 2}, {"bike_cornrad", 2}, {"low_pass", 2}};
-    const unsigned pick = depth > 4 ? 0 : rng() % 5;
+    static const std::pair<const char*, int> elementWiseCalls[] = {
+        {"sqrt", 1},     {"abs", 1}, {"max", 2}, {"min", 2}, {"med", 2}, {"high_pass", 2}, {"low_pass", 2},
+        {"GT", 2},       {"GE", 2},  {"LT", 2},  {"LE", 2},  {"EQ", 2},  {"NE", 2}};
+    const unsigned pick = depth > (elementWise ? 6 : 4) ? 0 : rng() % 5;
     switch (pick) {
     case 0:
         return operands[rng() % std::size(operands)];
-    case 1:
-        return RandomExpression(rng, depth + 1) + operators[rng() % 5] + RandomExpression(rng, depth + 1);
+    case 1: {
+        const char* op = operators[rng() % 5];
+        if (elementWise && op[0] == '^') return "(" + RandomExpression(rng, depth + 1, elementWise) + ")^2";
+        return RandomExpression(rng, depth + 1, elementWise) + op + RandomExpression(rng, depth + 1, elementWise);
+    }
     case 2:
-        return "-" + RandomExpression(rng, depth + 1);
+        return "-" + RandomExpression(rng, depth + 1, elementWise);
     case 3:
-        return "(" + RandomExpression(rng, depth + 1) + ")";
+        return "(" + RandomExpression(rng, depth + 1, elementWise) + ")";
     default: {
-        const auto& call = calls[rng() % std::size(calls)];
+        const auto& call = elementWise ? elementWiseCalls[rng() % std::size(elementWiseCalls)]
+                                       : calls[rng() % std::size(calls)];
         std::string text = std::string(call.first) + "(";
         for (int k = 0; k < call.second; ++k)
-            text += (k ? "," : "") + RandomExpression(rng, depth + 1);
+            text += (k ? "," : "") + RandomExpression(rng, depth + 1, elementWise);
         return text + ")";
     }
     }
