@@ -1,17 +1,16 @@
 #include "analysis/rundata/QirMathKernel.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <iterator>
-#include <utility>
 #include <cmath>
-#include <cstring>
-#include <limits>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "analysis/rundata/QirMathTables.h"
 #include "platform/ExecutableMemory.h"
@@ -693,8 +692,8 @@ std::shared_ptr<const CQirMathKernel> CQirMathKernel::Find(const std::vector<tag
     std::lock_guard<std::mutex> lock(mutex);
     for (const auto& [k, kernel] : cache)
         if (k == key) return kernel;
+    // Steps no kernel is built for are kept too (as none), so they are not tried again.
     std::shared_ptr<const CQirMathKernel> kernel = Build(steps, result, inputCount, set);
-    if (!kernel) return nullptr;
     if (cache.size() >= kCached) cache.erase(cache.begin());
     cache.emplace_back(std::move(key), kernel);
     return kernel;

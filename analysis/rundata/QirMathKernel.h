@@ -63,7 +63,7 @@ public:
                                                  std::size_t inputCount, Set set = Set::widest);
     // The same, from the kernels this process already built (a formula
     // computed again, over this run or the next, is not compiled again; the
-    // last kCached are kept), else built now.
+    // last kCached steps are kept, with their kernel or none), else built now.
     static std::shared_ptr<const CQirMathKernel> Find(const std::vector<tagMATH_KERNEL_STEP>& steps,
                                                       std::size_t result, std::size_t inputCount,
                                                       Set set = Set::widest);
