@@ -12,7 +12,8 @@
 // over continuous samples (every value a different float, so no power is
 // ever repeated), against the same formula as a C++ loop with products;
 // "bits_differing" counts the samples whose bits differ from the formula with
-// the library power (0 expected), "loop_bits_differing" those that differ from
+// the library power (0 expected), "library_loop_ratio" is against that formula
+// as a loop with the library power, "loop_bits_differing" those that differ from
 // the loop (the library's power rounds a few squares its own way).
 #include <benchmark/benchmark.h>
 
@@ -182,6 +183,12 @@ kLoopClones void PlainResultantOver(const float* a, const float* b, float* out, 
         out[i] = std::sqrt(a[i] * a[i] + b[i] * b[i]);
 }
 
+// The same loop with the library power, whose bits the math channel keeps.
+kLoopClones void LibraryResultantOver(const float* a, const float* b, float* out, std::size_t n, float two) {
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = std::sqrt(std::pow(a[i], two) + std::pow(b[i], two));
+}
+
 // Into the math channel's own samples, as the math manager writes.
 void PlainResultant(Run& run) {
     PlainResultantOver(run.data.channels[0].samples.data(), run.data.channels[1].samples.data(),
@@ -226,6 +233,16 @@ void BM_MathChannelPower(benchmark::State& state) {
     const float* lon = run.data.channels[1].samples.data();
     volatile float twoHeld = 2.0f; // read at run time: the library power, not a product
     const float two = twoHeld;
+    std::vector<float> library(got.size());
+    double librarySeconds = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const auto a = std::chrono::steady_clock::now();
+        LibraryResultantOver(lat, lon, library.data(), library.size(), two);
+        benchmark::DoNotOptimize(library.data());
+        benchmark::ClobberMemory();
+        librarySeconds = std::min(librarySeconds,
+                                  std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+    }
     double differing = 0, loopDiffering = 0;
     for (std::size_t i = 0; i < got.size(); ++i) {
         const float want = std::sqrt(std::pow(lat[i], two) + std::pow(lon[i], two));
@@ -237,6 +254,7 @@ void BM_MathChannelPower(benchmark::State& state) {
     state.counters["msamples_per_s"] = static_cast<double>(run.plainOut.size()) / mathSeconds / 1e6;
     state.counters["bits_differing"] = differing;
     state.counters["loop_bits_differing"] = loopDiffering;
+    state.counters["library_loop_ratio"] = librarySeconds > 0 ? mathSeconds / librarySeconds : 0.0;
 }
 
 } // namespace

@@ -642,7 +642,7 @@ void CQirMathEvaluator::BuildKernel(std::size_t inputCount) {
         if (!CQirMathKernel::Builds(k)) return;
         steps.push_back(k);
     }
-    m_kernel = CQirMathKernel::Find(steps, m_result.depth, inputCount, m_kernelSet);
+    m_kernel = CQirMathKernel::Find(steps, m_result.depth, inputCount, m_kernelSet, m_count >= m_kernelMinimumSamples);
 }
 
 const float* CQirMathEvaluator::OperandData(const Operand& operand, std::size_t first,

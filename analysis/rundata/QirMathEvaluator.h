@@ -44,10 +44,16 @@ public:
     void SetSampleBySample(bool on) { m_sampleBySample = on; }
     // Runs formulas of element-wise operations as compiled kernels of the
     // instruction set where the processor allows (on, the widest set, by
-    // default); off, the block machine runs them.
-    void SetCompiledKernels(bool on, CQirMathKernel::Set set = CQirMathKernel::Set::widest) {
+    // default); off, the block machine runs them. A kernel is compiled for
+    // a target of at least minimumSamples samples (building one costs about
+    // as much as the block machine over tens of thousands of samples); one
+    // already compiled in this process is used for any target.
+    static constexpr std::size_t kKernelMinimumSamples = std::size_t{1} << 18;
+    void SetCompiledKernels(bool on, CQirMathKernel::Set set = CQirMathKernel::Set::widest,
+                            std::size_t minimumSamples = kKernelMinimumSamples) {
         m_compiledKernels = on;
         m_kernelSet = set;
+        m_kernelMinimumSamples = minimumSamples;
     }
     // True when the last computation ran a compiled kernel.
     bool HasCompiledKernel() const { return m_kernel != nullptr; }
@@ -159,6 +165,7 @@ private:
     bool m_sampleBySample = false;
     bool m_compiledKernels = true;
     CQirMathKernel::Set m_kernelSet = CQirMathKernel::Set::widest;
+    std::size_t m_kernelMinimumSamples = kKernelMinimumSamples;
     std::array<float, kStackCapacity> m_stack{};
     std::size_t m_depth = 0;
 

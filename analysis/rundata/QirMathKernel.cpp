@@ -669,7 +669,8 @@ std::unique_ptr<CQirMathKernel> CQirMathKernel::Build(const std::vector<tagMATH_
 }
 
 std::shared_ptr<const CQirMathKernel> CQirMathKernel::Find(const std::vector<tagMATH_KERNEL_STEP>& steps,
-                                                           std::size_t result, std::size_t inputCount, Set set) {
+                                                           std::size_t result, std::size_t inputCount, Set set,
+                                                           bool build) {
     // The key: every field that shapes the code, values by their bits.
     std::string key;
     auto put = [&key](std::uint64_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
@@ -692,6 +693,7 @@ std::shared_ptr<const CQirMathKernel> CQirMathKernel::Find(const std::vector<tag
     std::lock_guard<std::mutex> lock(mutex);
     for (const auto& [k, kernel] : cache)
         if (k == key) return kernel;
+    if (!build) return nullptr;
     // Steps no kernel is built for are kept too (as none), so they are not tried again.
     std::shared_ptr<const CQirMathKernel> kernel = Build(steps, result, inputCount, set);
     if (cache.size() >= kCached) cache.erase(cache.begin());

@@ -64,9 +64,10 @@ public:
     // The same, from the kernels this process already built (a formula
     // computed again, over this run or the next, is not compiled again; the
     // last kCached steps are kept, with their kernel or none), else built now.
+    // With build false, only a kernel already built is found.
     static std::shared_ptr<const CQirMathKernel> Find(const std::vector<tagMATH_KERNEL_STEP>& steps,
                                                       std::size_t result, std::size_t inputCount,
-                                                      Set set = Set::widest);
+                                                      Set set = Set::widest, bool build = true);
     static constexpr std::size_t kCached = 64;
     ~CQirMathKernel();
 

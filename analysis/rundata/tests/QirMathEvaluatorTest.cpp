@@ -419,7 +419,7 @@ TEST(QirMathEvaluator, BlockMachineAndKernelsMatchSampleBySample) {
             CQirMathEvaluator evaluator;
             evaluator.SetUnitSystemFlag(&units);
             evaluator.SetSampleBySample(mode == 0);
-            evaluator.SetCompiledKernels(mode >= 2, mode == 3 ? CQirMathKernel::Set::avx2 : CQirMathKernel::Set::widest);
+            evaluator.SetCompiledKernels(mode >= 2, mode == 3 ? CQirMathKernel::Set::avx2 : CQirMathKernel::Set::widest, 0);
             ASSERT_EQ(evaluator.Evaluate(run, 3, compiler.GetProgram(), constants), 1) << formula;
             EXPECT_TRUE(mode >= 2 || !evaluator.HasCompiledKernel()) << formula;
             if (mode == 2) kernel = evaluator.HasCompiledKernel();
@@ -472,6 +472,7 @@ TEST(QirMathEvaluator, KernelsOnlyForElementWiseFormulasThatFitTheRegisters) {
             CQirMathRunData run = MakeRun({"a", "b"}, {a, b}, 10, n, 0.0f);
             CQirMathEvaluator evaluator;
             evaluator.SetSampleBySample(mode == 0);
+            evaluator.SetCompiledKernels(true, CQirMathKernel::Set::widest, 0);
             ASSERT_EQ(evaluator.Evaluate(run, 2, compiler.GetProgram(), {}), 1) << c.formula;
             if (mode == 1) {
                 EXPECT_EQ(evaluator.HasCompiledKernel(), c.kernel) << c.formula;
@@ -482,6 +483,34 @@ TEST(QirMathEvaluator, KernelsOnlyForElementWiseFormulasThatFitTheRegisters) {
             ASSERT_EQ(std::bit_cast<std::uint32_t>(results[0][i]), std::bit_cast<std::uint32_t>(results[1][i]))
                 << c.formula << " sample " << i;
     }
+}
+
+// A kernel is compiled for long targets only (short ones cost less on the
+// block machine than the compiling); once compiled, any target uses it.
+TEST(QirMathEvaluator, KernelsAreCompiledForLongTargetsAndThenUsedForAny) {
+    if (!CQirMathKernel::Available()) GTEST_SKIP() << "no compiled kernels on this processor";
+    CQirMathCompiler compiler;
+    compiler.BuildSymbolTable(std::vector<std::string>{"a", "b"}, {});
+    compiler.SetFormula("a * 0.8125 - b / 3.0625"); // values no other test uses
+    LONG e = 0, p = 0, l = 0;
+    ASSERT_TRUE(compiler.Tokenize({}, &e, &p, &l) && compiler.Compile(&e, &p));
+    auto compute = [&](std::size_t n) {
+        std::vector<float> a(n), b(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            a[i] = static_cast<float>(i % 1000) * 0.5f;
+            b[i] = 7.0f - static_cast<float>(i % 17);
+        }
+        CQirMathRunData run = MakeRun({"a", "b"}, {a, b}, 10, n, 0.0f);
+        CQirMathEvaluator evaluator;
+        EXPECT_EQ(evaluator.Evaluate(run, 2, compiler.GetProgram(), {}), 1);
+        const std::vector<float> out = Out(run);
+        for (std::size_t i = 0; i < n; i += 997)
+            EXPECT_EQ(out[i], a[i] * 0.8125f - b[i] / 3.0625f) << n << " sample " << i;
+        return evaluator.HasCompiledKernel();
+    };
+    EXPECT_FALSE(compute(1000));
+    EXPECT_TRUE(compute(CQirMathEvaluator::kKernelMinimumSamples));
+    EXPECT_TRUE(compute(1000));
 }
 
 TEST(QirMathEvaluator, RefusesTargetsItCannotCompute) {
@@ -577,7 +606,7 @@ TEST(QirMathEvaluator, SquaresKeepTheLibraryPowerBits) {
     for (int mode = 0; mode < 3; ++mode) {
       for (const char* formula : {"a^2", "(a*1)^2", "sqrt((a^2)+(a^2)) + 0"}) {
         CQirMathEvaluator evaluator;
-        evaluator.SetCompiledKernels(mode > 0, mode == 2 ? CQirMathKernel::Set::avx2 : CQirMathKernel::Set::widest);
+        evaluator.SetCompiledKernels(mode > 0, mode == 2 ? CQirMathKernel::Set::avx2 : CQirMathKernel::Set::widest, 0);
         compiler.BuildSymbolTable(std::vector<std::string>{"a"}, {});
         compiler.SetFormula(formula);
         LONG e = 0, p = 0, l = 0;
