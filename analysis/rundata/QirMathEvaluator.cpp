@@ -1174,6 +1174,7 @@ void CQirMathEvaluator::RunPass(float* out, int pass, std::vector<tagMATH_INPUT>
 
 LONG CQirMathEvaluator::Evaluate(IQirMathRun& run, int target, const std::vector<BYTE>& program,
                                  const std::vector<tagMATH_CONSTANT>& constants) {
+    m_kernel.reset();
     if (target < 0 || target >= run.GetChannelCount()) return 0;
     const LONG period = run.GetSamplePeriodMs(target);
     if (period <= 0) return 0;
