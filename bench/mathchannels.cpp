@@ -7,6 +7,8 @@
 // math / loop, each the fastest of the rounds; "msamples_per_s" is the math
 // channel's rate; "first_ratio" the first computation of the formula in the
 // process (its kernel compiled) against the loop's first run.
+// BM_MathChannelAvx2: the same with the evaluator's AVX2 kernels against the
+// loop built for AVX2 (what a processor without AVX-512 runs).
 // BM_MathChannelPower: the resultant of two accelerations,
 // sqrt((AccLat^2)+(AccLong^2)), the math channel every generated run carries,
 // over continuous samples (every value a different float, so no power is
@@ -25,6 +27,8 @@
 #include <vector>
 
 #include "analysis/rundata/QirGestioneMath.h"
+#include "analysis/rundata/QirMathCompiler.h"
+#include "analysis/rundata/QirMathEvaluator.h"
 #include "analysis/rundata/QirMathRun.h"
 
 namespace {
@@ -66,14 +70,28 @@ Run MakeRun(int samplesPerSecond) {
 }
 
 // The formula as a C++ loop, in single precision like the stack machine.
-kLoopClones void PlainLoopOver(const float* s, const float* r, const float* t, float* out, std::size_t n,
-                               float kmh2ms) {
+// Written once and inlined into each build of it below.
+[[gnu::always_inline]] inline void FormulaLoop(const float* s, const float* r, const float* t, float* out,
+                                               std::size_t n, float kmh2ms) {
     for (std::size_t i = 0; i < n; ++i) {
         const float den = t[i] + 1.0f;
         const float left = (s[i] * kmh2ms * (1.0f + 0.01f * t[i]) - r[i] / 1000.0f) * 2.5f;
         const float right = std::sqrt(std::fabs(s[i] - r[i] / 100.0f));
         out[i] = left + (den == 0.0f ? 0.0f : right / den);
     }
+}
+
+kLoopClones void PlainLoopOver(const float* s, const float* r, const float* t, float* out, std::size_t n,
+                               float kmh2ms) {
+    FormulaLoop(s, r, t, out, n, kmh2ms);
+}
+
+// The same loop built for AVX2 alone, the baseline of the AVX2 kernels.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2")))
+#endif
+void PlainLoopAvx2(const float* s, const float* r, const float* t, float* out, std::size_t n, float kmh2ms) {
+    FormulaLoop(s, r, t, out, n, kmh2ms);
 }
 
 // Into the math channel's own samples (the target), as the math manager writes.
@@ -156,6 +174,49 @@ void BM_MathChannel(benchmark::State& state) {
     for (std::size_t i = 0; i < got.size(); i += 997)
         worst = std::max(worst, std::fabs(static_cast<double>(got[i]) - run.plainOut[i]));
     state.counters["max_difference"] = worst;
+}
+
+// The typical formula through the evaluator with AVX2 kernels, as on a
+// processor without AVX-512, against the loop built for AVX2.
+void BM_MathChannelAvx2(benchmark::State& state) {
+    if (!trelvo::CQirMathKernel::Available(trelvo::CQirMathKernel::Set::avx2)) {
+        state.SkipWithError("no AVX2 kernels on this processor");
+        return;
+    }
+    Run& run = RunAt(static_cast<int>(state.range(0)));
+    trelvo::CQirGestioneMath math;
+    math.BuildDefaultDefinitions();
+    const float kmh2ms = math.GetConstants()[2].Value();
+    trelvo::CQirMathCompiler compiler;
+    compiler.BuildSymbolTable(run.data, math.GetDefinitions());
+    compiler.SetFormula(kFormula);
+    LONG error = 0, position = 0, length = 0;
+    if (!compiler.Tokenize(math.GetConstants(), &error, &position, &length) || !compiler.Compile(&error, &position)) {
+        state.SkipWithError("formula did not compile");
+        return;
+    }
+    trelvo::CQirMathEvaluator evaluator;
+    evaluator.SetCompiledKernels(true, trelvo::CQirMathKernel::Set::avx2);
+    float* out = run.data.channels[3].samples.data();
+    double mathSeconds = 1e9, loopSeconds = 1e9;
+    for (auto _ : state) {
+        const auto a = std::chrono::steady_clock::now();
+        if (evaluator.Evaluate(run.data, 3, compiler.GetProgram(), math.GetConstants()) != 1 ||
+            !evaluator.HasCompiledKernel())
+            state.SkipWithError("no kernel computed the formula");
+        const auto b = std::chrono::steady_clock::now();
+        PlainLoopAvx2(run.data.channels[0].samples.data(), run.data.channels[1].samples.data(),
+                      run.data.channels[2].samples.data(), out, run.plainOut.size(), kmh2ms);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+        const auto c = std::chrono::steady_clock::now();
+        const double m = std::chrono::duration<double>(b - a).count();
+        mathSeconds = std::min(mathSeconds, m);
+        loopSeconds = std::min(loopSeconds, std::chrono::duration<double>(c - b).count());
+        state.SetIterationTime(m);
+    }
+    state.counters["ratio"] = loopSeconds > 0 ? mathSeconds / loopSeconds : 0.0;
+    state.counters["msamples_per_s"] = static_cast<double>(run.plainOut.size()) / mathSeconds / 1e6;
 }
 
 // Two hours of two accelerations: smooth motion plus a small continuous drift,
@@ -261,5 +322,6 @@ void BM_MathChannelPower(benchmark::State& state) {
 
 BENCHMARK(BM_MathChannelPower)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MathChannel)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MathChannelAvx2)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
