@@ -436,14 +436,14 @@ TEST(QirMathEvaluator, BlockMachineAndKernelsMatchSampleBySample) {
         ++compared;
     }
     EXPECT_GT(compared, 250);
-    if (CQirMathKernel::Available()) {
+    if (mathtest::KernelsRun()) {
         EXPECT_GT(compiled, 60); // element-wise rounds that read a channel, and shapes
     }
 }
 
 // Formulas a kernel cannot hold run on the block machine with the same values.
 TEST(QirMathEvaluator, KernelsOnlyForElementWiseFormulasThatFitTheRegisters) {
-    if (!CQirMathKernel::Available()) GTEST_SKIP() << "no compiled kernels on this processor";
+    if (!mathtest::KernelsRun()) GTEST_SKIP() << "no compiled kernels on this processor or system";
     const std::size_t n = 100;
     std::vector<float> a(n), b(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -488,7 +488,7 @@ TEST(QirMathEvaluator, KernelsOnlyForElementWiseFormulasThatFitTheRegisters) {
 // A kernel is compiled for long targets only (short ones cost less on the
 // block machine than the compiling); once compiled, any target uses it.
 TEST(QirMathEvaluator, KernelsAreCompiledForLongTargetsAndThenUsedForAny) {
-    if (!CQirMathKernel::Available()) GTEST_SKIP() << "no compiled kernels on this processor";
+    if (!mathtest::KernelsRun()) GTEST_SKIP() << "no compiled kernels on this processor or system";
     CQirMathCompiler compiler;
     compiler.BuildSymbolTable(std::vector<std::string>{"a", "b"}, {});
     compiler.SetFormula("a * 0.8125 - b / 3.0625"); // values no other test uses
@@ -625,7 +625,7 @@ TEST(QirMathEvaluator, SquaresKeepTheLibraryPowerBits) {
                               << want;
         }
         EXPECT_EQ(differing, 0u) << formula << " mode " << mode;
-        if (mode > 0 && CQirMathKernel::Available()) {
+        if (mode > 0 && mathtest::KernelsRun()) {
             EXPECT_TRUE(evaluator.HasCompiledKernel()) << formula;
         }
       }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/rundata/QirMathTables.h"
+#include "analysis/rundata/tests/QirMathTestSupport.h"
 
 using namespace trelvo;
 
@@ -49,7 +50,7 @@ tagMATH_KERNEL_STEP Step(BYTE op, std::size_t result, Operand a, Operand b = {},
 // Steps outside what a kernel makes, or reading past its registers or
 // channels, give no kernel; the others run over whole groups of lanes.
 TEST(QirMathKernel, BuildsOnlyWhatItCanRunSafely) {
-    if (!CQirMathKernel::Available()) GTEST_SKIP() << "no compiled kernels on this processor";
+    if (!mathtest::KernelsRun()) GTEST_SKIP() << "no compiled kernels on this processor or system";
     const struct {
         tagMATH_KERNEL_STEP step;
         std::size_t result;
@@ -91,7 +92,7 @@ TEST(QirMathKernel, BuildsOnlyWhatItCanRunSafely) {
 // The process keeps the kernels it built: the same steps find the same
 // kernel, steps that differ in a value or an instruction set find their own.
 TEST(QirMathKernel, KernelsAreKeptByTheirSteps) {
-    if (!CQirMathKernel::Available()) GTEST_SKIP() << "no compiled kernels on this processor";
+    if (!mathtest::KernelsRun()) GTEST_SKIP() << "no compiled kernels on this processor or system";
     const std::vector<tagMATH_KERNEL_STEP> steps = {Step(kMathOpMul, 0, Input(0), Value(1.25f))};
     const auto first = CQirMathKernel::Find(steps, 0, 1);
     ASSERT_NE(first, nullptr);

@@ -10,9 +10,24 @@
 #include <vector>
 
 #include "analysis/rundata/QirGestioneMath.h"
+#include "analysis/rundata/QirMathKernel.h"
 #include "analysis/rundata/QirMathRun.h"
 
 namespace mathtest {
+
+// True when this processor and system run compiled kernels (a small one builds:
+// the processor has the instructions and the system grants executable pages).
+inline bool KernelsRun() {
+    static const bool run = [] {
+        trelvo::tagMATH_KERNEL_STEP step;
+        step.op = trelvo::kMathOpAdd;
+        step.a.kind = trelvo::tagMATH_KERNEL_OPERAND::input;
+        step.b.kind = trelvo::tagMATH_KERNEL_OPERAND::constant;
+        step.b.value = 1.0f;
+        return trelvo::CQirMathKernel::Build({step}, 0, 1) != nullptr;
+    }();
+    return run;
+}
 
 // Channels named as given, each periodMs apart with the given samples, and one
 // more target channel "out" of outCount samples holding 'fill'.
