@@ -129,6 +129,37 @@ struct FirstRound {
     }
 };
 
+// Rounds of the math channel, then the loop, each timed: the fastest of each
+// ("ratio", "msamples_per_s" over samples), and with first the process's first
+// round, both halves from cold caches.
+template <class Math, class Loop>
+double TimeRounds(benchmark::State& state, std::size_t samples, Math computeMath, Loop runLoop,
+                  FirstRound* first) {
+    double mathSeconds = 1e9, loopSeconds = 1e9;
+    for (auto _ : state) {
+        const bool cold = first && !first->done;
+        if (cold) EvictCaches();
+        const auto a = std::chrono::steady_clock::now();
+        if (!computeMath()) state.SkipWithError("formula did not compute");
+        const auto b0 = std::chrono::steady_clock::now();
+        if (cold) EvictCaches();
+        const auto b = std::chrono::steady_clock::now();
+        runLoop();
+        benchmark::ClobberMemory();
+        const auto c = std::chrono::steady_clock::now();
+        const double m = std::chrono::duration<double>(b0 - a).count();
+        const double l = std::chrono::duration<double>(c - b).count();
+        if (first) first->Add(m, l);
+        mathSeconds = std::min(mathSeconds, m);
+        loopSeconds = std::min(loopSeconds, l);
+        state.SetIterationTime(m);
+    }
+    if (first) first->Report(state);
+    state.counters["ratio"] = loopSeconds > 0 ? mathSeconds / loopSeconds : 0.0;
+    state.counters["msamples_per_s"] = static_cast<double>(samples) / mathSeconds / 1e6;
+    return mathSeconds;
+}
+
 Run& RunAt(int rate) {
     static Run run100 = MakeRun(100);
     static Run run1000 = MakeRun(1000);
@@ -141,30 +172,10 @@ void BM_MathChannel(benchmark::State& state) {
     math.BuildDefaultDefinitions(); // the constants (KMH2MS)
     const float kmh2ms = math.GetConstants()[2].Value();
     static FirstRound first[2];
-    FirstRound& firstRound = first[state.range(0) == 100 ? 0 : 1];
-    double mathSeconds = 1e9, loopSeconds = 1e9;
-    for (auto _ : state) {
-        if (!firstRound.done) EvictCaches();
-        const auto a = std::chrono::steady_clock::now();
-        if (math.ComputeChannel(run.data, 3) != 1) state.SkipWithError("formula did not compute");
-        const auto b0 = std::chrono::steady_clock::now();
-        if (!firstRound.done) EvictCaches();
-        const auto b = std::chrono::steady_clock::now();
-        PlainLoop(run, kmh2ms, 3);
-        benchmark::DoNotOptimize(run.data.channels[3].samples.data());
-        benchmark::ClobberMemory();
-        const auto c = std::chrono::steady_clock::now();
-        const double m = std::chrono::duration<double>(b0 - a).count();
-        const double l = std::chrono::duration<double>(c - b).count();
-        firstRound.Add(m, l);
-        mathSeconds = std::min(mathSeconds, m);
-        loopSeconds = std::min(loopSeconds, l);
-        state.SetIterationTime(m);
-    }
-    firstRound.Report(state);
+    TimeRounds(
+        state, run.plainOut.size(), [&] { return math.ComputeChannel(run.data, 3) == 1; },
+        [&] { PlainLoop(run, kmh2ms, 3); }, &first[state.range(0) == 100 ? 0 : 1]);
     state.counters["samples"] = static_cast<double>(run.plainOut.size());
-    state.counters["ratio"] = loopSeconds > 0 ? mathSeconds / loopSeconds : 0.0;
-    state.counters["msamples_per_s"] = static_cast<double>(run.plainOut.size()) / mathSeconds / 1e6;
     // Both computations agree, so the loop is a fair baseline.
     PlainLoop(run, kmh2ms, 3);
     run.plainOut = run.data.channels[3].samples;
@@ -198,25 +209,17 @@ void BM_MathChannelAvx2(benchmark::State& state) {
     trelvo::CQirMathEvaluator evaluator;
     evaluator.SetCompiledKernels(true, trelvo::CQirMathKernel::Set::avx2);
     float* out = run.data.channels[3].samples.data();
-    double mathSeconds = 1e9, loopSeconds = 1e9;
-    for (auto _ : state) {
-        const auto a = std::chrono::steady_clock::now();
-        if (evaluator.Evaluate(run.data, 3, compiler.GetProgram(), math.GetConstants()) != 1 ||
-            !evaluator.HasCompiledKernel())
-            state.SkipWithError("no kernel computed the formula");
-        const auto b = std::chrono::steady_clock::now();
-        PlainLoopAvx2(run.data.channels[0].samples.data(), run.data.channels[1].samples.data(),
-                      run.data.channels[2].samples.data(), out, run.plainOut.size(), kmh2ms);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-        const auto c = std::chrono::steady_clock::now();
-        const double m = std::chrono::duration<double>(b - a).count();
-        mathSeconds = std::min(mathSeconds, m);
-        loopSeconds = std::min(loopSeconds, std::chrono::duration<double>(c - b).count());
-        state.SetIterationTime(m);
-    }
-    state.counters["ratio"] = loopSeconds > 0 ? mathSeconds / loopSeconds : 0.0;
-    state.counters["msamples_per_s"] = static_cast<double>(run.plainOut.size()) / mathSeconds / 1e6;
+    TimeRounds(
+        state, run.plainOut.size(),
+        [&] {
+            return evaluator.Evaluate(run.data, 3, compiler.GetProgram(), math.GetConstants()) == 1 &&
+                   evaluator.HasCompiledKernel();
+        },
+        [&] {
+            PlainLoopAvx2(run.data.channels[0].samples.data(), run.data.channels[1].samples.data(),
+                          run.data.channels[2].samples.data(), out, run.plainOut.size(), kmh2ms);
+        },
+        nullptr);
 }
 
 // Two hours of two accelerations: smooth motion plus a small continuous drift,
@@ -263,27 +266,9 @@ void BM_MathChannelPower(benchmark::State& state) {
     trelvo::CQirGestioneMath math;
     math.BuildDefaultDefinitions();
     static FirstRound first[2];
-    FirstRound& firstRound = first[state.range(0) == 100 ? 0 : 1];
-    double mathSeconds = 1e9, loopSeconds = 1e9;
-    for (auto _ : state) {
-        if (!firstRound.done) EvictCaches();
-        const auto a = std::chrono::steady_clock::now();
-        if (math.ComputeChannel(run.data, 2) != 1) state.SkipWithError("formula did not compute");
-        const auto b0 = std::chrono::steady_clock::now();
-        if (!firstRound.done) EvictCaches();
-        const auto b = std::chrono::steady_clock::now();
-        PlainResultant(run);
-        benchmark::DoNotOptimize(run.data.channels[2].samples.data());
-        benchmark::ClobberMemory();
-        const auto c = std::chrono::steady_clock::now();
-        const double m = std::chrono::duration<double>(b0 - a).count();
-        const double l = std::chrono::duration<double>(c - b).count();
-        firstRound.Add(m, l);
-        mathSeconds = std::min(mathSeconds, m);
-        loopSeconds = std::min(loopSeconds, l);
-        state.SetIterationTime(m);
-    }
-    firstRound.Report(state);
+    const double mathSeconds = TimeRounds(
+        state, run.plainOut.size(), [&] { return math.ComputeChannel(run.data, 2) == 1; },
+        [&] { PlainResultant(run); }, &first[state.range(0) == 100 ? 0 : 1]);
     // The math channel keeps the library power's bits, which the loop's
     // products miss for a few squares near a rounding halfway point.
     PlainResultant(run);
@@ -311,8 +296,6 @@ void BM_MathChannelPower(benchmark::State& state) {
         loopDiffering += std::memcmp(&got[i], &run.plainOut[i], sizeof(float)) != 0 ? 1 : 0;
     }
     state.counters["samples"] = static_cast<double>(run.plainOut.size());
-    state.counters["ratio"] = loopSeconds > 0 ? mathSeconds / loopSeconds : 0.0;
-    state.counters["msamples_per_s"] = static_cast<double>(run.plainOut.size()) / mathSeconds / 1e6;
     state.counters["bits_differing"] = differing;
     state.counters["loop_bits_differing"] = loopDiffering;
     state.counters["library_loop_ratio"] = librarySeconds > 0 ? mathSeconds / librarySeconds : 0.0;

@@ -593,13 +593,16 @@ private:
 };
 
 // 16 lanes when the processor has AVX-512 (the instruction set the compiled
-// loops use there), 8 with AVX2 and fused multiply-add, else 0.
+// loops use there), 8 with AVX2 and fused multiply-add, else 0; asked of the
+// processor once.
 std::size_t LanesFor(CQirMathKernel::Set set) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return 0;
-    if (set == CQirMathKernel::Set::widest && __builtin_cpu_supports("x86-64-v4")) return 16;
-    return 8;
+    static const std::size_t avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? std::size_t{8} : std::size_t{0};
+    }();
+    static const std::size_t widest = avx2 != 0 && __builtin_cpu_supports("x86-64-v4") ? 16 : avx2;
+    return set == CQirMathKernel::Set::widest ? widest : avx2;
 #else
     (void)set;
     return 0;
