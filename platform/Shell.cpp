@@ -103,6 +103,26 @@ int RunDesktopHelper(const std::vector<std::string>& argv) {
     return kShellOk;
 }
 
+// True when the desktop names a program for mailto: addresses. Without one the
+// mail helpers fail only after a while (or not at all, as far as their exit
+// status tells in time), so the hand-over is refused up front.
+bool HasMailProgram() {
+    std::string handler;
+    if (shell_detail::RunCapture({"xdg-mime", "query", "default", "x-scheme-handler/mailto"}, 5000, handler) != 0)
+        return false;
+    for (std::size_t start = 0; start < handler.size();) {
+        std::size_t end = handler.find('\n', start);
+        if (end == std::string::npos) end = handler.size();
+        if (!TrimSpaces(handler.substr(start, end - start)).empty()) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool IsMailAddress(const std::string& address) {
+    return address.size() >= 7 && EqualsNoCase(address.substr(0, 7), "mailto:");
+}
+
 std::string FindInPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
@@ -345,6 +365,8 @@ int SystemShell::ShellExecute(const std::string& verb, const std::string& file, 
     case shell_detail::Target::Program:
         return StartProgram(resolved, parameters, directory);
     case shell_detail::Target::Address:
+        if (IsMailAddress(resolved) && !HasMailProgram()) return SE_ERR_NOASSOC;
+        return RunDesktopHelper(shell_detail::OpenArgv(resolved));
     case shell_detail::Target::Other:
         return RunDesktopHelper(shell_detail::OpenArgv(resolved));
     }
@@ -402,6 +424,7 @@ int SystemShell::SendMail(const std::vector<std::string>& to, const std::string&
         if (abs.empty() || ::stat(abs.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return SE_ERR_FNF;
         files.push_back(abs);
     }
+    if (!HasMailProgram()) return SE_ERR_NOASSOC;
     return RunDesktopHelper(shell_detail::MailArgv(to, subject, body, files));
 }
 

@@ -57,7 +57,8 @@ public:
     // Starts the program with argument as ONE argument (none when empty), in workingFolder.
     virtual int StartProgram(const std::string& path, const std::string& argument,
                              const std::string& workingFolder) = 0;
-    // Hands a message to the user's mail program for sending.
+    // Hands a message to the user's mail program for sending; a failure (no
+    // mail program set up, or it could not be started) when it cannot.
     virtual int SendMail(const std::vector<std::string>& to, const std::string& subject,
                          const std::string& body, const std::vector<std::string>& attachments) = 0;
 };
@@ -78,7 +79,8 @@ private:
     IShell* m_previous;
 };
 
-// The desktop implementation (xdg-open, xdg-mime, xdg-email, posix_spawn).
+// The desktop implementation (xdg-open, xdg-mime, xdg-email, posix_spawn). Mail
+// and mailto: addresses need a mailto handler named by xdg-mime.
 class SystemShell : public IShell {
 public:
     int ShellExecute(const std::string& verb, const std::string& file, const std::string& parameters,

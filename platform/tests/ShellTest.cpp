@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@ namespace {
 
 using platform::RecordingShell;
 using platform::SystemShell;
+using testsupport::ScopedEnv;
 using testsupport::TempDir;
 namespace detail = platform::shell_detail;
 
@@ -171,6 +173,44 @@ TEST(SystemShell, FailureCodes) {
     EXPECT_GT(shell.FindExecutable("probe", dir.Path(), exe), 32);
     EXPECT_EQ(exe, probe);
     EXPECT_EQ(shell.SendMail({"a@b.it"}, "s", "b", {dir.File("missing.zoz")}), SE_ERR_FNF);
+}
+
+// Desktop helpers standing in for the system's on PATH: xdg-mime names the
+// mailto handler written in "handler" (none while that file is missing),
+// xdg-email writes its arguments to "email.log" and exits with the code in
+// "code" (0 without it).
+TEST(SystemShell, MailIsHandedOverOnlyWhenAMailProgramIsSetUp) {
+    TempDir bin;
+    const std::string handler = bin.File("handler");
+    const std::string log = bin.File("email.log");
+    const std::string code = bin.File("code");
+    chmod(bin.Write("xdg-mime", "#!/bin/sh\n[ \"$1 $2 $3\" = 'query default x-scheme-handler/mailto' ] && cat '" +
+                                    handler + "' 2>/dev/null\nexit 0\n")
+              .c_str(),
+          0755);
+    chmod(bin.Write("xdg-email", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + log + "'\n[ -f '" + code +
+                                     "' ] && exit \"$(cat '" + code + "')\"\nexit 0\n").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    ScopedEnv usePath("PATH", (bin.Path() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+    SystemShell shell;
+
+    // No mail program: a failure, whether or not the helper would still be running, and nothing started.
+    EXPECT_EQ(shell.SendMail({"a@b.it"}, "Run", "Body", {}), SE_ERR_NOASSOC);
+    EXPECT_EQ(shell.ShellExecute("open", "mailto:a@b.it?Subject=Run", "", "", SW_SHOWNORMAL), SE_ERR_NOASSOC);
+    EXPECT_EQ(shell.ShellExecute("", "MAILTO:a@b.it", "", "", SW_SHOWNORMAL), SE_ERR_NOASSOC);
+    EXPECT_FALSE(std::filesystem::exists(log));
+
+    // A handler that is only blank lines is none either.
+    bin.Write("handler", "\n  \n");
+    EXPECT_EQ(shell.SendMail({"a@b.it"}, "Run", "Body", {}), SE_ERR_NOASSOC);
+    EXPECT_FALSE(std::filesystem::exists(log));
+
+    // With one set up, the message goes to the helper, and its failure is reported.
+    bin.Write("handler", "mail.desktop\n");
+    EXPECT_GT(shell.SendMail({"a@b.it"}, "Run", "Body", {}), 32);
+    EXPECT_EQ(WaitForFile(log), "--utf8|--subject|Run|--body|Body|mailto:a@b.it|");
+    bin.Write("code", "3");
+    EXPECT_EQ(shell.SendMail({"a@b.it"}, "Run", "Body", {}), SE_ERR_NOASSOC);
 }
 
 TEST(SystemShell, RunCaptureCollectsOutputAndStopsAtTheTimeOut) {
