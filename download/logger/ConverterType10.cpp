@@ -374,8 +374,9 @@ int CQirConverterType10State::Convert(CFile* image, tagINFO_PROVA info, CQirGest
         for (std::size_t r = 0; r < CQirConverterType10::kRunEntries; ++r) {
             BYTE* run = m_reader.m_runTable.data() + 128 * r;
             const WORD number = le::U16(run, 0);
-            if (number == 0 || m_runs.HoldsValue(number)) continue;
-            m_runs.Add(number, run);
+            if (number == 0) continue;
+            // A repeated run number keeps its first record; its laps count all the same.
+            if (!m_runs.HoldsValue(number)) m_runs.Add(number, run);
             const std::size_t first = le::U16(run, 2), last = le::U16(run, 4);
             for (std::size_t i = first; i <= last && i < CQirConverterType10::kLapEntries; ++i) {
                 BYTE* lap = m_reader.m_lapTable.data() + 64 * i;

@@ -323,3 +323,41 @@ TEST(ConverterType10, DamagedImagesGiveCleanResults) {
         }
     }
 }
+
+// A run number that the run table repeats: the map keeps the first record,
+// and the laps of every record reach the run file, with the best lap among
+// all of them.
+TEST(ConverterType10, ARepeatedRunNumberKeepsItsFirstRecordAndEveryLap) {
+    testsupport::TempDir dir;
+    TestSource source;
+    Type10Image img;
+    img.Run(0, 1, 0, 1);
+    img.Run(1, 1, 2, 2);
+    BYTE* repeated = img.Mem() + 0x4000 + 128;
+    std::memcpy(repeated + 50, "Other", 5);
+    img.Lap(0, 1, 1, 12000);
+    img.Lap(1, 1, 2, 10000);
+    img.Lap(2, 1, 9, 500);
+    for (int lap = 0; lap < 3; ++lap) {
+        img.Word(static_cast<WORD>(lap));
+        img.Check();
+        img.Event(1, static_cast<WORD>(lap + 1), 1000);
+    }
+    const std::string path = img.Write(dir, "img101");
+    CQirConverterType10State converter(source);
+    CQirGestioneDatiZOZ zoz;
+    ASSERT_EQ(ConvertImage(path, converter, zoz), 1);
+    ASSERT_EQ(zoz.SetTargetFile(dir.File("run.zoz")), 1);
+    ASSERT_EQ(zoz.WriteZozFile(), 1);
+    trelvo::RunData run;
+    ASSERT_EQ(trelvo::ReadZozFile(dir.File("run.zoz"), run), trelvo::kZozOk);
+    ASSERT_EQ(run.header.lapCount, 3);
+    const int numbers[] = {1, 2, 9};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(run.laps[static_cast<std::size_t>(i)].number, numbers[i]) << i;
+    EXPECT_EQ(run.laps[2].lapTime, 500u);
+    EXPECT_EQ(run.header.bestLapNumber, 9);
+    EXPECT_EQ(run.header.bestLapDuration, 500u);
+    ASSERT_EQ(run.runs.size(), 1u);
+    EXPECT_EQ(trelvo::ZozText(zoz.testInfo.track), "Track") << "the first record of run 1";
+}
