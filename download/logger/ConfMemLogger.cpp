@@ -298,10 +298,11 @@ int CConfMemHolder::ReadLoggerConfiguration(BOOL showMessage) {
         return 0;
     }
     ApplyBlocks(blockA.data(), blockB.data());
-    const ConfMemVariant variant = ChooseConfMemVariant(m_record, m_config->General());
-    if (variant.expansion) {
-        // The expansion variant, when it exists for the model; else the first stays.
-        if (CConfMemLogger* other = CreateConfMemLogger(GetConfMemFactory(), variant.model, TRUE)) {
+    if (m_config->HasExpansion()) {
+        // The expansion variant of the model the configuration names, when
+        // that model has one; else the first object stays.
+        const LONG model = static_cast<LONG>(m_config->GetExpansionModel());
+        if (CConfMemLogger* other = CreateConfMemLogger(GetConfMemFactory(), model, TRUE)) {
             m_config.reset(other);
             ApplyBlocks(blockA.data(), blockB.data());
         }

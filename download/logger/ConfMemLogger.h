@@ -165,9 +165,10 @@ CConfMemFactory* GetConfMemFactory();
 CConfMemLogger* CreateConfMemLogger(CConfMemFactory* factory, LONG model, BOOL expansion);
 void ReleaseConfMemFactory();
 
-// The one rule that picks the configuration variant, shared by the download
-// and by the reader of the page file: the logger's own model code (from its
-// identification record) and the expansion test of the general block.
+// The configuration variant of a page file read back: the logger's own model
+// code (from its identification record) and the expansion test of the general
+// block. (A download reading the logger takes the expansion model that the
+// configuration names instead, see ReadLoggerConfiguration.)
 struct ConfMemVariant {
     LONG model = 0;
     BOOL expansion = FALSE;
@@ -190,7 +191,8 @@ public:
     void DestroyConfig() { m_config.reset(); }
     void ApplyBlocks(const BYTE* block8k, const BYTE* block16k);
     // Reads both blocks from the logger and applies them, switching to the
-    // expansion variant when the blocks ask for it; 1 on success, 0 on a
+    // expansion variant of the model the general block names (offset 133)
+    // when the blocks ask for it; 1 on success, 0 on a
     // failed read or without a configuration object (with the communication
     // message when asked for).
     int ReadLoggerConfiguration(BOOL showMessage);

@@ -7,10 +7,11 @@
 #include "download/logger/ConverterType8.h"
 #include "download/logger/ModelTables.h"
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 
 namespace scarvon {
 
-void CQirGestioneIMDtoZOZ::Warn(const char* text) {
+void CQirGestioneIMDtoZOZ::Warn(const std::string& text) {
     m_lastMessage = text;
     AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
@@ -23,6 +24,9 @@ int CQirGestioneIMDtoZOZ::CreateZozFromImd(const std::string& imagePath, const s
     result = m_image.ReadLoggerInfo();
     if (result != 1) {
         m_image.Close();
+        Warn(platform::Format("The memory image %s cannot be used: its header or its logger "
+                              "record cannot be read.\nNo ZOZ file was created.",
+                              imagePath.c_str()));
         return result;
     }
     const LONG model = static_cast<LONG>(m_image.GetLoggerInfo().ModelCode());
@@ -30,6 +34,9 @@ int CQirGestioneIMDtoZOZ::CreateZozFromImd(const std::string& imagePath, const s
     const ModelZozParamRow* row = GetModelZozParams(model);
     if (!row) {
         m_image.Close();
+        Warn(platform::Format("The memory image %s comes from logger model %ld, which this program does not "
+                              "know.\nNo ZOZ file was created.",
+                              imagePath.c_str(), static_cast<long>(model)));
         return kZozBuildFailed;
     }
     // A model without a converter of its own would give a run file with
@@ -88,7 +95,7 @@ int CQirGestioneIMDtoZOZ::CreateZozFromImd(const std::string& imagePath, const s
     if (result == 1) {
         result = m_zoz.WriteZozFile();
         if (result == kZozWouldNotOpen)
-            Warn(m_zoz.GetWriteError().c_str());
+            Warn(m_zoz.GetWriteError());
         else if (result != 1)
             Warn(kMsgWriteFailed);
     }

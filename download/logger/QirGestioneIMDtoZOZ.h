@@ -14,7 +14,8 @@ class CQirGestioneIMDtoZOZ {
 public:
     // 1 written; otherwise the first failure: 38, 17, 37 from the image,
     // 0 model without a converter or sizing, no memory, corrupted or
-    // over-capacity memory, 38 / 17 for the run file, kZozWriteFailed.
+    // over-capacity memory, 38 / 17 for the run file, kZozWriteFailed. Every
+    // refusal after the image is open is told to the user (GetLastMessage).
     int CreateZozFromImd(const std::string& imagePath, const std::string& runPath, tagINFO_PROVA info);
     int GetLapCount() const { return m_lapCount; }
     // The message shown by the last build, empty when none.
@@ -24,7 +25,7 @@ public:
     CQirGestioneDatiZOZ m_zoz;
 
 private:
-    void Warn(const char* text);
+    void Warn(const std::string& text);
     int m_lapCount = 0;
     std::string m_lastMessage;
 };

@@ -15,6 +15,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 #include "platform/Time.h"
 
 namespace scarvon {
@@ -89,13 +90,22 @@ DWORD CQirGestioneKVTSL::TimeFromSamples(std::uint32_t count) const {
 
 int CQirGestioneKVTSL::PrepareConfiguration() {
     m_pagesRead = 0;
+    m_refusal = PageFileRefusal::None;
+    m_openError.clear();
     if (!m_image || !m_image->IsOpen()) {
         m_image = std::make_unique<CFile>();
-        if (!m_image->Open(m_imagePath, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary))
+        CFileException error;
+        if (!m_image->Open(m_imagePath, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &error)) {
+            m_refusal = PageFileRefusal::CannotOpen;
+            m_openError = error.GetErrorMessage();
             return 0;
+        }
     }
     ImageBuffer page;
-    if (ReadImageArea(*m_image, 0, kPageSize, page) != static_cast<long>(kPageSize)) return 0;
+    if (ReadImageArea(*m_image, 0, kPageSize, page) != static_cast<long>(kPageSize)) {
+        m_refusal = PageFileRefusal::NoConfigurationPage;
+        return 0;
+    }
     std::memcpy(m_identification.bytes, page.data() + 0x8000, kLoggerInfoSize);
     // The configuration object of the model: only a logger of the
     // configuration family (a LOGGERS row of type 12) has one. First without
@@ -105,10 +115,15 @@ int CQirGestioneKVTSL::PrepareConfiguration() {
     const LONG model = static_cast<LONG>(m_identification.ModelCode());
     const BYTE* blockB = page.data() + kConfBlockBPageOffset;
     CConfMemLogger* config = holder.CreateConfig(model, FALSE);
-    if (!config) return 0;
-    holder.ApplyBlocks(page.data(), blockB);
-    config = holder.CreateConfig(model, config->HasExpansion());
-    if (!config) return 0;
+    if (config) {
+        holder.ApplyBlocks(page.data(), blockB);
+        const ConfMemVariant variant = ChooseConfMemVariant(m_identification, config->General());
+        config = holder.CreateConfig(variant.model, variant.expansion);
+    }
+    if (!config) {
+        m_refusal = PageFileRefusal::NoConfigurationObject;
+        return 0;
+    }
     holder.ApplyBlocks(page.data(), blockB);
     LoadKvtConfiguration(page.data(), page.size(), m_config);
     m_seqChannels.clear();
@@ -478,7 +493,10 @@ int CQirGestioneKVTSL::RunPass(int pass) {
 }
 
 int CQirGestioneKVTSL::CountingPass() {
-    if (RunPass(1) != 1) return 0;
+    if (RunPass(1) != 1) {
+        m_refusal = PageFileRefusal::NoDataPage;
+        return 0;
+    }
     CloseFinalLap();
     return 1;
 }
@@ -574,6 +592,27 @@ void CQirGestioneKVTSLChild::SetTestTexts(const std::string& vehicle, const std:
     CopyFieldText(m_testInfo.driver, driver);
     CopyFieldText(m_testInfo.testName, testName);
     CopyFieldText(m_testInfo.comment, comment);
+}
+
+std::string CQirGestioneKVTSLChild::PageFileRefusalText() const {
+    std::string why;
+    switch (GetRefusal()) {
+    case PageFileRefusal::CannotOpen:
+        why = platform::Format("could not be opened (%s)", m_openError.c_str());
+        break;
+    case PageFileRefusal::NoConfigurationPage:
+        why = "holds no whole configuration page";
+        break;
+    case PageFileRefusal::NoConfigurationObject:
+        why = platform::Format("comes from logger model %lu, which keeps no configuration in its memory",
+                               static_cast<unsigned long>(m_identification.ModelCode()));
+        break;
+    case PageFileRefusal::NoDataPage:
+    case PageFileRefusal::None:
+        why = "holds no logger data after its configuration page";
+        break;
+    }
+    return platform::Format("The page file %s %s.\nNo ZOZ file was created.", m_imagePath.c_str(), why.c_str());
 }
 
 void CQirGestioneKVTSLChild::Warn(const std::string& text, UINT icon) {
@@ -783,7 +822,10 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
     if (!m_recoveryPath.empty()) m_imagePath = m_recoveryPath;
     int result = 0;
     do {
-        if (PrepareConfiguration() != 1) break;
+        if (PrepareConfiguration() != 1) {
+            Warn(PageFileRefusalText(), MB_ICONWARNING);
+            break;
+        }
         if (EnabledChannelCount() == 0) {
             Warn(GetMessageText("ID_MSGAPP_76", "The logger has no enabled channels.\nCheck PC channels "
                                                 "configuration, send it to the logger, and retry."),
@@ -791,7 +833,10 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
             break;
         }
         ResetParser();
-        if (CountingPass() != 1) break;
+        if (CountingPass() != 1) {
+            Warn(PageFileRefusalText(), MB_ICONWARNING);
+            break;
+        }
         BuildChannelDescriptions();
         std::vector<BYTE> header;
         try {

@@ -20,6 +20,15 @@
 
 namespace scarvon {
 
+// Why the parser gave up on a page file.
+enum class PageFileRefusal {
+    None,
+    CannotOpen,            // the file cannot be opened
+    NoConfigurationPage,   // shorter than its configuration page
+    NoConfigurationObject, // its model keeps no configuration in memory
+    NoDataPage,            // no data page behind the configuration page
+};
+
 class CQirGestioneKVTSL {
 public:
     static constexpr std::size_t kWindowSize = 1048576;
@@ -57,6 +66,8 @@ public:
     int ResetParser();
     // The counting pass and the final lap; 1, or 0 when data page 0 cannot be read.
     int CountingPass();
+    // Why the last PrepareConfiguration or CountingPass gave 0.
+    PageFileRefusal GetRefusal() const { return m_refusal; }
     // Parses one window of the current pass: the position of the end of
     // data, or -1 when the window is exhausted.
     int ParseMemoryImage(const BYTE* window, std::size_t lookahead);
@@ -102,6 +113,8 @@ protected:
     int m_lapIndex = 0, m_runCount = 0;
     int m_kind3 = 0, m_kind4 = 0;
     std::int32_t m_lapStart = 0;
+    PageFileRefusal m_refusal = PageFileRefusal::None;
+    std::string m_openError; // the system's reason when the file cannot be opened
 
 private:
     bool ReadPair(const BYTE* w, std::size_t& pos, BYTE& b0, BYTE& b1);
@@ -179,6 +192,8 @@ private:
     std::vector<BYTE> BuildRunFileHeaders(BYTE headerCode);
     void FlushStream(Stream& s);
     void Warn(const std::string& text, UINT icon);
+    // The message for a page file the parser gave up on: the file and why.
+    std::string PageFileRefusalText() const;
     void ReleaseBuffers();
 
     trelvo::tagZOZ_TESTINFO m_testInfo;

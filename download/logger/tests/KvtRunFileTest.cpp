@@ -305,6 +305,45 @@ TEST(KvtRunFile, FailuresAndMessages) {
     EXPECT_EQ(boxes.Boxes().back().text, "Error opening file");
 }
 
+// A page file the parser gives up on is never refused in silence: one box
+// names the file and says what it lacks, and no run file is written.
+TEST(KvtRunFile, RefusedPageFilesSayWhy) {
+    testsupport::QuietMessageBoxes boxes;
+    ConfigProgram config;
+    testsupport::TempDir dir;
+    const auto bytes = PageFileOf(PageSession(311));
+    auto model320 = bytes;
+    platform::le::PutU32(model320.data(), 0x8000 + 4, 320);
+    auto unknownModel = bytes;
+    platform::le::PutU32(unknownModel.data(), 0x8000 + 4, 77777);
+    const std::vector<std::uint8_t> configOnly(bytes.begin(), bytes.begin() + kPage);
+    const std::vector<std::uint8_t> cutConfig(bytes.begin(), bytes.begin() + kPage / 2);
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>* image; // null: no file at all
+        const char* why;
+    } cases[] = {
+        {"m320.DAT", &model320, "logger model 320"},
+        {"m77777.DAT", &unknownModel, "logger model 77777"},
+        {"missing.DAT", nullptr, "could not be opened"},
+        {"cut.DAT", &cutConfig, "no whole configuration page"},
+        {"config.DAT", &configOnly, "no logger data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = boxes.Boxes().size();
+        const std::string image = c.image ? dir.Write(c.name, *c.image) : dir.File(c.name);
+        CQirGestioneKVTSLChild writer;
+        EXPECT_EQ(Build(writer, image, dir.File("m.zoz")), 0);
+        EXPECT_FALSE(platform::PathIsFile(dir.File("m.zoz")));
+        ASSERT_EQ(boxes.Boxes().size(), before + 1);
+        const std::string text = boxes.Boxes().back().text;
+        EXPECT_NE(text.find(image), std::string::npos) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        EXPECT_EQ(writer.GetLastMessage(), text);
+    }
+}
+
 TEST(KvtRunFile, RecoveryKeepsTheImageItWasBuiltFrom) {
     testsupport::QuietMessageBoxes boxes;
     ConfigProgram config;
@@ -519,4 +558,39 @@ TEST_F(KvtConfigurationPage, WrittenAsTheDownloadWritesIt) {
     unprepared.SetImageFile(dir.File("none.DAT"));
     EXPECT_EQ(unprepared.WriteConfigurationPage(), 0);
     EXPECT_FALSE(platform::PathIsFile(dir.File("none.DAT")));
+}
+
+// A logger whose configuration asks for expansion channels gets the
+// expansion variant of the model its configuration names (general offset
+// 133), not of its own model; a named model without a configuration object
+// leaves the first object in place.
+TEST_F(KvtConfigurationPage, TheExpansionVariantIsThatOfTheConfiguredModel) {
+    ConfigProgram config;
+    ASSERT_EQ(GetLoggerConfigData()->FindLogger(398)->MODELLO_LOGGER, 12);
+    ASSERT_EQ(GetLoggerConfigData()->FindLogger(320)->MODELLO_LOGGER, 8);
+    struct Case {
+        WORD expansionModel;
+        BYTE byte146;
+        LONG slots;
+    } cases[] = {{399, 2, 222}, {320, 2, 64}, {77, 2, 64}, {399, 0, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.expansionModel << " " << int{c.byte146});
+        auto memory = imagegen::BuildLoggerMemory(PageSession(398));
+        platform::le::PutU16(memory.configMemory.data(), 133, c.expansionModel);
+        memory.configMemory[146] = c.byte146;
+        logger = std::make_shared<simlogger::SimulatedLogger>(memory);
+        platform::SimulatedUsbBus::DetachAll();
+        platform::SimulatedUsbBus::Attach(logger);
+        CloseLoggerDevice();
+        tagZOZ_LOGGERINFO record;
+        ASSERT_NE(CheckUsbDriver(), nullptr);
+        ASSERT_EQ(ReadLoggerHeader(record), 398u);
+        CConfMemHolder holder;
+        holder.SetRecord(record);
+        ASSERT_NE(holder.CreateConfig(398, FALSE), nullptr);
+        ASSERT_EQ(holder.ReadLoggerConfiguration(FALSE), 1);
+        EXPECT_EQ(holder.GetConfig()->GetSlotCount(), c.slots);
+        EXPECT_EQ(holder.GetConfig()->GetExpansionModel(), c.expansionModel);
+        CloseLoggerDevice();
+    }
 }

@@ -202,6 +202,42 @@ TEST(RunFileBuilder, FailuresWriteNoRunFile) {
     EXPECT_EQ(boxes.Boxes().back().text, kMsgMemoryCorrupted);
 }
 
+// An image the builder refuses before converting it is never refused in
+// silence: one warning names the image and says what is wrong with it.
+TEST(RunFileBuilder, RefusedImagesSayWhy) {
+    testsupport::QuietMessageBoxes boxes;
+    testsupport::TempDir dir;
+    const auto bytes = ImageOf(imagegen::DefaultSession(320));
+    auto badVersion = bytes;
+    platform::le::PutU32(badVersion.data(), 4, 601);
+    const std::vector<std::uint8_t> cutRecord(bytes.begin(), bytes.begin() + 256 + 64);
+    auto unknown = bytes;
+    platform::le::PutU32(unknown.data(), 256 + 4, 77777);
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>& image;
+        int result;
+        const char* why;
+    } cases[] = {
+        {"v601.IMD", badVersion, 37, "logger record cannot be read"},
+        {"cut.IMD", cutRecord, 37, "logger record cannot be read"},
+        {"m77777.IMD", unknown, 0, "logger model 77777"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = boxes.Boxes().size();
+        const std::string image = dir.Write(c.name, c.image);
+        CQirGestioneIMDtoZOZ builder;
+        EXPECT_EQ(builder.CreateZozFromImd(image, dir.File("run.zoz"), TestTexts()), c.result);
+        EXPECT_FALSE(platform::PathIsFile(dir.File("run.zoz")));
+        ASSERT_EQ(boxes.Boxes().size(), before + 1);
+        const std::string text = boxes.Boxes().back().text;
+        EXPECT_NE(text.find(image), std::string::npos) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        EXPECT_EQ(builder.GetLastMessage(), text);
+    }
+}
+
 // Images the converters take whole but whose run file the reader would
 // refuse: laps without a single sample word (320), laps without a run (301),
 // a name the reader does not open. Nothing is kept under the target's name,
