@@ -7,7 +7,7 @@
 #include <fstream>
 #include <unordered_set>
 
-#include "download/logger/UsbTransport.h"
+#include "download/link/UsbTransport.h"
 #include "installer/InstallLog.h"
 #include "platform/File.h"
 #include "platform/Folders.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "download/logger/LoggerProtocol.h"
-#include "download/logger/UsbTransport.h"
+#include "download/link/LoggerProtocol.h"
+#include "download/link/UsbTransport.h"
 #include "installer/LoggerPresence.h"
 #include "platform/Clock.h"
 #include "platform/File.h"

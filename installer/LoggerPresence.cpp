@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "download/logger/UsbTransport.h"
+#include "download/link/UsbTransport.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "download/logger/UsbTransport.h"
+#include "download/link/UsbTransport.h"
 #include "installer/LoggerHelpers.h"
 #include "installer/LoggerPresence.h"
 #include "platform/Clock.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "download/foundations/TestsDbRows.h"
-#include "download/logger/LoggerInfo.h"
+#include "download/link/LoggerInfo.h"
 #include "download/logger/ScaricoDatiProcess.h"
 #include "platform/WinTypes.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "download/logger/LoggerProtocol.h"
-#include "download/logger/UsbTransport.h"
+#include "download/link/LoggerProtocol.h"
+#include "download/link/UsbTransport.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Static tables keyed by the logger's model code (download method, dialog
-// kind, converter type, channel flag; run-file capacities), the sample-rate
-// table and the memory-layout family tables.
+// kind, converter type, channel flag; run-file capacities) and the sample-rate
+// table. The memory-layout families are the link's (download/link/LoggerFamilies.h).
 #include <cstddef>
 
 #include "suite/runfile/SampleRates.h"
@@ -45,10 +45,5 @@ LONG GetModelFlag(LONG model);
 const ModelZozParamRow* GetModelZozParams(LONG model);
 // The row whose code equals code as a 16-bit value, or null.
 const SampleRateRow* FindSampleRate(LONG code);
-
-// Family of a logger: with memoryKind 0 by the family key, else by the memory
-// kind. family is set to -1 first. Result 1 found, 42 or 216 at the end mark
-// of the first or second table, 11 at the search limit.
-int FindLoggerFamily(SHORT familyKey, SHORT memoryKind, SHORT* family);
 
 } // namespace scarvon

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "download/logger/LoggerInfo.h"
+#include "download/link/LoggerInfo.h"
 #include "platform/File.h"
 #include "platform/WinTypes.h"
 

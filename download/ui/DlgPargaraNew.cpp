@@ -4,10 +4,10 @@
 #include "download/foundations/QirGestioneINI.h"
 #include "download/foundations/ScarvonGlobals.h"
 #include "download/foundations/XWinApp_Zkt.h"
+#include "download/link/LoggerProtocol.h"
+#include "download/link/UsbTransport.h"
 #include "download/logger/DownloadEngineGlobals.h"
-#include "download/logger/LoggerProtocol.h"
 #include "download/logger/QirGestioneIMD.h"
-#include "download/logger/UsbTransport.h"
 #include "download/ui/DialogLook.h"
 #include "download/ui/DialogSupport.h"
 #include "download/ui/DlgClearMemoryReq.h"
@@ -18,8 +18,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
-#include "platform/ui/windows/Seams.h"
 #include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/Seams.h"
 
 namespace scarvon {
 

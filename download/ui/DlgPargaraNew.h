@@ -11,13 +11,13 @@
 #include <string>
 
 #include "download/foundations/QirGestioneDBProveFenno.h"
+#include "download/link/LoggerInfo.h"
 #include "download/logger/DownloadAndSave.h"
-#include "download/logger/LoggerInfo.h"
 #include "download/logger/ScaricoDatiProcess.h"
 #include "download/ui/LookupTables.h"
 #include "download/ui/XButton_Zkt.h"
-#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
 
 namespace scarvon {
 

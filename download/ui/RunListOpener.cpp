@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "download/foundations/XWinApp_Zkt.h"
+#include "download/link/LoggerProtocol.h"
+#include "download/link/UsbTransport.h"
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/InfoRun.h"
-#include "download/logger/LoggerProtocol.h"
 #include "download/logger/QirGestioneIMD.h"
-#include "download/logger/UsbTransport.h"
 #include "download/ui/Dlg_InfoRun.h"
 #include "download/ui/ScarvonApp.h"
 #include "platform/File.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "download/logger/LoggerInfo.h"
+#include "download/link/LoggerInfo.h"
 #include "download/logger/LoggerRun.h"
 #include "download/logger/ThreadDwldMsg.h"
 #include "download/ui/ScarvonDlg.h"

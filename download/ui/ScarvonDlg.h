@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "download/logger/LoggerInfo.h"
+#include "download/link/LoggerInfo.h"
 #include "download/ui/TqBusyProgressCtrl.h"
 #include "download/ui/XButton_Zkt.h"
-#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
 
 namespace scarvon {
 

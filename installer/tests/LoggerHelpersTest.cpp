@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "download/logger/LoggerProtocol.h"
+#include "download/link/LoggerProtocol.h"
 #include "installer/LoggerHelpers.h"
 #include "installer/LoggerPresence.h"
 #include "installer/tests/InstallerFixture.h"

@@ -20,10 +20,10 @@
 #include "analysis/shell/TrelvoDocSlots.h"
 #include "analysis/views/RunManagerInstall.h"
 #include "analysis/views/ViewFormPrincipale.h"
+#include "download/link/LoggerInfo.h"
+#include "download/link/UsbTransport.h"
 #include "download/logger/DownloadEngineGlobals.h"
-#include "download/logger/LoggerInfo.h"
 #include "download/logger/QirGestioneIMD.h"
-#include "download/logger/UsbTransport.h"
 #include "download/ui/DlgClearMemoryReq.h"
 #include "download/ui/LookupTables.h"
 #include "download/ui/ScarvonApp.h"
@@ -31,8 +31,8 @@
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/Clock.h"
 #include "platform/usb/SimulatedUsbBus.h"
-#include "tools/imagegen/Session.h"
 #include "tests/support/UiTestSupport.h"
+#include "tools/imagegen/Session.h"
 
 using namespace scarvon;
 namespace fs = std::filesystem;

@@ -7,8 +7,9 @@
 #include <set>
 
 #include "SimulatedLink.h"
-#include "download/logger/LoggerInfo.h"
-#include "download/logger/LoggerProtocol.h"
+#include "download/link/LoggerFamilies.h"
+#include "download/link/LoggerInfo.h"
+#include "download/link/LoggerProtocol.h"
 #include "download/logger/ModelTables.h"
 
 using namespace scarvon;

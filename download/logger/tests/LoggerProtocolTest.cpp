@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "SimulatedLink.h"
-#include "download/logger/LoggerProtocol.h"
+#include "download/link/LoggerProtocol.h"
 #include "platform/ByteOrder.h"
 
 using namespace scarvon;

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "download/logger/UsbTransport.h"
+#include "download/link/UsbTransport.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/usb/SimulatedUsbBus.h"

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "SimulatedLink.h"
-#include "download/logger/LoggerInfo.h"
-#include "download/logger/LoggerProtocol.h"
+#include "download/link/LoggerInfo.h"
+#include "download/link/LoggerProtocol.h"
 #include "download/logger/MemoryHeader.h"
 #include "platform/ByteOrder.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"

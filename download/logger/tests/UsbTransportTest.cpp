@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "SimulatedLink.h"
-#include "download/logger/UsbTransport.h"
+#include "download/link/UsbTransport.h"
 #include "platform/ByteOrder.h"
 
 using namespace scarvon;

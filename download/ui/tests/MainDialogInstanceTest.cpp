@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "download/foundations/ScarvonGlobals.h"
+#include "download/link/LoggerProtocol.h"
+#include "download/link/UsbTransport.h"
 #include "download/logger/DownloadEngineGlobals.h"
-#include "download/logger/LoggerProtocol.h"
-#include "download/logger/UsbTransport.h"
 #include "download/ui/Dlg_InfoRun.h"
 #include "download/ui/RunListOpener.h"
 #include "download/ui/ScarvonApp.h"

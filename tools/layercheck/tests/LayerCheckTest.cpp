@@ -151,14 +151,15 @@ TEST_F(SyntheticTree, TestsKeepTheirOwnRule) {
 
 // The suite's own rules, read from this tree's READMEs into a made-up tree
 // that breaks each of them once: the download program and the installer
-// (library and tests) include nothing of the analysis program, the shared
-// library nothing of the programs or the installer, the platform layer
-// (library and tests) nothing of the system.
+// (library and tests) include nothing of the analysis program, the installer
+// and the USB link nothing of the download engine, the shared library nothing
+// of the programs or the installer, the platform layer (library and tests)
+// nothing of the system.
 TEST(LayerCheck, TheSuitesRulesFindEachBreak) {
     TempDir dir;
     for (const char* readme :
          {"download/README.md", "download/foundations/README.md", "download/ui/README.md",
-          "installer/README.md", "suite/README.md", "platform/README.md"})
+          "download/link/README.md", "installer/README.md", "suite/README.md", "platform/README.md"})
         dir.Write(readme, TempDir::Read(testsupport::SourceFolder() + "/" + readme));
     const struct {
         const char* file;
@@ -172,6 +173,9 @@ TEST(LayerCheck, TheSuitesRulesFindEachBreak) {
         {"download/ui/tests/RoadTest.cpp", "analysis/views/ViewFormPrincipale.h"},
         {"installer/Kit.cpp", "analysis/foundations/TrelvoGlobals.h"},
         {"installer/tests/KitTest.cpp", "analysis/rundata/SampleRates.h"},
+        {"installer/Downloads.cpp", "download/logger/ThreadScarico.h"},
+        {"download/link/Transport.cpp", "download/logger/ModelTables.h"},
+        {"download/link/Protocol.cpp", "suite/runfile/SampleRates.h"},
         {"suite/Schema.cpp", "analysis/foundations/KXDbProve.h"},
         {"suite/Messages.h", "download/foundations/ScarvonGlobals.h"},
         {"suite/runfile/Codec.cpp", "installer/DriverKit.h"},
@@ -185,9 +189,10 @@ TEST(LayerCheck, TheSuitesRulesFindEachBreak) {
     for (const auto& b : breaks)
         dir.Write(b.file, std::string("#pragma once\n#include \"") + b.include + "\"\n");
     // What the rules allow: the platform's tests use tools, the installer the
-    // download program's logger, the download tests the suite.
+    // USB link, the download engine the link, the download tests the suite.
     dir.Write("platform/usb/tests/BusTest.cpp", "#include \"tools/simlogger/SimulatedLogger.h\"\n");
-    dir.Write("installer/Presence.cpp", "#include \"download/logger/UsbTransport.h\"\n");
+    dir.Write("installer/Presence.cpp", "#include \"download/link/UsbTransport.h\"\n");
+    dir.Write("download/logger/Engine.cpp", "#include \"download/link/LoggerProtocol.h\"\n");
     dir.Write("download/foundations/tests/SuiteTest.cpp", "#include \"suite/ProveRowBinding.h\"\n");
 
     const auto findings = CheckTree(dir.Path());

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <thread>
 
-#include "download/logger/LoggerInfo.h"
-#include "download/logger/LoggerProtocol.h"
+#include "download/link/LoggerInfo.h"
+#include "download/link/LoggerProtocol.h"
+#include "download/link/UsbTransport.h"
 #include "download/logger/MemoryHeader.h"
-#include "download/logger/UsbTransport.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/usb/DeviceIo.h"

@@ -1,8 +1,8 @@
-#include "download/logger/LoggerProtocol.h"
+#include "download/link/LoggerProtocol.h"
 
 #include <cstring>
 
-#include "download/logger/UsbTransport.h"
+#include "download/link/UsbTransport.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 

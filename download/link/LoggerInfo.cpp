@@ -1,10 +1,10 @@
-#include "download/logger/LoggerInfo.h"
+#include "download/link/LoggerInfo.h"
 
 #include <cstring>
 
-#include "download/logger/LoggerProtocol.h"
-#include "download/logger/ModelTables.h"
-#include "download/logger/UsbTransport.h"
+#include "download/link/LoggerFamilies.h"
+#include "download/link/LoggerProtocol.h"
+#include "download/link/UsbTransport.h"
 
 namespace scarvon {
 

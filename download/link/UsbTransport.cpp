@@ -1,4 +1,4 @@
-#include "download/logger/UsbTransport.h"
+#include "download/link/UsbTransport.h"
 
 #include <atomic>
 #include <cstring>
