@@ -230,43 +230,75 @@ int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
         none.fill(kNoCode);
         m_codes.assign(laps, none);
         if (channels) {
-            const std::size_t room =
-                std::min<std::size_t>({static_cast<std::size_t>(m_reader.m_streamHeld) / 6, kChannelWords,
-                                       static_cast<std::size_t>(zoz.SampleWordCapacity()) / 4});
-            if (!m_imagePath.empty()) {
-                // Laps and marks now; the samples when the run file is written.
-                const int unpack = Unpack(nullptr, room);
-                if (unpack != 1) return unpack;
-                const std::size_t count = m_count[0];
-                const std::string path = m_imagePath;
-                zoz.m_sampleWriter = [path, count](CFile& out, std::uint64_t offset) {
-                    CQirConverterType8State again;
-                    if (again.m_reader.Open(path,
-                                            CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary) != 1)
-                        return false;
-                    return again.WriteSamples(out, offset, count);
-                };
-            } else {
-                // Channel-major samples: each channel gets room for every record
-                // the stream could hold, and the stretches close up afterwards.
-                zoz.samples.resize(4 * room);
-                Sinks sinks;
-                for (int c = 0; c < 4; ++c)
-                    sinks.arrays[c] = zoz.samples.data() + static_cast<std::size_t>(c) * room;
-                const int unpack = Unpack(&sinks, room);
-                if (unpack != 1) return unpack;
-                const std::size_t count = m_count[0];
-                for (std::size_t c = 1; c < 4; ++c)
-                    std::memmove(zoz.samples.data() + c * count, sinks.arrays[c], count * sizeof(WORD));
-                zoz.samples.resize(4 * count);
-            }
+            const int unpacked = UnpackSamples(zoz);
+            if (unpacked != 1) return unpacked;
         }
     } catch (const std::bad_alloc&) {
         return kConvertNoMemory;
     }
 
-    // Lap count: from the stream's marks, or from the ring pointers when no
-    // stream (or no lap end in it) was read.
+    const std::size_t lapCount = CountLaps(channels);
+    if (static_cast<int>(lapCount) > zoz.m_capLaps) return kConvertOverCapacity;
+    const LapTableSummary summary = SummariseLapTable(lapCount);
+    zoz.m_nMeasures = channels ? std::min(4, zoz.m_capMeasures) : 0;
+    zoz.m_nLaps = static_cast<int>(lapCount);
+    zoz.m_nRuns = std::min(static_cast<int>(summary.runs.size()), zoz.m_capRuns);
+    zoz.m_nCc = 0;
+    zoz.m_nWords = zoz.m_nMeasures == 4 ? static_cast<int>(m_words) : 0;
+
+    ZozCommonFill f;
+    f.info = &m_info;
+    f.logger = &m_reader.GetLoggerInfo();
+    f.config = m_reader.m_config;
+    f.sourceKind = 13;
+    f.totalTimeMs = summary.total;
+    f.bestLapNumber = summary.bestNumber;
+    f.bestLapTimeMs = summary.bestTime;
+    f.bestLapRunId = summary.bestRun;
+    f.byte133 = m_reader.m_config[16];
+    FillCommonBlocks(zoz, f);
+    FillMeasures(zoz);
+    FillLaps(zoz, lapCount, channels && m_reader.m_streamLength != 0 && m_sawLapEnd);
+    FillRuns(zoz, summary.runs);
+    return 1;
+}
+
+int CQirConverterType8State::UnpackSamples(CQirGestioneDatiZOZ& zoz) {
+    const std::size_t room =
+        std::min<std::size_t>({static_cast<std::size_t>(m_reader.m_streamHeld) / 6, kChannelWords,
+                               static_cast<std::size_t>(zoz.SampleWordCapacity()) / 4});
+    if (!m_imagePath.empty()) {
+        // Laps and marks now; the samples when the run file is written.
+        const int unpack = Unpack(nullptr, room);
+        if (unpack != 1) return unpack;
+        const std::size_t count = m_count[0];
+        const std::string path = m_imagePath;
+        zoz.m_sampleWriter = [path, count](CFile& out, std::uint64_t offset) {
+            CQirConverterType8State again;
+            if (again.m_reader.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary) != 1)
+                return false;
+            return again.WriteSamples(out, offset, count);
+        };
+        return 1;
+    }
+    // Channel-major samples: each channel gets room for every record the
+    // stream could hold, and the stretches close up afterwards.
+    zoz.samples.resize(4 * room);
+    Sinks sinks;
+    for (int c = 0; c < 4; ++c)
+        sinks.arrays[c] = zoz.samples.data() + static_cast<std::size_t>(c) * room;
+    const int unpack = Unpack(&sinks, room);
+    if (unpack != 1) return unpack;
+    const std::size_t count = m_count[0];
+    for (std::size_t c = 1; c < 4; ++c)
+        std::memmove(zoz.samples.data() + c * count, sinks.arrays[c], count * sizeof(WORD));
+    zoz.samples.resize(4 * count);
+    return 1;
+}
+
+std::size_t CQirConverterType8State::CountLaps(bool channels) const {
+    // From the stream's marks, or from the ring pointers when no stream (or
+    // no lap end in it) was read.
     const std::size_t tableLaps = CQirConverterType8::kLapEntries;
     std::size_t lapCount = 0;
     if (channels && m_sawLapEnd) {
@@ -276,54 +308,33 @@ int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
         const std::size_t ring = std::min<std::size_t>(le::U32(m_reader.m_sizes, 0), tableLaps);
         lapCount = first <= end ? end - first : (ring + end >= first ? ring + end - first : 0);
     }
-    lapCount = std::min(lapCount, tableLaps);
-    if (static_cast<int>(lapCount) > zoz.m_capLaps) return kConvertOverCapacity;
+    return std::min(lapCount, tableLaps);
+}
 
-    // Runs, total time and best lap from the lap table.
-    struct Run {
-        int id = 0;
-        std::int64_t date = 0;
-        int perRun = 0;
-    };
-    std::vector<Run> runs;
+CQirConverterType8State::LapTableSummary
+CQirConverterType8State::SummariseLapTable(std::size_t lapCount) const {
+    LapTableSummary s;
     const BYTE* table = m_reader.m_lapTable.data();
-    DWORD total = 0, bestTime = 0;
-    WORD bestNumber = 0, bestRun = 0;
     bool haveBest = false;
     for (std::size_t i = 0; i < lapCount; ++i) {
         const BYTE* e = table + 64 * i;
-        if (i == 0 || (e[0] != table[64 * (i - 1)] && runs.size() < 255)) runs.push_back({e[0], 0, 0});
-        Run& run = runs.back();
+        if (i == 0 || (e[0] != table[64 * (i - 1)] && s.runs.size() < 255)) s.runs.push_back({e[0], 0, 0});
+        LapTableSummary::Run& run = s.runs.back();
         run.date = DecodeBcdDate(e[28], e[29], e[30], e[32], e[33]);
         run.perRun = e[52] * 40;
         const DWORD time = le::U32(e, 4) * 10;
-        total += time;
-        if (!haveBest || time < bestTime) {
+        s.total += time;
+        if (!haveBest || time < s.bestTime) {
             haveBest = true;
-            bestTime = time;
-            bestNumber = le::U16(e, 2);
-            bestRun = e[0];
+            s.bestTime = time;
+            s.bestNumber = le::U16(e, 2);
+            s.bestRun = e[0];
         }
     }
+    return s;
+}
 
-    zoz.m_nMeasures = channels ? std::min(4, zoz.m_capMeasures) : 0;
-    zoz.m_nLaps = static_cast<int>(lapCount);
-    zoz.m_nRuns = std::min(static_cast<int>(runs.size()), zoz.m_capRuns);
-    zoz.m_nCc = 0;
-    zoz.m_nWords = zoz.m_nMeasures == 4 ? static_cast<int>(m_words) : 0;
-
-    ZozCommonFill f;
-    f.info = &m_info;
-    f.logger = &m_reader.GetLoggerInfo();
-    f.config = m_reader.m_config;
-    f.sourceKind = 13;
-    f.totalTimeMs = total;
-    f.bestLapNumber = bestNumber;
-    f.bestLapTimeMs = bestTime;
-    f.bestLapRunId = bestRun;
-    f.byte133 = m_reader.m_config[16];
-    FillCommonBlocks(zoz, f);
-
+void CQirConverterType8State::FillMeasures(CQirGestioneDatiZOZ& zoz) const {
     const BYTE* cfg = m_reader.m_config;
     const bool fahrenheit = cfg[0] & 1, mph = cfg[0] & 2;
     const float rpmScale = le::U16(cfg, 2);
@@ -358,8 +369,11 @@ int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
         m.gain = 1.0f;
         m.reserved660[0] = static_cast<BYTE>(c);
     }
+}
 
-    const bool streamLaps = channels && m_reader.m_streamLength != 0 && m_sawLapEnd;
+void CQirConverterType8State::FillLaps(CQirGestioneDatiZOZ& zoz, std::size_t lapCount,
+                                       bool streamLaps) const {
+    const BYTE* table = m_reader.m_lapTable.data();
     DWORD start = 0;
     for (std::size_t i = 0; i < lapCount; ++i) {
         const BYTE* e = table + 64 * i;
@@ -384,9 +398,13 @@ int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
             start += m_lapTime[i];
         }
     }
+}
 
+void CQirConverterType8State::FillRuns(CQirGestioneDatiZOZ& zoz,
+                                       const std::vector<LapTableSummary::Run>& runs) const {
+    const BYTE* cfg = m_reader.m_config;
     for (int r = 0; r < zoz.m_nRuns; ++r) {
-        const Run& run = runs[static_cast<std::size_t>(r)];
+        const LapTableSummary::Run& run = runs[static_cast<std::size_t>(r)];
         trelvo::tagZOZ_RUN& out = zoz.runs[static_cast<std::size_t>(r)];
         out = trelvo::tagZOZ_RUN{};
         out.runId = static_cast<SHORT>(run.id);
@@ -397,8 +415,6 @@ int CQirConverterType8State::Convert(CFile* image, tagINFO_PROVA info, CQirGesti
         out.text19[0] = LimitPerRunValue(run.perRun, m_reader.GetLoggerInfo());
         out.dateTime = run.date;
     }
-
-    return 1;
 }
 
 } // namespace scarvon

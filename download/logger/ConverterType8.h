@@ -65,6 +65,29 @@ private:
     // The sample area of `count` records a channel, written at offset.
     bool WriteSamples(CFile& out, std::uint64_t offset, std::size_t count);
 
+    // What the lap table says of its first laps: the runs (a new one where
+    // the run byte changes, at most 255), the total time and the best lap.
+    struct LapTableSummary {
+        struct Run {
+            int id = 0;
+            std::int64_t date = 0;
+            int perRun = 0;
+        };
+        std::vector<Run> runs;
+        DWORD total = 0, bestTime = 0;
+        WORD bestNumber = 0, bestRun = 0;
+    };
+    // Read: the stream's laps, marks and (in memory, or later through the
+    // run file's writer) samples; 1, or the unpacking's failure.
+    int UnpackSamples(CQirGestioneDatiZOZ& zoz);
+    // Decode: the number of laps, and the lap table's summary of them.
+    std::size_t CountLaps(bool channels) const;
+    LapTableSummary SummariseLapTable(std::size_t lapCount) const;
+    // Assemble: the four measures, the laps and the runs.
+    void FillMeasures(CQirGestioneDatiZOZ& zoz) const;
+    void FillLaps(CQirGestioneDatiZOZ& zoz, std::size_t lapCount, bool streamLaps) const;
+    void FillRuns(CQirGestioneDatiZOZ& zoz, const std::vector<LapTableSummary::Run>& runs) const;
+
     tagINFO_PROVA m_info;
     std::string m_imagePath;
     bool m_marks = true; // the pass that reads laps and marks
