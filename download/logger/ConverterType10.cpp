@@ -358,38 +358,52 @@ int CQirConverterType10State::Convert(CFile* image, tagINFO_PROVA info, CQirGest
         if (m_reader.ReadTables() != 1) return 0;
         m_model = static_cast<LONG>(m_reader.GetLoggerInfo().ModelCode());
         m_streamWords = static_cast<DWORD>(m_reader.m_stream.size() / 2);
-
-        // Logger channels.
-        std::vector<tagINFO_MIS_ADD> channels;
-        if (m_source.LoggerChannels(m_model, channels)) {
-            for (std::size_t k = 0; k < channels.size(); ++k) {
-                m_infoStore.push_back(channels[k]);
-                m_channels.Add(static_cast<LONG>(k), &m_infoStore.back());
-                m_buffers.Add(static_cast<LONG>(k), NewBuffer());
-                m_misuraStore.emplace_back();
-                m_measureData.Add(static_cast<LONG>(k), &m_misuraStore.back());
-            }
-        }
-        // Runs and their laps.
-        for (std::size_t r = 0; r < CQirConverterType10::kRunEntries; ++r) {
-            BYTE* run = m_reader.m_runTable.data() + 128 * r;
-            const WORD number = le::U16(run, 0);
-            if (number == 0) continue;
-            // A repeated run number keeps its first record; its laps count all the same.
-            if (!m_runs.HoldsValue(number)) m_runs.Add(number, run);
-            const std::size_t first = le::U16(run, 2), last = le::U16(run, 4);
-            for (std::size_t i = first; i <= last && i < CQirConverterType10::kLapEntries; ++i) {
-                BYTE* lap = m_reader.m_lapTable.data() + 64 * i;
-                if (le::U16(lap, 0) != 0) m_laps.Add(static_cast<LONG>(i), lap);
-            }
-        }
+        GatherLoggerChannels();
+        GatherRunsAndLaps();
         m_scanSlots = m_source.ScanSlots(m_model);
         Parse();
     } catch (const std::bad_alloc&) {
         return kConvertNoMemory;
     }
-
     // The run file carries what was gathered, or nothing.
+    const int counted = SetRecordCounts(zoz);
+    if (counted != 1) return counted;
+    FillFixedBlocks(zoz);
+    FillMeasures(zoz);
+    FillLaps(zoz);
+    FillRuns(zoz);
+    FillSamples(zoz);
+    return 1;
+}
+
+void CQirConverterType10State::GatherLoggerChannels() {
+    std::vector<tagINFO_MIS_ADD> channels;
+    if (!m_source.LoggerChannels(m_model, channels)) return;
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+        m_infoStore.push_back(channels[k]);
+        m_channels.Add(static_cast<LONG>(k), &m_infoStore.back());
+        m_buffers.Add(static_cast<LONG>(k), NewBuffer());
+        m_misuraStore.emplace_back();
+        m_measureData.Add(static_cast<LONG>(k), &m_misuraStore.back());
+    }
+}
+
+void CQirConverterType10State::GatherRunsAndLaps() {
+    for (std::size_t r = 0; r < CQirConverterType10::kRunEntries; ++r) {
+        BYTE* run = m_reader.m_runTable.data() + 128 * r;
+        const WORD number = le::U16(run, 0);
+        if (number == 0) continue;
+        // A repeated run number keeps its first record; its laps count all the same.
+        if (!m_runs.HoldsValue(number)) m_runs.Add(number, run);
+        const std::size_t first = le::U16(run, 2), last = le::U16(run, 4);
+        for (std::size_t i = first; i <= last && i < CQirConverterType10::kLapEntries; ++i) {
+            BYTE* lap = m_reader.m_lapTable.data() + 64 * i;
+            if (le::U16(lap, 0) != 0) m_laps.Add(static_cast<LONG>(i), lap);
+        }
+    }
+}
+
+int CQirConverterType10State::SetRecordCounts(CQirGestioneDatiZOZ& zoz) const {
     DWORD words = 0;
     for (const auto& [key, value] : m_measureData.GetItems())
         words += static_cast<const tagINFO_DATI_MISURA*>(value)->count;
@@ -403,7 +417,10 @@ int CQirConverterType10State::Convert(CFile* image, tagINFO_PROVA info, CQirGest
     zoz.m_nRuns = static_cast<int>(runs);
     zoz.m_nCc = 0;
     zoz.m_nWords = static_cast<int>(words);
+    return 1;
+}
 
+void CQirConverterType10State::FillFixedBlocks(CQirGestioneDatiZOZ& zoz) {
     DWORD total = 0;
     for (const auto& [position, value] : m_lapData.GetItems())
         total += static_cast<const tagINFO_DATI_GIRO*>(value)->sampleTime;
@@ -442,7 +459,9 @@ int CQirConverterType10State::Convert(CFile* image, tagINFO_PROVA info, CQirGest
         std::memcpy(zoz.testInfo.driver.data(), driver.data(), std::min<std::size_t>(driver.size(), 40));
     }
     CopyFieldText(zoz.testInfo.testName, m_info.testName, 35);
+}
 
+void CQirConverterType10State::FillMeasures(CQirGestioneDatiZOZ& zoz) const {
     std::size_t i = 0;
     for (const auto& [key, value] : m_channels.GetItems()) {
         const auto* c = static_cast<const tagINFO_MIS_ADD*>(value);
@@ -462,11 +481,13 @@ int CQirConverterType10State::Convert(CFile* image, tagINFO_PROVA info, CQirGest
         m.gain = 1.0f;
         m.reserved660[0] = static_cast<BYTE>(c->number);
     }
+}
 
+void CQirConverterType10State::FillLaps(CQirGestioneDatiZOZ& zoz) const {
     static const tagINFO_DATI_GIRO kNoLap;
     DWORD start = 0;
     int position = 0;
-    i = 0;
+    std::size_t i = 0;
     for (const auto& [index, value] : m_laps.GetItems()) {
         const BYTE* e = static_cast<const BYTE*>(value);
         const tagINFO_DATI_GIRO* g = GetLapData(position++);
@@ -489,8 +510,10 @@ int CQirConverterType10State::Convert(CFile* image, tagINFO_PROVA info, CQirGest
         lap.enabled = 1;
         lap.lapTime = le::U32(e, 4) * 10;
     }
+}
 
-    i = 0;
+void CQirConverterType10State::FillRuns(CQirGestioneDatiZOZ& zoz) const {
+    std::size_t i = 0;
     for (const auto& [number, value] : m_runs.GetItems()) {
         const BYTE* r = static_cast<const BYTE*>(value);
         trelvo::tagZOZ_RUN& run = zoz.runs[i++];
@@ -502,7 +525,9 @@ int CQirConverterType10State::Convert(CFile* image, tagINFO_PROVA info, CQirGest
         run.wheelPulses = r[101];
         run.dateTime = DecodeBcdDate(r[12], r[13], r[14], r[16], r[17]);
     }
+}
 
+void CQirConverterType10State::FillSamples(CQirGestioneDatiZOZ& zoz) {
     std::size_t at = 0;
     for (const auto& [key, value] : m_measureData.GetItems()) {
         const auto* buffer = static_cast<const Type10Buffer*>(m_buffers.Find(key)->value);
@@ -512,7 +537,6 @@ int CQirConverterType10State::Convert(CFile* image, tagINFO_PROVA info, CQirGest
                   zoz.samples.begin() + static_cast<long>(at));
         at += n;
     }
-    return 1;
 }
 
 } // namespace scarvon

@@ -118,8 +118,19 @@ public:
 
 private:
     BYTE NextChannelKey();
+    // Read: the logger's channels, then its runs and their lap entries.
+    void GatherLoggerChannels();
+    void GatherRunsAndLaps();
     void Parse();
     void ModuleRecord(const BYTE* record);
+    // Assemble: the record counts (kConvertOverCapacity when they do not
+    // fit the structures), then each part of the run file.
+    int SetRecordCounts(CQirGestioneDatiZOZ& zoz) const;
+    void FillFixedBlocks(CQirGestioneDatiZOZ& zoz);
+    void FillMeasures(CQirGestioneDatiZOZ& zoz) const;
+    void FillLaps(CQirGestioneDatiZOZ& zoz) const;
+    void FillRuns(CQirGestioneDatiZOZ& zoz) const;
+    void FillSamples(CQirGestioneDatiZOZ& zoz);
     tagINFO_DATI_GIRO& CurrentLap();
     Type10Buffer* NewBuffer();
 

@@ -142,6 +142,13 @@ int ConvertImage(const std::string& path, CQirConverterType10State& converter, C
     return converter.Convert(image.GetFile(), info, zoz);
 }
 
+// Writes the converted structures as a run file and reads it back: the
+// reader's code, or -1 when the file could not be written.
+LONG WriteAndRead(CQirGestioneDatiZOZ& zoz, const std::string& path, trelvo::RunData& run) {
+    if (zoz.SetTargetFile(path) != 1 || zoz.WriteZozFile() != 1) return -1;
+    return trelvo::ReadZozFile(path, run);
+}
+
 } // namespace
 
 TEST(ConverterType10, ScanRotationChecksEventsAndSplits) {
@@ -239,10 +246,8 @@ TEST(ConverterType10, RunFileOpensAndTheModelsOwnSizingRefusesIt) {
     CQirConverterType10State converter(source);
     CQirGestioneDatiZOZ zoz;
     ASSERT_EQ(ConvertImage(path, converter, zoz), 1);
-    ASSERT_EQ(zoz.SetTargetFile(dir.File("run.zoz")), 1);
-    ASSERT_EQ(zoz.WriteZozFile(), 1);
     trelvo::RunData run;
-    const LONG error = trelvo::ReadZozFile(dir.File("run.zoz"), run);
+    const LONG error = WriteAndRead(zoz, dir.File("run.zoz"), run);
     ASSERT_EQ(error, trelvo::kZozOk) << error;
     EXPECT_EQ(run.header.lapCount, 3);
     EXPECT_EQ(run.runs.size(), 1u);
@@ -347,10 +352,8 @@ TEST(ConverterType10, ARepeatedRunNumberKeepsItsFirstRecordAndEveryLap) {
     CQirConverterType10State converter(source);
     CQirGestioneDatiZOZ zoz;
     ASSERT_EQ(ConvertImage(path, converter, zoz), 1);
-    ASSERT_EQ(zoz.SetTargetFile(dir.File("run.zoz")), 1);
-    ASSERT_EQ(zoz.WriteZozFile(), 1);
     trelvo::RunData run;
-    ASSERT_EQ(trelvo::ReadZozFile(dir.File("run.zoz"), run), trelvo::kZozOk);
+    ASSERT_EQ(WriteAndRead(zoz, dir.File("run.zoz"), run), trelvo::kZozOk);
     ASSERT_EQ(run.header.lapCount, 3);
     const int numbers[] = {1, 2, 9};
     for (int i = 0; i < 3; ++i)
