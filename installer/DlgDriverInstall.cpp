@@ -353,6 +353,21 @@ void CDlgDriverInstall::OnStart() {
         m_view.EndDialog(IDOK);
         return;
     }
+    BeginRun(now);
+    if (m_app.m_bClear) {
+        ClearDrivers();
+        return;
+    }
+    if (m_app.m_bRestore) {
+        RestoreOlderDriver();
+        return;
+    }
+    bool packageDue = false;
+    if (!InstallChosenPackages(packageDue)) return;
+    ReportInstallation(packageDue);
+}
+
+void CDlgDriverInstall::BeginRun(std::time_t now) {
     m_nBlinkPhase = 0;
     m_nBlinkSelector = 0;
     m_view.SetBlinkTimer(100);
@@ -379,72 +394,67 @@ void CDlgDriverInstall::OnStart() {
     header(platform::Format("\r\n\r\n\r\n#########   USB  DRIVER  log from %s\r\n", when));
     header(platform::Format("Detected Operating System: %s\n", OsName().c_str()));
     header(platform::Format("Windows Directory: %s\n", m_strWindowsFolder.c_str()));
+}
 
+bool CDlgDriverInstall::DeleteInstalledDrivers() {
+    if (!DeleteDriverRegistryKeys() || m_renameRefused) {
+        m_strStatus = "Qir USB Driver  - Failed trying to Delete the driver";
+        m_view.Refresh();
+        return false;
+    }
     const std::string& inf = m_app.m_strInfDir;
     const std::string& drv = m_app.m_strDriversDir;
-    auto deleteAll = [&]() {
-        DeleteWdUsbFiles(inf, drv);
-        DeleteDriver522Files(inf, drv);
-        DeleteDriver603Files0471(inf, drv);
-        DeleteDriver603Files11CC(inf, drv);
-        DeleteDriver1001Files0471(inf, drv);
-        DeleteDriver1001Files11CC(inf, drv);
-    };
+    DeleteWdUsbFiles(inf, drv);
+    DeleteDriver522Files(inf, drv);
+    DeleteDriver603Files0471(inf, drv);
+    DeleteDriver603Files11CC(inf, drv);
+    DeleteDriver1001Files0471(inf, drv);
+    DeleteDriver1001Files11CC(inf, drv);
+    AddLogLine("Delete Driver completed\r\n");
+    return true;
+}
 
-    if (m_app.m_bClear) {
-        // The user's No leaves everything as it is and says so.
-        if (MessageBox(nullptr, "Do you really want to ERASE all USB FILES ?", nullptr, MB_YESNO) != IDYES) {
-            AddLogLine("Delete Driver cancelled\r\n");
-            Finish("   OPERATION  CANCELLED");
-            return;
-        }
-        if (!DeleteDriverRegistryKeys() || m_renameRefused) {
-            m_strStatus = "Qir USB Driver  - Failed trying to Delete the driver";
-            m_view.Refresh();
-            return;
-        }
-        deleteAll();
-        AddLogLine("Delete Driver completed\r\n");
-        m_strStatus =
-            m_nFailure ? "Qir USB Driver  - Failed trying to Delete the driver" : "Delete Driver completed";
-        m_bStatusVisible = true;
-        Finish(m_nFailure ? "   DELETE  DRIVERS  NOT  COMPLETED   *** see Qir_USBinstall.txt ***"
-                          : "   DELETE  DRIVERS  COMPLETED     *** PLEASE restart PC ***");
+void CDlgDriverInstall::ClearDrivers() {
+    // The user's No leaves everything as it is and says so.
+    if (MessageBox(nullptr, "Do you really want to ERASE all USB FILES ?", nullptr, MB_YESNO) != IDYES) {
+        AddLogLine("Delete Driver cancelled\r\n");
+        Finish("   OPERATION  CANCELLED");
         return;
     }
-    if (m_app.m_bRestore) {
-        if (MessageBox(nullptr, "Do you really want to RESTORE Old Driver 5.22 ?", nullptr, MB_YESNO) !=
-            IDYES) {
-            AddLogLine("Restore Driver cancelled\r\n");
-            Finish("   OPERATION  CANCELLED");
-            return;
-        }
-        // The working drivers are removed only when the old package is there to replace them.
-        if (!OlderPackageComplete()) {
-            m_strStatus = "Failed trying to install the driver";
-            m_bStatusVisible = true;
-            Finish("   RESTORE  DRIVER  FAILED     *** see Qir_USBinstall.txt ***");
-            return;
-        }
-        if (!DeleteDriverRegistryKeys() || m_renameRefused) {
-            m_strStatus = "Qir USB Driver  - Failed trying to Delete the driver";
-            m_view.Refresh();
-            return;
-        }
-        deleteAll();
-        AddLogLine("Delete Driver completed\r\n");
-        m_strCaption = "   Retore   USB Driver 5.22-0471   for :";
-        InstallDriver522For0471(m_app.m_nOsFamily);
-        m_strStatus =
-            m_nFailure ? "Failed trying to install the driver" : "Installation completed succesfully";
-        m_bStatusVisible = true;
-        m_view.Refresh();
-        Finish(m_nFailure ? "   RESTORE  DRIVER  FAILED     *** see Qir_USBinstall.txt ***"
-                          : "   RESTORE  DRIVER  COMPLETED     *** PLEASE restart PC ***");
+    if (!DeleteInstalledDrivers()) return;
+    m_strStatus =
+        m_nFailure ? "Qir USB Driver  - Failed trying to Delete the driver" : "Delete Driver completed";
+    m_bStatusVisible = true;
+    Finish(m_nFailure ? "   DELETE  DRIVERS  NOT  COMPLETED   *** see Qir_USBinstall.txt ***"
+                      : "   DELETE  DRIVERS  COMPLETED     *** PLEASE restart PC ***");
+}
+
+void CDlgDriverInstall::RestoreOlderDriver() {
+    if (MessageBox(nullptr, "Do you really want to RESTORE Old Driver 5.22 ?", nullptr, MB_YESNO) != IDYES) {
+        AddLogLine("Restore Driver cancelled\r\n");
+        Finish("   OPERATION  CANCELLED");
         return;
     }
+    // The working drivers are removed only when the old package is there to replace them.
+    if (!OlderPackageComplete()) {
+        m_strStatus = "Failed trying to install the driver";
+        m_bStatusVisible = true;
+        Finish("   RESTORE  DRIVER  FAILED     *** see Qir_USBinstall.txt ***");
+        return;
+    }
+    if (!DeleteInstalledDrivers()) return;
+    m_strCaption = "   Retore   USB Driver 5.22-0471   for :";
+    InstallDriver522For0471(m_app.m_nOsFamily);
+    m_strStatus = m_nFailure ? "Failed trying to install the driver" : "Installation completed succesfully";
+    m_bStatusVisible = true;
+    m_view.Refresh();
+    Finish(m_nFailure ? "   RESTORE  DRIVER  FAILED     *** see Qir_USBinstall.txt ***"
+                      : "   RESTORE  DRIVER  COMPLETED     *** PLEASE restart PC ***");
+}
 
-    bool packageDue = false;
+bool CDlgDriverInstall::InstallChosenPackages(bool& packageDue) {
+    const std::string& inf = m_app.m_strInfDir;
+    const std::string& drv = m_app.m_strDriversDir;
     if (m_app.m_bDel522) {
         DeleteWdUsbFiles(inf, drv);
         DeleteDriver522Files(inf, drv);
@@ -475,7 +485,7 @@ void CDlgDriverInstall::OnStart() {
             AfxMessageBox(
                 " ABHORT of Qir USB-Driver Installation!\r\n USE \"MAINTENANCE\" Program to Restore USB");
             m_view.EndDialog(IDOK);
-            return;
+            return false;
         }
     }
     if (m_app.m_bInst1001_11CC) {
@@ -484,6 +494,10 @@ void CDlgDriverInstall::OnStart() {
         InstallDriver1001For11CC(m_app.m_nOsFamily);
         m_view.Refresh();
     }
+    return true;
+}
+
+void CDlgDriverInstall::ReportInstallation(bool packageDue) {
     m_bExitVisible = true;
     m_bStartVisible = false;
     m_bCancelVisible = false;

@@ -6,6 +6,7 @@
 // texts and control states; a window (or a test) shows them through
 // IInstallPageView.
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "installer/DriverInstallApp.h"
@@ -130,6 +131,17 @@ private:
                              void (CDlgDriverInstall::*deleteOwnFiles)(const std::string&,
                                                                        const std::string&));
     void Finish(const std::string& finalMessage);
+    // The phases of a START run: the dialog, the folders and the log's
+    // header; then the erase, the restore or the chosen packages (false when
+    // a failed 10.01-0471 install ended the dialog); then the final report.
+    void BeginRun(std::time_t now);
+    // The registry keys, then every package's files; false (with the status
+    // shown) when the keys stay or a rename was refused.
+    bool DeleteInstalledDrivers();
+    void ClearDrivers();
+    void RestoreOlderDriver();
+    bool InstallChosenPackages(bool& packageDue);
+    void ReportInstallation(bool packageDue);
     void StartBlink(unsigned char selector);
     std::string OsName() const;
     std::string SystemErrorText(int err) const;
