@@ -91,8 +91,19 @@ bool DevicePluggedIn(const std::string& hardwareId) {
     return found;
 }
 
-// Copies the INF into the INF store as the next free "oem<N>.inf", unless an
-// identical copy is already there.
+// The system keeps a precompiled twin "oem<N>.PNF" beside every store copy
+// (here the INF's own bytes: nothing reads it, the clean-up removes it).
+bool WritePrecompiledTwin(const std::string& storeCopy, const std::vector<unsigned char>& bytes,
+                          std::string& error) {
+    const platform::PathParts parts = platform::SplitPath(storeCopy);
+    const std::string twin = parts.dir + parts.fname + ".PNF";
+    if (platform::PathIsFile(twin) || platform::AtomicRewrite(twin, bytes)) return true;
+    error = "cannot write " + twin;
+    return false;
+}
+
+// Copies the INF into the INF store as the next free "oem<N>.inf" with its
+// precompiled twin, unless an identical copy is already there.
 bool CopyInfToStore(const std::string& infPath, std::string& error) {
     std::vector<unsigned char> bytes;
     if (!platform::ReadWholeFile(infPath, bytes)) {
@@ -106,10 +117,10 @@ bool CopyInfToStore(const std::string& infPath, std::string& error) {
         const std::string target = platform::JoinPath(store, "oem" + std::to_string(n) + ".inf");
         std::vector<unsigned char> existing;
         if (platform::ReadWholeFile(target, existing)) {
-            if (existing == bytes) return true;
+            if (existing == bytes) return WritePrecompiledTwin(target, bytes, error);
             continue;
         }
-        if (platform::AtomicRewrite(target, bytes)) return true;
+        if (platform::AtomicRewrite(target, bytes)) return WritePrecompiledTwin(target, bytes, error);
         error = "cannot write " + target;
         return false;
     }

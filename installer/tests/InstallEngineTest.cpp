@@ -49,6 +49,12 @@ TEST(InstallEngine, FreshInstallOnXpInstallsBothPackagesTheRuleAndLogsEachStep) 
     // older packages' clean-up does, so the store ends with the 11CC copy.
     EXPECT_EQ(testsupport::TempDir::Read(f.Inf("oem0.inf")),
               testsupport::TempDir::Read(f.program + "/Qir_USBdrv11CC.inf"));
+    // Each store copy comes with its precompiled twin, and the clean-up that
+    // removed the 0471 copy removed its twin without an error line.
+    EXPECT_TRUE(std::filesystem::exists(f.Inf("oem0.PNF")));
+    EXPECT_NE(f.Log().find("  Delete " + f.Inf("oem0.PNF")), std::string::npos);
+    EXPECT_EQ(f.Log().find("No such file"), std::string::npos);
+    EXPECT_EQ(f.Log().find("Unknown error"), std::string::npos);
     // The removal INFs are back under their resting extension.
     EXPECT_TRUE(std::filesystem::exists(f.program + "/DriverDEL/USB471drvDEL.___"));
     EXPECT_FALSE(std::filesystem::exists(f.program + "/DriverDEL/USB471drvDEL.inf"));
