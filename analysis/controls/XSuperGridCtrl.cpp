@@ -156,6 +156,10 @@ CXSuperGridCtrl::CTreeItem* CXSuperGridCtrl::InsertChildItem(CTreeItem* parent, 
         for (int i = 0; i < info->GetSubItemCount(); ++i)
             SetItemText(row, i + 1, info->GetSubItemText(i));
         RenumberRows();
+    } else {
+        // A parent that is hidden or collapsed keeps its children without
+        // rows: it is collapsed, as every hidden item with children is.
+        parent->m_bHideChildren = TRUE;
     }
     return item;
 }
@@ -207,8 +211,11 @@ int CXSuperGridCtrl::ExpandItem(CTreeItem* item, int row) {
 
 void CXSuperGridCtrl::CollapseItem(CTreeItem* item) {
     if (!ItemHasChildren(item)) return;
+    // An item without a row shows no children to hide.
+    const int row = GetRowOfItem(item);
+    if (row < 0) return;
     SetRedraw(FALSE);
-    HideDescendants(item, GetRowOfItem(item) + 1);
+    HideDescendants(item, row + 1);
     RenumberRows();
     SetRedraw(TRUE);
 }
@@ -219,6 +226,7 @@ void CXSuperGridCtrl::HideDescendants(CTreeItem* item, int firstRow) {
     for (CTreeItem* child : item->m_listChild) {
         HideDescendants(child, firstRow + 1);
         DeleteItem(firstRow);
+        child->m_nIndex = -1; // no row: a refresh of its texts writes nothing
     }
 }
 

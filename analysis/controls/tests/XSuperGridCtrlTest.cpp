@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/ui/drawing/Dc.h"
@@ -93,6 +94,30 @@ protected:
         }
         return out;
     }
+    // Every row shows the item the tree puts there: the visible items in
+    // pre-order, each with its stored row; an item without a row keeps none.
+    void ExpectRowsMatchTree() const {
+        std::vector<Item*> visible;
+        std::function<void(Item*, bool)> walk = [&](Item* node, bool shown) {
+            if (shown)
+                visible.push_back(node);
+            else
+                EXPECT_EQ(node->m_nIndex, -1) << node->m_lpNodeInfo->GetItemText() << " has no row";
+            for (Item* child : node->m_listChild)
+                walk(child, shown && !node->m_bHideChildren);
+        };
+        for (Item* root : {A, B, C})
+            walk(root, true);
+        ASSERT_EQ(m_grid.GetItemCount(), static_cast<int>(visible.size()));
+        for (int r = 0; r < m_grid.GetItemCount(); ++r) {
+            Item* item = visible[static_cast<std::size_t>(r)];
+            SCOPED_TRACE(item->m_lpNodeInfo->GetItemText());
+            EXPECT_EQ(m_grid.GetTreeItem(r), item);
+            EXPECT_EQ(m_grid.GetItemText(r, 0), item->m_lpNodeInfo->GetItemText());
+            EXPECT_EQ(item->m_nIndex, r);
+            EXPECT_EQ(m_grid.GetRowOfItem(item), r);
+        }
+    }
     CPoint CellPoint(int row, int column) const {
         CRect r;
         m_grid.GetSubItemRect(row, column, column == 0 ? LVIR_LABEL : LVIR_BOUNDS, &r);
@@ -146,6 +171,35 @@ TEST_F(GridTest, RowsFollowExpansionAndCollapseAtEveryDepth) {
         cur = next;
     }
     EXPECT_EQ(walked, (V{"a1", "a1x", "a1y", "a2"}));
+}
+
+// Items without a row (below a collapsed item) are left alone by the
+// operations that need their row: the rows keep matching the tree.
+TEST_F(GridTest, ItemsWithoutARowLeaveTheRowsAlone) {
+    // A child made below a2, which lies hidden below the collapsed A.
+    Item* a2z = m_grid.InsertChildItem(a2, MakeInfo("a2z"), TRUE);
+    ASSERT_NE(a2z, nullptr);
+    ExpectRowsMatchTree();
+    m_grid.CollapseItem(a2);
+    ExpectRowsMatchTree();
+    m_grid.ExpandItem(a2, m_grid.GetRowOfItem(a2));
+    ExpectRowsMatchTree();
+    // Opening A shows its children only; a2 opens by itself afterwards.
+    m_grid.ExpandItem(A, 0);
+    ExpectRowsMatchTree();
+    EXPECT_EQ(m_grid.GetItemCount(), 5);
+    m_grid.ExpandItem(a2, m_grid.GetRowOfItem(a2));
+    m_grid.ExpandItem(a1, m_grid.GetRowOfItem(a1));
+    ExpectRowsMatchTree();
+    EXPECT_EQ(m_grid.GetItemCount(), 8);
+
+    // Collapsed again, the hidden items' texts change without touching any row.
+    m_grid.CollapseItem(A);
+    ExpectRowsMatchTree();
+    std::unique_ptr<Info> previous(a1->m_lpNodeInfo); // the grid takes the new info only
+    m_grid.AttachItemInfo(a1, MakeInfo("a1 renamed"), TRUE);
+    ExpectRowsMatchTree();
+    EXPECT_EQ(m_grid.GetItemText(1, 0), "B");
 }
 
 TEST_F(GridTest, ClicksOnTheBoxToggleWithoutSelectingAndOtherClicksSelect) {
