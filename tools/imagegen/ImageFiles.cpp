@@ -58,6 +58,7 @@ std::vector<std::uint8_t> BuildBlockImage(const LoggerMemory& m, const TimeStamp
 
 std::vector<std::uint8_t> BuildRecordAreaImage(const LoggerMemory& m, const TimeStamp& stamp) {
     const auto& h = m.memoryHeader;
+    if (h.size() < 144) return {};
     const std::uint32_t ringRecords = platform::le::U32(h, 128), sampleRing = platform::le::U32(h, 132);
     const std::uint32_t nameCount = platform::le::U32(h, 136), nameSize = platform::le::U32(h, 140);
     const std::uint32_t first = platform::le::U16(h, 64), last = platform::le::U16(h, 66);
@@ -67,10 +68,13 @@ std::vector<std::uint8_t> BuildRecordAreaImage(const LoggerMemory& m, const Time
     const std::uint32_t recordBytes = RoundUp256(records * 64), sampleBytes = RoundUp256(samples);
     const std::uint32_t namesBytes = RoundUp256(nameCount * nameSize);
 
-    auto image = ImageHeader(sampleRing + 0x150006, m);
+    // The image holds the whole sample ring; a ring larger than the memory
+    // holds comes from a damaged header and gives no image.
+    if (sampleRing > m.sampleArea.size()) return {};
+    auto image = ImageHeader(std::size_t{sampleRing} + 0x150006, m);
     std::copy(h.begin(), h.begin() + 32, image.begin() + 0x10000);
     for (std::uint32_t i = 0; i < 51; ++i) {
-        const std::size_t e = i * nameSize;
+        const std::size_t e = std::size_t{i} * nameSize;
         std::string text;
         bool valid = e + 2 <= m.namesArea.size();
         if (valid) {
@@ -103,7 +107,8 @@ std::vector<std::uint8_t> BuildRecordAreaImage(const LoggerMemory& m, const Time
     const std::size_t copySamples = std::min<std::size_t>({sampleBytes, m.sampleArea.size(), sampleRing});
     std::copy(m.sampleArea.begin(), m.sampleArea.begin() + static_cast<long>(copySamples),
               image.begin() + 0x150000);
-    std::copy(stamp.bytes, stamp.bytes + 6, image.begin() + 0x150000 + sampleRing);
+    std::copy(stamp.bytes, stamp.bytes + 6,
+              image.begin() + static_cast<long>(0x150000 + std::size_t{sampleRing}));
     return image;
 }
 
@@ -149,6 +154,7 @@ bool WriteImageFile(const LoggerMemory& m, const std::string& path, const TimeSt
         bytes = BuildRecordAreaImage(m, stamp);
     else
         bytes = BuildBlockImage(m, stamp);
+    if (bytes.empty()) return false; // the memory gives no image
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);

@@ -16,12 +16,15 @@ struct TimeStamp {
 };
 
 std::vector<std::uint8_t> BuildBlockImage(const LoggerMemory& memory, const TimeStamp& stamp = {});
+// Empty when the memory header is cut short or names a sample ring larger
+// than the memory holds (a damaged header).
 std::vector<std::uint8_t> BuildRecordAreaImage(const LoggerMemory& memory, const TimeStamp& stamp = {});
 // Configuration page (with the page marker and sums in the general block) and
 // the used data pages.
 std::vector<std::uint8_t> BuildPageFile(const LoggerMemory& memory);
 
-// The file of the memory's family; false when it cannot be written.
+// The file of the memory's family; false, with no file written, when the
+// memory gives no image, and false when the file cannot be written.
 bool WriteImageFile(const LoggerMemory& memory, const std::string& path, const TimeStamp& stamp = {});
 
 } // namespace imagegen

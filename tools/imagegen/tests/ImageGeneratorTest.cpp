@@ -3,9 +3,12 @@
 // marker and sums, the image headers and the places of their parts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/ByteOrder.h"
+#include "tests/support/TempDir.h"
 #include "tools/imagegen/ImageFiles.h"
 
 namespace {
@@ -132,6 +135,35 @@ TEST(ImageGeneratorTest, ImageFilesPutTheirPartsInPlace) {
         general = static_cast<std::uint8_t>(general + page[i]);
     EXPECT_EQ(page[196], general);
     EXPECT_EQ(U32(page, 0x8000 + 4), 312u);
+}
+
+// A record-area header whose sample ring the memory does not hold (damaged)
+// gives no image and no file; the ring the memory holds still does.
+TEST(ImageGeneratorTest, ARingPastTheMemoryGivesNoImage) {
+    const auto pristine = imagegen::BuildLoggerMemory(imagegen::DefaultSession(320));
+    const std::uint32_t ring = U32(pristine.memoryHeader, 132);
+    ASSERT_EQ(ring, pristine.sampleArea.size());
+    testsupport::TempDir dir;
+    for (std::uint32_t damaged : {0xFFFFFFFFu, 0xFFFFFFF0u, 0xFFEB0000u, 0x80000000u, ring + 256, ring}) {
+        SCOPED_TRACE(damaged);
+        auto memory = pristine;
+        platform::le::PutU32(memory.memoryHeader.data(), 132, damaged);
+        const auto image = imagegen::BuildRecordAreaImage(memory);
+        const std::string path = dir.File("image.imd");
+        std::remove(path.c_str());
+        if (damaged == ring) {
+            EXPECT_EQ(image.size(), ring + 0x150006u);
+            EXPECT_TRUE(imagegen::WriteImageFile(memory, path));
+        } else {
+            EXPECT_TRUE(image.empty());
+            EXPECT_FALSE(imagegen::WriteImageFile(memory, path));
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+    }
+    // A header cut short is no header either.
+    auto cut = pristine;
+    cut.memoryHeader.resize(100);
+    EXPECT_TRUE(imagegen::BuildRecordAreaImage(cut).empty());
 }
 
 TEST(ImageGeneratorTest, Model48IsAnOlderBlockLoggerWithMemoryKind8) {
