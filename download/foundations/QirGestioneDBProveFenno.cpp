@@ -87,10 +87,6 @@ void CopyIn(const tagPROVA_DB& row, CKXDbProve& rs) {
     rs.m_row.CODICE_TIPOPROVA = kDownloadTestType;
 }
 
-bool TestTextsComplete(const tagPROVA_DB& row) {
-    return !row.NOME_PROVA.empty() && !row.NOME_FILE.empty() && !row.PATH_FILE.empty();
-}
-
 // The operations every lookup table shares, on its record set.
 struct Lookup {
     BOOL open;
@@ -359,8 +355,7 @@ void CQirGestioneDBProveFenno::ImportOlderDatabase(const std::string& dir) {
             copy.CODICE_PILOTA = mapCode(driverCodes, row.CODICE_PILOTA);
             copy.CODICE_PISTA = mapCode(trackCodes, row.CODICE_PISTA);
             copy.CODICE_VEICOLO = mapCode(vehicleCodes, row.CODICE_VEICOLO);
-            // A test without its names or file cannot be recorded; it is left behind.
-            if (!TestTextsComplete(copy)) continue;
+            // Every row read comes over, whatever its texts hold.
             if (AddTest(copy) != 1) throw CDBException::Make("HY000", "The import could not add a test.");
         }
         tests.CloseIfOpen();
@@ -514,7 +509,7 @@ int CQirGestioneDBProveFenno::ReadTest(tagPROVA_DB* row, int mode, LONG code, co
 
 int CQirGestioneDBProveFenno::AddTest(const tagPROVA_DB& row, CKXDbProve* rs) {
     if (!rs) rs = m_pTests.get();
-    if (!TestTextsComplete(row) || !m_bOpen || !rs) return 0;
+    if (!m_bOpen || !rs) return 0;
     if (!OpenTests(rs, -1, kNoRows)) return 0;
     try {
         trelvo::InsertWithNextTestsDbCode(*rs->m_pDatabase, trelvo::kTabProve, [&](LONG next) {
@@ -535,7 +530,7 @@ int CQirGestioneDBProveFenno::AddTest(const tagPROVA_DB& row, CKXDbProve* rs) {
 
 int CQirGestioneDBProveFenno::UpdateTest(const tagPROVA_DB& row, BOOL locate, CKXDbProve* rs) {
     if (!rs) rs = m_pTests.get();
-    if (!TestTextsComplete(row) || !m_bOpen || !rs) return 0;
+    if (!m_bOpen || !rs) return 0;
     if (locate) {
         if (row.CODICE_PROVA < 0 || !OpenTests(rs, row.CODICE_PROVA) || !rs->SafeMoveFirst()) return 0;
     }

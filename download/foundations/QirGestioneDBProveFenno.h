@@ -108,12 +108,11 @@ public:
     // empty texts) opens nothing and gives 0.
     int ReadTest(tagPROVA_DB* row, int mode, LONG code, const std::string& firstText = std::string(),
                  const std::string& secondText = std::string(), LONG number = -1, CKXDbProve* rs = nullptr);
-    // Appends the row with the next free CODICE_PROVA and test type 0: 1, or
-    // 0 when refused (an empty test name, file name or folder; the database).
+    // Appends the row with the next free CODICE_PROVA and test type 0, its
+    // texts as they are: 1, or 0 when the database refuses it.
     int AddTest(const tagPROVA_DB& row, CKXDbProve* rs = nullptr);
     // Rewrites the row of row's code (locate set) or the current row with
-    // every field but the code; test type 0. 1, or 0 (no such row, an empty
-    // name, file name or folder, or refused).
+    // every field but the code; test type 0. 1, or 0 (no such row, or refused).
     int UpdateTest(const tagPROVA_DB& row, BOOL locate, CKXDbProve* rs = nullptr);
 
     CDatabase m_dbMain;

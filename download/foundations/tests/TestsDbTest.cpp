@@ -264,13 +264,6 @@ TEST_F(TestsDb, TestsAreAddedReadAndUpdated) {
               " VALUES (10, 'old', NULL, '/p/DATA/', 3, 2), (11, 'old2', '', '/p/DATA/', 3, 5);");
     CQirGestioneDBProveFenno db;
     Open(db);
-    // Rows with an empty test name, file name or folder are refused.
-    for (int missing = 0; missing < 3; ++missing) {
-        tagPROVA_DB row = Test("t");
-        (missing == 0 ? row.NOME_PROVA : missing == 1 ? row.NOME_FILE : row.PATH_FILE).clear();
-        EXPECT_EQ(db.AddTest(row), 0) << missing;
-    }
-    EXPECT_EQ(Count("TAB_PROVE"), 2);
     ASSERT_EQ(db.AddTest(Test("Morning", 2)), 1);
     tagPROVA_DB row;
     ASSERT_EQ(db.ReadTest(&row, read_mode::kByCode, -1, "", "", -1), 0) << "the row's own code -1";
@@ -315,10 +308,23 @@ TEST_F(TestsDb, TestsAreAddedReadAndUpdated) {
     EXPECT_EQ(Names("TAB_PROVE", "CODICE_PROVA", "NOME_PROVA").at(12), "Evening");
     located.CODICE_PROVA = 50;
     EXPECT_EQ(db.UpdateTest(located, TRUE), 0) << "no such test";
-    located.CODICE_PROVA = 12;
-    located.PATH_FILE.clear();
-    EXPECT_EQ(db.UpdateTest(located, TRUE), 0);
     EXPECT_EQ(Count("TAB_PROVE"), 3);
+
+    // The texts are taken as they are, empty ones too.
+    for (int empty = 0; empty < 3; ++empty) {
+        SCOPED_TRACE(empty);
+        tagPROVA_DB blank = Test("blank" + std::to_string(empty));
+        (empty == 0 ? blank.NOME_PROVA : empty == 1 ? blank.NOME_FILE : blank.PATH_FILE).clear();
+        ASSERT_EQ(db.AddTest(blank), 1);
+        EXPECT_EQ(Names("TAB_PROVE", "CODICE_PROVA", "NOME_PROVA").at(13 + empty), blank.NOME_PROVA);
+        EXPECT_EQ(Names("TAB_PROVE", "CODICE_PROVA", "NOME_FILE").at(13 + empty), blank.NOME_FILE);
+        blank.CODICE_PROVA = 12;
+        blank.COMMENTO = "edited " + std::to_string(empty);
+        ASSERT_EQ(db.UpdateTest(blank, TRUE), 1);
+        EXPECT_EQ(Names("TAB_PROVE", "CODICE_PROVA", "COMMENTO").at(12), blank.COMMENTO);
+        EXPECT_EQ(Names("TAB_PROVE", "CODICE_PROVA", "PATH_FILE").at(12), blank.PATH_FILE);
+    }
+    EXPECT_EQ(Count("TAB_PROVE"), 6);
 }
 
 // The older database is imported once: names already here are reused,
@@ -336,7 +342,8 @@ TEST_F(TestsDb, OlderDatabaseIsImportedOnce) {
         " CODICE_CAMPIONATO, CODICE_VEICOLO) VALUES"
         " (7, 'a', 'a.zoz', '/d/', 2, 5, 1, 3),"
         " (8, 'b', 'b.zoz', '/d/', 9, 5, 0, -1),"
-        " (9, 'c', '', '/d/', 1, 5, 2, 3);");
+        " (9, 'c', '', '/d/', 1, 5, 2, 3),"
+        " (10, NULL, NULL, NULL, 0, 0, 0, 0);");
     {
         CQirGestioneDBProveFenno db;
         Open(db);
@@ -349,20 +356,21 @@ TEST_F(TestsDb, OlderDatabaseIsImportedOnce) {
               (std::map<LONG, std::string>{{1, "Imola"}, {2, "Monza"}}));
     EXPECT_EQ(Names("TAB_CAMPIONATI", "CODICE_CAMPIONATO", "NOME_CAMPIONATO"),
               (std::map<LONG, std::string>{{1, "Cup"}, {2, "Trophy"}}));
-    EXPECT_EQ(Names("TAB_PROVE", "CODICE_PROVA", "NOME_PROVA"),
-              (std::map<LONG, std::string>{{1, "a"}, {2, "b"}}))
-        << "the test without a file name stays behind";
+    // Every test comes over, also those without a file name or any text.
+    EXPECT_EQ(
+        Names("TAB_PROVE", "CODICE_PROVA", "COALESCE(NOME_PROVA, '') || '|' || COALESCE(NOME_FILE, '')"),
+        (std::map<LONG, std::string>{{1, "a|a.zoz"}, {2, "b|b.zoz"}, {3, "c|"}, {4, "|"}}));
     EXPECT_EQ(
         Names("TAB_PROVE", "CODICE_PROVA",
               "CODICE_PILOTA || ',' || CODICE_PISTA || ',' || CODICE_CAMPIONATO || ',' || CODICE_VEICOLO"),
-        (std::map<LONG, std::string>{{1, "1,2,1,1"}, {2, "-1,2,0,-1"}}));
+        (std::map<LONG, std::string>{{1, "1,2,1,1"}, {2, "-1,2,0,-1"}, {3, "2,2,2,1"}, {4, "0,0,0,0"}}));
 
     // Opening again imports nothing more.
     {
         CQirGestioneDBProveFenno db;
         Open(db);
     }
-    EXPECT_EQ(Count("TAB_PROVE"), 2);
+    EXPECT_EQ(Count("TAB_PROVE"), 4);
     EXPECT_EQ(Count("TAB_PILOTI"), 2);
 }
 
