@@ -9,8 +9,9 @@
 
 namespace scarvon {
 
-CDbGeneric::CDbGeneric(std::string folder, std::string fileName, BOOL keepOpen)
-    : m_strFolder(AddTrailingBackslash(folder)), m_strFileName(std::move(fileName)) {
+CDbGeneric::CDbGeneric(std::string folder, std::string fileName, BOOL keepOpen, bool reportMissingFile)
+    : m_strFolder(AddTrailingBackslash(folder)), m_strFileName(std::move(fileName)),
+      m_bReportMissingFile(reportMissingFile) {
     m_bKeepOpen = keepOpen;
 }
 
@@ -23,10 +24,14 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
     m_strFailure.clear();
     const std::string head =
         "ERROR opening QIR Database '" + m_strFileName + "'\nin folder '" + m_strFolder + "'.";
+    bool report = true;
     try {
         if (!Connect(m_strFolder, m_strFileName, FALSE, FALSE)) {
             m_bConnectFailed = true;
-            m_strFailure = head + "\n\nThe file does not exist.";
+            const bool missing = !FileExists(m_strFolder + m_strFileName);
+            m_strFailure =
+                head + (missing ? "\n\nThe file does not exist." : "\n\nThe file cannot be opened.");
+            report = !missing || m_bReportMissingFile;
         } else {
             // Everything the opening reads is read in one transaction: one lock, one view.
             BeginTrans();
@@ -45,7 +50,7 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
             Close();
         } catch (const CDBException&) {
         }
-        AfxMessageBox(m_strFailure, MB_OK | MB_SYSTEMMODAL);
+        if (report) AfxMessageBox(m_strFailure, MB_OK | MB_SYSTEMMODAL);
     }
     m_recordsets.clear();
     m_maps.clear();

@@ -3,8 +3,9 @@
 // database registers its tables (record set + map) in LoadTables, and Open
 // connects, reads the catalogue, registers and loads every table.
 //
-// A database file that is missing or cannot be opened is reported once, in
-// one message, and loads nothing: the maps are registered and stay empty.
+// A database file that cannot be opened is reported once, in one message, and
+// loads nothing: the maps are registered and stay empty. A missing file loads
+// nothing either; it is reported only when the database asks for it.
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,9 @@ namespace scarvon {
 
 class CDbGeneric : public NS_Db060203::CDatabase_Zkt {
 public:
-    // folder ends with a separator (one is added when missing).
-    CDbGeneric(std::string folder, std::string fileName, BOOL keepOpen);
+    // folder ends with a separator (one is added when missing). With
+    // reportMissingFile a missing file is reported like one that cannot be read.
+    CDbGeneric(std::string folder, std::string fileName, BOOL keepOpen, bool reportMissingFile);
     ~CDbGeneric() override;
 
     // Registers the tables (AddTable); the concrete database's own.
@@ -39,9 +41,9 @@ public:
 
     const std::string& GetFolder() const { return m_strFolder; }
     const std::string& GetFileName() const { return m_strFileName; }
-    // True when Open could not connect to the file (it was reported).
+    // True when Open could not connect to the file (missing or unreadable).
     bool ConnectionFailed() const { return m_bConnectFailed; }
-    // The text of that report; empty when the connection was made.
+    // The text of that failure; empty when the connection was made.
     const std::string& GetFailureText() const { return m_strFailure; }
 
 protected:
@@ -51,6 +53,7 @@ protected:
     std::vector<XMapStructRec*> m_maps;
 
 private:
+    bool m_bReportMissingFile;
     bool m_bConnectFailed = false;
     std::string m_strFailure;
 };

@@ -26,7 +26,8 @@ void XMapMapStructRecLingue::DeleteAll() {
 }
 
 CDbLingue::CDbLingue(const std::string& fileName, const std::string& folder)
-    : CDbGeneric(folder.empty() ? AppFolder() + "LANGUAGES/" : folder, fileName, TRUE) {
+    // Without its file a language is shown in the program's own English texts.
+    : CDbGeneric(folder.empty() ? AppFolder() + "LANGUAGES/" : folder, fileName, TRUE, false) {
     Open(TRUE, FALSE);
 }
 

@@ -14,7 +14,8 @@ CDbQir* g_pConfigDb = nullptr;
 } // namespace
 
 CDbQir::CDbQir(const std::string& fileName, const std::string& folder)
-    : CDbGeneric(folder.empty() ? AppDir() + "/DATABASE/" : folder, fileName, TRUE) {
+    // Without its file no logger can be read: the user is told.
+    : CDbGeneric(folder.empty() ? AppDir() + "/DATABASE/" : folder, fileName, TRUE, true) {
     Open(TRUE, FALSE);
 }
 

@@ -142,7 +142,7 @@ TEST_F(ConfigDb, TableThatCannotBeOpenedStaysEmptyAndTheOthersLoad) {
 // A database whose tables come from its catalogue, as the language databases do.
 class CatalogueDb : public CDbGeneric {
 public:
-    explicit CatalogueDb(const std::string& folder) : CDbGeneric(folder, "cat.mdb", TRUE) {
+    explicit CatalogueDb(const std::string& folder) : CDbGeneric(folder, "cat.mdb", TRUE, true) {
         Open(TRUE, TRUE);
     }
     ~CatalogueDb() override { Shutdown(); }

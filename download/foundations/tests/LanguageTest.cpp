@@ -115,13 +115,21 @@ TEST_F(Languages, DialogsAreRelabelled) {
     EXPECT_EQ(other.caption, "untouched");
 }
 
-TEST_F(Languages, MissingFileIsReportedOnceAndGivesDefaults) {
+// A missing file is no error: the defaults are the texts, and nothing is shown.
+// A file that is there but cannot be read is reported once per load.
+TEST_F(Languages, MissingFileGivesDefaultsUnreadableFileIsReported) {
     CGestioneLingue* manager = GetLanguageManager(4);
     EXPECT_EQ(manager->GetText("Download in progress", "CONF_APP_MESSAGES", "IDS_MSGAPP_380_IN_PROGRESS"),
               "Download in progress");
     EXPECT_EQ(manager->GetTextById("UNKNOWN", "NOMI_LOGGER", 320), "UNKNOWN");
     FakeDialog dialog({1});
     EXPECT_EQ(manager->TranslateDialog("T", "K", 1, dialog), 0);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+
+    m_program.Write("LANGUAGES/LanguageDownloaderFenno.mdb", std::string(4096, 'x'));
+    FreeLanguageManagers();
+    manager = GetLanguageManager(4);
+    EXPECT_EQ(manager->GetText("default", "T", "K"), "default");
     auto boxes = m_boxes.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("LanguageDownloaderFenno.mdb"), std::string::npos);
