@@ -40,9 +40,7 @@ std::string GetPathFolder(const std::string& path) {
 }
 
 std::string MakeNumberedFileName(const std::string& path, const std::string& separator, int digitCount) {
-    // A count beyond what an int can show would only make longer zero runs.
     if (digitCount < 0) digitCount = 0;
-    if (digitCount > 10) digitCount = 10;
     std::string drive, folder, name, extension;
     SplitPath(path, drive, folder, name, extension);
 
@@ -79,21 +77,28 @@ BOOL FileExists(const std::string& path) {
            !S_ISDIR(st.st_mode);
 }
 
-BOOL FolderExists(const std::string& path) {
-    if (path.empty()) return FALSE;
+namespace {
+// The path without its final separators ("/" stays).
+std::string WithoutFinalSeparators(const std::string& path) {
     std::string folder = platform::NormalizeSeparators(path);
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    return platform::PathIsFolder(folder) ? TRUE : FALSE;
+    return folder;
+}
+} // namespace
+
+BOOL FolderExists(const std::string& path) {
+    if (path.empty()) return FALSE;
+    struct stat st {};
+    return ::stat(WithoutFinalSeparators(path).c_str(), &st) == 0 ? TRUE : FALSE;
 }
 
 BOOL CreateTargetFolder(const std::string& folder) {
     if (folder.empty()) return FALSE;
-    if (FolderExists(folder)) return TRUE;
-    std::string dir = platform::NormalizeSeparators(folder);
-    while (dir.size() > 1 && dir.back() == '/')
-        dir.pop_back();
-    return platform::CreateFolder(dir) && FolderExists(dir) ? TRUE : FALSE;
+    // A file of that name is no folder to write into.
+    const std::string dir = WithoutFinalSeparators(folder);
+    if (platform::PathIsFolder(dir)) return TRUE;
+    return platform::CreateFolder(dir) && platform::PathIsFolder(dir) ? TRUE : FALSE;
 }
 
 BOOL ClearFileAttributes(const std::string& path) {

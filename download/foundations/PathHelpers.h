@@ -29,7 +29,8 @@ std::string MakeNumberedFileName(const std::string& path, const std::string& sep
 
 // TRUE when the path exists and is not a folder.
 BOOL FileExists(const std::string& path);
-// TRUE when the path, with or without its final separator, is an existing folder.
+// TRUE when the path, with or without its final separator, exists (a folder,
+// or a file).
 BOOL FolderExists(const std::string& path);
 // The folder of a run file about to be written: created when missing, one
 // level only (its parent must exist), as every save of the program does.

@@ -210,6 +210,8 @@ TEST(PathHelpers, NumberedFileNames) {
         {"/D/test007", "", 3, "/D/test008"},
         {"/D/a_9", "_", 1, "/D/a_10"},
         {"C:\\D\\test_041.zoz", "_", 3, "C:/D/test_042.zoz"}, // read with either separator, written with "/"
+        {"/D/t.zoz", "_", 12, "/D/t_000000000001.zoz"},       // as many digits as asked for
+        {"/D/t_000000000041.zoz", "_", 12, "/D/t_000000000042.zoz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -245,8 +247,12 @@ TEST(PathHelpers, FileAndFolderTests) {
     EXPECT_TRUE(scarvon::FolderExists(dir.File("DATA") + "/"));
     EXPECT_TRUE(scarvon::FolderExists(dir.File("DATA") + "\\"));
     EXPECT_FALSE(scarvon::FolderExists(dir.File("NEW"))) << "its parent exists, the folder does not";
-    EXPECT_FALSE(scarvon::FolderExists(file));
+    EXPECT_TRUE(scarvon::FolderExists(file)) << "a path whose status can be read";
     EXPECT_FALSE(scarvon::FolderExists(""));
+    // A file standing where a folder should be is no folder to write into.
+    EXPECT_FALSE(scarvon::CreateTargetFolder(file));
+    EXPECT_TRUE(scarvon::CreateTargetFolder(dir.File("NEW")));
+    EXPECT_TRUE(platform::PathIsFolder(dir.File("NEW")));
 
     ASSERT_TRUE(platform::SetReadOnly(file, true));
     EXPECT_TRUE(scarvon::ClearFileAttributes(file));
