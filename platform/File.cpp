@@ -317,11 +317,19 @@ bool ProcessAlive(long pid) {
 // process (pids are reused).
 constexpr time_t kTemporaryMaxAgeSeconds = 600;
 
+// Whether entry is one of our temporaries of the file named name.
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+    return TemporaryOwner(entry) >= 0 && entry.size() > name.size() + 6 &&
+           entry.substr(1, name.size()) == name && entry.rfind(".tmp-") == name.size() + 1;
+}
+
 // Removes the temporaries a killed or failed write left in folder: files of
 // our naming pattern, owned by this user, that no process holds (a writer
-// holds a lock on its temporary while it writes) and whose writer is gone or
-// which are old. Nothing else is touched; failures are ignored.
-void RemoveStaleTemporaries(const std::string& folder) {
+// holds a lock on its temporary while it writes). Those of the file about to
+// be written (name) go whenever nobody holds them; those of other files only
+// when their writer is gone or they are old, as their pid may be reused.
+// Nothing else is touched; failures are ignored.
+void RemoveStaleTemporaries(const std::string& folder, std::string_view name) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     const int dirFd = ::dirfd(dir);
@@ -329,12 +337,13 @@ void RemoveStaleTemporaries(const std::string& folder) {
     while (const struct dirent* entry = ::readdir(dir)) {
         const long pid = TemporaryOwner(entry->d_name);
         if (pid < 0) continue;
+        const bool ours = IsTemporaryOf(entry->d_name, name);
         int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {
         }, again{};
         const bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                               (!ProcessAlive(pid) || now - st.st_mtime > kTemporaryMaxAgeSeconds);
+                               (ours || !ProcessAlive(pid) || now - st.st_mtime > kTemporaryMaxAgeSeconds);
         if (candidate && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(dirFd, entry->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == st.st_dev &&
             again.st_ino == st.st_ino)
@@ -346,13 +355,15 @@ void RemoveStaleTemporaries(const std::string& folder) {
 
 // Creates a new, uniquely named hidden file beside target and locks it for as
 // long as it is open; the mode follows the umask like any new file. Stale
-// temporaries of earlier writes in the folder are removed first. Gives the
-// descriptor, or -1 with errno set.
+// temporaries of earlier writes in the folder are removed first. A cleaner
+// of another write may take a new file between its creation and its lock:
+// the name is checked to still be the locked file, else another is made.
+// Gives the descriptor, or -1 with errno set.
 int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
     std::string folder = FolderOf(target);
     std::string name = NameOf(target);
-    RemoveStaleTemporaries(folder);
+    RemoveStaleTemporaries(folder, name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned n = counter.fetch_add(1);
         char suffix[64];
@@ -360,11 +371,17 @@ int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
                       static_cast<unsigned long>(std::time(nullptr)));
         tempPath = JoinPath(folder, "." + name + suffix);
         int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            (void)::flock(fd, LOCK_EX); // a new file: nobody else holds it
-            return fd;
+        if (fd < 0) {
+            if (errno != EEXIST) return fd;
+            continue;
         }
-        if (errno != EEXIST) return fd;
+        (void)::flock(fd, LOCK_EX); // waits only for a cleaner that took it meanwhile
+        struct stat mine {
+        }, named{};
+        if (::fstat(fd, &mine) == 0 && ::stat(tempPath.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+            mine.st_ino == named.st_ino)
+            return fd;
+        ::close(fd);
     }
     errno = EEXIST;
     return -1;
@@ -430,11 +447,15 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, CFi
 }
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+    // A failure leaves its reason in errno.
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat src;
-    if (::fstat(in, &src) != 0 || S_ISDIR(src.st_mode)) {
+    const bool statted = ::fstat(in, &src) == 0;
+    if (!statted || S_ISDIR(src.st_mode)) {
+        const int reason = statted ? EISDIR : errno;
         ::close(in);
+        errno = reason;
         return false;
     }
     struct stat dst;
@@ -445,22 +466,29 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
         if (failIfExists || S_ISDIR(dst.st_mode) || IsReadOnlyMode(dst.st_mode) ||
             (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)) {
             ::close(in);
+            errno = failIfExists ? EEXIST : S_ISDIR(dst.st_mode) ? EISDIR : EACCES;
             return false;
         }
     }
 
     int err = 0;
     bool ok = false;
+    auto failed = [&err](bool& flag) {
+        if (flag && err == 0) err = errno ? errno : EIO;
+        flag = false;
+    };
     if (failIfExists) {
         // O_EXCL keeps a file that appeared meanwhile from being overwritten.
         int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, src.st_mode & 07777);
-        if (out >= 0) {
+        if (out < 0) {
+            err = errno;
+        } else {
             ok = CopyContents(in, out, err);
             if (ok) {
                 struct timespec times[2] = {src.st_atim, src.st_mtim};
                 ::futimens(out, times); // the copy keeps the source's dates
             }
-            if (::close(out) != 0) ok = false;
+            if (::close(out) != 0) failed(ok);
             if (!ok) ::unlink(to.c_str());
         }
     } else {
@@ -468,15 +496,17 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
         // half-written target behind.
         std::string temp;
         int out = CreateTemporaryBeside(to, temp);
-        if (out >= 0) {
+        if (out < 0) {
+            err = errno;
+        } else {
             ok = CopyContents(in, out, err);
             if (ok) {
                 ::fchmod(out, src.st_mode & 07777);
                 struct timespec times[2] = {src.st_atim, src.st_mtim};
                 ::futimens(out, times);
             }
-            if (::close(out) != 0) ok = false;
-            if (ok && ::rename(temp.c_str(), to.c_str()) != 0) ok = false;
+            if (::close(out) != 0) failed(ok);
+            if (ok && ::rename(temp.c_str(), to.c_str()) != 0) failed(ok);
             if (!ok)
                 ::unlink(temp.c_str());
             else
@@ -484,6 +514,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
         }
     }
     ::close(in);
+    if (!ok) errno = err ? err : EIO;
     return ok;
 }
 

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -343,6 +345,56 @@ TEST(File, WritesRemoveStaleTemporariesOnly) {
     ASSERT_TRUE(platform::CopyFile(dir.File("run.zoz"), dir.File("QIR_AnalysisZoz.bak"), false));
     EXPECT_FALSE(fs::exists(held));
     EXPECT_TRUE(fs::exists(fresh));
+}
+
+// A save removes the temporaries of its own file that a killed save left,
+// whatever pid they carry (a new process may have the killed one's pid) and
+// however new they are, unless a writer holds one. Other files' temporaries
+// of live pids stay.
+TEST(File, SaveRemovesItsOwnFilesStaleTemporaries) {
+    testsupport::TempDir dir;
+    const std::string self = std::to_string(getpid());
+    const std::string run = dir.Write("run.zoz", "old");
+    struct Entry {
+        std::string name;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".run.zoz.tmp-" + self + "-3-6576a1b2", true}, // this process's pid: reused after a kill
+        {".run.zoz.tmp-1-0-6576a1b2", true},            // a live pid that is not the writer
+        {".run.zoz.tmp-" + self + "-4-1", false},       // held by a writer (locked below)
+        {".lap.zoz.tmp-" + self + "-5-1", false},       // another file's, its pid alive
+        {".run.zoz.bak.tmp-" + self + "-6-1", false},   // the backup's, not the file's
+        {".run.zoz.tmp-1-2-3.tmp-" + self + "-7-1", false},
+        {".run.zoz.tmp-" + self + "-8", false}, // not our naming
+        {"run.zoz.tmp-" + self + "-9-1", false},
+    };
+    for (const Entry& e : entries)
+        dir.Write(e.name, "partial");
+    const int heldFd = open(dir.File(entries[2].name).c_str(), O_RDONLY);
+    ASSERT_GE(heldFd, 0);
+    ASSERT_EQ(flock(heldFd, LOCK_EX), 0);
+
+    ASSERT_TRUE(AtomicRewrite(run, Bytes("new")));
+    EXPECT_EQ(testsupport::TempDir::Read(run), "new");
+    for (const Entry& e : entries)
+        EXPECT_EQ(fs::exists(dir.File(e.name)), !e.removed) << e.name;
+    close(heldFd);
+
+    // The backup copy, written through a temporary too, cleans up its own.
+    ASSERT_TRUE(platform::CopyFile(run, dir.File("run.zoz.bak"), false));
+    EXPECT_FALSE(fs::exists(dir.File(entries[4].name)));
+    EXPECT_TRUE(fs::exists(dir.File(entries[3].name)));
+    // Nothing of ours is left behind by the saves themselves.
+    std::vector<std::string> left;
+    for (const auto& f : fs::directory_iterator(dir.Path()))
+        left.push_back(f.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {"run.zoz", "run.zoz.bak"};
+    for (std::size_t i : {2u, 3u, 5u, 6u, 7u})
+        expected.push_back(entries[i].name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 TEST(File, AtomicRewriteReplacesAndKeepsPermissions) {
