@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <iconv.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -201,6 +203,53 @@ std::string Utf8ToCp1252(std::string_view utf8) {
         out.push_back(b < 0 ? '?' : static_cast<char>(b));
         i += len;
     }
+    return out;
+}
+
+std::string Utf8ToCodePage(std::string_view utf8, CodePage codePage, std::size_t maxBytes) {
+    if (codePage != CodePage::kJapanese) {
+        // One byte per character: any cut is a character boundary.
+        std::string out = Utf8ToCp1252(utf8);
+        if (out.size() > maxBytes) out.resize(maxBytes);
+        return out;
+    }
+    std::string out;
+    iconv_t cd = ::iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        // No converter in this C library: what ASCII the text holds survives.
+        for (std::size_t i = 0; i < utf8.size() && out.size() < maxBytes;) {
+            char32_t cp = 0;
+            const std::size_t len = DecodeUtf8(utf8, i, cp);
+            out.push_back(len != 0 && cp < 0x80 ? static_cast<char>(cp) : '?');
+            i += len ? len : 1;
+        }
+        return out;
+    }
+    // Character by character, so a character that does not fit whole is left out.
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t cp = 0;
+        const std::size_t len = DecodeUtf8(utf8, i, cp);
+        char encoded[8];
+        std::size_t produced = 0;
+        if (len != 0) {
+            char* in = const_cast<char*>(utf8.data() + i);
+            std::size_t inLeft = len;
+            char* outPtr = encoded;
+            std::size_t outLeft = sizeof encoded;
+            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (::iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0)
+                produced = sizeof encoded - outLeft;
+        }
+        if (produced == 0) {
+            encoded[0] = '?';
+            produced = 1;
+        }
+        if (out.size() + produced > maxBytes) break;
+        out.append(encoded, produced);
+        i += len ? len : 1;
+    }
+    ::iconv_close(cd);
     return out;
 }
 

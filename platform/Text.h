@@ -28,6 +28,14 @@ std::string TruncateUtf8(std::string_view s, std::size_t maxBytes);
 std::string Cp1252ToUtf8(std::string_view bytes);
 std::string Utf8ToCp1252(std::string_view utf8);
 
+// The Windows code pages the suite's 8-bit texts are written in, by the
+// program's language: Shift-JIS for Japanese, Windows-1252 for the others.
+enum class CodePage : unsigned { kWestern = 1252, kJapanese = 932 };
+// UTF-8 to bytes of the code page, at most maxBytes of them and never part of
+// a character; characters the code page cannot hold (and invalid UTF-8 bytes)
+// become '?'.
+std::string Utf8ToCodePage(std::string_view utf8, CodePage codePage, std::size_t maxBytes);
+
 // Reads a NUL-terminated text field of at most fieldSize bytes (a field without
 // terminator yields all fieldSize bytes) and converts it to UTF-8.
 std::string ReadFixedField(const unsigned char* field, std::size_t fieldSize);

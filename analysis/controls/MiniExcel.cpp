@@ -1,5 +1,6 @@
 #include "analysis/controls/MiniExcel.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -14,6 +15,8 @@ constexpr std::uint16_t kBofId = 0x0009;
 constexpr std::uint16_t kEofId = 0x000A;
 constexpr std::uint16_t kNumberId = 0x0003;
 constexpr std::uint16_t kLabelId = 0x0004;
+constexpr std::uint16_t kCodePageId = 0x0042;
+constexpr std::uint16_t kBiff2Cp1252 = 0x8001;
 
 void PutRecordHeader(std::vector<unsigned char>& out, std::uint16_t id, std::uint16_t length) {
     unsigned char h[4];
@@ -103,6 +106,12 @@ std::vector<unsigned char> CMiniExcel::Serialize() {
     platform::le::PutU16(bof, 0, 2);
     platform::le::PutU16(bof, 2, 0x0010);
     out.insert(out.end(), bof, bof + 4);
+    if (m_codePage) {
+        PutRecordHeader(out, kCodePageId, 2);
+        unsigned char cp[2];
+        platform::le::PutU16(cp, 0, CodePageRecordValue(*m_codePage));
+        out.insert(out.end(), cp, cp + 2);
+    }
 
     // All number cells first, then all text cells, each in row/column order.
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
@@ -127,10 +136,12 @@ std::vector<unsigned char> CMiniExcel::Serialize() {
             if (cell.m_kind != kText) continue;
             cell.m_row = static_cast<std::uint32_t>(r);
             cell.m_column = static_cast<std::uint32_t>(c);
-            // Cells hold UTF-8; the file holds Windows-1252 bytes. The length
-            // is one byte: longer texts are cut to 255 characters.
-            const std::string bytes = platform::Utf8ToCp1252(cell.m_text);
-            const std::size_t n = std::min(bytes.size(), kMaxLabelLength);
+            // Cells hold UTF-8; the file holds bytes of its code page. The
+            // length is one byte: longer texts are cut to the last whole
+            // character within 255 bytes.
+            const std::string bytes = platform::Utf8ToCodePage(
+                cell.m_text, m_codePage.value_or(platform::CodePage::kWestern), kMaxLabelLength);
+            const std::size_t n = bytes.size();
             PutRecordHeader(out, kLabelId, static_cast<std::uint16_t>(n + 8));
             PutCellHead(out, cell);
             out.push_back(static_cast<unsigned char>(n));
@@ -141,13 +152,30 @@ std::vector<unsigned char> CMiniExcel::Serialize() {
     return out;
 }
 
-bool CMiniExcel::Save(const std::string& path) {
-    if (path.empty()) return false;
+std::uint16_t CMiniExcel::CodePageRecordValue(platform::CodePage codePage) {
+    return codePage == platform::CodePage::kWestern ? kBiff2Cp1252 : static_cast<std::uint16_t>(codePage);
+}
+
+bool CMiniExcel::Save(const std::string& path, int* osError) {
+    int scratch = 0;
+    int& err = osError ? *osError : scratch;
+    err = 0;
+    if (path.empty()) {
+        err = ENOENT;
+        return false;
+    }
     const std::vector<unsigned char> bytes = Serialize();
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    if (!f) {
+        err = errno ? errno : EIO;
+        return false;
+    }
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) err = errno ? errno : EIO;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno ? errno : EIO;
+    }
     if (!ok) {
         // A partly written file goes; a device or anything else that is not
         // a plain file is never removed.

@@ -1,11 +1,14 @@
 #pragma once
 // CMiniExcel: one worksheet held in memory and written as a BIFF2 file
-// (BOF, every number cell, every text cell, EOF). The back end of the table
-// exports.
+// (BOF, the code page when one is set, every number cell, every text cell,
+// EOF). The back end of the table exports.
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/Text.h"
 
 namespace trelvo {
 
@@ -77,9 +80,17 @@ public:
     std::int32_t GetKind(const excelCell& cell) const { return cell.m_kind; }
     void ClearCell(excelCell& cell);
 
+    // The code page of the text cells, written as the file's CODEPAGE record
+    // so that a reader knows it. Without one, texts are Windows-1252 and the
+    // file has no CODEPAGE record.
+    void SetCodePage(platform::CodePage codePage) { m_codePage = codePage; }
+    // The CODEPAGE record's value of a code page (BIFF2 gives Windows-1252 its own number).
+    static std::uint16_t CodePageRecordValue(platform::CodePage codePage);
+
     // Writes the sheet to the file (created or emptied). False when the file
-    // cannot be created or written; a partly written file is removed.
-    bool Save(const std::string& path);
+    // cannot be created or written, with the system's error number in
+    // *osError when given; a partly written file is removed.
+    bool Save(const std::string& path, int* osError = nullptr);
 
     // The file's bytes as Save writes them.
     std::vector<unsigned char> Serialize();
@@ -91,6 +102,7 @@ public:
 
 private:
     std::vector<std::vector<excelCell>> m_rows;
+    std::optional<platform::CodePage> m_codePage;
 };
 
 }  // namespace trelvo

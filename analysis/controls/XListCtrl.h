@@ -183,9 +183,12 @@ public:
     std::string GetCellDisplayText(int row, int column) const;
     // Writes the extra cells, then every row below them (from the largest
     // extra row + 1): a name ending in ".txt" gets tab-separated UTF-8 text,
-    // any other name a BIFF2 worksheet. False when the path is empty or the
-    // file cannot be written.
-    bool ExportToSpreadsheet(const std::string& path, const tagEXPORT_CELL* cells, int count);
+    // any other name a BIFF2 worksheet, its texts in the code page of the
+    // list's character set (932 under Japanese, else 1252). False when the
+    // path is empty or the file cannot be written, with the system's error
+    // number in *osError when given.
+    bool ExportToSpreadsheet(const std::string& path, const tagEXPORT_CELL* cells, int count,
+                             int* osError = nullptr);
 
     BOOL OnDrawCell(CDC* dc, int row, int column, const CRect& rect) override;
     BOOL OnMouse(UINT message, UINT keys, CPoint point) override;

@@ -2,6 +2,7 @@
 // export of all its texts to a spreadsheet (or tab-separated text) file.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -258,8 +259,11 @@ void CXListCtrl::PrintPage(CDC* dc, const CRect& rect, int page, int fontHeight,
     dc->SelectObject(oldFont);
 }
 
-bool CXListCtrl::ExportToSpreadsheet(const std::string& path, const tagEXPORT_CELL* cells, int count) {
-    if (path.empty()) return false;
+bool CXListCtrl::ExportToSpreadsheet(const std::string& path, const tagEXPORT_CELL* cells, int count,
+                                     int* osError) {
+    int scratch = 0;
+    int& err = osError ? *osError : scratch;
+    err = 0; // an empty path is refused by the writer
     // The sheet as texts first, so both file forms hold the same cells. A cell
     // that was written holds a text, an empty one too (it replaces what an
     // earlier cell put there); a cell never written holds nothing.
@@ -290,8 +294,12 @@ bool CXListCtrl::ExportToSpreadsheet(const std::string& path, const tagEXPORT_CE
     }
 
     if (EndsWithTxt(path)) {
+        errno = 0;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
+        if (!out) {
+            err = errno ? errno : EIO;
+            return false;
+        }
         for (const auto& line : sheet) {
             for (std::size_t c = 0; c < line.size(); ++c)
                 out << (c ? "\t" : "") << OneField(line[c].value_or(std::string()));
@@ -299,16 +307,19 @@ bool CXListCtrl::ExportToSpreadsheet(const std::string& path, const tagEXPORT_CE
         }
         out.close();
         if (out) return true;
+        err = errno ? errno : EIO;
         std::error_code ec; // a partly written file goes; nothing else is removed
         if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
         return false;
     }
     CMiniExcel excel;
+    excel.SetCodePage(m_charSet == SHIFTJIS_CHARSET ? platform::CodePage::kJapanese
+                                                    : platform::CodePage::kWestern);
     for (std::size_t r = 0; r < sheet.size(); ++r)
         for (std::size_t c = 0; c < sheet[r].size(); ++c)
             if (sheet[r][c])
                 excel.SetText(excel.GetCell(static_cast<unsigned>(r), static_cast<unsigned>(c)), sheet[r][c]->c_str());
-    return excel.Save(path);
+    return excel.Save(path, &err);
 }
 
 } // namespace trelvo

@@ -122,6 +122,33 @@ TEST(Text, Utf8ToCp1252ReplacesWhatItCannotHold) {
         EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
 }
 
+// Texts of the language's code page, cut at a character within the byte limit.
+TEST(Text, Utf8ToCodePage) {
+    struct Case {
+        platform::CodePage codePage;
+        std::string utf8;
+        std::size_t maxBytes;
+        std::string bytes;
+    };
+    const auto jp = platform::CodePage::kJapanese;
+    const auto west = platform::CodePage::kWestern;
+    const std::vector<Case> cases = {
+        {jp, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 255, "\x93\xFA\x96\x7B\x8C\xEA"}, // 日本語
+        {jp, "Lap 1 \xEF\xBD\xB1", 255, "Lap 1 \xB1"},             // half-width katakana: one byte
+        {jp, "\xE2\x91\xA0\xEF\xBD\x9E", 255, "\x87\x40\x81\x60"}, // ① and ～ of code page 932
+        {jp, "Caf\xC3\xA9 \xF0\x9F\x98\x80", 255, "Caf? ?"},       // not in the code page
+        {jp, "x\xC3y\xFF", 255, "x?y?"},                           // invalid UTF-8
+        {jp, "ab\xE6\x97\xA5\xE6\x9C\xAC", 3, "ab"},               // a character never split
+        {jp, "ab\xE6\x97\xA5\xE6\x9C\xAC", 4, "ab\x93\xFA"},
+        {jp, std::string(300, 'w'), 255, std::string(255, 'w')},
+        {west, "Caf\xC3\xA9 \xE2\x82\xAC", 255, "Caf\xE9 \x80"},
+        {west, "\xE6\x97\xA5\xE6\x9C\xAC", 255, "??"},
+        {west, "Caf\xC3\xA9", 3, "Caf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::Utf8ToCodePage(c.utf8, c.codePage, c.maxBytes), c.bytes) << c.utf8;
+}
+
 TEST(Text, FixedFields) {
     unsigned char field[8];
     std::fill(std::begin(field), std::end(field), 0xAA);

@@ -2,6 +2,7 @@
 // read back by an independent BIFF reader (python3 with xlrd).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -71,17 +72,52 @@ TEST(MiniExcel, LongTextIsCutTo255Bytes) {
     EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()), kEof);
 }
 
-TEST(MiniExcel, UnwritableFileIsReported) {
+TEST(MiniExcel, UnwritableFileIsReportedWithTheSystemsReason) {
     testsupport::TempDir dir;
     CMiniExcel sheet;
     sheet.SetText(sheet.GetCell(0, 0), "a");
-    EXPECT_FALSE(sheet.Save(dir.File("missing-folder/out.xls")));
-    EXPECT_FALSE(sheet.Save(dir.Path()));  // a folder, not a file
+    int reason = 0;
+    EXPECT_FALSE(sheet.Save(dir.File("missing-folder/out.xls"), &reason));
+    EXPECT_EQ(reason, ENOENT);
+    EXPECT_FALSE(sheet.Save(dir.Path(), &reason)); // a folder, not a file
+    EXPECT_EQ(reason, EISDIR);
     EXPECT_FALSE(sheet.Save(""));
     if (std::filesystem::is_character_file("/dev/full")) {
-        EXPECT_FALSE(sheet.Save("/dev/full")); // every byte refused: a full disk
+        EXPECT_FALSE(sheet.Save("/dev/full", &reason)); // every byte refused: a full disk
+        EXPECT_EQ(reason, ENOSPC);
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/full")) << "the device is left alone";
     }
+    EXPECT_TRUE(sheet.Save(dir.File("ok.xls"), &reason));
+    EXPECT_EQ(reason, 0);
+}
+
+// With a code page set, the CODEPAGE record follows BOF and the texts are in
+// that code page, cut at the last whole character within 255 bytes.
+TEST(MiniExcel, CodePageRecordAndTextsInItsCodePage) {
+    const Bytes japanese = {0x42, 0x00, 0x02, 0x00, 0xA4, 0x03}; // 932
+    const Bytes western = {0x42, 0x00, 0x02, 0x00, 0x01, 0x80};  // Windows-1252 as BIFF2 numbers it
+    {
+        CMiniExcel sheet;
+        sheet.SetCodePage(platform::CodePage::kJapanese);
+        sheet.SetText(sheet.GetCell(0, 1), "\xE6\x97\xA5\xE6\x9C\xAC"); // 日本
+        const Bytes label = {0x04, 0x00, 0x0C, 0x00, 0, 0, 1, 0, 0, 0, 0, 0x04, 0x93, 0xFA, 0x96, 0x7B};
+        EXPECT_EQ(sheet.Serialize(), Concat({kBof, japanese, label, kEof}));
+        // 200 two-byte characters: 127 of them fit, never half of the 128th.
+        std::string longText;
+        for (int i = 0; i < 200; ++i)
+            longText += "\xE6\x97\xA5";
+        sheet.SetText(sheet.GetCell(0, 1), longText.c_str());
+        const Bytes bytes = sheet.Serialize();
+        ASSERT_EQ(bytes.size(), kBof.size() + japanese.size() + 12 + 254 + kEof.size());
+        EXPECT_EQ(bytes[14 + 11], 254);
+        EXPECT_EQ(bytes[14 + 12 + 252], 0x93);
+        EXPECT_EQ(bytes[14 + 12 + 253], 0xFA);
+    }
+    CMiniExcel sheet;
+    sheet.SetCodePage(platform::CodePage::kWestern);
+    sheet.SetText(sheet.GetCell(0, 0), "M\xC3\xBCller");
+    const Bytes label = {0x04, 0x00, 0x0E, 0x00, 0, 0, 0, 0, 0, 0, 0, 0x06, 'M', 0xFC, 'l', 'l', 'e', 'r'};
+    EXPECT_EQ(sheet.Serialize(), Concat({kBof, western, label, kEof}));
 }
 
 std::string FindPythonWithXlrd() {

@@ -2,6 +2,7 @@
 // spreadsheet or text file, read back by a small independent BIFF reader.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -172,6 +173,58 @@ TEST_F(XListCtrlPrintTest, EveryExtraCellIsWrittenAnEmptyOneReplacingAnEarlierTe
 
     ASSERT_TRUE(list.ExportToSpreadsheet(dir.File("e.txt"), extra, 5));
     EXPECT_EQ(testsupport::TempDir::Read(dir.File("e.txt")), "\t\t\n\ty\nr0c0\n");
+}
+
+// Output of a shell command and whether it exited with 0.
+bool RunCommand(const std::string& command, std::string& output) {
+    output.clear();
+    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return false;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p))
+        output += buf;
+    return pclose(p) == 0;
+}
+
+// Under Japanese the texts go out in code page 932 with the CODEPAGE record
+// that tells a spreadsheet program so; both an independent reader and a
+// spreadsheet program, where installed, read the Japanese texts back.
+TEST_F(XListCtrlPrintTest, JapaneseExportIsReadBackInItsCodePage) {
+    const std::string driver = "\xE5\xB1\xB1\xE7\x94\xB0";            // 山田
+    const std::string lap = "\xE3\x83\xA9\xE3\x83\x83\xE3\x83\x97 1"; // ラップ 1
+    MakeList(1, 2);
+    list.SetItemText(0, 0, lap);
+    list.SetItemText(0, 1, "01.02.345");
+    list.m_charSet = SHIFTJIS_CHARSET;
+    const tagEXPORT_CELL extra[] = {{0, 0, driver}};
+    testsupport::TempDir dir;
+    const std::string path = dir.File("jp.xls");
+    ASSERT_TRUE(list.ExportToSpreadsheet(path, extra, 1));
+    const std::string bytes = testsupport::TempDir::Read(path);
+    // BOF, then CODEPAGE 932.
+    EXPECT_EQ(bytes.substr(8, 6), std::string("\x42\x00\x02\x00\xA4\x03", 6));
+    const std::map<std::pair<int, int>, std::string> expected = {
+        {{0, 0}, "\x8E\x52\x93\x63"}, {{1, 0}, "\x83\x89\x83\x62\x83\x76 1"}, {{1, 1}, "01.02.345"}};
+    EXPECT_EQ(ReadLabels(bytes), expected);
+
+    std::string out;
+    if (RunCommand("/usr/bin/python3 -c 'import xlrd'", out)) {
+        const std::string script =
+            dir.Write("read.py", "import xlrd,sys\n"
+                                 "s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                 "for r in range(s.nrows):\n"
+                                 " print('|'.join(s.row_values(r)))\n");
+        ASSERT_TRUE(RunCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 " + script + " " + path, out)) << out;
+        EXPECT_EQ(out, driver + "|\n" + lap + "|01.02.345\n");
+    }
+    if (!RunCommand("command -v soffice", out)) GTEST_SKIP() << "LibreOffice is not installed";
+    // Its own profile folder, so a running LibreOffice of the user is never involved.
+    const std::string command =
+        "HOME=" + dir.Path() + " soffice -env:UserInstallation=file://" + dir.Path() +
+        "/lo --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " + dir.Path() +
+        " " + path;
+    ASSERT_TRUE(RunCommand(command, out)) << out;
+    EXPECT_EQ(testsupport::TempDir::Read(dir.File("jp.csv")), driver + ",\n" + lap + ",01.02.345\n");
 }
 
 } // namespace
