@@ -205,6 +205,11 @@ public:
     // frequency (or time that does not grow).
     BOOL ImportTextFile(const std::string& textPath, const std::string& runPath, const BYTE* settings,
                         LONG* error);
+    // The import of a further file format, which this program does not read:
+    // it always fails, with *error 0 (no run-file error to report), reads
+    // nothing, writes nothing and leaves the loaded run as it is.
+    BOOL ImportOtherFormat(const std::string& path, const std::string& runPath, const BYTE* settings,
+                           LONG* error);
 
     // Shared reader steps.
     int NormaliseMeasures();
@@ -435,6 +440,9 @@ public:
     const std::vector<std::string>& GetOpeningSteps() const { return m_openingSteps; }
     // The path of the opened file: the only target of a save.
     const std::string& GetOpenedPath() const { return m_openedPath; }
+    // The system's error number of the last save's failed file write; 0 when
+    // the last save wrote its file or failed before writing.
+    int GetLastWriteOsError() const { return m_lastWriteOsError; }
     // Sample bytes a version-600 file of this run would carry, per layout.
     std::uint64_t ComputeSampleBytes(bool gpsFull) const;
 
@@ -559,6 +567,7 @@ private:
     std::array<float, 5> m_kernelTableParams{};
     std::array<BYTE, 3> m_kernelTableUnits{};
     std::string m_openedPath;
+    int m_lastWriteOsError = 0;
     CQirFWGestioneDBConf* m_configDatabase = nullptr; // not owned
     std::shared_ptr<CQirSensorConfigCache> m_sensorCache; // shared by every run on one configuration
     // Upper bound, in bytes, of the converted buffer that AllocRunArrays makes:

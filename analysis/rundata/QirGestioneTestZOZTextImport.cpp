@@ -369,4 +369,12 @@ BOOL CQirGestioneTestZOZ::BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL
     return FALSE;
 }
 
+BOOL CQirGestioneTestZOZ::ImportOtherFormat(const std::string&, const std::string&, const BYTE*,
+                                            LONG* error) {
+    // No reader exists for this format: the caller learns of the failure from
+    // the result; there is no run-file error behind it.
+    if (error) *error = kAllOk;
+    return FALSE;
+}
+
 } // namespace trelvo

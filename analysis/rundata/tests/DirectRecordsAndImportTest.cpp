@@ -228,6 +228,31 @@ TEST(TextImport, DamagedShortAndOddFilesGiveTheirCodes) {
     EXPECT_EQ(error, 18);
 }
 
+// The import of a further format reads nothing: it fails with no run-file
+// error, writes no file, and a loaded run stays loaded and unchanged.
+TEST(OtherFormatImport, FailsWithoutTouchingTheRunOrTheFolder) {
+    RunFolder f;
+    const std::string loaded = f.Write(SmallRun(600), "loaded.zoz");
+    const std::vector<std::uint8_t> before = f.Read(loaded);
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(run, loaded, &error)) << error;
+    const std::size_t laps = run.GetRunData().laps.size();
+    const std::string source = f.dir.Write("other.dat", std::vector<std::uint8_t>{'P', 'K', 3, 4, 0, 0});
+    const std::string target = f.dir.Path() + "/imported.zoz";
+    for (const std::string& path : {source, f.dir.Path() + "/missing.dat", std::string()}) {
+        error = -1;
+        EXPECT_FALSE(run.ImportOtherFormat(path, target, f.units, &error)) << path;
+        EXPECT_EQ(error, 0);
+    }
+    EXPECT_FALSE(run.ImportOtherFormat(source, target, nullptr, nullptr));
+    EXPECT_FALSE(platform::PathIsFile(target));
+    EXPECT_EQ(run.GetLoaded(), 1);
+    EXPECT_EQ(run.GetRunData().laps.size(), laps);
+    EXPECT_EQ(run.GetOpenedPath(), loaded);
+    EXPECT_EQ(f.Read(loaded), before);
+}
+
 TEST(TextImport, RandomDamageGivesACleanResult) {
     std::string base = "\"Format\",\"MoTeC CSV File\"\n\"Time\",\"Speed\",\"Oil\"\n\"s\",\"km/h\",\"bar\"\n";
     for (int i = 0; i < 60; ++i)
