@@ -23,7 +23,9 @@ constexpr const char* kSaveBackupName = "QIR_AnalysisZoz.bak";
 } // namespace
 
 BOOL CQirGestioneTestZOZ::CommitFile(const std::string& path, const std::vector<BYTE>& bytes, LONG* error) {
-    if (!platform::AtomicRewrite(path, bytes)) {
+    CFileException failure;
+    if (!platform::AtomicRewrite(path, bytes, &failure)) {
+        m_lastWriteOsError = static_cast<int>(failure.m_lOsError);
         *error = kErrorWriting;
         return FALSE;
     }
@@ -48,6 +50,7 @@ BOOL CQirGestioneTestZOZ::SaveRunFile(LONG* error, int request) {
     LONG scratch = 0;
     if (!error) error = &scratch;
     *error = kAllOk;
+    m_lastWriteOsError = 0;
     try {
         if (m_openedPath.empty()) {
             *error = kErrorWriting;
@@ -168,6 +171,7 @@ BOOL CQirGestioneTestZOZ::RewriteHeaders(LONG* error) {
     LONG scratch = 0;
     if (!error) error = &scratch;
     *error = kAllOk;
+    m_lastWriteOsError = 0;
     try {
         const std::string backup = platform::SplitPath(m_openedPath).dir + kSaveBackupName;
         platform::CopyFile(m_openedPath, backup, false);

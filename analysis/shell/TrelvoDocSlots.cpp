@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <list>
 
@@ -36,6 +37,12 @@ std::string FillIn(const std::string& text, const std::string& value) {
     const std::size_t at = text.find("%s");
     if (at == std::string::npos) return text;
     return text.substr(0, at) + value + text.substr(at + 2);
+}
+// The file a failed save was writing and, when the system gave one, its reason.
+std::string WriteFailureDetail(const CQirGestioneZOZrunlap& run) {
+    std::string detail = run.GetOpenedPath();
+    if (const int os = run.GetLastWriteOsError(); os != 0) detail += "\n" + std::string(std::strerror(os));
+    return detail;
 }
 
 } // namespace
@@ -314,7 +321,7 @@ BOOL CTrelvoDocSlots::SaveRunChanges(UINT slotIn, int) {
     if (slotIn >= static_cast<UINT>(kSlots) || !IsLoaded(static_cast<int>(slotIn))) return FALSE;
     LONG error = 0;
     if (WriteRunChanges(static_cast<int>(slotIn), &error)) return TRUE;
-    ShowError(error);
+    AfxMessageBox(ErrorText(error) + "\n" + WriteFailureDetail(Slot(static_cast<int>(slotIn))), MB_OK);
     return FALSE;
 }
 
@@ -331,8 +338,11 @@ bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
             first.replace(at, 2, path);
         else
             first += " '" + path + "'";
+        std::string reason = ErrorText(error);
+        if (const int os = run.GetLastWriteOsError(); os != 0)
+            reason += "\n" + std::string(std::strerror(os));
         const std::string question =
-            first + "\n" + ErrorText(error) + "\n\n" +
+            first + "\n" + reason + "\n\n" +
             LookupText("Close anyway and lose the changes? Choose No to keep the run loaded.",
                        "MSG_CLOSE_LOSE_CHANGES");
         if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return false;

@@ -2,7 +2,9 @@
 // histogram columns, the lap settings, the split view settings, the lap
 // enable dialog, printing and the export.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "analysis/controls/XListCtrl.h"
 #include "analysis/dialogs/Dlg_EnableDisableLaps.h"
@@ -327,8 +329,10 @@ void CViewFormIstotempi::OnExportExcel() {
         for (int slot = 0; slot < CTrelvoDocSlots::kSlots; ++slot)
             if (IsLoaded(slot)) addFile(slot, slot);
     }
-    if (!m_list.ExportToSpreadsheet(path, cells.data(), static_cast<int>(cells.size())))
-        AfxMessageBox(Text("The table could not be written to the file:", "MSG_EXPORT_FAILED") + "\n" + path,
+    int osError = 0;
+    if (!m_list.ExportToSpreadsheet(path, cells.data(), static_cast<int>(cells.size()), &osError))
+        AfxMessageBox(Text("The table could not be written to the file:", "MSG_EXPORT_FAILED") + "\n" + path +
+                          "\n" + std::strerror(osError ? osError : EIO),
                       MB_ICONWARNING);
 }
 

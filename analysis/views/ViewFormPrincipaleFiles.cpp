@@ -23,9 +23,10 @@ namespace {
 
 constexpr LONG kMaxCopyCounter = 1000000;
 
-// The operating system's text of the last error, in a box with the information icon.
-void ShowSystemError(int error) {
-    AfxMessageBox(std::strerror(error ? error : EIO), MB_OK | MB_ICONINFORMATION);
+// The file a copy failed on and the operating system's text of the reason,
+// in a box with the information icon.
+void ShowSystemError(const std::string& path, int error) {
+    AfxMessageBox(path + "\n" + std::strerror(error ? error : EIO), MB_OK | MB_ICONINFORMATION);
 }
 
 // Two run files of the same recording: the import rewrites the test
@@ -196,7 +197,7 @@ void CViewFormPrincipale::ImportFile(const std::string& chosen, CQirGestioneZOZr
         }
         if (!copied) {
             if (copyCounter >= kMaxCopyCounter)
-                ShowSystemError(error);
+                ShowSystemError(target, error);
             else
                 RmMessage(RmText(app,
                                  "Impossible to import the file you choose. Try again after copying it on "
@@ -284,7 +285,7 @@ void CViewFormPrincipale::OnExport() {
                 // Copying a file over itself would empty it.
                 RmMessage(RmText(app, "Impossible to save on this media.", "MSG_MEDIA"));
             } else if (!platform::CopyFile(source, target, false)) {
-                ShowSystemError(errno);
+                ShowSystemError(target, errno);
             }
         }
     }

@@ -282,6 +282,8 @@ TEST_F(DocSlotsTest, FailedSaveKeepsTheRunLoadedAndTheRowsUntouched) {
     EXPECT_EQ(m_doc->GetLoadedCount(), 1);
     EXPECT_EQ(m_doc->Slot(0).GetChanged(), 1);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    // The message names the file and the system's reason.
+    EXPECT_EQ(BoxTexts().at(0), "Error writing file.\n" + path + "\nNo such file or directory");
     EXPECT_TRUE(m_views.hints.empty());
     EXPECT_EQ(RunRow(test, 1).HUMIDITY, rowHumidity);
     EXPECT_EQ(RunRow(test, 1).PRESSURE, before.PRESSURE);
