@@ -35,13 +35,39 @@ std::string Plain3(float v) {
     return buffer;
 }
 
-// Milliseconds of a time in seconds, cut toward zero (rounded when half is
-// given); negative and huge values stay in range.
-DWORD TruncMs(double seconds, double half = 0.0) {
-    const double ms = std::trunc(seconds * 1000.0 + half);
+// Milliseconds of a time in seconds, rounded to the nearest (times in float
+// seconds lie a little either side of their millisecond); negative and huge
+// values stay in range.
+DWORD RoundMs(double seconds) {
+    const double ms = std::trunc(seconds * 1000.0 + 0.5);
     if (!(ms > 0)) return 0;
     return ms >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(ms);
 }
+
+// Lap-time statistics in whole milliseconds: the shortest and longest lap
+// are laps' own times; average and sample standard deviation are computed in
+// double and rounded to the nearest millisecond. Shown only when the times
+// differ (deviation above 0).
+struct LapTimeStats {
+    DWORD minimum = 0, maximum = 0, average = 0, deviation = 0;
+    bool shown = false;
+    explicit LapTimeStats(const std::vector<DWORD>& times) {
+        if (times.size() < 2) return;
+        minimum = *std::min_element(times.begin(), times.end());
+        maximum = *std::max_element(times.begin(), times.end());
+        double sum = 0.0;
+        for (DWORD t : times)
+            sum += static_cast<double>(t);
+        const double mean = sum / static_cast<double>(times.size());
+        double variance = 0.0;
+        for (DWORD t : times)
+            variance += (static_cast<double>(t) - mean) * (static_cast<double>(t) - mean);
+        variance /= static_cast<double>(times.size() - 1);
+        average = static_cast<DWORD>(std::llround(mean));
+        deviation = static_cast<DWORD>(std::llround(std::sqrt(variance)));
+        shown = mean != 0.0 && variance != 0.0;
+    }
+};
 
 struct Stats {
     float minimum = 1e15f, maximum = -1e15f, sum = 0.0f, average = 0.0f, deviation = 0.0f;
@@ -390,18 +416,14 @@ void CViewFormIstotempi::RefreshSingle(int slot) {
 
     // Lap-time statistics in column 1 (none for a single lap or equal times).
     const std::vector<int> laps = EnabledLaps(slot, run);
-    Stats stats;
-    std::vector<float> values;
-    for (int lap : laps) {
-        const float t = static_cast<float>(data.GetRunData().laps[static_cast<std::size_t>(lap)].lapTime) / 1000.0f;
-        values.push_back(t);
-        stats.Take(t);
-    }
-    stats.Finish(values);
-    if (stats.average != 0.0f && stats.deviation != 0.0f) {
-        const float shown[4] = {stats.minimum, stats.maximum, stats.average, stats.deviation};
+    std::vector<DWORD> times;
+    for (int lap : laps)
+        times.push_back(data.GetRunData().laps[static_cast<std::size_t>(lap)].lapTime);
+    const LapTimeStats stats(times);
+    if (stats.shown) {
+        const DWORD shown[4] = {stats.minimum, stats.maximum, stats.average, stats.deviation};
         for (int k = 0; k < 4; ++k)
-            m_list.SetItemText(statsRow + k, 1, LapTimeText(TruncMs(shown[k])).c_str(), m_crStatistics, kColorWhite);
+            m_list.SetItemText(statsRow + k, 1, LapTimeText(shown[k]).c_str(), m_crStatistics, kColorWhite);
     }
     AddRow("");
 
@@ -661,7 +683,7 @@ void CViewFormIstotempi::FillTheoreticalSingle(int slot, int run, int row, int s
     }
     const float t = cumulative ? data.GetBestCumulativeLapTime(static_cast<WORD>(run))
                                : data.GetIdealLapTime(static_cast<WORD>(run));
-    m_list.SetItemText(row, 1, LapTimeText(TruncMs(static_cast<double>(t), 0.5)).c_str(), m_crBestSplit, kColorWhite);
+    m_list.SetItemText(row, 1, LapTimeText(RoundMs(static_cast<double>(t))).c_str(), m_crBestSplit, kColorWhite);
     m_list.SetBold(row, 1, bold);
 }
 
@@ -679,7 +701,7 @@ void CViewFormIstotempi::FillRolling(int slot, int run, int row, int splits) {
         m_rowKeys[static_cast<std::size_t>(target)] = {tagSPLIT_ROW::kRolling, slot, run, lap};
     }
     const float t = data.GetRollingBestLapTime(static_cast<WORD>(run));
-    m_list.SetItemText(secondUsed ? row + 1 : row, 1, LapTimeText(TruncMs(static_cast<double>(t), 0.5)));
+    m_list.SetItemText(secondUsed ? row + 1 : row, 1, LapTimeText(RoundMs(static_cast<double>(t))));
     // A rolling lap within one lap: the second row's label goes.
     if (!secondUsed) m_list.SetItemText(row + 1, 0, "", kColorBlack, kColorWhite);
 }
@@ -738,18 +760,18 @@ void CViewFormIstotempi::FillTheoreticalCompare(int row, int splits) {
     const bool cumulative = m_nLogic == 1;
     const std::vector<tagBESTSPLITALL>& all = cumulative ? m_bestCumulativeAll : m_bestSplitAll;
     const BOOL bold = m_bBestSplitBold ? TRUE : FALSE;
-    float total = 0.0f;
+    double total = 0.0; // summed in double, rounded to the nearest ms below
     for (int j = 0; j < splits; ++j) {
         const float v = static_cast<std::size_t>(j) < all.size() ? all[static_cast<std::size_t>(j)].time : -1.0f;
         std::string text;
         if (v > 0) {
             text = Seconds(v);
-            total = cumulative ? v : total + v;
+            total = cumulative ? static_cast<double>(v) : total + static_cast<double>(v);
         }
         m_list.SetItemText(row, kFirstSplitColumn + j, text.c_str(), m_crBestSplit, kColorWhite);
         m_list.SetBold(row, kFirstSplitColumn + j, bold);
     }
-    m_list.SetItemText(row, 1, LapTimeText(TruncMs(total)).c_str(), m_crBestSplit, kColorWhite);
+    m_list.SetItemText(row, 1, LapTimeText(RoundMs(total)).c_str(), m_crBestSplit, kColorWhite);
     m_list.SetBold(row, 1, bold);
 }
 

@@ -326,6 +326,56 @@ TEST_F(SplitViewTest, NoBarDividesByZero) {
     }
 }
 
+// Lap-time statistics are whole laps' own times and the nearest millisecond
+// of average and deviation; float seconds cut toward zero lost one.
+TEST_F(SplitViewTest, LapStatisticsKeepEveryMillisecond) {
+    struct Case {
+        std::vector<std::uint32_t> laps;
+        const char* minimum;
+        const char* maximum;
+        const char* average;
+        const char* deviation;
+    };
+    const Case cases[] = {
+        {{61230, 59870, 60500}, "00.59.870", "01.01.230", "01.00.533", "00.00.681"},
+        {{59500, 59600, 59700}, "00.59.500", "00.59.700", "00.59.600", "00.00.100"},
+        {{59400, 59800, 59600}, "00.59.400", "00.59.800", "00.59.600", "00.00.200"},
+        {{3723004, 3723005}, "01.02.03.004", "01.02.03.005", "01.02.03.005", "00.00.001"},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minimum);
+        for (int slot = 0; slot < trelvo::CTrelvoDocSlots::kSlots; ++slot)
+            if (m_doc->HasRun(slot)) m_doc->UnloadRun(static_cast<UINT>(slot), -1);
+        auto laps = FiveLaps();
+        laps.clear();
+        for (std::uint32_t ms : c.laps)
+            laps.push_back({ms, {20000, 40000}});
+        Load("s" + std::to_string(file++) + ".zoz", SplitPlan("Stats", {laps}));
+        Select(0, 0);
+        const int row = RowOf("minimum value");
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(Cell(row, 1), c.minimum);
+        EXPECT_EQ(Cell(row + 1, 1), c.maximum);
+        EXPECT_EQ(Cell(row + 2, 1), c.average);
+        EXPECT_EQ(Cell(row + 3, 1), c.deviation);
+    }
+}
+
+// The compare tab's theoretical best adds the best splits of all runs: 19.000
+// + 20.000 + 20.300 is 59.300, not the 59.299 of a float sum cut toward zero.
+TEST_F(SplitViewTest, CompareTheoreticalBestIsTheExactSumOfTheBestSplits) {
+    Load("a.zoz", SplitPlan("Morning", {{{59300, {19000, 39000}}, {60300, {19500, 39800}}}}));
+    Load("b.zoz", SplitPlan("Afternoon", {{{61000, {19800, 40000}}, {61500, {19900, 40100}}}}));
+    m_view->m_tabs.SetCurSel(0);
+    m_view->OnTabChanged();
+    ASSERT_EQ(m_doc->m_nCurrentSlot, -1);
+    const int best = RowOf("best");
+    ASSERT_GT(best, 0);
+    EXPECT_EQ(Cell(best, 5), "19.000 [s]");
+    EXPECT_EQ(Cell(best, 1), "00.59.300");
+}
+
 TEST_F(SplitViewTest, AnEmptyRunShowsItsMessageAndAnUnknownRunLeavesTheTable) {
     Load("a.zoz", SplitPlan("Morning", {FiveLaps(), {}}));
     Select(0, 0);
@@ -633,11 +683,12 @@ TEST_F(SplitViewTest, ExportWritesTheHeaderCellsAndTheTable) {
     const std::string text = testsupport::TempDir::Read(txt);
     EXPECT_EQ(text.rfind("Morning\n03-07-09 14:05:00\nLonato\nMario Rossi\nKart 125\nRun/Lap\tLap Time\t\t", 0), 0u);
 
-    // A file that cannot be written is told.
+    // A file that cannot be written is told, with the system's reason.
     m_dialogs.AddSaveFile(m_folder.File("missing/split.xls"));
     m_view->OnExportExcel();
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
-    EXPECT_NE(m_boxes.Boxes()[0].text.find("missing/split.xls"), std::string::npos);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "The table could not be written to the file:\n" +
+                                           m_folder.File("missing/split.xls") + "\nNo such file or directory");
     // Cancel writes nothing and tells nothing.
     m_dialogs.AddSaveFile("");
     m_view->OnExportExcel();
