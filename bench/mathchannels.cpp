@@ -6,9 +6,7 @@
 // instruction sets chosen at load time (kLoopClones). The "ratio" counter is
 // math / loop, each the fastest of the rounds; "msamples_per_s" is the math
 // channel's rate; "first_ratio" the first computation of the formula in the
-// process (its kernel compiled) against the loop's first run.
-// BM_MathChannelAvx2: the same with the evaluator's AVX2 kernels against the
-// loop built for AVX2 (what a processor without AVX-512 runs).
+// process against the loop's first run, both from cold caches.
 // BM_MathChannelPower: the resultant of two accelerations,
 // sqrt((AccLat^2)+(AccLong^2)), the math channel every generated run carries,
 // over continuous samples (every value a different float, so no power is
@@ -27,8 +25,6 @@
 #include <vector>
 
 #include "analysis/rundata/QirGestioneMath.h"
-#include "analysis/rundata/QirMathCompiler.h"
-#include "analysis/rundata/QirMathEvaluator.h"
 #include "analysis/rundata/QirMathRun.h"
 
 namespace {
@@ -70,7 +66,7 @@ Run MakeRun(int samplesPerSecond) {
 }
 
 // The formula as a C++ loop, in single precision like the stack machine.
-// Written once and inlined into each build of it below.
+// Written once and inlined into the build of it below.
 [[gnu::always_inline]] inline void FormulaLoop(const float* s, const float* r, const float* t, float* out,
                                                std::size_t n, float kmh2ms) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -83,14 +79,6 @@ Run MakeRun(int samplesPerSecond) {
 
 kLoopClones void PlainLoopOver(const float* s, const float* r, const float* t, float* out, std::size_t n,
                                float kmh2ms) {
-    FormulaLoop(s, r, t, out, n, kmh2ms);
-}
-
-// The same loop built for AVX2 alone, the baseline of the AVX2 kernels.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2")))
-#endif
-void PlainLoopAvx2(const float* s, const float* r, const float* t, float* out, std::size_t n, float kmh2ms) {
     FormulaLoop(s, r, t, out, n, kmh2ms);
 }
 
@@ -111,8 +99,7 @@ void EvictCaches() {
     benchmark::ClobberMemory();
 }
 
-// The first computation of a formula in this process (its kernel built)
-// against the first run of the loop, both from cold caches, kept for every
+// The first computation of a formula in this process against the first run of the loop, both from cold caches, kept for every
 // report of the benchmark.
 struct FirstRound {
     double ratio = 0, mathMs = 0;
@@ -185,41 +172,6 @@ void BM_MathChannel(benchmark::State& state) {
     for (std::size_t i = 0; i < got.size(); i += 997)
         worst = std::max(worst, std::fabs(static_cast<double>(got[i]) - run.plainOut[i]));
     state.counters["max_difference"] = worst;
-}
-
-// The typical formula through the evaluator with AVX2 kernels, as on a
-// processor without AVX-512, against the loop built for AVX2.
-void BM_MathChannelAvx2(benchmark::State& state) {
-    if (!trelvo::CQirMathKernel::Available(trelvo::CQirMathKernel::Set::avx2)) {
-        state.SkipWithError("no AVX2 kernels on this processor");
-        return;
-    }
-    Run& run = RunAt(static_cast<int>(state.range(0)));
-    trelvo::CQirGestioneMath math;
-    math.BuildDefaultDefinitions();
-    const float kmh2ms = math.GetConstants()[2].Value();
-    trelvo::CQirMathCompiler compiler;
-    compiler.BuildSymbolTable(run.data, math.GetDefinitions());
-    compiler.SetFormula(kFormula);
-    LONG error = 0, position = 0, length = 0;
-    if (!compiler.Tokenize(math.GetConstants(), &error, &position, &length) || !compiler.Compile(&error, &position)) {
-        state.SkipWithError("formula did not compile");
-        return;
-    }
-    trelvo::CQirMathEvaluator evaluator;
-    evaluator.SetCompiledKernels(true, trelvo::CQirMathKernel::Set::avx2);
-    float* out = run.data.channels[3].samples.data();
-    TimeRounds(
-        state, run.plainOut.size(),
-        [&] {
-            return evaluator.Evaluate(run.data, 3, compiler.GetProgram(), math.GetConstants()) == 1 &&
-                   evaluator.HasCompiledKernel();
-        },
-        [&] {
-            PlainLoopAvx2(run.data.channels[0].samples.data(), run.data.channels[1].samples.data(),
-                          run.data.channels[2].samples.data(), out, run.plainOut.size(), kmh2ms);
-        },
-        nullptr);
 }
 
 // Two hours of two accelerations: smooth motion plus a small continuous drift,
@@ -305,6 +257,5 @@ void BM_MathChannelPower(benchmark::State& state) {
 
 BENCHMARK(BM_MathChannelPower)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MathChannel)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MathChannelAvx2)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

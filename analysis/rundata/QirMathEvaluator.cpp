@@ -611,38 +611,7 @@ bool CQirMathEvaluator::Decode(const std::vector<tagMATH_INPUT>& inputs) {
     if (depth > 0 && stack[depth - 1].squared) MakeSquare(stack[depth - 1]);
     if (depth > 0) m_result = stack[depth - 1];
     m_blocks.assign(deepest * kBlock, 0.0f);
-    BuildKernel(inputs.size());
     return true;
-}
-
-void CQirMathEvaluator::BuildKernel(std::size_t inputCount) {
-    m_kernel.reset();
-    if (!m_compiledKernels || m_sampleBySample || m_steps.empty() || m_finalDepth == 0 ||
-        m_result.kind != Operand::block || !CQirMathKernel::Available(m_kernelSet))
-        return;
-    auto operand = [](const Operand& o) {
-        tagMATH_KERNEL_OPERAND k;
-        k.kind = o.kind == Operand::block   ? tagMATH_KERNEL_OPERAND::position
-                 : o.kind == Operand::input ? tagMATH_KERNEL_OPERAND::input
-                                            : tagMATH_KERNEL_OPERAND::constant;
-        k.index = o.kind == Operand::input ? o.index : o.depth;
-        k.value = o.value;
-        k.squared = o.squared;
-        return k;
-    };
-    std::vector<tagMATH_KERNEL_STEP> steps;
-    steps.reserve(m_steps.size());
-    for (const Step& step : m_steps) {
-        tagMATH_KERNEL_STEP k;
-        k.op = step.op;
-        k.post = step.post;
-        k.result = step.depth - Arity(step.op);
-        k.a = operand(step.args[0]);
-        k.b = operand(step.args[1]);
-        if (!CQirMathKernel::Builds(k)) return;
-        steps.push_back(k);
-    }
-    m_kernel = CQirMathKernel::Find(steps, m_result.depth, inputCount, m_kernelSet, m_count >= m_kernelMinimumSamples);
 }
 
 const float* CQirMathEvaluator::OperandData(const Operand& operand, std::size_t first,
@@ -950,20 +919,11 @@ void CQirMathEvaluator::FindLapChanges() {
 
 void CQirMathEvaluator::RunBlocks(float* out, const std::vector<tagMATH_INPUT>& inputs) {
     if (m_programFails) return; // every sample would fail and keep its value
-    std::size_t start = 0;
-    if (m_kernel) {
-        // The whole groups of samples through the kernel, the rest through the blocks.
-        start = m_count - m_count % m_kernel->Lanes();
-        std::vector<const float*> data(inputs.size());
-        for (std::size_t k = 0; k < inputs.size(); ++k)
-            data[k] = inputs[k].data;
-        if (start > 0) m_kernel->Run(data.data(), out, start);
-    }
     // A result computed into a block is computed straight into the samples.
     m_out = m_finalDepth > 0 && m_result.kind == Operand::block ? out : nullptr;
     m_outDepth = m_result.depth;
     std::size_t change = 0;
-    for (std::size_t first = start; first < m_count; first += kBlock) {
+    for (std::size_t first = 0; first < m_count; first += kBlock) {
         const std::size_t count = std::min(kBlock, m_count - first);
         if (m_usesLaps) {
             std::fill(m_lapChange.begin(), m_lapChange.end(), false);
@@ -1174,7 +1134,6 @@ void CQirMathEvaluator::RunPass(float* out, int pass, std::vector<tagMATH_INPUT>
 
 LONG CQirMathEvaluator::Evaluate(IQirMathRun& run, int target, const std::vector<BYTE>& program,
                                  const std::vector<tagMATH_CONSTANT>& constants) {
-    m_kernel.reset();
     if (target < 0 || target >= run.GetChannelCount()) return 0;
     const LONG period = run.GetSamplePeriodMs(target);
     if (period <= 0) return 0;

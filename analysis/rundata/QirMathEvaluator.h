@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/rundata/QirMathKernel.h"
 #include "analysis/rundata/QirMathTables.h"
 #include "platform/LargeBuffer.h"
 #include "platform/WinTypes.h"
@@ -42,22 +41,6 @@ public:
     // of a block of samples per instruction. Both give the same values; the
     // sample-by-sample machine is the plain reference the block one is checked against.
     void SetSampleBySample(bool on) { m_sampleBySample = on; }
-    // Runs formulas of element-wise operations as compiled kernels of the
-    // instruction set where the processor allows (on, the widest set, by
-    // default); off, the block machine runs them. A kernel is compiled for
-    // a target of at least minimumSamples samples (building one costs about
-    // as much as the block machine over tens of thousands of samples); one
-    // already compiled in this process is used for any target.
-    static constexpr std::size_t kKernelMinimumSamples = std::size_t{1} << 18;
-    void SetCompiledKernels(bool on, CQirMathKernel::Set set = CQirMathKernel::Set::widest,
-                            std::size_t minimumSamples = kKernelMinimumSamples) {
-        m_compiledKernels = on;
-        m_kernelSet = set;
-        m_kernelMinimumSamples = minimumSamples;
-    }
-    // True when the last computation ran a compiled kernel.
-    bool HasCompiledKernel() const { return m_kernel != nullptr; }
-
     // Runs the program over the target channel, writing from the sample at the
     // first lap's start. 1 when done (also for a target without samples); 0,
     // with the samples untouched, when the target has no valid sample period,
@@ -130,10 +113,7 @@ private:
     void MakeSquare(Operand& operand);
     // True when a square root or absolute value can run in the last step's pass.
     bool FusesPost() const;
-    // The compiled kernel, when there is one, then the block machine over the samples left.
     void RunBlocks(float* out, const std::vector<tagMATH_INPUT>& inputs);
-    // The compiled kernel of the decoded program, when it has one.
-    void BuildKernel(std::size_t inputCount);
     void RunStep(const Step& step, std::size_t first, std::size_t count,
                  const std::vector<tagMATH_INPUT>& inputs);
     const float* OperandData(const Operand& operand, std::size_t first, const std::vector<tagMATH_INPUT>& inputs);
@@ -163,9 +143,6 @@ private:
 
     const BYTE* m_unitFlag = nullptr;
     bool m_sampleBySample = false;
-    bool m_compiledKernels = true;
-    CQirMathKernel::Set m_kernelSet = CQirMathKernel::Set::widest;
-    std::size_t m_kernelMinimumSamples = kKernelMinimumSamples;
     std::array<float, kStackCapacity> m_stack{};
     std::size_t m_depth = 0;
 
@@ -201,7 +178,6 @@ private:
     bool m_programFails = false; // every sample would fail: nothing is written
     std::size_t m_finalDepth = 0;
     Operand m_result; // the operand left on top of the stack
-    std::shared_ptr<const CQirMathKernel> m_kernel; // the whole program in one pass, when built
     std::vector<float> m_blocks;
     // The result's stack position writes straight into the target's samples.
     float* m_out = nullptr;

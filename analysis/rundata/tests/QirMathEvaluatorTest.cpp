@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/rundata/QirGestioneMath.h"
 #include "analysis/rundata/tests/QirMathTestSupport.h"
+#include "platform/Text.h"
 
 using namespace trelvo;
 using mathtest::Compute;
@@ -336,181 +338,336 @@ TEST(QirMathEvaluator, FailingProgramsKeepThePreviousValues) {
     }
 }
 
-// The block machine against the plain sample-by-sample one, on random formulas
-// over several blocks of samples with lap changes (several within one sample
-// period, and a first lap after time zero), zeros, values that are not
-// numbers, infinite, subnormal or huge, and both unit systems. Every sample
-// must have the same bits.
-// The block machine and the compiled kernels (every instruction set this
-// processor has) against the sample-by-sample machine, bit for bit.
-TEST(QirMathEvaluator, BlockMachineAndKernelsMatchSampleBySample) {
+// --- The block machine against the sample-by-sample machine --------------------
+
+namespace {
+
+constexpr float kMathUnwritten = -999.0f;
+
+// Three lap layouts: a first lap after time zero and a lap of 7 ms (shorter
+// than the 10 ms sample period); plain laps; laps of 0 to 9 ms, which change
+// at consecutive samples.
+void SetMathLapLayout(CQirMathRunData& run, int layout) {
+    if (layout % 3 == 1)
+        run.laps = {{0, 2000}, {2000, 1500}, {3500, 3500}};
+    else if (layout % 3 == 2)
+        run.laps = {{0, 3}, {3, 0}, {3, 4}, {7, 9000}, {9007, 1}, {9008, 90000}};
+    else
+        run.laps = {{130, 5000}, {5130, 7}, {5137, 40000}};
+}
+
+// The channels a differential comparison reads, and the target's length.
+struct MathChannelSet {
+    std::vector<std::string> names;
+    std::vector<std::vector<float>> samples;
+    std::vector<LONG> periods; // empty: 10 ms each
+    std::size_t targetSamples = 0;
+};
+
+// The program computed by the sample-by-sample machine (the plain reference)
+// and by the block machine over fresh copies of the channels, into a target
+// of 10 ms after them. Every sample must have the same bits, NaNs as equal
+// whatever their payload (which one comes out differs with the order of the
+// operands). *written counts the samples the reference wrote, so that a
+// program that fails everywhere cannot pass unnoticed.
+::testing::AssertionResult MathMachinesAgree(const MathChannelSet& set, const std::vector<BYTE>& program,
+                                             const std::vector<tagMATH_CONSTANT>& constants, int lapLayout,
+                                             BYTE units, std::size_t* written = nullptr) {
+    std::vector<float> results[2];
+    for (int mode = 0; mode < 2; ++mode) {
+        CQirMathRunData run;
+        for (std::size_t k = 0; k < set.names.size(); ++k)
+            run.AddChannel(set.names[k], set.periods.empty() ? 10 : set.periods[k], set.samples[k]);
+        run.AddChannel("out", 10, std::vector<float>(set.targetSamples, kMathUnwritten));
+        SetMathLapLayout(run, lapLayout);
+        CQirMathEvaluator evaluator;
+        evaluator.SetUnitSystemFlag(&units);
+        evaluator.SetSampleBySample(mode == 0);
+        if (evaluator.Evaluate(run, run.GetChannelCount() - 1, program, constants) != 1)
+            return ::testing::AssertionFailure() << "not computed by " << (mode == 0 ? "samples" : "blocks");
+        results[mode] = Out(run);
+    }
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < set.targetSamples; ++i) {
+        const float block = results[1][i], reference = results[0][i];
+        if (!(std::isnan(block) && std::isnan(reference)) &&
+            std::bit_cast<std::uint32_t>(block) != std::bit_cast<std::uint32_t>(reference))
+            return ::testing::AssertionFailure() << "sample " << i << ": blocks " << platform::Format("%a", block)
+                                                 << ", sample by sample " << platform::Format("%a", reference);
+        if (std::bit_cast<std::uint32_t>(reference) != std::bit_cast<std::uint32_t>(kMathUnwritten)) ++changed;
+    }
+    if (written) *written = changed;
+    return ::testing::AssertionSuccess();
+}
+
+// The program of a formula over the named channels; empty when it does not compile.
+std::vector<BYTE> CompileMathFormula(CQirMathCompiler& compiler, const std::vector<std::string>& names,
+                                     const std::string& formula, const std::vector<tagMATH_CONSTANT>& constants) {
+    compiler.BuildSymbolTable(names, {});
+    compiler.SetFormula(formula);
+    LONG e = 0, p = 0, l = 0;
+    if (!(compiler.Tokenize(constants, &e, &p, &l) && compiler.Compile(&e, &p))) return {};
+    return compiler.GetProgram();
+}
+
+// Where the exact square of x (exact in double) lies between the float below
+// it and the float above, as a fraction of their distance: 0.5 is halfway.
+double SquareHalfwayPlace(float x) {
+    const double exact = static_cast<double>(x) * x;
+    float below = static_cast<float>(exact);
+    if (static_cast<double>(below) > exact) below = std::nextafter(below, 0.0f);
+    const float above = std::nextafter(below, INFINITY);
+    return (exact - below) / (static_cast<double>(above) - below);
+}
+
+// Bases of either sign with binary exponents from lowest to highest whose
+// squares lie at least near and less than far (fractions of the distance
+// between floats) from a halfway point, where a rounding may go either way.
+std::vector<float> BasesNearSquareHalfway(std::mt19937& rng, int lowest, int highest, double near, double far,
+                                          std::size_t count) {
+    std::uniform_int_distribution<int> exponent(lowest, highest);
+    std::vector<float> found;
+    while (found.size() < count) {
+        const float significand = 1.0f + static_cast<float>(rng() & 0x7FFFFFu) * 0x1p-23f;
+        const float x = std::ldexp(rng() % 2 ? significand : -significand, exponent(rng));
+        const double distance = std::fabs(SquareHalfwayPlace(x) - 0.5);
+        if (distance >= near && distance < far) found.push_back(x);
+    }
+    return found;
+}
+
+// Values whose squares are hard to get right: near halfway points (from very
+// near to a few thousandths of the spacing) at ordinary scales, tiny ones
+// (subnormal squares or squares near the smallest normal) and huge ones
+// (squares near the largest float), and the special values.
+const std::vector<float>& HardSquareBases() {
+    static const std::vector<float> bases = [] {
+    std::mt19937 rng(2);
+    std::vector<float> v;
+    for (const auto& band : {std::pair{0.0, 1e-5}, std::pair{1e-4, 1e-3}, std::pair{1e-3, 2e-3}, std::pair{2e-3, 4e-3}})
+        for (const auto& scale : {std::pair{-8, 14}, std::pair{-75, -60}, std::pair{60, 63}}) {
+            const auto found = BasesNearSquareHalfway(rng, scale.first, scale.second, band.first, band.second, 6);
+            v.insert(v.end(), found.begin(), found.end());
+        }
+    const float specials[] = {0.0f, -0.0f, INFINITY, -INFINITY, std::nanf(""), -std::nanf(""),
+                              std::bit_cast<float>(0x7FA00001u), std::bit_cast<float>(0xFFC12345u), FLT_TRUE_MIN,
+                              -FLT_TRUE_MIN, FLT_MIN, 0x1p-63f, std::nextafter(0x1p-63f, 0.0f), 1e-30f,
+                              std::sqrt(FLT_MAX), std::nextafter(std::sqrt(FLT_MAX), INFINITY), 0x1p64f, FLT_MAX,
+                              -3e38f, 2e19f, 1.0f + 0x1p-12f};
+    v.insert(v.end(), std::begin(specials), std::end(specials));
+    return v;
+    }();
+    return bases;
+}
+
+} // namespace
+
+// Random formulas over several blocks of samples, with the lap layouts, zeros,
+// special values, bases of hard squares, and both unit systems; first the
+// shapes the block machine treats apart.
+TEST(QirMathEvaluator, BlockMachineMatchesSampleBySampleOnRandomFormulas) {
     std::mt19937 rng(4242);
     std::uniform_real_distribution<float> value(-50.0f, 12000.0f);
-    const float specials[] = {0.0f, -0.0f, std::nanf(""), INFINITY, -INFINITY, 1e-40f, -3e38f, 2e19f, 0x1p-63f};
-    const std::size_t n = 2600; // more than two blocks, and not whole groups of lanes
+    const std::vector<float>& hard = HardSquareBases();
+    const std::size_t n = 2600; // more than two blocks, and a part of one
     const std::vector<tagMATH_CONSTANT> constants = {mathtest::RealConstant("K", 2.0f),
                                                      mathtest::IntegerConstant("N", 3)};
+    const char* const shapes[] = {"a",
+                                  "7.5",
+                                  "K",
+                                  "N / 0",
+                                  "sqrt(K) * 2 + a",
+                                  "a / (K - 2)",
+                                  "2 - b",
+                                  "abs(a) - sqrt(b)",
+                                  "(a + b) / a",
+                                  "integ(3) + deriv(K)",
+                                  // Square roots and absolute values in the pass before them.
+                                  "sqrt(a * b)",
+                                  "sqrt(abs(a - b))",
+                                  "abs(sqrt(a) + 1)",
+                                  // Squares in the pass of the operation reading them, or made first.
+                                  "sqrt((a^2)+(b^2))",
+                                  "a^2",
+                                  "b / a^2 - a^2 * b",
+                                  "3 - a^2",
+                                  "(a^2)^2 + min(b^2, 7) + max(a, b^2)",
+                                  "sqrt(a^2) + abs(b^2) + integ(a^2)",
+                                  "(a + b)^2 / (1 + b)^2",
+                                  "a^N + a^K",
+                                  "time() + lap_integ(a^2)",
+                                  // Squares whose exact value is needed while other values wait.
+                                  "b - (a^2 + b^2) * (a - (b^2 - a))",
+                                  "1 / a^2 + 2 * (a + b)^2",
+                                  // Every element-wise function, values on either side.
+                                  "med(a, b) + high_pass(a, 100) - low_pass(b, a) + GT(a, b) + GE(a, 2)",
+                                  "LT(b, a) + LE(a, a) + EQ(a, b) * NE(a, 0) + NE(3, b) + 2 * a + 0.5 * b",
+                                  "a / b + 3 / b + b / 0 + min(1, a) + max(2, b) + (0 - a) * (1 + b)"};
+    const std::vector<std::string> names = {"a", "b", "Speed #1"};
     CQirMathCompiler compiler;
-    int compared = 0, compiled = 0;
+    int compared = 0;
     for (int round = 0; round < 400; ++round) {
-        std::vector<std::vector<float>> data(3, std::vector<float>(n));
-        for (auto& channel : data)
+        MathChannelSet set{names, std::vector<std::vector<float>>(3, std::vector<float>(n)), {}, n};
+        for (auto& channel : set.samples)
             for (float& v : channel) {
                 const unsigned pick = rng() % 64;
-                v = pick < 8 ? 0.0f : pick == 8 && round % 3 == 0 ? specials[rng() % std::size(specials)] : value(rng);
+                v = pick < 8                         ? 0.0f
+                    : pick < 10 && round % 3 == 0    ? hard[rng() % hard.size()]
+                                                     : value(rng);
             }
-        // First the shapes the block machine treats apart: a channel or a value
-        // alone, operations on values only, values on either side, in-place reads.
-        const char* const shapes[] = {"a",
-                                      "7.5",
-                                      "K",
-                                      "N / 0",
-                                      "sqrt(K) * 2 + a",
-                                      "a / (K - 2)",
-                                      "2 - b",
-                                      "abs(a) - sqrt(b)",
-                                      "(a + b) / a",
-                                      "integ(3) + deriv(K)",
-                                      // Square roots and absolute values in the pass before them.
-                                      "sqrt(a * b)",
-                                      "sqrt(abs(a - b))",
-                                      "abs(sqrt(a) + 1)",
-                                      // Squares in the pass of the operation reading them, or made first.
-                                      "sqrt((a^2)+(b^2))",
-                                      "a^2",
-                                      "b / a^2 - a^2 * b",
-                                      "3 - a^2",
-                                      "(a^2)^2 + min(b^2, 7) + max(a, b^2)",
-                                      "sqrt(a^2) + abs(b^2) + integ(a^2)",
-                                      "(a + b)^2 / (1 + b)^2",
-                                      "a^N + a^K",
-                                      "time() + lap_integ(a^2)",
-                                      // Squares whose exact value is needed while other values wait.
-                                      "b - (a^2 + b^2) * (a - (b^2 - a))",
-                                      "1 / a^2 + 2 * (a + b)^2",
-                                      // Every element-wise function, values on either side.
-                                      "med(a, b) + high_pass(a, 100) - low_pass(b, a) + GT(a, b) + GE(a, 2)",
-                                      "LT(b, a) + LE(a, a) + EQ(a, b) * NE(a, 0) + NE(3, b) + 2 * a + 0.5 * b",
-                                      "a / b + 3 / b + b / 0 + min(1, a) + max(2, b) + (0 - a) * (1 + b)"};
-        std::string formula;
-        if (round < static_cast<int>(std::size(shapes)))
-            formula = shapes[round];
-        else
-            formula = mathtest::RandomExpression(rng, 0, round % 2 == 0);
-        compiler.BuildSymbolTable(std::vector<std::string>{"a", "b", "Speed #1"}, {});
-        compiler.SetFormula(formula);
-        LONG e = 0, p = 0, l = 0;
-        const bool ok = compiler.Tokenize(constants, &e, &p, &l) && compiler.Compile(&e, &p);
-        ASSERT_TRUE(ok || round >= static_cast<int>(std::size(shapes))) << formula;
-        if (!ok) continue;
-        BYTE units = static_cast<BYTE>(round % 2);
-        // Sample by sample (the reference), blocks, the widest kernels, AVX2 kernels.
-        std::vector<float> results[4];
-        bool kernel = false;
-        for (int mode = 0; mode < 4; ++mode) {
-            CQirMathRunData run = MakeRun({"a", "b", "Speed #1"}, data, 10, n, 0.0f);
-            // Laps shorter than a sample period change at consecutive samples.
-            if (round % 3 == 1)
-                run.laps = {{0, 2000}, {2000, 1500}, {3500, 3500}};
-            else if (round % 3 == 2)
-                run.laps = {{0, 3}, {3, 0}, {3, 4}, {7, 9000}, {9007, 1}, {9008, 90000}};
-            else
-                run.laps = {{130, 5000}, {5130, 7}, {5137, 40000}};
-            CQirMathEvaluator evaluator;
-            evaluator.SetUnitSystemFlag(&units);
-            evaluator.SetSampleBySample(mode == 0);
-            evaluator.SetCompiledKernels(mode >= 2, mode == 3 ? CQirMathKernel::Set::avx2 : CQirMathKernel::Set::widest, 0);
-            ASSERT_EQ(evaluator.Evaluate(run, 3, compiler.GetProgram(), constants), 1) << formula;
-            EXPECT_TRUE(mode >= 2 || !evaluator.HasCompiledKernel()) << formula;
-            if (mode == 2) kernel = evaluator.HasCompiledKernel();
-            results[mode] = Out(run);
-        }
-        compiled += kernel ? 1 : 0;
-        for (int mode = 1; mode < 4; ++mode)
-            for (std::size_t i = 0; i < n; ++i) {
-                const float x = results[mode][i], y = results[0][i];
-                ASSERT_TRUE((std::isnan(x) && std::isnan(y)) ||
-                            std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y))
-                    << formula << " mode " << mode << " sample " << i << ": " << x << " vs " << y;
-            }
+        const bool shape = round < static_cast<int>(std::size(shapes));
+        const std::string formula = shape ? shapes[round] : mathtest::RandomExpression(rng, 0, round % 2 == 0);
+        const std::vector<BYTE> program = CompileMathFormula(compiler, names, formula, constants);
+        ASSERT_TRUE(!program.empty() || !shape) << formula;
+        if (program.empty()) continue;
+        ASSERT_TRUE(MathMachinesAgree(set, program, constants, round, static_cast<BYTE>(round % 2))) << formula;
         ++compared;
     }
     EXPECT_GT(compared, 250);
-    if (mathtest::KernelsRun()) {
-        EXPECT_GT(compiled, 60); // element-wise rounds that read a channel, and shapes
-    }
 }
 
-// Formulas a kernel cannot hold run on the block machine with the same values.
-TEST(QirMathEvaluator, KernelsOnlyForElementWiseFormulasThatFitTheRegisters) {
-    if (!mathtest::KernelsRun()) GTEST_SKIP() << "no compiled kernels on this processor or system";
-    const std::size_t n = 100;
-    std::vector<float> a(n), b(n);
+// A square that the operation reading it cannot make in its own pass (med,
+// the comparisons, the high and low pass) is made first, while the right
+// operand, computed, waits one position higher: that operand must survive the
+// square, the library power's slow samples included. Over hard squares, and
+// over a small run where a subnormal base takes the slow way once.
+TEST(QirMathEvaluator, SquaresMadeWhileAComputedOperandWaitsMatchSampleBySample) {
+    std::mt19937 rng(39);
+    const std::vector<float>& hard = HardSquareBases();
+    const std::size_t n = 2600;
+    std::uniform_real_distribution<float> value(-300.0f, 13000.0f);
+    MathChannelSet wide{{"a", "b"}, {std::vector<float>(n), std::vector<float>(n)}, {}, n};
     for (std::size_t i = 0; i < n; ++i) {
-        a[i] = static_cast<float>(i) * 0.37f - 5.0f;
-        b[i] = static_cast<float>(n - i) * 1.3f;
+        // A third of the bases hard, and a whole block of them after 2048.
+        wide.samples[0][i] = i >= 2048 || rng() % 3 == 0 ? hard[rng() % hard.size()] : value(rng);
+        wide.samples[1][i] = rng() % 16 == 0 ? hard[rng() % hard.size()] : value(rng);
     }
-    const struct {
-        const char* formula;
-        bool kernel;
-    } cases[] = {{"a + b * 2", true},
-                 {"sqrt((a^2)+(b^2))", true},
-                 {"a^3", false},          // a power other than a square
-                 {"sin(a) + b", false},   // a library function
-                 {"integ(a)", false},     // state from sample to sample
-                 {"a", false},            // a channel read as it is
-                 {"a+(b+(a+(b+(a+(b+(a+(b+(a+(b+(a+(b+a)))))))))))", false}, // 13 values waiting at once
-                 {"a+(b+(a+(b+(a+(b+(a+(b+(a+(b+a)))))))))", true}};        // 11
+    MathChannelSet small{{"a", "b"}, {std::vector<float>(16, 1.0f), std::vector<float>(16, 5.0f)}, {}, 16};
+    small.samples[0][0] = FLT_TRUE_MIN;
+
+    const char* const operations[] = {"med", "GE", "GT", "LT", "LE", "high_pass", "low_pass"};
+    const char* const templates[] = {
+        "%s(a^2, b*2)",                      // the square of a channel, a computed operand waiting
+        "%s(a^2, b*0.5)",
+        "%s((a - b)^2, b / 3 + a)",          // the square of a computed value
+        "%s(a^2, (b - a) * (b + 1)) + a^2",  // the right operand two operations deep
+        "b - %s(a^2, med(b * 2, (a + b)^2))", // a value waiting below, a square inside the right operand
+        "%s(b * 2, a^2)",                    // the square on the right
+        "%s(a^2, b^2)",
+        "%s(abs(a)^2, sqrt(b) + 1) * 3",
+    };
     CQirMathCompiler compiler;
-    for (const auto& c : cases) {
-        compiler.BuildSymbolTable(std::vector<std::string>{"a", "b"}, {});
-        compiler.SetFormula(c.formula);
-        LONG e = 0, p = 0, l = 0;
-        ASSERT_TRUE(compiler.Tokenize({}, &e, &p, &l) && compiler.Compile(&e, &p)) << c.formula;
-        std::vector<float> results[2];
-        for (int mode = 0; mode < 2; ++mode) {
-            CQirMathRunData run = MakeRun({"a", "b"}, {a, b}, 10, n, 0.0f);
-            CQirMathEvaluator evaluator;
-            evaluator.SetSampleBySample(mode == 0);
-            evaluator.SetCompiledKernels(true, CQirMathKernel::Set::widest, 0);
-            ASSERT_EQ(evaluator.Evaluate(run, 2, compiler.GetProgram(), {}), 1) << c.formula;
-            if (mode == 1) {
-                EXPECT_EQ(evaluator.HasCompiledKernel(), c.kernel) << c.formula;
+    for (const MathChannelSet* set : {&small, &wide})
+        for (const char* operation : operations)
+            for (const char* pattern : templates) {
+                std::string formula = pattern;
+                formula.replace(formula.find("%s"), 2, operation);
+                const std::vector<BYTE> program = CompileMathFormula(compiler, set->names, formula, {});
+                ASSERT_FALSE(program.empty()) << formula;
+                std::size_t written = 0;
+                ASSERT_TRUE(MathMachinesAgree(*set, program, {}, 1, 0, &written)) << formula << " over " << set->targetSamples;
+                EXPECT_EQ(written, set->targetSamples) << formula;
             }
-            results[mode] = Out(run);
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(results[0][i]), std::bit_cast<std::uint32_t>(results[1][i]))
-                << c.formula << " sample " << i;
-    }
+
+    // The small run's values, worked out by hand: med(a^2, b*2) is 5 where a
+    // is 0 or 1 (the first square is 0 in single precision), and GT(a^2, b*0.5) 0.
+    const std::vector<BYTE> med = CompileMathFormula(compiler, small.names, "med(a^2, b*2) + GT(a^2, b*0.5)", {});
+    CQirMathRunData run = MakeRun(small.names, small.samples, 10, 16);
+    CQirMathEvaluator evaluator;
+    ASSERT_EQ(evaluator.Evaluate(run, 2, med, {}), 1);
+    EXPECT_EQ(Out(run)[0], 5.0f);
+    for (std::size_t i = 1; i < 16; ++i)
+        EXPECT_EQ(Out(run)[i], 5.5f) << i;
 }
 
-// A kernel is compiled for long targets only (short ones cost less on the
-// block machine than the compiling); once compiled, any target uses it.
-TEST(QirMathEvaluator, KernelsAreCompiledForLongTargetsAndThenUsedForAny) {
-    if (!mathtest::KernelsRun()) GTEST_SKIP() << "no compiled kernels on this processor or system";
-    CQirMathCompiler compiler;
-    compiler.BuildSymbolTable(std::vector<std::string>{"a", "b"}, {});
-    compiler.SetFormula("a * 0.8125 - b / 3.0625"); // values no other test uses
-    LONG e = 0, p = 0, l = 0;
-    ASSERT_TRUE(compiler.Tokenize({}, &e, &p, &l) && compiler.Compile(&e, &p));
-    auto compute = [&](std::size_t n) {
-        std::vector<float> a(n), b(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            a[i] = static_cast<float>(i % 1000) * 0.5f;
-            b[i] = 7.0f - static_cast<float>(i % 17);
-        }
-        CQirMathRunData run = MakeRun({"a", "b"}, {a, b}, 10, n, 0.0f);
-        CQirMathEvaluator evaluator;
-        EXPECT_EQ(evaluator.Evaluate(run, 2, compiler.GetProgram(), {}), 1);
-        const std::vector<float> out = Out(run);
-        for (std::size_t i = 0; i < n; i += 997)
-            EXPECT_EQ(out[i], a[i] * 0.8125f - b[i] / 3.0625f) << n << " sample " << i;
-        return evaluator.HasCompiledKernel();
+namespace {
+
+// A program written instruction by instruction as the compiler encodes
+// formulas, but longer than any formula may be: operands pile up to deepest
+// waiting at once (loads of any of the channels, values, and squares: a
+// load, the value 2 and a power), some combined on the way, then the pile is
+// folded down to one result by element-wise operations, a square root,
+// absolute value or integral here and there.
+std::vector<BYTE> RandomDeepMathProgram(std::mt19937& rng, int channels, int deepest) {
+    std::vector<BYTE> p;
+    int depth = 0;
+    auto put = [&](std::initializer_list<int> bytes) {
+        for (int b : bytes)
+            p.push_back(static_cast<BYTE>(b));
     };
-    EXPECT_FALSE(compute(1000));
-    EXPECT_TRUE(compute(CQirMathEvaluator::kKernelMinimumSamples));
-    EXPECT_TRUE(compute(1000));
+    auto load = [&] {
+        if (rng() % 5 == 0) {
+            static const float values[] = {0.0f, -0.0f, 2.0f, 0.5f, -3.25f, 1e-20f, 3e19f, INFINITY, NAN};
+            const std::uint32_t bits = std::bit_cast<std::uint32_t>(values[rng() % std::size(values)]);
+            put({kMathOpLoadImmediate, 1, static_cast<int>(bits & 0xFF), static_cast<int>((bits >> 8) & 0xFF),
+                 static_cast<int>((bits >> 16) & 0xFF), static_cast<int>(bits >> 24)});
+        } else {
+            const int channel = static_cast<int>(rng() % static_cast<unsigned>(channels));
+            put({kMathOpLoadInput, 1, channel & 0xFF, channel >> 8});
+        }
+        ++depth;
+    };
+    int stateful = 0;
+    auto combine = [&] {
+        static const BYTE operations[] = {kMathOpAdd, kMathOpSub,      kMathOpMul,     kMathOpDiv, kMathOpMin,
+                                          kMathOpMed, kMathOpMax,      kMathOpHighPass, kMathOpLowPass, kMathOpGT,
+                                          kMathOpGE,  kMathOpLT,       kMathOpLE,      kMathOpEQ,  kMathOpNE};
+        const BYTE op = operations[rng() % std::size(operations)];
+        if (op <= kMathOpPow)
+            put({op});
+        else
+            put({op, 2}); // a function carries its argument count
+        --depth;
+        static const BYTE after[] = {kMathOpSqrt, kMathOpAbs, kMathOpLapInteg, kMathOpDeriv};
+        if (rng() % 6 == 0) {
+            const BYTE one = after[rng() % std::size(after)];
+            if (one < kMathOpDeriv || ++stateful <= 40) put({one, 1});
+        }
+    };
+    while (depth < deepest) {
+        load();
+        if (depth < deepest && rng() % 3 == 0) put({kMathOpLoadImmediate, 0, 2, 0, 0, 0, kMathOpPow}); // a square
+        if (depth >= 2 && rng() % 4 == 0) combine();
+    }
+    while (depth > 1)
+        combine();
+    return p;
+}
+
+} // namespace
+
+// Programs that use every stack position, over many channels (some at
+// another rate, so resampled), with the lap layouts: the block machine's
+// blocks of every position, squares made at any depth and the results of
+// each block written straight into the target.
+TEST(QirMathEvaluator, DeepProgramsOverManyChannelsMatchSampleBySample) {
+    std::mt19937 rng(128);
+    const std::vector<float>& hard = HardSquareBases();
+    const std::size_t n = 2600;
+    std::uniform_real_distribution<float> value(-200.0f, 9000.0f);
+    MathChannelSet set;
+    set.targetSamples = n;
+    for (int k = 0; k < 40; ++k) {
+        set.names.push_back("c" + std::to_string(k));
+        const bool slower = k % 7 == 6;
+        set.periods.push_back(slower ? 20 : 10);
+        std::vector<float> samples(slower ? n / 2 : n);
+        for (float& v : samples)
+            v = rng() % 8 == 0 ? hard[rng() % hard.size()] : value(rng);
+        set.samples.push_back(std::move(samples));
+    }
+    const int deepest[] = {static_cast<int>(CQirMathEvaluator::kStackCapacity),
+                           static_cast<int>(CQirMathEvaluator::kStackCapacity), 127, 100, 64, 33, 12, 5, 2, 1};
+    for (int round = 0; round < 24; ++round) {
+        const int depth = round < static_cast<int>(std::size(deepest)) ? deepest[round]
+                                                                        : 1 + static_cast<int>(rng() % 128);
+        const std::vector<BYTE> program = RandomDeepMathProgram(rng, 40, depth);
+        ASSERT_EQ(mathtest::StackEffect(program), 1);
+        std::size_t written = 0;
+        ASSERT_TRUE(MathMachinesAgree(set, program, {}, round, static_cast<BYTE>(round % 2), &written))
+            << "round " << round << ", " << depth << " deep";
+        EXPECT_GT(written, n / 2) << "round " << round;
+    }
 }
 
 TEST(QirMathEvaluator, RefusesTargetsItCannotCompute) {
@@ -601,12 +758,8 @@ TEST(QirMathEvaluator, SquaresKeepTheLibraryPowerBits) {
     volatile float twoHeld = 2.0f;
     const float two = twoHeld;
     CQirMathCompiler compiler;
-    // The block machine, and the kernels of each instruction set (a square of a
-    // channel, and of a value the kernel computed).
-    for (int mode = 0; mode < 3; ++mode) {
-      for (const char* formula : {"a^2", "(a*1)^2", "sqrt((a^2)+(a^2)) + 0"}) {
+    for (const char* formula : {"a^2", "(a*1)^2", "sqrt((a^2)+(a^2)) + 0"}) {
         CQirMathEvaluator evaluator;
-        evaluator.SetCompiledKernels(mode > 0, mode == 2 ? CQirMathKernel::Set::avx2 : CQirMathKernel::Set::widest, 0);
         compiler.BuildSymbolTable(std::vector<std::string>{"a"}, {});
         compiler.SetFormula(formula);
         LONG e = 0, p = 0, l = 0;
@@ -621,13 +774,8 @@ TEST(QirMathEvaluator, SquaresKeepTheLibraryPowerBits) {
             float want = std::pow(base, two); // the library's, not a product the compiler makes of it
             if (formula[0] == 's') want = std::sqrt(want + want) + 0.0f;
             if (std::bit_cast<std::uint32_t>(want) != std::bit_cast<std::uint32_t>(got[i]) && ++differing < 5)
-                ADD_FAILURE() << formula << " mode " << mode << " base " << std::hexfloat << a[i] << ": " << got[i] << " vs "
-                              << want;
+                ADD_FAILURE() << formula << " base " << std::hexfloat << a[i] << ": " << got[i] << " vs " << want;
         }
-        EXPECT_EQ(differing, 0u) << formula << " mode " << mode;
-        if (mode > 0 && mathtest::KernelsRun()) {
-            EXPECT_TRUE(evaluator.HasCompiledKernel()) << formula;
-        }
-      }
+        EXPECT_EQ(differing, 0u) << formula;
     }
 }

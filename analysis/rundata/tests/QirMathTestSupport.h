@@ -10,24 +10,9 @@
 #include <vector>
 
 #include "analysis/rundata/QirGestioneMath.h"
-#include "analysis/rundata/QirMathKernel.h"
 #include "analysis/rundata/QirMathRun.h"
 
 namespace mathtest {
-
-// True when this processor and system run compiled kernels (a small one builds:
-// the processor has the instructions and the system grants executable pages).
-inline bool KernelsRun() {
-    static const bool run = [] {
-        trelvo::tagMATH_KERNEL_STEP step;
-        step.op = trelvo::kMathOpAdd;
-        step.a.kind = trelvo::tagMATH_KERNEL_OPERAND::input;
-        step.b.kind = trelvo::tagMATH_KERNEL_OPERAND::constant;
-        step.b.value = 1.0f;
-        return trelvo::CQirMathKernel::Build({step}, 0, 1) != nullptr;
-    }();
-    return run;
-}
 
 // Channels named as given, each periodMs apart with the given samples, and one
 // more target channel "out" of outCount samples holding 'fill'.
@@ -103,9 +88,10 @@ inline int StackEffect(const std::vector<unsigned char>& program) {
     return depth;
 }
 
-// A random well-formed expression over a, b, K, N and the functions.
-// A random formula; with elementWise, only the operations a compiled kernel
-// makes (no stateful or library functions, powers only to 2), nested deeper.
+// A random well-formed formula over a, b, "Speed #1", K, N and the functions;
+// with elementWise, only element-wise operations (no stateful or library
+// functions, powers only to 2, which the block machine fuses into the
+// operation reading them), nested deeper.
 inline std::string RandomExpression(std::mt19937& rng, int depth, bool elementWise = false) {
     static const char* operands[] = {"a", "b", "Speed #1", "K", "N", "1", "2.5", " 0 ", ".5", "10000000"};
     static const char* operators[] = {"+", "-", "*", "/", "^"};
