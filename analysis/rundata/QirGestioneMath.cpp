@@ -357,6 +357,9 @@ std::string CQirGestioneMath::BuildFileText() const {
     // The profile layout, written in one piece: "[section]" and "key=value"
     // lines with CR LF endings, keys in the order the readers expect. A value
     // never spans lines (line breaks become blanks, as the profile writer does).
+    // The profile reader drops blanks at either end of a value and a pair of
+    // enclosing quotes: a value it would change so is written in quotes, which
+    // it takes off again, so that names such as "Speed " come back as written.
     std::string text;
     auto section = [&](const std::string& name) { text += "[" + name + "]\r\n"; };
     auto put = [&](const char* key, const std::string& value) {
@@ -365,6 +368,9 @@ std::string CQirGestioneMath::BuildFileText() const {
             if (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n') line.erase(i + 1, 1);
             if (line[i] == '\r' || line[i] == '\n') line[i] = ' ';
         }
+        auto blank = [](char c) { return c == ' ' || c == '\t'; };
+        const bool quoted = line.size() >= 2 && line.front() == '"' && line.back() == '"';
+        if (!line.empty() && (blank(line.front()) || blank(line.back()) || quoted)) line = '"' + line + '"';
         text += std::string(key) + "=" + line + "\r\n";
     };
     section(kMainSection);

@@ -334,6 +334,38 @@ TEST(QirGestioneMath, SaveReplacesTheWholeFile) {
     EXPECT_FALSE(math.SaveDefinitions(dir.File("no/such/folder/set.QMC")));
 }
 
+// Texts are kept as written through a save and a reload, also where the
+// profile reader would take something off: blanks at either end, enclosing
+// quotes, a name of blanks only (which would end the list early).
+TEST(QirGestioneMath, TextsKeepTheirBlanksAndQuotesThroughSaveAndReload) {
+    testsupport::TempDir dir;
+    const std::string path = dir.File("texts.QMC");
+    const char* const names[] = {"Speed ", " Lead", "Tab\t", "  ", "\"Quoted\"", "\"", "\"\"", "Plain"};
+    CQirGestioneMath math;
+    for (const char* name : names) {
+        tagMATH_CHANNEL c;
+        c.name = name;
+        c.unit = std::string(" ") + "kW ";
+        c.formula = "a * 2 ";
+        math.GetDefinitions().push_back(c);
+    }
+    math.GetConstants() = {mathtest::RealConstant("K ", 0.5f), mathtest::IntegerConstant("\"N\"", 3)};
+    ASSERT_TRUE(math.SaveDefinitions(path));
+
+    CQirGestioneMath again;
+    ASSERT_TRUE(again.LoadDefinitionsFromFile(path));
+    ASSERT_EQ(again.GetDefinitions().size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(again.GetDefinitions()[i].name, names[i]);
+        EXPECT_EQ(again.GetDefinitions()[i].unit, " kW ");
+        EXPECT_EQ(again.GetDefinitions()[i].formula, "a * 2 ");
+    }
+    ASSERT_EQ(again.GetConstants().size(), 2u);
+    EXPECT_EQ(again.GetConstants()[0].name, "K ");
+    EXPECT_EQ(again.GetConstants()[1].name, "\"N\"");
+    EXPECT_EQ(again.GetConstants()[1].integer, 3);
+}
+
 TEST(QirGestioneMath, ComputesChannelsWithTheDefaultSet) {
     ProgramFolder folder;
     CQirGestioneMath math;
