@@ -6,6 +6,7 @@
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
+#include "platform/db/SafeMoves.h"
 
 namespace trelvo {
 
@@ -116,44 +117,22 @@ int CKXNewRecSet::CloseIfOpen() {
     return 1;
 }
 
+// First and last reach their row from either mark; only an empty result refuses them.
 int CKXNewRecSet::SafeMoveFirst() {
-    try {
-        if (!IsOpen() || IsEmpty()) return 0;
-        MoveFirst();
-        return 1;
-    } catch (const CDBException&) {
-        return 0;
-    }
+    return platform::SafeMoveRecordset(*this, platform::SafeMove::First,
+                                       platform::SafeMoveGuard::EmptyResult);
 }
 
 int CKXNewRecSet::SafeMoveNext() {
-    try {
-        if (!IsOpen() || IsEOF()) return 0;
-        MoveNext();
-        return 1;
-    } catch (const CDBException&) {
-        return 0;
-    }
+    return platform::SafeMoveRecordset(*this, platform::SafeMove::Next, platform::SafeMoveGuard::EmptyResult);
 }
 
 int CKXNewRecSet::SafeMovePrev() {
-    try {
-        if (!IsOpen() || IsBOF()) return 0;
-        MovePrev();
-        return 1;
-    } catch (const CDBException&) {
-        return 0;
-    }
+    return platform::SafeMoveRecordset(*this, platform::SafeMove::Prev, platform::SafeMoveGuard::EmptyResult);
 }
 
 int CKXNewRecSet::SafeMoveLast() {
-    try {
-        if (!IsOpen() || IsEmpty()) return 0;
-        MoveLast();
-        return 1;
-    } catch (const CDBException&) {
-        return 0;
-    }
+    return platform::SafeMoveRecordset(*this, platform::SafeMove::Last, platform::SafeMoveGuard::EmptyResult);
 }
 
 bool CKXNewRecSet::IsEmpty() const {

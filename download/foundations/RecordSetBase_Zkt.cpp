@@ -5,6 +5,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
+#include "platform/db/SafeMoves.h"
 
 namespace scarvon {
 
@@ -89,34 +90,21 @@ int CRecordSetCommon_Zkt::CloseIfOpen() {
     return 1;
 }
 
+// First refuses at the beginning mark and last at the end mark, as an empty
+// result has both.
 int CRecordSetCommon_Zkt::SafeMoveFirst() {
-    try {
-        if (!IsOpen() || IsBOF()) return 0;
-        MoveFirst();
-        return 1;
-    } catch (const CDBException&) {
-        return 0;
-    }
+    return platform::SafeMoveRecordset(*this, platform::SafeMove::First,
+                                       platform::SafeMoveGuard::PositionMarks);
 }
 
 int CRecordSetCommon_Zkt::SafeMoveNext() {
-    try {
-        if (!IsOpen() || IsEOF()) return 0;
-        MoveNext();
-        return 1;
-    } catch (const CDBException&) {
-        return 0;
-    }
+    return platform::SafeMoveRecordset(*this, platform::SafeMove::Next,
+                                       platform::SafeMoveGuard::PositionMarks);
 }
 
 int CRecordSetCommon_Zkt::SafeMoveLast() {
-    try {
-        if (!IsOpen() || IsEOF()) return 0;
-        MoveLast();
-        return 1;
-    } catch (const CDBException&) {
-        return 0;
-    }
+    return platform::SafeMoveRecordset(*this, platform::SafeMove::Last,
+                                       platform::SafeMoveGuard::PositionMarks);
 }
 
 namespace NS_OldRec020627 {
