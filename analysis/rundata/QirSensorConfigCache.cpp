@@ -293,33 +293,38 @@ bool CQirSensorConfigCache::PrepareChannel(LONG sensorCode) {
     return m_sensorCount > 0;
 }
 
-int CQirSensorConfigCache::ConvertChannel(LONG sensorCode, const float* params, const std::string& unitText,
-                                          const BYTE* unitBytes, const WORD* raw, LONG count, float* out) {
-    if (raw == nullptr || out == nullptr || unitBytes == nullptr || count <= 0) return kConfigOk;
+bool CQirSensorConfigCache::PrepareChannelDisplay(LONG sensorCode, const float* params,
+                                                  const std::string& unitText, const BYTE* unitBytes,
+                                                  const WORD* raw, LONG count, float* out,
+                                                  ChannelDisplay& display) {
+    if (raw == nullptr || out == nullptr || unitBytes == nullptr || count <= 0) return false;
     // The kernel alone: the unit-system bytes as unit flags, gain 1, offset 0.
     auto kernelAlone = [&] {
         ConvertKernel(sensorCode, params, unitBytes[0], unitBytes[1], unitBytes[2], 1.0f, 0.0f, raw, count,
                       out);
+        return false;
     };
-    if (!PrepareChannel(sensorCode)) {
-        kernelAlone();
-        return kConfigOk;
-    }
-    const tagFW_SENSORE& sensor = m_sensors[0];
-
-    LONG displayUnitCode = kFixedDisplayUnitCode;
-    BYTE speedFlag = kFixedDisplayUnitMode;
+    if (!PrepareChannel(sensorCode)) return kernelAlone();
+    display.displayUnitCode = kFixedDisplayUnitCode;
+    display.speedFlag = kFixedDisplayUnitMode;
     if (unitBytes[0] != kFixedDisplayUnitMode) {
         int decimals = 1;
-        const int parsed = ParseUnitCode(unitText, displayUnitCode, decimals);
-        if (parsed == kUnitTextWithoutTab || parsed == kUnitTextWithoutCode) {
-            kernelAlone();
-            return kConfigOk;
-        }
-        speedFlag = unitBytes[0];
+        const int parsed = ParseUnitCode(unitText, display.displayUnitCode, decimals);
+        if (parsed == kUnitTextWithoutTab || parsed == kUnitTextWithoutCode) return kernelAlone();
+        display.speedFlag = unitBytes[0];
     }
-    const DisplayScale scale = FindDisplayScale(sensor.CODICE_UNITMIS_BASE, displayUnitCode, DisplayUnits(),
-                                                Conversions(), speedFlag, unitBytes[1]);
+    display.scale = FindDisplayScale(m_sensors[0].CODICE_UNITMIS_BASE, display.displayUnitCode,
+                                     DisplayUnits(), Conversions(), display.speedFlag, unitBytes[1]);
+    return true;
+}
+
+int CQirSensorConfigCache::ConvertChannel(LONG sensorCode, const float* params, const std::string& unitText,
+                                          const BYTE* unitBytes, const WORD* raw, LONG count, float* out) {
+    ChannelDisplay display;
+    if (!PrepareChannelDisplay(sensorCode, params, unitText, unitBytes, raw, count, out, display))
+        return kConfigOk;
+    const tagFW_SENSORE& sensor = m_sensors[0];
+    const DisplayScale& scale = display.scale;
     if (!IsPolynomial(sensor)) {
         // The sensor's kernel with the display conversion as gain and offset.
         ConvertKernel(sensor.CODICE_SENSORE, params, 0, 0, 0, scale.multiplier, scale.addend, raw, count,
@@ -329,10 +334,10 @@ int CQirSensorConfigCache::ConvertChannel(LONG sensorCode, const float* params, 
     ConversionKey key;
     key.path = kPolynomialPath;
     key.code = sensorCode;
-    key.flags = {speedFlag, unitBytes[1], 0};
+    key.flags = {display.speedFlag, unitBytes[1], 0};
     key.gain = Bits(scale.multiplier);
     key.offset = Bits(scale.addend);
-    key.displayUnit = displayUnitCode;
+    key.displayUnit = display.displayUnitCode;
     // ConvertDisplayUnit's values, through the vectorised polynomial kernel.
     const float coefficients[kChannelParamCount] = {sensor.COEFF_A0, sensor.COEFF_A1, sensor.COEFF_A2,
                                                     sensor.COEFF_A3, sensor.COEFF_A4};
@@ -347,33 +352,13 @@ int CQirSensorConfigCache::ConvertChannel(LONG sensorCode, const float* params, 
 int CQirSensorConfigCache::ConvertChannelStretch(LONG sensorCode, const float* params,
                                                  const std::string& unitText, const BYTE* unitBytes,
                                                  const WORD* raw, LONG count, float* out) {
-    if (raw == nullptr || out == nullptr || unitBytes == nullptr || count <= 0) return kConfigOk;
-    auto kernelAlone = [&] {
-        ConvertKernel(sensorCode, params, unitBytes[0], unitBytes[1], unitBytes[2], 1.0f, 0.0f, raw, count,
-                      out);
-    };
-    if (!PrepareChannel(sensorCode)) {
-        kernelAlone();
-        return kConfigOk;
-    }
-    const tagFW_SENSORE& sensor = m_sensors[0];
-
-    LONG displayUnitCode = kFixedDisplayUnitCode;
-    BYTE speedFlag = kFixedDisplayUnitMode;
-    if (unitBytes[0] != kFixedDisplayUnitMode) {
-        int decimals = 1;
-        const int parsed = ParseUnitCode(unitText, displayUnitCode, decimals);
-        if (parsed == kUnitTextWithoutTab || parsed == kUnitTextWithoutCode) {
-            kernelAlone();
-            return kConfigOk;
-        }
-        speedFlag = unitBytes[0];
-    }
-
     // The display conversion is looked up once for the whole stretch; a
     // missing one leaves the values as they are (multiplier 1, addend 0).
-    const DisplayScale scale = FindDisplayScale(sensor.CODICE_UNITMIS_BASE, displayUnitCode, DisplayUnits(),
-                                                Conversions(), speedFlag, unitBytes[1]);
+    ChannelDisplay display;
+    if (!PrepareChannelDisplay(sensorCode, params, unitText, unitBytes, raw, count, out, display))
+        return kConfigOk;
+    const tagFW_SENSORE& sensor = m_sensors[0];
+    const DisplayScale& scale = display.scale;
     const bool polynomial = IsPolynomial(sensor);
     const SHORT code = KernelCode(sensor.CODICE_SENSORE);
 

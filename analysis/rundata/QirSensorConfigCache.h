@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/rundata/ConfigRows.h"
+#include "analysis/rundata/DisplayUnits.h"
 #include "analysis/rundata/KXRecSetFwSensori.h"
 #include "analysis/rundata/KXRecSetPuntiSpezzateTab.h"
 #include "analysis/rundata/KXRecSetSetSensori.h"
@@ -104,6 +105,21 @@ private:
     // the program's life, so rows read once are kept: a long run converted
     // stretch by stretch does not query the same rows again and again.
     bool PrepareChannel(LONG sensorCode);
+    // The display conversion of a channel whose sensor row PrepareChannel
+    // found: the display-unit code and speed flag its unit text and bytes
+    // give, and the scale between the sensor's base unit and that unit.
+    struct ChannelDisplay {
+        LONG displayUnitCode = 0;
+        BYTE speedFlag = 0;
+        DisplayScale scale;
+    };
+    // PrepareChannel, then the channel's display conversion: true with
+    // display set. False when nothing is left to do: no samples to convert,
+    // or the channel went through its kernel alone (no sensor row, or a unit
+    // text without its display-unit code), whose values are now in out.
+    bool PrepareChannelDisplay(LONG sensorCode, const float* params, const std::string& unitText,
+                               const BYTE* unitBytes, const WORD* raw, LONG count, float* out,
+                               ChannelDisplay& display);
 
     // What decides a channel's conversion of each word: the way it is converted,
     // the sensor code, parameters, flags and the gain and offset applied.

@@ -71,6 +71,42 @@ bool PageEndsData(const BYTE* page) {
     return false;
 }
 
+// Reads the blocks of the area the last begin command opened, one request and
+// one pipe read each, block k (from 1) while it ends within byteCount, into
+// destination + (k - 1) * kBlock; blockRead(k) follows each block read. Stops
+// at a cancel request, a time-out request or a failed request or read: the
+// result is kWorkerOk or why it stopped (a time-out request seen at the end
+// wins), and readError tells a failed request or read.
+template <class BlockRead>
+int ReadAreaBlocks(std::uint64_t byteCount, BYTE* destination, CThreadDwldMsg& status, bool& readError,
+                   BlockRead blockRead) {
+    int result = kWorkerOk;
+    readError = false;
+    for (std::uint64_t k = 1; k * kBlock <= byteCount; ++k) {
+        if (status.GetCancelRequest() != 0) {
+            result = kWorkerCancelled;
+            break;
+        }
+        if (status.GetTimeoutRequest() != 0) {
+            result = kWorkerTimedOut;
+            break;
+        }
+        if (!SendLoggerCommand(12, 1, static_cast<DWORD>(k * kBlock) | 0x800000, 256, 0, 0, 0, 0)) {
+            result = kWorkerBlockRequestFailed;
+            readError = true;
+            break;
+        }
+        if (ReadPipe81(destination + (k - 1) * kBlock, kBlock) == -1) {
+            result = kWorkerBlockReadFailed;
+            readError = true;
+            break;
+        }
+        blockRead(k);
+    }
+    if (status.GetTimeoutRequest() != 0) result = kWorkerTimedOut;
+    return result;
+}
+
 } // namespace
 
 LapTableGeometry LapTableGeometryForFirmware(DWORD firmware) {
@@ -195,32 +231,13 @@ int DownloadImdFile(const tagZOZ_LOGGERINFO& record, const std::string& path, DW
         limit = std::min<std::uint64_t>((static_cast<std::uint64_t>(word) | 0xFF) + 1, dataSize);
 
     if (!SendLoggerCommand(14, kSubBeginSampleArea, 0, 0, 0, 0, 0, 0)) return kWorkerStartFailed;
-    int result = kWorkerOk;
     bool readError = false;
     std::uint64_t read = 0;
-    for (std::uint64_t k = 1; k * kBlock <= limit; ++k) {
-        if (status.GetCancelRequest() != 0) {
-            result = kWorkerCancelled;
-            break;
-        }
-        if (status.GetTimeoutRequest() != 0) {
-            result = kWorkerTimedOut;
-            break;
-        }
-        if (!SendLoggerCommand(12, 1, static_cast<DWORD>(k * kBlock) | 0x800000, 256, 0, 0, 0, 0)) {
-            result = kWorkerBlockRequestFailed;
-            readError = true;
-            break;
-        }
-        if (ReadPipe81(image.buffer() + kImageMemoryOffset + (k - 1) * kBlock, kBlock) == -1) {
-            result = kWorkerBlockReadFailed;
-            readError = true;
-            break;
-        }
-        read = k * kBlock;
-        status.SetProgress(static_cast<LONG>(k * 25600 / dataSize));
-    }
-    if (status.GetTimeoutRequest() != 0) result = kWorkerTimedOut;
+    const int result = ReadAreaBlocks(limit, image.buffer() + kImageMemoryOffset, status, readError,
+                                      [&](std::uint64_t k) {
+                                          read = k * kBlock;
+                                          status.SetProgress(static_cast<LONG>(k * 25600 / dataSize));
+                                      });
     if (readError) return result; // nothing is written
     EndAreaRead();
     // The time stamp right after the last block read.
@@ -248,33 +265,12 @@ int ReadMemoryArea(DWORD subCommand, std::uint64_t byteCount, BYTE* destination,
     // The area must fit the buffer it goes to, whatever the logger reports.
     if (byteCount / kBlock * kBlock > capacity) return kWorkerFailed;
     if (!SendLoggerCommand(14, subCommand, 0, 0, 0, 0, 0, 0)) return kWorkerStartFailed;
-    int result = kWorkerOk;
     bool readError = false;
-    for (std::uint64_t k = 1; k * kBlock <= byteCount; ++k) {
-        if (status.GetCancelRequest() != 0) {
-            result = kWorkerCancelled;
-            break;
-        }
-        if (status.GetTimeoutRequest() != 0) {
-            result = kWorkerTimedOut;
-            break;
-        }
-        if (!SendLoggerCommand(12, 1, static_cast<DWORD>(k * kBlock) | 0x800000, 256, 0, 0, 0, 0)) {
-            result = kWorkerBlockRequestFailed;
-            readError = true;
-            break;
-        }
-        if (ReadPipe81(destination, kBlock) == -1) {
-            result = kWorkerBlockReadFailed;
-            readError = true;
-            break;
-        }
-        destination += kBlock;
+    const int result = ReadAreaBlocks(byteCount, destination, status, readError, [&](std::uint64_t) {
         sizes.value[4] += kBlock;
         const std::uint64_t total = sizes.value[3];
         status.SetProgress(sizes.value[4] < total ? static_cast<LONG>(sizes.value[4] * 100 / total) : 100);
-    }
-    if (status.GetTimeoutRequest() != 0) result = kWorkerTimedOut;
+    });
     if (!readError) EndAreaRead();
     return result;
 }
