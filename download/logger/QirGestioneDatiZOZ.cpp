@@ -19,7 +19,10 @@ namespace scarvon {
 
 std::uint64_t ComputeZozLength(std::uint64_t measures, std::uint64_t laps, std::uint64_t runs,
                                std::uint64_t ccs, std::uint64_t sampleWords) {
-    return 2272 + 1056 * measures + 288 * laps + 4128 * runs + 96 * ccs + 2 * sampleWords;
+    // The files written here are of the current version, in its block layout.
+    return trelvo::ZozExpectedFileLength(trelvo::kZozCurrentVersion, static_cast<std::int64_t>(measures),
+                                         static_cast<std::int64_t>(laps), static_cast<std::int64_t>(runs),
+                                         static_cast<std::int64_t>(ccs), 2 * sampleWords);
 }
 
 void ClearTestInfo(trelvo::tagZOZ_TESTINFO& info) {

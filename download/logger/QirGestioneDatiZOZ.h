@@ -63,7 +63,8 @@ inline constexpr char kMsgWriteFailed[] = "Error writing the ZOZ file.";
 LONG RunFileReopenRefusal(const std::string& path, const std::string& finalPath);
 std::string RunFileRefusalText(LONG code);
 
-// 2272 + 1056 M + 288 L + 4128 R + 96 C + 2 W.
+// The length of a run file of the current version with M measures, L laps,
+// R runs, C CC records and W sample words, by the run file's own length rule.
 std::uint64_t ComputeZozLength(std::uint64_t measures, std::uint64_t laps, std::uint64_t runs,
                                std::uint64_t ccs, std::uint64_t sampleWords);
 
