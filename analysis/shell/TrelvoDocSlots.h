@@ -85,9 +85,6 @@ public:
     int GetTotalLapCount() const;
     int FindFreeSlot() const;
 
-    // Command states of the three run-view commands.
-    bool IsRunViewCommandEnabled() const { return GetLoadedCount() > 0; }
-
     // --- IRunInfoDocument ----------------------------------------------------
     bool HasRun(int slot) override;
     std::string GetRunFileName(int slot) override;

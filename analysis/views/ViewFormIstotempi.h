@@ -102,7 +102,6 @@ public:
     // What a row stands for (kOther outside the table).
     tagSPLIT_ROW GetRowKey(int row) const;
     const std::vector<tagBESTSPLITALL>& BestSplitsAll() const { return m_bestSplitAll; }
-    const std::vector<tagBESTSPLITALL>& BestCumulativesAll() const { return m_bestCumulativeAll; }
     LONG GetTabOffset() const { return m_nTabOffset; }
     WORD GetPendingFile() const { return m_nPendingFile; }
     WORD GetPendingLap() const { return m_nPendingLap; }

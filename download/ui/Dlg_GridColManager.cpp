@@ -13,21 +13,21 @@ void CGridColManager::SetupColumns() {
     SetRowCountTyped(1);
     SetFixedRowCount(1);
     SetFixedColumnCount(1);
-    struct Spec {
+    struct ColumnDef {
         const char* key;
         const char* title;
         int weight;
         int kind;
     };
-    const Spec specs[4] = {{"COL_N", "N", 0, GRIDCELL_READONLY},
-                           {"COL_SEL", "Sel.", 100, GRIDCELL_CHECK},
-                           {"COL_NUMCOL", "Col. Number", 0, GRIDCELL_READONLY},
-                           {"COL_TITLECOL", "Column", 400, GRIDCELL_READONLY}};
+    const ColumnDef columns[4] = {{"COL_N", "N", 0, GRIDCELL_READONLY},
+                                  {"COL_SEL", "Sel.", 100, GRIDCELL_CHECK},
+                                  {"COL_NUMCOL", "Col. Number", 0, GRIDCELL_READONLY},
+                                  {"COL_TITLECOL", "Column", 400, GRIDCELL_READONLY}};
     for (int c = 0; c < 4; ++c) {
         tagGRID_COLUMN& d = m_descriptors[static_cast<std::size_t>(c)];
-        d.title = DownloadText(specs[c].title, "IDC_GRID_COL_MANAGER", specs[c].key);
-        d.weight = specs[c].weight;
-        d.kind = specs[c].kind;
+        d.title = DownloadText(columns[c].title, "IDC_GRID_COL_MANAGER", columns[c].key);
+        d.weight = columns[c].weight;
+        d.kind = columns[c].kind;
         d.colours = kRunGridColours;
         d.editable = TRUE;
     }

@@ -1,6 +1,8 @@
-// The run-file codec as the run-data object uses it: one version decision for
-// the opening and every reader, the older-logger import in memory and the
-// kernel conversion through tables when no configuration database is attached.
+// A run file read into converted values as the run-data object does it: one
+// version decision for the opening and every reader, the older-logger image
+// decoded in memory, the kernel conversion through tables when no
+// configuration database is attached, the cold-junction compensation, and
+// sample areas that do not fit the file refused.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,7 +30,7 @@ std::vector<std::uint8_t> WithVersion(std::vector<std::uint8_t> bytes, std::uint
 
 // One parser decides the version for the opening and for every reader: a
 // version outside the table is refused by both, even in the block layout.
-TEST(ZozCodec, OpeningAndReadersAgreeOnTheVersion) {
+TEST(ConversionAndCompensation, OpeningAndReadersAgreeOnTheVersion) {
     RunFolder f;
     const std::vector<std::uint8_t> good = testsupport::BuildRunFile(testsupport::SmallRun(600));
     for (std::uint16_t version : {601, 650, 700}) {
@@ -64,7 +66,7 @@ TEST(ZozCodec, OpeningAndReadersAgreeOnTheVersion) {
 }
 
 // The older logger's image is decoded in memory into what the folder import writes.
-TEST(ZozCodec, OlderLoggerImageDecodesInMemoryAsThroughTheFolder) {
+TEST(ConversionAndCompensation, OlderLoggerImageDecodesInMemoryAsThroughTheFolder) {
     const testsupport::RunFilePlan plan = testsupport::SmallRun(500);
     ASSERT_FALSE(plan.trailing.empty());
     testsupport::TempDir dir;
@@ -90,7 +92,7 @@ TEST(ZozCodec, OlderLoggerImageDecodesInMemoryAsThroughTheFolder) {
 
 // Without a configuration database, long channels of costly kernels go
 // through a table of every word's value: the very values of the kernel.
-TEST(ZozCodec, KernelConversionWithoutACacheGivesTheKernelsValues) {
+TEST(ConversionAndCompensation, KernelConversionWithoutACacheGivesTheKernelsValues) {
     RunFolder f;
     testsupport::RunFilePlan plan;
     plan.version = 600;
@@ -131,7 +133,7 @@ TEST(ZozCodec, KernelConversionWithoutACacheGivesTheKernelsValues) {
 // The cold junction is converted a stretch at a time: a thermocouple channel
 // longer than a stretch, beside a cold junction at half its rate, gets at
 // every sample the junction's value at that time.
-TEST(ZozCodec, CompensationOverLongChannelsTakesTheJunctionAtEachTime) {
+TEST(ConversionAndCompensation, CompensationOverLongChannelsTakesTheJunctionAtEachTime) {
     RunFolder f;
     testsupport::RunFilePlan plan;
     plan.version = 600;
@@ -178,7 +180,7 @@ TEST(ZozCodec, CompensationOverLongChannelsTakesTheJunctionAtEachTime) {
 // so the refusal comes from the sample-area reader. (The flat layout's samples
 // are whatever follows its records; the padded layout's stretches are checked
 // in the codec's own tests.)
-TEST(ZozCodec, ReadersRefuseASampleAreaPastTheFile) {
+TEST(ConversionAndCompensation, ReadersRefuseASampleAreaPastTheFile) {
     RunFolder f;
     testsupport::RunFilePlan plan = testsupport::SmallRun(600);
     {
