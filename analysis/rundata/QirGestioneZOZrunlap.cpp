@@ -118,6 +118,9 @@ int CQirGestioneZOZrunlap::BuildSplitTables() {
                 most = counters[static_cast<std::size_t>(n)];
                 window = n;
             }
+        // The run has splits when an enabled lap has one, whether or not it
+        // gets a rolling best (a run of one lap gets none).
+        if (runCount > 0) m_runRollingFlags[r] = 1;
         if (first < last && window > 0) BuildRollingBest(run, first, last, window);
 
         BuildDifferences(run, first, last);
@@ -208,7 +211,6 @@ void CQirGestioneZOZrunlap::BuildRollingBest(WORD run, int firstLap, int lastLap
         m_lapSplits[c].inRollingBest = 1;
         ++marked;
     }
-    m_runRollingFlags[run] = 1;
 }
 
 void CQirGestioneZOZrunlap::BuildDifferences(WORD run, int firstLap, int lastLap) {

@@ -87,12 +87,14 @@ public:
     WORD GetRollingBestLastLapNumber(WORD run) const;
     // Last lap's start + duration - first lap's start (ms); 0 for a run without laps.
     DWORD GetRunDuration(WORD run) const;
-    // The run's largest count of valid splits and its rolling-best flag, for
-    // the element (run mod number of runs); 0 without tables.
+    // The run's largest count of valid splits and its rolling-best flag (1 when
+    // an enabled lap of the run has a split; the rolling-best lap itself may
+    // still be missing, as in a run of one lap), for the element (run mod
+    // number of runs); 0 without tables.
     DWORD GetRunSplitCount(WORD run) const;
     LONG GetRunRollingFlag(WORD run) const;
-    // The largest of every run's split count, and 1 when any run has a
-    // rolling-best lap; 0 without tables.
+    // The largest of every run's split count, and 1 when any run's flag is
+    // set; 0 without tables.
     DWORD GetLargestRunSplitCount() const;
     LONG GetAnyRunRollingFlag() const;
 
@@ -104,7 +106,7 @@ public:
     std::vector<tagBEST_SPLIT> m_bestCumulatives; // runs * 11
     std::vector<tagBEST_SPLIT> m_rollingBest;     // runs * 11
     std::vector<DWORD> m_runSplitCounts;          // per run: largest count of valid splits
-    std::vector<LONG> m_runRollingFlags;          // per run: 1 when a rolling-best lap exists
+    std::vector<LONG> m_runRollingFlags;          // per run: 1 when an enabled lap has a split
 
 private:
     // Fills the cells of one enabled lap and offers them to the run's best

@@ -88,7 +88,8 @@ void ExpectBestFlagsConsistent(const CQirGestioneZOZrunlap& run) {
 
 // ---------------------------------------------------------------------------
 // The cells of one lap. A run of one lap: every value is its own best, and
-// there is neither a rolling best nor a difference.
+// there is neither a rolling best nor a difference; the run is marked as
+// having splits when its lap has one.
 
 TEST(LapSplitEngine, CellsOfOneLap) {
     const float N = -1.0f;
@@ -142,7 +143,7 @@ TEST(LapSplitEngine, CellsOfOneLap) {
             EXPECT_EQ(run.GetLapSplitValue(0, k, TRUE, TRUE), 0.0f);
             EXPECT_EQ(run.GetRollingBestSplitLap(0, k), kNone);
         }
-        EXPECT_EQ(run.GetRunRollingFlag(0), 0);
+        EXPECT_EQ(run.GetRunRollingFlag(0), c.count > 0 ? 1 : 0);
         EXPECT_EQ(run.GetRollingBestLapTime(0), 0.0f);
         EXPECT_EQ(run.GetRollingBestFirstLapNumber(0), kNone);
         ExpectBestFlagsConsistent(run);
@@ -344,7 +345,7 @@ TEST(LapSplitEngine, LargestSplitCountAndAnyRollingFlagOverAllRuns) {
         {"no run has splits", {plain1, plain2, plain3}, 0, 0},
         // run 2 has two splits and a rolling best, run 3 four splits in its one lap
         {"the widest run is not the rolling one", mixed, 4, 1},
-        {"one lap of four splits alone", wideOnly, 4, 0},
+        {"one lap of four splits alone: splits without a rolling best", wideOnly, 4, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,7 +396,6 @@ TEST(LapSplitEngine, DifferencesToTheReferenceLap) {
         const char* name;
         std::vector<LapPlan> laps;
         std::vector<Expect> expects;
-        LONG rollingFlag = 1;
     };
     const std::vector<Case> cases = {
         {"reference without a value at a position",
@@ -437,8 +437,7 @@ TEST(LapSplitEngine, DifferencesToTheReferenceLap) {
              {1, 1, FALSE, -15.0f, "-15.000"}, // 5 - 20
              {1, 1, TRUE, -20.0f, "-20.000"},  // 10 - 30
              {1, 2, FALSE, 0.0f, "-o-"},
-         },
-         0},
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,7 +445,7 @@ TEST(LapSplitEngine, DifferencesToTheReferenceLap) {
         Fill(run, c.laps, {1});
         ASSERT_GE(run.BuildSplitTables(), 0);
         EXPECT_EQ(run.GetRunSummaries()[0].fastestLapIndex, 0);
-        EXPECT_EQ(run.GetRunRollingFlag(0), c.rollingFlag);
+        EXPECT_EQ(run.GetRunRollingFlag(0), 1) << "laps with splits, with or without a rolling best";
         for (const Expect& e : c.expects) {
             SCOPED_TRACE(testing::Message()
                          << "lap " << e.lap << " position " << e.position << " cumulative " << e.cumulative);
@@ -641,7 +640,12 @@ TEST(LapSplitEngine, ArbitraryLapsKeepTablesConsistent) {
                     ++rolling;
                     EXPECT_GT(run.GetRollingBestSplit(r, k), 0.0f);
                 }
-            EXPECT_EQ(run.GetRunRollingFlag(r), rolling > 0 ? 1 : 0);
+            // The flag tells whether an enabled lap of the run has a split;
+            // a rolling best needs one.
+            EXPECT_EQ(run.GetRunRollingFlag(r), run.GetRunSplitCount(r) > 0 ? 1 : 0);
+            if (rolling > 0) {
+                EXPECT_EQ(run.GetRunRollingFlag(r), 1);
+            }
         }
         ExpectBestFlagsConsistent(run);
     }
@@ -695,7 +699,8 @@ TEST(LapSplitEngine, LoadRunBuildsTablesAndRunTimes) {
     EXPECT_FLOAT_EQ(run.GetRollingBestLapTime(0), 63.0f); // 24 + 20 + 19
     EXPECT_EQ(run.GetRunSplitCount(1), 2u);
     EXPECT_FLOAT_EQ(run.GetIdealLapTime(1), 65.0f); // 30 + 35
-    EXPECT_EQ(run.GetRunRollingFlag(1), 0);
+    EXPECT_EQ(run.GetRunRollingFlag(1), 1) << "one lap with splits";
+    EXPECT_EQ(run.GetRollingBestFirstLap(1), kNone);
     EXPECT_EQ(run.GetRunSplitCount(2), 0u);
     EXPECT_EQ(run.FormatSplitCell(3, 1, TRUE, FALSE), "65.000");
 
