@@ -513,6 +513,7 @@ std::string DeviceKeyFor(const std::string& hardwareId, const std::string& contr
 }
 
 const std::vector<std::string>* InfContents::Section(const std::string& name) const {
+    ++work.sectionLookups;
     const auto it = sections.find(Upper(name));
     return it == sections.end() ? nullptr : &it->second;
 }
@@ -535,6 +536,7 @@ bool ReadInf(const std::string& infPath, InfContents& inf, std::string& error) {
         if (j == std::string::npos) j = text.size();
         std::string line = text.substr(i, j - i);
         i = j + 1;
+        ++inf.work.linesRead;
         const std::size_t semi = line.find(';');
         if (semi != std::string::npos) line.resize(semi);
         line = platform::TrimSpaces(line);

@@ -5,6 +5,7 @@
 // "system" the kit changes lies below the system root: the INF store and the
 // driver folder of the Windows folder, the device keys of the file-backed
 // registry, and the udev rule that gives the user access to the loggers.
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,12 @@ struct InfContents {
     };
     std::unordered_map<std::string, std::vector<std::string>> sections;
     std::vector<Model> models;
+    // The reading's work: the file's lines walked, and sections looked up by name.
+    struct Work {
+        std::size_t linesRead = 0;
+        std::size_t sectionLookups = 0;
+    };
+    mutable Work work;
     // A section by name (any case), or null.
     const std::vector<std::string>* Section(const std::string& name) const;
 };

@@ -1,9 +1,9 @@
 // The kit's device steps on the emulated system: the in-use question of its
 // virtual device, the update with its plug-in question, the package files an
-// install copies, and INF reading that stays linear in the file's size.
+// install copies, and INF reading whose work stays linear in the file's size.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -173,8 +173,8 @@ TEST(KitDeviceSteps, InfReadingGrowsLinearlyAndGivesTheSameModels) {
     InstallerFixture f;
     // n Manufacturer entries, each naming its own models section with one model;
     // every third names a missing section and every fifth repeats a hardware id.
-    auto write = [&](int n) {
-        std::string text = "[Version]\r\nSignature=\"$Windows NT$\"\r\n[Manufacturer]\r\n";
+    auto write = [&](int n, std::string& text) {
+        text = "[Version]\r\nSignature=\"$Windows NT$\"\r\n[Manufacturer]\r\n";
         for (int i = 0; i < n; ++i)
             text += "%M" + std::to_string(i) + "%=Models" + std::to_string(i) + ",NTx86\r\n";
         for (int i = 0; i < n; ++i) {
@@ -197,22 +197,31 @@ TEST(KitDeviceSteps, InfReadingGrowsLinearlyAndGivesTheSameModels) {
         }
         return ids;
     };
-    auto timed = [](const std::string& path, std::vector<std::string>& ids) {
+    // The work counted, not timed: each line of the file is walked once and
+    // each entry looks its section up once, so four times the entries cost
+    // four times the work (a reading that rescans per entry costs sixteen).
+    std::size_t work[2] = {};
+    const int sizes[2] = {4000, 16000};
+    for (int k = 0; k < 2; ++k) {
+        std::string text;
+        const std::string path = write(sizes[k], text);
+        InfContents inf;
         std::string error;
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(ReadInfHardwareIds(path, ids, error)) << error;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    const std::string small = write(4000), large = write(16000);
-    std::vector<std::string> ids;
-    timed(small, ids); // warm the caches
-    double tSmall = 1e9, tLarge = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        tSmall = std::min(tSmall, timed(small, ids));
-        EXPECT_EQ(ids, expected(4000));
-        tLarge = std::min(tLarge, timed(large, ids));
-        EXPECT_EQ(ids, expected(16000));
+        ASSERT_TRUE(ReadInf(path, inf, error)) << error;
+        std::vector<std::string> ids;
+        for (const InfContents::Model& m : inf.models)
+            ids.push_back(m.hardwareId);
+        EXPECT_EQ(ids, expected(sizes[k]));
+        // CR and LF each end a line.
+        const auto lineEnds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r') +
+                                                       std::count(text.begin(), text.end(), '\n'));
+        EXPECT_EQ(inf.work.linesRead, lineEnds);
+        EXPECT_EQ(inf.work.sectionLookups, static_cast<std::size_t>(sizes[k]) + 1)
+            << "Manufacturer and each entry";
+        work[k] = inf.work.linesRead + inf.work.sectionLookups;
+        std::vector<std::string> again;
+        ASSERT_TRUE(ReadInfHardwareIds(path, again, error)) << error;
+        EXPECT_EQ(again, ids);
     }
-    // Four times the entries: about four times the time (a quadratic reading takes sixteen).
-    EXPECT_LT(tLarge, 8 * tSmall + 0.05) << tSmall << " s for 4000, " << tLarge << " s for 16000";
+    EXPECT_LE(work[1], 4 * work[0] + 16) << work[0] << " for 4000 entries, " << work[1] << " for 16000";
 }
