@@ -36,14 +36,14 @@ constexpr COLORREF kBestLap = 0x0000FF;
 constexpr COLORREF kBestSplit = 0xFF0000;
 constexpr COLORREF kBestDone = 0x00FFFF;
 
-struct LapSpec {
+struct LapPlan {
     std::uint32_t ms;
     std::vector<std::uint32_t> marks; // cumulative from the lap start
     bool enabled = true;
 };
 
 // A run file with the given runs (ids 1, 2, ...) of laps.
-testsupport::RunFilePlan SplitPlan(const std::string& testName, const std::vector<std::vector<LapSpec>>& runs) {
+testsupport::RunFilePlan SplitPlan(const std::string& testName, const std::vector<std::vector<LapPlan>>& runs) {
     testsupport::RunFilePlan plan = testsupport::SmallRun(600);
     plan.testName = testName;
     plan.track = "Lonato";
@@ -62,16 +62,16 @@ testsupport::RunFilePlan SplitPlan(const std::string& testName, const std::vecto
         run.name = "Run " + std::to_string(r + 1);
         plan.runs.push_back(run);
         std::int16_t number = 1;
-        for (const LapSpec& spec : runs[r]) {
+        for (const LapPlan& planned : runs[r]) {
             testsupport::RunFileLap lap;
             lap.duration = duration;
-            lap.lapTime = spec.ms;
+            lap.lapTime = planned.ms;
             lap.sampleCount = duration * 150 / 1000;
             lap.number = number++;
             lap.runId = run.id;
-            lap.enabled = spec.enabled ? 1 : 0;
-            for (std::size_t k = 0; k < spec.marks.size() && k < 10; ++k)
-                lap.splits[k] = spec.marks[k];
+            lap.enabled = planned.enabled ? 1 : 0;
+            for (std::size_t k = 0; k < planned.marks.size() && k < 10; ++k)
+                lap.splits[k] = planned.marks[k];
             plan.laps.push_back(lap);
         }
     }
@@ -79,7 +79,7 @@ testsupport::RunFilePlan SplitPlan(const std::string& testName, const std::vecto
 }
 
 // Five laps with two marks each (three splits); the best lap is lap 3.
-std::vector<LapSpec> FiveLaps() {
+std::vector<LapPlan> FiveLaps() {
     return {{62100, {20500, 41800}}, {61400, {20100, 41000}}, {60950, {20300, 40600}},
             {61800, {19900, 41300}}, {63050, {21000, 42100}}};
 }
@@ -283,7 +283,7 @@ TEST_F(SplitViewTest, CumulativeLogicShowsCumulativeTimesAndTheirBests) {
 TEST_F(SplitViewTest, NoBarDividesByZero) {
     struct Case {
         const char* name;
-        std::vector<LapSpec> laps;
+        std::vector<LapPlan> laps;
     };
     const Case cases[] = {
         {"one lap", {{61000, {20000, 40000}}}},
