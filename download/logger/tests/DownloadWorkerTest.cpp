@@ -13,10 +13,10 @@
 #include "download/foundations/DbQir.h"
 #include "download/foundations/ScarvonGlobals.h"
 #include "download/foundations/XMapQirLoggerData.h"
+#include "download/link/LoggerProtocol.h"
 #include "download/logger/ConfMemLogger.h"
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/InfoRun.h"
-#include "download/logger/LoggerProtocol.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/logger/SampleRateLookup.h"
 #include "download/logger/ScaricoDatiProcess.h"
@@ -272,6 +272,7 @@ TEST_F(WorkerTest, EndWindowEndsThePageDownloadWithThatPageWritten) {
 TEST_F(WorkerTest, ExpansionLoggerPageKeepsItsGeneralBlock) {
     auto memory = imagegen::BuildLoggerMemory(imagegen::DefaultSession(399));
     memory.configMemory[146] = 2; // two expansion modules
+    platform::le::PutU16(memory.configMemory.data(), 133, 399); // the model of the expansion variant
     for (std::size_t i = 0; i < 13320; ++i)
         memory.configMemory[0x4000 + i] = static_cast<BYTE>(i * 7);
     logger = std::make_shared<simlogger::SimulatedLogger>(memory);
