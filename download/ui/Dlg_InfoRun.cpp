@@ -447,27 +447,26 @@ int CDlg_InfoRun::SaveSelectedRuns() {
             success = 0;
             continue;
         }
-        run->m_downloaded = 1;
         if (id) id->m_saved = 1;
     }
     return success;
 }
 
-// Appends each saved, selected run once to the run-list file.
+// Appends each saved, selected run to the run-list file; called once, after
+// the save that leaves nothing unsaved.
 void CDlg_InfoRun::AppendSavedRuns() {
     if (!m_runFile.IsOpen()) return;
     try {
         m_runFile.SeekToEnd();
         for (const auto& [key, value] : m_loggerIds.GetItems()) {
             auto* id = static_cast<CInfoRunId*>(value);
-            if (!id->m_saved || m_appended.count(id)) continue;
+            if (!id->m_saved) continue;
             auto runIt = m_runs.GetItems().find(id->m_key);
             if (runIt == m_runs.GetItems().end()) continue;
             auto* run = static_cast<CInfoRun*>(runIt->second);
             if (!run->m_selected) continue;
             id->WriteTo(m_runFile);
             run->WriteTo(m_runFile);
-            m_appended.insert(id);
         }
         m_runFile.Flush();
     } catch (const CFileException&) {
@@ -496,14 +495,14 @@ void CDlg_InfoRun::OnOK() {
     }
     const bool finished = m_status->IsFinished() == 1;
     if ((finished && m_process.m_bDataReady && !m_bNothingToSave) || !m_flags.normalMode) {
-        const int saved = SaveSelectedRuns();
-        // Runs that were saved are recorded even when another one failed.
-        AppendSavedRuns();
-        if (!saved) {
+        // A failed save records nothing: the saved flags keep its runs from
+        // being saved again, and the OK that succeeds records them all.
+        if (!SaveSelectedRuns()) {
             AfxMessageBox("Error creating zoz file", MB_ICONERROR | MB_SYSTEMMODAL);
             m_grid.FillRows();
             return;
         }
+        AppendSavedRuns();
     } else if (!(finished && (!m_process.m_bDataReady || m_bNothingToSave))) {
         if (AfxMessageBox(question, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING | MB_SYSTEMMODAL) == IDNO)
             return;

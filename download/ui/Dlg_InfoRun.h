@@ -5,14 +5,13 @@
 // run-list file "dwld.irf" keeps the saved runs between sessions.
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "download/foundations/QirGestioneDBProveFenno.h"
+#include "download/link/LoggerInfo.h"
 #include "download/logger/InfoRun.h"
 #include "download/logger/InfoRunId.h"
-#include "download/logger/LoggerInfo.h"
 #include "download/logger/LoggerRun.h"
 #include "download/logger/ScaricoDatiProcess.h"
 #include "download/logger/XMapInfoRun.h"
@@ -21,8 +20,8 @@
 #include "download/ui/XButton_Zkt.h"
 #include "download/ui/ZozNameComposer.h"
 #include "platform/File.h"
-#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
 
 namespace scarvon {
 
@@ -145,7 +144,6 @@ private:
         std::unique_ptr<CInfoRun> record;
     };
     std::map<LONG, SuppliedRun> m_supplied;
-    std::set<const CInfoRunId*> m_appended;
     std::string m_strNamePattern;
     std::string m_strRunFolder;
     std::string m_strStatus = "Download in progress...";

@@ -353,6 +353,112 @@ TEST_F(InfoRunTest, ARefusedImageKeepsItsCopy) {
     EXPECT_EQ(fs::file_size(folder + "dwld.irf"), 0u);
 }
 
+// The run-list file after two runs are saved by one OK: a pair per run in the
+// runs' order, each run record as the dialog built it (never downloaded by
+// this save: its "downloaded" byte stays 0) with its run file's name.
+TEST_F(InfoRunTest, SavedRunsAreAppendedAsTheirRecordsStand) {
+    const std::string folder = Folder();
+    DownloadWorkerProc worker = [folder](CThreadDwldMsg& s) {
+        s.SetWorkerStarted(1);
+        for (const auto& [key, value] : g_mapDownloadQueue->GetItems())
+            imagegen::WriteImageFile(imagegen::BuildLoggerMemory(imagegen::DefaultSession(301)),
+                                     MakeRunImdPath(folder, *static_cast<CInfoRun*>(value)));
+        RecordWorkerResult(s, kWorkerOk);
+    };
+    CThreadDwldMsg status;
+    dialogs.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+        d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
+        DriveDownload(dlg);
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_TRUE(dlg.IsEnded()) << ::testing::PrintToString(BoxTexts());
+    });
+    CDlg_InfoRun dlg("", nullptr, worker, &status);
+    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1), Entry("Bea", "Lonato", 2, 101, 2)});
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(Rows().size(), 2u);
+
+    const std::string bytes = testsupport::TempDir::Read(folder + "dwld.irf");
+    const auto* file = reinterpret_cast<const unsigned char*>(bytes.data());
+    constexpr std::size_t kPair = 26 + 848;
+    ASSERT_EQ(bytes.size(), 2 * kPair);
+    const struct {
+        const char* driver;
+        const char* runFile;
+        std::uint32_t loggerId;
+    } expected[] = {{"Anna", "Lonato Anna 1-6-2000 logger.zoz", 7001},
+                    {"Bea", "Lonato Bea 2-6-2000 logger.zoz", 7002}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i].driver);
+        const unsigned char* id = file + i * kPair;
+        const unsigned char* run = id + 26;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(id), 2), "RI");
+        EXPECT_EQ(platform::le::U32(id, 2), 60221u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(run), 2), "IR");
+        EXPECT_EQ(platform::le::U32(run, 2), 60221u);
+        EXPECT_EQ(platform::le::U32(run, 6), expected[i].loggerId);
+        EXPECT_EQ(platform::le::U32(run, 10), 101u);
+        EXPECT_STREQ(reinterpret_cast<const char*>(run + 54), "Lonato");
+        EXPECT_STREQ(reinterpret_cast<const char*>(run + 309), expected[i].driver);
+        EXPECT_EQ(platform::le::U32(run, 568), 5u); // laps 5 to 9
+        EXPECT_EQ(run[572], 0) << "downloaded";
+        EXPECT_STREQ(reinterpret_cast<const char*>(run + 573), expected[i].runFile);
+    }
+}
+
+// A save that fails for one run appends nothing, though another run was
+// saved with its files and row; the next OK that succeeds records that run
+// once.
+TEST_F(InfoRunTest, AFailedSaveAppendsNothing) {
+    const std::string folder = Folder();
+    DownloadWorkerProc worker = [folder](CThreadDwldMsg& s) {
+        s.SetWorkerStarted(1);
+        for (const auto& [key, value] : g_mapDownloadQueue->GetItems()) {
+            auto* run = static_cast<CInfoRun*>(value);
+            if (run->m_driver == "Anna") // an image the run-file builder refuses
+                std::ofstream(MakeRunImdPath(folder, *run), std::ios::binary) << std::string(4096, 'Z');
+            else
+                imagegen::WriteImageFile(imagegen::BuildLoggerMemory(imagegen::DefaultSession(301)),
+                                         MakeRunImdPath(folder, *run));
+        }
+        RecordWorkerResult(s, kWorkerOk);
+    };
+    CThreadDwldMsg status;
+    dialogs.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+        d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
+        DriveDownload(dlg);
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(dlg.IsEnded());
+        EXPECT_EQ(BoxTexts().back(), "Error creating zoz file");
+        EXPECT_EQ(Files(folder + "DATA"), (std::vector<std::string>{"Lonato Anna 1-6-2000 logger.imd",
+                                                                    "Lonato Bea 2-6-2000 logger.imd",
+                                                                    "Lonato Bea 2-6-2000 logger.zoz"}));
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].NOME_FILE, "Lonato Bea 2-6-2000 logger.zoz");
+        EXPECT_EQ(fs::file_size(folder + "dwld.irf"), 0u);
+        // Anna unticked: the next OK saves nothing new and succeeds.
+        CGridInfoRun& g = dlg.Grid();
+        int annaRow = -1;
+        for (int r = 1; r < g.GetRowCount(); ++r)
+            if (g.GetItemText(r, 3) == "Anna") annaRow = r;
+        ASSERT_GT(annaRow, 0);
+        g.UserClick(annaRow, 1);
+        g.UserClick(annaRow, 1);
+        ASSERT_FALSE(g.GetCellCheck(annaRow, 1));
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_TRUE(dlg.IsEnded());
+    });
+    CDlg_InfoRun dlg("", nullptr, worker, &status);
+    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1), Entry("Bea", "Lonato", 2, 101, 2)});
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(Rows().size(), 1u);
+    const std::string file = testsupport::TempDir::Read(folder + "dwld.irf");
+    ASSERT_EQ(file.size(), 26u + 848u);
+    EXPECT_STREQ(file.c_str() + 26 + 309, "Bea");
+}
+
 // The run-list file damaged: counts of pairs, letters, versions and lengths
 // tampered; the good pairs before the damage are read, the file is cut there
 // so that a pair appended later reads back.
