@@ -437,6 +437,171 @@ int RunInfAction(KitRun& run, int os, const std::string& action, const std::stri
     return 1;
 }
 
+// The options of one kit run, read from index 1 while an argument begins with "-".
+struct KitOptions {
+    std::string logFile, infFile, name, file, startup;
+    bool vxd = false, hasInf = false, hasName = false, hasFile = false, hasStartup = false;
+    int firstAction = 1; // the index after the options
+};
+
+// Reads the options; false (after the error) for a missing value, a bad start
+// level or an unknown option.
+bool ReadKitOptions(KitRun& run, int argc, const char* const* argv, KitOptions& o) {
+    int& at = o.firstAction;
+    auto needValue = [&](const char* what, std::string& value) {
+        if (at + 1 >= argc) {
+            KitError(run, what);
+            return false;
+        }
+        value = argv[++at];
+        return true;
+    };
+    for (at = 1; at < argc && argv[at] && argv[at][0] == '-'; ++at) {
+        const std::string opt = argv[at];
+        if (EqualNoCase(opt, "-silent")) {
+            run.silent = true;
+        } else if (EqualNoCase(opt, "-vxd")) {
+            o.vxd = true;
+        } else if (EqualNoCase(opt, "-log")) {
+            if (!needValue("Please specify a filename after the '-log' option\n", o.logFile)) return false;
+        } else if (EqualNoCase(opt, "-inf")) {
+            if (!needValue("Please specify a filename after the '-inf' option\n", o.infFile)) return false;
+            o.hasInf = true;
+        } else if (EqualNoCase(opt, "-name")) {
+            if (!needValue("Please specify a name after the '-name' option\n", o.name)) return false;
+            o.hasName = true;
+        } else if (EqualNoCase(opt, "-file")) {
+            if (!needValue("Please specify a filename after the '-file' option\n", o.file)) return false;
+            o.hasFile = true;
+        } else if (EqualNoCase(opt, "-startup")) {
+            if (!needValue("Please specify a startup level after the '-startup' option\n", o.startup))
+                return false;
+            o.hasStartup = true;
+            const char* levels[] = {"boot", "system", "automatic", "demand", "disabled"};
+            if (std::none_of(std::begin(levels), std::end(levels),
+                             [&](const char* l) { return EqualNoCase(o.startup, l); })) {
+                KitError(run, "Please specify one of those values after the '-startup' option\n"
+                              "  boot, system, automatic, demand, disabled\n");
+                return false;
+            }
+        } else {
+            KitError(run, platform::Format("unknown option %s\n", opt.c_str()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The run's header in the log: the log file becomes the shared log path when
+// none is set, then the time and the command line (cut to 512 bytes).
+void WriteKitLogHeader(KitRun& run, const std::string& logFile, int argc, const char* const* argv) {
+    if (InstallLogPath().empty()) SetInstallLogPath(logFile);
+    if (!AppendInstallLog("\n----------- Driver Install v. 10.01 -------------\n log from " +
+                          LocalTimeText()))
+        KitError(run, platform::Format("Cannot open log file %s\n", logFile.c_str()));
+    std::string line = "Command line:";
+    for (int k = 0; k < argc; ++k)
+        line += std::string(" ") + (argv[k] ? argv[k] : "");
+    AppendInstallLog(line.substr(0, 511) + "\n");
+}
+
+// The checks of the system and the options before any action: the driver
+// kind, or false (after the error) when the run must end.
+bool ChooseDriverKind(KitRun& run, int os, KitOptions& o, DriverKind& kind) {
+    kind = o.hasInf ? DriverKind::Inf : DriverKind::Service;
+    if (os == kOs95) {
+        o.vxd = true;
+    } else if (os >= kOsNT4 && os <= kOsXP) {
+        if (o.vxd) {
+            KitError(run, "Cannot use vxd for this operating system, use \".sys\" file\n");
+            return false;
+        }
+    } else {
+        KitError(run, "Unsupported operating system\n");
+        return false;
+    }
+    if (o.vxd) kind = DriverKind::Vxd;
+    if (o.hasInf) {
+        if (os == kOs95 || os == kOsNT4) {
+            KitError(run, "Cannot use -inf for this operating system\n");
+            return false;
+        }
+        if (o.vxd || o.hasStartup || o.hasName || o.hasFile) {
+            KitError(run, "Cannot use both -inf and other flags (except -silent). \n"
+                          "Use no parameters to see the correct usage.\n");
+            return false;
+        }
+        kind = DriverKind::Inf;
+        return true;
+    }
+    if (!o.hasName && o.hasFile) o.name = o.file;
+    if (!o.hasFile && o.hasName) o.file = o.name;
+    if (!o.hasName && !o.hasFile) {
+        if (os >= kOsOtherNT && os <= kOsXP) {
+            KitError(run, "You need to use one of the following flags: -inf / -name / -vxd.\n"
+                          "For detailed usage information, run \"wdreg\".\n");
+            return false;
+        }
+        o.name = "WinDriver6";
+        o.file = "WINDRVR6";
+    }
+    return true;
+}
+
+// What the actions gave: whether one ran, and the result of the last.
+struct KitOutcome {
+    bool ranAction = false;
+    int lastActionResult = 0;
+};
+
+// Carries out the action words from index `at` in turn; the first that fails
+// ends the list.
+KitOutcome RunKitActions(KitRun& run, int os, DriverKind kind, const std::string& infFile, int argc,
+                         const char* const* argv, int at) {
+    KitOutcome outcome;
+    for (; at < argc; ++at) {
+        const std::string action = argv[at] ? argv[at] : "";
+        const char* known[] = {"install", "update", "uninstall", "enable", "disable",
+                               "create",  "delete", "start",     "stop"};
+        if (std::none_of(std::begin(known), std::end(known),
+                         [&](const char* k) { return EqualNoCase(action, k); })) {
+            KitError(run, platform::Format("Invalid parameter %s\n", action.c_str()));
+            continue;
+        }
+        // Only INF drivers exist on this platform: service and VxD drivers
+        // support no action here.
+        const int r = kind == DriverKind::Inf ? RunInfAction(run, os, action, infFile) : 2;
+        outcome.ranAction = true;
+        outcome.lastActionResult = r;
+        if (r == 0) {
+            KitError(run, platform::Format("Failed trying to %s the driver\n", action.c_str()));
+            break;
+        }
+        if (r == 2)
+            KitError(run, platform::Format("%s: unsupported action for this driver\n", action.c_str()));
+        else
+            KitInfo(platform::Format("%s: completed successfully\n", action.c_str()));
+    }
+    return outcome;
+}
+
+// The run's status block in the log and its result: 2 when a restart is
+// needed, 0 when the last action succeeded, else 1.
+int ReportKitStatus(const KitRun& run, const KitOutcome& outcome) {
+    int result = 0;
+    if (run.rebootRequired) {
+        KitInfo("Please reboot the computer in order to complete the action\n");
+        AppendInstallLog("STATUS_REBOOT_REQUIRED\n");
+        result = 2;
+    } else {
+        const bool ok = outcome.ranAction && outcome.lastActionResult != 0;
+        AppendInstallLog(ok ? "STATUS_SUCCESS\n" : "STATUS_FAILURE\n");
+        result = ok ? 0 : 1;
+    }
+    AppendInstallLog("------------------------\n\n");
+    return result;
+}
+
 } // namespace
 
 int ClassifyOs(bool queryOk, unsigned platformId, unsigned major, unsigned minor) {
@@ -602,149 +767,18 @@ int WdregMain(int argc, const char* const* argv) {
                    "WDREG", MB_OK);
         return 0;
     }
-    std::string logFile, infFile, name, file, startup;
-    bool vxd = false, hasInf = false, hasName = false, hasFile = false, hasStartup = false;
-    int at = 1;
-    auto needValue = [&](const char* what) -> const char* {
-        if (at + 1 >= argc) {
-            KitError(run, platform::Format(what));
-            return nullptr;
-        }
-        return argv[++at];
-    };
-    for (; at < argc && argv[at] && argv[at][0] == '-'; ++at) {
-        const std::string opt = argv[at];
-        const char* v = nullptr;
-        if (EqualNoCase(opt, "-silent")) {
-            run.silent = true;
-        } else if (EqualNoCase(opt, "-vxd")) {
-            vxd = true;
-        } else if (EqualNoCase(opt, "-log")) {
-            if (!(v = needValue("Please specify a filename after the '-log' option\n"))) return 1;
-            logFile = v;
-        } else if (EqualNoCase(opt, "-inf")) {
-            if (!(v = needValue("Please specify a filename after the '-inf' option\n"))) return 1;
-            infFile = v;
-            hasInf = true;
-        } else if (EqualNoCase(opt, "-name")) {
-            if (!(v = needValue("Please specify a name after the '-name' option\n"))) return 1;
-            name = v;
-            hasName = true;
-        } else if (EqualNoCase(opt, "-file")) {
-            if (!(v = needValue("Please specify a filename after the '-file' option\n"))) return 1;
-            file = v;
-            hasFile = true;
-        } else if (EqualNoCase(opt, "-startup")) {
-            if (!(v = needValue("Please specify a startup level after the '-startup' option\n"))) return 1;
-            startup = v;
-            hasStartup = true;
-            const char* levels[] = {"boot", "system", "automatic", "demand", "disabled"};
-            if (std::none_of(std::begin(levels), std::end(levels),
-                             [&](const char* l) { return EqualNoCase(startup, l); })) {
-                KitError(run, "Please specify one of those values after the '-startup' option\n"
-                              "  boot, system, automatic, demand, disabled\n");
-                return 1;
-            }
-        } else {
-            KitError(run, platform::Format("unknown option %s\n", opt.c_str()));
-            return 1;
-        }
-    }
-
-    if (!logFile.empty()) {
-        if (InstallLogPath().empty()) SetInstallLogPath(logFile);
-        if (!AppendInstallLog("\n----------- Driver Install v. 10.01 -------------\n log from " +
-                              LocalTimeText()))
-            KitError(run, platform::Format("Cannot open log file %s\n", logFile.c_str()));
-        std::string line = "Command line:";
-        for (int k = 0; k < argc; ++k)
-            line += std::string(" ") + (argv[k] ? argv[k] : "");
-        line = line.substr(0, 511) + "\n";
-        AppendInstallLog(line);
-    }
-
-    int result = 0;
-    bool ranAction = false;
-    int lastActionResult = 0;
-    auto finish = [&]() {
-        if (run.rebootRequired) {
-            KitInfo("Please reboot the computer in order to complete the action\n");
-            AppendInstallLog("STATUS_REBOOT_REQUIRED\n");
-            result = 2;
-        } else {
-            const bool ok = ranAction && lastActionResult != 0;
-            AppendInstallLog(ok ? "STATUS_SUCCESS\n" : "STATUS_FAILURE\n");
-            result = ok ? 0 : 1;
-        }
-        AppendInstallLog("------------------------\n\n");
-        return result;
-    };
-
-    DriverKind kind = hasInf ? DriverKind::Inf : DriverKind::Service;
-    if (os == kOs95) {
-        vxd = true;
-    } else if (os >= kOsNT4 && os <= kOsXP) {
-        if (vxd) {
-            KitError(run, "Cannot use vxd for this operating system, use \".sys\" file\n");
-            return finish();
-        }
-    } else {
-        KitError(run, "Unsupported operating system\n");
-        return finish();
-    }
-    if (vxd) kind = DriverKind::Vxd;
-    if (hasInf) {
-        if (os == kOs95 || os == kOsNT4) {
-            KitError(run, "Cannot use -inf for this operating system\n");
-            return finish();
-        }
-        if (vxd || hasStartup || hasName || hasFile) {
-            KitError(run, "Cannot use both -inf and other flags (except -silent). \n"
-                          "Use no parameters to see the correct usage.\n");
-            return finish();
-        }
-        kind = DriverKind::Inf;
-    } else {
-        if (!hasName && hasFile) name = file;
-        if (!hasFile && hasName) file = name;
-        if (!hasName && !hasFile) {
-            if (os >= kOsOtherNT && os <= kOsXP) {
-                KitError(run, "You need to use one of the following flags: -inf / -name / -vxd.\n"
-                              "For detailed usage information, run \"wdreg\".\n");
-                return finish();
-            }
-            name = "WinDriver6";
-            file = "WINDRVR6";
-        }
-    }
-    if (at >= argc) {
-        KitInfo("no action specified: nothing to do!\n");
-        return finish();
-    }
-    for (; at < argc; ++at) {
-        const std::string action = argv[at] ? argv[at] : "";
-        const char* known[] = {"install", "update", "uninstall", "enable", "disable",
-                               "create",  "delete", "start",     "stop"};
-        if (std::none_of(std::begin(known), std::end(known),
-                         [&](const char* k) { return EqualNoCase(action, k); })) {
-            KitError(run, platform::Format("Invalid parameter %s\n", action.c_str()));
-            continue;
-        }
-        // Only INF drivers exist on this platform: service and VxD drivers
-        // support no action here.
-        const int r = kind == DriverKind::Inf ? RunInfAction(run, os, action, infFile) : 2;
-        ranAction = true;
-        lastActionResult = r;
-        if (r == 0) {
-            KitError(run, platform::Format("Failed trying to %s the driver\n", action.c_str()));
-            break;
-        }
-        if (r == 2)
-            KitError(run, platform::Format("%s: unsupported action for this driver\n", action.c_str()));
+    KitOptions options;
+    if (!ReadKitOptions(run, argc, argv, options)) return 1;
+    if (!options.logFile.empty()) WriteKitLogHeader(run, options.logFile, argc, argv);
+    KitOutcome outcome;
+    DriverKind kind = DriverKind::Service;
+    if (ChooseDriverKind(run, os, options, kind)) {
+        if (options.firstAction >= argc)
+            KitInfo("no action specified: nothing to do!\n");
         else
-            KitInfo(platform::Format("%s: completed successfully\n", action.c_str()));
+            outcome = RunKitActions(run, os, kind, options.infFile, argc, argv, options.firstAction);
     }
-    return finish();
+    return ReportKitStatus(run, outcome);
 }
 
 } // namespace drevix
