@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -118,6 +119,27 @@ TEST(SaveRunFile, Request400WritesVersion600From450) {
     ASSERT_TRUE(f.Open(reopened, path, &error));
     EXPECT_EQ(reopened.GetRunData().header.version, 600);
     EXPECT_EQ(reopened.GetRunData().runHeader.previousVersion, 450);
+}
+
+// A save killed half-way leaves temporaries of the run file and of its backup
+// copy; the next save removes them, even when the new process got the killed
+// one's pid.
+TEST(SaveRunFile, NextSaveRemovesTheTemporariesOfAKilledSave) {
+    RunFolder f;
+    const std::string path = f.Write(SmallRun(600), "run.zoz");
+    const std::string pid = std::to_string(::getpid());
+    const std::string leftovers[] = {
+        f.Write(".run.zoz.tmp-" + pid + "-0-6576a1b2", std::vector<std::uint8_t>(370, 0xCC)),
+        f.Write(".QIR_AnalysisZoz.bak.tmp-" + pid + "-1-6576a1b2", std::vector<std::uint8_t>(370, 0xCC)),
+    };
+    CQirGestioneTestZOZ run;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(run, path, &error));
+    ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion)) << error;
+    for (const std::string& leftover : leftovers)
+        EXPECT_FALSE(platform::PathIsFile(leftover)) << leftover;
+    CQirGestioneTestZOZ reopened;
+    EXPECT_TRUE(f.Open(reopened, path, &error)) << error;
 }
 
 TEST(SaveRunFile, OlderLoggerImageIsKeptByteForByte) {
