@@ -85,8 +85,9 @@ kLoopClones void PlainLoopOver(const float* s, const float* r, const float* t, f
 // Into the math channel's own samples (the target), as the math manager writes.
 void PlainLoop(Run& run, float kmh2ms, int target) {
     PlainLoopOver(run.data.channels[0].samples.data(), run.data.channels[1].samples.data(),
-                  run.data.channels[2].samples.data(), run.data.channels[static_cast<std::size_t>(target)].samples.data(),
-                  run.plainOut.size(), kmh2ms);
+                  run.data.channels[2].samples.data(),
+                  run.data.channels[static_cast<std::size_t>(target)].samples.data(), run.plainOut.size(),
+                  kmh2ms);
 }
 
 // Pushes the run's samples out of the caches (before each half of a first
@@ -99,8 +100,8 @@ void EvictCaches() {
     benchmark::ClobberMemory();
 }
 
-// The first computation of a formula in this process against the first run of the loop, both from cold caches, kept for every
-// report of the benchmark.
+// The first computation of a formula in this process against the first run
+// of the loop, both from cold caches, kept for every report of the benchmark.
 struct FirstRound {
     double ratio = 0, mathMs = 0;
     bool done = false;
@@ -183,7 +184,8 @@ Run MakeAccelerationRun(int samplesPerSecond) {
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / samplesPerSecond;
         lat[i] = static_cast<float>(1.8 * std::sin(t * 0.31) + 1e-6 * static_cast<double>(i));
-        lon[i] = static_cast<float>(-1.1 * std::cos(t * 0.17) + 0.4 * std::sin(t * 2.3) - 1e-6 * static_cast<double>(i));
+        lon[i] = static_cast<float>(-1.1 * std::cos(t * 0.17) + 0.4 * std::sin(t * 2.3) -
+                                    1e-6 * static_cast<double>(i));
     }
     Run run;
     run.data.AddChannel("AccLat", period, std::move(lat));
@@ -238,8 +240,8 @@ void BM_MathChannelPower(benchmark::State& state) {
         LibraryResultantOver(lat, lon, library.data(), library.size(), two);
         benchmark::DoNotOptimize(library.data());
         benchmark::ClobberMemory();
-        librarySeconds = std::min(librarySeconds,
-                                  std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+        librarySeconds = std::min(
+            librarySeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
     }
     double differing = 0, loopDiffering = 0;
     for (std::size_t i = 0; i < got.size(); ++i) {

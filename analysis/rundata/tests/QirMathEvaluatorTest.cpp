@@ -392,9 +392,11 @@ struct MathChannelSet {
         const float block = results[1][i], reference = results[0][i];
         if (!(std::isnan(block) && std::isnan(reference)) &&
             std::bit_cast<std::uint32_t>(block) != std::bit_cast<std::uint32_t>(reference))
-            return ::testing::AssertionFailure() << "sample " << i << ": blocks " << platform::Format("%a", block)
-                                                 << ", sample by sample " << platform::Format("%a", reference);
-        if (std::bit_cast<std::uint32_t>(reference) != std::bit_cast<std::uint32_t>(kMathUnwritten)) ++changed;
+            return ::testing::AssertionFailure()
+                   << "sample " << i << ": blocks " << platform::Format("%a", block) << ", sample by sample "
+                   << platform::Format("%a", reference);
+        if (std::bit_cast<std::uint32_t>(reference) != std::bit_cast<std::uint32_t>(kMathUnwritten))
+            ++changed;
     }
     if (written) *written = changed;
     return ::testing::AssertionSuccess();
@@ -402,7 +404,8 @@ struct MathChannelSet {
 
 // The program of a formula over the named channels; empty when it does not compile.
 std::vector<BYTE> CompileMathFormula(CQirMathCompiler& compiler, const std::vector<std::string>& names,
-                                     const std::string& formula, const std::vector<tagMATH_CONSTANT>& constants) {
+                                     const std::string& formula,
+                                     const std::vector<tagMATH_CONSTANT>& constants) {
     compiler.BuildSymbolTable(names, {});
     compiler.SetFormula(formula);
     LONG e = 0, p = 0, l = 0;
@@ -440,23 +443,43 @@ std::vector<float> BasesNearSquareHalfway(std::mt19937& rng, int lowest, int hig
 // near to a few thousandths of the spacing) at ordinary scales, tiny ones
 // (subnormal squares or squares near the smallest normal) and huge ones
 // (squares near the largest float), and the special values.
-const std::vector<float>& HardSquareBases() {
-    static const std::vector<float> bases = [] {
+std::vector<float> MakeHardSquareBases() {
     std::mt19937 rng(2);
     std::vector<float> v;
-    for (const auto& band : {std::pair{0.0, 1e-5}, std::pair{1e-4, 1e-3}, std::pair{1e-3, 2e-3}, std::pair{2e-3, 4e-3}})
+    for (const auto& band :
+         {std::pair{0.0, 1e-5}, std::pair{1e-4, 1e-3}, std::pair{1e-3, 2e-3}, std::pair{2e-3, 4e-3}})
         for (const auto& scale : {std::pair{-8, 14}, std::pair{-75, -60}, std::pair{60, 63}}) {
-            const auto found = BasesNearSquareHalfway(rng, scale.first, scale.second, band.first, band.second, 6);
+            const auto found =
+                BasesNearSquareHalfway(rng, scale.first, scale.second, band.first, band.second, 6);
             v.insert(v.end(), found.begin(), found.end());
         }
-    const float specials[] = {0.0f, -0.0f, INFINITY, -INFINITY, std::nanf(""), -std::nanf(""),
-                              std::bit_cast<float>(0x7FA00001u), std::bit_cast<float>(0xFFC12345u), FLT_TRUE_MIN,
-                              -FLT_TRUE_MIN, FLT_MIN, 0x1p-63f, std::nextafter(0x1p-63f, 0.0f), 1e-30f,
-                              std::sqrt(FLT_MAX), std::nextafter(std::sqrt(FLT_MAX), INFINITY), 0x1p64f, FLT_MAX,
-                              -3e38f, 2e19f, 1.0f + 0x1p-12f};
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              INFINITY,
+                              -INFINITY,
+                              std::nanf(""),
+                              -std::nanf(""),
+                              std::bit_cast<float>(0x7FA00001u),
+                              std::bit_cast<float>(0xFFC12345u),
+                              FLT_TRUE_MIN,
+                              -FLT_TRUE_MIN,
+                              FLT_MIN,
+                              0x1p-63f,
+                              std::nextafter(0x1p-63f, 0.0f),
+                              1e-30f,
+                              std::sqrt(FLT_MAX),
+                              std::nextafter(std::sqrt(FLT_MAX), INFINITY),
+                              0x1p64f,
+                              FLT_MAX,
+                              -3e38f,
+                              2e19f,
+                              1.0f + 0x1p-12f};
     v.insert(v.end(), std::begin(specials), std::end(specials));
     return v;
-    }();
+}
+
+const std::vector<float>& HardSquareBases() {
+    static const std::vector<float> bases = MakeHardSquareBases();
     return bases;
 }
 
@@ -472,33 +495,16 @@ TEST(QirMathEvaluator, BlockMachineMatchesSampleBySampleOnRandomFormulas) {
     const std::size_t n = 2600; // more than two blocks, and a part of one
     const std::vector<tagMATH_CONSTANT> constants = {mathtest::RealConstant("K", 2.0f),
                                                      mathtest::IntegerConstant("N", 3)};
-    const char* const shapes[] = {"a",
-                                  "7.5",
-                                  "K",
-                                  "N / 0",
-                                  "sqrt(K) * 2 + a",
-                                  "a / (K - 2)",
-                                  "2 - b",
-                                  "abs(a) - sqrt(b)",
-                                  "(a + b) / a",
-                                  "integ(3) + deriv(K)",
+    const char* const shapes[] = {"a", "7.5", "K", "N / 0", "sqrt(K) * 2 + a", "a / (K - 2)", "2 - b",
+                                  "abs(a) - sqrt(b)", "(a + b) / a", "integ(3) + deriv(K)",
                                   // Square roots and absolute values in the pass before them.
-                                  "sqrt(a * b)",
-                                  "sqrt(abs(a - b))",
-                                  "abs(sqrt(a) + 1)",
+                                  "sqrt(a * b)", "sqrt(abs(a - b))", "abs(sqrt(a) + 1)",
                                   // Squares in the pass of the operation reading them, or made first.
-                                  "sqrt((a^2)+(b^2))",
-                                  "a^2",
-                                  "b / a^2 - a^2 * b",
-                                  "3 - a^2",
-                                  "(a^2)^2 + min(b^2, 7) + max(a, b^2)",
-                                  "sqrt(a^2) + abs(b^2) + integ(a^2)",
-                                  "(a + b)^2 / (1 + b)^2",
-                                  "a^N + a^K",
-                                  "time() + lap_integ(a^2)",
+                                  "sqrt((a^2)+(b^2))", "a^2", "b / a^2 - a^2 * b", "3 - a^2",
+                                  "(a^2)^2 + min(b^2, 7) + max(a, b^2)", "sqrt(a^2) + abs(b^2) + integ(a^2)",
+                                  "(a + b)^2 / (1 + b)^2", "a^N + a^K", "time() + lap_integ(a^2)",
                                   // Squares whose exact value is needed while other values wait.
-                                  "b - (a^2 + b^2) * (a - (b^2 - a))",
-                                  "1 / a^2 + 2 * (a + b)^2",
+                                  "b - (a^2 + b^2) * (a - (b^2 - a))", "1 / a^2 + 2 * (a + b)^2",
                                   // Every element-wise function, values on either side.
                                   "med(a, b) + high_pass(a, 100) - low_pass(b, a) + GT(a, b) + GE(a, 2)",
                                   "LT(b, a) + LE(a, a) + EQ(a, b) * NE(a, 0) + NE(3, b) + 2 * a + 0.5 * b",
@@ -511,16 +517,16 @@ TEST(QirMathEvaluator, BlockMachineMatchesSampleBySampleOnRandomFormulas) {
         for (auto& channel : set.samples)
             for (float& v : channel) {
                 const unsigned pick = rng() % 64;
-                v = pick < 8                         ? 0.0f
-                    : pick < 10 && round % 3 == 0    ? hard[rng() % hard.size()]
-                                                     : value(rng);
+                v = pick < 8 ? 0.0f : pick < 10 && round % 3 == 0 ? hard[rng() % hard.size()] : value(rng);
             }
         const bool shape = round < static_cast<int>(std::size(shapes));
-        const std::string formula = shape ? shapes[round] : mathtest::RandomExpression(rng, 0, round % 2 == 0);
+        const std::string formula =
+            shape ? shapes[round] : mathtest::RandomExpression(rng, 0, round % 2 == 0);
         const std::vector<BYTE> program = CompileMathFormula(compiler, names, formula, constants);
         ASSERT_TRUE(!program.empty() || !shape) << formula;
         if (program.empty()) continue;
-        ASSERT_TRUE(MathMachinesAgree(set, program, constants, round, static_cast<BYTE>(round % 2))) << formula;
+        ASSERT_TRUE(MathMachinesAgree(set, program, constants, round, static_cast<BYTE>(round % 2)))
+            << formula;
         ++compared;
     }
     EXPECT_GT(compared, 250);
@@ -547,12 +553,12 @@ TEST(QirMathEvaluator, SquaresMadeWhileAComputedOperandWaitsMatchSampleBySample)
 
     const char* const operations[] = {"med", "GE", "GT", "LT", "LE", "high_pass", "low_pass"};
     const char* const templates[] = {
-        "%s(a^2, b*2)",                      // the square of a channel, a computed operand waiting
+        "%s(a^2, b*2)", // the square of a channel, a computed operand waiting
         "%s(a^2, b*0.5)",
-        "%s((a - b)^2, b / 3 + a)",          // the square of a computed value
-        "%s(a^2, (b - a) * (b + 1)) + a^2",  // the right operand two operations deep
+        "%s((a - b)^2, b / 3 + a)",           // the square of a computed value
+        "%s(a^2, (b - a) * (b + 1)) + a^2",   // the right operand two operations deep
         "b - %s(a^2, med(b * 2, (a + b)^2))", // a value waiting below, a square inside the right operand
-        "%s(b * 2, a^2)",                    // the square on the right
+        "%s(b * 2, a^2)",                     // the square on the right
         "%s(a^2, b^2)",
         "%s(abs(a)^2, sqrt(b) + 1) * 3",
     };
@@ -565,13 +571,16 @@ TEST(QirMathEvaluator, SquaresMadeWhileAComputedOperandWaitsMatchSampleBySample)
                 const std::vector<BYTE> program = CompileMathFormula(compiler, set->names, formula, {});
                 ASSERT_FALSE(program.empty()) << formula;
                 std::size_t written = 0;
-                ASSERT_TRUE(MathMachinesAgree(*set, program, {}, 1, 0, &written)) << formula << " over " << set->targetSamples;
+                ASSERT_TRUE(MathMachinesAgree(*set, program, {}, 1, 0, &written))
+                    << formula << " over " << set->targetSamples;
                 EXPECT_EQ(written, set->targetSamples) << formula;
             }
 
-    // The small run's values, worked out by hand: med(a^2, b*2) is 5 where a
-    // is 0 or 1 (the first square is 0 in single precision), and GT(a^2, b*0.5) 0.
-    const std::vector<BYTE> med = CompileMathFormula(compiler, small.names, "med(a^2, b*2) + GT(a^2, b*0.5)", {});
+    // The small run's values, worked out by hand: med(a^2, b*2) is (0 + 10) / 2
+    // at the first sample (the square of the smallest subnormal is 0 in single
+    // precision) and (1 + 10) / 2 after it; GT(a^2, b*0.5) is 0 throughout.
+    const std::vector<BYTE> med =
+        CompileMathFormula(compiler, small.names, "med(a^2, b*2) + GT(a^2, b*0.5)", {});
     CQirMathRunData run = MakeRun(small.names, small.samples, 10, 16);
     CQirMathEvaluator evaluator;
     ASSERT_EQ(evaluator.Evaluate(run, 2, med, {}), 1);
@@ -609,9 +618,9 @@ std::vector<BYTE> RandomDeepMathProgram(std::mt19937& rng, int channels, int dee
     };
     int stateful = 0;
     auto combine = [&] {
-        static const BYTE operations[] = {kMathOpAdd, kMathOpSub,      kMathOpMul,     kMathOpDiv, kMathOpMin,
-                                          kMathOpMed, kMathOpMax,      kMathOpHighPass, kMathOpLowPass, kMathOpGT,
-                                          kMathOpGE,  kMathOpLT,       kMathOpLE,      kMathOpEQ,  kMathOpNE};
+        static const BYTE operations[] = {kMathOpAdd, kMathOpSub, kMathOpMul,      kMathOpDiv,     kMathOpMin,
+                                          kMathOpMed, kMathOpMax, kMathOpHighPass, kMathOpLowPass, kMathOpGT,
+                                          kMathOpGE,  kMathOpLT,  kMathOpLE,       kMathOpEQ,      kMathOpNE};
         const BYTE op = operations[rng() % std::size(operations)];
         if (op <= kMathOpPow)
             put({op});
@@ -626,7 +635,8 @@ std::vector<BYTE> RandomDeepMathProgram(std::mt19937& rng, int channels, int dee
     };
     while (depth < deepest) {
         load();
-        if (depth < deepest && rng() % 3 == 0) put({kMathOpLoadImmediate, 0, 2, 0, 0, 0, kMathOpPow}); // a square
+        if (depth < deepest && rng() % 3 == 0)
+            put({kMathOpLoadImmediate, 0, 2, 0, 0, 0, kMathOpPow}); // a square
         if (depth >= 2 && rng() % 4 == 0) combine();
     }
     while (depth > 1)
@@ -657,10 +667,18 @@ TEST(QirMathEvaluator, DeepProgramsOverManyChannelsMatchSampleBySample) {
         set.samples.push_back(std::move(samples));
     }
     const int deepest[] = {static_cast<int>(CQirMathEvaluator::kStackCapacity),
-                           static_cast<int>(CQirMathEvaluator::kStackCapacity), 127, 100, 64, 33, 12, 5, 2, 1};
+                           static_cast<int>(CQirMathEvaluator::kStackCapacity),
+                           127,
+                           100,
+                           64,
+                           33,
+                           12,
+                           5,
+                           2,
+                           1};
     for (int round = 0; round < 24; ++round) {
-        const int depth = round < static_cast<int>(std::size(deepest)) ? deepest[round]
-                                                                        : 1 + static_cast<int>(rng() % 128);
+        const int depth =
+            round < static_cast<int>(std::size(deepest)) ? deepest[round] : 1 + static_cast<int>(rng() % 128);
         const std::vector<BYTE> program = RandomDeepMathProgram(rng, 40, depth);
         ASSERT_EQ(mathtest::StackEffect(program), 1);
         std::size_t written = 0;
@@ -739,13 +757,35 @@ TEST(QirMathEvaluator, SquaresKeepTheLibraryPowerBits) {
     for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4093)
         a.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
     const float edge = 0x1p-63f;
-    const float specials[] = {0.0f, -0.0f, INFINITY, -INFINITY, std::nanf(""), -std::nanf(""),
-                              std::bit_cast<float>(0x7FA00001u), std::bit_cast<float>(0xFFC12345u),
-                              std::nextafter(edge, 0.0f), edge, std::nextafter(edge, 1.0f), -edge,
-                              0x1.84f7c6p-71f, 0x1.8p-74f, 1.0f + 0x1p-12f, -(1.0f + 0x1p-12f), -0x1.0045bep-63f,
-                              0x1.0078ccp-63f, 0x1.008e36p+20f, -0x1.00a892p-3f, 0x1.003p+0f,
-                              std::sqrt(FLT_MAX), std::nextafter(std::sqrt(FLT_MAX), INFINITY), FLT_MAX,
-                              FLT_MIN, FLT_TRUE_MIN, 1.0f, -1.0f, 2.0f};
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              INFINITY,
+                              -INFINITY,
+                              std::nanf(""),
+                              -std::nanf(""),
+                              std::bit_cast<float>(0x7FA00001u),
+                              std::bit_cast<float>(0xFFC12345u),
+                              std::nextafter(edge, 0.0f),
+                              edge,
+                              std::nextafter(edge, 1.0f),
+                              -edge,
+                              0x1.84f7c6p-71f,
+                              0x1.8p-74f,
+                              1.0f + 0x1p-12f,
+                              -(1.0f + 0x1p-12f),
+                              -0x1.0045bep-63f,
+                              0x1.0078ccp-63f,
+                              0x1.008e36p+20f,
+                              -0x1.00a892p-3f,
+                              0x1.003p+0f,
+                              std::sqrt(FLT_MAX),
+                              std::nextafter(std::sqrt(FLT_MAX), INFINITY),
+                              FLT_MAX,
+                              FLT_MIN,
+                              FLT_TRUE_MIN,
+                              1.0f,
+                              -1.0f,
+                              2.0f};
     // Specials spread among ordinary values and gathered in one block.
     for (std::size_t i = 0; i < std::size(specials); ++i)
         a[i * 4099 + 17] = specials[i];
@@ -774,7 +814,8 @@ TEST(QirMathEvaluator, SquaresKeepTheLibraryPowerBits) {
             float want = std::pow(base, two); // the library's, not a product the compiler makes of it
             if (formula[0] == 's') want = std::sqrt(want + want) + 0.0f;
             if (std::bit_cast<std::uint32_t>(want) != std::bit_cast<std::uint32_t>(got[i]) && ++differing < 5)
-                ADD_FAILURE() << formula << " base " << std::hexfloat << a[i] << ": " << got[i] << " vs " << want;
+                ADD_FAILURE() << formula << " base " << std::hexfloat << a[i] << ": " << got[i] << " vs "
+                              << want;
         }
         EXPECT_EQ(differing, 0u) << formula;
     }
