@@ -43,8 +43,7 @@ std::string CDlgDriverInstall::OsName() const {
 }
 
 std::string CDlgDriverInstall::SystemErrorText(int err) const {
-    const char* text = err ? std::strerror(err) : nullptr;
-    return text && *text ? text : "";
+    return drevix::SystemErrorText(err);
 }
 
 void CDlgDriverInstall::StartBlink(unsigned char selector) {

@@ -58,6 +58,13 @@ std::size_t Find(const std::string& bytes, std::size_t from, const char* text, s
     return std::string::npos;
 }
 
+// The log text of a deletion the system refused: the path and the system's
+// text, or "  Unknown error" alone when the system has none.
+std::string DeleteFailureText(const std::string& path, int error) {
+    const std::string message = SystemErrorText(error);
+    return message.empty() ? "  Unknown error" : "  Delete " + path + "\r\n     " + message;
+}
+
 bool ClearAttributes(const std::string& path, mode_t mode) {
     return ::chmod(path.c_str(), mode) == 0;
 }
@@ -139,13 +146,8 @@ int CDlgDriverInstall::DeleteDriverFile(const std::string& path) {
     errno = 0;
     const bool ok = ::unlink(found.c_str()) == 0;
     const int err = errno;
-    std::string text = "  Delete " + path;
-    if (!ok) {
-        const char* message = err ? std::strerror(err) : nullptr;
-        text = message && *message ? text + "\r\n" + "     " + message : "  Unknown error";
-        m_nFailure = 1;
-    }
-    AddLogLine(text);
+    if (!ok) m_nFailure = 1;
+    AddLogLine(ok ? "  Delete " + path : DeleteFailureText(path, err));
     AddLogLine("\r\n");
     return ok ? 1 : 0;
 }
@@ -201,13 +203,7 @@ void CDlgDriverInstall::DeleteOemInfCopies(int kind, const std::string& path) {
     errno = 0;
     const bool ok = !found.empty() && ::unlink(found.c_str()) == 0;
     const int err = found.empty() ? ENOENT : errno;
-    if (ok) {
-        AddLogLine("  Delete " + twin);
-    } else {
-        const char* message = err ? std::strerror(err) : nullptr;
-        AddLogLine(message && *message ? "  Delete " + twin + "\r\n" + "     " + message
-                                       : std::string("  Unknown error"));
-    }
+    AddLogLine(ok ? "  Delete " + twin : DeleteFailureText(twin, err));
     AddLogLine("\r\n");
 }
 

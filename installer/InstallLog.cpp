@@ -1,6 +1,8 @@
 #include "installer/InstallLog.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace drevix {
 
@@ -29,6 +31,17 @@ int AppendInstallLog(std::string_view text) {
     const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
     const bool closed = std::fclose(f) == 0;
     return ok && closed ? 1 : 0;
+}
+
+std::string SystemErrorText(int error) {
+    const char* text = error ? std::strerror(error) : nullptr;
+    return text && *text ? text : "";
+}
+
+void AppendLastErrorText() {
+    const int error = errno; // before the log's own calls change it
+    const std::string text = SystemErrorText(error);
+    AppendInstallLog((text.empty() ? std::string("  Unknown error") : text) + "\n");
 }
 
 std::string CopyBoundedString(std::string_view text, std::size_t limit) {

@@ -18,6 +18,12 @@ const std::string& InstallLogPath();
 // 1 when written or dropped (no path), 0 when the file cannot be opened.
 int AppendInstallLog(std::string_view text);
 
+// The system's text for an error number; empty when it has none (0).
+std::string SystemErrorText(int error);
+// The kit's routine for the text of the system's last error (errno): appends
+// that text and a line end to the log, or "  Unknown error" when there is none.
+void AppendLastErrorText();
+
 // Copies up to `limit` characters including the terminator (the key-name buffers).
 std::string CopyBoundedString(std::string_view text, std::size_t limit = 250);
 

@@ -1,5 +1,13 @@
-// The kit's options, OS classification and the oem INF matching rules.
+// The kit's options, OS classification and the oem INF matching rules; the
+// shared log and the text of the system's last error.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include "installer/DriverKit.h"
 #include "installer/tests/InstallerFixture.h"
@@ -148,4 +156,28 @@ TEST(InstallLogTest, TextsAreDroppedWithoutAPathAndLineEndsBecomeCrLf) {
     SetInstallLogPath(f.program + "/no/such/folder/log.txt");
     EXPECT_EQ(AppendInstallLog("x"), 0);
     EXPECT_EQ(CopyBoundedString(std::string(300, 'k')).size(), 249u);
+}
+
+TEST(InstallLogTest, TheLastErrorsTextOrUnknownError) {
+    InstallerFixture f;
+    const std::string path = f.program + "/Qir_USBinstall.txt";
+    SetInstallLogPath(path);
+    const std::string folder = f.program + "/full";
+    f.Put(folder + "/file", "x");
+    struct Case {
+        std::function<void()> fail; // leaves the system's last error behind
+        std::string logged;
+    } cases[] = {
+        {[&] { std::fopen((f.program + "/missing/file").c_str(), "rb"); },
+         std::string(std::strerror(ENOENT)) + "\r\n"},
+        {[&] { ::rmdir(folder.c_str()); }, std::string(std::strerror(ENOTEMPTY)) + "\r\n"},
+        {[] { errno = 0; }, "  Unknown error\r\n"},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        c.fail();
+        AppendLastErrorText();
+        expected += c.logged;
+        EXPECT_EQ(testsupport::TempDir::Read(path), expected);
+    }
 }
