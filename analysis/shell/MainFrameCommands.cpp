@@ -1,5 +1,7 @@
 #include "analysis/shell/MainFrameCommands.h"
 
+#include <filesystem>
+
 #include "analysis/dialogs/Dlg_About.h"
 #include "analysis/dialogs/Dlg_FindManuals.h"
 #include "analysis/dialogs/Dlg_Preferences.h"
@@ -135,6 +137,15 @@ int RunProductsCommand(CWnd* parent, CQirGestioneLingue* languages) {
 int RunContactUsCommand(CWnd* parent, CQirGestioneLingue* languages) {
     (void)parent;
     const std::string page = CQirGestioneUtility::GetContactUsFolder("contact_us.htm");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(page, error)) {
+        // No browser can help with a page that is not there: say which file is missing.
+        AfxMessageBox(AppText(languages, "MSG_CONTACT_PAGE_MISSING",
+                              "The contact page is missing from the program folder:") +
+                          "\n'" + page + "'",
+                      MB_OK);
+        return kContactPageMissing;
+    }
     const int result = CQirGestioneUtility::OpenInDefaultBrowser(page);
     if (result == 1 || result == 2) {
         const std::string first =

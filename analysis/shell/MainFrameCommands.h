@@ -36,7 +36,9 @@ int RunManualsCommand(CWnd* parent, CQirGestioneLingue* languages);
 // Find manuals dialog as for the program's manual. OpenManual's result.
 int RunProductsCommand(CWnd* parent, CQirGestioneLingue* languages);
 // The contact page CONTACT_US/contact_us.htm in the default browser; when it
-// cannot be shown the user is told to open the file. The browser's result.
+// cannot be shown the user is told to open the file. The browser's result,
+// or kContactPageMissing (the user told which file) when the page is not there.
+inline constexpr int kContactPageMissing = 3;
 int RunContactUsCommand(CWnd* parent, CQirGestioneLingue* languages);
 // The About box.
 void RunAboutCommand(CWnd* parent, CQirGestioneLingue* languages);

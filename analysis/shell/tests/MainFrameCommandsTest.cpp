@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "analysis/dialogs/Dlg_Preferences.h"
 #include "analysis/dialogs/Dlg_SelLanguage.h"
 #include "analysis/foundations/QirGestioneLingue.h"
@@ -206,6 +209,17 @@ TEST_F(MainFrameCommands, ProductsHelpOpensTheLoggerManualOrSaysWhyNot) {
 TEST_F(MainFrameCommands, ContactUsOpensTheContactPageOrNamesIt) {
     OpenLanguages();
     const std::string page = folder.File("CONTACT_US/contact_us.htm");
+    // The page missing: the user is told so, with its path, and no browser is asked.
+    EXPECT_NE(RunContactUsCommand(nullptr, &languages), 0);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes().back().text, "The contact page is missing from the program folder:\n'" + page + "'");
+    EXPECT_TRUE(shell.Calls().empty());
+    // The build's program folder ships one.
+    const char* built = std::getenv("FENNO_BUILD_PROGRAM_DIR");
+    ASSERT_NE(built, nullptr);
+    const std::string shipped = std::string(built) + "/CONTACT_US/contact_us.htm";
+    ASSERT_TRUE(std::filesystem::is_regular_file(shipped));
+    std::filesystem::copy_file(shipped, page);
     struct Case {
         int findCode, openCode;
         int result;
