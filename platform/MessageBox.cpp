@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <shared_mutex>
 
 namespace platform {
@@ -32,6 +33,7 @@ struct BoxState {
     IMessageBoxHandler* handler = nullptr;
     std::mutex captionMutex;
     std::string caption;
+    std::map<int, std::string> buttonTexts; // under captionMutex
 };
 
 BoxState& State() {
@@ -108,6 +110,21 @@ void SetMessageBoxCaption(std::string caption) {
     BoxState& s = State();
     std::lock_guard<std::mutex> lock(s.captionMutex);
     s.caption = std::move(caption);
+}
+
+void SetMessageBoxButtonTexts(const std::vector<std::pair<int, std::string>>& texts) {
+    BoxState& s = State();
+    std::lock_guard<std::mutex> lock(s.captionMutex);
+    s.buttonTexts.clear();
+    for (const auto& [id, text] : texts)
+        if (!text.empty()) s.buttonTexts[id] = text;
+}
+
+std::string MessageBoxButtonText(int id) {
+    BoxState& s = State();
+    std::lock_guard<std::mutex> lock(s.captionMutex);
+    auto it = s.buttonTexts.find(id);
+    return it == s.buttonTexts.end() ? std::string() : it->second;
 }
 
 std::vector<int> MessageBoxButtons(UINT type) {

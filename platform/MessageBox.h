@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -84,6 +85,13 @@ public:
     ScopedMessageBoxHandler(const ScopedMessageBoxHandler&) = delete;
     ScopedMessageBoxHandler& operator=(const ScopedMessageBoxHandler&) = delete;
 };
+
+// The button texts in the program's language, by answer (IDOK, IDCANCEL,
+// IDYES, IDNO, IDABORT, IDRETRY, IDIGNORE); they replace the earlier ones, and
+// a button without a text keeps the toolkit's word. MessageBoxButtonText
+// gives the text set for an answer, or an empty text.
+void SetMessageBoxButtonTexts(const std::vector<std::pair<int, std::string>>& texts);
+std::string MessageBoxButtonText(int id);
 
 // The buttons of a box type, in order (an unknown type has OK only).
 std::vector<int> MessageBoxButtons(UINT type);

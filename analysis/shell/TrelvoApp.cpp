@@ -541,7 +541,10 @@ void CMainFrame::OnActivateApp(BOOL active) {
     const DWORD current = languages.GetLanguage();
     DWORD stored = current;
     languages.ReadLanguageIni(stored);
-    if (stored != current && languages.SetLanguage(stored)) RefreshMenuTexts();
+    if (stored != current && languages.SetLanguage(stored)) {
+        ApplyMessageBoxTexts(languages);
+        RefreshMenuTexts();
+    }
 }
 
 void CMainFrame::OnClose() {

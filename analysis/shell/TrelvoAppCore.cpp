@@ -101,6 +101,21 @@ BOOL ParseScreenshotCommandLine(const std::string& commandLine, int* width, int*
     return TRUE;
 }
 
+void ApplyMessageBoxTexts(CQirGestioneLingue& languages) {
+    static constexpr struct {
+        int id;
+        const char* key;
+        const char* english;
+    } kButtons[] = {{IDOK, "MSG_BUTTON_OK", "OK"},           {IDCANCEL, "MSG_BUTTON_CANCEL", "Cancel"},
+                    {IDYES, "MSG_BUTTON_YES", "&Yes"},       {IDNO, "MSG_BUTTON_NO", "&No"},
+                    {IDABORT, "MSG_BUTTON_ABORT", "&Abort"}, {IDRETRY, "MSG_BUTTON_RETRY", "&Retry"},
+                    {IDIGNORE, "MSG_BUTTON_IGNORE", "&Ignore"}};
+    std::vector<std::pair<int, std::string>> texts;
+    for (const auto& button : kButtons)
+        texts.emplace_back(button.id, languages.LookupText(button.english, "APPLICATION_WISE", button.key));
+    platform::SetMessageBoxButtonTexts(texts);
+}
+
 CTrelvoAppCore::CTrelvoAppCore() = default;
 
 CTrelvoAppCore::~CTrelvoAppCore() {
@@ -154,6 +169,7 @@ BOOL CTrelvoAppCore::OpenDatabases() {
         return FALSE;
     }
     m_nFontCharset = m_languages.GetLanguage() == 5 ? 128 : 0;
+    ApplyMessageBoxTexts(m_languages);
     error.clear();
     if (!m_testDatabase.OpenTestDatabase(CQirGestioneUtility::GetDatabaseFolder(), error)) {
         AfxMessageBox(error, MB_OK);

@@ -35,6 +35,9 @@ std::string BuildInstanceName(const std::string& prefix, int mode);
 // size is not a positive number.
 BOOL ParseScreenshotCommandLine(const std::string& commandLine, int* width, int* height);
 
+// The buttons of every message box in the current language of languages.
+void ApplyMessageBoxTexts(CQirGestioneLingue& languages);
+
 class CTrelvoAppCore {
 public:
     static constexpr const char* kInstancePrefix = "CTrelvoApp-{18ED78DC-57C2-4140-ACA6-A6C569E3435C}";

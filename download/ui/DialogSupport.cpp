@@ -1,5 +1,7 @@
 #include "download/ui/DialogSupport.h"
 
+#include "platform/MessageBox.h"
+
 #include "download/foundations/GestioneLingue.h"
 #include "download/logger/QirGestioneUtility.h"
 #include "download/ui/DownloadModeFlags.h"
@@ -55,6 +57,16 @@ std::string AppMessageText(const std::string& key, const std::string& defaultTex
     if (CGestioneLingue* language = GetLanguageManager(4))
         return language->GetText(defaultText, "CONF_APP_MESSAGES", key);
     return defaultText;
+}
+
+void ApplyMessageBoxTexts() {
+    platform::SetMessageBoxButtonTexts({{IDOK, AppMessageText("MSG_BUTTON_OK", "OK")},
+                                        {IDCANCEL, AppMessageText("MSG_BUTTON_CANCEL", "Cancel")},
+                                        {IDYES, AppMessageText("MSG_BUTTON_YES", "&Yes")},
+                                        {IDNO, AppMessageText("MSG_BUTTON_NO", "&No")},
+                                        {IDABORT, AppMessageText("MSG_BUTTON_ABORT", "&Abort")},
+                                        {IDRETRY, AppMessageText("MSG_BUTTON_RETRY", "&Retry")},
+                                        {IDIGNORE, AppMessageText("MSG_BUTTON_IGNORE", "&Ignore")}});
 }
 
 std::string DownloadTitle(const std::string& caption, const std::string& recoverWord) {

@@ -16,6 +16,9 @@ void TranslateDownloadDialog(CDialog& dialog, const std::string& table, const st
                              LONG dialogId);
 // A message of the table "CONF_APP_MESSAGES" (database 4), defaultText when it has none.
 std::string AppMessageText(const std::string& key, const std::string& defaultText);
+// The buttons of every message box in the program's language ("MSG_BUTTON_..."
+// of "CONF_APP_MESSAGES"; English without the language database).
+void ApplyMessageBoxTexts();
 // caption + " " + the caller's version (else "2.20.20 build 060330"), then
 // " - CONTROL MODE", " - <recoverWord> RECOVER", " - NEW DRIVER DISABLED" as the switches give.
 std::string DownloadTitle(const std::string& caption, const std::string& recoverWord = "IMD");

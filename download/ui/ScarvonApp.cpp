@@ -6,6 +6,7 @@
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/XMapQirLoggerData.h"
 #include "download/logger/ConfMemLogger.h"
+#include "download/ui/DialogSupport.h"
 #include "download/ui/ScarvonDlg.h"
 
 namespace scarvon {
@@ -34,6 +35,7 @@ BOOL CScarvonApp::StartUp() {
     if (!XQirWinApp_Zkt::InitInstance()) return FALSE;
     if (m_nLanguage != -1)
         if (CGestioneLingue* language = GetLanguageManager(4)) language->m_nLanguageIndex = m_nLanguage;
+    ApplyMessageBoxTexts();
     return TRUE;
 }
 

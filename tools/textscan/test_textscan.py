@@ -35,7 +35,7 @@ TEMPLATE = """<?xml version="1.0" encoding="UTF-8"?>
 CODE = """
 // "MSG_IN_A_COMMENT" is not looked up
 std::string Credits() {
-    return Text("MSG_CREW", "and all the crew.") + Table("MSG_TABLE");
+    return Text("MSG_CREW", "and all the crew.") + Table("MSG_TABLE") + Text("IDC_STATIC_1_1", "Click");
 }
 """
 
@@ -70,6 +70,7 @@ class TextScanTest(unittest.TestCase):
         result, out = self.check(
             "LanguageFenno.mdb\tDIALOG_ABOUT\tIDC_STATIC_CREDITS\t1774\tDeveloped by:\n"
             "LanguageFenno.mdb\tDIALOG_ABOUT\tIDD_ABOUTBOX\t100\tAbout Trelvo\n"
+            "LanguageFenno.mdb\tDIALOG_ABOUT\tIDC_STATIC_1_1\t0\tClick\n"
             "LanguageFenno.mdb\tDIALOG_ABOUT\tIDOK\t1\tOK\n"
             "LanguageFenno.mdb\tDIALOG_ABOUT\tMSG_CREW\t0\tand all the crew.\n")
         self.assertEqual(result, 0, out)
@@ -80,6 +81,8 @@ class TextScanTest(unittest.TestCase):
         self.assertIn("template text missing: LanguageFenno.mdb\tDIALOG_ABOUT\tIDC_STATIC_CREDITS\t1774", out)
         self.assertIn("template text missing: LanguageFenno.mdb\tDIALOG_ABOUT\tIDOK\t1", out)
         self.assertIn("code key missing: MSG_CREW (analysis/dialogs/Dlg_About.cpp)", out)
+        # A text the dialog's code puts together from keys named like its controls.
+        self.assertIn("code key missing: IDC_STATIC_1_1 (analysis/dialogs/Dlg_About.cpp)", out)
         # Untranslatable texts, placeholders, comments, tests and table names are not asked for.
         for absent in ("IDC_LINK", "IDC_SWATCH", "MSG_IN_A_COMMENT", "MSG_ONLY_IN_TESTS", "MSG_TABLE "):
             self.assertNotIn(absent, out)

@@ -6,7 +6,8 @@ The texts come from three places:
     texts, menu items and menu titles), under the language table and keys that
     the programs translate them with;
   * the language lookups in the program code: every literal message key
-    (MSG_..., IDS_..., COL_..., TITLE_...) passed to a lookup;
+    (MSG_..., IDS_..., COL_..., TITLE_...) and control key (IDC_...) passed
+    to a lookup;
   * the rows the shipped language databases already hold.
 
 Usage:
@@ -63,7 +64,9 @@ CODE_DATABASES = {
 # Code that the programs do not build in.
 CODE_SKIP = ("/tests", "analysis/unreferenced")
 
-KEY_RE = re.compile(r"^(MSG|MSGAPP|IDS|ID_MSGAPP|COL|TITLE)_[A-Z0-9_]+$")
+# Message keys, and control keys (IDC_...) that dialog code looks up by name for
+# texts it puts together itself, beyond the template's.
+KEY_RE = re.compile(r"^(MSG|MSGAPP|IDS|ID_MSGAPP|COL|TITLE|IDC)_[A-Z0-9_]+$")
 LITERAL_RE = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 
 

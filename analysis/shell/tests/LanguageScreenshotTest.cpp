@@ -1,8 +1,9 @@
 // The program started in German and in Japanese (when its text file is
 // there) from a copy of the build's program folder, whose language database
-// the build filled from the text sources: the menu, the toolbar and a dialog
-// speak the language, no dialog text is cut off, and the pictures are saved
-// to be looked at.
+// the build filled from the text sources: the menu, the toolbar, dialogs
+// (Preferences, Find manuals with the paragraphs it puts together) and the
+// buttons of a question box speak the language, no dialog text is cut off,
+// and the pictures are saved to be looked at.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "analysis/dialogs/Dlg_FindManuals.h"
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
@@ -19,10 +21,16 @@
 #include "platform/ui/windows/Menu.h"
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/windows/TextFit.h"
+#include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/ui/frames/WinApp.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -121,6 +129,63 @@ TEST_P(LanguageScreenshotTest, MainFrameAndPreferencesSpeakTheLanguage) {
     frame->SendMessage(WM_COMMAND, ID_PREFERENCES);
     EXPECT_EQ(m_modal.Shown(), std::vector<std::string>{"IDD_PREFERENCES"});
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_P(LanguageScreenshotTest, FindManualsAndQuestionBoxesSpeakTheLanguage) {
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    CQirGestioneLingue& languages = m_app.Core().m_languages;
+    auto text = [&](const char* section, const char* key) { return languages.LookupText("", section, key); };
+
+    // Find manuals: the paragraphs the dialog puts together, in the language and not cut.
+    m_modal.Add([&](CDialog& dlg) {
+        dlg.ShowWindow(SW_SHOW);
+        platform::ui::ProcessPendingEvents();
+        const std::string web = dlg.GetDlgItemText(find_manuals::IDC_STATIC_EXPLAIN_WEB);
+        EXPECT_EQ(web, text("DIALOG_FIND_MANUALS", "IDC_STATIC_1_1") + " " +
+                           text("DIALOG_FIND_MANUALS", "IDC_STATIC_1_2"));
+        EXPECT_EQ(web.find("Click the"), std::string::npos) << web;
+        const std::string install = dlg.GetDlgItemText(find_manuals::IDC_STATIC_EXPLAIN_INSTALL);
+        EXPECT_EQ(install.find("Click the"), std::string::npos) << install;
+        const std::string reader = dlg.GetDlgItemText(find_manuals::IDC_STATIC_EXPLAIN_READER);
+        EXPECT_EQ(reader.find("is supplied with"), std::string::npos) << reader;
+        for (const auto& fit : platform::ui::MeasureControlTexts(dlg))
+            EXPECT_TRUE(fit.Fits()) << fit.name << " '" << fit.text << "' needs " << fit.needed.cx << "x"
+                                    << fit.needed.cy << ", has " << fit.has.cx << "x" << fit.has.cy;
+        EXPECT_TRUE(dlg.SavePicture(Picture("find-manuals")));
+        std::cout << "screenshot: " << Picture("find-manuals") << "\n";
+        dlg.EndDialog(IDOK);
+    });
+    CDlg_FindManuals findManuals(frame, &languages);
+    findManuals.DoModal();
+    ASSERT_EQ(m_modal.Shown(), std::vector<std::string>{"IDD_DIALOG_FIND_MANUALS"});
+
+    // A question box as the window layer shows it: Yes, No and Cancel in the language.
+    const std::vector<std::string> expected = {text("APPLICATION_WISE", "MSG_BUTTON_YES"),
+                                               text("APPLICATION_WISE", "MSG_BUTTON_NO"),
+                                               text("APPLICATION_WISE", "MSG_BUTTON_CANCEL")};
+    EXPECT_NE(expected[0], "&Yes");
+    EXPECT_NE(expected[2], "Cancel");
+    std::vector<std::string> seen;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                if (QAbstractButton* button = box->button(b)) seen.push_back(button->text().toStdString());
+            box->grab().save(QString::fromStdString(Picture("question-box")));
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    user.start(10);
+    platform::MessageBoxRequest question;
+    question.text = text("APPLICATION_WISE", "MSG_PDF") + "\n" + text("APPLICATION_WISE", "MSG_INSTALL");
+    question.caption = GetProgramName();
+    question.type = MB_YESNOCANCEL | MB_ICONQUESTION;
+    platform::ui::WindowMessageBoxes windowBoxes;
+    EXPECT_EQ(windowBoxes.Show(question), IDCANCEL);
+    EXPECT_EQ(seen, expected);
+    std::cout << "screenshot: " << Picture("question-box") << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageScreenshotTest, ::testing::ValuesIn(kLanguages),

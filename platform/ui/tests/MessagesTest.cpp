@@ -129,6 +129,41 @@ TEST(MessageBoxes, WindowBoxAskedFromAWorkerIsAnsweredOnTheInterfaceThread) {
     platform::SetMessageBoxCaption("");
 }
 
+TEST(MessageBoxes, ButtonsSpeakTheProgramsLanguage) {
+    platform::ui::WindowMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler scoped(boxes);
+    platform::SetMessageBoxButtonTexts({{IDYES, "&Ja"}, {IDNO, "&Nein"}, {IDCANCEL, "Abbrechen"}, {IDOK, ""}});
+    struct Reset {
+        ~Reset() { platform::SetMessageBoxButtonTexts({}); }
+    } reset;
+    std::vector<std::vector<std::string>> seen;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::vector<std::string> texts;
+            for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel,
+                                                  QMessageBox::Ok})
+                if (QAbstractButton* button = box->button(b)) texts.push_back(button->text().toStdString());
+            seen.push_back(texts);
+            // The user presses the button labelled "Nein" (or the only one).
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == "&Nein" || box->buttons().size() == 1) {
+                    button->click();
+                    break;
+                }
+        }
+    });
+    user.start(10);
+    EXPECT_EQ(MessageBox(nullptr, "Speichern?", "Probe", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(MessageBox(nullptr, "Fertig.", "Probe", MB_OK), IDOK);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"&Ja", "&Nein", "Abbrechen"}));
+    EXPECT_EQ(seen[1].size(), 1u); // OK without a text keeps the toolkit's word
+    EXPECT_FALSE(seen[1].front().empty());
+    EXPECT_EQ(platform::MessageBoxButtonText(IDYES), "&Ja");
+    EXPECT_EQ(platform::MessageBoxButtonText(IDOK), "");
+}
+
 // A box's owner is a window of the platform's classes, or none: the toolkit
 // handle a window gives (GetSafeHwnd) or an untyped pointer does not build.
 template <class Owner>

@@ -60,8 +60,11 @@ int WindowMessageBoxes::Show(const MessageBoxRequest& request) {
         QMessageBox box(IconFor(request.type), ToQ(request.caption), ToQ(request.text), QMessageBox::NoButton,
                         parent);
         const std::vector<int> ids = MessageBoxButtons(request.type);
-        for (int id : ids)
-            box.addButton(ButtonFor(id));
+        for (int id : ids) {
+            QAbstractButton* button = box.addButton(ButtonFor(id));
+            const std::string text = MessageBoxButtonText(id);
+            if (button && !text.empty()) button->setText(ToQ(text));
+        }
         box.setDefaultButton(ButtonFor(DefaultMessageBoxAnswer(request.type)));
         if (request.type & (MB_SYSTEMMODAL | MB_TOPMOST)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         box.exec();
