@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/usb/DeviceFiles.h"
 #include "platform/usb/LibUsbBackend.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "platform/usb/UsbDevice.h"
@@ -18,12 +19,18 @@ namespace {
 
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 
-// Open device handles. A handle is a small number that never equals null or
-// INVALID_HANDLE_VALUE; the device object is shared so that a transfer in one
+// What a handle is open on: a device interface or a named device file.
+struct OpenHandle {
+    std::shared_ptr<platform::IUsbDevice> device;
+    std::shared_ptr<platform::IDeviceFile> file;
+};
+
+// Open handles. A handle is a small number that never equals null or
+// INVALID_HANDLE_VALUE; the objects are shared so that a transfer in one
 // thread does not hold the table lock.
 struct HandleTable {
     std::mutex mutex;
-    std::map<std::uintptr_t, std::shared_ptr<platform::IUsbDevice>> devices;
+    std::map<std::uintptr_t, OpenHandle> handles;
     std::uintptr_t next = 0x1000;
 };
 
@@ -32,11 +39,20 @@ HandleTable& Handles() {
     return table;
 }
 
-std::shared_ptr<platform::IUsbDevice> FindDevice(HANDLE h) {
+OpenHandle FindHandle(HANDLE h) {
     auto& t = Handles();
     std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = t.devices.find(reinterpret_cast<std::uintptr_t>(h));
-    return it == t.devices.end() ? nullptr : it->second;
+    auto it = t.handles.find(reinterpret_cast<std::uintptr_t>(h));
+    return it == t.handles.end() ? OpenHandle{} : it->second;
+}
+
+HANDLE AddHandle(OpenHandle open) {
+    auto& t = Handles();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    std::uintptr_t id = t.next;
+    t.next += 4;
+    t.handles.emplace(id, std::move(open));
+    return reinterpret_cast<HANDLE>(id);
 }
 
 BOOL DoVendorOrPipe(platform::IUsbDevice& dev, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
@@ -112,25 +128,35 @@ HANDLE CreateFileA(const char* path, DWORD access, DWORD shareMode, void* securi
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    if (std::shared_ptr<platform::IDeviceFile> file = platform::FindDeviceFile(path)) {
+        HANDLE h = AddHandle({nullptr, std::move(file)});
+        SetLastError(ERROR_SUCCESS);
+        return h;
+    }
     DWORD error = ERROR_FILE_NOT_FOUND;
     std::unique_ptr<platform::IUsbDevice> device = platform::ActiveUsbBackend().Open(path, &error);
     if (!device) {
         SetLastError(error == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : error);
         return INVALID_HANDLE_VALUE;
     }
-    auto& t = Handles();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    std::uintptr_t id = t.next;
-    t.next += 4;
-    t.devices.emplace(id, std::shared_ptr<platform::IUsbDevice>(std::move(device)));
+    HANDLE h = AddHandle({std::shared_ptr<platform::IUsbDevice>(std::move(device)), nullptr});
     SetLastError(ERROR_SUCCESS);
-    return reinterpret_cast<HANDLE>(id);
+    return h;
 }
 
 BOOL DeviceIoControl(HANDLE device, DWORD controlCode, void* inBuffer, DWORD inSize, void* outBuffer,
                      DWORD outSize, DWORD* bytesReturned, void* overlapped) {
     if (bytesReturned) *bytesReturned = 0;
-    std::shared_ptr<platform::IUsbDevice> dev = FindDevice(device);
+    const OpenHandle open = FindHandle(device);
+    if (open.file) {
+        DWORD returned = 0, error = ERROR_SUCCESS;
+        const bool ok =
+            open.file->Control(controlCode, inBuffer, inSize, outBuffer, outSize, &returned, &error);
+        if (bytesReturned) *bytesReturned = ok ? returned : 0;
+        SetLastError(ok ? ERROR_SUCCESS : (error == ERROR_SUCCESS ? ERROR_GEN_FAILURE : error));
+        return ok ? TRUE : FALSE;
+    }
+    const std::shared_ptr<platform::IUsbDevice>& dev = open.device;
     if (!dev) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -168,19 +194,19 @@ BOOL DeviceIoControl(HANDLE device, DWORD controlCode, void* inBuffer, DWORD inS
 }
 
 BOOL CloseHandle(HANDLE handle) {
-    std::shared_ptr<platform::IUsbDevice> dev;
+    OpenHandle open;
     {
         auto& t = Handles();
         std::lock_guard<std::mutex> lock(t.mutex);
-        auto it = t.devices.find(reinterpret_cast<std::uintptr_t>(handle));
-        if (it == t.devices.end()) {
+        auto it = t.handles.find(reinterpret_cast<std::uintptr_t>(handle));
+        if (it == t.handles.end()) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        dev = std::move(it->second);
-        t.devices.erase(it);
+        open = std::move(it->second);
+        t.handles.erase(it);
     }
-    dev.reset(); // releases the interface outside the table lock
+    open = OpenHandle{}; // releases the interface outside the table lock
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // File handles on device interfaces in the shape of CreateFile / DeviceIoControl /
-// CloseHandle, with the thread's last error. Only USB interface paths from
-// SetupDiGetDeviceInterfaceDetailA can be opened here.
+// CloseHandle, with the thread's last error. USB interface paths from
+// SetupDiGetDeviceInterfaceDetailA can be opened here, and the device files
+// attached by name (platform/usb/DeviceFiles.h).
 #include <cstdint>
 
 #include "platform/WinErrors.h"
@@ -19,12 +20,14 @@ constexpr DWORD OPEN_EXISTING = 3;
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
-// Opens a device interface path. A device held by another program fails with
-// ERROR_NOACCESS; a path that names no present device with ERROR_FILE_NOT_FOUND.
+// Opens a device file attached under the name, else a device interface path. A
+// device held by another program fails with ERROR_NOACCESS; a path that names
+// no present device with ERROR_FILE_NOT_FOUND.
 HANDLE CreateFileA(const char* path, DWORD access, DWORD shareMode, void* securityAttributes,
                    DWORD creationDisposition, DWORD flags, HANDLE templateFile);
 
-// The three requests of the logger driver (control codes in platform/usb/UsbDriverRequest.h).
+// The three requests of the logger driver (control codes in platform/usb/UsbDriverRequest.h);
+// on a device file, whatever requests that file answers.
 BOOL DeviceIoControl(HANDLE device, DWORD controlCode, void* inBuffer, DWORD inSize, void* outBuffer,
                      DWORD outSize, DWORD* bytesReturned, void* overlapped);
 

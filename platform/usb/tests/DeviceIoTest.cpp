@@ -1,11 +1,13 @@
 // The device-I/O functions over the simulated bus, with a scripted device:
-// discovery, open (busy, absent), the three requests and their records.
+// discovery, open (busy, absent), the three requests and their records; and
+// device files attached by name.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
 
 #include "platform/ByteOrder.h"
+#include "platform/usb/DeviceFiles.h"
 #include "platform/usb/DeviceIo.h"
 #include "platform/usb/SetupApi.h"
 #include "platform/usb/SimulatedUsbBus.h"
@@ -354,3 +356,52 @@ TEST_F(DeviceIoTest, FactoryBuildsTheDeviceFromTheVariableOncePerValue) {
 }
 
 } // namespace
+
+// A device file attached by name answers on its own handle, with or without
+// the simulated bus, and lives on in its open handles after it is detached.
+TEST(DeviceFileTest, OpensByNameAndCarriesTheRequestsBothWays) {
+    struct Kit : platform::IDeviceFile {
+        std::vector<DWORD> codes;
+        bool Control(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned,
+                     DWORD* error) override {
+            codes.push_back(code);
+            if (code == 2) {
+                *error = ERROR_NOT_SUPPORTED;
+                return false;
+            }
+            // Answers in the in buffer, and the in buffer's first byte in the out buffer.
+            auto* bytes = static_cast<std::uint8_t*>(in);
+            if (inSize >= 4) platform::le::PutU32(bytes, 0, platform::le::U32(bytes, 0) + 1);
+            if (outSize >= 1) *static_cast<std::uint8_t*>(out) = bytes[0];
+            *returned = outSize;
+            return true;
+        }
+    };
+    auto kit = std::make_shared<Kit>();
+    platform::DetachDeviceFiles();
+    EXPECT_EQ(CreateFileA("\\\\.\\KITFILE", GENERIC_READ, 3, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    platform::AttachDeviceFile("\\\\.\\KitFile", kit);
+    HANDLE h = CreateFileA("\\\\.\\KITFILE", GENERIC_READ, 3, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << "names compare without regard to case";
+    std::uint8_t in[8] = {41};
+    std::uint8_t out[4] = {};
+    DWORD returned = 99;
+    EXPECT_TRUE(DeviceIoControl(h, 1, in, sizeof in, out, sizeof out, &returned, nullptr));
+    EXPECT_EQ(in[0], 42);
+    EXPECT_EQ(out[0], 42);
+    EXPECT_EQ(returned, 4u);
+    EXPECT_FALSE(DeviceIoControl(h, 2, in, sizeof in, out, sizeof out, &returned, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(returned, 0u);
+    platform::DetachDeviceFiles();
+    EXPECT_TRUE(DeviceIoControl(h, 3, in, sizeof in, out, sizeof out, &returned, nullptr))
+        << "an open handle keeps its file";
+    EXPECT_EQ(kit->codes, (std::vector<DWORD>{1, 2, 3}));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_FALSE(DeviceIoControl(h, 1, in, sizeof in, out, sizeof out, &returned, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(CreateFileA("\\\\.\\KitFile", GENERIC_READ, 3, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+}
