@@ -70,6 +70,17 @@ std::vector<unsigned char> Pair(const std::string& driver, std::uint32_t version
     return b;
 }
 
+// Unticks the run of a driver in the grid, with the clicks a user makes.
+void UntickRun(CGridInfoRun& g, const std::string& driver) {
+    int row = -1;
+    for (int r = 1; r < g.GetRowCount(); ++r)
+        if (g.GetItemText(r, 3) == driver) row = r;
+    ASSERT_GT(row, 0) << driver;
+    g.UserClick(row, 1);
+    g.UserClick(row, 1);
+    EXPECT_FALSE(g.GetCellCheck(row, 1)) << driver;
+}
+
 class InfoRunTest : public dlui::ProgramFolderTest {
 protected:
     void SetUp() override {
@@ -218,15 +229,8 @@ TEST_F(InfoRunTest, SavingChosenRunsRecordsOnlyWhatWasWhollySaved) {
         // Only Anna's run is saved so far.
         EXPECT_EQ(Files(folder + "DATA"), (std::vector<std::string>{"Lonato Anna 1-6-2000 logger.imd",
                                                                     "Lonato Anna 1-6-2000 logger.zoz"}));
-        // Untick Bea (rows are newest first: Carla, Bea, Anna) and save again.
-        CGridInfoRun& g = dlg.Grid();
-        int beaRow = -1;
-        for (int r = 1; r < g.GetRowCount(); ++r)
-            if (g.GetItemText(r, 3) == "Bea") beaRow = r;
-        ASSERT_GT(beaRow, 0);
-        g.UserClick(beaRow, 1);
-        g.UserClick(beaRow, 1);
-        EXPECT_FALSE(g.GetCellCheck(beaRow, 1));
+        // Untick Bea and save again.
+        UntickRun(dlg.Grid(), "Bea");
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_TRUE(dlg.IsEnded());
     });
@@ -439,14 +443,7 @@ TEST_F(InfoRunTest, AFailedSaveAppendsNothing) {
         EXPECT_EQ(rows[0].NOME_FILE, "Lonato Bea 2-6-2000 logger.zoz");
         EXPECT_EQ(fs::file_size(folder + "dwld.irf"), 0u);
         // Anna unticked: the next OK saves nothing new and succeeds.
-        CGridInfoRun& g = dlg.Grid();
-        int annaRow = -1;
-        for (int r = 1; r < g.GetRowCount(); ++r)
-            if (g.GetItemText(r, 3) == "Anna") annaRow = r;
-        ASSERT_GT(annaRow, 0);
-        g.UserClick(annaRow, 1);
-        g.UserClick(annaRow, 1);
-        ASSERT_FALSE(g.GetCellCheck(annaRow, 1));
+        UntickRun(dlg.Grid(), "Anna");
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_TRUE(dlg.IsEnded());
     });
