@@ -429,6 +429,9 @@ void CMainFrame::BringForward() {
     ++m_nBroughtForward;
     if (IsIconic()) ShowWindow(SW_RESTORE);
     SetForegroundWindow();
+    // Brought forward is becoming the active application: the Run manager
+    // refills and opens what a second start put in the open list.
+    OnActivateApp(TRUE);
 }
 
 void CMainFrame::ShowBar(CToolBar& bar, BOOL show) {
@@ -591,7 +594,19 @@ void CTrelvoApp::RefreshMainMenuTexts() {
 }
 
 BOOL CTrelvoApp::InitInstance() {
-    if (!m_core.AcquireSingleInstance()) return FALSE; // the running copy comes forward
+    // Run files named on the command line, as absolute paths (a running copy
+    // has another working folder).
+    std::string commandLine;
+    std::vector<std::string> runFiles;
+    for (const std::string& argument : m_arguments) {
+        commandLine += (commandLine.empty() ? "" : " ") + argument;
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(argument, error)) continue;
+        const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
+        runFiles.push_back(error ? argument : absolute.lexically_normal().string());
+    }
+    // A running copy takes the run files and comes forward.
+    if (!m_core.AcquireSingleInstance(runFiles)) return FALSE;
     m_core.InstallCrashReport();
     m_core.NoteFirstStart();
     if (!m_core.OpenDatabases()) return FALSE;
@@ -605,13 +620,6 @@ BOOL CTrelvoApp::InitInstance() {
     if (!frame->LoadFrame(IDR_MAINFRAME)) return FALSE;
     m_pMainWnd = frame;
     frame->ShowWindow(SW_SHOWMAXIMIZED);
-    std::string commandLine;
-    std::vector<std::string> runFiles;
-    for (const std::string& argument : m_arguments) {
-        commandLine += (commandLine.empty() ? "" : " ") + argument;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(argument, error)) runFiles.push_back(argument);
-    }
     int width = 0, height = 0;
     if (ParseScreenshotCommandLine(commandLine, &width, &height)) {
         frame->ShowWindow(SW_SHOWNORMAL);

@@ -174,12 +174,16 @@ public:
     ~CTrelvoApp() override;
 
     // The command line after the program name. Run files named on it are
-    // loaded once the document is open; a word holding "Zerodizozi" sizes the
-    // main window for the manuals' screenshots.
+    // loaded once the document is open, or handed to a copy already running;
+    // a word holding "Zerodizozi" sizes the main window for the manuals'
+    // screenshots.
     void SetArguments(std::vector<std::string> arguments) { m_arguments = std::move(arguments); }
 
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // The exit code of a start that InitInstance ended: 0 when a running copy
+    // took the run files over (or there were none), else 1.
+    int RefusedStartExitCode() const { return m_core.HandedToRunningCopy() ? 0 : 1; }
 
     CTrelvoAppCore& Core() { return m_core; }
     // The child frames' texts and the main menu's relabelling.

@@ -122,15 +122,32 @@ CTrelvoAppCore::~CTrelvoAppCore() {
     ExitInstance();
 }
 
-bool CTrelvoAppCore::AcquireSingleInstance() {
+bool CTrelvoAppCore::AcquireSingleInstance(const std::vector<std::string>& runFiles) {
     m_instanceLock =
         std::make_unique<platform::NamedLock>(BuildInstanceName(kInstancePrefix, kInstanceModeDomainUser));
     if (m_instanceLock->Acquire() == platform::NamedLock::Result::AlreadyExists) {
         m_instanceLock.reset();
+        // The list first: the running copy reads it when it comes forward.
+        m_bHandedToRunningCopy = HandOverRunFiles(runFiles);
         ActivateRunningInstance();
         return false;
     }
     return true;
+}
+
+bool CTrelvoAppCore::HandOverRunFiles(const std::vector<std::string>& runFiles) {
+    bool all = true;
+    for (const std::string& path : runFiles) {
+        const std::size_t cut = path.find_last_of('/');
+        if (cut == std::string::npos ||
+            !m_kjsFiles.AppendOpenListEntry(path.substr(0, cut + 1), path.substr(cut + 1))) {
+            AfxMessageBox(GetProgramName() + ": the file could not be handed to the running program:\n'" + path +
+                              "'",
+                          MB_OK | MB_ICONEXCLAMATION);
+            all = false;
+        }
+    }
+    return all;
 }
 
 bool CTrelvoAppCore::ActivateRunningInstance() {

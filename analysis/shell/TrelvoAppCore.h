@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/foundations/QirFileListKjs.h"
 #include "analysis/foundations/QirGestioneDBProveTrelvo.h"
@@ -52,9 +53,17 @@ public:
     CTrelvoAppCore& operator=(const CTrelvoAppCore&) = delete;
 
     // Takes the per-user single-instance lock (held for the process's life).
-    // False when another copy holds it: that copy is asked to come forward.
-    // A lock that cannot be made at all does not stop the program.
-    bool AcquireSingleInstance();
+    // False when another copy holds it: the run files given are handed to
+    // that copy through the open list FileToOpen.kjs, then it is asked to come
+    // forward (it loads the list then). A lock that cannot be made at all does
+    // not stop the program.
+    bool AcquireSingleInstance(const std::vector<std::string>& runFiles = {});
+    // After a refused start: true when another copy was running and every run
+    // file was handed over (the start did its work).
+    bool HandedToRunningCopy() const { return m_bHandedToRunningCopy; }
+    // Appends the run files (absolute paths) to the open list; false when one
+    // cannot be listed (a value too long, or the list cannot be written).
+    bool HandOverRunFiles(const std::vector<std::string>& runFiles);
     // Asks the running copy to come forward; true when one answered.
     static bool ActivateRunningInstance();
 
@@ -106,6 +115,7 @@ private:
 
     std::unique_ptr<platform::NamedLock> m_instanceLock;
     bool m_bFirstStart = false;
+    bool m_bHandedToRunningCopy = false;
     bool m_bCrashReportInstalled = false;
 };
 

@@ -38,7 +38,7 @@ int RunTrelvoProgram(int argc, char** argv) {
     CTrelvoProgram program(std::move(arguments));
     if (!program.Start()) {
         program.Exit();
-        return 1;
+        return program.App().RefusedStartExitCode();
     }
     return program.Run();
 }

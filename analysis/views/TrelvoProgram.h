@@ -37,8 +37,8 @@ private:
     bool m_bExited = false;
 };
 
-// main: the toolkit session, Start, and Run (or Exit with code 1 when the
-// start ends the program).
+// main: the toolkit session, Start, and Run (or Exit when the start ends the
+// program: code 0 when a running copy took the run files over, else 1).
 int RunTrelvoProgram(int argc, char** argv);
 
 } // namespace trelvo

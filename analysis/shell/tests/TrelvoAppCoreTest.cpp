@@ -80,6 +80,28 @@ TEST(TrelvoAppCore, SecondStartBringsTheFirstForward) {
     CTrelvoAppCore second;
     EXPECT_FALSE(second.AcquireSingleInstance());
     EXPECT_EQ(broughtForward.WaitFor(1), 1);
+    EXPECT_TRUE(second.HandedToRunningCopy()); // nothing to hand over
+
+    // Run files go to the open list before the running copy is asked; one
+    // that cannot be listed is named to the user and the start counts as failed.
+    ProgramFolder folder;
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler guard(boxes);
+    const std::string tooLong = "/data/" + std::string(300, 'r') + ".zoz";
+    CTrelvoAppCore third;
+    EXPECT_FALSE(third.AcquireSingleInstance({"/data/run 1.zoz", tooLong, "/data/b/run2.zoz"}));
+    EXPECT_EQ(broughtForward.WaitFor(2), 2);
+    EXPECT_FALSE(third.HandedToRunningCopy());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find(tooLong), std::string::npos);
+    CQirFileListKjs list;
+    ASSERT_EQ(list.GetOpenListCount(), 2);
+    std::string entry;
+    EXPECT_TRUE(list.GetOpenListEntry(1, entry));
+    EXPECT_EQ(entry, "/data/run 1.zoz");
+    EXPECT_TRUE(list.GetOpenListEntry(2, entry));
+    EXPECT_EQ(entry, "/data/b/run2.zoz");
+    EXPECT_EQ(GetPrivateProfileString("GENERAL", "PATH_0002", "", folder.File("FileToOpen.kjs")), "/data/b/");
 
     // Another user (another domain-user name) runs a copy of its own.
     ScopedEnv otherDomain("USERDOMAIN", "OTHER");

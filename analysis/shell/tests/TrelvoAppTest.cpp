@@ -148,22 +148,40 @@ TEST_F(TrelvoAppTest, TheTimerBringsBackTheRunManagerButNotWhileClosing) {
     frame->m_bClosing = false;
 }
 
-TEST_F(TrelvoAppTest, ASecondStartBringsTheFirstForwardAndEnds) {
+TEST_F(TrelvoAppTest, ASecondStartHandsItsRunFileToTheFirstAndEnds) {
     ASSERT_TRUE(m_app.InitInstance());
     CMainFrame* frame = m_app.MainFrame();
     ASSERT_NE(frame, nullptr);
-    std::atomic<int> exitCode{-1};
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen '" + m_program +
-                                "/FennoTrelvo' >/dev/null 2>&1";
-    std::thread second([&] { exitCode = std::system(command.c_str()); });
-    const bool ended = WaitFor([&] { return exitCode.load() != -1; }, 20000);
-    second.join();
-    ASSERT_TRUE(ended);
-    EXPECT_TRUE(WIFEXITED(exitCode.load()));
-    EXPECT_EQ(WEXITSTATUS(exitCode.load()), 1); // refused at start-up
-    EXPECT_TRUE(WaitFor([&] { return frame->m_nBroughtForward == 1; }, 2000));
-    // Nothing of the second copy's start-up reached the running one.
-    EXPECT_EQ(frame->GetChildFrames().size(), 1u);
+    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetLoadedCount(), 0);
+    // A run file opened from its folder (the second start's working folder), named relatively.
+    testsupport::TempDir elsewhere;
+    fs::copy_file(Sample(), elsewhere.File("Handed over.zoz"));
+    auto start = [&](const std::string& arguments) {
+        std::atomic<int> exitCode{-1};
+        const std::string command = "cd '" + elsewhere.Path() +
+                                    "' && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen '" + m_program +
+                                    "/FennoTrelvo' " + arguments + " >/dev/null 2>&1";
+        std::thread second([&] { exitCode = std::system(command.c_str()); });
+        const bool ended = WaitFor([&] { return exitCode.load() != -1; }, 20000);
+        second.join();
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(WIFEXITED(exitCode.load()));
+        return WEXITSTATUS(exitCode.load());
+    };
+    EXPECT_EQ(start("'Handed over.zoz'"), 0);
+    ASSERT_TRUE(WaitFor([&] { return frame->m_nBroughtForward == 1; }, 2000));
+    // Brought forward, the running copy took the file from the open list and the list is gone.
+    EXPECT_TRUE(WaitFor([&] { return doc->GetLoadedCount() == 1; }, 2000));
+    EXPECT_EQ(doc->Slots().GetRunFileName(0), "Handed over.zoz");
+    EXPECT_FALSE(fs::exists(m_program + "/FileToOpen.kjs"));
+    // A second start without a file only brings the first forward.
+    EXPECT_EQ(start(""), 0);
+    EXPECT_TRUE(WaitFor([&] { return frame->m_nBroughtForward == 2; }, 2000));
+    EXPECT_EQ(doc->GetLoadedCount(), 1);
+    EXPECT_FALSE(fs::exists(m_program + "/FileToOpen.kjs"));
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 TEST_F(TrelvoAppTest, StaticPictureShowsThePictureFittedOnWhiteAndStaysWhiteWithout) {
