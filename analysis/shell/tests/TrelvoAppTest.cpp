@@ -293,13 +293,18 @@ public:
 };
 IMPLEMENT_DYNCREATE(CPrintingRunView, CView)
 
-// The printer dialogs: Print setup answers with a landscape PDF printer; the
-// Print dialog keeps what it is offered. Both note what they were offered.
+// The printer dialogs: the print setup answers with a landscape PDF printer;
+// the Print dialog keeps what it is offered. Each notes what it was offered.
 class PrinterDialogs : public platform::ui::ScriptedCommonDialogs {
 public:
     BOOL ChoosePrinter(CWnd*, QPrinter& printer) override {
         offered.push_back({printer.outputFileName().toStdString(),
                            printer.pageLayout().orientation() == QPageLayout::Landscape});
+        return TRUE;
+    }
+    BOOL SetupPrinter(CWnd*, QPrinter& printer) override {
+        setups.push_back({printer.outputFileName().toStdString(),
+                          printer.pageLayout().orientation() == QPageLayout::Landscape});
         if (nextChoice.empty()) return answer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(nextChoice));
@@ -316,6 +321,7 @@ public:
         bool landscape;
     };
     std::vector<Offer> offered;
+    std::vector<Offer> setups;
     std::vector<bool> previewLandscape;
     std::string nextChoice;
     BOOL answer = TRUE;
@@ -344,19 +350,23 @@ TEST_F(TrelvoAppTest, ThePrinterChosenInPrintSetupIsTheOnePrintAndPreviewUse) {
     frame->MDIActivate(view->GetParentFrame());
     platform::ui::ProcessPendingEvents();
 
-    // File -> Printer setup is the application's, enabled whatever view is active.
+    // File -> Printer setup is the application's, enabled whatever view is
+    // active; it is the print setup, not the Print dialog, and prints nothing.
     ASSERT_TRUE(frame->QueryCommandUI(ID_FILE_PRINT_SETUP).m_bEnabled);
     const std::string pdf = m_dir.File("setup.pdf");
     printers.nextChoice = pdf;
     frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
-    ASSERT_EQ(printers.offered.size(), 1u);
-    EXPECT_FALSE(printers.offered[0].landscape); // nothing chosen before
+    ASSERT_EQ(printers.setups.size(), 1u);
+    EXPECT_FALSE(printers.setups[0].landscape); // nothing chosen before
+    EXPECT_TRUE(printers.offered.empty());
+    EXPECT_TRUE(view->m_pages.empty());
+    EXPECT_FALSE(fs::exists(pdf));
 
     // Print offers the chosen printer and prints on it, in its orientation.
     frame->SendMessage(WM_COMMAND, ID_FILE_PRINT);
-    ASSERT_EQ(printers.offered.size(), 2u);
-    EXPECT_EQ(printers.offered[1].file, pdf);
-    EXPECT_TRUE(printers.offered[1].landscape);
+    ASSERT_EQ(printers.offered.size(), 1u);
+    EXPECT_EQ(printers.offered[0].file, pdf);
+    EXPECT_TRUE(printers.offered[0].landscape);
     ASSERT_EQ(view->m_pages.size(), 1u);
     EXPECT_GT(view->m_pages[0].Width(), view->m_pages[0].Height());
     EXPECT_TRUE(fs::exists(pdf));
@@ -370,8 +380,9 @@ TEST_F(TrelvoAppTest, ThePrinterChosenInPrintSetupIsTheOnePrintAndPreviewUse) {
     // Setup cancelled keeps the earlier choice.
     printers.answer = FALSE;
     frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
-    ASSERT_EQ(printers.offered.size(), 3u);
-    EXPECT_EQ(printers.offered[2].file, pdf);
+    ASSERT_EQ(printers.setups.size(), 2u);
+    EXPECT_EQ(printers.setups[1].file, pdf);
+    EXPECT_TRUE(printers.setups[1].landscape);
     frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
     EXPECT_EQ(printers.previewLandscape, (std::vector<bool>{true, true}));
 }

@@ -92,7 +92,7 @@ void CopyPrinterChoice(const QPrinter& from, QPrinter& to) {
 void CWinApp::OnFilePrintSetup() {
     QPrinter choice(QPrinter::HighResolution);
     ApplyPrinterSetup(choice);
-    if (!platform::ui::CommonDialogs().ChoosePrinter(m_pMainWnd, choice)) return;
+    if (!platform::ui::CommonDialogs().SetupPrinter(m_pMainWnd, choice)) return;
     if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     CopyPrinterChoice(choice, *m_printer);
 }

@@ -32,9 +32,10 @@ public:
     virtual CDocument* OpenDocumentFile(const char* path);
     void CloseAllDocuments(BOOL endSession) override;
     void LoadStdProfileSettings(UINT maxRecent = 4) { (void)maxRecent; }
-    // The printer choice (ID_FILE_PRINT_SETUP): the dialog starts from the
-    // printer chosen before; a confirmed choice is kept for the process and
-    // Print and Print preview start from it. Cancel keeps the earlier one.
+    // The print setup (ID_FILE_PRINT_SETUP: printer, paper and orientation,
+    // printing nothing): the dialog starts from the printer chosen before; a
+    // confirmed choice is kept for the process and Print and Print preview
+    // start from it. Cancel keeps the earlier one.
     void OnFilePrintSetup();
     // Gives the printer the kept choice (printer, output file, page layout,
     // copies, colour, duplex); FALSE, printer untouched, before any choice.

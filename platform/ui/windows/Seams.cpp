@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <atomic>
 
+#include "platform/ui/windows/PrintSetupDialog.h"
 #include "platform/ui/windows/UiInternal.h"
 
 namespace platform::ui {
@@ -30,6 +31,12 @@ public:
     BOOL ChoosePrinter(CWnd* owner, QPrinter& printer) override {
         QPrintDialog dlg(&printer, owner ? owner->GetSafeHwnd() : nullptr);
         return dlg.exec() == QDialog::Accepted;
+    }
+    BOOL SetupPrinter(CWnd* owner, QPrinter& printer) override {
+        PrintSetupDialog dlg(printer, owner ? owner->GetSafeHwnd() : nullptr);
+        if (dlg.exec() != QDialog::Accepted) return FALSE;
+        dlg.ApplyTo(printer);
+        return TRUE;
     }
     void ShowPrintPreview(QPrintPreviewDialog& preview) override { preview.exec(); }
     std::vector<std::string> GetOpenFileNames(CWnd* owner, const std::string& title, const std::string& initialFolder,
@@ -239,6 +246,10 @@ BOOL ScriptedCommonDialogs::ChoosePrinter(CWnd*, QPrinter& printer) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(ToQ(m_pdf));
     return TRUE;
+}
+
+BOOL ScriptedCommonDialogs::SetupPrinter(CWnd* owner, QPrinter& printer) {
+    return ChoosePrinter(owner, printer);
 }
 
 void ScriptedCommonDialogs::ShowPrintPreview(QPrintPreviewDialog& preview) {

@@ -47,6 +47,9 @@ public:
     virtual BOOL ChooseColor(CWnd* owner, COLORREF initial, BOOL fullOpen, COLORREF& chosen) = 0;
     // Lets the user pick the printer; FALSE when cancelled.
     virtual BOOL ChoosePrinter(CWnd* owner, QPrinter& printer) = 0;
+    // The print setup: printer, paper and orientation (PrintSetupDialog), OK
+    // or Cancel; it prints nothing. FALSE (printer unchanged) when cancelled.
+    virtual BOOL SetupPrinter(CWnd* owner, QPrinter& printer) = 0;
     // Shows the print preview until it is closed.
     virtual void ShowPrintPreview(QPrintPreviewDialog& preview) = 0;
     // Files to open: the chosen paths (at most one unless multiSelect), none
@@ -68,8 +71,9 @@ void SetCommonDialogs(ICommonDialogs* dialogs);
 ICommonDialogs& CommonDialogs();
 
 // For tests: queued answers; with none left a folder browse and a colour
-// choice are cancelled. The printer prints to a PDF file when one is set, else
-// the choice is cancelled. Previews render every page into the recorded page count.
+// choice are cancelled. The printer (in the Print dialog and the print setup)
+// prints to a PDF file when one is set, else the choice is cancelled.
+// Previews render every page into the recorded page count.
 class ScriptedCommonDialogs : public ICommonDialogs {
 public:
     void AddFolder(std::string folder); // "" answers Cancel
@@ -84,6 +88,7 @@ public:
     std::string BrowseForFolder(CWnd* owner, const std::string& title) override;
     BOOL ChooseColor(CWnd* owner, COLORREF initial, BOOL fullOpen, COLORREF& chosen) override;
     BOOL ChoosePrinter(CWnd* owner, QPrinter& printer) override;
+    BOOL SetupPrinter(CWnd* owner, QPrinter& printer) override;
     void ShowPrintPreview(QPrintPreviewDialog& preview) override;
     std::vector<std::string> GetOpenFileNames(CWnd* owner, const std::string& title, const std::string& initialFolder,
                                               const std::string& filter, bool multiSelect) override;
