@@ -1,5 +1,6 @@
 #include "installer/LoggerHelpers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include "download/link/LoggerProtocol.h"
 #include "download/link/UsbTransport.h"
 #include "installer/LoggerPresence.h"
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
@@ -38,19 +40,27 @@ int ProbeLoggerDevice() {
     return 1;
 }
 
-BOOL SendDeviceCommand(DWORD type, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e, DWORD f, DWORD g) {
+namespace {
+
+// A vendor request over the maker's driver: false when nothing is open there or it fails.
+bool MakerVendorRequest(const BYTE setup[8], BYTE* data, DWORD length) {
     LoggerPresenceState& s = GetLoggerPresenceState();
-    if (!IsUsableHandle(s.makerHandle)) return FALSE;
+    if (!IsUsableHandle(s.makerHandle)) return false;
+    scarvon::UsbTransferRequest request;
+    request.buffer = data;
+    request.length = length;
+    std::memcpy(request.setup, setup, sizeof request.setup);
+    return scarvon::GetTransferResult(
+               scarvon::SubmitUsbRequest(s.makerHandle, scarvon::IoctlVendorRequest, request), request) != -1;
+}
+
+} // namespace
+
+BOOL SendDeviceCommand(DWORD type, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e, DWORD f, DWORD g) {
+    if (!IsUsableHandle(GetLoggerPresenceState().makerHandle)) return FALSE;
     scarvon::LoggerCommandPacket packet;
     if (!scarvon::BuildLoggerCommand(type, a, b, c, d, e, f, g, packet)) return FALSE;
-    scarvon::UsbTransferRequest request;
-    request.buffer = packet.dataStage;
-    request.length = packet.dataLength;
-    std::memcpy(request.setup, packet.setup, sizeof request.setup);
-    return scarvon::GetTransferResult(
-               scarvon::SubmitUsbRequest(s.makerHandle, scarvon::IoctlVendorRequest, request), request) == -1
-               ? FALSE
-               : TRUE;
+    return MakerVendorRequest(packet.setup, packet.dataStage, packet.dataLength) ? TRUE : FALSE;
 }
 
 HANDLE OpenDeviceSubPath(const std::string& name) {
@@ -61,44 +71,89 @@ HANDLE OpenDeviceSubPath(const std::string& name) {
     return IsUsableHandle(h) ? h : nullptr;
 }
 
-BOOL SendVendorRequestAnyDriver(const BYTE setup[8], BYTE* data, DWORD length) {
+int MakerDriverTransfer(BYTE pipe, BYTE* data, DWORD length) {
     LoggerPresenceState& s = GetLoggerPresenceState();
+    if (!IsUsableHandle(s.makerHandle) || !data || length == 0) return -1;
     scarvon::UsbTransferRequest request;
+    request.pipe = pipe;
+    request.direction = (pipe & 0x80) ? 1 : 0;
+    request.option = pipe == 0x81 ? 0x55 : 0;
+    request.option2 = pipe == 0x81 ? 102 : 0;
     request.buffer = data;
     request.length = length;
-    std::memcpy(request.setup, setup, sizeof request.setup);
-    if (s.openKind == 1 && IsUsableHandle(s.makerHandle))
-        return scarvon::GetTransferResult(
-                   scarvon::SubmitUsbRequest(s.makerHandle, scarvon::IoctlVendorRequest, request), request) !=
-               -1;
-    if (s.openKind == 2 && s.winDriver && IsUsableHandle(s.winDriver->driverFile)) {
-        // The older kit's transfer request on its own device file.
-        const bool generation5 = (s.deviceKind & 0x50000) == 0x50000;
-        BYTE record[scarvon::kTransferRequestSize] = {};
-        scarvon::PackTransferRequest(request, record);
-        DWORD out = 0xFFFFFFFFu, returned = 0;
-        return DeviceIoControl(s.winDriver->driverFile, generation5 ? 0x9538250B : 0x9538259F, record,
-                               sizeof record, &out, sizeof out, &returned, nullptr);
+    return scarvon::GetTransferResult(
+        scarvon::SubmitUsbRequest(s.makerHandle, scarvon::IoctlPipeTransfer, request), request);
+}
+
+namespace {
+
+// One transfer request on the older kit's open device: the bytes moved, or -1.
+int KitTransfer(DWORD pipe, BYTE* data, DWORD length, const BYTE setup[8]) {
+    LoggerPresenceState& s = GetLoggerPresenceState();
+    if (s.openKind != 2 || !s.winDriver || !IsUsableHandle(s.winDriver->driverFile)) return -1;
+    if (length > 0 && !data) return -1;
+    BYTE record[kKitTransferSize] = {};
+    platform::le::PutU32(record, 0, s.winDriver->deviceHandle);
+    platform::le::PutU32(record, 4, pipe);
+    platform::le::PutU32(record, 8, (pipe & 0x80) ? 1 : 0);
+    platform::le::PutU32(record, 12, length);
+    platform::le::PutU64(record, 16, reinterpret_cast<std::uintptr_t>(data));
+    if (setup) std::memcpy(record + 24, setup, 8);
+    const bool generation5 = IsGeneration5Kind(s.deviceKind);
+    if (!SendKitRequest(s.winDriver->driverFile, generation5, generation5 ? kWdTransfer5 : kWdTransfer6,
+                        record, sizeof record) ||
+        platform::le::U32(record, 36) != 1)
+        return -1;
+    // The kit never reports more than it was given room for.
+    return static_cast<int>(std::min<DWORD>(platform::le::U32(record, 32), length));
+}
+
+bool IsBulkPipe(BYTE pipe) {
+    return pipe == 0x81 || pipe == 0x82 || pipe == 0x01 || pipe == 0x02;
+}
+
+} // namespace
+
+int WinDriverTransfer(BYTE pipe, BYTE* data, DWORD length) {
+    if (!IsBulkPipe(pipe)) return -1;
+    return KitTransfer(pipe, data, length, nullptr);
+}
+
+int TransferAnyDriver(BYTE pipe, BYTE* data, DWORD length) {
+    switch (GetLoggerPresenceState().openKind) {
+    case 1:
+        return IsBulkPipe(pipe) ? MakerDriverTransfer(pipe, data, length) : -1;
+    case 2:
+        return WinDriverTransfer(pipe, data, length);
+    default:
+        return -1;
     }
-    return FALSE;
+}
+
+BOOL SendVendorRequestAnyDriver(const BYTE setup[8], BYTE* data, DWORD length) {
+    switch (GetLoggerPresenceState().openKind) {
+    case 1:
+        return MakerVendorRequest(setup, data, length) ? TRUE : FALSE;
+    case 2:
+        // The older kit carries a vendor request as a control transfer.
+        return KitTransfer(0, data, length, setup) != -1 ? TRUE : FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL SendCommandAnyDriver(DWORD type, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e, DWORD f, DWORD g) {
+    scarvon::LoggerCommandPacket packet;
+    if (!scarvon::BuildLoggerCommand(type, a, b, c, d, e, f, g, packet)) return FALSE;
+    return SendVendorRequestAnyDriver(packet.setup, packet.dataStage, packet.dataLength);
 }
 
 int ReadAfterCommand(DWORD type, DWORD sub, BYTE* buffer, DWORD length) {
     // The command selects what to read, command 12 asks for that many bytes.
-    if ((type != 13 && type != 14) || !SendDeviceCommand(type, sub, 0, 0, 0, 0, 0, 0) ||
-        !SendDeviceCommand(12, 1, 0, length, 0, 0, 0, 0))
+    if ((type != 13 && type != 14) || !SendCommandAnyDriver(type, sub, 0, 0, 0, 0, 0, 0) ||
+        !SendCommandAnyDriver(12, 1, 0, length, 0, 0, 0, 0))
         return -1;
-    LoggerPresenceState& s = GetLoggerPresenceState();
-    const BYTE pipe = s.protocolGeneration ? 0x82 : 0x81;
-    scarvon::UsbTransferRequest request;
-    request.pipe = pipe;
-    request.direction = 1;
-    request.option = pipe == 0x81 ? 0x55 : 0;
-    request.option2 = pipe == 0x81 ? 102 : 0;
-    request.buffer = buffer;
-    request.length = length;
-    return scarvon::GetTransferResult(
-        scarvon::SubmitUsbRequest(s.makerHandle, scarvon::IoctlPipeTransfer, request), request);
+    return TransferAnyDriver(GetLoggerPresenceState().protocolGeneration ? 0x82 : 0x81, buffer, length);
 }
 
 int CloseLoggerSession() {

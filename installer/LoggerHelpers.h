@@ -4,6 +4,7 @@
 // driver, commands with one answer read, the data helpers (sums, the packed
 // configuration word, the hex pair parser, firmware image checks, the diagnosis
 // table, the model list) and the file helpers.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -28,16 +29,37 @@ int ProbeLoggerDevice();
 // the test: FALSE without a device or when the request fails.
 BOOL SendDeviceCommand(DWORD type, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e, DWORD f, DWORD g);
 // A command of type 13 or 14 with the sub-command, command 12 asking for
-// length bytes, then one read of the answer (pipe 0x82 on the newer protocol, 0x81 on the older): the bytes
-// read, -1 on failure.
+// length bytes, then one read of the answer (pipe 0x82 on the newer protocol,
+// 0x81 on the older), over either driver: the bytes read, -1 on failure.
 int ReadAfterCommand(DWORD type, DWORD sub, BYTE* buffer, DWORD length);
 // Opens a named sub-path of the device path of the last open ("path\name"),
 // shared for reading and writing; null when it does not open.
 HANDLE OpenDeviceSubPath(const std::string& name);
-// A vendor request over the driver the test opened the logger with: the
-// maker's driver (open kind 1) or the older kit (open kind 2, its transfer
-// request); FALSE when nothing is open or the request fails.
+// A transfer over the maker's driver: pipes 0x81 and 0x82 read, 1 and 2
+// write. The bytes moved, -1 when nothing is open there or the request fails.
+int MakerDriverTransfer(BYTE pipe, BYTE* data, DWORD length);
+
+// The older kit's transfer request (48 bytes) as the installer fills it: +0
+// the kit's device handle, +4 the pipe (0: a control transfer with the setup
+// packet), +8 1 for a read, +12 the length, +16 the buffer's address (64
+// bits), +24 the setup packet; the kit answers the bytes moved at +32 and
+// 1 at +36 when the transfer was done.
+constexpr std::size_t kKitTransferSize = 48;
+// A transfer over the older kit's device the test opened: pipes 0x81 and 0x82
+// read, 1 and 2 write. The bytes moved, -1 when no kit device is open, the
+// pipe is none of those, or the request fails.
+int WinDriverTransfer(BYTE pipe, BYTE* data, DWORD length);
+
+// The dispatchers: over the driver the test opened the logger with, the
+// maker's driver (open kind 1) or the older kit (open kind 2).
+// A transfer (as above): the bytes moved or -1.
+int TransferAnyDriver(BYTE pipe, BYTE* data, DWORD length);
+// A vendor request (the kit's control transfer); FALSE when nothing is open
+// or the request fails.
 BOOL SendVendorRequestAnyDriver(const BYTE setup[8], BYTE* data, DWORD length);
+// A command of the logger protocol (types 12 to 15); FALSE when nothing is
+// open, the command is not one, or the request fails.
+BOOL SendCommandAnyDriver(DWORD type, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e, DWORD f, DWORD g);
 // The closing command (15, sub-command 15), then the device is closed and the
 // logger is given 5 seconds; 1 when the command went through.
 int CloseLoggerSession();

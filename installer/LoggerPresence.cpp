@@ -23,11 +23,6 @@ WinDriverDevice g_device;
 std::mutex g_openLock;
 std::function<HANDLE()> g_openForTests;
 
-// The older kit's requests.
-constexpr DWORD kWdVersion = 0x95382443;
-constexpr DWORD kWdScan5 = 0x95382503, kWdScan6 = 0x953825A7;
-constexpr DWORD kWdOpen5 = 0x95382513, kWdOpen6 = 0x953825A3;
-
 bool IsHandle(HANDLE h) {
     return h != nullptr && h != INVALID_HANDLE_VALUE;
 }
@@ -48,7 +43,8 @@ HANDLE OpenFirstInterface() {
     s.deviceKind = DeviceKindFromPath(path.c_str());
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (!IsHandle(h)) {
-        if (GetLastError() == ERROR_NOACCESS) MessageBox(nullptr, "ANOTHER PROGRAM UTILIZES USB", nullptr, MB_OK);
+        if (GetLastError() == ERROR_NOACCESS)
+            MessageBox(nullptr, "ANOTHER PROGRAM UTILIZES USB", nullptr, MB_OK);
         return nullptr;
     }
     s.protocolGeneration = 1;
@@ -66,13 +62,13 @@ HANDLE OpenFirstInterface() {
     return h;
 }
 
-// Scans one kit device file for vendor and product; the first unique id or 0.
-bool ScanFor(HANDLE file, DWORD code, std::uint32_t vendor, std::uint32_t product, std::uint32_t& uniqueId) {
+// Scans one kit device file for vendor and product; true with the first unique id.
+bool ScanFor(HANDLE file, bool generation5, std::uint32_t vendor, std::uint32_t product,
+             std::uint32_t& uniqueId) {
     unsigned char buffer[2056] = {};
     platform::le::PutU32(buffer, 0, vendor);
     platform::le::PutU32(buffer, 4, product);
-    DWORD out = 0xFFFFFFFFu, returned = 0;
-    if (!DeviceIoControl(file, code, buffer, sizeof buffer, &out, sizeof out, &returned, nullptr))
+    if (!SendKitRequest(file, generation5, generation5 ? kWdScan5 : kWdScan6, buffer, sizeof buffer))
         return false;
     if (platform::le::U32(buffer, 8) == 0) return false;
     uniqueId = platform::le::U32(buffer, 12);
@@ -90,6 +86,12 @@ void ReadVersion(HANDLE file) {
 }
 
 } // namespace
+
+BOOL SendKitRequest(HANDLE file, bool generation5, DWORD code, void* in, DWORD inSize) {
+    DWORD out = 0xFFFFFFFFu, returned = 0;
+    return generation5 ? DeviceIoControl(file, code, in, inSize, nullptr, 0, &returned, nullptr)
+                       : DeviceIoControl(file, code, in, inSize, &out, sizeof out, &returned, nullptr);
+}
 
 LoggerPresenceState& GetLoggerPresenceState() {
     static LoggerPresenceState state;
@@ -230,7 +232,7 @@ WinDriverDevice* OpenWinDriverDevice(std::uint32_t uniqueId, std::uint32_t confi
     if (s.versionNumber < 500) return nullptr;
     s.winDriver = &g_device;
     g_device = WinDriverDevice{};
-    const bool generation5 = (s.deviceKind & 0x50000) == 0x50000;
+    const bool generation5 = IsGeneration5Kind(s.deviceKind);
     g_device.driverFile = OpenDriverFile(generation5 ? "\\\\.\\WINDRVR" : "\\\\.\\WINDRVR6");
     if (!IsHandle(g_device.driverFile)) {
         s.winDriver = nullptr;
@@ -241,9 +243,8 @@ WinDriverDevice* OpenWinDriverDevice(std::uint32_t uniqueId, std::uint32_t confi
     platform::le::PutU32(buffer, 4, configuration);
     platform::le::PutU32(buffer, 8, interfaceNumber);
     platform::le::PutU32(buffer, 12, alternateSetting);
-    DWORD out = 0xFFFFFFFFu, returned = 0;
-    DeviceIoControl(g_device.driverFile, generation5 ? kWdOpen5 : kWdOpen6, buffer, sizeof buffer, &out,
-                    sizeof out, &returned, nullptr);
+    SendKitRequest(g_device.driverFile, generation5, generation5 ? kWdOpen5 : kWdOpen6, buffer,
+                   sizeof buffer);
     s.protocolGeneration = platform::le::U32(buffer, 28) == 8 ? 0 : 1;
     const std::uint32_t handle = platform::le::U32(buffer, 16);
     if (handle == 0) {
@@ -263,10 +264,10 @@ WinDriverDevice* ScanWinDriverDevices() {
     bool found = false;
     HANDLE file = OpenDriverFile("\\\\.\\WINDRVR");
     if (IsHandle(file)) {
-        if (ScanFor(file, kWdScan5, 0x11CC, 0x0101, uniqueId)) {
+        if (ScanFor(file, true, 0x11CC, 0x0101, uniqueId)) {
             s.deviceKind = 0x511CC;
             found = true;
-        } else if (ScanFor(file, kWdScan5, 0x0471, 0x0222, uniqueId)) {
+        } else if (ScanFor(file, true, 0x0471, 0x0222, uniqueId)) {
             s.deviceKind = 0x50471;
             found = true;
         }
@@ -276,10 +277,10 @@ WinDriverDevice* ScanWinDriverDevices() {
     if (!found) {
         file = OpenDriverFile("\\\\.\\WINDRVR6");
         if (IsHandle(file)) {
-            if (ScanFor(file, kWdScan6, 0x0471, 0x0222, uniqueId)) {
+            if (ScanFor(file, false, 0x0471, 0x0222, uniqueId)) {
                 s.deviceKind = 0x60471;
                 found = true;
-            } else if (ScanFor(file, kWdScan6, 0x11CC, 0x0222, uniqueId)) {
+            } else if (ScanFor(file, false, 0x11CC, 0x0222, uniqueId)) {
                 s.deviceKind = 0x611CC;
                 found = true;
             }

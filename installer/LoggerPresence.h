@@ -13,6 +13,21 @@
 
 namespace drevix {
 
+// The older kit's requests on its device files "\\.\WINDRVR" (generation 5)
+// and "\\.\WINDRVR6" (generation 6).
+constexpr DWORD kWdVersion = 0x95382443;
+constexpr DWORD kWdScan5 = 0x95382503, kWdScan6 = 0x953825A7;
+constexpr DWORD kWdOpen5 = 0x95382513, kWdOpen6 = 0x953825A3;
+constexpr DWORD kWdTransfer5 = 0x9538250B, kWdTransfer6 = 0x9538259F;
+
+// A device kind found through the generation-5 device file (0x50471, 0x511CC).
+constexpr bool IsGeneration5Kind(std::uint32_t kind) {
+    return (kind & 0x50000) == 0x50000;
+}
+// One request of the older kit on its device file, answered in the in
+// buffer; a generation-6 request also takes a 4-byte out buffer (-1 beforehand).
+BOOL SendKitRequest(HANDLE file, bool generation5, DWORD code, void* in, DWORD inSize);
+
 // The older kit's single device record (652 bytes in its original layout).
 struct WinDriverDevice {
     HANDLE driverFile = nullptr;

@@ -17,25 +17,10 @@ namespace drevix {
 
 namespace {
 
-// One pipe transfer over the maker's driver: the bytes moved (exactly length), or -1.
-int PipeTransfer(BYTE pipe, BYTE* data, DWORD length) {
-    LoggerPresenceState& s = GetLoggerPresenceState();
-    if (!IsUsableHandle(s.makerHandle) || !data || length == 0) return -1;
-    scarvon::UsbTransferRequest request;
-    request.pipe = pipe;
-    request.direction = (pipe & 0x80) ? 1 : 0;
-    request.option = pipe == 0x81 ? 0x55 : 0;
-    request.option2 = pipe == 0x81 ? 102 : 0;
-    request.buffer = data;
-    request.length = length;
-    return scarvon::GetTransferResult(
-        scarvon::SubmitUsbRequest(s.makerHandle, scarvon::IoctlPipeTransfer, request), request);
-}
-
 int WriteBulkPipe(BYTE pipe, const BYTE* data, DWORD length) {
     ArmUsbWatchdog();
     // The driver only reads the buffer of a write.
-    const int n = PipeTransfer(pipe, const_cast<BYTE*>(data), length);
+    const int n = MakerDriverTransfer(pipe, const_cast<BYTE*>(data), length);
     return TakeUsbWatchdogExpired() ? -1 : n;
 }
 
@@ -50,7 +35,7 @@ BYTE OutPipe() {
 // Announces length bytes and reads them whole: 1 or 0.
 bool ReadAnnounced(BYTE* buffer, DWORD length) {
     return SendDeviceCommand(12, 1, 0, length, 0, 0, 0, 0) &&
-           PipeTransfer(InPipe(), buffer, length) == static_cast<int>(length);
+           MakerDriverTransfer(InPipe(), buffer, length) == static_cast<int>(length);
 }
 
 } // namespace
@@ -67,10 +52,11 @@ int WriteMemoryBlockStep(DWORD address, const BYTE block[kMemoryBlockSize], DWOR
     // The storing command carries the block number in 16 bits.
     if (!block || (address & 0xFF) != 0 || address > 0xFFFF00) return kWriteAnnounceFailed;
     if (!SendDeviceCommand(12, 1, 0, kMemoryBlockSize, 0, 0, 0, 0)) return kWriteAnnounceFailed;
-    const int written = OutPipe() == 0x02 ? WriteBulkPipe2(block, kMemoryBlockSize)
-                                          : WriteBulkPipe1(block, kMemoryBlockSize);
+    const int written =
+        OutPipe() == 0x02 ? WriteBulkPipe2(block, kMemoryBlockSize) : WriteBulkPipe1(block, kMemoryBlockSize);
     if (written != static_cast<int>(kMemoryBlockSize)) return kWriteBulkFailed;
-    if (!SendDeviceCommand(13, subCommand, 0, 0, 0, address >> 8, kMemoryBlockSize, 0)) return kWriteStoreFailed;
+    if (!SendDeviceCommand(13, subCommand, 0, 0, 0, address >> 8, kMemoryBlockSize, 0))
+        return kWriteStoreFailed;
     return 1;
 }
 
@@ -133,8 +119,7 @@ int SendFirmwareCommand(DWORD type, DWORD subCommand, DWORD b, DWORD c) {
         result = kFirmwareNotACommand;
     else if (!SendDeviceCommand(type, subCommand, b, c, 0, 0, 0, 0))
         result = kFirmwareRefused;
-    if (result != 1)
-        MessageBox(nullptr, "USB ERROR", "USB - Driver", MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+    if (result != 1) MessageBox(nullptr, "USB ERROR", "USB - Driver", MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
     return result;
 }
 
