@@ -112,6 +112,15 @@ void CQirGestionePrintout::DrawPageFooter(const tagPRINT_FOOTER& footer) {
         MakeFont(narrower, static_cast<int>(2LL * (Fh / 20) * room / nameWidth), kSemibold, m_nCharSet);
         dc->SelectObject(&narrower);
     }
+    // The row is a line of the font in use at least (and a device pixel for
+    // rounding): faces differ in line height, and a taller line grows the row
+    // about the same middle.
+    const LONG line = dc->GetTextExtent(footer.teamName).cy + dc->LengthToLogical(1, true);
+    const LONG grow = line - (nameRect.top - nameRect.bottom);
+    if (grow > 0) {
+        nameRect.top += grow - grow / 2;
+        nameRect.bottom -= grow / 2;
+    }
     dc->DrawText(footer.teamName, &nameRect, DT_CENTER | DT_VCENTER);
     dc->SelectObject(&normal);
     CRect infoRect(rect.left + W / 3 + p, rect.top - 3 * p, rect.right - p, rect.bottom + p);

@@ -10,6 +10,7 @@
 #include "analysis/views/WndHisto.h"
 #include "platform/ui/frames/DocView.h"
 #include "platform/ui/windows/Seams.h"
+#include "platform/ui/windows/TextFit.h"
 #include "platform/ui/drawing/UiTypes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
@@ -171,6 +172,37 @@ TEST(Printout, ATeamNameWiderThanItsPlaceIsDrawnSmallerNotCut) {
     }
     EXPECT_LT(heights[1], heights[0]);
     EXPECT_GT(heights[1], 0);
+}
+
+// The team name's row holds a line of whatever face "Arial" resolves to: on
+// the A4 band, and on a tall narrow band where the line is far taller than
+// the row the rule gives it.
+TEST(Printout, TheTeamNameRowHoldsALineOfTheFontInUse) {
+    CRect a4;
+    CQirGestionePrintout::ComputePageLayout(CRect(0, 0, 19000, -27700), nullptr, nullptr, &a4);
+    const CRect narrow(380, -23083, 8380, -27239);
+    CQirGestionePrintout printout(0);
+    for (const CRect& band : {a4, narrow}) {
+        for (const char* name : {"Team", "To insert your name here use menu File->preferences."}) {
+            CRecordingDC dc(600, 600, CSize(4488, 6543));
+            dc.SetMapMode(MM_HIMETRIC);
+            dc.SetToolkitTextMeasures(true);
+            tagPRINT_FOOTER foot;
+            foot.pDC = &dc;
+            foot.SetRect(band);
+            foot.teamName = name;
+            foot.teamInfo = "Information";
+            printout.DrawPageFooter(foot);
+            CRect area = band;
+            dc.LPtoDP(&area);
+            area.NormalizeRect();
+            std::string found;
+            for (const auto& p : platform::ui::FindDrawnTextProblems(dc, area))
+                found += "\n  '" + p.text + "' " + p.problem + " " + std::to_string(p.needed.cy) + " in " +
+                         std::to_string(p.place.Height());
+            EXPECT_TRUE(found.empty()) << band.Width() << " wide band, " << name << found;
+        }
+    }
 }
 
 // A view printing one page: the framed page with a bar chart as its body.
