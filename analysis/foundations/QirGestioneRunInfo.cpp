@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "analysis/foundations/QirGestioneDBProveTrelvo.h"
-#include "platform/ByteOrder.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 
@@ -197,15 +196,6 @@ bool ScanDateNumbers(const std::string& text, long long n[3]) {
 bool MonthFirst(int language) {
     return language == 1 || language == 5 || language < 0 || language > 9;
 }
-
-// Little-endian fields of a run record.
-using platform::le::I16;
-using platform::le::I64;
-using platform::le::PutF32;
-using platform::le::PutI64;
-using platform::le::PutU16;
-using platform::le::PutU32;
-using platform::le::PutU8;
 
 // The date of dateFrom with the time of day of timeFrom, in local time;
 // dateFrom itself when either has no local form.
@@ -440,19 +430,17 @@ bool CQirGestioneRunInfo::ParseEventTime(const std::string& text, std::int64_t& 
     return true;
 }
 
-std::span<unsigned char> CQirGestioneRunInfo::RunRecord(int slot, int runIndex) {
-    if (!m_pDocument || slot < 0 || slot >= kSlotCount || !m_pDocument->HasRun(slot)) return {};
-    if (runIndex < 0 || runIndex >= m_pDocument->GetRunRecordCount(slot)) return {};
-    std::span<unsigned char> rec = m_pDocument->GetRunRecord(slot, runIndex);
-    if (rec.size() < kRunRecordSize) return {};
-    return rec;
+const tagZOZ_RUN* CQirGestioneRunInfo::RunRecord(int slot, int runIndex) {
+    if (!m_pDocument || slot < 0 || slot >= kSlotCount || !m_pDocument->HasRun(slot)) return nullptr;
+    if (runIndex < 0 || runIndex >= m_pDocument->GetRunRecordCount(slot)) return nullptr;
+    return m_pDocument->GetRunRecord(slot, runIndex);
 }
 
 bool CQirGestioneRunInfo::FindRunRow(int slot, int runIndex, tagRUN_DB& row) {
     if (!m_pManager || !m_pManager->IsOpened() || !m_pManager->m_pDbProve || !m_pManager->m_pDbRun)
         return false;
-    std::span<unsigned char> rec = RunRecord(slot, runIndex);
-    if (rec.empty()) return false;
+    const tagZOZ_RUN* rec = RunRecord(slot, runIndex);
+    if (!rec) return false;
 
     tagPROVA_DB test;
     test.CODICE_PROVA = -1;
@@ -462,7 +450,7 @@ bool CQirGestioneRunInfo::FindRunRow(int slot, int runIndex, tagRUN_DB& row) {
 
     tagRUN_DB run;
     run.CODICE_PROVA = test.CODICE_PROVA;
-    run.NUMERO_RUN = I16(rec, run_record::kRunId);
+    run.NUMERO_RUN = rec->runId;
     const tagRUN_DB fresh = run;
     const int found = m_pManager->m_pDbRun->FindRecord(&run, -7, nullptr);
     if (found < 0) return false;
@@ -474,111 +462,70 @@ template <class RowChange, class RecordChange>
 void CQirGestioneRunInfo::SetField(int slot, int runIndex, RowChange rowChange, RecordChange recordChange) {
     tagRUN_DB row;
     if (!FindRunRow(slot, runIndex, row)) return;
-    std::span<unsigned char> rec = RunRecord(slot, runIndex);
-    if (rec.empty()) return;
+    const tagZOZ_RUN* current = RunRecord(slot, runIndex);
+    if (!current) return;
+    tagZOZ_RUN rec = *current;
     rowChange(row, rec);
     // A run without a row (code 0) matches nothing and leaves the database as it is.
     m_pManager->m_pDbRun->UpdateRecord(row, TRUE);
     recordChange(rec);
-    m_pDocument->SetRunChanged(slot);
+    m_pDocument->SetRunRecord(slot, runIndex, rec);
 }
 
 void CQirGestioneRunInfo::SetEventDate(int slot, int runIndex, std::int64_t value) {
     std::int64_t combined = value;
     SetField(
         slot, runIndex,
-        [&](tagRUN_DB& row, std::span<unsigned char> rec) {
-            combined = CombineDateAndTime(value, I64(rec, run_record::kDateTime));
+        [&](tagRUN_DB& row, const tagZOZ_RUN& rec) {
+            combined = CombineDateAndTime(value, rec.dateTime);
             row.DATE_TIME = combined;
         },
-        [&](std::span<unsigned char> rec) { PutI64(rec, run_record::kDateTime, combined); });
+        [&](tagZOZ_RUN& rec) { rec.dateTime = combined; });
 }
 
 void CQirGestioneRunInfo::SetEventTime(int slot, int runIndex, std::int64_t value) {
     std::int64_t combined = value;
     SetField(
         slot, runIndex,
-        [&](tagRUN_DB& row, std::span<unsigned char> rec) {
-            combined = CombineDateAndTime(I64(rec, run_record::kDateTime), value);
+        [&](tagRUN_DB& row, const tagZOZ_RUN& rec) {
+            combined = CombineDateAndTime(rec.dateTime, value);
             row.DATE_TIME = combined;
         },
-        [&](std::span<unsigned char> rec) { PutI64(rec, run_record::kDateTime, combined); });
-}
-
-void CQirGestioneRunInfo::SetRunType(int slot, int runIndex, BYTE value) {
-    SetField(
-        slot, runIndex, [&](tagRUN_DB& row, auto) { row.CODICE_TIPO_RUN = value; },
-        [&](std::span<unsigned char> rec) { PutU8(rec, run_record::kRunType, value); });
+        [&](tagZOZ_RUN& rec) { rec.dateTime = combined; });
 }
 
 void CQirGestioneRunInfo::SetRunName(int slot, int runIndex, const std::string& value) {
     std::string name;
     TruncateRunName(value, name);
     SetField(
-        slot, runIndex, [&](tagRUN_DB& row, auto) { row.NOME_RUN = name; },
-        [&](std::span<unsigned char> rec) {
-            platform::WriteFixedField(rec.data() + run_record::kRunName, run_record::kRunNameSize, name);
-        });
+        slot, runIndex, [&](tagRUN_DB& row, auto&) { row.NOME_RUN = name; },
+        [&](tagZOZ_RUN& rec) { SetZozText(rec.name, name); });
 }
 
-void CQirGestioneRunInfo::SetWheelCircumference(int slot, int runIndex, float value) {
-    SetField(
-        slot, runIndex, [&](tagRUN_DB& row, auto) { row.WHEEL_CIRC = value; },
-        [&](std::span<unsigned char> rec) { PutF32(rec, run_record::kWheelCirc, value); });
-}
-
-void CQirGestioneRunInfo::SetDriveGearTeeth(int slot, int runIndex, LONG value) {
-    SetField(
-        slot, runIndex, [&](tagRUN_DB& row, auto) { row.DRIVE_NUMBER = value; },
-        [&](std::span<unsigned char> rec) {
-            PutU32(rec, run_record::kDriveTeeth, static_cast<std::uint32_t>(value));
-        });
-}
-
-void CQirGestioneRunInfo::SetDrivenGearTeeth(int slot, int runIndex, LONG value) {
-    SetField(
-        slot, runIndex, [&](tagRUN_DB& row, auto) { row.DRIVEN_NUMBER = value; },
-        [&](std::span<unsigned char> rec) {
-            PutU32(rec, run_record::kDrivenTeeth, static_cast<std::uint32_t>(value));
-        });
-}
-
-void CQirGestioneRunInfo::SetWheelPulseCount(int slot, int runIndex, BYTE value) {
-    SetField(
-        slot, runIndex, [&](tagRUN_DB& row, auto) { row.WHEEL_PULSE_NUMBER = value; },
-        [&](std::span<unsigned char> rec) { PutU8(rec, run_record::kWheelPulses, value); });
-}
-
-void CQirGestioneRunInfo::SetWindDirection(int slot, int runIndex, SHORT value) {
-    SetField(
-        slot, runIndex, [&](tagRUN_DB& row, auto) { row.WIND_DIRECTION = value; },
-        [&](std::span<unsigned char> rec) {
-            PutU16(rec, run_record::kWindDirection, static_cast<std::uint16_t>(value));
-        });
-}
-
-void CQirGestioneRunInfo::SetSkyType(int slot, int runIndex, BYTE value) {
-    SetField(
-        slot, runIndex, [&](tagRUN_DB& row, auto) { row.WEATHER_CONDITION = value; },
-        [&](std::span<unsigned char> rec) { PutU8(rec, run_record::kSkyType, value); });
-}
-
-#define TRELVO_RUNINFO_FLOAT_SETTER(Setter, Field, Offset)                                                   \
-    void CQirGestioneRunInfo::Setter(int slot, int runIndex, float value) {                                  \
+// The setters of one value: the row's column and the run record's field.
+#define TRELVO_RUNINFO_SETTER(Setter, Type, Column, Field)                                                   \
+    void CQirGestioneRunInfo::Setter(int slot, int runIndex, Type value) {                                   \
         SetField(                                                                                            \
-            slot, runIndex, [&](tagRUN_DB& row, auto) { row.Field = value; },                                \
-            [&](std::span<unsigned char> rec) { PutF32(rec, run_record::Offset, value); });                  \
+            slot, runIndex, [&](tagRUN_DB& row, auto&) { row.Column = value; },                              \
+            [&](tagZOZ_RUN& rec) { rec.Field = value; });                                                    \
     }
 
-TRELVO_RUNINFO_FLOAT_SETTER(SetWindSpeed, WIND_SPEED, kWindSpeed)
-TRELVO_RUNINFO_FLOAT_SETTER(SetTemperature, TEMP_AIR, kTempAir)
-TRELVO_RUNINFO_FLOAT_SETTER(SetHumidity, HUMIDITY, kHumidity)
-TRELVO_RUNINFO_FLOAT_SETTER(SetBarometer, PRESSURE, kPressure)
-TRELVO_RUNINFO_FLOAT_SETTER(SetCorrectedAirFactor, CORRECTED_AIR, kCorrectedAir)
-TRELVO_RUNINFO_FLOAT_SETTER(SetDensityAltitude, CORRECTED_ALTITUDE, kCorrectedAltitude)
-TRELVO_RUNINFO_FLOAT_SETTER(SetAirDensityRatio, RATIO_AIR_DENSITY, kAirDensityRatio)
-TRELVO_RUNINFO_FLOAT_SETTER(SetDewPoint, DEW_POINT, kDewPoint)
+TRELVO_RUNINFO_SETTER(SetRunType, BYTE, CODICE_TIPO_RUN, runType)
+TRELVO_RUNINFO_SETTER(SetWheelCircumference, float, WHEEL_CIRC, wheelCircumference)
+TRELVO_RUNINFO_SETTER(SetDriveGearTeeth, LONG, DRIVE_NUMBER, driveGear)
+TRELVO_RUNINFO_SETTER(SetDrivenGearTeeth, LONG, DRIVEN_NUMBER, drivenGear)
+TRELVO_RUNINFO_SETTER(SetWheelPulseCount, BYTE, WHEEL_PULSE_NUMBER, wheelPulses)
+TRELVO_RUNINFO_SETTER(SetWindDirection, SHORT, WIND_DIRECTION, windDirection)
+TRELVO_RUNINFO_SETTER(SetSkyType, BYTE, WEATHER_CONDITION, skyType)
+TRELVO_RUNINFO_SETTER(SetWindSpeed, float, WIND_SPEED, windSpeed)
+TRELVO_RUNINFO_SETTER(SetTemperature, float, TEMP_AIR, tempAir)
+TRELVO_RUNINFO_SETTER(SetHumidity, float, HUMIDITY, humidity)
+TRELVO_RUNINFO_SETTER(SetBarometer, float, PRESSURE, pressure)
+TRELVO_RUNINFO_SETTER(SetCorrectedAirFactor, float, CORRECTED_AIR, correctedAir)
+TRELVO_RUNINFO_SETTER(SetDensityAltitude, float, CORRECTED_ALTITUDE, correctedAltitude)
+TRELVO_RUNINFO_SETTER(SetAirDensityRatio, float, RATIO_AIR_DENSITY, ratioAirDensity)
+TRELVO_RUNINFO_SETTER(SetDewPoint, float, DEW_POINT, dewPoint)
 
-#undef TRELVO_RUNINFO_FLOAT_SETTER
+#undef TRELVO_RUNINFO_SETTER
 
 } // namespace trelvo

@@ -123,11 +123,11 @@ public:
     void SetDewPoint(int slot, int runIndex, float value);
 
 private:
-    // The setter pattern: find the row, change it and rewrite it, change the
-    // run record, mark the run changed.
+    // The setter pattern: find the row, change it and rewrite it, then give
+    // the document the run record changed.
     template <class RowChange, class RecordChange>
     void SetField(int slot, int runIndex, RowChange rowChange, RecordChange recordChange);
-    std::span<unsigned char> RunRecord(int slot, int runIndex);
+    const tagZOZ_RUN* RunRecord(int slot, int runIndex);
     IRunInfoTexts& Texts();
 
     CQirGestioneDBProveTrelvo* m_pManager;

@@ -450,7 +450,18 @@ public:
     // The run file's content: records and raw samples, as the codec reads and
     // writes them.
     const RunData& GetRunData() const { return m_run; }
-    RunData& GetRunData() { return m_run; }
+    // Named changes of the run's records. None touches what the laps, splits
+    // and track are derived from (run ids, lap bounds, counts, samples), so
+    // they stay valid; the caller marks the run changed (SetChanged).
+    // Replaces run record index: FALSE, nothing changed, when there is no
+    // such record or record has another run id (the laps name their run by it).
+    BOOL SetRunRecord(std::size_t index, const tagZOZ_RUN& record);
+    // Replaces the test information (vehicle, track, driver, test name,
+    // comment; the championship and the rest of the extension).
+    void SetTestInfo(const tagZOZ_TESTINFO& info, const tagZOZ_TESTINFO_EXT& ext);
+    // Whether lap index is shown in the histogram: FALSE when the lap has no
+    // extension record.
+    BOOL SetLapHistogramShown(std::size_t lap, bool shown);
     // 1 while a run is loaded (opened with processing).
     SHORT GetLoaded() const { return m_loaded; }
     void SetLoaded(SHORT loaded) { m_loaded = loaded; }
@@ -498,6 +509,10 @@ public:
 
 protected:
     void NoteStep(std::string step) { m_openingSteps.push_back(std::move(step)); }
+    // The run's data for the run-data object's own steps.
+    RunData& EditRunData() { return m_run; }
+    // Tests build their fixtures' records through it.
+    friend struct RunDataTestAccess;
 
 protected:
     // Replaces the file at path with bytes: through a temporary file and a

@@ -214,6 +214,23 @@ int CQirGestioneTestZOZ::RemoveMathChannels() {
     return 0;
 }
 
+BOOL CQirGestioneTestZOZ::SetRunRecord(std::size_t index, const tagZOZ_RUN& record) {
+    if (index >= m_run.runs.size() || m_run.runs[index].runId != record.runId) return FALSE;
+    m_run.runs[index] = record;
+    return TRUE;
+}
+
+void CQirGestioneTestZOZ::SetTestInfo(const tagZOZ_TESTINFO& info, const tagZOZ_TESTINFO_EXT& ext) {
+    m_run.testInfo = info;
+    m_run.testInfoExt = ext;
+}
+
+BOOL CQirGestioneTestZOZ::SetLapHistogramShown(std::size_t lap, bool shown) {
+    if (lap >= m_run.lapExts.size()) return FALSE;
+    m_run.lapExts[lap].histogramShown = shown ? 1 : 0;
+    return TRUE;
+}
+
 std::uint64_t CQirGestioneTestZOZ::GetExpectedFileLength() const {
     return ZozRunFileLength(m_run);
 }

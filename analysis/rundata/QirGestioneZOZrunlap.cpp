@@ -242,7 +242,7 @@ BOOL CQirGestioneZOZrunlap::EnableLap(int lapIndex, BOOL enable) {
 
 BOOL CQirGestioneZOZrunlap::SetLapSplitMarks(int lapIndex, DWORD* marks) {
     if (!marks || lapIndex < 0 || static_cast<std::size_t>(lapIndex) >= GetRunData().laps.size()) return FALSE;
-    tagZOZ_LAP& lap = GetRunData().laps[static_cast<std::size_t>(lapIndex)];
+    tagZOZ_LAP& lap = EditRunData().laps[static_cast<std::size_t>(lapIndex)];
     for (int k = 0; k < kEditableMarks; ++k)
         if (marks[k] > lap.lapTime) marks[k] = 0;
     for (int k = 1; k < kEditableMarks; ++k)

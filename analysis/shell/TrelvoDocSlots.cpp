@@ -601,22 +601,23 @@ int CTrelvoDocSlots::GetRunRecordCount(int slot) {
     return IsLoaded(slot) ? static_cast<int>(Slot(slot).GetRunData().runs.size()) : 0;
 }
 
-std::span<unsigned char> CTrelvoDocSlots::GetRunRecord(int slot, int runIndex) {
-    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).GetRunData().runs.size())
-        return {};
-    Slot(slot).GetRunData().runs[static_cast<std::size_t>(runIndex)].Write(m_recordBytes.data());
-    m_recordSlot = slot;
-    m_recordIndex = runIndex;
-    return std::span<unsigned char>(m_recordBytes.data(), m_recordBytes.size());
+const tagZOZ_RUN* CTrelvoDocSlots::GetRunRecord(int slot, int runIndex) {
+    if (!IsLoaded(slot) || runIndex < 0 ||
+        static_cast<std::size_t>(runIndex) >= Slot(slot).GetRunData().runs.size())
+        return nullptr;
+    return &Slot(slot).GetRunData().runs[static_cast<std::size_t>(runIndex)];
+}
+
+bool CTrelvoDocSlots::SetRunRecord(int slot, int runIndex, const tagZOZ_RUN& record) {
+    if (!IsLoaded(slot) || runIndex < 0 ||
+        !Slot(slot).SetRunRecord(static_cast<std::size_t>(runIndex), record))
+        return false;
+    Slot(slot).SetChanged(1); // unloading writes the run file back
+    return true;
 }
 
 void CTrelvoDocSlots::SetRunChanged(int slot) {
-    if (!IsLoaded(slot)) return;
-    // The setters changed the bytes last handed out: they go back into the run.
-    if (slot == m_recordSlot && m_recordIndex >= 0 &&
-        static_cast<std::size_t>(m_recordIndex) < Slot(slot).GetRunData().runs.size())
-        Slot(slot).GetRunData().runs[static_cast<std::size_t>(m_recordIndex)].Read(m_recordBytes.data());
-    Slot(slot).SetChanged(1);
+    if (IsLoaded(slot)) Slot(slot).SetChanged(1);
 }
 
 int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
@@ -673,8 +674,9 @@ int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
     if (changed(texts.dewPoint, shown.dewPoint) && Info::ParseDewPoint(texts.dewPoint, f))
         info.SetDewPoint(slot, runIndex, f);
     if (texts.notes != shown.notes) {
-        SetZozText(Slot(slot).GetRunData().runs[static_cast<std::size_t>(runIndex)].weatherNotes, texts.notes);
-        Slot(slot).SetChanged(1);
+        tagZOZ_RUN record = run;
+        SetZozText(record.weatherNotes, texts.notes);
+        SetRunRecord(slot, runIndex, record);
     }
     Hint(kHintWeatherChanged);
     return 1;
@@ -709,8 +711,9 @@ int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
     }
     if (texts.runType != shown.runType) info.SetRunType(slot, runIndex, texts.runType);
     if (texts.notes != shown.notes) {
-        SetZozText(Slot(slot).GetRunData().runs[static_cast<std::size_t>(runIndex)].notes, texts.notes);
-        Slot(slot).SetChanged(1);
+        tagZOZ_RUN record = run;
+        SetZozText(record.notes, texts.notes);
+        SetRunRecord(slot, runIndex, record);
     }
     // Math channels that depend on the run's data are computed again.
     CQirGestioneZOZrunlap& file = Slot(slot);

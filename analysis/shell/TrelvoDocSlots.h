@@ -90,8 +90,10 @@ public:
     std::string GetRunFileName(int slot) override;
     std::string GetRunFolder(int slot) override;
     int GetRunRecordCount(int slot) override;
-    std::span<unsigned char> GetRunRecord(int slot, int runIndex) override;
-    void SetRunChanged(int slot) override;
+    const tagZOZ_RUN* GetRunRecord(int slot, int runIndex) override;
+    bool SetRunRecord(int slot, int runIndex, const tagZOZ_RUN& record) override;
+    // Marks the slot's run changed, so it is written back when unloaded.
+    void SetRunChanged(int slot);
 
     CQirGestioneZOZrunlap& Slot(int slot) { return *m_runSlots[static_cast<std::size_t>(slot)]; }
     const CQirGestioneZOZrunlap& Slot(int slot) const { return *m_runSlots[static_cast<std::size_t>(slot)]; }
@@ -132,10 +134,6 @@ private:
     ITrelvoDocViews* m_pViews;
     IRunInfoDialogs* m_pDialogs;
     std::array<std::unique_ptr<CQirGestioneZOZrunlap>, kSlots> m_runSlots;
-    // The run record handed to the run-information setters, as bytes.
-    std::array<unsigned char, kRunRecordSize> m_recordBytes{};
-    int m_recordSlot = -1;
-    int m_recordIndex = -1;
 };
 
 } // namespace trelvo

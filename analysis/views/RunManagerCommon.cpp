@@ -135,12 +135,15 @@ tagTEST_PROPERTIES ReadTestProperties(const CQirGestioneTestZOZ& run) {
 }
 
 void WriteTestProperties(CQirGestioneTestZOZ& run, const tagTEST_PROPERTIES& p) {
-    SetZozText(run.GetRunData().testInfo.vehicle, p.vehicle);
-    SetZozText(run.GetRunData().testInfo.track, p.track);
-    SetZozText(run.GetRunData().testInfo.driver, p.driver);
-    SetZozText(run.GetRunData().testInfo.testName, p.testName);
-    SetZozText(run.GetRunData().testInfo.comment, p.comments);
-    SetZozText(run.GetRunData().testInfoExt.championship, p.championship);
+    tagZOZ_TESTINFO info = run.GetRunData().testInfo;
+    tagZOZ_TESTINFO_EXT ext = run.GetRunData().testInfoExt;
+    SetZozText(info.vehicle, p.vehicle);
+    SetZozText(info.track, p.track);
+    SetZozText(info.driver, p.driver);
+    SetZozText(info.testName, p.testName);
+    SetZozText(info.comment, p.comments);
+    SetZozText(ext.championship, p.championship);
+    run.SetTestInfo(info, ext);
 }
 
 } // namespace trelvo

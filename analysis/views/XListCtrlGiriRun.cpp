@@ -107,9 +107,7 @@ void CXListCtrlGiriRun::FillRun(int slot, int runId) {
 void CXListCtrlGiriRun::SetLapShown(const tagGIRI_ROW& row, int shown) {
     if (!HoldsRun(m_pDocument, row.slot) || !row.IsLap()) return;
     CQirGestioneZOZrunlap& run = m_pDocument->Slot(row.slot);
-    const auto lap = static_cast<std::size_t>(row.lap);
-    if (lap >= run.GetRunData().lapExts.size()) return;
-    run.GetRunData().lapExts[lap].histogramShown = shown ? 1 : 0;
+    if (!run.SetLapHistogramShown(static_cast<std::size_t>(row.lap), shown != 0)) return;
     run.SetChanged(1); // unloading writes the run file back
 }
 

@@ -228,8 +228,9 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     bool ok = false;
     try {
         ok = db.BeginTrans();
-        for (tagZOZ_RUN& record : run.GetRunData().runs) {
+        for (std::size_t index = 0; index < run.GetRunData().runs.size(); ++index) {
             if (!ok) break;
+            tagZOZ_RUN record = run.GetRunData().runs[index];
             tagRUN_DB row;
             row.CODICE_PROVA = codiceProva;
             row.NUMERO_RUN = static_cast<WORD>(record.runId);
@@ -279,6 +280,7 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
                 defaults = true;
             }
             row.USED_char_array_028 = ZozText(record.text1103);
+            run.SetRunRecord(index, record); // the defaults filled in
             LONG newCode = 0;
             ok = db.m_pDbRun->AddRecord(row, newCode) == 1;
         }

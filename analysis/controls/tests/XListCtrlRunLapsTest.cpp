@@ -8,6 +8,7 @@
 
 #include "analysis/controls/XListCtrlRunLaps.h"
 #include "platform/ui/frames/WinApp.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 using namespace trelvo;
 
@@ -39,15 +40,15 @@ void FillRun(CQirGestioneZOZrunlap& run) {
         for (std::size_t k = 0; k < p.marks.size(); ++k)
             lap.splitMarks[k] = p.marks[k];
         start += p.lapTime;
-        run.GetRunData().laps.push_back(lap);
+        trelvo::RunDataTestAccess::Edit(run).laps.push_back(lap);
     }
-    run.GetRunData().lapExts.assign(laps.size(), tagZOZ_LAP_EXT());
-    run.GetRunData().header.lapCount = static_cast<SHORT>(laps.size());
-    run.GetRunData().runs.assign(2, tagZOZ_RUN());
-    run.GetRunData().runs[0].runId = 1;
-    run.GetRunData().runs[1].runId = 2;
+    trelvo::RunDataTestAccess::Edit(run).lapExts.assign(laps.size(), tagZOZ_LAP_EXT());
+    trelvo::RunDataTestAccess::Edit(run).header.lapCount = static_cast<SHORT>(laps.size());
+    trelvo::RunDataTestAccess::Edit(run).runs.assign(2, tagZOZ_RUN());
+    trelvo::RunDataTestAccess::Edit(run).runs[0].runId = 1;
+    trelvo::RunDataTestAccess::Edit(run).runs[1].runId = 2;
     run.GetRunSummaries().assign(2, tagRUN_SUMMARY());
-    run.GetRunData().runHeader.runCount = 2;
+    trelvo::RunDataTestAccess::Edit(run).runHeader.runCount = 2;
     run.SetLoaded(1);
     run.BuildSplitTables();
 }
@@ -129,9 +130,9 @@ TEST(XListCtrlRunLaps, ClickOnALapsBoxEnablesOrDisablesItAtOnce) {
 
 TEST(XListCtrlRunLaps, TheLastEnabledLapStaysTickedWhenTheRunKeepsIt) {
     ListFixture f;
-    f.run.GetRunData().laps[0].enabled = 0;
-    f.run.GetRunData().laps[1].enabled = 0;
-    f.run.GetRunData().laps[3].enabled = 0;
+    trelvo::RunDataTestAccess::Edit(f.run).laps[0].enabled = 0;
+    trelvo::RunDataTestAccess::Edit(f.run).laps[1].enabled = 0;
+    trelvo::RunDataTestAccess::Edit(f.run).laps[3].enabled = 0;
     f.list.FillLaps(f.run, 0, FALSE);
     f.list.ClickCell(2, CXListCtrlRunLaps::kCheckColumn);
     EXPECT_EQ(f.run.GetRunData().laps[2].enabled, 1);

@@ -10,6 +10,7 @@
 #include "platform/ui/windows/Controls.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/UiTestSupport.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 void RegisterAnalysisDialogTemplatesEmbedded();
 
@@ -84,7 +85,7 @@ std::string LanguageRow(const std::string& section, const std::string& name, lon
 
 void FillRun(trelvo::CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& laps,
              const std::vector<SHORT>& runIds, const std::string& testName) {
-    run.GetRunData().laps.clear();
+    trelvo::RunDataTestAccess::Edit(run).laps.clear();
     DWORD start = 0;
     for (const LapPlan& p : laps) {
         trelvo::tagZOZ_LAP lap;
@@ -98,16 +99,16 @@ void FillRun(trelvo::CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& lap
         for (std::size_t k = 0; k < p.marks.size(); ++k)
             lap.splitMarks[k] = p.marks[k];
         start += p.lapTime;
-        run.GetRunData().laps.push_back(lap);
+        trelvo::RunDataTestAccess::Edit(run).laps.push_back(lap);
     }
-    run.GetRunData().lapExts.assign(laps.size(), trelvo::tagZOZ_LAP_EXT());
-    run.GetRunData().header.lapCount = static_cast<SHORT>(laps.size());
-    run.GetRunData().runs.assign(runIds.size(), trelvo::tagZOZ_RUN());
+    trelvo::RunDataTestAccess::Edit(run).lapExts.assign(laps.size(), trelvo::tagZOZ_LAP_EXT());
+    trelvo::RunDataTestAccess::Edit(run).header.lapCount = static_cast<SHORT>(laps.size());
+    trelvo::RunDataTestAccess::Edit(run).runs.assign(runIds.size(), trelvo::tagZOZ_RUN());
     for (std::size_t i = 0; i < runIds.size(); ++i)
-        run.GetRunData().runs[i].runId = runIds[i];
+        trelvo::RunDataTestAccess::Edit(run).runs[i].runId = runIds[i];
     run.GetRunSummaries().assign(runIds.size(), trelvo::tagRUN_SUMMARY());
-    run.GetRunData().runHeader.runCount = static_cast<WORD>(runIds.size());
-    trelvo::SetZozText(run.GetRunData().testInfo.testName, testName);
+    trelvo::RunDataTestAccess::Edit(run).runHeader.runCount = static_cast<WORD>(runIds.size());
+    trelvo::SetZozText(trelvo::RunDataTestAccess::Edit(run).testInfo.testName, testName);
     run.SetLoaded(1);
     run.BuildSplitTables();
 }

@@ -13,8 +13,8 @@
 #include <random>
 
 #include "TestsDbFixture.h"
-#include "platform/ByteOrder.h"
 #include "platform/Time.h"
+#include "suite/runfile/RunFileRecords.h"
 
 namespace {
 
@@ -482,44 +482,45 @@ TEST(QirGestioneRunInfo, ParseEventTime) {
 
 // ------------------------------------------------------------- setters
 
+// The document's side: the loaded runs' records as the run file's own record type.
 class FakeDocument : public IRunInfoDocument {
 public:
     struct Slot {
         bool loaded = false;
         std::string file, folder;
-        std::vector<std::vector<unsigned char>> records;
+        std::vector<tagZOZ_RUN> records;
         int changed = 0;
     };
     bool HasRun(int slot) override { return slots.at(slot).loaded; }
     std::string GetRunFileName(int slot) override { return slots.at(slot).file; }
     std::string GetRunFolder(int slot) override { return slots.at(slot).folder; }
     int GetRunRecordCount(int slot) override { return static_cast<int>(slots.at(slot).records.size()); }
-    std::span<unsigned char> GetRunRecord(int slot, int runIndex) override {
-        return slots.at(slot).records.at(static_cast<std::size_t>(runIndex));
+    const tagZOZ_RUN* GetRunRecord(int slot, int runIndex) override {
+        return &slots.at(slot).records.at(static_cast<std::size_t>(runIndex));
     }
-    void SetRunChanged(int slot) override { ++slots.at(slot).changed; }
+    bool SetRunRecord(int slot, int runIndex, const tagZOZ_RUN& record) override {
+        tagZOZ_RUN& kept = slots.at(slot).records.at(static_cast<std::size_t>(runIndex));
+        if (record.runId != kept.runId) return false;
+        kept = record;
+        ++slots.at(slot).changed;
+        return true;
+    }
     std::array<Slot, 4> slots;
 };
 
-// A run record written field by field: run id and event time.
-std::vector<unsigned char> RunRecord(std::int16_t runId, std::int64_t time) {
-    std::vector<unsigned char> rec(kRunRecordSize, 0);
-    platform::le::PutI16(rec.data(), 0, runId);
-    platform::le::PutI64(rec.data(), 557, time);
+// A run record with a run id and an event time, every other field zero.
+tagZOZ_RUN RunRecord(std::int16_t runId, std::int64_t time) {
+    tagZOZ_RUN rec;
+    rec.runId = runId;
+    rec.dateTime = time;
     return rec;
 }
 
-std::uint64_t LittleEndian(const std::vector<unsigned char>& rec, std::size_t at, int bytes) {
-    switch (bytes) {
-    case 1:
-        return platform::le::U8(rec, at);
-    case 2:
-        return platform::le::U16(rec, at);
-    case 4:
-        return platform::le::U32(rec, at);
-    default:
-        return platform::le::U64(rec, at);
-    }
+// The record's bytes in the file, to compare records whole.
+std::vector<unsigned char> FileBytes(const tagZOZ_RUN& rec) {
+    std::vector<unsigned char> bytes(tagZOZ_RUN::kSize);
+    rec.Write(bytes.data());
+    return bytes;
 }
 
 class RunInfoSetterTest : public testsdb::TestsDbTest {
@@ -543,47 +544,57 @@ protected:
     CDBVariant Column(const std::string& column, int code = 2) {
         return Query("SELECT " + column + " FROM TAB_RUN WHERE CODICE_RUN = ?", {code})[0][0];
     }
-    std::vector<unsigned char>& Record(int index = 1) { return m_doc.slots[1].records[index]; }
+    tagZOZ_RUN& Record(int index = 1) { return m_doc.slots[1].records[static_cast<std::size_t>(index)]; }
 
     FakeDocument m_doc;
     CQirGestioneRunInfo m_info{&m_manager};
     std::int64_t m_recordTime = 0;
 };
 
+// Each setter changes its own field of the run file's record and nothing else
+// of it: the record that comes back is compared whole, in its file bytes, with
+// the record changed by hand, so a setter that writes beside its field (after
+// the record's layout changed, say) is caught.
 TEST_F(RunInfoSetterTest, EachSetterWritesRowAndRunRecord) {
     struct Case {
         const char* column;
         std::function<void(CQirGestioneRunInfo&)> set;
-        std::size_t offset;
-        int bytes;
-        std::uint64_t recordBits;
+        std::function<void(tagZOZ_RUN&)> field; // the same change made by hand
         CDBVariant rowValue;
     };
-    const auto f32 = [](float v) { return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v)); };
     const Case cases[] = {
-        {"CODICE_TIPO_RUN", [](auto& i) { i.SetRunType(1, 1, 200); }, 506, 1, 200, 200},
-        {"WHEEL_CIRC", [](auto& i) { i.SetWheelCircumference(1, 1, 1524.0f); }, 10, 4, f32(1524.0f), 1524.0},
-        {"DRIVE_NUMBER", [](auto& i) { i.SetDriveGearTeeth(1, 1, 11); }, 2, 4, 11, 11},
-        {"DRIVEN_NUMBER", [](auto& i) { i.SetDrivenGearTeeth(1, 1, -82); }, 6, 4, 0xFFFFFFAEu, -82},
-        {"WHEEL_PULSE_NUMBER", [](auto& i) { i.SetWheelPulseCount(1, 1, 250); }, 14, 1, 250, 250},
-        {"WIND_DIRECTION", [](auto& i) { i.SetWindDirection(1, 1, -300); }, 611, 2, 0xFED4u, -300},
-        {"WIND_SPEED", [](auto& i) { i.SetWindSpeed(1, 1, 12.5f); }, 607, 4, f32(12.5f), 12.5},
-        {"WEATHER_CONDITION", [](auto& i) { i.SetSkyType(1, 1, 3); }, 606, 1, 3, 3},
-        {"TEMP_AIR", [](auto& i) { i.SetTemperature(1, 1, -10.25f); }, 621, 4, f32(-10.25f), -10.25},
-        {"HUMIDITY", [](auto& i) { i.SetHumidity(1, 1, 55.5f); }, 625, 4, f32(55.5f), 55.5},
-        {"PRESSURE", [](auto& i) { i.SetBarometer(1, 1, 1013.0f); }, 629, 4, f32(1013.0f), 1013.0},
-        {"CORRECTED_AIR", [](auto& i) { i.SetCorrectedAirFactor(1, 1, 0.75f); }, 633, 4, f32(0.75f), 0.75},
-        {"CORRECTED_ALTITUDE", [](auto& i) { i.SetDensityAltitude(1, 1, -250.5f); }, 637, 4, f32(-250.5f),
-         -250.5},
-        {"RATIO_AIR_DENSITY", [](auto& i) { i.SetAirDensityRatio(1, 1, 1.125f); }, 641, 4, f32(1.125f),
-         1.125},
-        {"DEW_POINT", [](auto& i) { i.SetDewPoint(1, 1, 4.5f); }, 645, 4, f32(4.5f), 4.5},
+        {"CODICE_TIPO_RUN", [](auto& i) { i.SetRunType(1, 1, 200); }, [](auto& r) { r.runType = 200; }, 200},
+        {"WHEEL_CIRC", [](auto& i) { i.SetWheelCircumference(1, 1, 1524.0f); },
+         [](auto& r) { r.wheelCircumference = 1524.0f; }, 1524.0},
+        {"DRIVE_NUMBER", [](auto& i) { i.SetDriveGearTeeth(1, 1, 11); }, [](auto& r) { r.driveGear = 11; }, 11},
+        {"DRIVEN_NUMBER", [](auto& i) { i.SetDrivenGearTeeth(1, 1, -82); }, [](auto& r) { r.drivenGear = -82; },
+         -82},
+        {"WHEEL_PULSE_NUMBER", [](auto& i) { i.SetWheelPulseCount(1, 1, 250); },
+         [](auto& r) { r.wheelPulses = 250; }, 250},
+        {"WIND_DIRECTION", [](auto& i) { i.SetWindDirection(1, 1, -300); },
+         [](auto& r) { r.windDirection = -300; }, -300},
+        {"WIND_SPEED", [](auto& i) { i.SetWindSpeed(1, 1, 12.5f); }, [](auto& r) { r.windSpeed = 12.5f; }, 12.5},
+        {"WEATHER_CONDITION", [](auto& i) { i.SetSkyType(1, 1, 3); }, [](auto& r) { r.skyType = 3; }, 3},
+        {"TEMP_AIR", [](auto& i) { i.SetTemperature(1, 1, -10.25f); }, [](auto& r) { r.tempAir = -10.25f; },
+         -10.25},
+        {"HUMIDITY", [](auto& i) { i.SetHumidity(1, 1, 55.5f); }, [](auto& r) { r.humidity = 55.5f; }, 55.5},
+        {"PRESSURE", [](auto& i) { i.SetBarometer(1, 1, 1013.0f); }, [](auto& r) { r.pressure = 1013.0f; },
+         1013.0},
+        {"CORRECTED_AIR", [](auto& i) { i.SetCorrectedAirFactor(1, 1, 0.75f); },
+         [](auto& r) { r.correctedAir = 0.75f; }, 0.75},
+        {"CORRECTED_ALTITUDE", [](auto& i) { i.SetDensityAltitude(1, 1, -250.5f); },
+         [](auto& r) { r.correctedAltitude = -250.5f; }, -250.5},
+        {"RATIO_AIR_DENSITY", [](auto& i) { i.SetAirDensityRatio(1, 1, 1.125f); },
+         [](auto& r) { r.ratioAirDensity = 1.125f; }, 1.125},
+        {"DEW_POINT", [](auto& i) { i.SetDewPoint(1, 1, 4.5f); }, [](auto& r) { r.dewPoint = 4.5f; }, 4.5},
     };
     int changes = 0;
+    tagZOZ_RUN expected = Record();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
         c.set(m_info);
-        EXPECT_EQ(LittleEndian(Record(), c.offset, c.bytes), c.recordBits);
+        c.field(expected);
+        EXPECT_EQ(FileBytes(Record()), FileBytes(expected));
         EXPECT_EQ(Column(c.column), c.rowValue);
         EXPECT_EQ(m_doc.slots[1].changed, ++changes);
     }
@@ -591,7 +602,7 @@ TEST_F(RunInfoSetterTest, EachSetterWritesRowAndRunRecord) {
     // other run record are untouched.
     EXPECT_EQ(Column("DEW_POINT", 1), CDBVariant());
     EXPECT_EQ(Column("DEW_POINT", 5), CDBVariant());
-    EXPECT_EQ(Record(0), RunRecord(7, m_recordTime));
+    EXPECT_EQ(FileBytes(Record(0)), FileBytes(RunRecord(7, m_recordTime)));
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
@@ -599,24 +610,25 @@ TEST_F(RunInfoSetterTest, DateAndTimeKeepTheOtherHalf) {
     const std::int64_t value = platform::FromLocalFields(2006, 7, 2, 17, 0, 0);
     m_info.SetEventDate(1, 1, value);
     const std::int64_t dateSet = platform::FromLocalFields(2006, 7, 2, 8, 15, 30);
-    EXPECT_EQ(static_cast<std::int64_t>(LittleEndian(Record(), 557, 8)), dateSet);
+    EXPECT_EQ(Record().dateTime, dateSet);
     EXPECT_EQ(Column("DATE_TIME"), CDBVariant(dateSet));
 
     m_info.SetEventTime(1, 1, platform::FromLocalFields(2001, 1, 1, 21, 45, 0));
     const std::int64_t timeSet = platform::FromLocalFields(2006, 7, 2, 21, 45, 0);
-    EXPECT_EQ(static_cast<std::int64_t>(LittleEndian(Record(), 557, 8)), timeSet);
+    EXPECT_EQ(Record().dateTime, timeSet);
     EXPECT_EQ(Column("DATE_TIME"), CDBVariant(timeSet));
 }
 
 TEST_F(RunInfoSetterTest, RunNameIsCutAndZeroTerminated) {
-    std::fill(Record().begin() + 64, Record().begin() + 104, 'Z');
+    Record().name.fill('Z');
     const std::string longName = std::string(37, 'n') + "\xC3\xA9" + "xyz"; // the accent ends at byte 39
     m_info.SetRunName(1, 1, longName);
     EXPECT_EQ(Column("NOME_RUN"), CDBVariant(longName.substr(0, 39)));
     // In the run file the accent is one Windows-1252 byte; the rest is zeros.
-    EXPECT_EQ(std::string(Record().begin() + 64, Record().begin() + 64 + 38), std::string(37, 'n') + "\xE9");
-    for (std::size_t i = 64 + 38; i < 104; ++i)
-        EXPECT_EQ(Record()[i], 0) << i;
+    const auto& name = Record().name;
+    EXPECT_EQ(std::string(name.begin(), name.begin() + 38), std::string(37, 'n') + "\xE9");
+    for (std::size_t i = 38; i < name.size(); ++i)
+        EXPECT_EQ(name[i], 0) << i;
 
     m_info.SetRunName(1, 1, "it's mine");
     EXPECT_EQ(Column("NOME_RUN"), CDBVariant("it's mine"));
@@ -636,13 +648,9 @@ TEST_F(RunInfoSetterTest, UnreachableRunsChangeNothing) {
     noManager.SetDocument(&m_doc);
     noManager.SetTemperature(1, 1, 30.0f);
 
-    m_doc.slots[2] = m_doc.slots[1];
-    m_doc.slots[2].records[1].resize(100); // shorter than a run record
-    m_info.SetTemperature(2, 1, 30.0f);
-
-    EXPECT_EQ(m_doc.slots[1].records, before);
+    EXPECT_EQ(FileBytes(Record(0)), FileBytes(before[0]));
+    EXPECT_EQ(FileBytes(Record(1)), FileBytes(before[1]));
     EXPECT_EQ(m_doc.slots[1].changed, 0);
-    EXPECT_EQ(m_doc.slots[2].changed, 0);
     EXPECT_EQ(Int("SELECT COUNT(*) FROM TAB_RUN WHERE TEMP_AIR IS NOT NULL"), 0);
 
     m_manager.CloseTestDatabase();
@@ -660,12 +668,12 @@ TEST_F(RunInfoSetterTest, RunWithoutRowsStillChanges) {
     EXPECT_EQ(row.CODICE_PROVA, -1);
     EXPECT_EQ(row.NUMERO_RUN, 8);
     m_info.SetHumidity(1, 1, 42.0f);
-    EXPECT_EQ(LittleEndian(Record(), 625, 4), std::bit_cast<std::uint32_t>(42.0f));
+    EXPECT_EQ(Record().humidity, 42.0f);
     EXPECT_EQ(m_doc.slots[1].changed, 1);
     EXPECT_EQ(Int("SELECT COUNT(*) FROM TAB_RUN WHERE HUMIDITY IS NOT NULL"), 0);
 
     m_doc.slots[1].file = "run.zoz";
-    Record()[0] = 99; // a run id without a TAB_RUN row
+    Record().runId = 99; // a run id without a TAB_RUN row
     ASSERT_TRUE(m_info.FindRunRow(1, 1, row));
     EXPECT_EQ(row.CODICE_RUN, 0);
     EXPECT_EQ(row.CODICE_PROVA, 3);
@@ -675,9 +683,9 @@ TEST_F(RunInfoSetterTest, RunWithoutRowsStillChanges) {
 // A table that cannot be opened: the record-set text is shown and nothing changes.
 TEST_F(RunInfoSetterTest, UnopenableTableChangesNothing) {
     Exec("DROP TABLE TAB_RUN");
-    const auto before = Record();
+    const auto before = FileBytes(Record());
     m_info.SetDewPoint(1, 1, 1.0f);
-    EXPECT_EQ(Record(), before);
+    EXPECT_EQ(FileBytes(Record()), before);
     EXPECT_EQ(m_doc.slots[1].changed, 0);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(

@@ -13,6 +13,7 @@
 
 #include "analysis/rundata/tests/RunDataTestSupport.h"
 #include "platform/ByteOrder.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 using namespace trelvo;
 using rundatatest::RunFolder;
@@ -298,11 +299,11 @@ TEST(TrackGeometry, SphericalCoordinatesAndRotations) {
     lap.start = 500;
     lap.duration = 500;
     lap.enabled = 1;
-    run.GetRunData().laps = {lap};
+    trelvo::RunDataTestAccess::Edit(run).laps = {lap};
     run.ComputeTrackExtent();
     EXPECT_EQ(run.GetTrackExtent()[0], 1e300) << "no lap selected";
     EXPECT_EQ(run.GetTrackExtent()[3], -1e300);
-    run.GetRunData().laps[0].selected = 1;
+    trelvo::RunDataTestAccess::Edit(run).laps[0].selected = 1;
     run.ComputeTrackExtent();
     EXPECT_EQ(run.GetTrackExtent()[0], 6.0);
     EXPECT_EQ(run.GetTrackExtent()[3], 10.0);

@@ -4,6 +4,7 @@
 
 #include "analysis/rundata/tests/RunDataTestSupport.h"
 #include "tests/support/ShippedSql.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 using namespace trelvo;
 using rundatatest::RunFolder;
@@ -42,7 +43,8 @@ TEST(GoldenFiles, OpenAndSaveLeaveThemByteForByte) {
         std::string built = f.Write(plan, "built.zoz");
         CQirGestioneTestZOZ fromBuilder;
         ASSERT_TRUE(f.Open(fromBuilder, built, &error));
-        SetZozText(fromBuilder.GetRunData().header.fileName, "run.zoz"); // the name the golden file carries
+        SetZozText(trelvo::RunDataTestAccess::Edit(fromBuilder).header.fileName,
+                   "run.zoz"); // the name the golden file carries
         ASSERT_TRUE(fromBuilder.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
         EXPECT_TRUE(f.Read(built) == golden);
     }

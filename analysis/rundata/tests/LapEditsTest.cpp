@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "analysis/rundata/tests/RunDataTestSupport.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 using namespace trelvo;
 using rundatatest::OpenedRun;
@@ -85,7 +86,7 @@ TEST(LapEdits, SpeedReferenceTakesOnlySpeedsAndKeepsTheOldOneOnFailure) {
     }
     // A speed measure whose distance cannot be built (no values) is refused
     // and the distance of the old reference stays.
-    o.run.GetRunData().measures[2].sampleCount = 0;
+    trelvo::RunDataTestAccess::Edit(o.run).measures[2].sampleCount = 0;
     EXPECT_FALSE(o.run.SetSpeedReference(2));
     EXPECT_EQ(o.run.GetRunData().header.speedReference, 0);
     EXPECT_NEAR(o.run.GetDistanceBuffer()[10], 10.0, 1e-3);
@@ -102,9 +103,10 @@ TEST(LapEdits, MoveBeacon) {
         {"5 m forward at 10 m/s: 500 ms", nullptr, 5.0, 0, {4500, 3000, 2500}},
         {"5 m back", nullptr, -5.0, 0, {3500, 3000, 3500}},
         {"zero distance", nullptr, 0.0, 14, {4000, 3000, 3000}},
-        {"one lap", [](CQirGestioneTestZOZ& r) { r.GetRunData().laps.resize(1); }, 5.0, 15, {4000}},
+        {"one lap", [](CQirGestioneTestZOZ& r) { trelvo::RunDataTestAccess::Edit(r).laps.resize(1); }, 5.0,
+         15, {4000}},
         {"no speed reference",
-         [](CQirGestioneTestZOZ& r) { r.GetRunData().header.speedReference = -1; },
+         [](CQirGestioneTestZOZ& r) { trelvo::RunDataTestAccess::Edit(r).header.speedReference = -1; },
          5.0,
          16,
          {4000, 3000, 3000}},

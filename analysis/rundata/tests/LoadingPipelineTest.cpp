@@ -12,6 +12,7 @@
 #include "ConfigDatabaseFixture.h"
 #include "analysis/rundata/QirFWGestioneDBConf.h"
 #include "analysis/rundata/tests/RunDataTestSupport.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 using namespace trelvo;
 using configfixture::ConfigFolder;
@@ -173,7 +174,7 @@ TEST_F(LoadingPipeline, CompensationLeavesTheColdJunctionAndNeedsOne) {
     WORD* cj = run.GetRawSamples(2);
     for (std::size_t j = 0; j < kSamples; ++j)
         cj[j] = static_cast<WORD>(2300 + (j * 37) % 50);
-    run.GetRunData().measures[2].smoothingPasses = 2;
+    trelvo::RunDataTestAccess::Edit(run).measures[2].smoothingPasses = 2;
     ASSERT_TRUE(run.ProcessMeasure(2, FALSE, FALSE));
     const std::vector<float> junction = ValuesOf(run, 2);
     ASSERT_TRUE(run.ProcessMeasure(3, FALSE, FALSE));
@@ -201,7 +202,7 @@ TEST_F(LoadingPipeline, CompensationTakesTheJunctionSampleAtTheSameTime) {
     // The thermocouple every 10 ms; the junction every 10, 125, 20, 2 and 1 ms.
     for (SHORT code : {5, 12, 4, 7, 8}) {
         SCOPED_TRACE(code);
-        run.GetRunData().measures[2].frequencyCode = code;
+        trelvo::RunDataTestAccess::Edit(run).measures[2].frequencyCode = code;
         const std::uint64_t junctionPeriod = static_cast<std::uint64_t>(ZozSamplePeriodMs(code));
         ASSERT_TRUE(run.ProcessMeasure(3, FALSE, FALSE));
         const std::vector<float> thermocouple = ValuesOf(run, 3);
@@ -229,12 +230,12 @@ TEST_F(LoadingPipeline, MathChannelsAreComputedOrZeroed) {
     Open(run, plan, true);
     EXPECT_FALSE(run.GetMath().GetDefinitions().empty()) << "definitions loaded while opening";
 
-    SetZozText(run.GetRunData().measures[2].formula, "Speed * 2 + Oil / 4");
+    SetZozText(trelvo::RunDataTestAccess::Edit(run).measures[2].formula, "Speed * 2 + Oil / 4");
     ASSERT_TRUE(run.ProcessMeasure(2, FALSE, FALSE));
     const float oil = ValuesOf(run, 1)[3];
     EXPECT_NEAR(ValuesOf(run, 2)[3], 72.0f + oil / 4.0f, 1e-3f);
 
-    SetZozText(run.GetRunData().measures[2].formula, "Speed *");
+    SetZozText(trelvo::RunDataTestAccess::Edit(run).measures[2].formula, "Speed *");
     EXPECT_FALSE(run.ProcessMeasure(2, FALSE, FALSE));
     EXPECT_EQ(ValuesOf(run, 2), std::vector<float>(kSamples, 0.0f)) << "a failing formula gives zeros";
     EXPECT_EQ(run.ComputeMathChannel(1), 0) << "a logger measure is no math channel";
@@ -313,11 +314,11 @@ TEST(BestLapSearch, TwoStagesOverRunsAndLaps) {
             lap.duration = l.duration;
             lap.lapTime = l.lapTime;
             lap.enabled = l.enabled;
-            run.GetRunData().laps.push_back(lap);
+            trelvo::RunDataTestAccess::Edit(run).laps.push_back(lap);
         }
-        run.GetRunData().runs.assign(c.runs.size(), tagZOZ_RUN());
+        trelvo::RunDataTestAccess::Edit(run).runs.assign(c.runs.size(), tagZOZ_RUN());
         for (std::size_t r = 0; r < c.runs.size(); ++r)
-            run.GetRunData().runs[r].runId = c.runs[r];
+            trelvo::RunDataTestAccess::Edit(run).runs[r].runId = c.runs[r];
         run.GetRunSummaries().assign(c.runs.size(), tagRUN_SUMMARY());
         EXPECT_EQ(run.FindBestLap(), c.best);
         EXPECT_EQ(run.GetRunData().header.bestLapNumber, c.bestNumber);

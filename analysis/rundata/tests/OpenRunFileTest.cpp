@@ -10,6 +10,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 using namespace trelvo;
 using rundatatest::RunFolder;
@@ -359,19 +360,19 @@ TEST(ErrorTexts, EveryCodeHasItsKeyAndText) {
 
 TEST(RunTexts, LapTimeAndTestName) {
     CQirGestioneTestZOZ run;
-    run.GetRunData().laps.resize(4);
-    run.GetRunData().laps[0].lapTime = 3723004;
-    run.GetRunData().laps[1].lapTime = 59999;
-    run.GetRunData().laps[2].lapTime = 3600000;
-    run.GetRunData().laps[3].lapTime = 0;
+    trelvo::RunDataTestAccess::Edit(run).laps.resize(4);
+    trelvo::RunDataTestAccess::Edit(run).laps[0].lapTime = 3723004;
+    trelvo::RunDataTestAccess::Edit(run).laps[1].lapTime = 59999;
+    trelvo::RunDataTestAccess::Edit(run).laps[2].lapTime = 3600000;
+    trelvo::RunDataTestAccess::Edit(run).laps[3].lapTime = 0;
     EXPECT_EQ(run.FormatLapTime(0), "01.02.03.004");
     EXPECT_EQ(run.FormatLapTime(1), "00.59.999");
     EXPECT_EQ(run.FormatLapTime(2), "01.00.00.000");
     EXPECT_EQ(run.FormatLapTime(3), "00.00.000");
     EXPECT_EQ(run.FormatLapTime(4), "");
 
-    run.GetRunData().testInfo.testName.fill('t'); // 40 characters without terminator
+    trelvo::RunDataTestAccess::Edit(run).testInfo.testName.fill('t'); // 40 characters without terminator
     EXPECT_EQ(run.GetTestName(), std::string(39, 't'));
-    SetZozText(run.GetRunData().testInfo.testName, "Short");
+    SetZozText(trelvo::RunDataTestAccess::Edit(run).testInfo.testName, "Short");
     EXPECT_EQ(run.GetTestName(), "Short");
 }

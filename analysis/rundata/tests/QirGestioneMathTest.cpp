@@ -18,6 +18,7 @@
 #include "analysis/rundata/tests/QirMathTestSupport.h"
 #include "platform/Profile.h"
 #include "tests/support/TempDir.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 using namespace trelvo;
 using mathtest::Compute;
@@ -452,27 +453,27 @@ TEST(QirGestioneMath, DamagedFilesNeverBreakTheLists) {
 // The run-data object's measures seen through the adapter.
 TEST(QirGestioneMath, ComputesAMathChannelOfARunFile) {
     CQirGestioneTestZOZ zoz;
-    zoz.GetRunData().measures.resize(3);
+    trelvo::RunDataTestAccess::Edit(zoz).measures.resize(3);
     zoz.GetMeasureTiming().resize(3);
-    SetZozText(zoz.GetRunData().measures[0].name, "RPM");
-    SetZozText(zoz.GetRunData().measures[1].name, "Speed");
-    SetZozText(zoz.GetRunData().measures[2].name, "Ratio");
-    SetZozText(zoz.GetRunData().measures[2].formula, "RPM / Speed");
+    SetZozText(trelvo::RunDataTestAccess::Edit(zoz).measures[0].name, "RPM");
+    SetZozText(trelvo::RunDataTestAccess::Edit(zoz).measures[1].name, "Speed");
+    SetZozText(trelvo::RunDataTestAccess::Edit(zoz).measures[2].name, "Ratio");
+    SetZozText(trelvo::RunDataTestAccess::Edit(zoz).measures[2].formula, "RPM / Speed");
     const DWORD counts[] = {8, 4, 8};
     const SHORT periods[] = {10, 20, 10};
     std::size_t offset = 0;
     for (int i = 0; i < 3; ++i) {
-        zoz.GetRunData().measures[i].sampleCount = counts[i];
+        trelvo::RunDataTestAccess::Edit(zoz).measures[i].sampleCount = counts[i];
         zoz.GetMeasureTiming()[i].periodMs = periods[i];
         zoz.GetConvertedOffsets().push_back(offset);
         offset += counts[i];
     }
     // The math channel's stored count runs past the buffer: only what is there is written.
-    zoz.GetRunData().measures[2].sampleCount = 50;
+    trelvo::RunDataTestAccess::Edit(zoz).measures[2].sampleCount = 50;
     zoz.GetConvertedBuffer() = {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 10, 20,
                        40,   80,   0,    0,    0,    0,    0,    0,    0,  0};
-    zoz.GetRunData().laps.resize(1);
-    zoz.GetRunData().laps[0].duration = 80;
+    trelvo::RunDataTestAccess::Edit(zoz).laps.resize(1);
+    trelvo::RunDataTestAccess::Edit(zoz).laps[0].duration = 80;
 
     CQirMathZozRun view(zoz);
     EXPECT_EQ(view.GetSampleCount(2), 8u);

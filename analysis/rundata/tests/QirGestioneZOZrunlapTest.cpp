@@ -8,6 +8,7 @@
 
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
 #include "analysis/rundata/tests/RunDataTestSupport.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 using namespace trelvo;
 
@@ -26,7 +27,7 @@ struct LapPlan {
 
 // A loaded run in memory: laps of one or more runs, each lap as long as its lap time.
 void Fill(CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& laps, const std::vector<SHORT>& runIds) {
-    run.GetRunData().laps.clear();
+    trelvo::RunDataTestAccess::Edit(run).laps.clear();
     DWORD start = 0;
     for (const LapPlan& s : laps) {
         tagZOZ_LAP lap;
@@ -40,15 +41,15 @@ void Fill(CQirGestioneZOZrunlap& run, const std::vector<LapPlan>& laps, const st
         for (std::size_t k = 0; k < s.marks.size(); ++k)
             lap.splitMarks[k] = s.marks[k];
         start += s.lapTime;
-        run.GetRunData().laps.push_back(lap);
+        trelvo::RunDataTestAccess::Edit(run).laps.push_back(lap);
     }
-    run.GetRunData().lapExts.assign(laps.size(), tagZOZ_LAP_EXT());
-    run.GetRunData().header.lapCount = static_cast<SHORT>(laps.size());
-    run.GetRunData().runs.assign(runIds.size(), tagZOZ_RUN());
+    trelvo::RunDataTestAccess::Edit(run).lapExts.assign(laps.size(), tagZOZ_LAP_EXT());
+    trelvo::RunDataTestAccess::Edit(run).header.lapCount = static_cast<SHORT>(laps.size());
+    trelvo::RunDataTestAccess::Edit(run).runs.assign(runIds.size(), tagZOZ_RUN());
     for (std::size_t i = 0; i < runIds.size(); ++i)
-        run.GetRunData().runs[i].runId = runIds[i];
+        trelvo::RunDataTestAccess::Edit(run).runs[i].runId = runIds[i];
     run.GetRunSummaries().assign(runIds.size(), tagRUN_SUMMARY());
-    run.GetRunData().runHeader.runCount = static_cast<WORD>(runIds.size());
+    trelvo::RunDataTestAccess::Edit(run).runHeader.runCount = static_cast<WORD>(runIds.size());
     run.SetLoaded(1);
 }
 
@@ -366,7 +367,7 @@ TEST(LapSplitEngine, RefusesWithoutLoadedRunOrRuns) {
     CQirGestioneZOZrunlap run;
     Fill(run, {{1, 1, 60000, {20000}}}, {1});
     ASSERT_EQ(run.BuildSplitTables(), 2);
-    run.GetRunData().runs.clear();
+    trelvo::RunDataTestAccess::Edit(run).runs.clear();
     EXPECT_EQ(run.BuildSplitTables(), -3);
     EXPECT_TRUE(run.m_lapSplits.empty()) << "tables of the earlier state are dropped";
     EXPECT_EQ(run.GetLapSplitValue(0, 0, FALSE, FALSE), -1.0f);
@@ -554,7 +555,7 @@ TEST(LapSplitEngine, RefusedDisableStillRebuilds) {
     EXPECT_EQ(run.GetLapSplitValue(0, 0, FALSE, FALSE), -1.0f);
     EXPECT_FLOAT_EQ(run.GetIdealLapTime(0), 58.0f); // 21 + 37
     // A change the tables have not seen yet, then a refused disable of the last lap.
-    run.GetRunData().laps[1].splitMarks[0] = 25000;
+    trelvo::RunDataTestAccess::Edit(run).laps[1].splitMarks[0] = 25000;
     EXPECT_FALSE(run.EnableLap(1, FALSE));
     EXPECT_EQ(run.GetRunData().laps[1].enabled, 1);
     EXPECT_FLOAT_EQ(run.GetLapSplitValue(1, 0, FALSE, FALSE), 25.0f);
@@ -577,7 +578,7 @@ TEST(LapSplitEngine, SetLapSplitMarksCleansAndRebuilds) {
         SCOPED_TRACE(c.in[0]);
         CQirGestioneZOZrunlap run;
         Fill(run, {{1, 1, 60000, {}}, {1, 2, 60000, {}}}, {1});
-        run.GetRunData().laps[1].splitMarks[7] = 65000; // past the lap: no split
+        trelvo::RunDataTestAccess::Edit(run).laps[1].splitMarks[7] = 65000; // past the lap: no split
         ASSERT_EQ(run.BuildSplitTables(), 0);
         std::array<DWORD, 5> marks = c.in;
         EXPECT_TRUE(run.SetLapSplitMarks(1, marks.data()));

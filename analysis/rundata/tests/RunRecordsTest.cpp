@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 using namespace trelvo;
 
@@ -17,7 +18,7 @@ struct LapRow {
 };
 
 void SetLaps(CQirGestioneTestZOZ& run, const std::vector<LapRow>& rows) {
-    run.GetRunData().laps.clear();
+    trelvo::RunDataTestAccess::Edit(run).laps.clear();
     for (const LapRow& r : rows) {
         tagZOZ_LAP lap;
         lap.runId = r.runId;
@@ -26,18 +27,18 @@ void SetLaps(CQirGestioneTestZOZ& run, const std::vector<LapRow>& rows) {
         lap.duration = r.duration;
         lap.lapTime = r.duration;
         lap.enabled = 1;
-        run.GetRunData().laps.push_back(lap);
+        trelvo::RunDataTestAccess::Edit(run).laps.push_back(lap);
     }
-    run.GetRunData().lapExts.assign(rows.size(), tagZOZ_LAP_EXT());
-    run.GetRunData().header.lapCount = static_cast<SHORT>(rows.size());
+    trelvo::RunDataTestAccess::Edit(run).lapExts.assign(rows.size(), tagZOZ_LAP_EXT());
+    trelvo::RunDataTestAccess::Edit(run).header.lapCount = static_cast<SHORT>(rows.size());
 }
 
 void SetRuns(CQirGestioneTestZOZ& run, const std::vector<SHORT>& ids) {
-    run.GetRunData().runs.assign(ids.size(), tagZOZ_RUN());
+    trelvo::RunDataTestAccess::Edit(run).runs.assign(ids.size(), tagZOZ_RUN());
     for (std::size_t i = 0; i < ids.size(); ++i)
-        run.GetRunData().runs[i].runId = ids[i];
+        trelvo::RunDataTestAccess::Edit(run).runs[i].runId = ids[i];
     run.GetRunSummaries().assign(ids.size(), tagRUN_SUMMARY());
-    run.GetRunData().runHeader.runCount = static_cast<WORD>(ids.size());
+    trelvo::RunDataTestAccess::Edit(run).runHeader.runCount = static_cast<WORD>(ids.size());
 }
 
 std::vector<SHORT> RunIds(const CQirGestioneTestZOZ& run) {
@@ -90,7 +91,7 @@ TEST(RunRecords, LapSelectionAndDisplayedSlots) {
     for (SHORT i = 0; i < 10; ++i)
         rows.push_back({1, static_cast<SHORT>(i + 1), 1, 60000});
     SetLaps(run, rows);
-    run.GetRunData().laps[9].enabled = 0;
+    trelvo::RunDataTestAccess::Edit(run).laps[9].enabled = 0;
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(run.SetLapSelected(i, TRUE)) << i;
     EXPECT_FALSE(run.SetLapSelected(8, TRUE)) << "a ninth lap";
@@ -104,9 +105,9 @@ TEST(RunRecords, LapSelectionAndDisplayedSlots) {
     EXPECT_EQ(run.GetDisplayedLaps()[3].lapIndex, 4);
     EXPECT_EQ(run.GetDisplayedLaps()[7].lapIndex, 8);
 
-    for (tagZOZ_LAP& lap : run.GetRunData().laps)
+    for (tagZOZ_LAP& lap : trelvo::RunDataTestAccess::Edit(run).laps)
         lap.selected = 0;
-    run.GetRunData().laps[0].enabled = 0;
+    trelvo::RunDataTestAccess::Edit(run).laps[0].enabled = 0;
     EXPECT_EQ(run.FillDisplayedLapSlots(), 1);
     EXPECT_EQ(run.GetDisplayedLaps()[0].lapIndex, 1) << "the first enabled lap";
     EXPECT_EQ(run.GetRunData().laps[1].selected, 1u);
@@ -122,7 +123,7 @@ TEST(RunRecords, RunDateFromTheHeaderText) {
                  {"31-12-89 23:59:00", 2089, 12, 31, 23, 59}};
     for (const Case& c : cases) {
         CQirGestioneTestZOZ run;
-        SetZozText(run.GetRunData().header.dateText, c.text);
+        SetZozText(trelvo::RunDataTestAccess::Edit(run).header.dateText, c.text);
         std::time_t t = static_cast<std::time_t>(run.GetRunDateTime());
         std::tm tm{};
         localtime_r(&t, &tm);
@@ -136,29 +137,29 @@ TEST(RunRecords, RunDateFromTheHeaderText) {
 
 TEST(RunRecords, SpeedReferenceChoice) {
     CQirGestioneTestZOZ run;
-    run.GetRunData().measures.resize(3);
-    run.GetRunData().header.measureCount = 3;
-    run.GetRunData().measures[0].sensorType = 67;
-    run.GetRunData().measures[1].sensorType = 38; // a speed sensor type
-    run.GetRunData().measures[2].kind = 3;        // a speed measure
-    run.GetRunData().header.speedReference = 2;
+    trelvo::RunDataTestAccess::Edit(run).measures.resize(3);
+    trelvo::RunDataTestAccess::Edit(run).header.measureCount = 3;
+    trelvo::RunDataTestAccess::Edit(run).measures[0].sensorType = 67;
+    trelvo::RunDataTestAccess::Edit(run).measures[1].sensorType = 38; // a speed sensor type
+    trelvo::RunDataTestAccess::Edit(run).measures[2].kind = 3;        // a speed measure
+    trelvo::RunDataTestAccess::Edit(run).header.speedReference = 2;
     EXPECT_TRUE(run.PickSpeedReference(TRUE));
     EXPECT_EQ(run.GetRunData().header.speedReference, 2);
     EXPECT_TRUE(run.PickSpeedReference(FALSE));
     EXPECT_EQ(run.GetRunData().header.speedReference, 1);
-    run.GetRunData().header.speedReference = 0;
-    run.GetRunData().measures[1].sensorType = 67;
-    run.GetRunData().measures[2].kind = 1;
+    trelvo::RunDataTestAccess::Edit(run).header.speedReference = 0;
+    trelvo::RunDataTestAccess::Edit(run).measures[1].sensorType = 67;
+    trelvo::RunDataTestAccess::Edit(run).measures[2].kind = 1;
     EXPECT_FALSE(run.PickSpeedReference(TRUE));
     EXPECT_EQ(run.GetRunData().header.speedReference, -1);
 }
 
 TEST(RunRecords, LapRepairsOfOlderLoggers) {
     CQirGestioneTestZOZ run;
-    run.GetRunData().header.version = 550;
-    run.GetRunData().header.loggerModel = 4;
-    run.GetRunData().header.loggerNumber138 = 0x00200010;
-    run.GetRunData().header.totalTime = 1000000;
+    trelvo::RunDataTestAccess::Edit(run).header.version = 550;
+    trelvo::RunDataTestAccess::Edit(run).header.loggerModel = 4;
+    trelvo::RunDataTestAccess::Edit(run).header.loggerNumber138 = 0x00200010;
+    trelvo::RunDataTestAccess::Edit(run).header.totalTime = 1000000;
     SetLaps(run, {{3, 1, 1, 60000}, {3, 2, 1, 60000}, {1, 3, 1, 60000}, {1, 4, 1, 60000}});
     run.NormaliseLaps();
     EXPECT_EQ(RunIds(run), (std::vector<SHORT>{3, 3, 4, 4}));
@@ -173,13 +174,13 @@ TEST(RunRecords, LapRepairsOfOlderLoggers) {
 
     // Below 0x00200010 every lap belongs to run 1; lap numbers climb within a run.
     CQirGestioneTestZOZ old;
-    old.GetRunData().header.version = 500;
-    old.GetRunData().header.loggerModel = 6;
-    old.GetRunData().header.loggerNumber138 = 0x00100000;
-    old.GetRunData().header.totalTime = 1000000;
+    trelvo::RunDataTestAccess::Edit(old).header.version = 500;
+    trelvo::RunDataTestAccess::Edit(old).header.loggerModel = 6;
+    trelvo::RunDataTestAccess::Edit(old).header.loggerNumber138 = 0x00100000;
+    trelvo::RunDataTestAccess::Edit(old).header.totalTime = 1000000;
     SetLaps(old, {{3, 5, 1, 60000}, {1, 5, 1, 60000}, {2, 5, 1, 0}});
-    old.GetRunData().laps[2].lapTime = 0;
-    old.GetRunData().laps[2].selected = 1;
+    trelvo::RunDataTestAccess::Edit(old).laps[2].lapTime = 0;
+    trelvo::RunDataTestAccess::Edit(old).laps[2].selected = 1;
     old.NormaliseLaps();
     EXPECT_EQ(RunIds(old), (std::vector<SHORT>{1, 1, 1}));
     EXPECT_EQ(old.GetRunData().laps[1].number, 6);
@@ -190,17 +191,17 @@ TEST(RunRecords, LapRepairsOfOlderLoggers) {
 
 TEST(RunRecords, LapDurationsFollowSamplesAndTheTotalTime) {
     CQirGestioneTestZOZ run;
-    run.GetRunData().header.version = 500;
-    run.GetRunData().header.loggerModel = 5;
-    run.GetRunData().header.loggerMeasureCount = 1;
-    run.GetRunData().header.measureCount = 1;
-    run.GetRunData().measures.resize(1);
-    run.GetRunData().measures[0].frequencyCode = 5; // 100 per second
-    run.GetRunData().header.totalTime = 2500;
+    trelvo::RunDataTestAccess::Edit(run).header.version = 500;
+    trelvo::RunDataTestAccess::Edit(run).header.loggerModel = 5;
+    trelvo::RunDataTestAccess::Edit(run).header.loggerMeasureCount = 1;
+    trelvo::RunDataTestAccess::Edit(run).header.measureCount = 1;
+    trelvo::RunDataTestAccess::Edit(run).measures.resize(1);
+    trelvo::RunDataTestAccess::Edit(run).measures[0].frequencyCode = 5; // 100 per second
+    trelvo::RunDataTestAccess::Edit(run).header.totalTime = 2500;
     SetLaps(run, {{1, 1, 1, 1050}, {1, 2, 1, 1300}, {1, 3, 1, 900}});
-    run.GetRunData().laps[0].sampleCount = 100; // 1000 ms: within 100 ms of 1050, kept
-    run.GetRunData().laps[1].sampleCount = 100; // 1000 ms: replaces 1300
-    run.GetRunData().laps[2].sampleCount = 90;
+    trelvo::RunDataTestAccess::Edit(run).laps[0].sampleCount = 100; // 1000 ms: within 100 ms of 1050, kept
+    trelvo::RunDataTestAccess::Edit(run).laps[1].sampleCount = 100; // 1000 ms: replaces 1300
+    trelvo::RunDataTestAccess::Edit(run).laps[2].sampleCount = 90;
     run.NormaliseLaps();
     EXPECT_EQ(run.GetRunData().laps[0].duration, 1050u);
     EXPECT_EQ(run.GetRunData().laps[1].duration, 1000u);
@@ -211,7 +212,7 @@ TEST(RunRecords, LapDurationsFollowSamplesAndTheTotalTime) {
 TEST(RunRecords, BestAndFastestLaps) {
     CQirGestioneTestZOZ run;
     SetLaps(run, {{1, 1, 0x81, 61000}, {1, 2, 0x81, 61000}, {1, 3, 0, 50000}, {1, 4, 1, 62000}});
-    run.GetRunData().laps[3].lapTime = 59000;
+    trelvo::RunDataTestAccess::Edit(run).laps[3].lapTime = 59000;
     EXPECT_EQ(run.FindBestLap(), 0) << "marker laps first; the first of equal laps";
     EXPECT_EQ(run.GetRunData().header.bestLapNumber, 1);
     EXPECT_EQ(run.GetRunData().header.bestLapDuration, 61000u);
@@ -223,18 +224,18 @@ TEST(RunRecords, BestAndFastestLaps) {
     EXPECT_EQ(run.GetRunSummaries()[0].shortestLapIndex, 0);
     EXPECT_EQ(run.GetRunSummaries()[0].fastestLapIndex, 3);
 
-    for (tagZOZ_LAP& lap : run.GetRunData().laps)
+    for (tagZOZ_LAP& lap : trelvo::RunDataTestAccess::Edit(run).laps)
         lap.kind = 0;
-    run.GetRunData().runs.clear();
+    trelvo::RunDataTestAccess::Edit(run).runs.clear();
     EXPECT_EQ(run.FindBestLap(), 2) << "without marker laps, all enabled laps count";
-    run.GetRunData().laps[2].enabled = 0;
+    trelvo::RunDataTestAccess::Edit(run).laps[2].enabled = 0;
     EXPECT_EQ(run.FindBestLap(), 0);
 }
 
 TEST(RunRecords, EnablingLaps) {
     CQirGestioneTestZOZ run;
     SetLaps(run, {{1, 1, 1, 61000}, {1, 2, 1, 60000}, {1, 3, 1, 62000}});
-    run.GetRunData().laps[1].selected = 1;
+    trelvo::RunDataTestAccess::Edit(run).laps[1].selected = 1;
     run.FindBestLap();
     EXPECT_TRUE(run.EnableLap(1, FALSE));
     EXPECT_EQ(run.GetRunData().header.bestLapNumber, 1) << "the best lap is searched again";
@@ -248,18 +249,18 @@ TEST(RunRecords, EnablingLaps) {
 
 TEST(RunRecords, MeasureRepairs) {
     CQirGestioneTestZOZ run;
-    run.GetRunData().header.loggerModel = 4;
-    run.GetRunData().header.measureCount = 3;
-    run.GetRunData().header.loggerMeasureCount = 2;
-    run.GetRunData().measures.resize(3);
-    run.GetRunData().measures[0].sensorType = 93;
-    run.GetRunData().measures[0].frequencyCode = 5;
-    run.GetRunData().measures[0].sampleCount = 1000;
-    SetZozText(run.GetRunData().measures[0].name, "Speed");
-    run.GetRunData().measures[1].sensorType = 12;
-    run.GetRunData().measures[2].sensorType = 0;
-    run.GetRunData().measures[2].frequencyCode = 2; // 10 per second
-    run.GetRunData().measures[2].sampleCount = 50;
+    trelvo::RunDataTestAccess::Edit(run).header.loggerModel = 4;
+    trelvo::RunDataTestAccess::Edit(run).header.measureCount = 3;
+    trelvo::RunDataTestAccess::Edit(run).header.loggerMeasureCount = 2;
+    trelvo::RunDataTestAccess::Edit(run).measures.resize(3);
+    trelvo::RunDataTestAccess::Edit(run).measures[0].sensorType = 93;
+    trelvo::RunDataTestAccess::Edit(run).measures[0].frequencyCode = 5;
+    trelvo::RunDataTestAccess::Edit(run).measures[0].sampleCount = 1000;
+    SetZozText(trelvo::RunDataTestAccess::Edit(run).measures[0].name, "Speed");
+    trelvo::RunDataTestAccess::Edit(run).measures[1].sensorType = 12;
+    trelvo::RunDataTestAccess::Edit(run).measures[2].sensorType = 0;
+    trelvo::RunDataTestAccess::Edit(run).measures[2].frequencyCode = 2; // 10 per second
+    trelvo::RunDataTestAccess::Edit(run).measures[2].sampleCount = 50;
     EXPECT_EQ(run.NormaliseMeasures(), 1);
     EXPECT_EQ(run.GetRunData().measures[0].kind, 3);
     EXPECT_EQ(ZozText(run.GetRunData().measures[1].name), "ch_1");
@@ -273,14 +274,14 @@ TEST(RunRecords, MeasureRepairs) {
 
 TEST(RunRecords, DerivedHeaderValues) {
     CQirGestioneTestZOZ run;
-    run.GetRunData().header.version = 451;
-    run.GetRunData().header.measureCount = 2;
-    run.GetRunData().header.loggerMeasureCount = 1;
-    run.GetRunData().header.lapCount = 1;
-    run.GetRunData().header.fileLength = 510 + 2 * 668 + 134 + 2000;
-    run.GetRunData().measures.resize(2);
-    run.GetRunData().measures[0].frequencyCode = 5;
-    run.GetRunData().measures[1].frequencyCode = 4;
+    trelvo::RunDataTestAccess::Edit(run).header.version = 451;
+    trelvo::RunDataTestAccess::Edit(run).header.measureCount = 2;
+    trelvo::RunDataTestAccess::Edit(run).header.loggerMeasureCount = 1;
+    trelvo::RunDataTestAccess::Edit(run).header.lapCount = 1;
+    trelvo::RunDataTestAccess::Edit(run).header.fileLength = 510 + 2 * 668 + 134 + 2000;
+    trelvo::RunDataTestAccess::Edit(run).measures.resize(2);
+    trelvo::RunDataTestAccess::Edit(run).measures[0].frequencyCode = 5;
+    trelvo::RunDataTestAccess::Edit(run).measures[1].frequencyCode = 4;
     EXPECT_EQ(run.CheckDerivedHeaderValues(), 3);
     EXPECT_EQ(run.GetRunData().header.mathChannelCount, 1);
     EXPECT_EQ(run.GetRunData().header.sampleDataLength, 2000u);
@@ -289,8 +290,48 @@ TEST(RunRecords, DerivedHeaderValues) {
     EXPECT_EQ(run.CheckDerivedHeaderValues(), 0) << "a second pass changes nothing";
 
     // Logger rates of 0 leave the time and the converted length alone.
-    run.GetRunData().measures[0].frequencyCode = 10;
-    run.GetRunData().header.totalTime = 77;
+    trelvo::RunDataTestAccess::Edit(run).measures[0].frequencyCode = 10;
+    trelvo::RunDataTestAccess::Edit(run).header.totalTime = 77;
     EXPECT_EQ(run.CheckDerivedHeaderValues(), 0);
     EXPECT_EQ(run.GetRunData().header.totalTime, 77u);
+}
+
+// The named changes keep what the laps hang on: a run record cannot take
+// another run id, and a record or lap that is not there changes nothing.
+TEST(RunRecords, NamedChangesKeepRunIdsAndRefuseMissingRecords) {
+    CQirGestioneTestZOZ run;
+    SetRuns(run, {4, 7});
+    SetLaps(run, {{4, 1, 1, 60000}, {7, 1, 1, 61000}});
+
+    tagZOZ_RUN record = run.GetRunData().runs[1];
+    record.tempAir = 21.5f;
+    SetZozText(record.notes, "dry");
+    EXPECT_TRUE(run.SetRunRecord(1, record));
+    EXPECT_EQ(run.GetRunData().runs[1].tempAir, 21.5f);
+    EXPECT_EQ(ZozText(run.GetRunData().runs[1].notes), "dry");
+
+    struct Case {
+        const char* name;
+        std::size_t index;
+        SHORT runId;
+    } refused[] = {{"another run id", 1, 4}, {"past the last record", 2, 7}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        tagZOZ_RUN changed = record;
+        changed.runId = c.runId;
+        changed.tempAir = -3.0f;
+        EXPECT_FALSE(run.SetRunRecord(c.index, changed));
+        EXPECT_EQ(run.GetRunData().runs[0].runId, 4);
+        EXPECT_EQ(run.GetRunData().runs[1].runId, 7);
+        EXPECT_EQ(run.GetRunData().runs[1].tempAir, 21.5f);
+    }
+    // The run's lap is still found by its run id.
+    int first = -1, last = -1;
+    ASSERT_TRUE(run.GetRunLapRange(7, FALSE, &first, &last));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 1);
+
+    EXPECT_TRUE(run.SetLapHistogramShown(1, true));
+    EXPECT_EQ(run.GetRunData().lapExts[1].histogramShown, 1u);
+    EXPECT_FALSE(run.SetLapHistogramShown(2, true));
 }

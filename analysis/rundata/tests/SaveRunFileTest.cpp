@@ -10,6 +10,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 using namespace trelvo;
 using rundatatest::RawOf;
@@ -149,7 +150,7 @@ TEST(SaveRunFile, OlderLoggerImageIsKeptByteForByte) {
     CQirGestioneTestZOZ run;
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, path, &error));
-    SetZozText(run.GetRunData().testInfo.comment, "edited");
+    SetZozText(trelvo::RunDataTestAccess::Edit(run).testInfo.comment, "edited");
     ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
     std::vector<std::uint8_t> bytes = f.Read(path);
     const std::size_t at = run.GetRunData().runHeader.dataOffset;
@@ -171,7 +172,7 @@ TEST(SaveRunFile, HeadersOnlyRewriteLeavesTheSamples) {
         CQirGestioneTestZOZ run;
         LONG error = -1;
         ASSERT_TRUE(f.Open(run, path, &error, FALSE));
-        SetZozText(run.GetRunData().testInfo.testName, "Renamed");
+        SetZozText(trelvo::RunDataTestAccess::Edit(run).testInfo.testName, "Renamed");
         ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgrade600));
         EXPECT_EQ(run.GetRunData().header.version, version) << "no upgrade without samples";
         const std::vector<std::uint8_t> after = f.Read(path);
@@ -229,7 +230,7 @@ TEST(SaveRunFile, TargetIsTheOpenedPathNotTheNameInTheFile) {
     CQirGestioneTestZOZ run;
     LONG error = -1;
     ASSERT_TRUE(f.Open(run, path, &error));
-    SetZozText(run.GetRunData().header.fileName, "../elsewhere.zoz");
+    SetZozText(trelvo::RunDataTestAccess::Edit(run).header.fileName, "../elsewhere.zoz");
     ASSERT_TRUE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion));
     EXPECT_FALSE(platform::PathIsFile(f.dir.File("../elsewhere.zoz")));
     CQirGestioneTestZOZ reopened;

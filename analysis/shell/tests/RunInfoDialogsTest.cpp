@@ -13,6 +13,7 @@
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/frames/WinApp.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 void RegisterAnalysisDialogTemplatesEmbedded();
 
@@ -77,7 +78,7 @@ TEST_F(RunInfoDialogsTest, WeatherTypedInTheDialogReachesTheRun) {
 
 TEST_F(RunInfoDialogsTest, GeneralInformationTypedInTheDialogReachesTheRun) {
     using G = CDlg_GeneralInfo;
-    m_doc->Slot(0).GetRunData().runs.at(0).runType = 9; // no button for it
+    trelvo::RunDataTestAccess::Edit(m_doc->Slot(0)).runs.at(0).runType = 9; // no button for it
     m_modal.Add([](CDialog& d) {
         EXPECT_EQ(d.GetDlgItemText(G::IDC_RUN_NAME), "First");
         d.GetDlgItemAs<CEdit>(G::IDC_RUN_NAME)->TypeText("Warm");

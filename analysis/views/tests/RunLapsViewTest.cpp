@@ -27,6 +27,7 @@
 #include "platform/ui/drawing/UiTypes.h"
 #include "platform/ui/frames/WinApp.h"
 #include "tests/support/UiOutput.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 namespace {
 
@@ -365,7 +366,7 @@ TEST_F(RunLapsTest, TheListNotificationForwarderAndTheAnsweringModeSwitch) {
     Load("f.zoz", "Forward", {{1, VariedLaps(61000, 5)}});
     ASSERT_EQ(m_view->m_histogram1.GetBarCount(), 5);
     CQirGestioneZOZrunlap& run = m_doc->Slot(0);
-    run.GetRunData().lapExts[1].histogramShown = 0; // changed behind the view's back
+    trelvo::RunDataTestAccess::Edit(run).lapExts[1].histogramShown = 0; // changed behind the view's back
     struct Case {
         WPARAM code;
         BOOL known;
@@ -376,7 +377,7 @@ TEST_F(RunLapsTest, TheListNotificationForwarderAndTheAnsweringModeSwitch) {
         EXPECT_EQ(m_view->m_histogram1.GetBarCount(), c.bars) << c.code;
     }
     // The answering switch refills the list and the chart like the plain one.
-    run.GetRunData().laps[2].enabled = 0;
+    trelvo::RunDataTestAccess::Edit(run).laps[2].enabled = 0;
     EXPECT_EQ(List().GetItemCount(), 6);
     EXPECT_EQ(m_view->SwitchModeEx(), 1);
     EXPECT_EQ(List().GetItemCount(), 5);
@@ -534,7 +535,7 @@ TEST_F(RunLapsTest, OneLapEqualTimesAndZeroTimesDrawInsideTheChart) {
     EXPECT_GT(barsInside(1), 1); // one lap
     EXPECT_EQ(m_view->m_histogram1.GetBarCount(), 1);
     EXPECT_GT(barsInside(2), 3); // equal times
-    for (auto& lap : run.GetRunData().laps) {
+    for (auto& lap : trelvo::RunDataTestAccess::Edit(run).laps) {
         lap.lapTime = 0;
         lap.splitMarks = {};
     }

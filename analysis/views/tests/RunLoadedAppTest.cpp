@@ -19,6 +19,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 #include "tools/rungen/RunGenerator.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(RunLoadedAppTest, TheProgramShowsTheRunLoadedViewOfItsRuns) {
 
     // Some conditions, told to the views as the weather dialog would.
     for (int slot = 0; slot < 2; ++slot) {
-        tagZOZ_RUN& run = doc->Slots().Slot(slot).GetRunData().runs.at(0);
+        tagZOZ_RUN& run = trelvo::RunDataTestAccess::Edit(doc->Slots().Slot(slot)).runs.at(0);
         run.dateTime = 1268663400 + slot * 10800;
         run.tempAir = 21.5f + 3 * slot;
         run.humidity = 48.0f - 6 * slot;

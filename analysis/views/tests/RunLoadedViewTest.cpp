@@ -19,6 +19,7 @@
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/drawing/UiTypes.h"
 #include "tests/support/UiOutput.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 namespace {
 
@@ -140,7 +141,8 @@ protected:
     }
     // Weather values of a loaded run, for pictures and printouts.
     void SetWeather(int slot, int run, float temperature, BYTE sky, const std::string& notes) {
-        tagZOZ_RUN& r = m_doc->Slot(slot).GetRunData().runs.at(static_cast<std::size_t>(run));
+        tagZOZ_RUN& r =
+            trelvo::RunDataTestAccess::Edit(m_doc->Slot(slot)).runs.at(static_cast<std::size_t>(run));
         r.tempAir = temperature;
         r.humidity = 40.0f + temperature;
         r.pressure = 1013.25f - temperature;
@@ -192,7 +194,7 @@ TEST_F(RunLoadedTest, RowBuildersSearchesCellImageAndTheSortQuestion) {
     ASSERT_TRUE(m_doc->LoadRun(TwoRuns("a.zoz", "Test A"), -1));
     SetWeather(0, 0, 21.2f, 0, "Dry");
     SetWeather(0, 1, 18.5f, 1, "Wet");
-    tagZOZ_RUN& first = m_doc->Slot(0).GetRunData().runs[0];
+    tagZOZ_RUN& first = trelvo::RunDataTestAccess::Edit(m_doc->Slot(0)).runs[0];
     first.driveGear = 11;
     first.drivenGear = 87;
     first.wheelCircumference = 1651.0f;
@@ -385,13 +387,14 @@ TEST_F(RunLoadedTest, RebuildsOnItsHintsOnly) {
     const std::string a = TwoRuns("a.zoz", "Test A");
     ASSERT_TRUE(m_doc->LoadRun(a, -1));
     ASSERT_EQ(Grid().GetItemText(3, 1), "First");
-    SetZozText(m_doc->Slot(0).GetRunData().runs[0].name, "Renamed");
+    SetZozText(trelvo::RunDataTestAccess::Edit(m_doc->Slot(0)).runs[0].name, "Renamed");
     for (LPARAM hint : {LPARAM(0), LPARAM(50), LPARAM(70), LPARAM(30)}) {
         m_view->OnUpdate(nullptr, hint, nullptr);
         EXPECT_EQ(Grid().GetItemText(3, 1), "First") << hint;
     }
     for (LPARAM hint : {53, 54, 66, 67, 68, 69}) {
-        SetZozText(m_doc->Slot(0).GetRunData().runs[0].name, "Renamed " + std::to_string(hint));
+        SetZozText(trelvo::RunDataTestAccess::Edit(m_doc->Slot(0)).runs[0].name,
+                   "Renamed " + std::to_string(hint));
         m_view->OnUpdate(nullptr, hint, nullptr);
         EXPECT_EQ(Grid().GetItemText(3, 1), "Renamed " + std::to_string(hint)) << hint;
     }
@@ -507,7 +510,7 @@ TEST_F(RunLoadedTest, PrintedPagesSplitRowsAndRunColumns) {
     const std::string b = TwoRuns("b.zoz", "Test B");
     ASSERT_TRUE(m_doc->LoadRun(a, -1));
     ASSERT_TRUE(m_doc->LoadRun(b, 2));
-    SetZozText(m_doc->Slot(1).GetRunData().runs[1].name, "Third");
+    SetZozText(trelvo::RunDataTestAccess::Edit(m_doc->Slot(1)).runs[1].name, "Third");
     m_view->OnUpdate(nullptr, kHintGeneralInfoChanged, nullptr);
 
     int columns = 0;
@@ -565,14 +568,14 @@ TEST_F(RunLoadedTest, RunsWithMissingDataPrintAndShowWithoutReadingPastThem) {
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
     EXPECT_EQ(Grid().GetColumnCount(), 3);
     CQirGestioneZOZrunlap& file = m_doc->Slot(0);
-    file.GetRunData().laps.clear();
-    file.GetRunData().lapExts.clear();
-    SetZozText(file.GetRunData().testInfo.testName, "");
-    SetZozText(file.GetRunData().runs[0].name, "");
-    file.GetRunData().runs[1].dateTime = -1;
-    file.GetRunData().runs[0].humidity = std::numeric_limits<float>::quiet_NaN();
-    file.GetRunData().runs[0].runType = 200;
-    file.GetRunData().runs[0].skyType = 77;
+    trelvo::RunDataTestAccess::Edit(file).laps.clear();
+    trelvo::RunDataTestAccess::Edit(file).lapExts.clear();
+    SetZozText(trelvo::RunDataTestAccess::Edit(file).testInfo.testName, "");
+    SetZozText(trelvo::RunDataTestAccess::Edit(file).runs[0].name, "");
+    trelvo::RunDataTestAccess::Edit(file).runs[1].dateTime = -1;
+    trelvo::RunDataTestAccess::Edit(file).runs[0].humidity = std::numeric_limits<float>::quiet_NaN();
+    trelvo::RunDataTestAccess::Edit(file).runs[0].runType = 200;
+    trelvo::RunDataTestAccess::Edit(file).runs[0].skyType = 77;
     file.GetRunSummaries().resize(1);
     m_view->OnUpdate(nullptr, kHintRunsLoaded, nullptr);
     EXPECT_EQ(Columns(), (std::vector<std::pair<LONG, LONG>>{{-1, -1}, {0, 0}}));

@@ -11,6 +11,7 @@
 #include "analysis/views/WndHisto.h"
 #include "platform/ui/frames/WinApp.h"
 #include "tests/support/UiOutput.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 
 namespace {
 
@@ -237,8 +238,8 @@ protected:
         lap.splitMarks = marks;
         tagZOZ_LAP_EXT ext;
         ext.histogramShown = shown ? 1 : 0;
-        m_doc.Slot(slot).GetRunData().laps.push_back(lap);
-        m_doc.Slot(slot).GetRunData().lapExts.push_back(ext);
+        trelvo::RunDataTestAccess::Edit(m_doc.Slot(slot)).laps.push_back(lap);
+        trelvo::RunDataTestAccess::Edit(m_doc.Slot(slot)).lapExts.push_back(ext);
     }
     CTrelvoAppCore m_app;
     CTrelvoDocSlots m_doc{m_app, nullptr, nullptr};
