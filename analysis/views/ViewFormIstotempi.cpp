@@ -91,6 +91,13 @@ struct Stats {
     }
 };
 
+// Rolling-best rows are shown for a run that has splits and a rolling-best
+// lap; a run of one lap has splits but no such lap.
+bool ShowsRollingBestLap(const CQirGestioneZOZrunlap& data, int run) {
+    const WORD r = static_cast<WORD>(run);
+    return data.GetRunRollingFlag(r) != 0 && data.GetRollingBestFirstLap(r) != 0xFFFF;
+}
+
 } // namespace
 
 CViewFormIstotempi::CViewFormIstotempi()
@@ -400,7 +407,7 @@ void CViewFormIstotempi::RefreshSingle(int slot) {
     }
     data.BuildSplitTables();
     const int splits = static_cast<int>(std::min<DWORD>(data.GetRunSplitCount(static_cast<WORD>(run)), kMaxSplits));
-    const bool rolling = data.GetRunRollingFlag(static_cast<WORD>(run)) != 0;
+    const bool rolling = ShowsRollingBestLap(data, run);
     const SHORT runId = data.GetRunData().runs[static_cast<std::size_t>(run)].runId;
 
     ClearTable();
@@ -523,7 +530,7 @@ void CViewFormIstotempi::RefreshCompare() {
         for (int s = 0; s < CTrelvoDocSlots::kSlots; ++s) {
             std::vector<int> rollingRuns;
             for (int r : ShownRuns(s))
-                if (doc->Slot(s).GetRunRollingFlag(static_cast<WORD>(r))) rollingRuns.push_back(r);
+                if (ShowsRollingBestLap(doc->Slot(s), r)) rollingRuns.push_back(r);
             if (rollingRuns.empty()) continue;
             if (first) AddTitleRow(Text("Best rolling lap", "MSG_BEST_ROLLING_LAP"));
             first = false;

@@ -443,6 +443,30 @@ TEST_F(SplitViewTest, CompareTableMarksTheBestOfAllRunsInItsFileOnly) {
     EXPECT_EQ(Cell(2, 0), "Morning");
 }
 
+// A run of one lap has splits but no rolling-best lap: neither table shows
+// rolling-best rows for it; a run that has one still gets them.
+TEST_F(SplitViewTest, ARunOfOneLapShowsNoRollingBestLap) {
+    Load("a.zoz", SplitPlan("Morning", {{{60800, {19900, 40000}}}}));
+    Select(0, 0);
+    ASSERT_EQ(m_doc->Slot(0).GetRunRollingFlag(0), 1);
+    EXPECT_GT(RowOf("best"), 0);
+    EXPECT_EQ(RowOf("Best rolling lap"), -1);
+    EXPECT_EQ(RowOf("1/65535"), -1);
+    Screenshot("split-analysis-one-lap.png");
+
+    Load("b.zoz", SplitPlan("Afternoon", {{{61200, {20100, 40500}}}, FiveLaps()}));
+    m_view->m_tabs.SetCurSel(0);
+    m_view->OnTabChanged();
+    ASSERT_EQ(m_doc->m_nCurrentSlot, -1);
+    const int title = RowOf("Best rolling lap");
+    ASSERT_GT(title, 0);
+    // Only file B's second run (id 2) has rolling-best rows.
+    std::vector<std::string> rolling;
+    for (int r = title + 1; r < m_view->m_list.GetItemCount(); ++r)
+        if (!Cell(r, 0).empty()) rolling.push_back(Cell(r, 0));
+    EXPECT_EQ(rolling, (std::vector<std::string>{"2/3", "2/4"}));
+}
+
 TEST_F(SplitViewTest, HistoButtonsSwitchAColumnToBarsAndBack) {
     Load("a.zoz", SplitPlan("Morning", {FiveLaps()}));
     Select(0, 0);
