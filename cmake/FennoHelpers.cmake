@@ -64,8 +64,8 @@ endfunction()
 # per test would pay the sanitizers' and the toolkit's start-up and the leak
 # check once per test, most of a test run's cost.
 function(fenno_register_tests target)
-  set(emulator /usr/bin/env QT_QPA_PLATFORM=offscreen TZ=Europe/Rome FENNO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
-      FENNO_BUILD_PROGRAM_DIR=${FENNO_PROGRAM_DIR} ${ARGN})
+  fenno_test_environment(emulator)
+  list(APPEND emulator ${ARGN})
   string(REPLACE ";" "|" emulator_arg "${emulator}")
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
@@ -74,6 +74,20 @@ function(fenno_register_tests target)
     BYPRODUCTS ${ctest_file}
     VERBATIM)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_file})
+endfunction()
+
+# The command every test runs through: env with the tests' environment.
+function(fenno_test_environment out)
+  set(${out} /usr/bin/env QT_QPA_PLATFORM=offscreen TZ=Europe/Rome FENNO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+      FENNO_BUILD_PROGRAM_DIR=${FENNO_PROGRAM_DIR} PARENT_SCOPE)
+endfunction()
+
+# fenno_test_suite_again(<target> <suite> <name> VAR=value...): one test suite
+# of <target> once more, as the CTest entry <name>, with further environment
+# (the same checks under other conditions, such as another set of fonts).
+function(fenno_test_suite_again target suite name)
+  fenno_test_environment(command)
+  add_test(NAME ${name} COMMAND ${command} ${ARGN} $<TARGET_FILE:${target}> --gtest_filter=${suite}.*)
 endfunction()
 
 # fenno_program(<target> SOURCES ... DEPS ...): an executable placed in the program folder.

@@ -12,6 +12,9 @@ PACKAGES=(
   tzdata
   qt6-base-dev-tools libqt6opengl6-dev xvfb xauth poppler-utils python3-xlrd
   python3 fonts-ipafont-gothic
+  # Two common font sets: DejaVu (always there) and Liberation, which takes
+  # "Arial" wherever it is installed; the text-fit tests run under both.
+  fonts-dejavu-core fonts-liberation2 fontconfig
 )
 
 missing=()

@@ -4,7 +4,9 @@
 // toolkit's text measures and has to fit the cell or place it is drawn in,
 // lie on no other text and stay uncovered by what is drawn after it. The
 // views and the printed pages of each language are saved as pictures
-// (ui-output/views-<language>-*.png) to be looked at.
+// (ui-output/views-<language>-*.png) to be looked at. The checks run once
+// with the machine's fonts and once with the Liberation faces hidden
+// (analysis/views/CMakeLists.txt), so both usual resolutions of "Arial" count.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -127,6 +129,12 @@ std::vector<DrawnTextProblem> Shortened(const CRecordingDC& dc) {
 class ViewTextFitTest : public ::testing::TestWithParam<Language> {
 protected:
     void SetUp() override {
+        // The face "Arial" is drawn in here; the run with fonts hidden names
+        // them, and they must really be gone.
+        const std::string arial = platform::ui::ResolvedFontFamily("Arial");
+        RecordProperty("arial", arial);
+        if (const char* hidden = std::getenv("FENNO_HIDDEN_FONTS"); hidden && *hidden)
+            ASSERT_EQ(arial.find(hidden), std::string::npos) << "Arial is drawn in " << arial;
         static bool templates = false;
         if (!templates) RegisterAnalysisUiTemplates();
         templates = true;

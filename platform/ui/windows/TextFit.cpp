@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -267,6 +268,10 @@ std::vector<DrawnTextProblem> FindDrawnTextProblems(const CRecordingDC& dc, cons
         }
     }
     return out;
+}
+
+std::string ResolvedFontFamily(const std::string& face) {
+    return FromQ(QFontInfo(QFont(ToQ(face))).family());
 }
 
 } // namespace platform::ui

@@ -54,4 +54,9 @@ struct DrawnTextProblem {
 };
 std::vector<DrawnTextProblem> FindDrawnTextProblems(const CRecordingDC& dc, const CRect& area);
 
+// The family the toolkit draws a face name in on this machine ("Arial" may
+// be one face on one machine and another elsewhere), for checks that must
+// know which font set they ran under.
+std::string ResolvedFontFamily(const std::string& face);
+
 } // namespace platform::ui
