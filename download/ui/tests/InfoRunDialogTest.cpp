@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
@@ -68,6 +69,29 @@ std::vector<unsigned char> Pair(const std::string& driver, std::uint32_t version
     std::memcpy(r + 309, driver.data(), std::min<std::size_t>(driver.size(), 255));
     platform::le::PutU32(r, 564, 3);
     return b;
+}
+
+// What a download leaves of a run's memory image.
+enum class LeftImage { Valid, Refused, Missing };
+
+// A download worker that leaves each queued run's memory image as chosen (a
+// valid one unless told otherwise; a refused one is one the run-file builder
+// does not accept) and reports success.
+DownloadWorkerProc ImageWorker(const std::string& folder,
+                               std::function<LeftImage(const CInfoRun&)> choose = nullptr) {
+    return [folder, choose](CThreadDwldMsg& s) {
+        s.SetWorkerStarted(1);
+        for (const auto& [key, value] : g_mapDownloadQueue->GetItems()) {
+            const auto& run = *static_cast<CInfoRun*>(value);
+            const LeftImage image = choose ? choose(run) : LeftImage::Valid;
+            if (image == LeftImage::Valid)
+                imagegen::WriteImageFile(imagegen::BuildLoggerMemory(imagegen::DefaultSession(301)),
+                                         MakeRunImdPath(folder, run));
+            else if (image == LeftImage::Refused)
+                std::ofstream(MakeRunImdPath(folder, run), std::ios::binary) << std::string(4096, 'Z');
+        }
+        RecordWorkerResult(s, kWorkerOk);
+    };
 }
 
 // Unticks the run of a driver in the grid, with the clicks a user makes.
@@ -196,16 +220,9 @@ TEST_F(InfoRunTest, OneRunDownloadsAtOnceOnTheSimulatedLoggerAndSavesNothingOnFa
 // second, OK saves the third only and closes. The run-list file keeps both.
 TEST_F(InfoRunTest, SavingChosenRunsRecordsOnlyWhatWasWhollySaved) {
     const std::string folder = Folder();
-    DownloadWorkerProc worker = [folder](CThreadDwldMsg& s) {
-        s.SetWorkerStarted(1);
-        for (const auto& [key, value] : g_mapDownloadQueue->GetItems()) {
-            auto* run = static_cast<CInfoRun*>(value);
-            if (run->m_driver == "Bea") continue; // never downloaded
-            imagegen::WriteImageFile(imagegen::BuildLoggerMemory(imagegen::DefaultSession(301)),
-                                     MakeRunImdPath(folder, *run));
-        }
-        RecordWorkerResult(s, kWorkerOk);
-    };
+    DownloadWorkerProc worker = ImageWorker(folder, [](const CInfoRun& run) {
+        return run.m_driver == "Bea" ? LeftImage::Missing : LeftImage::Valid; // Bea's never downloaded
+    });
     CThreadDwldMsg status;
     dialogs.Add([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
@@ -266,13 +283,7 @@ TEST_F(InfoRunTest, SavingChosenRunsRecordsOnlyWhatWasWhollySaved) {
 // under a key of its own, and an id already saved, which gets no row.
 TEST_F(InfoRunTest, RunsAreKeyedSavedAndAppendedByTheirLoggerRunIds) {
     const std::string folder = Folder();
-    DownloadWorkerProc worker = [folder](CThreadDwldMsg& s) {
-        s.SetWorkerStarted(1);
-        for (const auto& [key, value] : g_mapDownloadQueue->GetItems())
-            imagegen::WriteImageFile(imagegen::BuildLoggerMemory(imagegen::DefaultSession(301)),
-                                     MakeRunImdPath(folder, *static_cast<CInfoRun*>(value)));
-        RecordWorkerResult(s, kWorkerOk);
-    };
+    DownloadWorkerProc worker = ImageWorker(folder);
     CThreadDwldMsg status;
     CDlg_InfoRun dlg("", nullptr, worker, &status);
     dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1), Entry("Bea", "Lonato", 2, 101, 2)});
@@ -332,13 +343,7 @@ TEST_F(InfoRunTest, RunsAreKeyedSavedAndAppendedByTheirLoggerRunIds) {
 // (the user's only copy of that download).
 TEST_F(InfoRunTest, ARefusedImageKeepsItsCopy) {
     const std::string folder = Folder();
-    DownloadWorkerProc worker = [folder](CThreadDwldMsg& s) {
-        s.SetWorkerStarted(1);
-        for (const auto& [key, value] : g_mapDownloadQueue->GetItems())
-            std::ofstream(MakeRunImdPath(folder, *static_cast<CInfoRun*>(value)), std::ios::binary)
-                << std::string(4096, 'Z');
-        RecordWorkerResult(s, kWorkerOk);
-    };
+    DownloadWorkerProc worker = ImageWorker(folder, [](const CInfoRun&) { return LeftImage::Refused; });
     CThreadDwldMsg status;
     dialogs.Add([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
@@ -362,13 +367,7 @@ TEST_F(InfoRunTest, ARefusedImageKeepsItsCopy) {
 // this save: its "downloaded" byte stays 0) with its run file's name.
 TEST_F(InfoRunTest, SavedRunsAreAppendedAsTheirRecordsStand) {
     const std::string folder = Folder();
-    DownloadWorkerProc worker = [folder](CThreadDwldMsg& s) {
-        s.SetWorkerStarted(1);
-        for (const auto& [key, value] : g_mapDownloadQueue->GetItems())
-            imagegen::WriteImageFile(imagegen::BuildLoggerMemory(imagegen::DefaultSession(301)),
-                                     MakeRunImdPath(folder, *static_cast<CInfoRun*>(value)));
-        RecordWorkerResult(s, kWorkerOk);
-    };
+    DownloadWorkerProc worker = ImageWorker(folder);
     CThreadDwldMsg status;
     dialogs.Add([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
@@ -415,18 +414,9 @@ TEST_F(InfoRunTest, SavedRunsAreAppendedAsTheirRecordsStand) {
 // once.
 TEST_F(InfoRunTest, AFailedSaveAppendsNothing) {
     const std::string folder = Folder();
-    DownloadWorkerProc worker = [folder](CThreadDwldMsg& s) {
-        s.SetWorkerStarted(1);
-        for (const auto& [key, value] : g_mapDownloadQueue->GetItems()) {
-            auto* run = static_cast<CInfoRun*>(value);
-            if (run->m_driver == "Anna") // an image the run-file builder refuses
-                std::ofstream(MakeRunImdPath(folder, *run), std::ios::binary) << std::string(4096, 'Z');
-            else
-                imagegen::WriteImageFile(imagegen::BuildLoggerMemory(imagegen::DefaultSession(301)),
-                                         MakeRunImdPath(folder, *run));
-        }
-        RecordWorkerResult(s, kWorkerOk);
-    };
+    DownloadWorkerProc worker = ImageWorker(folder, [](const CInfoRun& run) {
+        return run.m_driver == "Anna" ? LeftImage::Refused : LeftImage::Valid;
+    });
     CThreadDwldMsg status;
     dialogs.Add([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
