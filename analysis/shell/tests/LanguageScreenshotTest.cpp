@@ -49,6 +49,13 @@ struct Language {
 
 constexpr Language kLanguages[] = {{3, "german"}, {5, "japanese"}};
 
+// Every text of the dialog fits its control.
+void ExpectTextsFit(CDialog& dlg) {
+    for (const auto& fit : platform::ui::MeasureControlTexts(dlg))
+        EXPECT_TRUE(fit.Fits()) << fit.name << " '" << fit.text << "' needs " << fit.needed.cx << "x"
+                                << fit.needed.cy << ", has " << fit.has.cx << "x" << fit.has.cy;
+}
+
 class LanguageScreenshotTest : public shelltest::SessionSuite<::testing::TestWithParam<Language>> {
 protected:
     void SetUp() override {
@@ -118,9 +125,7 @@ TEST_P(LanguageScreenshotTest, MainFrameAndPreferencesSpeakTheLanguage) {
         EXPECT_EQ(dlg.GetWindowText(), languages.LookupText("", "DIALOG_PREFERENCES", "IDD_PREFERENCES"));
         EXPECT_NE(dlg.GetWindowText(), "Preferences");
         EXPECT_NE(dlg.GetDlgItemText(IDCANCEL), "Cancel");
-        for (const auto& fit : platform::ui::MeasureControlTexts(dlg))
-            EXPECT_TRUE(fit.Fits()) << fit.name << " '" << fit.text << "' needs " << fit.needed.cx << "x"
-                                    << fit.needed.cy << ", has " << fit.has.cx << "x" << fit.has.cy;
+        ExpectTextsFit(dlg);
         EXPECT_TRUE(dlg.SavePicture(Picture("preferences")));
         std::cout << "screenshot: " << Picture("preferences") << "\n";
         dlg.EndDialog(IDCANCEL);
@@ -150,9 +155,7 @@ TEST_P(LanguageScreenshotTest, FindManualsAndQuestionBoxesSpeakTheLanguage) {
         EXPECT_EQ(install.find("Click the"), std::string::npos) << install;
         const std::string reader = dlg.GetDlgItemText(find_manuals::IDC_STATIC_EXPLAIN_READER);
         EXPECT_EQ(reader.find("is supplied with"), std::string::npos) << reader;
-        for (const auto& fit : platform::ui::MeasureControlTexts(dlg))
-            EXPECT_TRUE(fit.Fits()) << fit.name << " '" << fit.text << "' needs " << fit.needed.cx << "x"
-                                    << fit.needed.cy << ", has " << fit.has.cx << "x" << fit.has.cy;
+        ExpectTextsFit(dlg);
         EXPECT_TRUE(dlg.SavePicture(Picture("find-manuals")));
         std::cout << "screenshot: " << Picture("find-manuals") << "\n";
         dlg.EndDialog(IDOK);
