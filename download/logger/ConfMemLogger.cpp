@@ -7,8 +7,8 @@
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/XMapQirLoggerData.h"
-#include "download/logger/LoggerProtocol.h"
-#include "download/logger/UsbTransport.h"
+#include "download/link/LoggerProtocol.h"
+#include "download/link/UsbTransport.h"
 #include "platform/ByteOrder.h"
 #include "platform/MessageBox.h"
 

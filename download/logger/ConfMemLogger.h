@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "download/logger/LoggerInfo.h"
+#include "download/link/LoggerInfo.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "platform/WinTypes.h"
 
