@@ -28,12 +28,18 @@ std::atomic<IRunListOpener*> g_pRunListOpener{nullptr};
 // The open main dialog, for the instance listener's thread; posted to under the lock.
 std::mutex g_mainDlgMutex;
 CScarvonDlg* g_pMainDlg = nullptr;
+// A bring-forward is posted and not yet handled: requests that come together
+// (several starts at once) bring the window forward once.
+bool g_bBringForwardPosted = false;
 // Private message: bring the main dialog forward (posted by BringMainDialogForward).
 constexpr UINT kMsgBringForward = WM_USER + 0x5C1;
 
 void ForgetMainDialog(CScarvonDlg* dlg) {
     std::lock_guard<std::mutex> lock(g_mainDlgMutex);
-    if (g_pMainDlg == dlg) g_pMainDlg = nullptr;
+    if (g_pMainDlg == dlg) {
+        g_pMainDlg = nullptr;
+        g_bBringForwardPosted = false; // a post to a window that has gone is dropped
+    }
 }
 
 void ShowNoDownloadWindow() {
@@ -61,7 +67,9 @@ std::string UnescapeMountPath(const std::string& text) {
 
 void BringMainDialogForward() {
     std::lock_guard<std::mutex> lock(g_mainDlgMutex);
-    if (g_pMainDlg) g_pMainDlg->PostMessage(kMsgBringForward);
+    if (!g_pMainDlg || g_bBringForwardPosted) return;
+    g_bBringForwardPosted = true;
+    g_pMainDlg->PostMessage(kMsgBringForward);
 }
 
 void SetRunListOpener(IRunListOpener* opener) {
@@ -92,6 +100,10 @@ CScarvonDlg::CScarvonDlg(CWnd* parent) : CDialog("IDD_SCARVON_DIALOG", parent) {
     OnNotification(BN_CLICKED, IDC_SELECT_MMC, [this] { OnSelectMmc(); });
     OnMessageId(g_uMsgOtherInstance, [this](WPARAM, LPARAM) { return OnInstanceQuery(); });
     OnMessageId(kMsgBringForward, [this](WPARAM, LPARAM) {
+        {
+            std::lock_guard<std::mutex> lock(g_mainDlgMutex);
+            g_bBringForwardPosted = false;
+        }
         BringForward();
         return LRESULT(0);
     });
@@ -131,6 +143,7 @@ BOOL CScarvonDlg::OnInitDialog() {
         // A second start now finds this dialog.
         std::lock_guard<std::mutex> lock(g_mainDlgMutex);
         g_pMainDlg = this;
+        g_bBringForwardPosted = false;
     }
     // Icon buttons ("Load IMD File" and "Select MMC" hidden) and the busy bar on static 1015.
     SetupButton(m_btnLoadImd, *this, IDC_LOAD_IMD, 163);

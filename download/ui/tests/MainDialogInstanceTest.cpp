@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "download/foundations/ScarvonGlobals.h"
@@ -27,22 +28,26 @@ namespace {
 class MainDialogInstance : public dlui::DownloadUiTest {
 protected:
     // Sends the instance message as a second start does, serving this
-    // process's event loop (where the listener answers) until it returns.
-    UINT SecondStart() {
+    // process's event loop (where the listener answers) until it has the
+    // answer and, when given, until the window has come forward. The long
+    // time-outs only keep a broken run from hanging.
+    UINT SecondStart(const std::function<bool()>& cameForward = {}) {
         std::atomic<bool> done{false};
         std::atomic<UINT> answer{0};
         std::thread second([&] {
-            answer = platform::SendInstanceMessage(kMsgOtherInstanceName, 3000);
+            answer = platform::SendInstanceMessage(kMsgOtherInstanceName, 60000);
             done = true;
         });
         while (!done) {
             platform::ui::ProcessPendingEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         second.join();
         // The bring-forward is posted after the answer.
-        for (int i = 0; i < 20; ++i)
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (cameForward && !cameForward() && std::chrono::steady_clock::now() < limit)
             platform::ui::ProcessPendingEvents();
+        platform::ui::ProcessPendingEvents(); // nothing more is waiting
         return answer;
     }
 
@@ -69,11 +74,14 @@ TEST_F(MainDialogInstance, ASecondStartBringsTheWindowInUseForward) {
     modals.Add([&](CDialog& d) {
         auto& main = dynamic_cast<CScarvonDlg&>(d);
         seen = &main;
+        // The test looks for the logger itself: the dialog's own poll could
+        // otherwise open the download dialog inside the second start below.
+        main.KillTimer(kDetectTimer);
         // The waiting dialog, minimised, comes back.
         main.ShowWindow(SW_SHOW);
         main.ShowWindow(SW_MINIMIZE);
         ASSERT_TRUE(main.IsIconic());
-        EXPECT_EQ(SecondStart(), expected);
+        EXPECT_EQ(SecondStart([&] { return main.BroughtForwardCount() == 1; }), expected);
         EXPECT_EQ(main.BroughtForwardCount(), 1);
         EXPECT_FALSE(main.IsIconic());
         EXPECT_TRUE(main.IsWindowVisible());
@@ -89,7 +97,7 @@ TEST_F(MainDialogInstance, ASecondStartBringsTheWindowInUseForward) {
         d.ShowWindow(SW_SHOW);
         d.ShowWindow(SW_MINIMIZE);
         ASSERT_TRUE(d.IsIconic());
-        EXPECT_EQ(SecondStart(), expected);
+        EXPECT_EQ(SecondStart([&] { return seen->BroughtForwardCount() == 2; }), expected);
         EXPECT_EQ(seen->BroughtForwardCount(), 2);
         EXPECT_FALSE(d.IsIconic());
         EXPECT_FALSE(seen->IsWindowVisible()); // stays hidden while the download dialog runs
@@ -109,6 +117,33 @@ TEST_F(MainDialogInstance, ASecondStartBringsTheWindowInUseForward) {
     EXPECT_EQ(SecondStart(), 0u); // no running copy listens
     WaitForDownloadWorker(30000);
     platform::SimulatedUsbBus::DetachAll();
+}
+
+// Requests that arrive together (several starts at once, answered before the
+// window's loop turns) bring the window forward once; a later one again.
+TEST_F(MainDialogInstance, RequestsArrivingTogetherBringTheWindowForwardOnce) {
+    CScarvonApp app;
+    modals.Add([&](CDialog& d) {
+        auto& main = dynamic_cast<CScarvonDlg&>(d);
+        main.KillTimer(kDetectTimer);
+        main.ShowWindow(SW_SHOW);
+        main.ShowWindow(SW_MINIMIZE);
+        BringMainDialogForward();
+        BringMainDialogForward();
+        platform::ui::ProcessPendingEvents();
+        EXPECT_EQ(main.BroughtForwardCount(), 1);
+        EXPECT_FALSE(main.IsIconic());
+        main.ShowWindow(SW_MINIMIZE);
+        BringMainDialogForward();
+        platform::ui::ProcessPendingEvents();
+        EXPECT_EQ(main.BroughtForwardCount(), 2);
+        EXPECT_FALSE(main.IsIconic());
+        main.EndDialog(IDCANCEL);
+    });
+    CScarvonDlg main;
+    main.SetDriveRoots({temp.File("no-card")});
+    main.DoModal();
+    EXPECT_EQ(modals.Shown().size(), 1u);
 }
 
 // The run list is the window the user sees while it is open (the main
@@ -135,7 +170,7 @@ TEST_F(MainDialogInstance, ASecondStartBringsTheRunListForward) {
         d.ShowWindow(SW_SHOW);
         d.ShowWindow(SW_MINIMIZE);
         ASSERT_TRUE(d.IsIconic());
-        EXPECT_EQ(SecondStart(), expected);
+        EXPECT_EQ(SecondStart([&] { return seen->BroughtForwardCount() == 1; }), expected);
         EXPECT_EQ(seen->BroughtForwardCount(), 1);
         EXPECT_FALSE(d.IsIconic());
         EXPECT_TRUE(d.IsWindowVisible());
