@@ -28,6 +28,10 @@ namespace testsupport {
 // path, or an empty text (and a test failure) when nothing could be saved.
 std::string Screenshot(CWnd& wnd, const std::string& name);
 
+// Drags the window's bottom right corner with the mouse as a user does (the
+// pointer moved onto the corner, pressed, moved by dx, dy, released).
+void DragBottomRightCorner(CWnd& wnd, int dx, int dy);
+
 // The texts of the message boxes shown so far, in order.
 std::vector<std::string> BoxTexts(const platform::ScriptedMessageBoxes& boxes);
 

@@ -18,6 +18,7 @@
 #include "platform/ui/windows/DialogTemplates.h"
 #include "platform/ui/frames/AppServices.h"
 #include "platform/ui/frames/DockBar.h"
+#include "platform/ui/frames/MdiWorkspace.h"
 #include "platform/ui/drawing/ImageBytes.h"
 #include "platform/ui/windows/Input.h"
 #include "platform/ui/windows/UiInternal.h"
@@ -288,14 +289,9 @@ QWidget* CMDIFrameWnd::MakeFrameWidget(CWnd*) {
 QMdiArea* CMDIFrameWnd::MdiArea() const {
     auto* main = qobject_cast<QMainWindow*>(GetSafeHwnd());
     if (!main) return nullptr;
-    if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget())) return area;
-    // The workspace: one tab per child window.
-    auto* area = new QMdiArea(main);
-    area->setViewMode(QMdiArea::TabbedView);
-    area->setTabsClosable(true);
-    area->setTabsMovable(true);
-    area->setDocumentMode(true);
-    main->setCentralWidget(area);
+    if (QMdiArea* area = MdiWorkspaceOf(main, false)) return area;
+    // The workspace: a tab per child window over free child windows.
+    QMdiArea* area = MdiWorkspaceOf(main, true);
     std::weak_ptr<WndAlive> alive = AliveToken();
     QObject::connect(area, &QMdiArea::subWindowActivated, Hook(), [alive](QMdiSubWindow* sub) {
         if (auto p = alive.lock(); p && p->wnd)
@@ -336,8 +332,7 @@ CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const {
     QMdiSubWindow* sub = area ? area->activeSubWindow() : nullptr;
     if (!sub && area && !area->subWindowList().isEmpty()) sub = area->currentSubWindow();
     auto* child = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandle(sub));
-    // In the tab workspace every child fills the client area, as a maximised one does.
-    if (maximized) *maximized = child && (sub->isMaximized() || area->viewMode() == QMdiArea::TabbedView);
+    if (maximized) *maximized = child && sub->isMaximized();
     return child;
 }
 
@@ -352,11 +347,12 @@ void CMDIFrameWnd::MDINext() {
 }
 
 void CMDIFrameWnd::MDICascade() {
-    if (QMdiArea* area = MdiArea()) area->cascadeSubWindows();
+    CascadeWorkspace(MdiArea());
 }
 
-void CMDIFrameWnd::MDITile(BOOL) {
-    if (QMdiArea* area = MdiArea()) area->tileSubWindows();
+void CMDIFrameWnd::MDITile(BOOL vertical) {
+    // Tile vertically: the windows side by side; horizontally: one above another.
+    TileWorkspace(MdiArea(), vertical != FALSE);
 }
 
 std::vector<CMDIChildWnd*> CMDIFrameWnd::GetChildFrames() const {
@@ -370,12 +366,8 @@ std::vector<CMDIChildWnd*> CMDIFrameWnd::GetChildFrames() const {
 
 std::vector<std::string> CMDIFrameWnd::GetTabTexts() const {
     std::vector<std::string> out;
-    QMdiArea* area = MdiArea();
-    if (!area) return out;
-    if (auto* tabs = area->findChild<QTabBar*>()) {
-        for (int i = 0; i < tabs->count(); ++i)
-            out.push_back(FromQ(tabs->tabText(i)));
-    }
+    if (QTabBar* tabs = WorkspaceTabs(MdiArea()))
+        for (int i = 0; i < tabs->count(); ++i) out.push_back(FromQ(tabs->tabText(i)));
     return out;
 }
 
@@ -439,6 +431,7 @@ QWidget* CMDIChildWnd::MakeFrameWidget(CWnd* parent) {
     auto* sub = new QMdiSubWindow();
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     area->addSubWindow(sub);
+    AddWorkspaceTab(area, sub);
     if (cs.cx > 0 && cs.cy > 0) {
         sub->setGeometry(std::max(cs.x, 0), std::max(cs.y, 0), cs.cx, cs.cy);
         m_normalRect = CRect(cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy);
@@ -477,11 +470,8 @@ BOOL CMDIChildWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
 
 LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_MOVE || message == WM_SIZE) {
-        // The tab workspace makes every child fill it; only placements of free-standing children are
-        // remembered.
-        auto* sub = qobject_cast<QMdiSubWindow*>(GetSafeHwnd());
-        const bool tabbed = sub && sub->mdiArea() && sub->mdiArea()->viewMode() == QMdiArea::TabbedView;
-        if (QWidget* w = GetSafeHwnd(); w && !tabbed && !w->isMaximized() && !w->isMinimized()) {
+        // The normal rectangle follows the frame while it is neither maximised nor minimised.
+        if (QWidget* w = GetSafeHwnd(); w && !w->isMaximized() && !w->isMinimized()) {
             const QRect g = w->geometry();
             m_normalRect = CRect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
         }

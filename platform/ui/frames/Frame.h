@@ -3,8 +3,9 @@
 // commands are routed active view -> document -> frame -> application, and
 // the update-UI pass asks the same targets for each menu item and toolbar
 // button; a command nobody handles is shown disabled), CMDIFrameWnd (the
-// main window whose client is a tabbed MDI workspace) and CMDIChildWnd (one
-// tab of it, holding a view).
+// main window whose client is the MDI workspace: a tab per child window over
+// free child windows, see MdiWorkspace.h) and CMDIChildWnd (one child window
+// of it, holding a view).
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -156,6 +157,8 @@ public:
     CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
     void MDIActivate(CWnd* child);
     void MDINext();
+    // Arrange the child windows that are not minimised, in tab order: cascade;
+    // tile vertically (side by side) or horizontally (one above another).
     void MDICascade();
     void MDITile(BOOL vertical = FALSE);
     std::vector<CMDIChildWnd*> GetChildFrames() const;

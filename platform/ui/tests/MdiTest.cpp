@@ -5,11 +5,13 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabBar>
 #include <cstdio>
 #include <fstream>
 
 #include "platform/Text.h"
 #include "platform/ui/frames/Frame.h"
+#include "platform/ui/frames/MdiWorkspace.h"
 #include "platform/ui/windows/Input.h"
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/frames/WinApp.h"
@@ -80,8 +82,11 @@ public:
 };
 IMPLEMENT_DYNCREATE(CSampleView, CView)
 
+// A child frame that keeps a minimum size, as the programs' child frames do.
 class CSampleChild : public CMDIChildWnd {
     DECLARE_DYNCREATE(CSampleChild)
+public:
+    void OnGetMinMaxInfo(MINMAXINFO* info) override { info->ptMinTrackSize = CPoint(300, 200); }
 };
 IMPLEMENT_DYNCREATE(CSampleChild, CMDIChildWnd)
 
@@ -146,11 +151,12 @@ TEST_F(MdiTest, DocumentsOpenAsTabsWithTheirViews) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(CSampleDoc::alive, 2);
     EXPECT_EQ(m_frame->GetTabTexts(), (std::vector<std::string>{"first.zoz", "second.zoz"}));
-    EXPECT_EQ(m_frame->MdiArea()->viewMode(), QMdiArea::TabbedView);
-    BOOL maximized = FALSE;
+    // Under the tab strip the child windows are free windows, opened at their place.
+    EXPECT_EQ(m_frame->MdiArea()->viewMode(), QMdiArea::SubWindowView);
+    BOOL maximized = TRUE;
     CMDIChildWnd* active = m_frame->MDIGetActive(&maximized);
     ASSERT_NE(active, nullptr);
-    EXPECT_TRUE(maximized);
+    EXPECT_FALSE(maximized);
     EXPECT_EQ(active->GetActiveDocument(), second);
     EXPECT_EQ(m_frame->GetActiveDocument(), second);
     // The first update of each view is hint 0; later hints reach every view of the document.
@@ -260,6 +266,177 @@ TEST_F(MdiTest, ClosingTheOnlyFrameOfADocumentClosesTheDocument) {
     EXPECT_EQ(m_frame->MDIGetActive(), nullptr);
 }
 
+// Where each child window is (its normal rectangle), in tab order.
+std::vector<CRect> Places(CMDIFrameWnd& frame) {
+    std::vector<CRect> out;
+    for (QMdiSubWindow* sub : platform::ui::SubWindowsInTabOrder(frame.MdiArea())) {
+        WINDOWPLACEMENT placement;
+        EXPECT_TRUE(dynamic_cast<CFrameWnd*>(CWnd::FromHandle(sub))->GetWindowPlacement(&placement));
+        out.push_back(placement.rcNormalPosition);
+    }
+    return out;
+}
+
+TEST(MdiArrangement, TilesAndCascades) {
+    const QRect area(0, 0, 900, 500);
+    const QSize minimum(300, 200);
+    struct Case {
+        int count;
+        bool sideBySide;
+        std::vector<QRect> expected;
+    };
+    const Case cases[] = {
+        {0, true, {}},
+        {1, false, {QRect(0, 0, 900, 500)}},
+        {2, true, {QRect(0, 0, 450, 500), QRect(450, 0, 450, 500)}},
+        {2, false, {QRect(0, 0, 900, 250), QRect(0, 250, 900, 250)}},
+        // Three fit side by side at the minimum width; the fourth starts a second row it has alone.
+        {4, true,
+         {QRect(0, 0, 300, 250), QRect(300, 0, 300, 250), QRect(600, 0, 300, 250), QRect(0, 250, 900, 250)}},
+        // Two fit one above another; the third starts a second column.
+        {3, false, {QRect(0, 0, 450, 250), QRect(0, 250, 450, 250), QRect(450, 0, 450, 500)}},
+        // Uneven division: the widths add up to the area's.
+        {3, true, {QRect(0, 0, 300, 500), QRect(300, 0, 300, 500), QRect(600, 0, 300, 500)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::ui::TileRects(area, c.count, c.sideBySide, minimum), c.expected)
+            << c.count << (c.sideBySide ? " side by side" : " one above another");
+    // An area too small for the minimum: one window per row, still inside it.
+    EXPECT_EQ(platform::ui::TileRects(QRect(10, 20, 7, 5), 3, true, minimum).back(), QRect(10, 23, 7, 2));
+
+    EXPECT_EQ(platform::ui::CascadeRects(area, 3, 30, minimum),
+              (std::vector<QRect>{QRect(0, 0, 840, 440), QRect(30, 30, 840, 440), QRect(60, 60, 840, 440)}));
+    // Many windows: the minimum size, and the staircase starts again before it leaves the area.
+    const std::vector<QRect> many = platform::ui::CascadeRects(area, 20, 30, minimum);
+    ASSERT_EQ(many.size(), 20u);
+    EXPECT_EQ(many[0], QRect(0, 0, 330, 200));
+    EXPECT_EQ(many[10], QRect(300, 300, 330, 200));
+    EXPECT_EQ(many[11], QRect(0, 0, 330, 200));
+    for (const QRect& r : many) EXPECT_TRUE(area.contains(r)) << r.x() << "," << r.y();
+}
+
+TEST_F(MdiTest, TheWindowCommandsArrangeTheChildWindowsInTabOrder) {
+    for (const char* name : {"/data/a.zoz", "/data/b.zoz", "/data/c.zoz"}) m_app.OpenDocumentFile(name);
+    platform::ui::ProcessPendingEvents();
+    CRect client;
+    m_frame->GetMDIClientRect(&client);
+    ASSERT_GE(client.Width(), 600);
+    ASSERT_LT(client.Width(), 900); // two windows of 300 fit side by side, three do not
+    const int w = client.Width(), h = client.Height();
+    const std::vector<CMDIChildWnd*> children = m_frame->GetChildFrames();
+    ASSERT_EQ(children.size(), 3u);
+    // A maximised window is restored by the arrangement.
+    children[1]->ShowWindow(SW_SHOWMAXIMIZED);
+
+    m_frame->SendMessage(WM_COMMAND, ID_WINDOW_TILE_VERT);
+    EXPECT_FALSE(children[1]->IsZoomed());
+    EXPECT_EQ(Places(*m_frame), (std::vector<CRect>{CRect(0, 0, w / 2, h / 2), CRect(w / 2, 0, w, h / 2),
+                                                    CRect(0, h / 2, w, h)}));
+    // Two fit one above another at the minimum height, the third goes to a second column.
+    ASSERT_LT(h, 600);
+    m_frame->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ);
+    EXPECT_EQ(Places(*m_frame), (std::vector<CRect>{CRect(0, 0, w / 2, h / 2), CRect(0, h / 2, w / 2, h),
+                                                    CRect(w / 2, 0, w, h)}));
+
+    // A minimised window keeps its place at the bottom; the others share the room above it.
+    children[2]->ShowWindow(SW_MINIMIZE);
+    platform::ui::ProcessPendingEvents();
+    const int iconTop = children[2]->GetSafeHwnd()->geometry().top();
+    ASSERT_GT(iconTop, h / 2);
+    m_frame->SendMessage(WM_COMMAND, ID_WINDOW_TILE_VERT);
+    EXPECT_EQ(Places(*m_frame)[0], CRect(0, 0, w / 2, iconTop));
+    EXPECT_EQ(Places(*m_frame)[1], CRect(w / 2, 0, w, iconTop));
+    EXPECT_TRUE(children[2]->IsIconic());
+    children[2]->ShowWindow(SW_RESTORE);
+
+    // Cascade: the same size, one step apart, the active window last and in front.
+    m_frame->MDIActivate(children[0]);
+    m_frame->SendMessage(WM_COMMAND, ID_WINDOW_CASCADE);
+    const std::vector<CRect> cascade = Places(*m_frame);
+    const int step = cascade[2].left;
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(cascade[1].TopLeft(), CPoint(0, 0));
+    EXPECT_EQ(cascade[2].TopLeft(), CPoint(step, step));
+    EXPECT_EQ(cascade[0].TopLeft(), CPoint(2 * step, 2 * step));
+    EXPECT_EQ(cascade[0].BottomRight(), CPoint(w, h));
+    EXPECT_EQ(cascade[1].Width(), cascade[0].Width());
+    EXPECT_EQ(cascade[1].Height(), cascade[0].Height());
+    EXPECT_EQ(m_frame->MDIGetActive(), children[0]);
+    EXPECT_EQ(m_frame->MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), children[0]->GetSafeHwnd());
+    // Menu states: arranging needs a child window.
+    EXPECT_TRUE(m_frame->QueryCommandUI(ID_WINDOW_TILE_VERT).m_bEnabled);
+    m_app.CloseAllDocuments(FALSE);
+    EXPECT_FALSE(m_frame->QueryCommandUI(ID_WINDOW_CASCADE).m_bEnabled);
+    m_frame->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ); // nothing to arrange
+}
+
+TEST_F(MdiTest, TheTabsFollowTheChildWindows) {
+    m_app.OpenDocumentFile("/data/first.zoz");
+    m_app.OpenDocumentFile("/data/second.zoz");
+    QTabBar* tabs = platform::ui::WorkspaceTabs(m_frame->MdiArea());
+    ASSERT_NE(tabs, nullptr);
+    const std::vector<CMDIChildWnd*> children = m_frame->GetChildFrames();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    // A title given later shows in the tab.
+    children[0]->SetWindowText("Renamed");
+    EXPECT_EQ(m_frame->GetTabTexts(), (std::vector<std::string>{"Renamed", "second.zoz"}));
+    // Choosing a tab activates its window, and activating a window chooses its tab.
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(m_frame->MDIGetActive(), children[0]);
+    m_frame->MDIActivate(children[1]);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    // Maximised, the window fills the workspace; a window chosen by its tab fills it in turn,
+    // and restored it is back at its place.
+    WINDOWPLACEMENT before;
+    ASSERT_TRUE(children[1]->GetWindowPlacement(&before));
+    children[1]->ShowWindow(SW_SHOWMAXIMIZED);
+    platform::ui::ProcessPendingEvents();
+    CRect client;
+    m_frame->GetMDIClientRect(&client);
+    BOOL maximized = FALSE;
+    EXPECT_EQ(m_frame->MDIGetActive(&maximized), children[1]);
+    EXPECT_TRUE(maximized);
+    EXPECT_EQ(children[1]->GetSafeHwnd()->geometry(), QRect(0, 0, client.Width(), client.Height()));
+    tabs->setCurrentIndex(0);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(m_frame->MDIGetActive(&maximized), children[0]);
+    EXPECT_TRUE(maximized);
+    EXPECT_EQ(children[0]->GetSafeHwnd()->geometry(), QRect(0, 0, client.Width(), client.Height()));
+    children[1]->ShowWindow(SW_RESTORE);
+    WINDOWPLACEMENT after;
+    ASSERT_TRUE(children[1]->GetWindowPlacement(&after));
+    EXPECT_EQ(after.rcNormalPosition, before.rcNormalPosition);
+    // A minimised window comes back when its tab is chosen.
+    children[1]->ShowWindow(SW_MINIMIZE);
+    tabs->setCurrentIndex(1);
+    EXPECT_FALSE(children[1]->IsIconic());
+    EXPECT_EQ(m_frame->MDIGetActive(), children[1]);
+    // A tab's close button closes its window, and the tab goes with it.
+    emit tabs->tabCloseRequested(0);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(m_frame->GetChildFrames().size(), 1u);
+    EXPECT_EQ(m_frame->GetTabTexts(), std::vector<std::string>{"second.zoz"});
+    EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+TEST_F(MdiTest, DraggingAChildWindowsCornerStopsAtItsMinimumSize) {
+    m_app.OpenDocumentFile("/data/first.zoz");
+    CMDIChildWnd* child = m_frame->GetChildFrames().front();
+    child->MoveWindow(20, 10, 420, 330);
+    struct Drag {
+        int dx, dy;
+        CRect expected;
+    };
+    for (const Drag& d : {Drag{-400, -400, CRect(20, 10, 320, 210)}, Drag{60, 40, CRect(20, 10, 380, 250)},
+                          Drag{-70, 5, CRect(20, 10, 320, 255)}}) {
+        testsupport::DragBottomRightCorner(*child, d.dx, d.dy);
+        WINDOWPLACEMENT placement;
+        ASSERT_TRUE(child->GetWindowPlacement(&placement));
+        EXPECT_EQ(placement.rcNormalPosition, d.expected) << d.dx << "," << d.dy;
+    }
+}
+
 TEST_F(MdiTest, ClosingTheMainFrameClosesEveryDocument) {
     m_app.OpenDocumentFile("/data/a.zoz");
     m_app.OpenDocumentFile("/data/b.zoz");
@@ -298,9 +475,13 @@ TEST_F(MdiTest, ScreenshotOfTheFrameWithTabs) {
     m_app.OpenDocumentFile("/data/Afternoon session.zoz");
     m_frame->UpdateCommandUI();
     EXPECT_GE(m_frame->GetSafeHwnd()->minimumWidth(), 650);
+    m_frame->MDITile(TRUE);
     platform::ui::ProcessPendingEvents();
     QImage shot(QString::fromStdString(testsupport::Screenshot(*m_frame, "mdi-frame")));
     EXPECT_EQ(shot.width(), 800);
+    m_frame->MDIGetActive()->ShowWindow(SW_SHOWMAXIMIZED);
+    platform::ui::ProcessPendingEvents();
+    testsupport::Screenshot(*m_frame, "mdi-frame-maximised");
 }
 
 // --- Printing through the view.

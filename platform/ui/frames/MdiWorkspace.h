@@ -1,0 +1,48 @@
+#pragma once
+// The MDI workspace of a main frame: a tab strip with one tab per child window
+// over a client area whose child windows are free windows (moved, sized,
+// minimised and maximised by the user). The tabs follow the child windows
+// (title, icon, creation, destruction, activation); a click on a tab
+// activates its window, a tab's close button closes it. Cascade and the two
+// tilings place the child windows in tab order.
+#include <vector>
+
+#include <QRect>
+#include <QSize>
+
+class QMainWindow;
+class QMdiArea;
+class QMdiSubWindow;
+class QTabBar;
+
+namespace platform::ui {
+
+// The main window's workspace, made the first time it is asked for.
+QMdiArea* MdiWorkspaceOf(QMainWindow* main, bool make);
+// The tab strip over the workspace.
+QTabBar* WorkspaceTabs(const QMdiArea* area);
+// Gives a new child window its tab, kept in step with the window.
+void AddWorkspaceTab(QMdiArea* area, QMdiSubWindow* sub);
+
+// The workspace's child windows in tab order (hidden ones left out).
+std::vector<QMdiSubWindow*> SubWindowsInTabOrder(const QMdiArea* area);
+
+// Tiling: `sideBySide` puts the windows next to each other, each as high as
+// the area (more rows only when the area is too narrow for that many at the
+// minimum width); otherwise one above another, each as wide as the area (more
+// columns only when it is too low). The rows (columns) share the area, and
+// the windows of the last one share its width (height), so nothing is left
+// empty.
+std::vector<QRect> TileRects(const QRect& area, int count, bool sideBySide, QSize minimum);
+// Cascade: each window one step right and down from the one before, all of
+// the same size (the area less the steps, at least the minimum); when the
+// steps would leave the area the staircase starts again at the top left.
+std::vector<QRect> CascadeRects(const QRect& area, int count, int step, QSize minimum);
+
+// Arrange the workspace's windows that are not minimised; a maximised one is
+// restored first. The minimised ones keep their row at the bottom, which the
+// arrangement leaves free.
+void TileWorkspace(QMdiArea* area, bool sideBySide);
+void CascadeWorkspace(QMdiArea* area);
+
+} // namespace platform::ui
