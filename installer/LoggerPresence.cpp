@@ -93,6 +93,14 @@ BOOL SendKitRequest(HANDLE file, bool generation5, DWORD code, void* in, DWORD i
                        : DeviceIoControl(file, code, in, inSize, &out, sizeof out, &returned, nullptr);
 }
 
+BOOL SendKitRequestOnFreshFile(bool generation5, DWORD code, void* in, DWORD inSize) {
+    HANDLE file = OpenDriverFile(generation5 ? "\\\\.\\WINDRVR" : "\\\\.\\WINDRVR6");
+    if (!IsHandle(file)) return FALSE;
+    const BOOL ok = SendKitRequest(file, generation5, code, in, inSize);
+    CloseHandle(file);
+    return ok;
+}
+
 LoggerPresenceState& GetLoggerPresenceState() {
     static LoggerPresenceState state;
     return state;

@@ -27,6 +27,10 @@ constexpr bool IsGeneration5Kind(std::uint32_t kind) {
 // One request of the older kit on its device file, answered in the in
 // buffer; a generation-6 request also takes a 4-byte out buffer (-1 beforehand).
 BOOL SendKitRequest(HANDLE file, bool generation5, DWORD code, void* in, DWORD inSize);
+// The same request on a freshly opened "\\.\WINDRVR" (generation 5) or
+// "\\.\WINDRVR6" (generation 6), closed again after it; FALSE when the device
+// file does not open.
+BOOL SendKitRequestOnFreshFile(bool generation5, DWORD code, void* in, DWORD inSize);
 
 // The older kit's single device record (652 bytes in its original layout).
 struct WinDriverDevice {

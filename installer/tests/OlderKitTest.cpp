@@ -256,3 +256,32 @@ TEST(OlderKit, TransfersAndCommandsGiveWhatTheMakersDriverGives) {
         EXPECT_EQ(ReadAfterCommand(14, 7, buffer, sizeof buffer), -1);
     }
 }
+
+TEST(OlderKit, OneRequestOnAFreshlyOpenedDeviceFile) {
+    for (int generation : {5, 6}) {
+        SCOPED_TRACE(generation);
+        InstallerFixture f;
+        KitGuard guard;
+        const bool generation5 = generation == 5;
+        const KitCodes& codes = generation5 ? kCodes5 : kCodes6;
+        unsigned char buffer[2056] = {};
+        le::PutU32(buffer, 0, 0x11CC);
+        le::PutU32(buffer, 4, 0x0101);
+        EXPECT_FALSE(SendKitRequestOnFreshFile(generation5, codes.scan, buffer, sizeof buffer))
+            << "no device file to open";
+
+        auto kit = std::make_shared<ScriptedKit>(codes);
+        kit->vendor = 0x11CC;
+        kit->product = 0x0101;
+        platform::AttachDeviceFile(generation5 ? "\\\\.\\WINDRVR" : "\\\\.\\WINDRVR6", kit);
+        // The other generation's file is not asked.
+        EXPECT_FALSE(SendKitRequestOnFreshFile(!generation5, codes.scan, buffer, sizeof buffer));
+        ASSERT_TRUE(SendKitRequestOnFreshFile(generation5, codes.scan, buffer, sizeof buffer));
+        EXPECT_EQ(le::U32(buffer, 8), 1u);
+        EXPECT_EQ(le::U32(buffer, 12), kit->uniqueId);
+        const std::vector<ScriptedKit::Request> expected = {{codes.scan, 2056, generation5 ? 0u : 4u}};
+        EXPECT_EQ(kit->requests, expected);
+        // The module's own device stays closed.
+        EXPECT_EQ(GetLoggerPresenceState().openKind, 0);
+    }
+}
