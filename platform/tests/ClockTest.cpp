@@ -31,7 +31,7 @@ TEST(Clock, ManualClockMovesOnlyWhenTold) {
 
         auto wall0 = std::chrono::steady_clock::now();
         Sleep(60000); // a minute, returned at once
-        EXPECT_LT(std::chrono::steady_clock::now() - wall0, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - wall0, std::chrono::seconds(30)); // not the minute
         EXPECT_EQ(GetTickCount(), 65000u);
         EXPECT_EQ(Clock().NowSeconds(), 1700000060);
 

@@ -177,7 +177,7 @@ TEST(CrashHandler, NoticeProcessStartsAfterTheReportAndOutlivesTheFault) {
         ::close(fd);
     int status = 0;
     pid_t ended = 0;
-    for (int i = 0; i < 1000 && ended == 0; ++i) {
+    for (int i = 0; i < 6000 && ended == 0; ++i) { // a minute at most: a bound against hanging only
         ended = ::waitpid(child, &status, WNOHANG);
         if (ended == 0) ::usleep(10000);
     }

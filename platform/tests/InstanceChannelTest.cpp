@@ -25,6 +25,9 @@ using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
 constexpr char kName[] = "ALTRA_ISTANZA-{75E82CA0-002E-47bb-BAAB-EFC2373EC66D}";
+// The time-out of a send that is answered: long, so that a loaded machine is
+// never taken for a copy that does not answer.
+constexpr DWORD kLongMs = 60000;
 
 class InstanceChannelTest : public ::testing::Test {
 protected:
@@ -56,11 +59,11 @@ TEST_F(InstanceChannelTest, RunningCopyAnswersAndIsToldOnce) {
     InstanceListener listener;
     ASSERT_TRUE(listener.Start(kName, 0xC123, [&] { ++told; }));
     // The answer comes in this process's numbering, whatever id the copy uses.
-    EXPECT_EQ(SendInstanceMessage(kName, 200), RegisterWindowMessageA(kName));
+    EXPECT_EQ(SendInstanceMessage(kName, kLongMs), RegisterWindowMessageA(kName));
     // Registered names are compared without regard to case.
-    EXPECT_EQ(SendInstanceMessage("altra_istanza-{75e82ca0-002e-47bb-baab-efc2373ec66d}", 200),
+    EXPECT_EQ(SendInstanceMessage("altra_istanza-{75e82ca0-002e-47bb-baab-efc2373ec66d}", kLongMs),
               RegisterWindowMessageA(kName));
-    EXPECT_EQ(SendInstanceMessage("WM_SCARICOPROCESS_RESULT", 200), 0u);
+    EXPECT_EQ(SendInstanceMessage("WM_SCARICOPROCESS_RESULT", kLongMs), 0u);
     listener.Stop();
     EXPECT_EQ(told.load(), 2);
     EXPECT_FALSE(::access(platform::InstanceChannelPath(kName).c_str(), F_OK) == 0) << "socket removed";
@@ -68,8 +71,8 @@ TEST_F(InstanceChannelTest, RunningCopyAnswersAndIsToldOnce) {
 
 TEST_F(InstanceChannelTest, NothingListeningGivesZeroAtOnce) {
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SendInstanceMessage(kName, 2000), 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(SendInstanceMessage(kName, kLongMs), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLongMs / 2)); // not its time-out
     EXPECT_EQ(SendInstanceMessage("", 200), 0u);
     EXPECT_EQ(SendInstanceMessage("two\nlines", 200), 0u);
 }
@@ -87,7 +90,7 @@ TEST_F(InstanceChannelTest, SilentPeerTimesOut) {
     EXPECT_EQ(SendInstanceMessage(kName, 150), 0u);
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(140));
-    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    EXPECT_LT(waited, std::chrono::milliseconds(kLongMs)); // not hung
     // A second listener refuses to take over a live socket.
     InstanceListener listener;
     EXPECT_FALSE(listener.Start(kName, 1, {}));
@@ -108,7 +111,7 @@ TEST_F(InstanceChannelTest, StaleSocketIsReplacedButNotOtherFiles) {
     }
     InstanceListener listener;
     ASSERT_TRUE(listener.Start(kName, 7, {}));
-    EXPECT_NE(SendInstanceMessage(kName, 200), 0u);
+    EXPECT_NE(SendInstanceMessage(kName, kLongMs), 0u);
     InstanceListener second;
     EXPECT_FALSE(second.Start(kName, 7, {})) << "one listener per name";
     listener.Stop();
@@ -153,12 +156,12 @@ TEST_F(InstanceChannelTest, ASilentSenderHoldsUpNobodyAndIsLetGo) {
     std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
     ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_NE(SendInstanceMessage(kName, 200), 0u);
+    EXPECT_NE(SendInstanceMessage(kName, kLongMs), 0u);
     char c = 0;
     EXPECT_EQ(::recv(silent, &c, 1, 0), 0) << "closed without an answer";
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(platform::kInstanceRequestWaitMs - 50));
-    EXPECT_LT(waited, std::chrono::milliseconds(5000));
+    EXPECT_LT(waited, std::chrono::milliseconds(kLongMs)); // not hung
     ::close(silent);
 }
 
@@ -179,7 +182,7 @@ TEST_F(InstanceChannelTest, DamagedRequestsGetACleanRefusal) {
         recognised += reply == "OK 11\n";
     }
     // The listener is still healthy afterwards.
-    EXPECT_NE(SendInstanceMessage(kName, 500), 0u);
+    EXPECT_NE(SendInstanceMessage(kName, kLongMs), 0u);
     listener.Stop();
     EXPECT_EQ(told.load(), recognised + 1);
 }

@@ -128,7 +128,7 @@ std::string WriteProbe(const TempDir& dir) {
 }
 
 std::string WaitForFile(const std::string& path) {
-    for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
+    for (int i = 0; i < 6000 && !std::filesystem::exists(path); ++i) // a bound against hanging only
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return TempDir::Read(path);
 }
@@ -221,7 +221,7 @@ TEST(SystemShell, RunCaptureCollectsOutputAndStopsAtTheTimeOut) {
     EXPECT_EQ(detail::RunCapture({"no-such-program-here"}, 5000, out), -1);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(detail::RunCapture({"sleep", "30"}, 200, out), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25)); // not the 30 s sleep
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST(DownloadProgramReal, StartsARealProgramFromTheProgramFolder) {
     CQirGestioneLingue languages;
     EXPECT_EQ(StartDownloadProgram(languages), 2);
     std::string seen;
-    for (int i = 0; i < 500 && seen.empty(); ++i) {
+    for (int i = 0; i < 6000 && seen.empty(); ++i) { // a minute at most: a bound against hanging only
         seen = TempDir::Read(out);
         if (seen.empty()) ::usleep(10000);
     }

@@ -348,8 +348,10 @@ TEST(TrelvoAppCoreDeathTest, CrashStartsTheNoticeWithTheReportName) {
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     EXPECT_EXIT(StartAndFault(), ::testing::KilledBySignal(SIGSEGV), "");
     std::string notice;
-    for (int i = 0; i < 1000 && !std::filesystem::exists(noted); ++i)
-        usleep(10000); // the notice runs on after the program has ended
+    // The notice runs on after the program has ended (the bound only keeps a broken run from hanging).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(noted) && std::chrono::steady_clock::now() < end)
+        usleep(10000);
     notice = TempDir::Read(noted);
     EXPECT_EQ(notice, "--crash-notice|FennoTrelvo|An internal error occurred:\nFennoTrelvo will be terminated!\n" +
                           folder.File("000008_Error.loe") + "|");

@@ -80,8 +80,9 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     // The document closes with its Run manager.
     frame->GetChildFrames().front()->SendMessage(WM_CLOSE);
     platform::ui::ProcessPendingEvents();
-    // Within a timer period the frame brings a new document with a new Run manager.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // Within a timer period the frame brings a new document with a new Run
+    // manager (the bound only keeps a broken run from hanging).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((!frame->GetTrelvoDocument() || frame->GetChildFrames().size() != 1) &&
            std::chrono::steady_clock::now() < end) {
         platform::ui::ProcessPendingEvents();

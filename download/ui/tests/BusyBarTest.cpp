@@ -116,7 +116,7 @@ TEST_F(BusyBarTest, TheAnimationThreadEndsWithTheControl) {
         EXPECT_EQ(bar.GetBlockCount(), 15);
         EXPECT_EQ(bar.GetInterval(), 50);
         const int before = bar.GetPosition();
-        for (int i = 0; i < 100 && bar.GetPosition() == before; ++i) {
+        for (int i = 0; i < 6000 && bar.GetPosition() == before; ++i) { // a bound against hanging only
             platform::ui::ProcessPendingEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

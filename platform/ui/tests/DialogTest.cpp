@@ -308,7 +308,7 @@ TEST(Dialog, RealTimerReachesOnTimer) {
     dlg.SetTimer(1, 5);
     QElapsedTimer clock;
     clock.start();
-    while (dlg.ticks < 2 && clock.elapsed() < 5000)
+    while (dlg.ticks < 2 && clock.elapsed() < 60000) // a bound against hanging only
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_GE(dlg.ticks, 2);
     dlg.DestroyWindow();
@@ -447,7 +447,7 @@ TEST(CommonDialogs, FileDialogListsTheFilesOfEachFilter) {
         std::vector<std::string> listed;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 5000) {
+        while (clock.elapsed() < 60000) { // a bound against hanging only
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             listed.clear();
             const QModelIndex root = view->rootIndex();

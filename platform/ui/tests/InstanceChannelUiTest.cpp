@@ -25,6 +25,8 @@ using platform::InstanceListener;
 using platform::SendInstanceMessage;
 
 constexpr char kName[] = "ALTRA_ISTANZA-{0F1E2D3C-UI-TEST}";
+// How long a wait may take before it counts as hung: a loaded machine may be slow.
+constexpr int kLongMs = 60000;
 
 class InstanceChannelUi : public ::testing::Test {
 protected:
@@ -42,16 +44,16 @@ protected:
 // The other process listens on its event loop; this one finds it.
 TEST_F(InstanceChannelUi, RunningCopyInAnotherProcessAnswersOnItsInterfaceThread) {
     std::unique_ptr<QProcess> peer(Start({"listen", kName, "0"}));
-    ASSERT_TRUE(peer->waitForStarted(10000));
-    ASSERT_TRUE(peer->waitForReadyRead(20000));
+    ASSERT_TRUE(peer->waitForStarted(kLongMs));
+    ASSERT_TRUE(peer->waitForReadyRead(kLongMs));
     ASSERT_EQ(peer->readLine().trimmed().toStdString(), "READY");
     // The socket is the user's alone.
     struct stat st {};
     ASSERT_EQ(::stat(platform::InstanceChannelPath(kName).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
     EXPECT_EQ(SendInstanceMessage("SOMETHING-ELSE", 500), 0u);
-    EXPECT_EQ(SendInstanceMessage(kName, 2000), RegisterWindowMessageA(kName));
-    ASSERT_TRUE(peer->waitForFinished(20000));
+    EXPECT_EQ(SendInstanceMessage(kName, kLongMs), RegisterWindowMessageA(kName));
+    ASSERT_TRUE(peer->waitForFinished(kLongMs));
     EXPECT_NE(peer->readAll().indexOf("RAISED"), -1);
     EXPECT_EQ(peer->exitCode(), 0); // 3 would mean the answer ran off the interface thread
     // Gone with its process: nobody answers.
@@ -67,10 +69,10 @@ TEST_F(InstanceChannelUi, ThisProcessAnswersOnItsEventLoopNotOnAThread) {
         ++raised;
         onInterfaceThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     }));
-    std::unique_ptr<QProcess> sender(Start({"send", kName, "3000"}));
+    std::unique_ptr<QProcess> sender(Start({"send", kName, QString::number(kLongMs)}));
     QElapsedTimer clock;
     clock.start();
-    while (sender->state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+    while (sender->state() != QProcess::NotRunning && clock.elapsed() < kLongMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         sender->waitForFinished(10);
     }
@@ -147,13 +149,13 @@ TEST_F(InstanceChannelUi, TheEventLoopListenerLetsBadSendersGoAndKeepsAnswering)
     flood.Send(std::string(400, 'x'));
     other.Send("FENNOINST1 SOMETHING-ELSE\n");
     wrongTag.Send(std::string("HELLO ") + kName + "\n");
-    EXPECT_EQ(flood.ReadToEnd(2000), "");
-    EXPECT_EQ(other.ReadToEnd(2000), "NO\n");
-    EXPECT_EQ(wrongTag.ReadToEnd(2000), "NO\n");
-    EXPECT_EQ(silent.ReadToEnd(3000), ""); // dropped after its time to ask
+    EXPECT_EQ(flood.ReadToEnd(kLongMs), "");
+    EXPECT_EQ(other.ReadToEnd(kLongMs), "NO\n");
+    EXPECT_EQ(wrongTag.ReadToEnd(kLongMs), "NO\n");
+    EXPECT_EQ(silent.ReadToEnd(kLongMs), ""); // dropped after its time to ask
     RawClient asking(path);
     asking.Send(std::string("FENNOINST1 ") + kName + "\n");
-    EXPECT_EQ(asking.ReadToEnd(2000), "OK 77\n");
+    EXPECT_EQ(asking.ReadToEnd(kLongMs), "OK 77\n");
     EXPECT_EQ(raised, 1);
     listener.Stop();
     EXPECT_NE(::access(path.c_str(), F_OK), 0); // its socket file went with it
@@ -176,7 +178,7 @@ TEST_F(InstanceChannelUi, AMessageCallMayStopOrEndItsListener) {
         }));
         RawClient asking(path);
         asking.Send(std::string("FENNOINST1 ") + kName + "\n");
-        EXPECT_EQ(asking.ReadToEnd(2000), "OK 5\n");
+        EXPECT_EQ(asking.ReadToEnd(kLongMs), "OK 5\n");
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(listener == nullptr, end);
         if (listener) EXPECT_FALSE(listener->IsListening());
@@ -190,7 +192,7 @@ TEST_F(InstanceChannelUi, ABusyInterfaceThreadIsNotAnsweredForIt) {
     InstanceListener listener;
     ASSERT_TRUE(listener.Start(kName, RegisterWindowMessageA(kName), {}));
     std::unique_ptr<QProcess> sender(Start({"send", kName, "300"}));
-    ASSERT_TRUE(sender->waitForFinished(20000)); // this thread does not run its loop meanwhile
+    ASSERT_TRUE(sender->waitForFinished(kLongMs)); // this thread does not run its loop meanwhile
     EXPECT_EQ(sender->exitCode(), 1);
 }
 

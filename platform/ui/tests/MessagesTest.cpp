@@ -41,7 +41,8 @@ public:
     std::thread::id thread;
 };
 
-template <class Pred> bool RunEventsUntil(Pred done, int ms = 5000) {
+// The bound only keeps a broken run from hanging: a loaded machine may be slow.
+template <class Pred> bool RunEventsUntil(Pred done, int ms = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < ms)
