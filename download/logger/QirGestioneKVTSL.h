@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "suite/runfile/RunFileRecords.h"
+#include "download/link/LoggerInfo.h"
 #include "download/logger/ConfMemLogger.h"
 #include "download/logger/KvtConfigPage.h"
-#include "download/logger/LoggerInfo.h"
 #include "platform/File.h"
 #include "platform/LargeBuffer.h"
+#include "suite/runfile/RunFileRecords.h"
 
 namespace scarvon {
 

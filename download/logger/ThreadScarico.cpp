@@ -7,13 +7,13 @@
 #include <new>
 
 #include "download/foundations/XWinApp_Zkt.h"
+#include "download/link/LoggerProtocol.h"
+#include "download/link/UsbTransport.h"
 #include "download/logger/ConfMemLogger.h"
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/InfoRun.h"
-#include "download/logger/LoggerProtocol.h"
 #include "download/logger/ModelTables.h"
 #include "download/logger/QirGestioneIMD.h"
-#include "download/logger/UsbTransport.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -233,11 +233,11 @@ int DownloadImdFile(const tagZOZ_LOGGERINFO& record, const std::string& path, DW
     if (!SendLoggerCommand(14, kSubBeginSampleArea, 0, 0, 0, 0, 0, 0)) return kWorkerStartFailed;
     bool readError = false;
     std::uint64_t read = 0;
-    const int result = ReadAreaBlocks(limit, image.buffer() + kImageMemoryOffset, status, readError,
-                                      [&](std::uint64_t k) {
-                                          read = k * kBlock;
-                                          status.SetProgress(static_cast<LONG>(k * 25600 / dataSize));
-                                      });
+    const int result =
+        ReadAreaBlocks(limit, image.buffer() + kImageMemoryOffset, status, readError, [&](std::uint64_t k) {
+            read = k * kBlock;
+            status.SetProgress(static_cast<LONG>(k * 25600 / dataSize));
+        });
     if (readError) return result; // nothing is written
     EndAreaRead();
     // The time stamp right after the last block read.

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "download/logger/LoggerInfo.h"
+#include "download/link/LoggerInfo.h"
 #include "download/logger/MemoryHeader.h"
 #include "download/logger/ThreadDwldMsg.h"
 #include "platform/WinTypes.h"
