@@ -10,11 +10,11 @@
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/QirGestioneINI.h"
 #include "download/foundations/ScarvonGlobals.h"
+#include "download/link/LoggerProtocol.h"
+#include "download/link/UsbTransport.h"
 #include "download/logger/DownloadEngineGlobals.h"
-#include "download/logger/LoggerProtocol.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/logger/ScaricoDatiProcess.h"
-#include "download/logger/UsbTransport.h"
 #include "download/ui/DialogSupport.h"
 #include "download/ui/DlgClearMemoryReq.h"
 #include "download/ui/DlgModifTabDB.h"
@@ -23,9 +23,9 @@
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "tests/support/UiTestSupport.h"
 #include "tools/imagegen/LoggerMemory.h"
 #include "tools/imagegen/Session.h"
-#include "tests/support/UiTestSupport.h"
 
 using namespace scarvon;
 namespace fs = std::filesystem;
