@@ -1,5 +1,8 @@
 #include "analysis/views/QirGestionePrintout.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "analysis/foundations/QirPicture.h"
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
@@ -104,13 +107,21 @@ void CQirGestionePrintout::DrawPageFooter(const tagPRINT_FOOTER& footer) {
     dc->SetBkColor(RGB(255, 255, 255));
 
     CRect nameRect(rect.left + W / 3 + p, rect.top - p, rect.right - p, rect.top - 2 * p);
-    // A name wider than its place is drawn smaller, never cut.
+    // A name wider than its place is drawn smaller, never cut. Widths do not
+    // follow the font size exactly (sizes round to device pixels): measured
+    // again, a size that is still too wide is made a pixel smaller.
     CFont narrower;
-    const LONG nameWidth = dc->GetTextExtent(footer.teamName).cx;
+    LONG nameWidth = dc->GetTextExtent(footer.teamName).cx;
     const LONG room = nameRect.right - nameRect.left;
-    if (nameWidth > room && room > 0) {
-        MakeFont(narrower, static_cast<int>(2LL * (Fh / 20) * room / nameWidth), kSemibold, m_nCharSet);
+    const int pixel = std::max(1, dc->LengthToLogical(1, true));
+    const int height = 2 * (Fh / 20); // negative (y upward): a character height
+    int size = std::abs(height);
+    for (int round = 0; round < 8 && nameWidth > room && room > 0 && size > pixel; ++round) {
+        size = std::min(static_cast<int>(static_cast<long long>(size) * room / nameWidth), size - pixel);
+        narrower.DeleteObject();
+        MakeFont(narrower, height < 0 ? -size : size, kSemibold, m_nCharSet);
         dc->SelectObject(&narrower);
+        nameWidth = dc->GetTextExtent(footer.teamName).cx;
     }
     // The row is a line of the font in use at least (and a device pixel for
     // rounding): faces differ in line height, and a taller line grows the row

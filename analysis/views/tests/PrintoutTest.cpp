@@ -198,7 +198,8 @@ TEST(Printout, TheTeamNameRowHoldsALineOfTheFontInUse) {
             area.NormalizeRect();
             std::string found;
             for (const auto& p : platform::ui::FindDrawnTextProblems(dc, area))
-                found += "\n  '" + p.text + "' " + p.problem + " " + std::to_string(p.needed.cy) + " in " +
+                found += "\n  '" + p.text + "' " + p.problem + " " + std::to_string(p.needed.cx) + "x" +
+                         std::to_string(p.needed.cy) + " in " + std::to_string(p.place.Width()) + "x" +
                          std::to_string(p.place.Height());
             EXPECT_TRUE(found.empty()) << band.Width() << " wide band, " << name << found;
         }
