@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -40,6 +41,24 @@ void ForEachMenuAction(const QList<QAction*>& actions, const std::function<void(
             fn(a);
     }
 }
+
+// Marks a child frame's window while it is not in its normal state (from the moment it is told
+// it is being maximised or minimised until it is told it is normal again), so that the
+// geometry changes of the way there and back never count as its normal rectangle.
+constexpr char kOutOfNormalState[] = "fennoOutOfNormalState";
+
+class NormalStateWatch : public QObject {
+public:
+    explicit NormalStateWatch(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange && watched == parent()) {
+            auto* w = static_cast<QWidget*>(watched);
+            w->setProperty(kOutOfNormalState,
+                           (w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) != 0);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -306,6 +325,8 @@ void CMDIFrameWnd::PlaceView(CView*) {}
 void CMDIFrameWnd::GetMDIClientRect(CRect* rect) const {
     if (!rect) return;
     QMdiArea* area = MdiArea();
+    // Measured as laid out now, also just after the main window was shown or resized.
+    if (QLayout* layout = area ? area->window()->layout() : nullptr) layout->activate();
     QWidget* w = area ? area->viewport() : nullptr;
     *rect = w ? CRect(0, 0, w->width(), w->height()) : CRect();
 }
@@ -430,6 +451,7 @@ QWidget* CMDIChildWnd::MakeFrameWidget(CWnd* parent) {
     m_dwFrameStyle = cs.style;
     auto* sub = new QMdiSubWindow();
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    new NormalStateWatch(sub);
     area->addSubWindow(sub);
     AddWorkspaceTab(area, sub);
     if (cs.cx > 0 && cs.cy > 0) {
@@ -471,7 +493,8 @@ BOOL CMDIChildWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
 LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_MOVE || message == WM_SIZE) {
         // The normal rectangle follows the frame while it is neither maximised nor minimised.
-        if (QWidget* w = GetSafeHwnd(); w && !w->isMaximized() && !w->isMinimized()) {
+        if (QWidget* w = GetSafeHwnd();
+            w && !w->property(kOutOfNormalState).toBool() && !w->isMaximized() && !w->isMinimized()) {
             const QRect g = w->geometry();
             m_normalRect = CRect(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
         }

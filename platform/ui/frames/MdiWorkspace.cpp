@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -122,8 +123,9 @@ std::vector<QRect> TileRects(const QRect& area, int count, bool sideBySide, QSiz
     const int along = sideBySide ? area.width() : area.height();
     const int across = sideBySide ? area.height() : area.width();
     const int alongMinimum = std::max(1, sideBySide ? minimum.width() : minimum.height());
-    const int perLine = std::clamp(along / alongMinimum, 1, count);
-    const int lines = (count + perLine - 1) / perLine;
+    const int fit = std::clamp(along / alongMinimum, 1, count);
+    const int lines = (count + fit - 1) / fit;
+    const int perLine = (count + lines - 1) / lines; // the lines evenly filled
     for (int i = 0; i < count; ++i) {
         const int line = i / perLine;
         const int place = i % perLine;
@@ -157,19 +159,24 @@ namespace {
 // above the row of minimised windows and the largest minimum size among them.
 std::vector<QMdiSubWindow*> PrepareArrangement(QMdiArea* area, QRect* room, QSize* minimum) {
     std::vector<QMdiSubWindow*> subs;
+    for (QMdiSubWindow* sub : SubWindowsInTabOrder(area))
+        if (!sub->isMinimized()) subs.push_back(sub);
+    bool restored = false;
+    for (QMdiSubWindow* sub : subs)
+        if (sub->isMaximized()) sub->showNormal(), restored = true;
+    // A maximised window's buttons leave the menu bar: the main window lays itself out again
+    // before the workspace is measured.
+    if (restored) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     *room = area->viewport()->rect();
     *minimum = QSize(1, 1);
     for (QMdiSubWindow* sub : SubWindowsInTabOrder(area)) {
         if (sub->isMinimized()) {
             const int top = sub->geometry().top();
             if (top > room->center().y()) room->setBottom(std::min(room->bottom(), top - 1));
-            continue;
+        } else {
+            *minimum = minimum->expandedTo(sub->minimumSize());
         }
-        subs.push_back(sub);
-        *minimum = minimum->expandedTo(sub->minimumSize());
     }
-    for (QMdiSubWindow* sub : subs)
-        if (sub->isMaximized()) sub->showNormal();
     return subs;
 }
 

@@ -29,10 +29,10 @@ std::vector<QMdiSubWindow*> SubWindowsInTabOrder(const QMdiArea* area);
 
 // Tiling: `sideBySide` puts the windows next to each other, each as high as
 // the area (more rows only when the area is too narrow for that many at the
-// minimum width); otherwise one above another, each as wide as the area (more
-// columns only when it is too low). The rows (columns) share the area, and
-// the windows of the last one share its width (height), so nothing is left
-// empty.
+// minimum width, the rows then filled evenly); otherwise one above another,
+// each as wide as the area (more columns only when it is too low). The rows
+// (columns) share the area, and the windows of the last one share its width
+// (height), so nothing is left empty.
 std::vector<QRect> TileRects(const QRect& area, int count, bool sideBySide, QSize minimum);
 // Cascade: each window one step right and down from the one before, all of
 // the same size (the area less the steps, at least the minimum); when the

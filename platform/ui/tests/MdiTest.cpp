@@ -290,9 +290,12 @@ TEST(MdiArrangement, TilesAndCascades) {
         {1, false, {QRect(0, 0, 900, 500)}},
         {2, true, {QRect(0, 0, 450, 500), QRect(450, 0, 450, 500)}},
         {2, false, {QRect(0, 0, 900, 250), QRect(0, 250, 900, 250)}},
-        // Three fit side by side at the minimum width; the fourth starts a second row it has alone.
+        // Three fit side by side at the minimum width: two rows, filled evenly.
         {4, true,
-         {QRect(0, 0, 300, 250), QRect(300, 0, 300, 250), QRect(600, 0, 300, 250), QRect(0, 250, 900, 250)}},
+         {QRect(0, 0, 450, 250), QRect(450, 0, 450, 250), QRect(0, 250, 450, 250), QRect(450, 250, 450, 250)}},
+        {5, true,
+         {QRect(0, 0, 300, 250), QRect(300, 0, 300, 250), QRect(600, 0, 300, 250), QRect(0, 250, 450, 250),
+          QRect(450, 250, 450, 250)}},
         // Two fit one above another; the third starts a second column.
         {3, false, {QRect(0, 0, 450, 250), QRect(0, 250, 450, 250), QRect(450, 0, 450, 500)}},
         // Uneven division: the widths add up to the area's.
