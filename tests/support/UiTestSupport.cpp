@@ -3,12 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QThread>
-#include <QWidget>
-
 #include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/Input.h"
 #include "platform/ui/windows/Wnd.h"
 #include "tests/support/UiOutput.h"
 
@@ -58,27 +54,7 @@ std::string Screenshot(CWnd& wnd, const std::string& name) {
 }
 
 void DragBottomRightCorner(CWnd& wnd, int dx, int dy) {
-    QWidget* w = wnd.GetSafeHwnd();
-    ASSERT_NE(w, nullptr);
-    const QPointF corner(w->width() - 2, w->height() - 2);
-    auto send = [w](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(w, &event);
-    };
-    // A window just moved or sized finds its grab areas a moment later: the pointer rests on the
-    // corner until the window shows it can be sized there.
-    for (int round = 0; round < 500; ++round) {
-        send(QEvent::MouseMove, corner, Qt::NoButton, Qt::NoButton);
-        if (w->cursor().shape() == Qt::SizeFDiagCursor) break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    ASSERT_EQ(w->cursor().shape(), Qt::SizeFDiagCursor) << "the corner cannot be grabbed";
-    send(QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
-    // In steps, as the pointer goes; the corner moves by the whole distance.
-    for (int step = 1; step <= 4; ++step)
-        send(QEvent::MouseMove, corner + QPointF(dx * step / 4.0, dy * step / 4.0), Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, corner + QPointF(dx, dy), Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(platform::ui::SimulateCornerDrag(&wnd, dx, dy)) << "the corner cannot be grabbed";
 }
 
 std::vector<std::string> BoxTexts(const platform::ScriptedMessageBoxes& boxes) {

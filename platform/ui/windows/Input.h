@@ -105,4 +105,9 @@ namespace platform::ui {
 // moved there first. A click is a down followed by an up.
 void SimulateMouse(CWnd* wnd, UINT message, CPoint point, UINT keys = 0);
 void SimulateClick(CWnd* wnd, CPoint point);
+// Drags the window's bottom-right corner by (dx, dy) with the left button, as
+// a user sizing it would. A window just moved or sized offers its grab areas a
+// moment later, so the pointer first rests on the corner until the window shows
+// the sizing cursor there; false when it never does (nothing is dragged then).
+bool SimulateCornerDrag(CWnd* wnd, int dx, int dy);
 } // namespace platform::ui

@@ -844,4 +844,28 @@ void SimulateClick(CWnd* wnd, CPoint point) {
     SimulateMouse(wnd, WM_LBUTTONUP, point, 0);
 }
 
+bool SimulateCornerDrag(CWnd* wnd, int dx, int dy) {
+    QWidget* w = wnd ? wnd->GetSafeHwnd() : nullptr;
+    if (!w) return false;
+    const QPointF corner(w->width() - 2, w->height() - 2);
+    auto send = [w](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    };
+    for (int round = 0; round < 500 && w->cursor().shape() != Qt::SizeFDiagCursor; ++round) {
+        send(QEvent::MouseMove, corner, Qt::NoButton, Qt::NoButton);
+        if (w->cursor().shape() == Qt::SizeFDiagCursor) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    if (w->cursor().shape() != Qt::SizeFDiagCursor) return false;
+    send(QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+    // In steps, as the pointer goes; the corner moves by the whole distance.
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, corner + QPointF(dx * step / 4.0, dy * step / 4.0), Qt::NoButton,
+             Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, corner + QPointF(dx, dy), Qt::LeftButton, Qt::NoButton);
+    return true;
+}
+
 } // namespace platform::ui
