@@ -2,7 +2,8 @@
 // Run laps beside Lap split analysis, tiles one above another and cascades;
 // a child window moved by the user opens there again after it was closed
 // (read back from FennoTrelvoChildWindows.ini); dragging a corner stops at
-// 300 x 200. Pictures of the tiled, cascaded and maximised workspace in
+// 300 x 200; a maximised window minimised leaves the next one maximised.
+// Pictures of the tiled, cascaded, maximised and minimised workspace in
 // English and Japanese.
 #include <gtest/gtest.h>
 
@@ -20,11 +21,13 @@
 #include "analysis/views/tests/ProgramAppTest.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
+#include "platform/ui/frames/MdiWorkspace.h"
 #include "platform/ui/windows/Seams.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
 
+#include <QTabBar>
 #include <QWidget>
 
 namespace {
@@ -247,6 +250,43 @@ TEST_P(ChildWindowsAppTest, TileOneAboveAnotherCascadeMaximiseAndTheSmallestSize
     laps->SendMessage(WM_CLOSE);
     platform::ui::ProcessPendingEvents();
     EXPECT_EQ(Stored(kViewKindRunLaps), platform::Format("%d %d 340 225", before.left, before.top));
+}
+
+TEST_P(ChildWindowsAppTest, AMaximisedWindowMinimisedLeavesTheNextOneMaximised) {
+    CMainFrame* frame = StartWithTheSample();
+    ASSERT_NE(frame, nullptr);
+    // The Run manager opened maximised; each window the user goes to fills the workspace too.
+    const std::vector<CMDIChildWnd*> children = frame->GetChildFrames();
+    for (CMDIChildWnd* c : children) frame->MDIActivate(c);
+    platform::ui::ProcessPendingEvents();
+    CMDIChildWnd* run = Child(frame, kViewKindRunManager);
+    ASSERT_NE(run, nullptr);
+    frame->MDIActivate(run);
+    platform::ui::ProcessPendingEvents();
+    ASSERT_TRUE(run->IsZoomed());
+
+    // Minimised twice: each time the window goes and the next one fills the workspace, its tab chosen.
+    for (int i = 0; i < 2; ++i) {
+        CMDIChildWnd* gone = frame->MDIGetActive();
+        ASSERT_NE(gone, nullptr);
+        gone->ShowWindow(SW_MINIMIZE);
+        platform::ui::ProcessPendingEvents();
+        EXPECT_TRUE(gone->IsIconic()) << i;
+        EXPECT_FALSE(gone->IsZoomed()) << i;
+        BOOL maximized = FALSE;
+        CMDIChildWnd* next = frame->MDIGetActive(&maximized);
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next, gone) << i;
+        EXPECT_TRUE(maximized) << i;
+        CRect client;
+        frame->GetMDIClientRect(&client);
+        EXPECT_EQ(next->GetSafeHwnd()->geometry(), QRect(0, 0, client.Width(), client.Height())) << i;
+        EXPECT_EQ(frame->GetTabTexts().size(), 4u);
+        const QTabBar* tabs = platform::ui::WorkspaceTabs(frame->MdiArea());
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->tabData(tabs->currentIndex()).value<QObject*>(), next->GetSafeHwnd()) << i;
+    }
+    ASSERT_TRUE(frame->SavePicture(Picture("minimised")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ChildWindowsAppTest,

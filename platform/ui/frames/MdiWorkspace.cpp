@@ -29,6 +29,26 @@ int TabOfSubWindow(const QTabBar* tabs, const QObject* sub) {
     return -1;
 }
 
+// A child window just minimised: as in MDI, the window used before it (not minimised) becomes
+// the active one, maximised when the minimised one was; the minimised window stays minimised
+// only (the toolkit keeps it active, and the pending maximising of the window activated next
+// may otherwise land on it).
+void OnSubWindowMinimised(QMdiArea* area, QMdiSubWindow* sub, bool wasMaximised) {
+    static bool busy = false;
+    if (busy) return;
+    busy = true;
+    QMdiSubWindow* next = nullptr;
+    const QList<QMdiSubWindow*> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend() && !next; ++it)
+        if (*it != sub && !(*it)->isHidden() && !(*it)->isMinimized()) next = *it;
+    if (next && (area->activeSubWindow() == sub || !area->activeSubWindow())) {
+        area->setActiveSubWindow(next);
+        if (wasMaximised && !next->isMaximized()) next->showMaximized();
+    }
+    if (!sub->isMinimized() || sub->isMaximized()) sub->setWindowState(Qt::WindowMinimized);
+    busy = false;
+}
+
 } // namespace
 
 QMdiArea* MdiWorkspaceOf(QMainWindow* main, bool make) {
@@ -98,6 +118,11 @@ void AddWorkspaceTab(QMdiArea* area, QMdiSubWindow* sub) {
     QObject::connect(sub, &QWidget::windowIconChanged, tabs, [tabs, sub](const QIcon& icon) {
         if (const int index = TabOfSubWindow(tabs, sub); index >= 0) tabs->setTabIcon(index, icon);
     });
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, area,
+                     [area, sub](Qt::WindowStates before, Qt::WindowStates now) {
+                         if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized))
+                             OnSubWindowMinimised(area, sub, (before & Qt::WindowMaximized) != 0);
+                     });
     QObject::connect(sub, &QObject::destroyed, tabs, [tabs, sub] {
         const int index = TabOfSubWindow(tabs, sub);
         if (index < 0) return;

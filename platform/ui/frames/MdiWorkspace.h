@@ -3,8 +3,10 @@
 // over a client area whose child windows are free windows (moved, sized,
 // minimised and maximised by the user). The tabs follow the child windows
 // (title, icon, creation, destruction, activation); a click on a tab
-// activates its window, a tab's close button closes it. Cascade and the two
-// tilings place the child windows in tab order.
+// activates its window, a tab's close button closes it. The active window
+// minimised hands over to the one used before it, maximised when the
+// minimised one was. Cascade and the two tilings place the child windows in
+// tab order.
 #include <vector>
 
 #include <QRect>

@@ -423,6 +423,69 @@ TEST_F(MdiTest, TheTabsFollowTheChildWindows) {
     EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
+TEST_F(MdiTest, MinimisingAMaximisedChildAmongMaximisedOnesShowsTheNextMaximised) {
+    for (const char* name : {"/data/a.zoz", "/data/b.zoz", "/data/c.zoz", "/data/d.zoz"}) m_app.OpenDocumentFile(name);
+    const std::vector<CMDIChildWnd*> children = m_frame->GetChildFrames();
+    ASSERT_EQ(children.size(), 4u);
+    QTabBar* tabs = platform::ui::WorkspaceTabs(m_frame->MdiArea());
+    ASSERT_NE(tabs, nullptr);
+    // The first opens maximised, the others become maximised as they are activated.
+    children[0]->ShowWindow(SW_SHOWMAXIMIZED);
+    for (CMDIChildWnd* c : children) m_frame->MDIActivate(c);
+    platform::ui::ProcessPendingEvents();
+    CRect client;
+    m_frame->GetMDIClientRect(&client);
+    const QRect full(0, 0, client.Width(), client.Height());
+    m_frame->SetForegroundWindow();
+    // Minimised one after another, by the window layer and by the window's own minimise
+    // command: each one goes, the next one left fills the workspace and its tab is chosen.
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        CMDIChildWnd* gone = m_frame->MDIGetActive();
+        ASSERT_NE(gone, nullptr) << i;
+        ASSERT_TRUE(gone->IsZoomed()) << i;
+        // The user works in it: its view has the keyboard focus.
+        CView* view = gone->GetActiveView();
+        ASSERT_NE(view, nullptr);
+        view->SetWantsFocus(TRUE);
+        view->SetFocus();
+        platform::ui::ProcessPendingEvents();
+        EXPECT_TRUE(gone->HasFocus()) << i;
+        if (i % 2 == 0)
+            gone->ShowWindow(SW_MINIMIZE);
+        else
+            gone->GetSafeHwnd()->showMinimized();
+        platform::ui::ProcessPendingEvents();
+        EXPECT_TRUE(gone->IsIconic()) << i;
+        EXPECT_FALSE(gone->IsZoomed()) << i;
+        BOOL maximized = FALSE;
+        CMDIChildWnd* next = m_frame->MDIGetActive(&maximized);
+        if (i + 1 == children.size()) break;
+        ASSERT_NE(next, nullptr) << i;
+        EXPECT_NE(next, gone) << i;
+        EXPECT_FALSE(next->IsIconic()) << i;
+        EXPECT_TRUE(maximized) << i;
+        EXPECT_EQ(next->GetSafeHwnd()->geometry(), full) << i;
+        EXPECT_EQ(tabs->tabData(tabs->currentIndex()).value<QObject*>(), next->GetSafeHwnd()) << i;
+    }
+    for (CMDIChildWnd* c : children) EXPECT_TRUE(c->IsIconic());
+    EXPECT_EQ(tabs->count(), 4);
+    testsupport::Screenshot(*m_frame, "mdi-frame-all-minimised");
+    // Minimised windows chosen by their tabs come back; one of them minimised again leaves the
+    // other active and, as none was maximised, not maximised either.
+    tabs->setCurrentIndex(2);
+    tabs->setCurrentIndex(3);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_FALSE(children[2]->IsIconic());
+    EXPECT_EQ(m_frame->MDIGetActive(), children[3]);
+    children[3]->ShowWindow(SW_MINIMIZE);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_TRUE(children[3]->IsIconic());
+    BOOL maximized = TRUE;
+    EXPECT_EQ(m_frame->MDIGetActive(&maximized), children[2]);
+    EXPECT_FALSE(maximized);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+}
+
 TEST_F(MdiTest, DraggingAChildWindowsCornerStopsAtItsMinimumSize) {
     m_app.OpenDocumentFile("/data/first.zoz");
     CMDIChildWnd* child = m_frame->GetChildFrames().front();
