@@ -16,11 +16,11 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "platform/ui/windows/DialogTemplates.h"
+#include "platform/ui/drawing/ImageBytes.h"
 #include "platform/ui/frames/AppServices.h"
 #include "platform/ui/frames/DockBar.h"
 #include "platform/ui/frames/MdiWorkspace.h"
-#include "platform/ui/drawing/ImageBytes.h"
+#include "platform/ui/windows/DialogTemplates.h"
 #include "platform/ui/windows/Input.h"
 #include "platform/ui/windows/UiInternal.h"
 #include "platform/ui/windows/WinThread.h"
@@ -376,6 +376,10 @@ void CMDIFrameWnd::MDITile(BOOL vertical) {
     TileWorkspace(MdiArea(), vertical != FALSE);
 }
 
+void CMDIFrameWnd::MDIIconArrange() {
+    ArrangeMinimisedWindows(MdiArea());
+}
+
 std::vector<CMDIChildWnd*> CMDIFrameWnd::GetChildFrames() const {
     std::vector<CMDIChildWnd*> out;
     QMdiArea* area = MdiArea();
@@ -388,7 +392,8 @@ std::vector<CMDIChildWnd*> CMDIFrameWnd::GetChildFrames() const {
 std::vector<std::string> CMDIFrameWnd::GetTabTexts() const {
     std::vector<std::string> out;
     if (QTabBar* tabs = WorkspaceTabs(MdiArea()))
-        for (int i = 0; i < tabs->count(); ++i) out.push_back(FromQ(tabs->tabText(i)));
+        for (int i = 0; i < tabs->count(); ++i)
+            out.push_back(FromQ(tabs->tabText(i)));
     return out;
 }
 
@@ -414,7 +419,9 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
             if (ui) ui->Enable(MDIGetActive() != nullptr);
         } else if (id == ID_WINDOW_CASCADE) {
             MDICascade();
-        } else if (id != ID_WINDOW_ARRANGE) {
+        } else if (id == ID_WINDOW_ARRANGE) {
+            MDIIconArrange();
+        } else {
             MDITile(id == ID_WINDOW_TILE_VERT);
         }
         return TRUE;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/ui/frames/DocView.h"
-#include "platform/ui/windows/Menu.h"
 #include "platform/ui/frames/ToolBar.h"
+#include "platform/ui/windows/Menu.h"
 #include "platform/ui/windows/Wnd.h"
 
 class CMDIChildWnd;
@@ -161,6 +161,7 @@ public:
     // tile vertically (side by side) or horizontally (one above another).
     void MDICascade();
     void MDITile(BOOL vertical = FALSE);
+    void MDIIconArrange();
     std::vector<CMDIChildWnd*> GetChildFrames() const;
     // The tab texts of the workspace, in tab order.
     std::vector<std::string> GetTabTexts() const;

@@ -98,7 +98,8 @@ QMdiArea* MdiWorkspaceOf(QMainWindow* main, bool make) {
 
 QTabBar* WorkspaceTabs(const QMdiArea* area) {
     QWidget* workspace = area ? area->parentWidget() : nullptr;
-    return workspace ? workspace->findChild<QTabBar*>(kWorkspaceTabsName, Qt::FindDirectChildrenOnly) : nullptr;
+    return workspace ? workspace->findChild<QTabBar*>(kWorkspaceTabsName, Qt::FindDirectChildrenOnly)
+                     : nullptr;
 }
 
 void AddWorkspaceTab(QMdiArea* area, QMdiSubWindow* sub) {
@@ -168,7 +169,8 @@ std::vector<QRect> CascadeRects(const QRect& area, int count, int step, QSize mi
     if (count <= 0 || area.isEmpty()) return out;
     step = std::max(1, step);
     const int width = std::min(area.width(), std::max(minimum.width(), area.width() - (count - 1) * step));
-    const int height = std::min(area.height(), std::max(minimum.height(), area.height() - (count - 1) * step));
+    const int height =
+        std::min(area.height(), std::max(minimum.height(), area.height() - (count - 1) * step));
     // How many steps fit before a window would leave the area.
     const int fit = std::max(1, std::min((area.width() - width) / step, (area.height() - height) / step) + 1);
     for (int i = 0; i < count; ++i) {
@@ -213,7 +215,8 @@ void TileWorkspace(QMdiArea* area, bool sideBySide) {
     QSize minimum;
     const std::vector<QMdiSubWindow*> subs = PrepareArrangement(area, &room, &minimum);
     const std::vector<QRect> rects = TileRects(room, static_cast<int>(subs.size()), sideBySide, minimum);
-    for (std::size_t i = 0; i < rects.size(); ++i) subs[i]->setGeometry(rects[i]);
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        subs[i]->setGeometry(rects[i]);
 }
 
 void CascadeWorkspace(QMdiArea* area) {
@@ -224,7 +227,8 @@ void CascadeWorkspace(QMdiArea* area) {
     if (subs.empty()) return;
     // The active window ends in front, where every title above it stays in sight.
     QMdiSubWindow* active = area->activeSubWindow();
-    if (auto it = std::find(subs.begin(), subs.end(), active); it != subs.end()) std::rotate(it, it + 1, subs.end());
+    if (auto it = std::find(subs.begin(), subs.end(), active); it != subs.end())
+        std::rotate(it, it + 1, subs.end());
     const QStyle* style = subs.front()->style();
     const int step = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, subs.front()) +
                      style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, subs.front());
@@ -234,6 +238,24 @@ void CascadeWorkspace(QMdiArea* area) {
         subs[i]->raise();
     }
     if (active && !active->isMinimized()) area->setActiveSubWindow(active);
+}
+
+void ArrangeMinimisedWindows(QMdiArea* area) {
+    if (!area) return;
+    const QRect room = area->viewport()->rect();
+    int x = room.left(), bottom = room.bottom() + 1, rowHeight = 0;
+    for (QMdiSubWindow* sub : SubWindowsInTabOrder(area)) {
+        if (!sub->isMinimized()) continue;
+        const QSize size = sub->size();
+        if (x > room.left() && x + size.width() > room.right() + 1) {
+            x = room.left();
+            bottom -= rowHeight;
+            rowHeight = 0;
+        }
+        sub->move(x, bottom - size.height());
+        x += size.width();
+        rowHeight = std::max(rowHeight, size.height());
+    }
 }
 
 } // namespace platform::ui

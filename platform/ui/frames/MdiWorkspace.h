@@ -46,5 +46,8 @@ std::vector<QRect> CascadeRects(const QRect& area, int count, int step, QSize mi
 // arrangement leaves free.
 void TileWorkspace(QMdiArea* area, bool sideBySide);
 void CascadeWorkspace(QMdiArea* area);
+// Arrange icons: the minimised windows in tab order along the bottom of the
+// workspace from the left, a further row above when a row is full.
+void ArrangeMinimisedWindows(QMdiArea* area);
 
 } // namespace platform::ui

@@ -12,12 +12,12 @@
 #include "platform/Text.h"
 #include "platform/ui/frames/Frame.h"
 #include "platform/ui/frames/MdiWorkspace.h"
+#include "platform/ui/frames/WinApp.h"
 #include "platform/ui/windows/Input.h"
 #include "platform/ui/windows/Seams.h"
-#include "platform/ui/frames/WinApp.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -291,9 +291,12 @@ TEST(MdiArrangement, TilesAndCascades) {
         {2, true, {QRect(0, 0, 450, 500), QRect(450, 0, 450, 500)}},
         {2, false, {QRect(0, 0, 900, 250), QRect(0, 250, 900, 250)}},
         // Three fit side by side at the minimum width: two rows, filled evenly.
-        {4, true,
-         {QRect(0, 0, 450, 250), QRect(450, 0, 450, 250), QRect(0, 250, 450, 250), QRect(450, 250, 450, 250)}},
-        {5, true,
+        {4,
+         true,
+         {QRect(0, 0, 450, 250), QRect(450, 0, 450, 250), QRect(0, 250, 450, 250),
+          QRect(450, 250, 450, 250)}},
+        {5,
+         true,
          {QRect(0, 0, 300, 250), QRect(300, 0, 300, 250), QRect(600, 0, 300, 250), QRect(0, 250, 450, 250),
           QRect(450, 250, 450, 250)}},
         // Two fit one above another; the third starts a second column.
@@ -315,11 +318,13 @@ TEST(MdiArrangement, TilesAndCascades) {
     EXPECT_EQ(many[0], QRect(0, 0, 330, 200));
     EXPECT_EQ(many[10], QRect(300, 300, 330, 200));
     EXPECT_EQ(many[11], QRect(0, 0, 330, 200));
-    for (const QRect& r : many) EXPECT_TRUE(area.contains(r)) << r.x() << "," << r.y();
+    for (const QRect& r : many)
+        EXPECT_TRUE(area.contains(r)) << r.x() << "," << r.y();
 }
 
 TEST_F(MdiTest, TheWindowCommandsArrangeTheChildWindowsInTabOrder) {
-    for (const char* name : {"/data/a.zoz", "/data/b.zoz", "/data/c.zoz"}) m_app.OpenDocumentFile(name);
+    for (const char* name : {"/data/a.zoz", "/data/b.zoz", "/data/c.zoz"})
+        m_app.OpenDocumentFile(name);
     platform::ui::ProcessPendingEvents();
     CRect client;
     m_frame->GetMDIClientRect(&client);
@@ -350,6 +355,22 @@ TEST_F(MdiTest, TheWindowCommandsArrangeTheChildWindowsInTabOrder) {
     EXPECT_EQ(Places(*m_frame)[0], CRect(0, 0, w / 2, iconTop));
     EXPECT_EQ(Places(*m_frame)[1], CRect(w / 2, 0, w, iconTop));
     EXPECT_TRUE(children[2]->IsIconic());
+
+    // Arrange icons: the minimised windows in tab order along the bottom from the left, wherever
+    // they were moved; the others stay where they are.
+    children[0]->ShowWindow(SW_MINIMIZE);
+    platform::ui::ProcessPendingEvents();
+    children[0]->GetSafeHwnd()->move(40, 30);
+    children[2]->GetSafeHwnd()->move(200, 60);
+    const QRect open = children[1]->GetSafeHwnd()->geometry();
+    m_frame->SendMessage(WM_COMMAND, ID_WINDOW_ARRANGE);
+    const QRect first = children[0]->GetSafeHwnd()->geometry(),
+                third = children[2]->GetSafeHwnd()->geometry();
+    EXPECT_TRUE(children[0]->IsIconic() && children[2]->IsIconic());
+    EXPECT_EQ(first.topLeft(), QPoint(0, h - first.height()));
+    EXPECT_EQ(third.topLeft(), QPoint(first.right() + 1, h - third.height()));
+    EXPECT_EQ(children[1]->GetSafeHwnd()->geometry(), open);
+    children[0]->ShowWindow(SW_RESTORE);
     children[2]->ShowWindow(SW_RESTORE);
 
     // Cascade: the same size, one step apart, the active window last and in front.
@@ -424,14 +445,16 @@ TEST_F(MdiTest, TheTabsFollowTheChildWindows) {
 }
 
 TEST_F(MdiTest, MinimisingAMaximisedChildAmongMaximisedOnesShowsTheNextMaximised) {
-    for (const char* name : {"/data/a.zoz", "/data/b.zoz", "/data/c.zoz", "/data/d.zoz"}) m_app.OpenDocumentFile(name);
+    for (const char* name : {"/data/a.zoz", "/data/b.zoz", "/data/c.zoz", "/data/d.zoz"})
+        m_app.OpenDocumentFile(name);
     const std::vector<CMDIChildWnd*> children = m_frame->GetChildFrames();
     ASSERT_EQ(children.size(), 4u);
     QTabBar* tabs = platform::ui::WorkspaceTabs(m_frame->MdiArea());
     ASSERT_NE(tabs, nullptr);
     // The first opens maximised, the others become maximised as they are activated.
     children[0]->ShowWindow(SW_SHOWMAXIMIZED);
-    for (CMDIChildWnd* c : children) m_frame->MDIActivate(c);
+    for (CMDIChildWnd* c : children)
+        m_frame->MDIActivate(c);
     platform::ui::ProcessPendingEvents();
     CRect client;
     m_frame->GetMDIClientRect(&client);
@@ -467,7 +490,8 @@ TEST_F(MdiTest, MinimisingAMaximisedChildAmongMaximisedOnesShowsTheNextMaximised
         EXPECT_EQ(next->GetSafeHwnd()->geometry(), full) << i;
         EXPECT_EQ(tabs->tabData(tabs->currentIndex()).value<QObject*>(), next->GetSafeHwnd()) << i;
     }
-    for (CMDIChildWnd* c : children) EXPECT_TRUE(c->IsIconic());
+    for (CMDIChildWnd* c : children)
+        EXPECT_TRUE(c->IsIconic());
     EXPECT_EQ(tabs->count(), 4);
     testsupport::Screenshot(*m_frame, "mdi-frame-all-minimised");
     // Minimised windows chosen by their tabs come back; one of them minimised again leaves the
@@ -531,7 +555,7 @@ TEST_F(MdiTest, TheMainFrameHearsWhenTheProgramBecomesActive) {
     emit gui->applicationStateChanged(Qt::ApplicationInactive);
     emit gui->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(seen, (std::vector<WPARAM>{0, 1})); // delivered at once
-    CWaitCursor wait; // shown and restored without a display
+    CWaitCursor wait;                             // shown and restored without a display
     wait.Restore();
     frame.DestroyWindow();
 }
