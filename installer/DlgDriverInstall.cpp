@@ -42,10 +42,6 @@ std::string CDlgDriverInstall::OsName() const {
     }
 }
 
-std::string CDlgDriverInstall::SystemErrorText(int err) const {
-    return drevix::SystemErrorText(err);
-}
-
 void CDlgDriverInstall::StartBlink(unsigned char selector) {
     m_nBlinkSelector = selector;
     m_nBlinkPhase = 0;

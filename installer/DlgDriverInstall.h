@@ -144,7 +144,6 @@ private:
     void ReportInstallation(bool packageDue);
     void StartBlink(unsigned char selector);
     std::string OsName() const;
-    std::string SystemErrorText(int err) const;
 
     CDriverInstallApp& m_app;
     IInstallPageView& m_view;

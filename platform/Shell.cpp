@@ -108,7 +108,8 @@ int RunDesktopHelper(const std::vector<std::string>& argv) {
 // status tells in time), so the hand-over is refused up front.
 bool HasMailProgram() {
     std::string handler;
-    if (shell_detail::RunCapture({"xdg-mime", "query", "default", "x-scheme-handler/mailto"}, 5000, handler) != 0)
+    if (shell_detail::RunCapture({"xdg-mime", "query", "default", "x-scheme-handler/mailto"}, 5000,
+                                 handler) != 0)
         return false;
     for (std::size_t start = 0; start < handler.size();) {
         std::size_t end = handler.find('\n', start);
@@ -366,7 +367,7 @@ int SystemShell::ShellExecute(const std::string& verb, const std::string& file, 
         return StartProgram(resolved, parameters, directory);
     case shell_detail::Target::Address:
         if (IsMailAddress(resolved) && !HasMailProgram()) return SE_ERR_NOASSOC;
-        return RunDesktopHelper(shell_detail::OpenArgv(resolved));
+        [[fallthrough]];
     case shell_detail::Target::Other:
         return RunDesktopHelper(shell_detail::OpenArgv(resolved));
     }

@@ -38,11 +38,10 @@ std::string FillIn(const std::string& text, const std::string& value) {
     if (at == std::string::npos) return text;
     return text.substr(0, at) + value + text.substr(at + 2);
 }
-// The file a failed save was writing and, when the system gave one, its reason.
-std::string WriteFailureDetail(const CQirGestioneZOZrunlap& run) {
-    std::string detail = run.GetOpenedPath();
-    if (const int os = run.GetLastWriteOsError(); os != 0) detail += "\n" + std::string(std::strerror(os));
-    return detail;
+// A line with the system's reason for the run's last failed write, when it gave one.
+std::string WriteFailureReason(const CQirGestioneZOZrunlap& run) {
+    const int os = run.GetLastWriteOsError();
+    return os != 0 ? "\n" + std::string(std::strerror(os)) : std::string();
 }
 
 } // namespace
@@ -226,7 +225,8 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
     }
     m_nCurrentSlot = free;
     m_nCurrentRunIndex = current;
-    m_nCurrentRunId = run.GetRunData().runs.empty() ? -1 : run.GetRunData().runs[static_cast<std::size_t>(current)].runId;
+    m_nCurrentRunId =
+        run.GetRunData().runs.empty() ? -1 : run.GetRunData().runs[static_cast<std::size_t>(current)].runId;
     EnsureRunViews();
     Hint(kHintRunsLoaded);
     return TRUE;
@@ -321,7 +321,8 @@ BOOL CTrelvoDocSlots::SaveRunChanges(UINT slotIn, int) {
     if (slotIn >= static_cast<UINT>(kSlots) || !IsLoaded(static_cast<int>(slotIn))) return FALSE;
     LONG error = 0;
     if (WriteRunChanges(static_cast<int>(slotIn), &error)) return TRUE;
-    AfxMessageBox(ErrorText(error) + "\n" + WriteFailureDetail(Slot(static_cast<int>(slotIn))), MB_OK);
+    const CQirGestioneZOZrunlap& run = Slot(static_cast<int>(slotIn));
+    AfxMessageBox(ErrorText(error) + "\n" + run.GetOpenedPath() + WriteFailureReason(run), MB_OK);
     return FALSE;
 }
 
@@ -338,11 +339,8 @@ bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
             first.replace(at, 2, path);
         else
             first += " '" + path + "'";
-        std::string reason = ErrorText(error);
-        if (const int os = run.GetLastWriteOsError(); os != 0)
-            reason += "\n" + std::string(std::strerror(os));
         const std::string question =
-            first + "\n" + reason + "\n\n" +
+            first + "\n" + ErrorText(error) + WriteFailureReason(run) + "\n\n" +
             LookupText("Close anyway and lose the changes? Choose No to keep the run loaded.",
                        "MSG_CLOSE_LOSE_CHANGES");
         if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return false;
@@ -621,10 +619,9 @@ void CTrelvoDocSlots::SetRunChanged(int slot) {
 }
 
 int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
-    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).GetRunData().runs.size())
-        return 2;
-    if (!m_pDialogs) return 2;
-    const tagZOZ_RUN& run = Slot(slot).GetRunData().runs[static_cast<std::size_t>(runIndex)];
+    const tagZOZ_RUN* record = GetRunRecord(slot, runIndex);
+    if (!record || !m_pDialogs) return 2;
+    const tagZOZ_RUN& run = *record;
     using Info = CQirGestioneRunInfo;
     tagWEATHER_TEXTS shown;
     shown.airTemperature = Info::FormatTemperature(run.tempAir);
@@ -683,14 +680,13 @@ int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
 }
 
 int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
-    if (!IsLoaded(slot) || runIndex < 0 || static_cast<std::size_t>(runIndex) >= Slot(slot).GetRunData().runs.size())
-        return 2;
-    if (!m_pDialogs) return 2;
+    const tagZOZ_RUN* record = GetRunRecord(slot, runIndex);
+    if (!record || !m_pDialogs) return 2;
     CLanguageRunInfoTexts languageTexts(m_app.m_languages);
     using Info = CQirGestioneRunInfo;
     Info info(&m_app.m_testDatabase, &languageTexts);
     info.SetDocument(this);
-    const tagZOZ_RUN& run = Slot(slot).GetRunData().runs[static_cast<std::size_t>(runIndex)];
+    const tagZOZ_RUN& run = *record;
     tagGENERAL_INFO_TEXTS shown;
     shown.eventDate = info.FormatEventDate(run.dateTime);
     shown.runName = ZozText(run.name);
@@ -718,8 +714,8 @@ int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
     // Math channels that depend on the run's data are computed again.
     CQirGestioneZOZrunlap& file = Slot(slot);
     const int loggers = std::max<int>(file.GetRunData().header.loggerMeasureCount, 0);
-    const int measures =
-        std::min<int>(std::max<int>(file.GetRunData().header.measureCount, 0), static_cast<int>(file.GetRunData().measures.size()));
+    const int measures = std::min<int>(std::max<int>(file.GetRunData().header.measureCount, 0),
+                                       static_cast<int>(file.GetRunData().measures.size()));
     for (int m = loggers; m < measures; ++m) {
         const SHORT cls = file.GetRunData().measures[static_cast<std::size_t>(m)].mathClass;
         if (cls == 1 || cls == 4) file.ComputeMathChannel(m);
