@@ -90,6 +90,18 @@ function(fenno_test_suite_again target suite name)
   add_test(NAME ${name} COMMAND ${command} ${ARGN} $<TARGET_FILE:${target}> --gtest_filter=${suite}.*)
 endfunction()
 
+# fenno_test_suite_under_window_manager(<target> <suite> <name> [VAR=value...]):
+# one test suite of <target> once more, as the CTest entry <name>, in a
+# virtual X display of its own with a window manager (openbox), where real
+# windows are placed, activated, focused and dragged as a user meets them.
+function(fenno_test_suite_under_window_manager target suite name)
+  fenno_test_environment(command)
+  add_test(NAME ${name} COMMAND ${command} ${ARGN}
+           ${PROJECT_SOURCE_DIR}/tests/support/under-window-manager.sh
+           $<TARGET_FILE:${target}> --gtest_filter=${suite}.*)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()
+
 # fenno_program(<target> SOURCES ... DEPS ...): an executable placed in the program folder.
 function(fenno_program target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})

@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev-tools libqt6opengl6-dev xvfb xauth poppler-utils python3-xlrd
   # A window manager for the tests that run real windows under Xvfb, and the
   # toolkit's own translations for its standard dialogs.
-  openbox qt6-translations-l10n
+  openbox x11-utils qt6-translations-l10n
   python3 fonts-ipafont-gothic
   # Two common font sets: DejaVu (always there) and Liberation, which takes
   # "Arial" wherever it is installed; the text-fit tests run under both.
