@@ -199,6 +199,37 @@ void CQirGestioneMath::BuildDefaultDefinitions() {
     }
 }
 
+BOOL CQirGestioneMath::IsListableName(const std::string& name) {
+    // The reader takes a value as a C text: a leading NUL reads as empty.
+    return !name.empty() && name.front() != '\0' ? TRUE : FALSE;
+}
+
+int CQirGestioneMath::FindUnnamedDefinition() const {
+    for (std::size_t i = 0; i < m_definitions.size(); ++i)
+        if (!IsListableName(m_definitions[i].name)) return static_cast<int>(i);
+    return -1;
+}
+
+int CQirGestioneMath::FindUnnamedConstant() const {
+    for (std::size_t i = 0; i < m_constants.size(); ++i)
+        if (!IsListableName(m_constants[i].name)) return static_cast<int>(i);
+    return -1;
+}
+
+BOOL CQirGestioneMath::CopyDefinitionsFrom(const std::vector<tagMATH_CHANNEL>& from) {
+    for (const tagMATH_CHANNEL& c : from)
+        if (!IsListableName(c.name)) return FALSE;
+    m_definitions = from;
+    return TRUE;
+}
+
+BOOL CQirGestioneMath::CopyConstantsFrom(const std::vector<tagMATH_CONSTANT>& from) {
+    for (const tagMATH_CONSTANT& k : from)
+        if (!IsListableName(k.name)) return FALSE;
+    m_constants = from;
+    return TRUE;
+}
+
 BOOL CQirGestioneMath::FindFirstInserted(tagMATH_CHANNEL* out, int* position) const {
     return FindNextInserted(-1, out, position);
 }
@@ -404,6 +435,9 @@ std::string CQirGestioneMath::BuildFileText() const {
 }
 
 BOOL CQirGestioneMath::SaveDefinitions(const std::string& path) {
+    // A list that would read back shorter is never written: the file keeps
+    // what it held.
+    if (FindUnnamedDefinition() >= 0 || FindUnnamedConstant() >= 0) return FALSE;
     const std::string target = path.empty() ? GetMathChannelPath(CTrelvoGlobals::kMathChannelsFile) : path;
     const BOOL written = WriteFile(target);
     ForgetDefinitionFiles(target); // what this process read of it before no longer counts

@@ -54,8 +54,17 @@ public:
     // "Version" (0 when missing). FALSE when the file does not exist.
     BOOL LoadDefinitionsFromFile(const std::string& path, LONG* version = nullptr);
     // Writes both lists; an empty path means the user's file. The file is
-    // replaced whole: FALSE, with the old file kept, when a write fails.
+    // replaced whole: FALSE, with the old file kept, when a write fails or
+    // when a definition or constant has no name (the reader ends its list at
+    // the first empty name, so everything after it would be lost).
     BOOL SaveDefinitions(const std::string& path = "");
+    // TRUE when a definition or constant with this name reads back from a
+    // file: a name that is empty as a text ends the list there.
+    static BOOL IsListableName(const std::string& name);
+    // The position of the first definition, or constant, without a listable
+    // name; -1 when every one has one.
+    int FindUnnamedDefinition() const;
+    int FindUnnamedConstant() const;
     // Empties both lists and fills them with the default set.
     void BuildDefaultDefinitions();
     // The MATHCHANNELS folder, or a file in it (found without regard to case).
@@ -66,10 +75,11 @@ public:
     std::vector<tagMATH_CONSTANT>& GetConstants() { return m_constants; }
     const std::vector<tagMATH_CONSTANT>& GetConstants() const { return m_constants; }
 
-    // Copies of the lists into and out of other lists of the same records.
-    void CopyDefinitionsFrom(const std::vector<tagMATH_CHANNEL>& from) { m_definitions = from; }
+    // Copies of the lists into and out of other lists of the same records. A
+    // list holding an entry without a name is refused (FALSE, own list kept).
+    BOOL CopyDefinitionsFrom(const std::vector<tagMATH_CHANNEL>& from);
     void CopyDefinitionsTo(std::vector<tagMATH_CHANNEL>& to) const { to = m_definitions; }
-    void CopyConstantsFrom(const std::vector<tagMATH_CONSTANT>& from) { m_constants = from; }
+    BOOL CopyConstantsFrom(const std::vector<tagMATH_CONSTANT>& from);
     void CopyConstantsTo(std::vector<tagMATH_CONSTANT>& to) const { to = m_constants; }
 
     // The first definition whose insert field is 1, or the first after a

@@ -367,6 +367,87 @@ TEST(QirGestioneMath, TextsKeepTheirBlanksAndQuotesThroughSaveAndReload) {
     EXPECT_EQ(again.GetConstants()[1].integer, 3);
 }
 
+// The reader ends a list at the first empty name, so a list holding an entry
+// without a name would read back shorter: it is never written nor taken in,
+// and the file keeps what it held.
+TEST(QirGestioneMath, AnEntryWithoutANameIsNeverWrittenNorTakenIn) {
+    testsupport::TempDir dir;
+    const std::string path = dir.File("set.QMC");
+    auto channel = [](const std::string& name) {
+        tagMATH_CHANNEL c;
+        c.name = name;
+        c.formula = "a * 2";
+        return c;
+    };
+    CQirGestioneMath math;
+    math.GetDefinitions() = {channel("First"), channel("Second")};
+    math.GetConstants() = {mathtest::RealConstant("K", 0.5f), mathtest::RealConstant("L", 2.0f)};
+    ASSERT_TRUE(math.SaveDefinitions(path));
+    const std::string saved = ReadText(path);
+
+    struct Case {
+        const char* what;
+        std::vector<tagMATH_CHANNEL> definitions;
+        std::vector<tagMATH_CONSTANT> constants;
+        int unnamedDefinition;
+        int unnamedConstant;
+    };
+    const Case cases[] = {
+        {"empty definition name",
+         {channel("First"), channel(""), channel("Third")},
+         {mathtest::RealConstant("K", 0.5f)},
+         1,
+         -1},
+        {"definition name starting with NUL",
+         {channel("First"), channel(std::string("\0x", 2))},
+         {mathtest::RealConstant("K", 0.5f)},
+         1,
+         -1},
+        {"empty constant name",
+         {channel("First")},
+         {mathtest::RealConstant("K", 0.5f), mathtest::RealConstant("", 1.0f), mathtest::RealConstant("M", 3.0f)},
+         -1,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CQirGestioneMath edited;
+        edited.GetDefinitions() = c.definitions;
+        edited.GetConstants() = c.constants;
+        EXPECT_FALSE(edited.SaveDefinitions(path));
+        EXPECT_EQ(ReadText(path), saved);
+        CQirGestioneMath again;
+        ASSERT_TRUE(again.LoadDefinitionsFromFile(path));
+        EXPECT_EQ(again.GetDefinitions().size(), 2u);
+        EXPECT_EQ(again.GetConstants().size(), 2u);
+
+        // Copying such a list in is refused and the own list stays.
+        CQirGestioneMath target;
+        target.GetDefinitions() = {channel("Kept")};
+        target.GetConstants() = {mathtest::RealConstant("KEPT", 1.0f)};
+        EXPECT_EQ(target.CopyDefinitionsFrom(c.definitions) != FALSE, c.unnamedDefinition < 0);
+        EXPECT_EQ(target.CopyConstantsFrom(c.constants) != FALSE, c.unnamedConstant < 0);
+        EXPECT_EQ(edited.FindUnnamedDefinition(), c.unnamedDefinition);
+        EXPECT_EQ(edited.FindUnnamedConstant(), c.unnamedConstant);
+        if (c.unnamedDefinition >= 0) {
+            EXPECT_EQ(target.GetDefinitions()[0].name, "Kept");
+        }
+        if (c.unnamedConstant >= 0) {
+            EXPECT_EQ(target.GetConstants()[0].name, "KEPT");
+        }
+    }
+
+    // Named lists are taken in whole and read back whole.
+    CQirGestioneMath copy;
+    ASSERT_TRUE(copy.CopyDefinitionsFrom({channel("A"), channel(" "), channel("C")}));
+    ASSERT_TRUE(copy.CopyConstantsFrom({mathtest::RealConstant("K", 1.0f)}));
+    ASSERT_TRUE(copy.SaveDefinitions(path));
+    CQirGestioneMath again;
+    ASSERT_TRUE(again.LoadDefinitionsFromFile(path));
+    EXPECT_EQ(again.GetDefinitions().size(), 3u);
+    EXPECT_EQ(again.GetConstants().size(), 1u);
+}
+
 TEST(QirGestioneMath, ComputesChannelsWithTheDefaultSet) {
     ProgramFolder folder;
     CQirGestioneMath math;
