@@ -248,6 +248,14 @@ public:
     void FreeDistanceBuffer();
     BOOL AllocGpsBuffers(int measureIndex);
     void FreeGpsBuffers();
+    // Three zeroed work arrays of one float per sample of the measure that
+    // the parameter record names (its second field), sized by the samples
+    // the loaded run holds for it (never by the file's count alone). FALSE,
+    // with the arrays freed, for an index that names no measure.
+    BOOL AllocMeasureWorkArrays();
+    void FreeMeasureWorkArrays();
+    const std::array<ZozVector<float>, 3>& GetMeasureWorkArrays() const { return m_measureWork; }
+    const tagZOZ_PARAMETERS& GetParameters() const { return m_parameters; }
     // Points the GPS raw records at the measure's count raw samples (copied
     // where the byte order needs it); none without samples. 0 when a copy
     // cannot be allocated.
@@ -613,6 +621,7 @@ private:
     LONG m_runFlag = 0; // bit 7 of header byte 134 (version 450 on)
     std::array<tagDISPLAYED_LAP, 8> m_displayedLaps{};
     tagZOZ_PARAMETERS m_parameters;
+    std::array<ZozVector<float>, 3> m_measureWork; // AllocMeasureWorkArrays
     const BYTE* m_settings = nullptr; // speed, temperature and pressure flags; not owned
     LONG m_gpsMeasure = -1;
     LONG m_tracePresent = 0;

@@ -95,6 +95,7 @@ void CQirGestioneTestZOZ::FreeRunData() {
     m_converted = ZozFloatBuffer();
     m_convertedOffsets.clear();
     ZozVector<tagTRACK_POSITION>().swap(m_track);
+    FreeMeasureWorkArrays();
     m_tracePresent = 0;
     m_loaded = 0;
 }
@@ -330,6 +331,27 @@ void CQirGestioneTestZOZ::FreeGpsBuffers() {
 }
 
 
+
+BOOL CQirGestioneTestZOZ::AllocMeasureWorkArrays() {
+    FreeMeasureWorkArrays();
+    const LONG measure = m_parameters.measureIndex;
+    if (measure < 0 || static_cast<std::size_t>(measure) >= m_run.measures.size()) return FALSE;
+    // The samples there are: a damaged count asks for no more than that.
+    const std::size_t count = std::max(GetRawCount(measure), GetConvertedCount(measure));
+    try {
+        for (ZozVector<float>& work : m_measureWork)
+            work.assign(count, 0.0f);
+        return TRUE;
+    } catch (const std::exception&) {
+        FreeMeasureWorkArrays();
+        return FALSE;
+    }
+}
+
+void CQirGestioneTestZOZ::FreeMeasureWorkArrays() {
+    for (ZozVector<float>& work : m_measureWork)
+        ZozVector<float>().swap(work);
+}
 
 const WORD* CQirGestioneTestZOZ::GetRawSamples(int measure) const {
     return ZozRawWordsOf(m_run, measure);

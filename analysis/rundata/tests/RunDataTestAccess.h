@@ -8,6 +8,7 @@ namespace trelvo {
 
 struct RunDataTestAccess {
     static RunData& Edit(CQirGestioneTestZOZ& run) { return run.EditRunData(); }
+    static tagZOZ_PARAMETERS& Parameters(CQirGestioneTestZOZ& run) { return run.m_parameters; }
 };
 
 } // namespace trelvo

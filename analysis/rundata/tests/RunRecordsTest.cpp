@@ -4,6 +4,7 @@
 
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "analysis/rundata/tests/RunDataTestAccess.h"
+#include "analysis/rundata/tests/RunDataTestSupport.h"
 
 using namespace trelvo;
 
@@ -334,4 +335,58 @@ TEST(RunRecords, NamedChangesKeepRunIdsAndRefuseMissingRecords) {
     EXPECT_TRUE(run.SetLapHistogramShown(1, true));
     EXPECT_EQ(run.GetRunData().lapExts[1].histogramShown, 1u);
     EXPECT_FALSE(run.SetLapHistogramShown(2, true));
+}
+
+// The work arrays of the measure the parameter record names: one zero per
+// sample the run holds for it, whatever count the measure record claims; an
+// index that names no measure fails with nothing allocated.
+TEST(RunRecords, MeasureWorkArraysFollowTheSamplesThere) {
+    rundatatest::OpenedRun opened(testsupport::SmallRun(600));
+    CQirGestioneTestZOZ& run = opened.run;
+    ASSERT_EQ(run.GetRunData().measures.size(), 2u);
+    EXPECT_EQ(run.GetParameters().measureIndex, 0); // the record's default
+    auto sizes = [&run] {
+        std::vector<std::size_t> out;
+        for (const auto& work : run.GetMeasureWorkArrays())
+            out.push_back(work.size());
+        return out;
+    };
+    auto zeros = [&run] {
+        for (const auto& work : run.GetMeasureWorkArrays())
+            for (float v : work)
+                if (v != 0.0f) return false;
+        return true;
+    };
+    tagZOZ_PARAMETERS& parameters = RunDataTestAccess::Parameters(run);
+
+    struct Case {
+        LONG measure;
+        BOOL result;
+        std::size_t samples;
+    } cases[] = {{0, TRUE, 300}, {1, TRUE, 150}, {2, FALSE, 0}, {-1, FALSE, 0}, {0x7FFFFFFF, FALSE, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.measure);
+        parameters.measureIndex = 1;
+        ASSERT_TRUE(run.AllocMeasureWorkArrays()); // something to free first
+        parameters.measureIndex = c.measure;
+        EXPECT_EQ(run.AllocMeasureWorkArrays(), c.result);
+        EXPECT_EQ(sizes(), std::vector<std::size_t>(3, c.samples));
+        EXPECT_TRUE(zeros());
+    }
+
+    // A damaged count in the measure record asks for no more than the samples there.
+    RunDataTestAccess::Edit(run).measures[1].sampleCount = 0x7FFFFFFF;
+    parameters.measureIndex = 1;
+    ASSERT_TRUE(run.AllocMeasureWorkArrays());
+    EXPECT_GE(sizes()[0], 150u);
+    EXPECT_LE(sizes()[0], std::max(run.GetConvertedBuffer().size(), run.GetRunData().rawSamples.size()));
+    RunDataTestAccess::Edit(run).measures[1].sampleCount = 20;
+    ASSERT_TRUE(run.AllocMeasureWorkArrays());
+    EXPECT_EQ(sizes(), std::vector<std::size_t>(3, 20));
+
+    // Freeing the run frees them; with no measures left the index names none.
+    run.FreeRunData();
+    EXPECT_EQ(sizes(), std::vector<std::size_t>(3, 0));
+    parameters.measureIndex = 0;
+    EXPECT_FALSE(run.AllocMeasureWorkArrays());
 }
