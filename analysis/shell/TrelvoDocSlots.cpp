@@ -580,6 +580,23 @@ int CTrelvoDocSlots::SyncLapTabs(ILapTabControl& tabs, int leadingTabs, LPARAM h
     return 0;
 }
 
+int CTrelvoDocSlots::SelectCurrentLapTab(ILapTabControl& tabs, int leadingTabs) {
+    int select = 0;
+    if (m_nCurrentSlot != -1)
+        for (int i = leadingTabs; i < tabs.GetItemCount(); ++i) {
+            int slot = -1, runId = -1;
+            if (GetLapTab(tabs, i, &slot, &runId, leadingTabs) == 1 && slot == m_nCurrentSlot &&
+                runId == m_nCurrentRunId) {
+                select = i;
+                break;
+            }
+        }
+    tabs.SetCurSel(select);
+    // No hint: the views that call it refresh themselves.
+    m_nCurrentTab = m_nCurrentSlot == -1 ? -1 : select - leadingTabs;
+    return select;
+}
+
 // ---------------------------------------------------------------------------
 // Run information.
 

@@ -75,6 +75,11 @@ public:
     int UnloadRunOfTab(const ILapTabControl& tabs, int index, int leadingTabs);
     // Brings a run tab control in line with the shown runs; 0.
     int SyncLapTabs(ILapTabControl& tabs, int leadingTabs, LPARAM hint);
+    // Selects the tab that names the current run (the first tab while the
+    // compare tab is current or when no tab names it), so that the selected
+    // tab and what the views show name the same run, and keeps its position
+    // as the current tab. Gives the tab selected.
+    int SelectCurrentLapTab(ILapTabControl& tabs, int leadingTabs);
     // Item i of a compare combo box: 1 with slot, run id and run index; -2
     // (negative i) or -3 (a text that names no loaded run).
     int ParseLapComboItem(const ILapComboBox& combo, int index, int* slot, int* runId, int* runIndex) const;

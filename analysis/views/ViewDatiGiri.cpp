@@ -232,35 +232,16 @@ void CViewDatiGiri::RebuildTabs() {
     if (!doc) return;
     m_tabs.DeleteAllItems();
     CXTabCtrlLapTabs tabs(m_tabs);
-    doc->SyncLapTabs(tabs, 0, kHintRunsLoaded);
+    doc->SyncLapTabs(tabs, 0, -1);
     if (m_tabs.GetItemCount() < 2) {
         m_nTabOffset = 0;
     } else {
         m_tabs.InsertItem(0, Text("Run compare", "MSG_RUN_COMPARE"), 0);
         m_nTabOffset = 1;
     }
-    SelectCurrentTab();
+    // The tab shown names the run the list and the chart show.
+    doc->SelectCurrentLapTab(tabs, m_nTabOffset);
     SwitchMode();
-}
-
-void CViewDatiGiri::SelectCurrentTab() {
-    CTrelvoDocSlots* doc = Doc();
-    if (!doc) return;
-    int select = 0;
-    if (doc->m_nCurrentSlot != -1) {
-        const CXTabCtrlLapTabs tabs(m_tabs);
-        for (int i = m_nTabOffset; i < m_tabs.GetItemCount(); ++i) {
-            int slot = -1, runId = -1;
-            if (doc->GetLapTab(tabs, i, &slot, &runId, m_nTabOffset) == 1 && slot == doc->m_nCurrentSlot &&
-                runId == doc->m_nCurrentRunId) {
-                select = i;
-                break;
-            }
-        }
-    }
-    m_tabs.SetCurSel(select);
-    // The document's tab index follows the tab shown (no hint: the view refreshes itself).
-    doc->m_nCurrentTab = doc->m_nCurrentSlot == -1 ? -1 : select - m_nTabOffset;
 }
 
 void CViewDatiGiri::SwitchMode() {

@@ -95,7 +95,6 @@ private:
     // The "Run compare" tab's and the printout's texts.
     std::string Text(const char* fallback, const char* key);
     // Selects the tab of the document's current run (tab 0 in compare mode).
-    void SelectCurrentTab();
     // Prints the page's body: chart 1, or chart 1 above chart 2.
     void PrintBody(CDC* dc, const CRect& body);
 

@@ -234,7 +234,7 @@ void CViewFormIstotempi::OnUpdate(CView*, LPARAM hint, CObject*) {
     switch (hint) {
     case kHintRunsLoaded:
     case kHintRunsUnloaded:
-        RebuildTabs(hint);
+        RebuildTabs();
         break;
     case kHintCurrentRunChanged:
         m_tabs.SetCurSel(Doc()->m_nCurrentTab + m_nTabOffset);
@@ -251,20 +251,20 @@ void CViewFormIstotempi::OnActivateView(BOOL activate, CView* activateView, CVie
     CFormView::OnActivateView(activate, activateView, deactivateView);
 }
 
-void CViewFormIstotempi::RebuildTabs(LPARAM hint) {
+void CViewFormIstotempi::RebuildTabs() {
     CTrelvoDocSlots* doc = Doc();
     if (!doc) return;
     m_tabs.DeleteAllItems();
     CXTabCtrlLapTabs tabs(m_tabs);
-    doc->SyncLapTabs(tabs, 0, hint);
+    doc->SyncLapTabs(tabs, 0, -1);
     if (m_tabs.GetItemCount() >= 2) {
-        const int selected = m_tabs.GetCurSel();
         m_tabs.InsertItem(0, Text("Run compare", "MSG_RUN_COMPARE"), 0);
-        m_tabs.SetCurSel(selected + 1);
         m_nTabOffset = 1;
     } else {
         m_nTabOffset = 0;
     }
+    // The tab shown names the run the table shows.
+    doc->SelectCurrentLapTab(tabs, m_nTabOffset);
     RefreshTable();
 }
 

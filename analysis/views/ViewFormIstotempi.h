@@ -76,7 +76,7 @@ public:
     // Rebuilds the table from the document's runs.
     void RefreshTable();
     // Rebuilds the tab strip ("Run compare" first when two or more runs are shown), then the table.
-    void RebuildTabs(LPARAM hint);
+    void RebuildTabs();
     void Layout();
 
     // The commands.

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/views/tests/ProgramAppTest.h"
 #include "analysis/views/ViewDatiGiri.h"
+#include "analysis/views/ViewFormIstotempi.h"
+#include "tests/support/RunFileBuilder.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TempDir.h"
@@ -64,6 +67,69 @@ TEST_F(RunLapsAppTest, LoadingOpensTheViewAndItsUnloadClosesIt) {
     EXPECT_EQ(doc->GetLoadedCount(), 0);
     for (CView* v : doc->Views()) EXPECT_EQ(dynamic_cast<CViewDatiGiri*>(v), nullptr);
     EXPECT_EQ(frame->GetChildFrames().size(), 1u);
+}
+
+// A test of two runs loaded as the program loads it: the run tab each run
+// view selects names the run its list or table shows.
+TEST_F(RunLapsAppTest, TheSelectedRunTabsNameTheRunShown) {
+    testsupport::RunFilePlan plan = testsupport::SmallRun(600);
+    plan.fileName = "two.zoz";
+    plan.testName = "Two runs";
+    plan.runs.resize(2);
+    plan.runs[1].id = 2;
+    plan.runs[1].name = "Second";
+    plan.laps[2].runId = 2; // laps 1 and 2 in run 1, lap 3 in run 2
+    plan.laps[2].number = 1;
+    const std::vector<std::uint8_t> bytes = testsupport::BuildRunFile(plan);
+    const std::string path = m_program + "/DATA/two.zoz";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    m_app.SetArguments({path});
+    ASSERT_TRUE(m_trelvo.Start());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    ASSERT_NE(doc, nullptr);
+    CViewDatiGiri* laps = nullptr;
+    CViewFormIstotempi* split = nullptr;
+    for (CView* v : doc->Views()) {
+        if (auto* l = dynamic_cast<CViewDatiGiri*>(v)) laps = l;
+        if (auto* s = dynamic_cast<CViewFormIstotempi*>(v)) split = s;
+    }
+    ASSERT_NE(laps, nullptr);
+    ASSERT_NE(split, nullptr);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(doc->Slots().m_nCurrentSlot, 0);
+    EXPECT_EQ(doc->Slots().m_nCurrentRunId, 1);
+    auto selected = [](CXTabCtrl& tabs) {
+        const int tab = tabs.GetCurSel();
+        return tab < 0 ? std::string() : tabs.GetItemText(tab);
+    };
+    ASSERT_EQ(laps->m_tabs.GetItemCount(), 3);
+    ASSERT_EQ(split->m_tabs.GetItemCount(), 3);
+    EXPECT_NE(selected(laps->m_tabs).find("1-1 - Two runs"), std::string::npos) << selected(laps->m_tabs);
+    EXPECT_NE(selected(split->m_tabs).find("1-1 - Two runs"), std::string::npos) << selected(split->m_tabs);
+    // Run 1's two laps in the lap list (after its header row) and in the table.
+    EXPECT_EQ(laps->m_listLaps.GetItemCount(), 1 + 2);
+    bool runOneLap = false, runTwoLap = false;
+    for (int r = 0; r < split->m_list.GetItemCount(); ++r) {
+        const std::string label = split->m_list.GetItemText(r, 0);
+        runOneLap = runOneLap || label.rfind(" 1 / 2", 0) == 0;
+        runTwoLap = runTwoLap || label.rfind(" 2 / 1", 0) == 0;
+    }
+    EXPECT_TRUE(runOneLap);
+    EXPECT_FALSE(runTwoLap);
+
+    frame->ShowWindow(SW_SHOWNORMAL);
+    frame->MoveWindow(0, 0, 1100, 640);
+    frame->MDIActivate(split->GetParentFrame());
+    platform::ui::ProcessPendingEvents();
+    EXPECT_TRUE(frame->SavePicture(testsupport::UiOutputFolder() + "/FennoTrelvo-split-analysis-two-runs.png"));
+    frame->MDIActivate(laps->GetParentFrame());
+    platform::ui::ProcessPendingEvents();
+    EXPECT_TRUE(frame->SavePicture(testsupport::UiOutputFolder() + "/FennoTrelvo-run-laps-two-runs.png"));
 }
 
 } // namespace

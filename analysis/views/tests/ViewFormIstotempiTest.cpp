@@ -579,6 +579,49 @@ TEST_F(SplitViewTest, EnableLapsAppliesAtOnceAndUnloadFollowsTheCurrentRun) {
     EXPECT_EQ(m_view->m_tabs.GetItemCount(), 1);
 }
 
+// The selected tab names the run the table shows: after loading a file of two
+// runs, after loading a second file and after unloading the current run.
+TEST_F(SplitViewTest, TheSelectedTabNamesTheRunTheTableShows) {
+    auto selected = [this] {
+        const int tab = m_view->m_tabs.GetCurSel();
+        return tab < 0 ? std::string() : m_view->m_tabs.GetItemText(tab);
+    };
+    auto names = [](const std::string& tab, const std::string& run) {
+        return tab.find(run) != std::string::npos;
+    };
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps(), FiveLaps()}));
+    ASSERT_EQ(m_view->m_tabs.GetItemCount(), 3);
+    EXPECT_EQ(m_doc->m_nCurrentRunId, 1);
+    EXPECT_TRUE(names(selected(), "1-1 - Morning")) << selected();
+    EXPECT_EQ(m_doc->m_nCurrentTab, 0);
+    EXPECT_NE(RowOf(" 1 / 1"), -1);
+    EXPECT_EQ(RowOf(" 2 / 1"), -1);
+    Screenshot("split-analysis-tabs-two-runs.png");
+
+    // A second file: its first run is current and its tab is the selected one.
+    Load("b.zoz", SplitPlan("Evening", {FiveLaps(), {{58000, {19000, 39000}}, {59000, {19500, 39500}}}}));
+    ASSERT_EQ(m_view->m_tabs.GetItemCount(), 5);
+    EXPECT_EQ(m_doc->m_nCurrentSlot, 1);
+    EXPECT_TRUE(names(selected(), "2-1 - Evening")) << selected();
+    EXPECT_EQ(m_doc->m_nCurrentTab, 2);
+    EXPECT_NE(RowOf(" 1 / 5"), -1);
+
+    // Unloading it hides it; the file's other run becomes current, and its tab is selected.
+    m_view->OnUnload();
+    ASSERT_EQ(m_view->m_tabs.GetItemCount(), 4);
+    EXPECT_EQ(m_doc->m_nCurrentSlot, 1);
+    EXPECT_EQ(m_doc->m_nCurrentRunId, 2);
+    EXPECT_TRUE(names(selected(), "2-2 - Evening")) << selected();
+    EXPECT_NE(RowOf(" 2 / 2"), -1);
+    EXPECT_EQ(RowOf(" 2 / 4"), -1); // the other file's second run is not shown
+
+    // A selection change later selects the same tab again.
+    m_doc->SetCurrentLap(m_doc->m_nCurrentSlot, m_doc->m_nCurrentRunIndex, m_doc->m_nCurrentRunId,
+                         m_doc->m_nCurrentTab);
+    EXPECT_TRUE(names(selected(), "2-2 - Evening")) << selected();
+    Screenshot("split-analysis-tabs-two-files.png");
+}
+
 TEST_F(SplitViewTest, TheCloseCrossUnloadsTheRunOfItsTab) {
     Load("a.zoz", SplitPlan("Morning", {FiveLaps(), FiveLaps()}));
     ASSERT_EQ(m_view->m_tabs.GetItemCount(), 3);
