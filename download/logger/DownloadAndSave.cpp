@@ -16,6 +16,7 @@
 #include "download/logger/QirGestioneIMDtoZOZ.h"
 #include "download/logger/QirGestioneKVTSL.h"
 #include "download/logger/RunFileNames.h"
+#include "download/logger/ThreadScarico.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
@@ -76,6 +77,38 @@ void ResolveLookup(std::string& name, LONG& code, Read read, Add add, std::strin
     }
 }
 
+// Whether the logger is (still) on the bus: its device opens, or another
+// program holds it.
+bool LoggerStillThere() {
+    CloseLoggerDevice();
+    GetUsbLinkState().busy = 0;
+    const bool there = CheckUsbDriver() != nullptr || GetUsbLinkState().busy != 0;
+    CloseLoggerDevice();
+    return there;
+}
+
+// The title a run file of the folder (with its trailing "/") gets: title
+// itself when no run file has it, else numbered on: "name_nnn" counts on from
+// nnn, any other title from 0.
+std::string FreeRunTitle(const std::string& folder, const std::string& title) {
+    std::string base = title;
+    unsigned counter = 0;
+    if (title.size() >= 4 && title[title.size() - 4] == '_') {
+        const std::string digits = title.substr(title.size() - 3);
+        int n = 0;
+        if (std::sscanf(digits.c_str(), "%d", &n) == 1 && n >= 0 && platform::Format("%03d", n) == digits) {
+            base = title.substr(0, title.size() - 4);
+            counter = static_cast<unsigned>(n);
+        }
+    }
+    std::string candidate = title;
+    while (FileExists(folder + candidate + ".zoz")) {
+        ++counter;
+        candidate = platform::Format("%s_%03u", base.c_str(), counter);
+    }
+    return candidate;
+}
+
 } // namespace
 
 bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family) {
@@ -108,24 +141,9 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
         return 0;
     }
 
-    // Numbering: "name_nnn" counts on from nnn, any other title from 0.
-    std::string base = title;
-    unsigned counter = 0;
-    if (title.size() >= 4 && title[title.size() - 4] == '_') {
-        const std::string digits = title.substr(title.size() - 3);
-        int n = 0;
-        if (std::sscanf(digits.c_str(), "%d", &n) == 1 && n >= 0 && platform::Format("%03d", n) == digits) {
-            base = title.substr(0, title.size() - 4);
-            counter = static_cast<unsigned>(n);
-        }
-    }
     const std::string given = title;
-    std::string path = folder + title + extension;
-    while (FileExists(path)) {
-        ++counter;
-        title = platform::Format("%s_%03u", base.c_str(), counter);
-        path = folder + title + extension;
-    }
+    title = FreeRunTitle(folder, title);
+    const std::string path = folder + title + extension;
     nameRefused = 0;
     if (title != given) {
         const std::string question = FillPlaceholders(
@@ -345,6 +363,75 @@ std::string DownloadResultText(LONG code) {
     }
 }
 
+std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThere) {
+    switch (code) {
+    case kDwldWorkerNotStarted:
+    case kDwldMemoryEmpty:
+    case kDwldFirmwareTooOld:
+        return DownloadResultText(code);
+    default:
+        break;
+    }
+    if (!loggerStillThere)
+        return AppMessage("IDS_MSGAPP_DOWNLOAD_UNPLUGGED",
+                          "The logger was disconnected during the download.");
+    if (code != kDwldFailed && code != kDwldNoLogger) {
+        const std::string text = DownloadResultText(code);
+        return text.empty() ? platform::Format("Download ended with code %ld.", static_cast<long>(code))
+                            : text;
+    }
+    // The logger is still there: say which step of the download failed.
+    std::string cause;
+    switch (workerResult) {
+    case kWorkerNoLogger:
+        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_NO_IDENTIFICATION",
+                           "The logger did not answer with its identification when the download started.");
+        break;
+    case kWorkerStartFailed:
+        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_START_REFUSED",
+                           "The logger did not accept the command that starts the download.");
+        break;
+    case kWorkerBlockReadFailed:
+        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_READ_FAILED",
+                           "A read from the logger failed or came back short.");
+        break;
+    case kWorkerBlockRequestFailed:
+        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_REQUEST_REFUSED",
+                           "The logger did not accept a request for its memory.");
+        break;
+    case kWorkerFailed:
+        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_MEMORY_NOT_READ", "The logger's memory could not be read.");
+        break;
+    case kWorkerNotSaved:
+        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_IMAGE_NOT_SAVED",
+                           "The downloaded data could not be written to the program folder.");
+        break;
+    case kWorkerNoDownload:
+    case kWorkerMethodNotHandled:
+        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_NO_METHOD", "This logger model has no download.");
+        break;
+    default:
+        break;
+    }
+    const std::string text = DownloadResultText(kDwldFailed);
+    return cause.empty() ? text : text + "\n" + cause;
+}
+
+std::string TestNameTooLongText(const std::string& testName, LONG language) {
+    constexpr LONG kJapanese = 5;
+    const platform::CodePage codePage =
+        language == kJapanese ? platform::CodePage::kJapanese : platform::CodePage::kWestern;
+    const std::string fileName = SanitizeRunFileTitle(testName) + ".zoz";
+    // A character never takes more bytes in the code page than in UTF-8.
+    const std::size_t bytes = platform::Utf8ToCodePage(fileName, codePage, fileName.size()).size();
+    if (bytes <= kRunFileNameMaxBytes) return std::string();
+    return FillPlaceholders(
+        AppMessage("IDS_MSGAPP_TEST_NAME_TOO_LONG",
+                   "The test name %s is too long: its file name %s takes %s bytes, and a run file "
+                   "holds a file name of at most %s bytes."),
+        {testName, fileName, std::to_string(bytes), std::to_string(kRunFileNameMaxBytes)});
+}
+
 LRESULT PollLoopHost::SendOwnerMessage(UINT message, WPARAM wParam, LPARAM) {
     if (message == g_uMsgScaricoResult) {
         const LONG code = static_cast<LONG>(wParam);
@@ -393,22 +480,46 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     const std::string program = AppFolder();
     const std::string defaultFolder = request.folder.empty() ? program + "DATA" : request.folder;
 
+    // A name the run file cannot hold is refused before anything is
+    // downloaded, as is a name that the numbering of a taken name would make so.
+    if (!request.testName.empty()) {
+        const CGestioneLingue* language = GetLanguageManager(4);
+        const std::string title = SanitizeRunFileTitle(request.testName);
+        const std::string numbered = FreeRunTitle(AddTrailingBackslash(defaultFolder), title);
+        outcome.error = TestNameTooLongText(numbered == title ? request.testName : numbered,
+                                            language ? language->m_nLanguageIndex : kLanguageEnglish);
+        if (!outcome.error.empty()) return outcome;
+    }
+
     // The logger, as the main dialog finds it: its identification picks the download.
+    // A logger held by another program is not waited for.
     tagZOZ_LOGGERINFO logger;
     DWORD model = 0;
+    bool found = false, busy = false;
     for (int waited = 0;; waited += 500) {
         CloseLoggerDevice();
+        GetUsbLinkState().busy = 0;
         if (CheckUsbDriver()) {
+            found = true;
             model = ReadLoggerHeader(logger);
             CloseLoggerDevice();
             break;
         }
-        if (waited >= request.loggerWaitMs) break;
+        busy = GetUsbLinkState().busy != 0;
+        if (busy || waited >= request.loggerWaitMs) break;
         Sleep(500);
     }
     if (model == 0) {
         outcome.downloadCode = kDwldNoLogger;
-        outcome.error = DownloadResultText(kDwldNoLogger);
+        if (busy)
+            outcome.error = AppMessage("IDS_MSGAPP_DOWNLOAD_LOGGER_BUSY",
+                                       "Another program is using the logger: close it and try again.");
+        else if (found && LoggerStillThere())
+            outcome.error = AppMessage("IDS_MSGAPP_DOWNLOAD_IDENTIFICATION_FAILED",
+                                       "The logger did not answer with its identification: reading its "
+                                       "identification record failed.");
+        else
+            outcome.error = DownloadResultText(kDwldNoLogger);
         return outcome;
     }
     SaveFamily family;
@@ -434,12 +545,11 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     host.onProgress = request.onProgress;
     CScaricoDatiProcess control(host);
     outcome.downloadCode = RunDownloadToEnd(control, host);
-    WaitForDownloadWorker(30000);
+    const bool workerEnded = WaitForDownloadWorker(30000);
     if (outcome.downloadCode != kDwldSuccess) {
-        outcome.error = DownloadResultText(outcome.downloadCode);
-        if (outcome.error.empty())
-            outcome.error =
-                platform::Format("Download ended with code %ld.", static_cast<long>(outcome.downloadCode));
+        // The device is looked at only once the worker has let go of it.
+        outcome.error = DownloadFailureText(outcome.downloadCode, workerEnded ? GetLastWorkerResult() : -1,
+                                            !workerEnded || LoggerStillThere());
         db.Close();
         return outcome;
     }

@@ -98,6 +98,22 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
 // The text a download result code shows (empty for 1002 and 1004).
 std::string DownloadResultText(LONG code);
 
+// What the command-line download says about a failed download: the code's
+// text, and, where the code folds several causes together, what happened by
+// the worker's own result (a failed or short read, a refused command, an
+// image not saved). A logger gone from the bus after it was identified was
+// unplugged; one still there that the worker could not identify is not
+// called "not connected".
+std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThere);
+
+// The run file's name field holds the file name (test name + ".zoz") in the
+// language's code page, at most this many bytes before its terminating NUL.
+constexpr std::size_t kRunFileNameMaxBytes = 39;
+// Why a test name cannot become a run file's name: its file name takes more
+// than kRunFileNameMaxBytes bytes in the code page of the language (Japanese,
+// language 5: code page 932; the others: 1252). Empty when it fits.
+std::string TestNameTooLongText(const std::string& testName, LONG language);
+
 // A host of the progress control without a window: the timers are served by
 // RunDownloadToEnd's loop, progress is handed to onProgress.
 class PollLoopHost : public IDownloadRelayHost {

@@ -37,6 +37,7 @@ constexpr int kRingSlots = 17;
 constexpr DWORD kPagePauseMs = 3;
 
 std::atomic<DWORD> g_lapEntries{0}, g_lapAddress{0};
+std::atomic<int> g_lastWorkerResult{-1};
 
 void StartImage(BYTE* image, const tagZOZ_LOGGERINFO& record) {
     std::memcpy(image, "IMD", 4);
@@ -130,8 +131,14 @@ int DownloadThreadProc(CThreadDwldMsg& status) {
         CloseLoggerDevice();
         result = kWorkerFailed;
     }
+    // Kept before the record's result, so a poller that sees the result sees it too.
+    g_lastWorkerResult.store(result);
     RecordWorkerResult(status, result);
     return 1;
+}
+
+int GetLastWorkerResult() {
+    return g_lastWorkerResult.load();
 }
 
 int WaitForLogger(CThreadDwldMsg& status) {

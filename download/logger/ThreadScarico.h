@@ -46,6 +46,10 @@ public:
 // The worker thread's procedure: marks the worker started, runs the download
 // and writes its result into the record. Returns 1.
 int DownloadThreadProc(CThreadDwldMsg& status);
+// The worker's own result (kWorkerOk ...) of the last download that ended, or
+// -1 before any: it tells why a download failed, where the record's code
+// folds several causes together.
+int GetLastWorkerResult();
 
 // 1 logger present, 2 cancelled, 0 not found within 30 tries a second apart.
 int WaitForLogger(CThreadDwldMsg& status);

@@ -264,4 +264,133 @@ TEST_F(CommandLineDownload, FailuresAreReportedAndSaveNothing) {
     }
 }
 
+// Every fault of the simulated logger ends with a message that says what
+// happened (busy, identification failed, a failed or short read, a refused
+// command, unplugged, the image not saved; no logger at all is above), status
+// 1, no run file and no row. A logger that is there is never called "not
+// connected".
+TEST_F(CommandLineDownload, EachLoggerFaultIsNamed) {
+    struct Case {
+        const char* plan;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"model=320;busy=1", "download: Another program is using the logger"},
+        {"model=320;failread=1", "download: The logger did not answer with its identification: reading its "
+                                 "identification record failed."},
+        {"model=311;emptyread=1", "download: The logger did not answer with its identification: reading its "
+                                  "identification record failed."},
+        {"model=311;shortread=5",
+         "download: Error on download operation.\nThe logger did not answer with its "
+         "identification when the download started."},
+        {"model=320;failread=8", "download: Error on download operation.\nThe logger did not answer with its "
+                                 "identification when the download started."},
+        {"model=320;shortread=40", "download: Error on download operation.\nA read from the logger failed or "
+                                   "came back short."},
+        {"model=301;emptyread=40", "download: Error on download operation.\nA read from the logger failed or "
+                                   "came back short."},
+        {"model=301;failcmd=40",
+         "download: Error on download operation.\nThe logger did not accept a request "
+         "for its memory."},
+        {"model=311;shortread=40", "download: Error on download operation.\nThe logger's memory could not be "
+                                   "read."},
+        {"model=320;unplug=40", "download: The logger was disconnected during the download."},
+        {"model=311;unplug=40", "download: The logger was disconnected during the download."},
+    };
+    const std::size_t rowsBefore = Rows().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plan);
+        const ProgramRun run = Download(c.plan, {"-download-to"});
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("not connected"), std::string::npos) << run.err;
+        EXPECT_TRUE(FilesWith(folder / "DATA", ".zoz").empty());
+    }
+    EXPECT_EQ(Rows().size(), rowsBefore);
+
+    // The downloaded image cannot be written: a folder stands in its place.
+    fs::create_directories(folder / "scaricoDatiTmp.IMD");
+    const ProgramRun run = Download("model=320", {"-download-to"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("download: Error on download operation.\nThe downloaded data could not be written "
+                           "to the program folder."),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(FilesWith(folder / "DATA", ".zoz").empty());
+}
+
+// A test name whose file name (name + ".zoz") does not fit the run file's
+// 39-byte name field, counted in the language's code page, is refused before
+// anything is downloaded: nothing is written and the limit is named. A name
+// that fits goes on to look for the logger (here: one another program holds).
+TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
+    const fs::path target = fs::path(temp.Path()) / "runs";
+    const std::string katakana = "\xE3\x83\x86"; // one character, 2 bytes in code page 932
+    auto repeat = [](const std::string& piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += piece;
+        return out;
+    };
+    struct Case {
+        std::string name;
+        const char* language; // the command-line switch, or none
+        bool refused;
+        std::size_t bytes; // of the file name, when refused
+    };
+    const Case cases[] = {
+        {std::string(35, 'a'), nullptr, false, 0},
+        {std::string(36, 'a'), nullptr, true, 40},
+        {std::string(60, 'b'), nullptr, true, 64},
+        // 70 bytes of UTF-8, 35 in code page 1252.
+        {repeat("\xC3\xA9", 35), nullptr, false, 0},
+        {repeat("\xC3\xA9", 36), nullptr, true, 40},
+        // Japanese characters take two bytes each in Japanese, one '?' each otherwise.
+        {repeat(katakana, 18), "-LINGUA5", true, 40},
+        {repeat(katakana, 17) + "a", "-LINGUA5", false, 0},
+        {repeat(katakana, 18), nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.language ? c.language : ""));
+        std::vector<std::string> args = {"-download-to", target.string(), c.name};
+        if (c.language) args.emplace_back(c.language);
+        const ProgramRun run = Download("model=320;busy=1", args);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        if (c.refused) {
+            EXPECT_NE(run.err.find("download: The test name " + c.name + " is too long: its file name " +
+                                   c.name + ".zoz takes " + std::to_string(c.bytes) +
+                                   " bytes, and a run file holds a file name of at most 39 bytes."),
+                      std::string::npos)
+                << run.err;
+            // The logger was not even looked for.
+            EXPECT_EQ(run.err.find("ANOTHER PROGRAM UTILIZES USB"), std::string::npos) << run.err;
+            EXPECT_EQ(run.out.find("download: 0 %"), std::string::npos) << run.out;
+        } else {
+            EXPECT_NE(run.err.find("download: Another program is using the logger"), std::string::npos) << run.err;
+        }
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_FALSE(fs::exists(folder / "scaricoDatiTmp.IMD"));
+        EXPECT_TRUE(FilesWith(folder / "DATA", ".zoz").empty());
+    }
+
+    // A name at the limit is saved whole in the run file's name field.
+    const std::string name(35, 'z');
+    const ProgramRun run = Download("model=320", {"-download-to", target.string(), name});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    trelvo::RunData zoz;
+    ASSERT_EQ(trelvo::ReadZozFile((target / (name + ".zoz")).string(), zoz), trelvo::kZozOk);
+    EXPECT_EQ(trelvo::ZozText(zoz.header.fileName), name + ".zoz");
+
+    // Taken, the name would be numbered on beyond the field: refused as well.
+    const ProgramRun again = Download("model=320", {"-download-to", target.string(), name});
+    EXPECT_EQ(again.status, 1) << again.out << again.err;
+    EXPECT_NE(again.err.find("download: The test name " + name + "_001 is too long: its file name " + name +
+                             "_001.zoz takes 43 bytes"),
+              std::string::npos)
+        << again.err;
+    EXPECT_EQ(again.out.find("download: 0 %"), std::string::npos) << again.out;
+    EXPECT_EQ(FilesWith(target, ".zoz").size(), 1u);
+    EXPECT_EQ(FilesWith(target, ".imd").size(), 1u);
+}
+
 } // namespace
