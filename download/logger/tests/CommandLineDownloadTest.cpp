@@ -350,6 +350,7 @@ TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
         {repeat(katakana, 17) + "a", "-LINGUA5", false, 0},
         {repeat(katakana, 18), nullptr, false, 0},
     };
+    fs::remove(folder / "scaricoDatiTmp.IMD"); // none downloaded yet
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + (c.language ? c.language : ""));
         std::vector<std::string> args = {"-download-to", target.string(), c.name};
