@@ -358,16 +358,24 @@ TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
         const ProgramRun run = Download("model=320;busy=1", args);
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         if (c.refused) {
-            EXPECT_NE(run.err.find("download: The test name " + c.name + " is too long: its file name " +
-                                   c.name + ".zoz takes " + std::to_string(c.bytes) +
-                                   " bytes, and a run file holds a file name of at most 39 bytes."),
-                      std::string::npos)
-                << run.err;
+            // In the language's own words: "テスト名 <name> が長すぎます。ファイル名 <name>.zoz は 40 バイト ... 39 バイト".
+            const std::string expected =
+                c.language ? "download: \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE5\x90\x8D " + c.name + " "
+                           : "download: The test name " + c.name + " is too long: its file name " + c.name +
+                                 ".zoz takes " + std::to_string(c.bytes) +
+                                 " bytes, and a run file holds a file name of at most 39 bytes.";
+            EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+            if (c.language) {
+                EXPECT_NE(run.err.find(c.name + ".zoz \xE3\x81\xAF " + std::to_string(c.bytes) + " "),
+                          std::string::npos)
+                    << run.err;
+                EXPECT_NE(run.err.find(" 39 "), std::string::npos) << run.err;
+            }
             // The logger was not even looked for.
             EXPECT_EQ(run.err.find("ANOTHER PROGRAM UTILIZES USB"), std::string::npos) << run.err;
             EXPECT_EQ(run.out.find("download: 0 %"), std::string::npos) << run.out;
         } else {
-            EXPECT_NE(run.err.find("download: Another program is using the logger"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("download: ANOTHER PROGRAM UTILIZES USB"), std::string::npos) << run.err;
         }
         EXPECT_FALSE(fs::exists(target));
         EXPECT_FALSE(fs::exists(folder / "scaricoDatiTmp.IMD"));
