@@ -289,6 +289,8 @@ TEST_F(CommandLineDownload, EachLoggerFaultIsNamed) {
                                    "came back short."},
         {"model=301;emptyread=40", "download: Error on download operation.\nA read from the logger failed or "
                                    "came back short."},
+        {"model=301;failcmd=31", "download: Error on download operation.\nThe logger did not accept the "
+                                 "command that starts the download."},
         {"model=301;failcmd=40",
          "download: Error on download operation.\nThe logger did not accept a request "
          "for its memory."},
@@ -358,7 +360,7 @@ TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
         const ProgramRun run = Download("model=320;busy=1", args);
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         if (c.refused) {
-            // In the language's own words: "テスト名 <name> が長すぎます。ファイル名 <name>.zoz は 40 バイト ... 39 バイト".
+            // In the language's own words ("テスト名 <name> ... <name>.zoz は 40 ... 39 ...").
             const std::string expected =
                 c.language ? "download: \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE5\x90\x8D " + c.name + " "
                            : "download: The test name " + c.name + " is too long: its file name " + c.name +
