@@ -12,6 +12,7 @@
 #include "analysis/shell/DownloadProgram.h"
 #include "analysis/shell/MainFrameCommands.h"
 #include "analysis/shell/TrelvoMainSettings.h"
+#include "platform/Folders.h"
 #include "platform/InstanceChannel.h"
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessages.h"
@@ -595,13 +596,15 @@ void CTrelvoApp::RefreshMainMenuTexts() {
 
 BOOL CTrelvoApp::InitInstance() {
     // Run files named on the command line, as absolute paths (a running copy
-    // has another working folder).
+    // has another working folder). Every argument but the screenshot word
+    // names one; one that does not exist is named to the user, here or by
+    // the running copy that takes it over.
     std::string commandLine;
     std::vector<std::string> runFiles;
     for (const std::string& argument : m_arguments) {
         commandLine += (commandLine.empty() ? "" : " ") + argument;
+        if (argument.empty() || argument.find("Zerodizozi") != std::string::npos) continue;
         std::error_code error;
-        if (!std::filesystem::is_regular_file(argument, error)) continue;
         const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
         runFiles.push_back(error ? argument : absolute.lexically_normal().string());
     }
@@ -629,7 +632,17 @@ BOOL CTrelvoApp::InitInstance() {
     m_core.HandleAddList();
     OpenDocumentFile(CQirGestioneUtility::GetExeFolderFile("qir.zoz").c_str());
     if (CTrelvoDoc* doc = frame->GetTrelvoDocument()) {
-        for (const std::string& path : runFiles) doc->LoadRun(path, -1);
+        std::string missing;
+        for (const std::string& path : runFiles) {
+            if (platform::PathIsFile(path))
+                doc->LoadRun(path, -1); // a file it cannot open is named in its own message
+            else
+                missing += "\n" + path;
+        }
+        if (!missing.empty())
+            AfxMessageBox(Lookup("VIEW_TEST_RUN", "MSG_HANDOFF_FAILED", "These run files could not be opened:") +
+                              missing,
+                          MB_OK);
         frame->RefreshMenuTexts();
     }
     return TRUE;

@@ -285,7 +285,10 @@ void CViewFormPrincipale::OnExport() {
                 // Copying a file over itself would empty it.
                 RmMessage(RmText(app, "Impossible to save on this media.", "MSG_MEDIA"));
             } else if (!platform::CopyFile(source, target, false)) {
-                ShowSystemError(target, errno);
+                const int error = errno;
+                AfxMessageBox(RmText(app, "The test file could not be exported.", "MSG_EXPORT_FAILED") + "\n" +
+                                  target + "\n" + std::strerror(error ? error : EIO),
+                              MB_OK | MB_ICONWARNING);
             }
         }
     }

@@ -5,11 +5,15 @@
 
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "platform/Folders.h"
+#include "platform/RegisteredMessages.h"
 #include "platform/Text.h"
 
 namespace trelvo {
 
 namespace {
+
+// The grid's own message: show what the last fills could not do.
+constexpr const char* kMsgFillReports = "FennoTrelvo-RunManagerFillReports";
 
 struct RunRow {
     LONG numero = 0;
@@ -69,7 +73,13 @@ LONG CodeByName(CDatabase& db, const char* sql, const std::string& name) {
 
 } // namespace
 
-CXSuperGridCtrlProveRun::CXSuperGridCtrlProveRun() = default;
+CXSuperGridCtrlProveRun::CXSuperGridCtrlProveRun() {
+    OnMessageId(RegisterWindowMessageA(kMsgFillReports), [this](WPARAM, LPARAM) {
+        ShowFillReports();
+        return LRESULT(0);
+    });
+}
+
 CXSuperGridCtrlProveRun::~CXSuperGridCtrlProveRun() = default;
 
 BOOL CXSuperGridCtrlProveRun::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
@@ -108,7 +118,53 @@ void CXSuperGridCtrlProveRun::AutoSizeColumns() {
     AutoSizeAllColumns();
 }
 
+namespace {
+
+// Sets a flag for a scope.
+struct ScopedFlag {
+    explicit ScopedFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~ScopedFlag() { m_flag = false; }
+    bool& m_flag;
+};
+
+} // namespace
+
 void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
+    if (m_bBusy) {
+        m_bRefillAsked = true;
+        return;
+    }
+    do {
+        m_bRefillAsked = false;
+        ScopedFlag busy(m_bBusy);
+        FillOnce();
+    } while (m_bRefillAsked);
+    // What went wrong is shown once the program is idle: the windows being
+    // built around the grid are up by then, with the tests listed.
+    if (!m_fillReports.empty() && !m_bReportsPosted) {
+        m_bReportsPosted = PostMessage(RegisterWindowMessageA(kMsgFillReports));
+        if (!m_bReportsPosted) ShowFillReports();
+    }
+}
+
+void CXSuperGridCtrlProveRun::ShowFillReports() {
+    m_bReportsPosted = false;
+    {
+        // Answering a box makes the program active again, which asks for a
+        // refill: it follows the boxes, once.
+        ScopedFlag busy(m_bBusy);
+        m_bRefillAsked = false;
+        while (!m_fillReports.empty()) {
+            std::vector<std::string> reports;
+            reports.swap(m_fillReports);
+            for (const std::string& text : reports)
+                RmMessage(text, MB_OK | MB_ICONWARNING);
+        }
+    }
+    if (m_bRefillAsked) FillTestsAndRuns();
+}
+
+void CXSuperGridCtrlProveRun::FillOnce() {
     if (!m_services.doc) {
         RmMessage("QIR: Document pointer NOT set!");
         return;
@@ -167,7 +223,7 @@ void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
         const int testRow = GetItemCount() - 1;
         ++shown;
         auto found = runsByTest.find(code);
-        if (found == runsByTest.end() && CreateRunRows(code, folder, name)) {
+        if (found == runsByTest.end() && CreateRunRows(code, folder, name, VarText(t[1]))) {
             try {
                 for (const auto& r :
                      db.Query(std::string("SELECT ") + kRunColumns +
@@ -205,17 +261,52 @@ void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
 }
 
 BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string& folder,
-                                            const std::string& name) {
+                                            const std::string& name, const std::string& testName) {
     CTrelvoAppCore* app = m_services.app;
     if (!app || !app->m_testDatabase.IsOpened() || !app->m_testDatabase.m_pDbRun) return FALSE;
+    const std::string path = TestFilePath(folder, name);
+    // A file reported before and unchanged since gives the same failure: it
+    // is neither opened nor reported again. A file that appears or changes is
+    // tried again, and reported again when it still cannot be read.
+    const std::int64_t checkedAt = platform::WallClockNs();
+    tagUNREADABLE_FILE now;
+    now.present = !name.empty() && platform::GetFileStamp(path, now.stamp);
+    now.settled = !now.present || platform::StampSettled(now.stamp, checkedAt);
+    // A test without a file name has no file of its own: it is told by its code.
+    const std::string key = name.empty() ? "#" + std::to_string(codiceProva) : path;
+    const auto known = m_unreadable.find(key);
+    const bool unchanged =
+        known != m_unreadable.end() && known->second.present == now.present && known->second.stamp == now.stamp;
+    if (unchanged && known->second.settled) return FALSE;
     CQirGestioneZOZrunlap run;
     AttachConfig(app, run);
     LONG error = 0;
-    ++m_nRunFileOpens;
-    if (!run.LoadRun(TestFilePath(folder, name), 1, 1, 0, &error, app->GetUnitSettings())) {
-        ShowRunFileError(app, error);
+    bool failed = true;
+    std::string reason;
+    if (!now.present) {
+        // Missing, not a file, or a test without a file name.
+        reason = RmText(app, "Unable to open file (file path or name do not exist).", "MSG_NOT_FILE");
+    } else {
+        ++m_nRunFileOpens;
+        failed = !run.LoadRun(path, 1, 1, 0, &error, app->GetUnitSettings());
+        if (failed) {
+            std::string key, fallback, table;
+            CQirGestioneTestZOZ::GetErrorText(error, key, fallback, table);
+            reason = app->m_languages.LookupText(fallback, table, key);
+        }
+    }
+    if (failed) {
+        m_unreadable[key] = now;
+        if (!unchanged) {
+            std::string sentence =
+                RmText(app, "The runs of the test '%s' could not be read from its file.", "MSG_RUNS_NOT_READ");
+            if (const std::size_t at = sentence.find("%s"); at != std::string::npos)
+                sentence.replace(at, 2, testName);
+            m_fillReports.push_back(sentence + "\n" + reason + "\n" + path);
+        }
         return FALSE;
     }
+    m_unreadable.erase(key);
     CQirGestioneDBProveTrelvo& db = app->m_testDatabase;
     bool defaults = false;
     const std::string runDefault = RmText(app, "Run %d", "MSG_RUN");
@@ -298,15 +389,18 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
             db.m_pDbRun->Requery();
         } catch (const std::exception&) {
         }
-        RmMessage(
+        m_fillReports.push_back(
             RmText(app, "The runs of this test could not be added to the database.", "MSG_RUNS_NOT_ADDED") +
-            "\n" + TestFilePath(folder, name));
+            "\n" + path);
         return FALSE;
     }
     if (defaults) {
         LONG saveError = 0;
-        if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600))
-            ShowRunFileError(app, saveError);
+        if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600)) {
+            std::string key, fallback, table;
+            CQirGestioneTestZOZ::GetErrorText(saveError, key, fallback, table);
+            m_fillReports.push_back(app->m_languages.LookupText(fallback, table, key) + "\n" + path);
+        }
     }
     return TRUE;
 }

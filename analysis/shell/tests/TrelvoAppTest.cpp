@@ -121,6 +121,22 @@ TEST_F(TrelvoAppTest, StartsToTheMainFrameWithTheSampleRunLoaded) {
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
+TEST_F(TrelvoAppTest, RunFilesOfTheCommandLineThatDoNotExistAreNamed) {
+    // A missing file named relatively is named with its absolute path; the
+    // one that exists still loads.
+    const std::string cwd = fs::current_path().string();
+    const std::string gone = m_dir.File("gone.zoz");
+    m_app.SetArguments({gone, Sample(), "not here.zoz"});
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->GetTrelvoDocument(), nullptr);
+    EXPECT_EQ(frame->GetTrelvoDocument()->GetLoadedCount(), 1);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text,
+              "These run files could not be opened:\n" + gone + "\n" + (fs::path(cwd) / "not here.zoz").string());
+}
+
 TEST_F(TrelvoAppTest, TheTimerBringsBackTheRunManagerButNotWhileClosing) {
     ASSERT_TRUE(m_app.InitInstance());
     CMainFrame* frame = m_app.MainFrame();

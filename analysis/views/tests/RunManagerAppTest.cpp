@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <filesystem>
+#include <sys/wait.h>
 #include <thread>
 
 #include "analysis/shell/TrelvoApp.h"
@@ -94,6 +96,30 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     EXPECT_NE(dynamic_cast<CViewFormPrincipale*>(next->Views().front()), nullptr);
     EXPECT_EQ(m_app.Core().m_pRunManagerView, next->Views().front());
     EXPECT_EQ(frame->GetChildFrames().size(), 1u);
+}
+
+// A second start with a run file that does not exist hands it to the running
+// copy, whose Run manager names it to the user.
+TEST_F(RunManagerAppTest, AMissingRunFileHandedToTheRunningCopyIsNamed) {
+    ASSERT_TRUE(m_trelvo.Start());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->GetTrelvoDocument(), nullptr);
+    testsupport::TempDir elsewhere;
+    std::atomic<int> exitCode{-1};
+    const std::string command = "cd '" + elsewhere.Path() +
+                                "' && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen '" + m_program +
+                                "/FennoTrelvo' 'moved away.zoz' >/dev/null 2>&1";
+    std::thread second([&] { exitCode = std::system(command.c_str()); });
+    const bool ended = shelltest::WaitFor([&] { return exitCode.load() != -1; }, 20000);
+    second.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(WEXITSTATUS(exitCode.load()), 0) << "the running copy took the file over";
+    ASSERT_TRUE(shelltest::WaitFor([&] { return !m_boxes.Boxes().empty(); }, 5000));
+    EXPECT_EQ(m_boxes.Boxes().back().text,
+              "These run files could not be opened:\n" + fs::canonical(elsewhere.Path()).string() + "/moved away.zoz");
+    EXPECT_EQ(frame->GetTrelvoDocument()->GetLoadedCount(), 0);
+    EXPECT_FALSE(fs::exists(m_program + "/FileToOpen.kjs"));
 }
 
 } // namespace

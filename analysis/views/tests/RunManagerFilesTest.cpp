@@ -149,12 +149,15 @@ TEST_F(RunManagerFilesTest, ExportCopiesTheFileAndReportsFailures) {
     m_view->OnExport();
     EXPECT_EQ(Bytes(path), before);
     EXPECT_EQ(BoxTexts().back(), "Impossible to save on this media.");
-    // Into a folder that does not exist: the file and the system's error text.
+    // Into a folder that does not exist: a warning that says so, with the
+    // file and the system's reason.
     const std::size_t boxes = m_boxes.Boxes().size();
     m_dialogs.AddSaveFile(m_folder.File("no/such/folder/out.zoz"));
     m_view->OnExport();
     ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1);
-    EXPECT_EQ(BoxTexts().back(), m_folder.File("no/such/folder/out.zoz") + "\nNo such file or directory");
+    EXPECT_EQ(BoxTexts().back(), "The test file could not be exported.\n" + m_folder.File("no/such/folder/out.zoz") +
+                                     "\nNo such file or directory");
+    EXPECT_EQ(m_boxes.Boxes().back().type & MB_ICONMASK, MB_ICONWARNING);
     // Cancel: nothing.
     m_dialogs.AddSaveFile("");
     m_view->OnExport();

@@ -4,7 +4,9 @@
 // screenshot of a few hundred tests.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
@@ -269,6 +271,7 @@ TEST_F(RunManagerTest, MissingRunRowsAreAddedAllOrNone) {
     m_app->m_testDatabase.ExecuteSQL("INSERT INTO TAB_RUN (CODICE_RUN, CODICE_PROVA, NUMERO_RUN, NOME_RUN) "
                                      "VALUES (2147483646, 999, 1, 'x')");
     Tests().FillTestsAndRuns();
+    platform::ui::ProcessPendingEvents(); // the fill's boxes come when the program is idle
     EXPECT_EQ(CountRows("TAB_RUN", code), 0) << "no half set of runs";
     EXPECT_EQ(Tests().GetItemCount(), 1) << "the test is listed without runs";
     ASSERT_FALSE(BoxTexts().empty());
@@ -278,6 +281,107 @@ TEST_F(RunManagerTest, MissingRunRowsAreAddedAllOrNone) {
     Tests().FillTestsAndRuns();
     EXPECT_EQ(CountRows("TAB_RUN", code), 2);
     EXPECT_EQ(Tests().GetItemCount(), 3);
+}
+
+// Answering a box makes the program active again, which refills the grid (as
+// the main frame's activation does); the refill must not show the box again.
+class ActivatingBoxes : public platform::IMessageBoxHandler {
+public:
+    explicit ActivatingBoxes(std::function<void()> activate) : m_activate(std::move(activate)) {}
+    int Show(const platform::MessageBoxRequest& box) override {
+        texts.push_back(box.text);
+        // The bound only keeps a broken fill from going on for ever.
+        if (texts.size() < 20) m_activate();
+        return IDOK;
+    }
+    std::vector<std::string> texts;
+
+private:
+    std::function<void()> m_activate;
+};
+
+TEST_F(RunManagerTest, UnreadableRunFilesAreNamedOnceWithTheirTestAndNotOnActivation) {
+    const std::string missing = m_folder.File("DATA/moved away.zoz");
+    const std::string damaged = m_folder.File("DATA/damaged.zoz");
+    // Files as a user has them: last written a while ago.
+    auto writeOld = [](const std::string& path, const std::vector<unsigned char>& bytes) {
+        ASSERT_TRUE(platform::AtomicRewrite(path, bytes));
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    writeOld(damaged, std::vector<unsigned char>(300, 0x5A));
+    const LONG movedAway = AddTest(missing, "Moved away");
+    // The older-database import brings tests over without a file name.
+    m_app->m_testDatabase.ExecuteSQL(
+        "INSERT INTO TAB_PROVE (CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE) "
+        "VALUES ((SELECT COALESCE(MAX(CODICE_PROVA), 0) + 1 FROM TAB_PROVE), 'No file name', '', ?)",
+        {CDBVariant(m_folder.File("DATA/"))});
+    AddTest(damaged, "Damaged");
+    ActivatingBoxes boxes([&] { m_view->OnUpdate(nullptr, kHintDatabaseChanged, nullptr); });
+    {
+        platform::ScopedMessageBoxHandler scope(boxes);
+        const int fills = Tests().m_nFillCount;
+        Tests().FillTestsAndRuns();
+        EXPECT_TRUE(boxes.texts.empty()) << "no box while the grid is being filled";
+        platform::ui::ProcessPendingEvents();
+        // One box per file (the newest test first), naming the test, the
+        // reason and the file; each answer's refill ran afterwards and showed
+        // nothing new.
+        ASSERT_EQ(boxes.texts.size(), 3u);
+        const std::string notThere = "Unable to open file (file path or name do not exist).";
+        const struct {
+            const char* test;
+            std::string path;
+            std::string reason; // empty: the run-data error text
+        } expected[] = {
+            {"Damaged", damaged, ""},
+            {"No file name", m_folder.File("DATA/"), notThere},
+            {"Moved away", missing, notThere},
+        };
+        for (std::size_t i = 0; i < boxes.texts.size(); ++i) {
+            const std::string& text = boxes.texts[i];
+            SCOPED_TRACE(text);
+            const std::string head =
+                std::string("The runs of the test '") + expected[i].test + "' could not be read from its file.\n";
+            ASSERT_EQ(text.rfind(head, 0), 0u);
+            const std::size_t pathAt = text.rfind('\n');
+            const std::string reason = text.substr(head.size(), pathAt - head.size());
+            if (expected[i].reason.empty())
+                EXPECT_FALSE(reason.empty());
+            else
+                EXPECT_EQ(reason, expected[i].reason);
+            EXPECT_EQ(text.substr(pathAt + 1), expected[i].path);
+        }
+        EXPECT_EQ(Tests().m_nFillCount, fills + 2) << "the refills asked for by the answers ran as one, after the fill";
+        EXPECT_EQ(Tests().GetItemCount(), 3) << "every test is listed, without runs";
+        // Activation after activation: nothing is shown or opened again.
+        const int opens = Tests().m_nRunFileOpens;
+        for (int i = 0; i < 3; ++i) {
+            m_view->OnUpdate(nullptr, kHintDatabaseChanged, nullptr);
+            platform::ui::ProcessPendingEvents();
+        }
+        EXPECT_EQ(boxes.texts.size(), 3u);
+        EXPECT_EQ(Tests().m_nRunFileOpens, opens);
+        EXPECT_EQ(Tests().GetItemCount(), 3);
+    }
+    platform::SetMessageBoxHandler(&m_boxes);
+    // A file that changes is tried again: still damaged, it is named again
+    // (once); one that appears and reads gets its runs without a word.
+    writeOld(damaged, std::vector<unsigned char>(400, 0xA5));
+    TwoRunFile("DATA/moved away.zoz", "Back again");
+    Tests().FillTestsAndRuns();
+    platform::ui::ProcessPendingEvents();
+    Tests().FillTestsAndRuns();
+    platform::ui::ProcessPendingEvents();
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("'Damaged'"), std::string::npos);
+    EXPECT_EQ(CountRows("TAB_RUN", movedAway), 2) << "the runs of the file that came back";
+    // Damaged again after it once read: the runs are in the database, the file is not opened.
+    writeOld(missing, std::vector<unsigned char>(300, 0x5A));
+    const int opens = Tests().m_nRunFileOpens;
+    Tests().FillTestsAndRuns();
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(Tests().m_nRunFileOpens, opens);
+    EXPECT_EQ(BoxTexts().size(), 1u);
 }
 
 TEST_F(RunManagerTest, PropertiesUpdateTheRowAndTheFileAndKeepHiddenFields) {
