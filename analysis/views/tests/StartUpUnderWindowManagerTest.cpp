@@ -84,6 +84,11 @@ private:
                 savedScreenshot = m_screenshot;
         }
         m_answered = box;
+        if (boxes.size() > 20) {
+            // Each answer brings another box: the start-up never ends.
+            std::cerr << "boxes keep coming; the last one: " << boxes.back().text << "\n";
+            std::_Exit(1);
+        }
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         if (!ok) ok = box->buttons().isEmpty() ? nullptr : box->buttons().front();
         if (!ok) {
