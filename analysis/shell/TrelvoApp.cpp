@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "analysis/controls/ProgramBitmaps.h"
-#include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/foundations/QirGestioneUtility.h"
+#include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/foundations/WindowLanguageTargets.h"
 #include "analysis/shell/DownloadProgram.h"
 #include "analysis/shell/MainFrameCommands.h"
@@ -19,8 +19,8 @@
 #include "platform/Resources.h"
 #include "platform/Text.h"
 #include "platform/ui/drawing/Dc.h"
-#include "platform/ui/frames/DockBar.h"
 #include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/frames/DockBar.h"
 #include "suite/InstanceMessages.h"
 
 void RegisterAnalysisUiTemplatesEmbedded();     // generated from resources/ui/analysis
@@ -640,9 +640,10 @@ BOOL CTrelvoApp::InitInstance() {
                 missing += "\n" + path;
         }
         if (!missing.empty())
-            AfxMessageBox(Lookup("VIEW_TEST_RUN", "MSG_HANDOFF_FAILED", "These run files could not be opened:") +
-                              missing,
-                          MB_OK);
+            AfxMessageBox(
+                Lookup("VIEW_TEST_RUN", "MSG_HANDOFF_FAILED", "These run files could not be opened:") +
+                    missing,
+                MB_OK);
         frame->RefreshMenuTexts();
     }
     return TRUE;

@@ -286,8 +286,8 @@ void CViewFormPrincipale::OnExport() {
                 RmMessage(RmText(app, "Impossible to save on this media.", "MSG_MEDIA"));
             } else if (!platform::CopyFile(source, target, false)) {
                 const int error = errno;
-                AfxMessageBox(RmText(app, "The test file could not be exported.", "MSG_EXPORT_FAILED") + "\n" +
-                                  target + "\n" + std::strerror(error ? error : EIO),
+                AfxMessageBox(RmText(app, "The test file could not be exported.", "MSG_EXPORT_FAILED") +
+                                  "\n" + target + "\n" + std::strerror(error ? error : EIO),
                               MB_OK | MB_ICONWARNING);
             }
         }

@@ -275,8 +275,8 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     // A test without a file name has no file of its own: it is told by its code.
     const std::string key = name.empty() ? "#" + std::to_string(codiceProva) : path;
     const auto known = m_unreadable.find(key);
-    const bool unchanged =
-        known != m_unreadable.end() && known->second.present == now.present && known->second.stamp == now.stamp;
+    const bool unchanged = known != m_unreadable.end() && known->second.present == now.present &&
+                           known->second.stamp == now.stamp;
     if (unchanged && known->second.settled) return FALSE;
     CQirGestioneZOZrunlap run;
     AttachConfig(app, run);
@@ -298,8 +298,8 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     if (failed) {
         m_unreadable[key] = now;
         if (!unchanged) {
-            std::string sentence =
-                RmText(app, "The runs of the test '%s' could not be read from its file.", "MSG_RUNS_NOT_READ");
+            std::string sentence = RmText(app, "The runs of the test '%s' could not be read from its file.",
+                                          "MSG_RUNS_NOT_READ");
             if (const std::size_t at = sentence.find("%s"); at != std::string::npos)
                 sentence.replace(at, 2, testName);
             m_fillReports.push_back(sentence + "\n" + reason + "\n" + path);

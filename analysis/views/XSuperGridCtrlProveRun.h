@@ -67,8 +67,8 @@ private:
         bool settled = true; // the stamp shows any later change of the file
     };
     std::map<std::string, tagUNREADABLE_FILE> m_unreadable; // by path ("#" and the code without a name)
-    std::vector<std::string> m_fillReports; // the messages of the fill under way
-    bool m_bBusy = false; // filling, or showing the boxes of the fills
+    std::vector<std::string> m_fillReports;                 // the messages of the fill under way
+    bool m_bBusy = false;                                   // filling, or showing the boxes of the fills
     bool m_bRefillAsked = false;
     bool m_bReportsPosted = false;
 

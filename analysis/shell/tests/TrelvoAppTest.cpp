@@ -133,8 +133,8 @@ TEST_F(TrelvoAppTest, RunFilesOfTheCommandLineThatDoNotExistAreNamed) {
     ASSERT_NE(frame->GetTrelvoDocument(), nullptr);
     EXPECT_EQ(frame->GetTrelvoDocument()->GetLoadedCount(), 1);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
-    EXPECT_EQ(m_boxes.Boxes()[0].text,
-              "These run files could not be opened:\n" + gone + "\n" + (fs::path(cwd) / "not here.zoz").string());
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "These run files could not be opened:\n" + gone + "\n" +
+                                           (fs::path(cwd) / "not here.zoz").string());
 }
 
 TEST_F(TrelvoAppTest, TheTimerBringsBackTheRunManagerButNotWhileClosing) {

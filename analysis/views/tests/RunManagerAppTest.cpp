@@ -4,8 +4,8 @@
 // Run manager closed with its document, and a screenshot of the main window.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <sys/wait.h>
 #include <thread>
@@ -116,8 +116,8 @@ TEST_F(RunManagerAppTest, AMissingRunFileHandedToTheRunningCopyIsNamed) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(WEXITSTATUS(exitCode.load()), 0) << "the running copy took the file over";
     ASSERT_TRUE(shelltest::WaitFor([&] { return !m_boxes.Boxes().empty(); }, 5000));
-    EXPECT_EQ(m_boxes.Boxes().back().text,
-              "These run files could not be opened:\n" + fs::canonical(elsewhere.Path()).string() + "/moved away.zoz");
+    EXPECT_EQ(m_boxes.Boxes().back().text, "These run files could not be opened:\n" +
+                                               fs::canonical(elsewhere.Path()).string() + "/moved away.zoz");
     EXPECT_EQ(frame->GetTrelvoDocument()->GetLoadedCount(), 0);
     EXPECT_FALSE(fs::exists(m_program + "/FileToOpen.kjs"));
 }

@@ -155,8 +155,8 @@ TEST_F(RunManagerFilesTest, ExportCopiesTheFileAndReportsFailures) {
     m_dialogs.AddSaveFile(m_folder.File("no/such/folder/out.zoz"));
     m_view->OnExport();
     ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1);
-    EXPECT_EQ(BoxTexts().back(), "The test file could not be exported.\n" + m_folder.File("no/such/folder/out.zoz") +
-                                     "\nNo such file or directory");
+    EXPECT_EQ(BoxTexts().back(), "The test file could not be exported.\n" +
+                                     m_folder.File("no/such/folder/out.zoz") + "\nNo such file or directory");
     EXPECT_EQ(m_boxes.Boxes().back().type & MB_ICONMASK, MB_ICONWARNING);
     // Cancel: nothing.
     m_dialogs.AddSaveFile("");

@@ -306,7 +306,8 @@ TEST_F(RunManagerTest, UnreadableRunFilesAreNamedOnceWithTheirTestAndNotOnActiva
     // Files as a user has them: last written a while ago.
     auto writeOld = [](const std::string& path, const std::vector<unsigned char>& bytes) {
         ASSERT_TRUE(platform::AtomicRewrite(path, bytes));
-        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::hours(1));
     };
     writeOld(damaged, std::vector<unsigned char>(300, 0x5A));
     const LONG movedAway = AddTest(missing, "Moved away");
@@ -340,8 +341,8 @@ TEST_F(RunManagerTest, UnreadableRunFilesAreNamedOnceWithTheirTestAndNotOnActiva
         for (std::size_t i = 0; i < boxes.texts.size(); ++i) {
             const std::string& text = boxes.texts[i];
             SCOPED_TRACE(text);
-            const std::string head =
-                std::string("The runs of the test '") + expected[i].test + "' could not be read from its file.\n";
+            const std::string head = std::string("The runs of the test '") + expected[i].test +
+                                     "' could not be read from its file.\n";
             ASSERT_EQ(text.rfind(head, 0), 0u);
             const std::size_t pathAt = text.rfind('\n');
             const std::string reason = text.substr(head.size(), pathAt - head.size());
@@ -351,7 +352,8 @@ TEST_F(RunManagerTest, UnreadableRunFilesAreNamedOnceWithTheirTestAndNotOnActiva
                 EXPECT_EQ(reason, expected[i].reason);
             EXPECT_EQ(text.substr(pathAt + 1), expected[i].path);
         }
-        EXPECT_EQ(Tests().m_nFillCount, fills + 2) << "the refills asked for by the answers ran as one, after the fill";
+        EXPECT_EQ(Tests().m_nFillCount, fills + 2)
+            << "the refills asked for by the answers ran as one, after the fill";
         EXPECT_EQ(Tests().GetItemCount(), 3) << "every test is listed, without runs";
         // Activation after activation: nothing is shown or opened again.
         const int opens = Tests().m_nRunFileOpens;

@@ -97,7 +97,8 @@ private:
         }
         const QPointF centre = QRectF(ok->rect()).center();
         const QPointF global = ok->mapToGlobal(centre);
-        QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);
         QApplication::sendEvent(ok, &press);
@@ -161,14 +162,16 @@ TEST_F(StartUpUnderWindowManager, RealWindows) {
     ASSERT_TRUE(m_trelvo->Start());
     CMainFrame* frame = m_trelvo->App().MainFrame();
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(shelltest::WaitFor([&] { return ProgramActive(); }, 10000)) << "the main window has the focus";
+    ASSERT_TRUE(shelltest::WaitFor([&] { return ProgramActive(); }, 10000))
+        << "the main window has the focus";
     platform::ui::ProcessPendingEvents();
 
     // One box per file, each naming its test and its file.
     ASSERT_EQ(watcher.boxes.size(), 2u);
     const std::string notThere = "Unable to open file (file path or name do not exist).";
     const std::vector<std::string> expected = {
-        "The runs of the test 'Without a file name' could not be read from its file.\n" + notThere + "\n" + data,
+        "The runs of the test 'Without a file name' could not be read from its file.\n" + notThere + "\n" +
+            data,
         "The runs of the test 'Moved away' could not be read from its file.\n" + notThere + "\n" + data +
             "moved away.zoz"};
     for (std::size_t i = 0; i < watcher.boxes.size(); ++i) {
