@@ -632,17 +632,20 @@ BOOL CTrelvoApp::InitInstance() {
     m_core.HandleAddList();
     OpenDocumentFile(CQirGestioneUtility::GetExeFolderFile("qir.zoz").c_str());
     if (CTrelvoDoc* doc = frame->GetTrelvoDocument()) {
-        std::string missing;
+        // As a running copy does with the files handed to it: the files that
+        // are missing or could not be loaded are named together.
+        std::string failed;
         for (const std::string& path : runFiles) {
-            if (platform::PathIsFile(path))
-                doc->LoadRun(path, -1); // a file it cannot open is named in its own message
-            else
-                missing += "\n" + path;
+            const platform::PathParts parts = platform::SplitPath(path);
+            int slot = -1;
+            if (doc->Slots().FindLoadedRun(parts.dir, parts.fname + parts.ext, &slot, -1))
+                continue; // named twice
+            if (!platform::PathIsFile(path) || !doc->LoadRun(path, -1)) failed += "\n" + path;
         }
-        if (!missing.empty())
+        if (!failed.empty())
             AfxMessageBox(
                 Lookup("VIEW_TEST_RUN", "MSG_HANDOFF_FAILED", "These run files could not be opened:") +
-                    missing,
+                    failed,
                 MB_OK);
         frame->RefreshMenuTexts();
     }

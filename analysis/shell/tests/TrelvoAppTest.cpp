@@ -122,19 +122,21 @@ TEST_F(TrelvoAppTest, StartsToTheMainFrameWithTheSampleRunLoaded) {
 }
 
 TEST_F(TrelvoAppTest, RunFilesOfTheCommandLineThatDoNotExistAreNamed) {
-    // A missing file named relatively is named with its absolute path; the
-    // one that exists still loads.
+    // A missing file named relatively is named with its absolute path, with
+    // the others that could not be loaded (a damaged one also has its own
+    // error box); the one that exists still loads, once.
     const std::string cwd = fs::current_path().string();
     const std::string gone = m_dir.File("gone.zoz");
-    m_app.SetArguments({gone, Sample(), "not here.zoz"});
+    const std::string damaged = m_dir.Write("damaged.zoz", std::string(300, 'Z'));
+    m_app.SetArguments({gone, Sample(), damaged, "not here.zoz", Sample()});
     ASSERT_TRUE(m_app.InitInstance());
     CMainFrame* frame = m_app.MainFrame();
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(frame->GetTrelvoDocument(), nullptr);
     EXPECT_EQ(frame->GetTrelvoDocument()->GetLoadedCount(), 1);
-    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
-    EXPECT_EQ(m_boxes.Boxes()[0].text, "These run files could not be opened:\n" + gone + "\n" +
-                                           (fs::path(cwd) / "not here.zoz").string());
+    ASSERT_EQ(m_boxes.Boxes().size(), 2u);
+    EXPECT_EQ(m_boxes.Boxes()[1].text, "These run files could not be opened:\n" + gone + "\n" + damaged +
+                                           "\n" + (fs::path(cwd) / "not here.zoz").string());
 }
 
 TEST_F(TrelvoAppTest, TheTimerBringsBackTheRunManagerButNotWhileClosing) {
