@@ -273,8 +273,8 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     now.present = !name.empty() && platform::GetFileStamp(path, now.stamp);
     now.settled = !now.present || platform::StampSettled(now.stamp, checkedAt);
     // A test without a file name has no file of its own: it is told by its code.
-    const std::string key = name.empty() ? "#" + std::to_string(codiceProva) : path;
-    const auto known = m_unreadable.find(key);
+    const std::string fileKey = name.empty() ? "#" + std::to_string(codiceProva) : path;
+    const auto known = m_unreadable.find(fileKey);
     const bool unchanged = known != m_unreadable.end() && known->second.present == now.present &&
                            known->second.stamp == now.stamp;
     if (unchanged && known->second.settled) return FALSE;
@@ -296,7 +296,7 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
         }
     }
     if (failed) {
-        m_unreadable[key] = now;
+        m_unreadable[fileKey] = now;
         if (!unchanged) {
             std::string sentence = RmText(app, "The runs of the test '%s' could not be read from its file.",
                                           "MSG_RUNS_NOT_READ");
@@ -306,7 +306,7 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
         }
         return FALSE;
     }
-    m_unreadable.erase(key);
+    m_unreadable.erase(fileKey);
     CQirGestioneDBProveTrelvo& db = app->m_testDatabase;
     bool defaults = false;
     const std::string runDefault = RmText(app, "Run %d", "MSG_RUN");
@@ -389,11 +389,14 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
             db.m_pDbRun->Requery();
         } catch (const std::exception&) {
         }
-        m_fillReports.push_back(
-            RmText(app, "The runs of this test could not be added to the database.", "MSG_RUNS_NOT_ADDED") +
-            "\n" + path);
+        // Tried again at every fill, told once.
+        if (m_notAdded.insert(fileKey).second)
+            m_fillReports.push_back(RmText(app, "The runs of this test could not be added to the database.",
+                                           "MSG_RUNS_NOT_ADDED") +
+                                    "\n" + path);
         return FALSE;
     }
+    m_notAdded.erase(fileKey);
     if (defaults) {
         LONG saveError = 0;
         if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600)) {

@@ -9,6 +9,7 @@
 // state the view's commands act on.
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "analysis/foundations/QirGestioneRunInfo.h"
@@ -67,6 +68,7 @@ private:
         bool settled = true; // the stamp shows any later change of the file
     };
     std::map<std::string, tagUNREADABLE_FILE> m_unreadable; // by path ("#" and the code without a name)
+    std::set<std::string> m_notAdded; // files whose runs the database refused, told once
     std::vector<std::string> m_fillReports;                 // the messages of the fill under way
     bool m_bBusy = false;                                   // filling, or showing the boxes of the fills
     bool m_bRefillAsked = false;

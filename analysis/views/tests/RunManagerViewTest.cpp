@@ -274,8 +274,13 @@ TEST_F(RunManagerTest, MissingRunRowsAreAddedAllOrNone) {
     platform::ui::ProcessPendingEvents(); // the fill's boxes come when the program is idle
     EXPECT_EQ(CountRows("TAB_RUN", code), 0) << "no half set of runs";
     EXPECT_EQ(Tests().GetItemCount(), 1) << "the test is listed without runs";
-    ASSERT_FALSE(BoxTexts().empty());
+    ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts().back().find("could not be added"), std::string::npos);
+    // The next fill (the program made active again) tries again without a word.
+    m_view->OnUpdate(nullptr, kHintDatabaseChanged, nullptr);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(CountRows("TAB_RUN", code), 0);
+    EXPECT_EQ(BoxTexts().size(), 1u);
     // Once codes are free again the next fill adds both.
     m_app->m_testDatabase.ExecuteSQL("DELETE FROM TAB_RUN WHERE CODICE_PROVA = 999");
     Tests().FillTestsAndRuns();
