@@ -22,13 +22,24 @@ done
 [ -s "$work/display" ] || { echo "under-window-manager: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 # openbox with a configuration of its own (no user settings) and no session.
-HOME="$work" XDG_CONFIG_HOME="$work/config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-# The window manager is ready once it owns the screen's manager selection.
-for _ in $(seq 1 600); do
-  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
-  kill -0 "$wm" 2>/dev/null || { cat "$work/openbox.log" >&2; exit 1; }
-  sleep 0.1
+# It is ready once it owns the screen's manager selection; on a machine under
+# load it can fail to reach a display that has just started, so it is started
+# again (a few times) when it ends before that.
+wm=
+for _ in 1 2 3 4 5; do
+  HOME="$work" XDG_CONFIG_HOME="$work/config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 1 600); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break 2; fi
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null
 done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  echo "under-window-manager: openbox did not start" >&2
+  cat "$work/openbox.log" >&2
+  exit 1
+fi
 export QT_QPA_PLATFORM=xcb
 "$@"
