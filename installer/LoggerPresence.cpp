@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
+#include "platform/ui/windows/Wnd.h"
 #include "platform/usb/SetupApi.h"
 
 namespace drevix {
@@ -31,7 +32,19 @@ HANDLE OpenDriverFile(const char* name) {
     return CreateFileA(name, GENERIC_READ, 3, nullptr, OPEN_EXISTING, 0x40000000, nullptr);
 }
 
-// The open through the maker's driver: the first interface of the class only.
+// The open has come back from the device and only its box is left: the
+// watchdog stops counting, so that a user reading the box gets no time-out.
+// A watchdog that has already run out stays so.
+void StopUsbWatchdogForBox() {
+    auto& counter = GetLoggerPresenceState().watchdog;
+    int value = counter.load();
+    while (value > 0 && !counter.compare_exchange_weak(value, 0)) {
+    }
+}
+
+// The open through the maker's driver (on the worker): the first interface of
+// the class only. Its boxes are handed to the interface thread, which keeps
+// the windows alive while it waits for the open.
 HANDLE OpenFirstInterface() {
     auto& s = GetLoggerPresenceState();
     const std::string path = FirstLoggerInterfacePath();
@@ -43,8 +56,10 @@ HANDLE OpenFirstInterface() {
     s.deviceKind = DeviceKindFromPath(path.c_str());
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (!IsHandle(h)) {
-        if (GetLastError() == ERROR_NOACCESS)
+        if (GetLastError() == ERROR_NOACCESS) {
+            StopUsbWatchdogForBox();
             MessageBox(nullptr, "ANOTHER PROGRAM UTILIZES USB", nullptr, MB_OK);
+        }
         return nullptr;
     }
     s.protocolGeneration = 1;
@@ -53,7 +68,9 @@ HANDLE OpenFirstInterface() {
     DWORD returned = 0;
     if (!DeviceIoControl(h, scarvon::IoctlGetDescriptor, descriptors, sizeof descriptors, descriptors,
                          sizeof descriptors, &returned, nullptr)) {
-        MessageBox(nullptr, platform::Format("ERROR on DeviceIoControl: 0x%08x", GetLastError()), nullptr,
+        const DWORD error = GetLastError();
+        StopUsbWatchdogForBox();
+        MessageBox(nullptr, platform::Format("ERROR on DeviceIoControl: 0x%08x", error), nullptr,
                    MB_OK);
         CloseHandle(h);
         return nullptr;
@@ -216,16 +233,19 @@ HANDLE OpenLoggerDeviceGuarded() {
         std::lock_guard guard(g_openLock);
         open = g_openForTests ? g_openForTests : OpenFirstInterface;
     }
-    // The open runs beside the interface thread, which waits for it and shows
-    // the time-out box itself for as long as the watchdog has run out.
+    // The open runs on a worker. The interface thread waits for it with its
+    // windows painting and the worker's boxes shown, and every 300 ms shows
+    // the time-out box for as long as the watchdog has run out.
     auto pending = std::async(std::launch::async, open);
     std::int64_t last = platform::Clock().NowSeconds();
-    while (pending.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        if (!GetLoggerPresenceState().watchdogStarted) WatchdogIdleStep(last, platform::Clock().NowSeconds());
-        if (GetLoggerPresenceState().watchdog.load() < 0)
-            MessageBox(nullptr, kUsbTimeOutText, kUsbTimeOutCaption, MB_OK | MB_ICONERROR);
-        Sleep(300);
-    }
+    platform::ui::WaitKeepingWindowsAlive(
+        [&] { return pending.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 300,
+        [&] {
+            if (!GetLoggerPresenceState().watchdogStarted)
+                WatchdogIdleStep(last, platform::Clock().NowSeconds());
+            if (GetLoggerPresenceState().watchdog.load() < 0)
+                MessageBox(nullptr, kUsbTimeOutText, kUsbTimeOutCaption, MB_OK | MB_ICONERROR);
+        });
     HANDLE h = pending.get();
     if (TakeUsbWatchdogExpired()) {
         if (IsHandle(h)) CloseHandle(h);

@@ -1,6 +1,8 @@
 #include "platform/ui/windows/WindowMessageBoxes.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -50,6 +52,17 @@ QMessageBox::Icon IconFor(UINT type) {
 
 } // namespace
 
+int MessageBoxTitleWidth(const std::string& caption) {
+    // The window manager draws the title in a font of its own: the program's
+    // font in bold is a fair measure, with room for the title bar's icon and
+    // its three buttons (each about one and a half lines square) and margins.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int button = metrics.height() * 3 / 2;
+    return metrics.horizontalAdvance(ToQ(caption)) + 4 * button + 4 * metrics.averageCharWidth();
+}
+
 int WindowMessageBoxes::Show(const MessageBoxRequest& request) {
     if (!QCoreApplication::instance()) return DefaultMessageBoxAnswer(request.type);
     int answer = DefaultMessageBoxAnswer(request.type);
@@ -66,6 +79,12 @@ int WindowMessageBoxes::Show(const MessageBoxRequest& request) {
             if (button && !text.empty()) button->setText(ToQ(text));
         }
         box.setDefaultButton(ButtonFor(DefaultMessageBoxAnswer(request.type)));
+        // The box sizes itself to its layout: a spacer as wide as the title
+        // bar needs keeps the whole caption on it.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addItem(new QSpacerItem(MessageBoxTitleWidth(request.caption), 0, QSizePolicy::Minimum,
+                                          QSizePolicy::Minimum),
+                          grid->rowCount(), 0, 1, grid->columnCount());
         if (request.type & (MB_SYSTEMMODAL | MB_TOPMOST)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         box.exec();
         QAbstractButton* clicked = box.clickedButton();

@@ -2,9 +2,14 @@
 // The window-backed message box behind the platform's message-box seam. A box
 // asked for from another thread is shown on the interface thread while the
 // asking thread waits.
+#include <string>
+
 #include "platform/MessageBox.h"
 
 namespace platform::ui {
+
+// The width a box needs for its whole caption on the title bar (pixels).
+int MessageBoxTitleWidth(const std::string& caption);
 
 class WindowMessageBoxes : public IMessageBoxHandler {
 public:

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -25,8 +26,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <deque>
+#include <thread>
 
+#include "platform/Clock.h"
 #include "platform/ui/drawing/Gdi.h"
 #include "platform/ui/drawing/ImageBytes.h"
 #include "platform/ui/windows/Input.h"
@@ -58,6 +62,43 @@ void ProcessPendingEvents() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+void WaitKeepingWindowsAlive(const std::function<bool()>& done, std::uint32_t stepMs,
+                             const std::function<void()>& step) {
+    if (!QCoreApplication::instance() || !IsInterfaceThread()) {
+        while (!done()) {
+            if (step) step();
+            Clock().SleepMs(stepMs);
+            // A real pause as well, so that a test's clock does not race ahead of the worker.
+            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return;
+    }
+    if (done()) return;
+    std::uint64_t lastStep = Clock().TickMs();
+    bool inStep = false;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (inStep) return; // a box of step() runs its own loop meanwhile
+        if (!done()) {
+            const std::uint64_t now = Clock().TickMs();
+            if (now - lastStep < stepMs || !step) return;
+            lastStep = now;
+            inStep = true;
+            step();
+            inStep = false;
+            if (!done()) return;
+        }
+        poll.stop();
+        loop.quit();
+    });
+    poll.start();
+    // Paint, timers and posted calls go on; clicks and keys wait, so that no
+    // handler of the waiting window runs again in the middle of its own work.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 int ControlIdOf(const QObject* object) {

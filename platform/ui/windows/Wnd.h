@@ -222,4 +222,12 @@ bool IsInterfaceThread();
 void RunOnInterfaceThread(const std::function<void()>& fn);
 // Delivers every queued event and posted message (tests and modal loops).
 void ProcessPendingEvents();
+// Waits until done() gives true. On the interface thread the windows keep
+// painting, timers run and boxes other threads hand over are shown meanwhile;
+// input to the windows waits until the end. step() runs each time stepMs of
+// the process clock have passed (it may show a box itself; it is not entered
+// again while it runs). Elsewhere, or without windows, it sleeps stepMs
+// through the process clock between the checks.
+void WaitKeepingWindowsAlive(const std::function<bool()>& done, std::uint32_t stepMs,
+                             const std::function<void()>& step);
 } // namespace platform::ui

@@ -1,0 +1,181 @@
+// Window-backed boxes as a user meets them: a box wide enough for its whole
+// title, and an interface thread that waits for a worker while the worker's
+// boxes are handed to it and its windows keep painting. Also run under a
+// window manager (see CMakeLists.txt), where the title bar is the manager's.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <thread>
+
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/windows/WindowMessageBoxes.h"
+#include "platform/ui/windows/Wnd.h"
+#include "tests/support/UiOutput.h"
+
+namespace boxesfromworkers {
+
+// The visible boxes on screen.
+std::vector<QMessageBox*> VisibleBoxes() {
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) boxes.push_back(box);
+    return boxes;
+}
+
+// The box as the user sees it: under a window manager with its frame and
+// title bar (a picture of the screen), offscreen the box itself.
+void SaveAsSeen(QWidget& box, const std::string& name) {
+    const std::string path = testsupport::UiOutputFolder() + "/" + name + ".png";
+    QPixmap picture;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QRect frame = box.frameGeometry();
+        picture = box.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    } else {
+        picture = box.grab();
+    }
+    EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
+}
+
+// Counts the paint events a window receives.
+struct PaintCounter : QObject {
+    std::atomic<int> paints{0};
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// The bound only keeps a broken run from hanging: a loaded machine may be slow.
+template <class Pred> bool EventsUntil(Pred done, int ms = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+} // namespace boxesfromworkers
+
+using namespace boxesfromworkers;
+
+TEST(MessageBoxTitle, TheBoxIsWideEnoughForItsWholeTitle) {
+    platform::ui::WindowMessageBoxes handler;
+    platform::ScopedMessageBoxHandler scoped(handler);
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    const struct Case {
+        const char* caption;
+        const char* shot;
+    } cases[] = {
+        {"FennoTrelvo", "message_box_title_short"},
+        {"USB TIME OUT", "message_box_title_timeout"},
+        {"Qir USB Driver installation - the whole caption of a long title", "message_box_title_long"},
+    };
+    for (const Case& c : cases) {
+        int width = 0;
+        QString title;
+        bool shot = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            // Under a window manager the frame comes a moment after the box shows.
+            if (QGuiApplication::platformName() == QLatin1String("xcb") && box->frameGeometry() == box->geometry())
+                return;
+            width = box->width();
+            title = box->windowTitle();
+            if (!shot) {
+                shot = true;
+                SaveAsSeen(*box, c.shot);
+            }
+            box->button(QMessageBox::Ok)->click();
+        });
+        user.start(50);
+        EXPECT_EQ(MessageBox(nullptr, "Error opening file.", c.caption, MB_OK | MB_ICONERROR), IDOK);
+        EXPECT_EQ(title.toStdString(), c.caption);
+        // The caption in the title font, and room for at least the title bar's
+        // icon and three buttons, each as wide as a line is high.
+        EXPECT_GE(width, metrics.horizontalAdvance(QString::fromUtf8(c.caption)) + 4 * metrics.height())
+            << c.caption;
+    }
+}
+
+TEST(WaitKeepingWindowsAlive, AWorkersBoxIsShownAndTheWindowsPaintWhileTheInterfaceThreadWaits) {
+    platform::ui::WindowMessageBoxes handler;
+    platform::ScopedMessageBoxHandler scoped(handler);
+    platform::ManualClock clock;
+    platform::ScopedClock scopedClock(clock);
+    QWidget window;
+    window.resize(300, 200);
+    PaintCounter counter;
+    window.installEventFilter(&counter);
+    window.show();
+    ASSERT_TRUE(EventsUntil([&] { return counter.paints > 0; }));
+
+    std::atomic<bool> finished{false};
+    std::atomic<int> answer{0};
+    int paintsWhileBoxShown = -1, steps = 0, stepsWhileBoxShown = 0, boxesAtOnce = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        const std::vector<QMessageBox*> boxes = VisibleBoxes();
+        boxesAtOnce = std::max(boxesAtOnce, static_cast<int>(boxes.size()));
+        if (boxes.empty()) return;
+        if (paintsWhileBoxShown < 0) {
+            paintsWhileBoxShown = counter.paints;
+            stepsWhileBoxShown = steps;
+            window.update(); // the window behind the box still paints
+            clock.Advance(1000); // and the waiting thread's steps go on
+            return;
+        }
+        if (counter.paints > paintsWhileBoxShown && steps > stepsWhileBoxShown)
+            boxes.front()->button(QMessageBox::Yes)->click();
+    });
+    user.start(10);
+    std::thread worker([&] {
+        answer = MessageBox(nullptr, "Go on?", "Worker", MB_YESNO | MB_ICONQUESTION);
+        finished = true;
+    });
+    // Step of 300 ms of the manual clock: only the test moves it.
+    platform::ui::WaitKeepingWindowsAlive([&] { return finished.load(); }, 300, [&] { ++steps; });
+    worker.join();
+    EXPECT_EQ(answer, IDYES);
+    EXPECT_EQ(boxesAtOnce, 1);
+    EXPECT_GT(counter.paints, paintsWhileBoxShown) << "the window painted while the worker's box was up";
+    EXPECT_GT(steps, 0);
+    EXPECT_EQ(stepsWhileBoxShown, 0) << "the clock had not moved when the box came";
+}
+
+TEST(WaitKeepingWindowsAlive, AStepThatShowsABoxIsNotEnteredAgain) {
+    platform::ui::WindowMessageBoxes handler;
+    platform::ScopedMessageBoxHandler scoped(handler);
+    platform::ManualClock clock;
+    platform::ScopedClock scopedClock(clock);
+    int entered = 0, inside = 0, most = 0, clicks = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        clock.Advance(400); // every poll of the wait is due for a step
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (++clicks % 3 == 0) box->button(QMessageBox::Ok)->click(); // the user reads a while
+        }
+    });
+    user.start(10);
+    platform::ui::WaitKeepingWindowsAlive([&] { return entered >= 3; }, 300, [&] {
+        ++entered;
+        most = std::max(most, ++inside);
+        MessageBox(nullptr, "Step", "Step", MB_OK);
+        --inside;
+    });
+    EXPECT_EQ(entered, 3);
+    EXPECT_EQ(most, 1);
+}
