@@ -285,7 +285,7 @@ TEST(BusyLoggerWindows, AnOpenThatHangsShowsTheTimeOutBoxAloneUntilItReturns) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return nullptr;
     });
-    int timeOuts = 0, boxesAtOnce = 0, paintsBeforeTimeOut = -1;
+    int timeOuts = 0, boxesAtOnce = 0, paintsBeforeTimeOut = -1, ticksOnBox = 0;
     QPointer<QMessageBox> pressed;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
@@ -298,6 +298,9 @@ TEST(BusyLoggerWindows, AnOpenThatHangsShowsTheTimeOutBoxAloneUntilItReturns) {
         }
         QMessageBox* box = shown.back();
         if (box == pressed) return; // on its way out
+        // The user reads the box a few moments (the window manager puts it on screen meanwhile).
+        if (++ticksOnBox < 5) return;
+        ticksOnBox = 0;
         pressed = box;
         if (box->windowTitle() == QLatin1String(kUsbTimeOutCaption)) {
             if (++timeOuts == 1) {

@@ -79,6 +79,7 @@ TEST(MessageBoxTitle, TheBoxIsWideEnoughForItsWholeTitle) {
         const char* shot;
     } cases[] = {
         {"FennoTrelvo", "message_box_title_short"},
+        {"", "message_box_title_program_name"}, // the title bar shows the program's name
         {"USB TIME OUT", "message_box_title_timeout"},
         {"Qir USB Driver installation - the whole caption of a long title", "message_box_title_long"},
     };
@@ -106,8 +107,9 @@ TEST(MessageBoxTitle, TheBoxIsWideEnoughForItsWholeTitle) {
         EXPECT_EQ(title.toStdString(), c.caption);
         // The caption in the title font, and room for at least the title bar's
         // icon and three buttons, each as wide as a line is high.
-        EXPECT_GE(width, metrics.horizontalAdvance(QString::fromUtf8(c.caption)) + 4 * metrics.height())
-            << c.caption;
+        const QString shown = *c.caption ? QString::fromUtf8(c.caption) : QGuiApplication::applicationDisplayName();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_GE(width, metrics.horizontalAdvance(shown) + 4 * metrics.height()) << shown.toStdString();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -60,7 +61,9 @@ int MessageBoxTitleWidth(const std::string& caption) {
     font.setBold(true);
     const QFontMetrics metrics(font);
     const int button = metrics.height() * 3 / 2;
-    return metrics.horizontalAdvance(ToQ(caption)) + 4 * button + 4 * metrics.averageCharWidth();
+    // A window without a title shows the program's name.
+    const QString title = caption.empty() ? QGuiApplication::applicationDisplayName() : ToQ(caption);
+    return metrics.horizontalAdvance(title) + 4 * button + 4 * metrics.averageCharWidth();
 }
 
 int WindowMessageBoxes::Show(const MessageBoxRequest& request) {

@@ -8,7 +8,8 @@
 
 namespace platform::ui {
 
-// The width a box needs for its whole caption on the title bar (pixels).
+// The width a box needs for its whole caption on the title bar (pixels); an
+// empty caption stands for the program's name, which the title bar then shows.
 int MessageBoxTitleWidth(const std::string& caption);
 
 class WindowMessageBoxes : public IMessageBoxHandler {
