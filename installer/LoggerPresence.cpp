@@ -70,8 +70,7 @@ HANDLE OpenFirstInterface() {
                          sizeof descriptors, &returned, nullptr)) {
         const DWORD error = GetLastError();
         StopUsbWatchdogForBox();
-        MessageBox(nullptr, platform::Format("ERROR on DeviceIoControl: 0x%08x", error), nullptr,
-                   MB_OK);
+        MessageBox(nullptr, platform::Format("ERROR on DeviceIoControl: 0x%08x", error), nullptr, MB_OK);
         CloseHandle(h);
         return nullptr;
     }

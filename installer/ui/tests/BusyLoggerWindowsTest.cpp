@@ -66,7 +66,8 @@ void Press(QAbstractButton* button) {
     ASSERT_NE(button, nullptr);
     QPointer<QAbstractButton> b(button);
     QMetaObject::invokeMethod(
-        button, [b] {
+        button,
+        [b] {
             if (b) b->click();
         },
         Qt::QueuedConnection);
@@ -83,7 +84,8 @@ QAbstractButton* Button(QWidget* dialog, int id) {
 void SaveScreen(const std::string& name, QWidget* box, QWidget* behind) {
     const std::string folder = testsupport::UiOutputFolder() + "/";
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(folder + name + ".png")));
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QString::fromStdString(folder + name + ".png")));
         return;
     }
     if (box) {
@@ -119,7 +121,8 @@ struct PresenceGuard {
 
 struct OwnRuntimeFolder {
     testsupport::ScopedEnv env;
-    explicit OwnRuntimeFolder(InstallerFixture& f) : env("XDG_RUNTIME_DIR", Make(f.dir.File("runtime")).c_str()) {}
+    explicit OwnRuntimeFolder(InstallerFixture& f)
+        : env("XDG_RUNTIME_DIR", Make(f.dir.File("runtime")).c_str()) {}
     static std::string Make(const std::string& p) {
         std::filesystem::create_directories(p);
         std::filesystem::permissions(p, std::filesystem::perms::owner_all);
@@ -140,12 +143,25 @@ TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes)
         bool dialogBehindBox; // the maintenance dialog tests from its timer, the expert tool has closed
         const char* shot;
     } cases[] = {
-        {"", "model=320;busy=1", {kBusyText, kBusyText, kExitQuestion},
-         {"IDD_MAINTENANCE", "IDD_DRIVERINSTALL_DIALOG"}, true, "installer_busy_logger_maintenance"},
-        {"DEBUG", "model=320;busy=1", {kBusyText, kExitQuestion}, {"IDD_SELECTDRIVERUSB", "IDD_DRIVERINSTALL_DIALOG"},
-         false, "installer_busy_logger_expert"},
+        {"",
+         "model=320;busy=1",
+         {kBusyText, kBusyText, kExitQuestion},
+         {"IDD_MAINTENANCE", "IDD_DRIVERINSTALL_DIALOG"},
+         true,
+         "installer_busy_logger_maintenance"},
+        {"DEBUG",
+         "model=320;busy=1",
+         {kBusyText, kExitQuestion},
+         {"IDD_SELECTDRIVERUSB", "IDD_DRIVERINSTALL_DIALOG"},
+         false,
+         "installer_busy_logger_expert"},
         {"", "model=320", {}, {"IDD_MAINTENANCE", "IDD_DISCONN"}, true, "installer_free_logger_maintenance"},
-        {"DEBUG", "model=320", {}, {"IDD_SELECTDRIVERUSB", "IDD_DISCONN"}, false, "installer_free_logger_expert"},
+        {"DEBUG",
+         "model=320",
+         {},
+         {"IDD_SELECTDRIVERUSB", "IDD_DISCONN"},
+         false,
+         "installer_free_logger_expert"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.commandLine) + " " + c.plan);

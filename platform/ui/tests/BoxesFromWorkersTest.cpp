@@ -92,7 +92,8 @@ TEST(MessageBoxTitle, TheBoxIsWideEnoughForItsWholeTitle) {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             // Under a window manager the frame comes a moment after the box shows.
-            if (QGuiApplication::platformName() == QLatin1String("xcb") && box->frameGeometry() == box->geometry())
+            if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+                box->frameGeometry() == box->geometry())
                 return;
             width = box->width();
             title = box->windowTitle();
@@ -107,7 +108,8 @@ TEST(MessageBoxTitle, TheBoxIsWideEnoughForItsWholeTitle) {
         EXPECT_EQ(title.toStdString(), c.caption);
         // The caption in the title font, and room for at least the title bar's
         // icon and three buttons, each as wide as a line is high.
-        const QString shown = *c.caption ? QString::fromUtf8(c.caption) : QGuiApplication::applicationDisplayName();
+        const QString shown =
+            *c.caption ? QString::fromUtf8(c.caption) : QGuiApplication::applicationDisplayName();
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_GE(width, metrics.horizontalAdvance(shown) + 4 * metrics.height()) << shown.toStdString();
     }
@@ -136,7 +138,7 @@ TEST(WaitKeepingWindowsAlive, AWorkersBoxIsShownAndTheWindowsPaintWhileTheInterf
         if (paintsWhileBoxShown < 0) {
             paintsWhileBoxShown = counter.paints;
             stepsWhileBoxShown = steps;
-            window.update(); // the window behind the box still paints
+            window.update();     // the window behind the box still paints
             clock.Advance(1000); // and the waiting thread's steps go on
             return;
         }
@@ -172,12 +174,13 @@ TEST(WaitKeepingWindowsAlive, AStepThatShowsABoxIsNotEnteredAgain) {
         }
     });
     user.start(10);
-    platform::ui::WaitKeepingWindowsAlive([&] { return entered >= 3; }, 300, [&] {
-        ++entered;
-        most = std::max(most, ++inside);
-        MessageBox(nullptr, "Step", "Step", MB_OK);
-        --inside;
-    });
+    platform::ui::WaitKeepingWindowsAlive([&] { return entered >= 3; }, 300,
+                                          [&] {
+                                              ++entered;
+                                              most = std::max(most, ++inside);
+                                              MessageBox(nullptr, "Step", "Step", MB_OK);
+                                              --inside;
+                                          });
     EXPECT_EQ(entered, 3);
     EXPECT_EQ(most, 1);
 }
