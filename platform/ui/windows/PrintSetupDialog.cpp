@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -27,30 +28,41 @@ constexpr QPageSize::PageSizeId kCommonPapers[] = {QPageSize::A3,     QPageSize:
 
 enum Orientation { kPortrait = 0, kLandscape = 1 };
 
+// The item data that marks the PDF file among the printers.
+constexpr int kPdfItem = 1;
+
+// A label in the toolkit's language: the toolkit's own translation of the
+// text it shows for the same thing in its own print dialogs, or the English
+// label when its catalogue has none.
+QString ToolkitText(const char* context, const char* toolkitText, const char* english) {
+    const QString translated = QCoreApplication::translate(context, toolkitText);
+    return translated != QLatin1String(toolkitText) ? translated : QString::fromLatin1(english);
+}
+
 } // namespace
 
 PrintSetupDialog::PrintSetupDialog(const QPrinter& printer, QWidget* parent) : QDialog(parent) {
-    setWindowTitle("Print Setup");
+    setWindowTitle(ToolkitText("QPrintPreviewDialog", "Page setup", "Print Setup"));
     setObjectName("PrintSetupDialog");
 
-    auto* printerBox = new QGroupBox("Printer", this);
+    auto* printerBox = new QGroupBox(ToolkitText("QPrintWidget", "Printer", "Printer"), this);
     auto* printerForm = new QFormLayout(printerBox);
     m_printer = new QComboBox(printerBox);
     m_printer->setObjectName("printer");
     m_printer->addItems(QPrinterInfo::availablePrinterNames());
-    m_printer->addItem(kPdfEntry);
-    printerForm->addRow("&Name:", m_printer);
+    m_printer->addItem(ToolkitText("QPrintDialog", "Print to File (PDF)", kPdfEntry), kPdfItem);
+    printerForm->addRow(ToolkitText("QPrintWidget", "&Name:", "&Name:"), m_printer);
 
-    auto* paperBox = new QGroupBox("Paper", this);
+    auto* paperBox = new QGroupBox(ToolkitText("QPageSetupWidget", "Paper", "Paper"), this);
     auto* paperForm = new QFormLayout(paperBox);
     m_paper = new QComboBox(paperBox);
     m_paper->setObjectName("paper");
-    paperForm->addRow("Si&ze:", m_paper);
+    paperForm->addRow(ToolkitText("QPageSetupWidget", "Page size:", "Si&ze:"), m_paper);
 
-    auto* orientationBox = new QGroupBox("Orientation", this);
+    auto* orientationBox = new QGroupBox(ToolkitText("QPageSetupWidget", "Orientation", "Orientation"), this);
     auto* orientationLayout = new QVBoxLayout(orientationBox);
-    auto* portrait = new QRadioButton("P&ortrait", orientationBox);
-    auto* landscape = new QRadioButton("L&andscape", orientationBox);
+    auto* portrait = new QRadioButton(ToolkitText("QPageSetupWidget", "Portrait", "P&ortrait"), orientationBox);
+    auto* landscape = new QRadioButton(ToolkitText("QPageSetupWidget", "Landscape", "L&andscape"), orientationBox);
     portrait->setObjectName("portrait");
     landscape->setObjectName("landscape");
     orientationLayout->addWidget(portrait);
@@ -100,7 +112,7 @@ std::vector<QPageSize> PrintSetupDialog::PaperSizes() const {
 
 void PrintSetupDialog::FillPapers(QPageSize::PageSizeId keep) {
     std::vector<QPageSize::PageSizeId> ids;
-    if (m_printer->currentText() != kPdfEntry) {
+    if (!IsPdfSelected()) {
         for (const QPageSize& size : QPrinterInfo::printerInfo(m_printer->currentText()).supportedPageSizes())
             if (size.id() != QPageSize::Custom) ids.push_back(size.id());
     }
@@ -112,8 +124,12 @@ void PrintSetupDialog::FillPapers(QPageSize::PageSizeId keep) {
     m_paper->setCurrentIndex(index >= 0 ? index : (a4 >= 0 ? a4 : 0));
 }
 
+bool PrintSetupDialog::IsPdfSelected() const {
+    return m_printer->currentData().toInt() == kPdfItem;
+}
+
 void PrintSetupDialog::SelectPrinter(const QString& name) {
-    const int index = m_printer->findText(name);
+    const int index = name == kPdfEntry ? m_printer->findData(kPdfItem) : m_printer->findText(name);
     if (index >= 0) m_printer->setCurrentIndex(index);
 }
 
@@ -127,7 +143,7 @@ void PrintSetupDialog::SelectLandscape(bool landscape) {
 }
 
 void PrintSetupDialog::ApplyTo(QPrinter& printer) const {
-    if (m_printer->currentText() == kPdfEntry) {
+    if (IsPdfSelected()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
     } else {
         printer.setOutputFormat(QPrinter::NativeFormat);

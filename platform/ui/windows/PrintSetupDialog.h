@@ -2,7 +2,8 @@
 // The print setup: the printer, the paper size and the orientation, with OK and
 // Cancel. It starts from a printer's settings and, after OK, gives the choice
 // back to a printer (ApplyTo); it prints nothing. The common dialogs show it
-// for File -> Printer setup.
+// for File -> Printer setup. Its labels are the toolkit's own translations of
+// its print dialogs' labels (English where the installed catalogue has none).
 #include <QDialog>
 #include <QPageSize>
 #include <QString>
@@ -16,7 +17,8 @@ namespace platform::ui {
 
 class PrintSetupDialog : public QDialog {
 public:
-    // The entry for output to a PDF file (the file is asked for when printing).
+    // The entry for output to a PDF file (the file is asked for when printing),
+    // in English; SelectPrinter knows it by this name in every language.
     static constexpr const char* kPdfEntry = "PDF file";
 
     explicit PrintSetupDialog(const QPrinter& printer, QWidget* parent = nullptr);
@@ -35,6 +37,7 @@ public:
 
 private:
     void FillPapers(QPageSize::PageSizeId keep);
+    bool IsPdfSelected() const;
 
     QComboBox* m_printer = nullptr;
     QComboBox* m_paper = nullptr;

@@ -1,7 +1,10 @@
 #include "platform/ui/windows/Seams.h"
 
 #include <QColorDialog>
+#include <QAbstractItemModel>
 #include <QFileDialog>
+#include <QListView>
+#include <QSplitter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -15,11 +18,34 @@ namespace platform::ui {
 
 namespace {
 
+// Widens the file dialog's side bar of places so that their names show
+// whole in any language (the toolkit's own width cuts "Computer" in most).
+void FitPlaces(QFileDialog& dlg) {
+    auto* places = dlg.findChild<QListView*>("sidebar");
+    auto* splitter = dlg.findChild<QSplitter*>("splitter");
+    if (!places || !splitter || !places->model() || splitter->count() != 2) return;
+    int widest = 0;
+    const QFontMetrics metrics = places->fontMetrics();
+    for (int row = 0; row < places->model()->rowCount(); ++row)
+        widest = std::max(widest,
+                          metrics.horizontalAdvance(places->model()->index(row, 0).data(Qt::DisplayRole).toString()));
+    const int icon = places->iconSize().isValid() ? places->iconSize().width() : metrics.height();
+    const int wanted = widest + icon + 4 * places->spacing() + 2 * places->frameWidth() + 3 * metrics.averageCharWidth();
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() != 2 || sizes[0] >= wanted) return;
+    const int total = std::max(sizes[0] + sizes[1], 2 * wanted);
+    splitter->setSizes({wanted, total - wanted});
+}
+
 class RealCommonDialogs : public ICommonDialogs {
 public:
     std::string BrowseForFolder(CWnd* owner, const std::string& title) override {
-        QString dir = QFileDialog::getExistingDirectory(owner ? owner->GetSafeHwnd() : nullptr, ToQ(title));
-        return FromQ(dir);
+        QFileDialog dlg(owner ? owner->GetSafeHwnd() : nullptr, ToQ(title));
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+        FitPlaces(dlg);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        return FromQ(dlg.selectedFiles().front());
     }
     BOOL ChooseColor(CWnd* owner, COLORREF initial, BOOL, COLORREF& chosen) override {
         QColor c = QColorDialog::getColor(QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)),
@@ -45,6 +71,7 @@ public:
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         dlg.setNameFilters(NameFilters(filter));
+        FitPlaces(dlg);
         std::vector<std::string> chosen;
         if (dlg.exec() != QDialog::Accepted) return chosen;
         for (const QString& f : dlg.selectedFiles()) chosen.push_back(FromQ(f));
@@ -56,6 +83,7 @@ public:
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setNameFilters(NameFilters(filter));
         dlg.setDefaultSuffix(ToQ(defaultExtension));
+        FitPlaces(dlg);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
         return FromQ(dlg.selectedFiles().front());
     }

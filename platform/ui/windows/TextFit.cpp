@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QToolButton>
 #include <QWidget>
 
 #include "platform/ui/drawing/Dc.h"
@@ -106,9 +107,13 @@ CRect ToCRect(const QRect& r) {
 } // namespace
 
 std::vector<ControlTextFit> MeasureControlTexts(const CWnd& window) {
-    std::vector<ControlTextFit> out;
     QWidget* root = window.GetSafeHwnd();
-    if (!root) return out;
+    return root ? MeasureDialogTexts(*root) : std::vector<ControlTextFit>{};
+}
+
+std::vector<ControlTextFit> MeasureDialogTexts(const QWidget& dialog) {
+    std::vector<ControlTextFit> out;
+    const QWidget* root = &dialog;
     for (QWidget* w : root->findChildren<QWidget*>()) {
         if (w->window() != root->window() || !w->isVisibleTo(root)) continue;
         QString text;
@@ -119,6 +124,9 @@ std::vector<ControlTextFit> MeasureControlTexts(const CWnd& window) {
             needed = LabelNeeds(label);
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             if (button->text().trimmed().isEmpty()) continue;
+            if (auto* tool = qobject_cast<QToolButton*>(button);
+                tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
             text = button->text();
             needed = ButtonNeeds(button);
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {

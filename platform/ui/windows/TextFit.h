@@ -12,6 +12,7 @@
 
 class CWnd;
 class CRecordingDC;
+class QWidget;
 
 namespace platform::ui {
 
@@ -28,6 +29,10 @@ struct ControlTextFit {
 // is not measured. A control reaching past the window's edge has only its
 // part inside the window. Lay the window out (show it) first.
 std::vector<ControlTextFit> MeasureControlTexts(const CWnd& window);
+// The same for a dialog of the toolkit's own (file, colour, print and print
+// preview dialogs, the print setup), which is no window of the suite; a tool
+// button that shows only its picture is not measured.
+std::vector<ControlTextFit> MeasureDialogTexts(const QWidget& dialog);
 
 // Two visible controls (widgets with a control id, neither inside the other)
 // whose rectangles share pixels, or one control (second empty) that reaches

@@ -1,0 +1,86 @@
+#include "platform/ui/windows/ToolkitLanguage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
+
+#include "platform/ui/drawing/QtText.h"
+
+namespace platform::ui {
+
+namespace {
+
+// The installed catalogue is a child of the application object, found by this
+// name; the language it is for is kept as a property.
+constexpr const char* kTranslatorName = "fennoToolkitTranslator";
+constexpr const char* kLanguageProperty = "fennoToolkitLanguage";
+
+// The catalogue's file name (without ".qm") for a language; none for English.
+// Portuguese has only the Brazilian catalogue.
+const char* CatalogueName(ToolkitLanguage language) {
+    switch (language) {
+    case ToolkitLanguage::kItalian: return "qtbase_it";
+    case ToolkitLanguage::kSpanish: return "qtbase_es";
+    case ToolkitLanguage::kGerman: return "qtbase_de";
+    case ToolkitLanguage::kFrench: return "qtbase_fr";
+    case ToolkitLanguage::kJapanese: return "qtbase_ja";
+    case ToolkitLanguage::kFinnish: return "qtbase_fi";
+    case ToolkitLanguage::kDutch: return "qtbase_nl";
+    case ToolkitLanguage::kPortuguese: return "qtbase_pt_BR";
+    case ToolkitLanguage::kEnglish: break;
+    }
+    return nullptr;
+}
+
+QTranslator* Installed() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app ? app->findChild<QTranslator*>(kTranslatorName, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void RemoveInstalled() {
+    if (QTranslator* old = Installed()) {
+        QCoreApplication::removeTranslator(old);
+        delete old;
+    }
+}
+
+} // namespace
+
+bool UseToolkitLanguage(ToolkitLanguage language, const std::string& folder) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    const char* name = CatalogueName(language);
+    if (!name) {
+        RemoveInstalled();
+        return true;
+    }
+    const QString dir = folder.empty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : ToQ(folder);
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QString::fromLatin1(name), dir) || translator->isEmpty()) {
+        RemoveInstalled();
+        return false;
+    }
+    // The new one is in place before the old one goes, so that open windows
+    // change their texts once.
+    QTranslator* old = Installed();
+    if (old) old->setObjectName(QString());
+    translator->setObjectName(kTranslatorName);
+    translator->setProperty(kLanguageProperty, static_cast<int>(language));
+    translator->setParent(app);
+    QCoreApplication::installTranslator(translator.release());
+    if (old) {
+        QCoreApplication::removeTranslator(old);
+        delete old;
+    }
+    return true;
+}
+
+ToolkitLanguage CurrentToolkitLanguage() {
+    const QTranslator* installed = Installed();
+    return installed ? static_cast<ToolkitLanguage>(installed->property(kLanguageProperty).toInt())
+                     : ToolkitLanguage::kEnglish;
+}
+
+} // namespace platform::ui

@@ -1,0 +1,21 @@
+#pragma once
+// The language of the toolkit's own dialogs (file, folder, colour, print and
+// print preview dialogs, the standard buttons, the print setup): the
+// toolkit's translation catalogue for the language is installed in the
+// application, replacing the one installed before. Texts a catalogue lacks
+// stay English.
+#include <string>
+
+namespace platform::ui {
+
+enum class ToolkitLanguage { kEnglish, kItalian, kSpanish, kGerman, kFrench, kJapanese, kFinnish, kDutch, kPortuguese };
+
+// Installs the catalogue of language from folder (the toolkit's translations
+// folder when empty). English needs none: the one installed before is taken
+// away. Gives false, with English in place, when there is no toolkit
+// application yet or no readable catalogue for the language; nothing is shown.
+bool UseToolkitLanguage(ToolkitLanguage language, const std::string& folder = {});
+// The language whose catalogue is installed (English when none is).
+ToolkitLanguage CurrentToolkitLanguage();
+
+} // namespace platform::ui

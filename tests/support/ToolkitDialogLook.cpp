@@ -1,0 +1,90 @@
+#include "tests/support/ToolkitDialogLook.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
+#include <iostream>
+
+#include "tests/support/UiOutput.h"
+
+namespace testsupport {
+
+namespace {
+
+std::string Plain(const QString& text) {
+    QString out = text;
+    out.remove(QRegularExpression("&(?=[^&])"));
+    return out.toStdString();
+}
+
+void Look(QDialog& dialog, const std::string& pictureName, ToolkitDialogLook& look) {
+    look.shown = true;
+    look.title = dialog.windowTitle().toStdString();
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&dialog)) continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) look.texts.push_back(Plain(label->text()));
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) look.texts.push_back(Plain(button->text()));
+        if (auto* box = qobject_cast<QGroupBox*>(w)) look.texts.push_back(Plain(box->title()));
+    }
+    for (QAction* action : dialog.findChildren<QAction*>()) look.texts.push_back(Plain(action->text()));
+    for (const auto& fit : platform::ui::MeasureDialogTexts(dialog))
+        if (!fit.Fits()) look.cut.push_back(fit);
+    // The rows of a visible list (the file dialog's places): the width the
+    // list's delegate asks for each row against the list's visible width.
+    for (QListView* list : dialog.findChildren<QListView*>()) {
+        if (!list->isVisibleTo(&dialog) || !list->model() || list->viewMode() != QListView::ListMode) continue;
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        const int small = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+        option.decorationSize = list->iconSize().isValid() ? list->iconSize() : QSize(small, small);
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+            const QModelIndex index = list->model()->index(row, list->modelColumn(), list->rootIndex());
+            const QSize needed = list->itemDelegateForIndex(index)->sizeHint(option, index);
+            if (needed.width() + 2 * list->spacing() <= list->viewport()->width()) continue;
+            platform::ui::ControlTextFit fit;
+            fit.name = list->objectName().toStdString();
+            fit.text = index.data(Qt::DisplayRole).toString().toStdString();
+            fit.needed = CSize(needed.width(), needed.height());
+            fit.has = CSize(list->viewport()->width(), needed.height());
+            look.cut.push_back(fit);
+        }
+    }
+    look.picture = UiOutputFolder() + "/" + pictureName + ".png";
+    if (dialog.grab().save(QString::fromStdString(look.picture)))
+        std::cout << "screenshot: " << look.picture << "\n";
+    else
+        look.picture.clear();
+}
+
+} // namespace
+
+bool ToolkitDialogLook::Shows(const std::string& text) const {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const std::string& pictureName) {
+    ToolkitDialogLook look;
+    QWidget* before = QApplication::activeModalWidget();
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == before || !dialog->isVisible() || look.shown) return;
+        QApplication::processEvents(); // laid out at its shown size
+        Look(*dialog, pictureName, look);
+        dialog->reject();
+    });
+    user.start(10);
+    open();
+    return look;
+}
+
+} // namespace testsupport
