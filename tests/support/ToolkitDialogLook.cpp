@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListView>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QRegularExpression>
@@ -40,6 +42,31 @@ void Look(QDialog& dialog, const std::string& pictureName, ToolkitDialogLook& lo
         if (!fit.Fits()) look.cut.push_back(fit);
     // The rows of a visible list (the file dialog's places): the width the
     // list's delegate asks for each row against the list's visible width.
+    // The cells of a visible detail list (the file dialog's files): the width
+    // each asks against its column's.
+    for (QTreeView* tree : dialog.findChildren<QTreeView*>()) {
+        if (!tree->isVisibleTo(&dialog) || !tree->model()) continue;
+        QStyleOptionViewItem option;
+        option.initFrom(tree);
+        const int small = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+        option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(small, small);
+        QAbstractItemModel* model = tree->model();
+        for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row) {
+            for (int column = 0; column < model->columnCount(tree->rootIndex()); ++column) {
+                if (tree->isColumnHidden(column)) continue;
+                const QModelIndex index = model->index(row, column, tree->rootIndex());
+                const QSize needed = tree->itemDelegateForIndex(index)->sizeHint(option, index);
+                const int has = tree->columnWidth(column);
+                if (needed.width() <= has) continue;
+                platform::ui::ControlTextFit fit;
+                fit.name = tree->objectName().toStdString();
+                fit.text = index.data(Qt::DisplayRole).toString().toStdString();
+                fit.needed = CSize(needed.width(), needed.height());
+                fit.has = CSize(has, needed.height());
+                look.cut.push_back(fit);
+            }
+        }
+    }
     for (QListView* list : dialog.findChildren<QListView*>()) {
         if (!list->isVisibleTo(&dialog) || !list->model() || list->viewMode() != QListView::ListMode) continue;
         QStyleOptionViewItem option;
@@ -75,9 +102,15 @@ ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const s
     ToolkitDialogLook look;
     QWidget* before = QApplication::activeModalWidget();
     QTimer user;
+    int waited = 0;
     QObject::connect(&user, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog == before || !dialog->isVisible() || look.shown) return;
+        // A file dialog reads its folder in the background: its files are
+        // waited for (a folder without files for a bounded number of turns).
+        if (auto* files = dialog->findChild<QTreeView*>("treeView");
+            files && files->model() && files->model()->rowCount(files->rootIndex()) == 0 && ++waited < 200)
+            return;
         QApplication::processEvents(); // laid out at its shown size
         Look(*dialog, pictureName, look);
         dialog->reject();

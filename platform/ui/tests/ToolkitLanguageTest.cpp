@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/ui/windows/PrintSetupDialog.h"
@@ -43,6 +45,9 @@ struct Looks {
 
 Looks LookAtTheDialogs(const std::string& folder, const std::string& name) {
     Looks looks;
+    // A folder and a run to list, with their types and dates.
+    std::filesystem::create_directories(folder + "/DATA");
+    std::ofstream(folder + "/Qualifying.zoz") << "run";
     platform::ui::ICommonDialogs& dialogs = platform::ui::CommonDialogs();
     looks.file = LookAtToolkitDialog(
         [&] { dialogs.GetOpenFileNames(nullptr, "", folder, "Runs (*.zoz)|*.zoz||", false); }, "file-dialog-" + name);

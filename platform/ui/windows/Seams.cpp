@@ -3,8 +3,10 @@
 #include <QColorDialog>
 #include <QAbstractItemModel>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QListView>
 #include <QSplitter>
+#include <QTreeView>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -18,9 +20,17 @@ namespace platform::ui {
 
 namespace {
 
-// Widens the file dialog's side bar of places so that their names show
-// whole in any language (the toolkit's own width cuts "Computer" in most).
-void FitPlaces(QFileDialog& dlg) {
+// Lays the file dialog out so that its texts show whole in any language: the
+// side bar of places as wide as its names (the toolkit's own width cuts
+// "Computer" in most), the size, type and date columns of the detail list as
+// wide as their contents, the name column taking the rest.
+void FitFileDialog(QFileDialog& dlg) {
+    if (auto* details = dlg.findChild<QTreeView*>("treeView"); details && details->header()->count() == 4) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < 4; ++column) header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     auto* places = dlg.findChild<QListView*>("sidebar");
     auto* splitter = dlg.findChild<QSplitter*>("splitter");
     if (!places || !splitter || !places->model() || splitter->count() != 2) return;
@@ -43,7 +53,7 @@ public:
         QFileDialog dlg(owner ? owner->GetSafeHwnd() : nullptr, ToQ(title));
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly);
-        FitPlaces(dlg);
+        FitFileDialog(dlg);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
         return FromQ(dlg.selectedFiles().front());
     }
@@ -71,7 +81,7 @@ public:
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         dlg.setNameFilters(NameFilters(filter));
-        FitPlaces(dlg);
+        FitFileDialog(dlg);
         std::vector<std::string> chosen;
         if (dlg.exec() != QDialog::Accepted) return chosen;
         for (const QString& f : dlg.selectedFiles()) chosen.push_back(FromQ(f));
@@ -83,7 +93,7 @@ public:
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setNameFilters(NameFilters(filter));
         dlg.setDefaultSuffix(ToQ(defaultExtension));
-        FitPlaces(dlg);
+        FitFileDialog(dlg);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
         return FromQ(dlg.selectedFiles().front());
     }
