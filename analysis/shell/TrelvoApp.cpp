@@ -21,7 +21,9 @@
 #include "platform/ui/drawing/Dc.h"
 #include "platform/ui/drawing/Gdi.h"
 #include "platform/ui/frames/DockBar.h"
+#include "platform/ui/windows/ToolkitLanguage.h"
 #include "suite/InstanceMessages.h"
+#include "suite/ToolkitLanguageOf.h"
 
 void RegisterAnalysisUiTemplatesEmbedded();     // generated from resources/ui/analysis
 void RegisterAnalysisDialogTemplatesEmbedded(); // generated from resources/ui/analysis/dialogs
@@ -44,6 +46,11 @@ std::string Lookup(const char* section, const char* key, const char* fallback) {
     CTrelvoApp* app = GetTrelvoApp();
     if (!app) return fallback;
     return app->Core().m_languages.LookupText(fallback, section, key);
+}
+
+// The toolkit's own dialogs in the current language.
+void ApplyToolkitLanguage(CQirGestioneLingue& languages) {
+    platform::ui::UseToolkitLanguage(ToolkitLanguageOf(static_cast<long>(languages.GetLanguage())));
 }
 
 } // namespace
@@ -547,6 +554,7 @@ void CMainFrame::OnActivateApp(BOOL active) {
     languages.ReadLanguageIni(stored);
     if (stored != current && languages.SetLanguage(stored)) {
         ApplyMessageBoxTexts(languages);
+        ApplyToolkitLanguage(languages);
         RefreshMenuTexts();
     }
 }
@@ -613,6 +621,7 @@ BOOL CTrelvoApp::InitInstance() {
     m_core.InstallCrashReport();
     m_core.NoteFirstStart();
     if (!m_core.OpenDatabases()) return FALSE;
+    ApplyToolkitLanguage(m_core.m_languages);
     RegisterAnalysisUiTemplates();
     m_pszProfileName = GetMainIniPath();
     LoadStdProfileSettings(0);

@@ -6,6 +6,8 @@
 #include "download/logger/QirGestioneUtility.h"
 #include "download/ui/DownloadModeFlags.h"
 #include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/ToolkitLanguage.h"
+#include "suite/ToolkitLanguageOf.h"
 
 namespace scarvon {
 
@@ -67,6 +69,11 @@ void ApplyMessageBoxTexts() {
                                         {IDABORT, AppMessageText("MSG_BUTTON_ABORT", "&Abort")},
                                         {IDRETRY, AppMessageText("MSG_BUTTON_RETRY", "&Retry")},
                                         {IDIGNORE, AppMessageText("MSG_BUTTON_IGNORE", "&Ignore")}});
+}
+
+void ApplyToolkitLanguage() {
+    const CGestioneLingue* language = GetLanguageManager(4);
+    platform::ui::UseToolkitLanguage(trelvo::ToolkitLanguageOf(language ? language->m_nLanguageIndex : 1));
 }
 
 std::string DownloadTitle(const std::string& caption, const std::string& recoverWord) {

@@ -19,6 +19,10 @@ std::string AppMessageText(const std::string& key, const std::string& defaultTex
 // The buttons of every message box in the program's language ("MSG_BUTTON_..."
 // of "CONF_APP_MESSAGES"; English without the language database).
 void ApplyMessageBoxTexts();
+// The toolkit's own dialogs (file and folder choice, standard buttons) in the
+// program's language (database 4); Milanese has Italian's, a number outside
+// the ten and a program without the language database English.
+void ApplyToolkitLanguage();
 // caption + " " + the caller's version (else "2.20.20 build 060330"), then
 // " - CONTROL MODE", " - <recoverWord> RECOVER", " - NEW DRIVER DISABLED" as the switches give.
 std::string DownloadTitle(const std::string& caption, const std::string& recoverWord = "IMD");

@@ -36,6 +36,7 @@ BOOL CScarvonApp::StartUp() {
     if (m_nLanguage != -1)
         if (CGestioneLingue* language = GetLanguageManager(4)) language->m_nLanguageIndex = m_nLanguage;
     ApplyMessageBoxTexts();
+    ApplyToolkitLanguage();
     return TRUE;
 }
 

@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "analysis/dialogs/Dlg_FindManuals.h"
+#include "analysis/dialogs/Dlg_Preferences.h"
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
@@ -21,10 +22,12 @@
 #include "platform/ui/windows/Menu.h"
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/windows/TextFit.h"
+#include "platform/ui/windows/ToolkitLanguage.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/ui/frames/WinApp.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolkitDialogLook.h"
 #include "tests/support/UiOutput.h"
 
 #include <QAbstractButton>
@@ -192,6 +195,118 @@ TEST_P(LanguageScreenshotTest, FindManualsAndQuestionBoxesSpeakTheLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageScreenshotTest, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run view that prints one page, so that the print preview has a page.
+class COnePageRunView : public CView {
+public:
+    DECLARE_DYNCREATE(COnePageRunView)
+    COnePageRunView() { OnCommandId(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); }); }
+    BOOL OnPreparePrinting(CPrintInfo* info) override {
+        info->SetMaxPage(1);
+        return DoPreparePrinting(info);
+    }
+    void OnPrint(CDC* dc, CPrintInfo* info) override {
+        dc->TextOut(info->m_rectDraw.left + 100, info->m_rectDraw.top + 100, "Lap 1");
+    }
+};
+IMPLEMENT_DYNCREATE(COnePageRunView, CView)
+
+// The toolkit's own dialogs as the program's commands open them.
+class ToolkitDialogsTest : public LanguageScreenshotTest {
+protected:
+    void TearDown() override {
+        CTrelvoApp::SetRunViewClass(kViewKindRunLaps, nullptr);
+        LanguageScreenshotTest::TearDown();
+        platform::ui::UseToolkitLanguage(platform::ui::ToolkitLanguage::kEnglish);
+    }
+    // The file dialog of Preferences -> Choose picture.
+    testsupport::ToolkitDialogLook LookAtFileDialog(CMainFrame& frame, const std::string& picture) {
+        m_modal.Add([](CDialog& dlg) {
+            dlg.ShowWindow(SW_SHOW);
+            dlg.GetDlgItemAs<CButton>(preferences::IDC_BUTTON_CHOOSE_PICTURE)->Click();
+            dlg.EndDialog(IDCANCEL);
+        });
+        return testsupport::LookAtToolkitDialog([&] { frame.SendMessage(WM_COMMAND, ID_PREFERENCES); }, picture);
+    }
+};
+
+void ExpectNothingCut(const testsupport::ToolkitDialogLook& look) {
+    EXPECT_TRUE(look.shown);
+    for (const auto& fit : look.cut)
+        ADD_FAILURE() << look.title << ": '" << fit.text << "' needs " << fit.needed.cx << "x" << fit.needed.cy
+                      << ", has " << fit.has.cx << "x" << fit.has.cy;
+}
+
+TEST_P(ToolkitDialogsTest, FilePrintSetupAndPreviewSpeakTheLanguage) {
+    // What the toolkit's catalogue shows for the file dialog's folder label,
+    // the print setup's printer box and the preview's title; Milanese has
+    // Italian's.
+    struct Expected {
+        int number;
+        platform::ui::ToolkitLanguage toolkit;
+        const char *lookIn, *printer, *preview;
+    };
+    static constexpr Expected kExpected[] = {
+        {3, platform::ui::ToolkitLanguage::kGerman, "Suchen in:", "Drucker", "Druckvorschau"},
+        {5, platform::ui::ToolkitLanguage::kJapanese, "アドレス:", "プリンタ", "印刷のプレビュー"},
+        {6, platform::ui::ToolkitLanguage::kItalian, "Cerca in:", "Stampante", "Anteprima di stampa"}};
+    const Expected* expected = nullptr;
+    for (const Expected& e : kExpected)
+        if (e.number == GetParam().number) expected = &e;
+    ASSERT_NE(expected, nullptr);
+
+    CTrelvoApp::SetRunViewClass(kViewKindRunLaps, RUNTIME_CLASS(COnePageRunView));
+    m_app.SetArguments({m_program + "/DATA/FennoSample.zoz"});
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(platform::ui::CurrentToolkitLanguage(), expected->toolkit);
+
+    // Print preview of a run view.
+    CView* view = nullptr;
+    for (CView* v : frame->GetTrelvoDocument()->Views())
+        if (dynamic_cast<COnePageRunView*>(v)) view = v;
+    ASSERT_NE(view, nullptr);
+    frame->MDIActivate(view->GetParentFrame());
+    platform::ui::ProcessPendingEvents();
+    const auto preview = testsupport::LookAtToolkitDialog(
+        [&] { frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW); }, "FennoTrelvo-print-preview-" + std::string(GetParam().name));
+    EXPECT_EQ(preview.title, expected->preview);
+    ExpectNothingCut(preview);
+
+    // File -> Printer setup.
+    const auto setup = testsupport::LookAtToolkitDialog([&] { frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP); },
+                                                        "FennoTrelvo-print-setup-" + std::string(GetParam().name));
+    EXPECT_TRUE(setup.Shows(expected->printer));
+    ExpectNothingCut(setup);
+
+    // A file dialog of the program's.
+    frame->SendMessage(WM_COMMAND, ID_DATA_UNLOAD); // preferences wait for no run loaded
+    const auto file = LookAtFileDialog(*frame, "FennoTrelvo-file-dialog-" + std::string(GetParam().name));
+    EXPECT_TRUE(file.Shows(expected->lookIn));
+    ExpectNothingCut(file);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_P(ToolkitDialogsTest, ALanguageChosenWhileTheProgramRunsReachesTheToolkit) {
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    // The language is chosen (Language.ini written) and the program becomes
+    // active again: English, then back to the first language.
+    std::ofstream(m_program + "/Language.ini") << "[General]\nLanguage=1\n";
+    frame->SendMessage(WM_ACTIVATEAPP, TRUE, 0);
+    EXPECT_EQ(platform::ui::CurrentToolkitLanguage(), platform::ui::ToolkitLanguage::kEnglish);
+    EXPECT_TRUE(LookAtFileDialog(*frame, "FennoTrelvo-file-dialog-english").Shows("Look in:"));
+    std::ofstream(m_program + "/Language.ini") << "[General]\nLanguage=" << GetParam().number << "\n";
+    frame->SendMessage(WM_ACTIVATEAPP, TRUE, 0);
+    EXPECT_NE(platform::ui::CurrentToolkitLanguage(), platform::ui::ToolkitLanguage::kEnglish);
+    EXPECT_FALSE(LookAtFileDialog(*frame, "FennoTrelvo-file-dialog-again").Shows("Look in:"));
+}
+
+constexpr Language kToolkitLanguages[] = {{3, "german"}, {5, "japanese"}, {6, "milanese"}};
+INSTANTIATE_TEST_SUITE_P(Languages, ToolkitDialogsTest, ::testing::ValuesIn(kToolkitLanguages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
