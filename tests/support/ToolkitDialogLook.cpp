@@ -42,8 +42,17 @@ void Look(QDialog& dialog, const std::string& pictureName, ToolkitDialogLook& lo
         if (!fit.Fits()) look.cut.push_back(fit);
     // The rows of a visible list (the file dialog's places): the width the
     // list's delegate asks for each row against the list's visible width.
+    // A tool bar too narrow for its commands shows its extension button.
+    for (QWidget* w : dialog.findChildren<QWidget*>("qt_toolbar_ext_button")) {
+        if (!w->isVisibleTo(&dialog)) continue;
+        platform::ui::ControlTextFit fit;
+        fit.name = "tool bar";
+        fit.text = "commands behind the extension button";
+        look.cut.push_back(fit);
+    }
     // The cells of a visible detail list (the file dialog's files): the width
-    // each asks against its column's.
+    // each asks against its column's. A column that takes the room the others
+    // leave (the file names, the user's own) is not measured.
     for (QTreeView* tree : dialog.findChildren<QTreeView*>()) {
         if (!tree->isVisibleTo(&dialog) || !tree->model()) continue;
         QStyleOptionViewItem option;
@@ -53,7 +62,9 @@ void Look(QDialog& dialog, const std::string& pictureName, ToolkitDialogLook& lo
         QAbstractItemModel* model = tree->model();
         for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row) {
             for (int column = 0; column < model->columnCount(tree->rootIndex()); ++column) {
-                if (tree->isColumnHidden(column)) continue;
+                if (tree->isColumnHidden(column) ||
+                    tree->header()->sectionResizeMode(column) == QHeaderView::Stretch)
+                    continue;
                 const QModelIndex index = model->index(row, column, tree->rootIndex());
                 const QSize needed = tree->itemDelegateForIndex(index)->sizeHint(option, index);
                 const int has = tree->columnWidth(column);

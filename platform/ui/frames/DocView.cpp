@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QStyle>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -227,6 +229,15 @@ void CView::OnFilePrintPreview() {
         copy.m_pPrinter = p;
         PrintPages(*p, copy);
     });
+    // Wide enough for its whole tool bar in any language, so that no command
+    // hides behind the bar's extension button, and high enough for a page.
+    if (auto* bar = preview.findChild<QToolBar*>()) {
+        QSize size = preview.size().expandedTo(preview.sizeHint());
+        const int margin = bar->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+        size.setWidth(std::max(size.width(), bar->sizeHint().width() + 2 * margin));
+        size.setHeight(std::max(size.height(), size.width() * 3 / 4)); // room for a page
+        preview.resize(size);
+    }
     OnBeginPrintPreview();
     CommonDialogs().ShowPrintPreview(preview);
     OnEndPrintPreview();

@@ -23,7 +23,8 @@ namespace {
 // Lays the file dialog out so that its texts show whole in any language: the
 // side bar of places as wide as its names (the toolkit's own width cuts
 // "Computer" in most), the size, type and date columns of the detail list as
-// wide as their contents, the name column taking the rest.
+// wide as their contents, the names taking the rest (a long name is shortened
+// there, as file dialogs do).
 void FitFileDialog(QFileDialog& dlg) {
     if (auto* details = dlg.findChild<QTreeView*>("treeView"); details && details->header()->count() == 4) {
         QHeaderView* header = details->header();
