@@ -12,10 +12,11 @@ namespace trelvo {
 
 constexpr platform::ui::ToolkitLanguage ToolkitLanguageOf(long number) {
     using platform::ui::ToolkitLanguage;
-    constexpr ToolkitLanguage kByNumber[] = {
-        ToolkitLanguage::kItalian, ToolkitLanguage::kEnglish,  ToolkitLanguage::kSpanish, ToolkitLanguage::kGerman,
-        ToolkitLanguage::kFrench,  ToolkitLanguage::kJapanese, ToolkitLanguage::kItalian, ToolkitLanguage::kFinnish,
-        ToolkitLanguage::kDutch,   ToolkitLanguage::kPortuguese};
+    constexpr ToolkitLanguage kByNumber[] = {ToolkitLanguage::kItalian, ToolkitLanguage::kEnglish,
+                                             ToolkitLanguage::kSpanish, ToolkitLanguage::kGerman,
+                                             ToolkitLanguage::kFrench,  ToolkitLanguage::kJapanese,
+                                             ToolkitLanguage::kItalian, ToolkitLanguage::kFinnish,
+                                             ToolkitLanguage::kDutch,   ToolkitLanguage::kPortuguese};
     return number >= 0 && static_cast<std::size_t>(number) < std::size(kByNumber)
                ? kByNumber[static_cast<std::size_t>(number)]
                : ToolkitLanguage::kEnglish;

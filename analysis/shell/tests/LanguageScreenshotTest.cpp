@@ -6,6 +6,8 @@
 // and the pictures are saved to be looked at.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -18,16 +20,16 @@
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/frames/WinApp.h"
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/Menu.h"
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/windows/TextFit.h"
+#include "platform/ui/windows/ToolkitDialogLook.h"
 #include "platform/ui/windows/ToolkitLanguage.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
-#include "platform/ui/frames/WinApp.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/ToolkitDialogLook.h"
 #include "tests/support/UiOutput.h"
 
 #include <QAbstractButton>
@@ -197,11 +199,22 @@ TEST_P(LanguageScreenshotTest, FindManualsAndQuestionBoxesSpeakTheLanguage) {
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageScreenshotTest, ::testing::ValuesIn(kLanguages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Looks at the toolkit dialog the action opens; its picture as <name>.png.
+platform::ui::ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open,
+                                                    const std::string& name) {
+    const std::string png = testsupport::UiOutputFolder() + "/" + name + ".png";
+    platform::ui::ToolkitDialogLook look = platform::ui::LookAtToolkitDialog(open, png);
+    if (!look.picture.empty()) std::cout << "screenshot: " << look.picture << "\n";
+    return look;
+}
+
 // A run view that prints one page, so that the print preview has a page.
 class COnePageRunView : public CView {
 public:
     DECLARE_DYNCREATE(COnePageRunView)
-    COnePageRunView() { OnCommandId(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); }); }
+    COnePageRunView() {
+        OnCommandId(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
+    }
     BOOL OnPreparePrinting(CPrintInfo* info) override {
         info->SetMaxPage(1);
         return DoPreparePrinting(info);
@@ -221,21 +234,21 @@ protected:
         platform::ui::UseToolkitLanguage(platform::ui::ToolkitLanguage::kEnglish);
     }
     // The file dialog of Preferences -> Choose picture.
-    testsupport::ToolkitDialogLook LookAtFileDialog(CMainFrame& frame, const std::string& picture) {
+    platform::ui::ToolkitDialogLook LookAtFileDialog(CMainFrame& frame, const std::string& picture) {
         m_modal.Add([](CDialog& dlg) {
             dlg.ShowWindow(SW_SHOW);
             dlg.GetDlgItemAs<CButton>(preferences::IDC_BUTTON_CHOOSE_PICTURE)->Click();
             dlg.EndDialog(IDCANCEL);
         });
-        return testsupport::LookAtToolkitDialog([&] { frame.SendMessage(WM_COMMAND, ID_PREFERENCES); }, picture);
+        return LookAtToolkitDialog([&] { frame.SendMessage(WM_COMMAND, ID_PREFERENCES); }, picture);
     }
 };
 
-void ExpectNothingCut(const testsupport::ToolkitDialogLook& look) {
+void ExpectNothingCut(const platform::ui::ToolkitDialogLook& look) {
     EXPECT_TRUE(look.shown);
     for (const auto& fit : look.cut)
-        ADD_FAILURE() << look.title << ": '" << fit.text << "' needs " << fit.needed.cx << "x" << fit.needed.cy
-                      << ", has " << fit.has.cx << "x" << fit.has.cy;
+        ADD_FAILURE() << look.title << ": '" << fit.text << "' needs " << fit.needed.cx << "x"
+                      << fit.needed.cy << ", has " << fit.has.cx << "x" << fit.has.cy;
 }
 
 TEST_P(ToolkitDialogsTest, FilePrintSetupAndPreviewSpeakTheLanguage) {
@@ -270,14 +283,14 @@ TEST_P(ToolkitDialogsTest, FilePrintSetupAndPreviewSpeakTheLanguage) {
     ASSERT_NE(view, nullptr);
     frame->MDIActivate(view->GetParentFrame());
     platform::ui::ProcessPendingEvents();
-    const auto preview = testsupport::LookAtToolkitDialog(
-        [&] { frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW); }, "FennoTrelvo-print-preview-" + std::string(GetParam().name));
+    const auto preview = LookAtToolkitDialog([&] { frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW); },
+                                             "FennoTrelvo-print-preview-" + std::string(GetParam().name));
     EXPECT_EQ(preview.title, expected->preview);
     ExpectNothingCut(preview);
 
     // File -> Printer setup.
-    const auto setup = testsupport::LookAtToolkitDialog([&] { frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP); },
-                                                        "FennoTrelvo-print-setup-" + std::string(GetParam().name));
+    const auto setup = LookAtToolkitDialog([&] { frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP); },
+                                           "FennoTrelvo-print-setup-" + std::string(GetParam().name));
     EXPECT_TRUE(setup.Shows(expected->printer));
     ExpectNothingCut(setup);
 

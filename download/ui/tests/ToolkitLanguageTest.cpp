@@ -3,16 +3,30 @@
 // catalogue, Milanese takes Italian's and a number outside the ten English.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include <functional>
+
 #include "download/foundations/GestioneLingue.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/ui/windows/Seams.h"
+#include "platform/ui/windows/ToolkitDialogLook.h"
 #include "platform/ui/windows/ToolkitLanguage.h"
-#include "tests/support/ToolkitDialogLook.h"
+#include "tests/support/UiOutput.h"
 
 using namespace scarvon;
 
 namespace {
+
+// Looks at the toolkit dialog the action opens; its picture as <name>.png.
+platform::ui::ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open,
+                                                    const std::string& name) {
+    const std::string png = testsupport::UiOutputFolder() + "/" + name + ".png";
+    platform::ui::ToolkitDialogLook look = platform::ui::LookAtToolkitDialog(open, png);
+    if (!look.picture.empty()) std::cout << "screenshot: " << look.picture << "\n";
+    return look;
+}
 
 class DownloadToolkitLanguage : public dlui::DownloadUiTest {
 protected:
@@ -45,18 +59,18 @@ TEST_F(DownloadToolkitLanguage, TheFileDialogsSpeakTheLanguageOfTheCommandLine) 
         app.SetCommandLine(c.commandLine);
         ASSERT_TRUE(app.StartUp());
         const std::string name = c.picture ? c.picture : "other";
-        const auto open = testsupport::LookAtToolkitDialog(
+        const auto open = LookAtToolkitDialog(
             [&] {
-                platform::ui::CommonDialogs().GetOpenFileNames(nullptr, "", temp.Path(), "File IMD (.imd )|*.imd||",
-                                                               false);
+                platform::ui::CommonDialogs().GetOpenFileNames(nullptr, "", temp.Path(),
+                                                               "File IMD (.imd )|*.imd||", false);
             },
             "download-open-dialog-" + name);
         EXPECT_TRUE(open.Shows(c.lookIn));
         EXPECT_TRUE(open.Shows(c.cancel));
-        const auto save = testsupport::LookAtToolkitDialog(
+        const auto save = LookAtToolkitDialog(
             [&] {
-                platform::ui::CommonDialogs().GetSaveFileName(nullptr, "", temp.File("run.zoz"), "Zoz (*.zoz)|*.zoz||",
-                                                              "zoz");
+                platform::ui::CommonDialogs().GetSaveFileName(nullptr, "", temp.File("run.zoz"),
+                                                              "Zoz (*.zoz)|*.zoz||", "zoz");
             },
             "download-save-dialog-" + name);
         EXPECT_EQ(save.title, c.saveTitle);

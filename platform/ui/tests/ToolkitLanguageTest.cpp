@@ -4,6 +4,10 @@
 // nothing is cut off. Pictures of each are saved to be looked at.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include <functional>
+
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -14,15 +18,24 @@
 
 #include "platform/ui/windows/PrintSetupDialog.h"
 #include "platform/ui/windows/Seams.h"
+#include "platform/ui/windows/ToolkitDialogLook.h"
 #include "platform/ui/windows/ToolkitLanguage.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/ToolkitDialogLook.h"
+#include "tests/support/UiOutput.h"
 
 namespace {
 
+using platform::ui::ToolkitDialogLook;
 using platform::ui::ToolkitLanguage;
-using testsupport::LookAtToolkitDialog;
-using testsupport::ToolkitDialogLook;
+
+// Looks at the toolkit dialog the action opens; its picture as <name>.png.
+platform::ui::ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open,
+                                                    const std::string& name) {
+    const std::string png = testsupport::UiOutputFolder() + "/" + name + ".png";
+    platform::ui::ToolkitDialogLook look = platform::ui::LookAtToolkitDialog(open, png);
+    if (!look.picture.empty()) std::cout << "screenshot: " << look.picture << "\n";
+    return look;
+}
 
 class ToolkitLanguageTest : public ::testing::Test {
 protected:
@@ -34,8 +47,8 @@ void ExpectNothingCut(const ToolkitDialogLook& look) {
     EXPECT_TRUE(look.shown);
     EXPECT_FALSE(look.picture.empty());
     for (const auto& fit : look.cut)
-        ADD_FAILURE() << look.title << ": '" << fit.text << "' needs " << fit.needed.cx << "x" << fit.needed.cy
-                      << ", has " << fit.has.cx << "x" << fit.has.cy;
+        ADD_FAILURE() << look.title << ": '" << fit.text << "' needs " << fit.needed.cx << "x"
+                      << fit.needed.cy << ", has " << fit.has.cx << "x" << fit.has.cy;
 }
 
 // The four dialogs as a program opens them, through the common dialogs.
@@ -50,7 +63,8 @@ Looks LookAtTheDialogs(const std::string& folder, const std::string& name) {
     std::ofstream(folder + "/Qualifying.zoz") << "run";
     platform::ui::ICommonDialogs& dialogs = platform::ui::CommonDialogs();
     looks.file = LookAtToolkitDialog(
-        [&] { dialogs.GetOpenFileNames(nullptr, "", folder, "Runs (*.zoz)|*.zoz||", false); }, "file-dialog-" + name);
+        [&] { dialogs.GetOpenFileNames(nullptr, "", folder, "Runs (*.zoz)|*.zoz||", false); },
+        "file-dialog-" + name);
     looks.colour = LookAtToolkitDialog(
         [&] {
             COLORREF chosen = 0;
@@ -82,14 +96,14 @@ TEST_F(ToolkitLanguageTest, TheDialogsShowTheCataloguesTexts) {
         const char *lookIn, *cancel, *red, *printer, *paper, *orientation, *portrait, *pdf, *previewTitle,
             *pageSetup;
     } cases[] = {
-        {ToolkitLanguage::kGerman, "german", "Suchen in:", "Abbrechen", "Rot:", "Drucker", "Papier", "Ausrichtung",
-         "Hochformat", "In PDF-Datei drucken", "Druckvorschau", "Seite einrichten"},
-        {ToolkitLanguage::kJapanese, "japanese", "アドレス:", "キャンセル", "赤(R):", "プリンタ", "用紙", "印刷の向き",
-         "縦 (ポートレート)", "PDF ファイルに出力", "印刷のプレビュー", "ページ設定"},
-        {ToolkitLanguage::kItalian, "italian", "Cerca in:", "Annulla", "Rosso:", "Stampante", "Carta", "Orientamento",
-         "Verticale", "Stampa su file (PDF)", "Anteprima di stampa", "Impostazione pagina"},
-        {ToolkitLanguage::kEnglish, "english", "Look in:", "Cancel", "Red:", "Printer", "Paper", "Orientation",
-         "Portrait", "PDF file", "Print Preview", "Page setup"},
+        {ToolkitLanguage::kGerman, "german", "Suchen in:", "Abbrechen", "Rot:", "Drucker", "Papier",
+         "Ausrichtung", "Hochformat", "In PDF-Datei drucken", "Druckvorschau", "Seite einrichten"},
+        {ToolkitLanguage::kJapanese, "japanese", "アドレス:", "キャンセル", "赤(R):", "プリンタ", "用紙",
+         "印刷の向き", "縦 (ポートレート)", "PDF ファイルに出力", "印刷のプレビュー", "ページ設定"},
+        {ToolkitLanguage::kItalian, "italian", "Cerca in:", "Annulla", "Rosso:", "Stampante", "Carta",
+         "Orientamento", "Verticale", "Stampa su file (PDF)", "Anteprima di stampa", "Impostazione pagina"},
+        {ToolkitLanguage::kEnglish, "english", "Look in:", "Cancel", "Red:", "Printer", "Paper",
+         "Orientation", "Portrait", "PDF file", "Print Preview", "Page setup"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

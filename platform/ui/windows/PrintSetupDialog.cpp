@@ -61,8 +61,10 @@ PrintSetupDialog::PrintSetupDialog(const QPrinter& printer, QWidget* parent) : Q
 
     auto* orientationBox = new QGroupBox(ToolkitText("QPageSetupWidget", "Orientation", "Orientation"), this);
     auto* orientationLayout = new QVBoxLayout(orientationBox);
-    auto* portrait = new QRadioButton(ToolkitText("QPageSetupWidget", "Portrait", "P&ortrait"), orientationBox);
-    auto* landscape = new QRadioButton(ToolkitText("QPageSetupWidget", "Landscape", "L&andscape"), orientationBox);
+    auto* portrait =
+        new QRadioButton(ToolkitText("QPageSetupWidget", "Portrait", "P&ortrait"), orientationBox);
+    auto* landscape =
+        new QRadioButton(ToolkitText("QPageSetupWidget", "Landscape", "L&andscape"), orientationBox);
     portrait->setObjectName("portrait");
     landscape->setObjectName("landscape");
     orientationLayout->addWidget(portrait);

@@ -1,16 +1,16 @@
 #include "platform/ui/windows/Seams.h"
 
-#include <QColorDialog>
 #include <QAbstractItemModel>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QListView>
-#include <QSplitter>
-#include <QTreeView>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QSplitter>
+#include <QTreeView>
 #include <atomic>
 
 #include "platform/ui/windows/PrintSetupDialog.h"
@@ -30,7 +30,8 @@ void FitFileDialog(QFileDialog& dlg) {
         QHeaderView* header = details->header();
         header->setStretchLastSection(false);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
-        for (int column = 1; column < 4; ++column) header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        for (int column = 1; column < 4; ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
     auto* places = dlg.findChild<QListView*>("sidebar");
     auto* splitter = dlg.findChild<QSplitter*>("splitter");
@@ -38,10 +39,11 @@ void FitFileDialog(QFileDialog& dlg) {
     int widest = 0;
     const QFontMetrics metrics = places->fontMetrics();
     for (int row = 0; row < places->model()->rowCount(); ++row)
-        widest = std::max(widest,
-                          metrics.horizontalAdvance(places->model()->index(row, 0).data(Qt::DisplayRole).toString()));
+        widest = std::max(widest, metrics.horizontalAdvance(
+                                      places->model()->index(row, 0).data(Qt::DisplayRole).toString()));
     const int icon = places->iconSize().isValid() ? places->iconSize().width() : metrics.height();
-    const int wanted = widest + icon + 4 * places->spacing() + 2 * places->frameWidth() + 3 * metrics.averageCharWidth();
+    const int wanted =
+        widest + icon + 4 * places->spacing() + 2 * places->frameWidth() + 3 * metrics.averageCharWidth();
     const QList<int> sizes = splitter->sizes();
     if (sizes.size() != 2 || sizes[0] >= wanted) return;
     const int total = std::max(sizes[0] + sizes[1], 2 * wanted);

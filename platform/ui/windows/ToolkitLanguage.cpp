@@ -21,15 +21,24 @@ constexpr const char* kLanguageProperty = "fennoToolkitLanguage";
 // Portuguese has only the Brazilian catalogue.
 const char* CatalogueName(ToolkitLanguage language) {
     switch (language) {
-    case ToolkitLanguage::kItalian: return "qtbase_it";
-    case ToolkitLanguage::kSpanish: return "qtbase_es";
-    case ToolkitLanguage::kGerman: return "qtbase_de";
-    case ToolkitLanguage::kFrench: return "qtbase_fr";
-    case ToolkitLanguage::kJapanese: return "qtbase_ja";
-    case ToolkitLanguage::kFinnish: return "qtbase_fi";
-    case ToolkitLanguage::kDutch: return "qtbase_nl";
-    case ToolkitLanguage::kPortuguese: return "qtbase_pt_BR";
-    case ToolkitLanguage::kEnglish: break;
+    case ToolkitLanguage::kItalian:
+        return "qtbase_it";
+    case ToolkitLanguage::kSpanish:
+        return "qtbase_es";
+    case ToolkitLanguage::kGerman:
+        return "qtbase_de";
+    case ToolkitLanguage::kFrench:
+        return "qtbase_fr";
+    case ToolkitLanguage::kJapanese:
+        return "qtbase_ja";
+    case ToolkitLanguage::kFinnish:
+        return "qtbase_fi";
+    case ToolkitLanguage::kDutch:
+        return "qtbase_nl";
+    case ToolkitLanguage::kPortuguese:
+        return "qtbase_pt_BR";
+    case ToolkitLanguage::kEnglish:
+        break;
     }
     return nullptr;
 }

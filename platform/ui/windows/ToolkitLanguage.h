@@ -8,7 +8,17 @@
 
 namespace platform::ui {
 
-enum class ToolkitLanguage { kEnglish, kItalian, kSpanish, kGerman, kFrench, kJapanese, kFinnish, kDutch, kPortuguese };
+enum class ToolkitLanguage {
+    kEnglish,
+    kItalian,
+    kSpanish,
+    kGerman,
+    kFrench,
+    kJapanese,
+    kFinnish,
+    kDutch,
+    kPortuguese
+};
 
 // Installs the catalogue of language from folder (the toolkit's translations
 // folder when empty). English needs none: the one installed before is taken

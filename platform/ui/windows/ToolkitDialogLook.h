@@ -9,7 +9,7 @@
 
 #include "platform/ui/windows/TextFit.h"
 
-namespace testsupport {
+namespace platform::ui {
 
 struct ToolkitDialogLook {
     bool shown = false;
@@ -18,13 +18,13 @@ struct ToolkitDialogLook {
     // tool bars (without '&' marks where a control shows them as mnemonics).
     std::vector<std::string> texts;
     // The texts that do not fit their controls.
-    std::vector<platform::ui::ControlTextFit> cut;
-    std::string picture; // the saved screenshot
+    std::vector<ControlTextFit> cut;
+    std::string picture; // the saved picture, empty when none could be saved
     bool Shows(const std::string& text) const;
 };
 
 // Runs open (which shows one toolkit dialog modally), looks at the dialog
-// and saves its picture as <pictureName>.png in UiOutputFolder().
-ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const std::string& pictureName);
+// and saves its picture as the PNG file picturePath.
+ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const std::string& picturePath);
 
-} // namespace testsupport
+} // namespace platform::ui

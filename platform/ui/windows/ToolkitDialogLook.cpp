@@ -1,24 +1,23 @@
-#include "tests/support/ToolkitDialogLook.h"
+#include "platform/ui/windows/ToolkitDialogLook.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
-#include <QTreeView>
-#include <QHeaderView>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QRegularExpression>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
-#include <iostream>
 
-#include "tests/support/UiOutput.h"
+#include "platform/ui/drawing/QtText.h"
 
-namespace testsupport {
+namespace platform::ui {
 
 namespace {
 
@@ -28,7 +27,7 @@ std::string Plain(const QString& text) {
     return out.toStdString();
 }
 
-void Look(QDialog& dialog, const std::string& pictureName, ToolkitDialogLook& look) {
+void Look(QDialog& dialog, const std::string& picturePath, ToolkitDialogLook& look) {
     look.shown = true;
     look.title = dialog.windowTitle().toStdString();
     for (QWidget* w : dialog.findChildren<QWidget*>()) {
@@ -37,15 +36,16 @@ void Look(QDialog& dialog, const std::string& pictureName, ToolkitDialogLook& lo
         if (auto* button = qobject_cast<QAbstractButton*>(w)) look.texts.push_back(Plain(button->text()));
         if (auto* box = qobject_cast<QGroupBox*>(w)) look.texts.push_back(Plain(box->title()));
     }
-    for (QAction* action : dialog.findChildren<QAction*>()) look.texts.push_back(Plain(action->text()));
-    for (const auto& fit : platform::ui::MeasureDialogTexts(dialog))
+    for (QAction* action : dialog.findChildren<QAction*>())
+        look.texts.push_back(Plain(action->text()));
+    for (const auto& fit : MeasureDialogTexts(dialog))
         if (!fit.Fits()) look.cut.push_back(fit);
     // The rows of a visible list (the file dialog's places): the width the
     // list's delegate asks for each row against the list's visible width.
     // A tool bar too narrow for its commands shows its extension button.
     for (QWidget* w : dialog.findChildren<QWidget*>("qt_toolbar_ext_button")) {
         if (!w->isVisibleTo(&dialog)) continue;
-        platform::ui::ControlTextFit fit;
+        ControlTextFit fit;
         fit.name = "tool bar";
         fit.text = "commands behind the extension button";
         look.cut.push_back(fit);
@@ -69,7 +69,7 @@ void Look(QDialog& dialog, const std::string& pictureName, ToolkitDialogLook& lo
                 const QSize needed = tree->itemDelegateForIndex(index)->sizeHint(option, index);
                 const int has = tree->columnWidth(column);
                 if (needed.width() <= has) continue;
-                platform::ui::ControlTextFit fit;
+                ControlTextFit fit;
                 fit.name = tree->objectName().toStdString();
                 fit.text = index.data(Qt::DisplayRole).toString().toStdString();
                 fit.needed = CSize(needed.width(), needed.height());
@@ -79,7 +79,8 @@ void Look(QDialog& dialog, const std::string& pictureName, ToolkitDialogLook& lo
         }
     }
     for (QListView* list : dialog.findChildren<QListView*>()) {
-        if (!list->isVisibleTo(&dialog) || !list->model() || list->viewMode() != QListView::ListMode) continue;
+        if (!list->isVisibleTo(&dialog) || !list->model() || list->viewMode() != QListView::ListMode)
+            continue;
         QStyleOptionViewItem option;
         option.initFrom(list);
         const int small = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
@@ -88,7 +89,7 @@ void Look(QDialog& dialog, const std::string& pictureName, ToolkitDialogLook& lo
             const QModelIndex index = list->model()->index(row, list->modelColumn(), list->rootIndex());
             const QSize needed = list->itemDelegateForIndex(index)->sizeHint(option, index);
             if (needed.width() + 2 * list->spacing() <= list->viewport()->width()) continue;
-            platform::ui::ControlTextFit fit;
+            ControlTextFit fit;
             fit.name = list->objectName().toStdString();
             fit.text = index.data(Qt::DisplayRole).toString().toStdString();
             fit.needed = CSize(needed.width(), needed.height());
@@ -96,11 +97,7 @@ void Look(QDialog& dialog, const std::string& pictureName, ToolkitDialogLook& lo
             look.cut.push_back(fit);
         }
     }
-    look.picture = UiOutputFolder() + "/" + pictureName + ".png";
-    if (dialog.grab().save(QString::fromStdString(look.picture)))
-        std::cout << "screenshot: " << look.picture << "\n";
-    else
-        look.picture.clear();
+    if (dialog.grab().save(ToQ(picturePath))) look.picture = picturePath;
 }
 
 } // namespace
@@ -109,7 +106,7 @@ bool ToolkitDialogLook::Shows(const std::string& text) const {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const std::string& pictureName) {
+ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const std::string& picturePath) {
     ToolkitDialogLook look;
     QWidget* before = QApplication::activeModalWidget();
     QTimer user;
@@ -123,7 +120,7 @@ ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const s
             files && files->model() && files->model()->rowCount(files->rootIndex()) == 0 && ++waited < 200)
             return;
         QApplication::processEvents(); // laid out at its shown size
-        Look(*dialog, pictureName, look);
+        Look(*dialog, picturePath, look);
         dialog->reject();
     });
     user.start(10);
@@ -131,4 +128,4 @@ ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const s
     return look;
 }
 
-} // namespace testsupport
+} // namespace platform::ui
