@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/shell/TrelvoDocSlots.h"
 #include "platform/ui/drawing/Gdi.h"
@@ -164,18 +167,46 @@ void CWndHisto::DrawScale(CDC* dc, const CRect& rect) {
 
     CPen pen(PS_SOLID, 1, kColorBlack);
     CPen* oldPen = dc->SelectObject(&pen);
+    struct Label {
+        std::string text;
+        int left = 0, top = 0, y = 0, height = 0;
+        bool shown = false;
+    };
+    std::vector<Label> labels(static_cast<std::size_t>(m_nDivisions) + 1);
     for (int i = 0; i <= m_nDivisions; ++i) {
-        const double value = lo + i * range / m_nDivisions;
-        const int y = rect.bottom + static_cast<int>(static_cast<float>(i) * step + 0.5f);
-        dc->MoveTo(rect.right - m_nTickLength, y);
-        dc->LineTo(rect.right, y);
-        const std::string text = FormatScaleLabel(value);
-        const CSize size = dc->GetTextExtent(text);
-        int top;
-        if (i == m_nDivisions) top = y;
-        else if (i == 0) top = flipped ? y + size.cy : y - size.cy;
-        else top = flipped ? y + size.cy / 2 : y - size.cy / 2;
-        dc->TextOut(rect.right - (2 * m_nTickLength + size.cx), top, text);
+        Label& label = labels[static_cast<std::size_t>(i)];
+        label.y = rect.bottom + static_cast<int>(static_cast<float>(i) * step + 0.5f);
+        label.text = FormatScaleLabel(lo + i * range / m_nDivisions);
+        const CSize size = dc->GetTextExtent(label.text);
+        if (i == m_nDivisions) label.top = label.y;
+        else if (i == 0) label.top = flipped ? label.y + size.cy : label.y - size.cy;
+        else label.top = flipped ? label.y + size.cy / 2 : label.y - size.cy / 2;
+        label.left = rect.right - (2 * m_nTickLength + size.cx);
+        label.height = size.cy;
+    }
+    // Which labels show: the bottom and top ones first, then those between. A
+    // label that would lie on one already chosen or reach out of the scale is
+    // left out, so that a low chart shows fewer labels, each whole.
+    const int low = std::min(rect.top, rect.bottom), high = std::max(rect.top, rect.bottom);
+    std::vector<std::pair<int, int>> taken; // the chosen labels' vertical spans
+    std::vector<int> order{0, m_nDivisions};
+    for (int i = 1; i < m_nDivisions; ++i) order.push_back(i);
+    for (const int i : order) {
+        Label& label = labels[static_cast<std::size_t>(i)];
+        // The text runs from its top down the device: towards smaller y when flipped.
+        const std::pair<int, int> span = flipped ? std::pair(label.top - label.height, label.top)
+                                                 : std::pair(label.top, label.top + label.height);
+        if (label.shown || span.first < low || span.second > high || label.left < rect.left) continue;
+        if (std::any_of(taken.begin(), taken.end(),
+                        [&](const auto& t) { return span.first < t.second && t.first < span.second; }))
+            continue;
+        taken.push_back(span);
+        label.shown = true;
+    }
+    for (const Label& label : labels) {
+        dc->MoveTo(rect.right - m_nTickLength, label.y);
+        dc->LineTo(rect.right, label.y);
+        if (label.shown) dc->TextOut(label.left, label.top, label.text);
     }
     dc->SelectObject(oldPen);
 }

@@ -303,6 +303,11 @@ TEST_P(ViewTextFitTest, RunLapsShowsAndPrintsEveryTextWhole) {
     check("compare");
     Screenshot(*view, "laps-compare");
     CheckPrintout(*view, "laps-printout-compare");
+    // In a low tiled window the charts keep only the scale labels that fit.
+    view->MoveWindow(0, 0, 590, 190);
+    platform::ui::ProcessPendingEvents();
+    check("low compare");
+    Screenshot(*view, "laps-low");
 }
 
 TEST_P(ViewTextFitTest, RunLoadedShowsAndPrintsEveryTextWhole) {

@@ -10,6 +10,7 @@
 #include "analysis/shell/TrelvoDocSlots.h"
 #include "analysis/views/WndHisto.h"
 #include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/TextFit.h"
 #include "tests/support/UiOutput.h"
 #include "analysis/rundata/tests/RunDataTestAccess.h"
 
@@ -124,6 +125,44 @@ TEST(WndHisto, ScaleLabelsAreLapTimes) {
     EXPECT_EQ(texts.back().rect.right, ticks.back().points[0].x - chart.m_nTickLength);
     // The scale widens so that its labels stay inside the chart.
     for (const Op& t : texts) EXPECT_GE(t.rect.left, 0) << t.text;
+}
+
+TEST(WndHisto, LowChartsLeaveOutTheLabelsThatDoNotFit) {
+    // Lap times near a minute, as in a short tiled Run laps window; the labels measured with
+    // the font the toolkit really draws in. Each height: how many labels stay at least and at
+    // most (none in a chart lower than a line of text).
+    struct Case {
+        int height;
+        std::size_t atLeast, atMost;
+    };
+    const Case cases[] = {{500, 6, 6}, {200, 3, 6}, {110, 2, 5}, {80, 2, 4}, {45, 1, 2}, {30, 0, 1}, {12, 0, 0}};
+    CWndHistoRunGiri chart;
+    chart.AddLapBar(61230, Marks{});
+    chart.AddLapBar(48984, Marks{20000});
+    chart.SetRange(3, 0.0, 0.0);
+    for (const Case& c : cases) {
+        CRecordingDC dc;
+        dc.SetToolkitTextMeasures(true);
+        const CRect client(0, 0, 450, c.height);
+        chart.Draw(&dc, client);
+        std::string problems;
+        for (const auto& p : platform::ui::FindDrawnTextProblems(dc, client))
+            problems += " '" + p.text + "' " + p.problem + (p.other.empty() ? "" : " '" + p.other + "'");
+        EXPECT_EQ(problems, "") << c.height;
+        const auto texts = OpsOf(dc, "text");
+        EXPECT_GE(texts.size(), c.atLeast) << c.height;
+        EXPECT_LE(texts.size(), c.atMost) << c.height;
+        // Whatever is left out, every tick stays and the labels kept still rise from the bottom.
+        EXPECT_EQ(OpsOf(dc, "line").size(), 6u) << c.height;
+        for (std::size_t i = 1; i < texts.size(); ++i)
+            EXPECT_LT(texts[i].rect.bottom, texts[i - 1].rect.bottom) << c.height;
+        if (!texts.empty()) {
+            EXPECT_EQ(texts.front().text, "00.00.000") << c.height;
+        }
+        if (texts.size() >= 2) {
+            EXPECT_EQ(texts.back().text, "01.01.230") << c.height;
+        }
+    }
 }
 
 TEST(WndHisto, DegenerateRangesDrawFiniteBarsInsideTheChart) {
