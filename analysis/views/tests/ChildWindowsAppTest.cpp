@@ -22,12 +22,16 @@
 #include "platform/Profile.h"
 #include "platform/Text.h"
 #include "platform/ui/frames/MdiWorkspace.h"
+#include "platform/ui/windows/Input.h"
 #include "platform/ui/windows/Seams.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
 
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QTabBar>
+#include <QToolBar>
 #include <QWidget>
 
 namespace {
@@ -109,6 +113,21 @@ protected:
             }
         }
         EXPECT_EQ(area, static_cast<long>(room.Width()) * room.Height());
+    }
+
+    // The menu bar in sight: shown, as high as its menus, and nothing of the main window laid
+    // over it (the toolbars and the workspace start below it).
+    static void ExpectMenuBarInSight(CMainFrame* frame, const char* when) {
+        auto* main = qobject_cast<QMainWindow*>(frame->GetSafeHwnd());
+        ASSERT_NE(main, nullptr);
+        const QWidget* menu = main->menuWidget();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible()) << when;
+        EXPECT_GE(menu->height(), menu->sizeHint().height()) << when;
+        EXPECT_EQ(menu->geometry().top(), 0) << when;
+        for (const QToolBar* bar : main->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (bar->isVisible()) EXPECT_GT(bar->geometry().top(), menu->geometry().bottom()) << when;
+        EXPECT_GT(main->centralWidget()->geometry().top(), menu->geometry().bottom()) << when;
     }
 
     platform::ui::ScriptedCommonDialogs m_dialogs;
@@ -250,6 +269,40 @@ TEST_P(ChildWindowsAppTest, TileOneAboveAnotherCascadeMaximiseAndTheSmallestSize
     laps->SendMessage(WM_CLOSE);
     platform::ui::ProcessPendingEvents();
     EXPECT_EQ(Stored(kViewKindRunLaps), platform::Format("%d %d 340 225", before.left, before.top));
+}
+
+TEST_P(ChildWindowsAppTest, TiledOneAboveAnotherTheInactiveWindowDraggedByItsTitleLeavesTheMenuBar) {
+    CMainFrame* frame = StartWithTheSample();
+    ASSERT_NE(frame, nullptr);
+    // The program is the one the user works in: a press in a child window gives it the focus.
+    frame->GetSafeHwnd()->activateWindow();
+    ASSERT_TRUE(shelltest::WaitFor([&] { return frame->GetSafeHwnd()->isActiveWindow(); }));
+    frame->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ);
+    platform::ui::ProcessPendingEvents();
+    ExpectMenuBarInSight(frame, "tiled");
+    CWndMDIChild* loaded = Child(frame, kViewKindRunLoaded);
+    ASSERT_NE(loaded, nullptr);
+    frame->MDIActivate(Child(frame, kViewKindSplitAnalysis));
+    platform::ui::ProcessPendingEvents();
+    ASSERT_NE(frame->MDIGetActive(), loaded);
+    CRect client;
+    frame->GetMDIClientRect(&client);
+
+    // Dragged by its title bar, the inactive window becomes the active one and moves; the menu
+    // bar stays in sight at once and after everything pending, and the workspace keeps its size.
+    const CRect before = Place(loaded);
+    ASSERT_TRUE(platform::ui::SimulateTitleBarDrag(loaded, 40, 30));
+    EXPECT_NE(Place(loaded).TopLeft(), before.TopLeft());
+    ExpectMenuBarInSight(frame, "dragged");
+    CRect after;
+    frame->GetMDIClientRect(&after);
+    EXPECT_EQ(after, client);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(frame->MDIGetActive(), loaded);
+    ExpectMenuBarInSight(frame, "dragged, then everything pending");
+    frame->GetMDIClientRect(&after);
+    EXPECT_EQ(after, client);
+    ASSERT_TRUE(frame->SavePicture(Picture("tiled-dragged")));
 }
 
 TEST_P(ChildWindowsAppTest, AMaximisedWindowMinimisedLeavesTheNextOneMaximised) {

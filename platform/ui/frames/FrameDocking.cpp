@@ -124,10 +124,11 @@ void CFrameWnd::RecalcLayout() {
     auto* main = qobject_cast<QMainWindow*>(GetSafeHwnd());
     if (!main || !m_dock) return;
     SyncDockOrder();
+    // Laid out now: the menu bar on top and the toolbars and the workspace below it. (The
+    // layout's own geometry is the room under the menu bar; activating it places both.)
     if (QLayout* layout = main->layout()) {
         layout->invalidate();
         layout->activate();
-        layout->setGeometry(main->rect());
     }
     // Each dock bar spans its side of the frame, as deep as its deepest shown toolbar.
     const int menuBottom = main->menuWidget() && !main->menuWidget()->isHidden()

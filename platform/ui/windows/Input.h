@@ -110,4 +110,8 @@ void SimulateClick(CWnd* wnd, CPoint point);
 // moment later, so the pointer first rests on the corner until the window shows
 // the sizing cursor there; false when it never does (nothing is dragged then).
 bool SimulateCornerDrag(CWnd* wnd, int dx, int dy);
+// Drags a child frame by its title bar by (dx, dy) with the left button, as a
+// user moving it would (the press also activates it); false when the window
+// has no title bar to grab.
+bool SimulateTitleBarDrag(CWnd* wnd, int dx, int dy);
 } // namespace platform::ui

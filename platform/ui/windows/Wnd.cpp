@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QThread>
@@ -906,6 +907,29 @@ bool SimulateCornerDrag(CWnd* wnd, int dx, int dy) {
         send(QEvent::MouseMove, corner + QPointF(dx * step / 4.0, dy * step / 4.0), Qt::NoButton,
              Qt::LeftButton);
     send(QEvent::MouseButtonRelease, corner + QPointF(dx, dy), Qt::LeftButton, Qt::NoButton);
+    return true;
+}
+
+bool SimulateTitleBarDrag(CWnd* wnd, int dx, int dy) {
+    auto* w = qobject_cast<QMdiSubWindow*>(wnd ? wnd->GetSafeHwnd() : nullptr);
+    if (!w || w->isMaximized() || w->isMinimized()) return false;
+    const int frame = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
+    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    // A third along the title: clear of its buttons.
+    const QPointF grab(w->width() / 3, frame + title / 2);
+    const QPointF globalGrab = w->mapToGlobal(grab);
+    auto send = [w, grab, globalGrab](QEvent::Type type, QPointF by, Qt::MouseButton button,
+                                     Qt::MouseButtons buttons) {
+        QMouseEvent event(type, grab + by, globalGrab + by, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    };
+    send(QEvent::MouseMove, {}, Qt::NoButton, Qt::NoButton);
+    // A real press gives the window the focus first (which activates it in its workspace).
+    if (w->focusPolicy() & Qt::ClickFocus) w->setFocus(Qt::MouseFocusReason);
+    send(QEvent::MouseButtonPress, {}, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, QPointF(dx * step / 4.0, dy * step / 4.0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPointF(dx, dy), Qt::LeftButton, Qt::NoButton);
     return true;
 }
 
