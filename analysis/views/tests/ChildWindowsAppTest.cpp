@@ -156,15 +156,23 @@ TEST_P(ChildWindowsAppTest, TiledSideBySideMovedClosedAndReopenedWhereItWas) {
     frame->SendMessage(WM_COMMAND, ID_WINDOW_TILE_VERT);
     frame->MDIGetActive(&maximized);
     EXPECT_FALSE(maximized);
+    // Minimising hands over to another window: the workspace has its size at once, so that
+    // nothing still pending changes the room the tiling and the minimised windows share.
+    QWidget* viewport = frame->MdiArea()->viewport();
     Child(frame, kViewKindRunManager)->ShowWindow(SW_MINIMIZE);
     Child(frame, kViewKindRunLoaded)->ShowWindow(SW_MINIMIZE);
+    const QSize room = viewport->size();
     platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(viewport->size(), room);
     frame->SendMessage(WM_COMMAND, ID_WINDOW_TILE_VERT);
+    const int iconTopTiled = Child(frame, kViewKindRunManager)->GetSafeHwnd()->geometry().top();
     platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(viewport->size(), room);
     const CRect lapsTile = Place(laps), splitTile = Place(split);
     // Side by side in tab order (Lap split analysis opened before Run laps), as high as the room
     // above the minimised windows, together as wide as the workspace.
     const int iconTop = Child(frame, kViewKindRunManager)->GetSafeHwnd()->geometry().top();
+    EXPECT_EQ(iconTop, iconTopTiled);
     EXPECT_GT(iconTop, client.Height() * 3 / 4);
     EXPECT_EQ(splitTile, CRect(0, 0, client.Width() / 2, iconTop));
     EXPECT_EQ(lapsTile, CRect(client.Width() / 2, 0, client.Width(), iconTop));

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
@@ -29,25 +30,44 @@ int TabOfSubWindow(const QTabBar* tabs, const QObject* sub) {
     return -1;
 }
 
-// A child window just minimised: as in MDI, the window used before it (not minimised) becomes
-// the active one, maximised when the minimised one was; the minimised window stays minimised
-// only (the toolkit keeps it active, and the pending maximising of the window activated next
-// may otherwise land on it).
-void OnSubWindowMinimised(QMdiArea* area, QMdiSubWindow* sub, bool wasMaximised) {
-    static bool busy = false;
-    if (busy) return;
-    busy = true;
-    QMdiSubWindow* next = nullptr;
-    const QList<QMdiSubWindow*> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
-    for (auto it = history.rbegin(); it != history.rend() && !next; ++it)
-        if (*it != sub && !(*it)->isHidden() && !(*it)->isMinimized()) next = *it;
-    if (next && (area->activeSubWindow() == sub || !area->activeSubWindow())) {
-        area->setActiveSubWindow(next);
-        if (wasMaximised && !next->isMaximized()) next->showMaximized();
+constexpr char kWorkspaceStateName[] = "fennoMdiWorkspaceState";
+
+// What one workspace keeps between events, owned by its area.
+class WorkspaceState : public QObject {
+public:
+    explicit WorkspaceState(QMdiArea* area) : QObject(area), m_area(area) {
+        setObjectName(kWorkspaceStateName);
     }
-    if (!sub->isMinimized() || sub->isMaximized()) sub->setWindowState(Qt::WindowMinimized);
-    busy = false;
-}
+
+    static WorkspaceState* Of(const QMdiArea* area) {
+        return area ? dynamic_cast<WorkspaceState*>(
+                          area->findChild<QObject*>(kWorkspaceStateName, Qt::FindDirectChildrenOnly))
+                    : nullptr;
+    }
+
+    // A child window just minimised: as in MDI, the window used before it (not minimised)
+    // becomes the active one, maximised when the minimised one was; the minimised window stays
+    // minimised only (the toolkit keeps it active, and the pending maximising of the window
+    // activated next may otherwise land on it). The hand-over changes window states, which
+    // come back here: they are left alone.
+    void OnSubWindowMinimised(QMdiSubWindow* sub, bool wasMaximised) {
+        if (m_handingOver) return;
+        const QScopedValueRollback<bool> handingOver(m_handingOver, true);
+        QMdiSubWindow* next = nullptr;
+        const QList<QMdiSubWindow*> history = m_area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = history.rbegin(); it != history.rend() && !next; ++it)
+            if (*it != sub && !(*it)->isHidden() && !(*it)->isMinimized()) next = *it;
+        if (next && (m_area->activeSubWindow() == sub || !m_area->activeSubWindow())) {
+            m_area->setActiveSubWindow(next);
+            if (wasMaximised && !next->isMaximized()) next->showMaximized();
+        }
+        if (!sub->isMinimized() || sub->isMaximized()) sub->setWindowState(Qt::WindowMinimized);
+    }
+
+private:
+    QMdiArea* m_area;
+    bool m_handingOver = false;
+};
 
 } // namespace
 
@@ -72,6 +92,7 @@ QMdiArea* MdiWorkspaceOf(QMainWindow* main, bool make) {
     tabs->hide(); // shown with the first child window
     auto* area = new QMdiArea(workspace);
     area->setViewMode(QMdiArea::SubWindowView);
+    new WorkspaceState(area);
     layout->addWidget(tabs);
     layout->addWidget(area, 1);
     main->setCentralWidget(workspace);
@@ -122,7 +143,8 @@ void AddWorkspaceTab(QMdiArea* area, QMdiSubWindow* sub) {
     QObject::connect(sub, &QMdiSubWindow::windowStateChanged, area,
                      [area, sub](Qt::WindowStates before, Qt::WindowStates now) {
                          if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized))
-                             OnSubWindowMinimised(area, sub, (before & Qt::WindowMaximized) != 0);
+                             if (WorkspaceState* state = WorkspaceState::Of(area))
+                                 state->OnSubWindowMinimised(sub, (before & Qt::WindowMaximized) != 0);
                      });
     QObject::connect(sub, &QObject::destroyed, tabs, [tabs, sub] {
         const int index = TabOfSubWindow(tabs, sub);
@@ -191,9 +213,12 @@ std::vector<QMdiSubWindow*> PrepareArrangement(QMdiArea* area, QRect* room, QSiz
     bool restored = false;
     for (QMdiSubWindow* sub : subs)
         if (sub->isMaximized()) sub->showNormal(), restored = true;
-    // A maximised window's buttons leave the menu bar: the main window lays itself out again
-    // before the workspace is measured.
-    if (restored) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A maximised window's buttons leave the menu bar: the main window, then the workspace
+    // under it, lay themselves out again before the workspace is measured (their own pending
+    // layout requests only).
+    if (restored)
+        for (QWidget* w : {area->window(), area->parentWidget()})
+            if (w) QCoreApplication::sendPostedEvents(w, QEvent::LayoutRequest);
     *room = area->viewport()->rect();
     *minimum = QSize(1, 1);
     for (QMdiSubWindow* sub : SubWindowsInTabOrder(area)) {
