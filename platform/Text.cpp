@@ -2,7 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -172,84 +175,157 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
 
 } // namespace
 
-std::string Cp1252ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x80)
-            out.push_back(ch);
-        else if (c < 0xA0)
-            AppendUtf8(out, kCp1252High[c - 0x80]);
-        else
-            AppendUtf8(out, c);
-    }
-    return out;
+namespace {
+
+std::atomic<CodePage> g_fileCodePage{CodePage::kWestern};
+
+// Bytes that are not Shift-JIS characters are kept as U+F700 + byte.
+constexpr char32_t kKeptByteBase = 0xF700;
+
+bool IsShiftJisLead(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-std::string Utf8ToCp1252(std::string_view utf8) {
+// One converter pair for one call; iconv keeps state, so none is shared.
+class ShiftJis {
+public:
+    ShiftJis()
+        : m_decode(::iconv_open("UTF-8", "CP932")),
+          m_encode(::iconv_open("CP932", "UTF-8")) {}
+    ~ShiftJis() {
+        if (Usable(m_decode)) ::iconv_close(m_decode);
+        if (Usable(m_encode)) ::iconv_close(m_encode);
+    }
+    ShiftJis(const ShiftJis&) = delete;
+    ShiftJis& operator=(const ShiftJis&) = delete;
+
+    // The UTF-8 of the character in these bytes, empty when they are not one.
+    std::string Decode(std::string_view bytes) { return Convert(m_decode, bytes); }
+    // The Shift-JIS bytes of one character given as UTF-8, empty when it has none.
+    std::string Encode(std::string_view utf8) { return Convert(m_encode, utf8); }
+
+private:
+    static bool Usable(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
+    static std::string Convert(iconv_t cd, std::string_view in) {
+        if (!Usable(cd) || in.empty()) return {};
+        char buffer[16];
+        char* inPtr = const_cast<char*>(in.data());
+        std::size_t inLeft = in.size();
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
+            return {};
+        return std::string(buffer, sizeof buffer - outLeft);
+    }
+
+    iconv_t m_decode;
+    iconv_t m_encode;
+};
+
+// The bytes of one character in the code page, empty when it has none.
+std::string EncodeOne(char32_t cp, std::string_view utf8, CodePage codePage, ShiftJis* shiftJis) {
+    if (cp < 0x80) return std::string(1, static_cast<char>(cp));
+    if (codePage != CodePage::kJapanese) {
+        const int b = UnicodeToCp1252(cp);
+        return b < 0 ? std::string() : std::string(1, static_cast<char>(b));
+    }
+    if (cp >= kKeptByteBase + 0x80 && cp <= kKeptByteBase + 0xFF)
+        return std::string(1, static_cast<char>(cp - kKeptByteBase));
+    return shiftJis ? shiftJis->Encode(utf8) : std::string();
+}
+
+} // namespace
+
+CodePage CodePageOfLanguage(long languageIndex) {
+    return languageIndex == 5 ? CodePage::kJapanese : CodePage::kWestern;
+}
+
+void SetFileCodePage(CodePage codePage) {
+    g_fileCodePage.store(codePage);
+}
+
+CodePage FileCodePage() {
+    return g_fileCodePage.load();
+}
+
+std::string CodePageToUtf8(std::string_view bytes, CodePage codePage) {
     std::string out;
-    out.reserve(utf8.size());
+    out.reserve(bytes.size());
+    if (codePage != CodePage::kJapanese) {
+        for (char ch : bytes) {
+            const unsigned char c = static_cast<unsigned char>(ch);
+            if (c < 0x80)
+                out.push_back(ch);
+            else
+                AppendUtf8(out, c < 0xA0 ? kCp1252High[c - 0x80] : char32_t{c});
+        }
+        return out;
+    }
+    ShiftJis shiftJis;
     std::size_t i = 0;
-    while (i < utf8.size()) {
-        char32_t cp = 0;
-        std::size_t len = DecodeUtf8(utf8, i, cp);
-        if (len == 0) {
-            out.push_back('?'); // one '?' per malformed byte
+    while (i < bytes.size()) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
             ++i;
             continue;
         }
-        int b = UnicodeToCp1252(cp);
-        out.push_back(b < 0 ? '?' : static_cast<char>(b));
-        i += len;
+        // A character counts only when it converts back to the same bytes
+        // (some characters have two codes); anything else is kept byte by byte.
+        const std::size_t len = IsShiftJisLead(c) && i + 1 < bytes.size() ? 2 : 1;
+        const std::string_view sequence = bytes.substr(i, len);
+        const std::string utf8 = shiftJis.Decode(sequence);
+        if (!utf8.empty() && shiftJis.Encode(utf8) == sequence) {
+            out += utf8;
+            i += len;
+        } else {
+            AppendUtf8(out, kKeptByteBase + c);
+            ++i;
+        }
     }
     return out;
 }
 
 std::string Utf8ToCodePage(std::string_view utf8, CodePage codePage, std::size_t maxBytes) {
-    if (codePage != CodePage::kJapanese) {
-        // One byte per character: any cut is a character boundary.
-        std::string out = Utf8ToCp1252(utf8);
-        if (out.size() > maxBytes) out.resize(maxBytes);
-        return out;
-    }
     std::string out;
-    iconv_t cd = ::iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        // No converter in this C library: what ASCII the text holds survives.
-        for (std::size_t i = 0; i < utf8.size() && out.size() < maxBytes;) {
-            char32_t cp = 0;
-            const std::size_t len = DecodeUtf8(utf8, i, cp);
-            out.push_back(len != 0 && cp < 0x80 ? static_cast<char>(cp) : '?');
-            i += len ? len : 1;
-        }
-        return out;
-    }
-    // Character by character, so a character that does not fit whole is left out.
+    out.reserve(utf8.size() < maxBytes ? utf8.size() : maxBytes);
+    std::unique_ptr<ShiftJis> shiftJis;
+    if (codePage == CodePage::kJapanese) shiftJis = std::make_unique<ShiftJis>();
     std::size_t i = 0;
     while (i < utf8.size()) {
         char32_t cp = 0;
         const std::size_t len = DecodeUtf8(utf8, i, cp);
-        char encoded[8];
-        std::size_t produced = 0;
-        if (len != 0) {
-            char* in = const_cast<char*>(utf8.data() + i);
-            std::size_t inLeft = len;
-            char* outPtr = encoded;
-            std::size_t outLeft = sizeof encoded;
-            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (::iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0)
-                produced = sizeof encoded - outLeft;
-        }
-        if (produced == 0) {
-            encoded[0] = '?';
-            produced = 1;
-        }
-        if (out.size() + produced > maxBytes) break;
-        out.append(encoded, produced);
+        std::string encoded = len == 0 ? std::string() : EncodeOne(cp, utf8.substr(i, len), codePage, shiftJis.get());
+        if (encoded.empty()) encoded = "?"; // one '?' per character or malformed byte
+        // Character by character, so one that does not fit whole is left out.
+        if (out.size() + encoded.size() > maxBytes) break;
+        out += encoded;
         i += len ? len : 1;
     }
-    ::iconv_close(cd);
+    return out;
+}
+
+std::string CharactersOutsideCodePage(std::string_view utf8, CodePage codePage) {
+    std::unique_ptr<ShiftJis> shiftJis;
+    if (codePage == CodePage::kJapanese) shiftJis = std::make_unique<ShiftJis>();
+    std::vector<std::string> found;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t cp = 0;
+        const std::size_t len = DecodeUtf8(utf8, i, cp);
+        std::string character;
+        if (len == 0)
+            AppendUtf8(character, 0xFFFD);
+        else if (EncodeOne(cp, utf8.substr(i, len), codePage, shiftJis.get()).empty())
+            character = std::string(utf8.substr(i, len));
+        if (!character.empty() && std::find(found.begin(), found.end(), character) == found.end())
+            found.push_back(std::move(character));
+        i += len ? len : 1;
+    }
+    std::string out;
+    for (const std::string& character : found)
+        out += (out.empty() ? "" : " ") + character;
     return out;
 }
 
@@ -258,15 +334,14 @@ std::string ReadFixedField(const unsigned char* field, std::size_t fieldSize) {
     const void* nul = std::memchr(field, 0, fieldSize);
     std::size_t len =
         nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - field) : fieldSize;
-    return Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(field), len));
+    return CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(field), len), FileCodePage());
 }
 
 void WriteFixedField(unsigned char* field, std::size_t fieldSize, std::string_view utf8) {
     if (!field || fieldSize == 0) return;
-    std::string bytes = Utf8ToCp1252(utf8);
-    std::size_t len = bytes.size() < fieldSize - 1 ? bytes.size() : fieldSize - 1;
-    std::memcpy(field, bytes.data(), len);
-    std::memset(field + len, 0, fieldSize - len);
+    const std::string bytes = Utf8ToCodePage(utf8, FileCodePage(), fieldSize - 1);
+    std::memcpy(field, bytes.data(), bytes.size());
+    std::memset(field + bytes.size(), 0, fieldSize - bytes.size());
 }
 
 std::string TrimSpaces(std::string_view s) {

@@ -1,7 +1,7 @@
 #pragma once
 // Text helpers: printf-style formatting into std::string, case-insensitive
 // comparison, byte-limited truncation that never splits a UTF-8 sequence, and
-// the Windows-1252 <-> UTF-8 conversion used at binary-file boundaries.
+// the code-page <-> UTF-8 conversion used at binary-file boundaries.
 #include <cstdarg>
 #include <cstddef>
 #include <string>
@@ -23,24 +23,42 @@ std::string ToLowerAscii(std::string_view s);
 // Longest prefix of s of at most maxBytes bytes that ends on a whole UTF-8 sequence.
 std::string TruncateUtf8(std::string_view s, std::size_t maxBytes);
 
-// Windows-1252 bytes (as stored in binary file fields) to UTF-8 and back.
-// Characters that Windows-1252 cannot hold become '?'; invalid UTF-8 bytes too.
-std::string Cp1252ToUtf8(std::string_view bytes);
-std::string Utf8ToCp1252(std::string_view utf8);
-
-// The Windows code pages the suite's 8-bit texts are written in, by the
-// program's language: Shift-JIS for Japanese, Windows-1252 for the others.
+// The code pages of the 8-bit texts inside the suite's binary files (run
+// files, memory images, page files, spreadsheets): Shift-JIS for Japanese,
+// Windows-1252 for the other languages.
 enum class CodePage : unsigned { kWestern = 1252, kJapanese = 932 };
+
+// The code page of a language index of the language databases (5 is Japanese).
+CodePage CodePageOfLanguage(long languageIndex);
+
+// The code page of the texts in the files this program reads and writes.
+// Each program sets it once at start-up from its language; Western until then.
+void SetFileCodePage(CodePage codePage);
+CodePage FileCodePage();
+
+// Bytes of the code page to UTF-8. Every byte string survives
+// CodePageToUtf8 then Utf8ToCodePage unchanged: under Windows-1252 every byte
+// has its character (the five undefined ones become the C1 controls of the
+// same number); under Shift-JIS a byte that does not start a character which
+// converts back to the same bytes becomes the private-use character
+// U+F700 + byte, which Utf8ToCodePage turns back into that byte.
+std::string CodePageToUtf8(std::string_view bytes, CodePage codePage);
 // UTF-8 to bytes of the code page, at most maxBytes of them and never part of
-// a character; characters the code page cannot hold (and invalid UTF-8 bytes)
-// become '?'.
-std::string Utf8ToCodePage(std::string_view utf8, CodePage codePage, std::size_t maxBytes);
+// a character. Characters the code page cannot hold (and invalid UTF-8 bytes)
+// become '?': texts are checked with CharactersOutsideCodePage where they are
+// entered, so this only happens to texts that came from elsewhere.
+std::string Utf8ToCodePage(std::string_view utf8, CodePage codePage,
+                           std::size_t maxBytes = static_cast<std::size_t>(-1));
+// The characters of utf8 the code page cannot hold, each once, in order of
+// appearance and separated by blanks ("Ł ź"); empty when it holds them all.
+// An invalid UTF-8 byte shows as U+FFFD.
+std::string CharactersOutsideCodePage(std::string_view utf8, CodePage codePage);
 
 // Reads a NUL-terminated text field of at most fieldSize bytes (a field without
-// terminator yields all fieldSize bytes) and converts it to UTF-8.
+// terminator yields all fieldSize bytes) in the file code page, as UTF-8.
 std::string ReadFixedField(const unsigned char* field, std::size_t fieldSize);
-// Writes text as Windows-1252 into a field of fieldSize bytes: at most
-// fieldSize-1 bytes of text, then NUL padding to the end of the field.
+// Writes text in the file code page into a field of fieldSize bytes: at most
+// fieldSize-1 bytes of text (whole characters), then NUL padding to the end.
 void WriteFixedField(unsigned char* field, std::size_t fieldSize, std::string_view utf8);
 
 std::string TrimSpaces(std::string_view s); // blanks and tabs at both ends

@@ -313,8 +313,7 @@ bool CXListCtrl::ExportToSpreadsheet(const std::string& path, const tagEXPORT_CE
         return false;
     }
     CMiniExcel excel;
-    excel.SetCodePage(m_charSet == SHIFTJIS_CHARSET ? platform::CodePage::kJapanese
-                                                    : platform::CodePage::kWestern);
+    excel.SetCodePage(platform::FileCodePage());
     for (std::size_t r = 0; r < sheet.size(); ++r)
         for (std::size_t c = 0; c < sheet[r].size(); ++c)
             if (sheet[r][c])

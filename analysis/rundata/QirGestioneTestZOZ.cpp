@@ -63,7 +63,8 @@ std::string CQirGestioneTestZOZ::GetTestName() const {
     const BYTE* field = m_run.testInfo.testName.data();
     std::size_t len = FieldTextLength(field, m_run.testInfo.testName.size());
     if (len >= 40) len = 39;
-    return platform::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(field), len));
+    return platform::CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(field), len),
+                                    platform::FileCodePage());
 }
 
 std::string CQirGestioneTestZOZ::FormatLapTime(int lapIndex) const {

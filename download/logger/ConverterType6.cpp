@@ -37,7 +37,7 @@ std::string NameOf(const BYTE* entry) {
     raw = lf != std::string::npos ? raw.substr(0, lf) : raw.substr(0, 15);
     const std::size_t ff = raw.find('\xFF');
     if (ff != std::string::npos) raw = raw.substr(0, ff);
-    return platform::Cp1252ToUtf8(raw);
+    return platform::CodePageToUtf8(raw, platform::FileCodePage());
 }
 
 } // namespace

@@ -91,17 +91,17 @@ TEST(Text, Cp1252RoundTrip) {
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Cp1252ToUtf8(c.cp1252), c.utf8);
-        EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252);
+        EXPECT_EQ(CodePageToUtf8(c.cp1252, CodePage::kWestern), c.utf8);
+        EXPECT_EQ(Utf8ToCodePage(c.utf8, CodePage::kWestern), c.cp1252);
     }
     // Every byte value survives the round trip.
     std::string all;
     for (int b = 0; b < 256; ++b)
         all.push_back(static_cast<char>(b));
-    EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+    EXPECT_EQ(Utf8ToCodePage(CodePageToUtf8(all, CodePage::kWestern), CodePage::kWestern), all);
 }
 
-TEST(Text, Utf8ToCp1252ReplacesWhatItCannotHold) {
+TEST(Text, WesternCodePageReplacesWhatItCannotHold) {
     struct Case {
         std::string utf8;
         std::string cp1252;
@@ -119,7 +119,7 @@ TEST(Text, Utf8ToCp1252ReplacesWhatItCannotHold) {
          "?a"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
+        EXPECT_EQ(Utf8ToCodePage(c.utf8, CodePage::kWestern), c.cp1252) << c.utf8;
 }
 
 // Texts of the language's code page, cut at a character within the byte limit.
@@ -149,6 +149,96 @@ TEST(Text, Utf8ToCodePage) {
         EXPECT_EQ(platform::Utf8ToCodePage(c.utf8, c.codePage, c.maxBytes), c.bytes) << c.utf8;
 }
 
+// Shift-JIS texts read and written back byte for byte, whatever the bytes:
+// characters that convert back to the same bytes are read as such, any other
+// byte as U+F700 + byte.
+TEST(Text, ShiftJisRoundTripKeepsEveryByte) {
+    const auto jp = CodePage::kJapanese;
+    struct Case {
+        std::string bytes;
+        std::string utf8; // as read
+    };
+    const std::vector<Case> cases = {
+        {"\x8E\x52\x93\x63\x83\x65\x83\x58\x83\x67", "\xE5\xB1\xB1\xE7\x94\xB0\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
+        {"\xB1", "\xEF\xBD\xB1"},                  // half-width katakana
+        {"Caf\xE9!", "Caf\xEF\x9F\xA9!"},          // 1252 "Café!": 0xE9 0x21 is no character
+        {"\x81", "\xEF\x9E\x81"},                  // a lead byte at the end of the field
+        {"\x85\x40", "\xEF\x9E\x85@"},             // lead byte of an empty row
+        {"\x80\xA0\xFD\xFE\xFF", "\xEF\x9E\x80\xEF\x9E\xA0\xEF\x9F\xBD\xEF\x9F\xBE\xEF\x9F\xBF"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CodePageToUtf8(c.bytes, jp), c.utf8) << c.bytes;
+        EXPECT_EQ(Utf8ToCodePage(c.utf8, jp), c.bytes) << c.bytes;
+    }
+    // A character with two codes (NEC and JIS rows of the same sign) keeps
+    // the code it was read from.
+    EXPECT_EQ(Utf8ToCodePage(CodePageToUtf8("\x87\x90\x81\xE0", jp), jp), "\x87\x90\x81\xE0");
+    // Every byte pair, and the Western sentence of a 1252 file.
+    std::string pairs;
+    for (int a = 0x80; a < 0x100; ++a)
+        for (int b = 1; b < 0x100; ++b)
+            pairs += {static_cast<char>(a), static_cast<char>(b), ' '};
+    EXPECT_EQ(Utf8ToCodePage(CodePageToUtf8(pairs, jp), jp), pairs);
+    const std::string western = "\xC9t\xE9 \x80 \x81\x8D\x8F\x90\x9D \xDF\xE4\xF6\xFC";
+    EXPECT_EQ(Utf8ToCodePage(CodePageToUtf8(western, jp), jp), western);
+    // A 932 text read under 1252 and written back under 1252 keeps its bytes too.
+    const std::string japanese = "\x97\x5C\x91\x49 A \x97\xFB\x8F\x4B\x91\x96\x8D\x73";
+    EXPECT_EQ(Utf8ToCodePage(CodePageToUtf8(japanese, CodePage::kWestern), CodePage::kWestern), japanese);
+    // The kept-byte characters have no byte under 1252.
+    EXPECT_EQ(Utf8ToCodePage("\xEF\x9E\x81", CodePage::kWestern), "?");
+}
+
+TEST(Text, CharactersOutsideCodePage) {
+    struct Case {
+        CodePage codePage;
+        std::string utf8;
+        std::string outside;
+    };
+    const auto jp = CodePage::kJapanese;
+    const auto west = CodePage::kWestern;
+    const std::vector<Case> cases = {
+        {west, "J\xC3\xB6rg M\xC3\xBCller \xE2\x82\xAC", ""},
+        {west, "\xC5\x81\xC3\xB3\x64\xC5\xBA", "\xC5\x81 \xC5\xBA"},     // Łódź: Ł and ź
+        {west, "\xC5\x81\xC5\x81x\xC5\x81", "\xC5\x81"},                 // each character once
+        {west, "\xE5\xB1\xB1\xE7\x94\xB0", "\xE5\xB1\xB1 \xE7\x94\xB0"}, // 山田
+        {west, "\xC2\x81", ""},                                          // an undefined byte read from a file
+        {jp, "\xE5\xB1\xB1\xE7\x94\xB0\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 A", ""},
+        {jp, "\xC5\x81\xC3\xB3\x64\xC5\xBA", "\xC5\x81 \xC3\xB3 \xC5\xBA"},
+        {jp, "run \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}, // emoji
+        {jp, "\xEF\x9E\x81", ""},                         // a byte kept from a file
+        {jp, "a\xFF", "\xEF\xBF\xBD"},                    // invalid UTF-8
+        {west, "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CharactersOutsideCodePage(c.utf8, c.codePage), c.outside) << c.utf8;
+}
+
+TEST(Text, CodePageOfLanguage) {
+    EXPECT_EQ(CodePageOfLanguage(5), CodePage::kJapanese);
+    for (long language : {0L, 1L, 2L, 4L, 6L, 9L, -1L})
+        EXPECT_EQ(CodePageOfLanguage(language), CodePage::kWestern) << language;
+}
+
+// Sets the file code page for one test and puts the previous one back.
+class FileCodePageScope {
+public:
+    explicit FileCodePageScope(CodePage codePage) : m_before(FileCodePage()) { SetFileCodePage(codePage); }
+    ~FileCodePageScope() { SetFileCodePage(m_before); }
+
+private:
+    CodePage m_before;
+};
+
+TEST(Text, FixedFieldsInJapanese) {
+    FileCodePageScope japanese(CodePage::kJapanese);
+    unsigned char field[6];
+    // 山田テ is six bytes: only two characters and the terminator fit.
+    WriteFixedField(field, sizeof field, "\xE5\xB1\xB1\xE7\x94\xB0\xE3\x83\x86");
+    const unsigned char expected[6] = {0x8E, 0x52, 0x93, 0x63, 0, 0};
+    EXPECT_TRUE(std::equal(std::begin(field), std::end(field), expected));
+    EXPECT_EQ(ReadFixedField(field, sizeof field), "\xE5\xB1\xB1\xE7\x94\xB0");
+}
+
 TEST(Text, FixedFields) {
     unsigned char field[8];
     std::fill(std::begin(field), std::end(field), 0xAA);
@@ -176,9 +266,10 @@ TEST(Text, FixedFields) {
 
 TEST(Text, FixedFieldSurvivesArbitraryBytes) {
     // Fields come from files: any bytes must read back as valid text that
-    // writes back into the same bytes.
+    // writes back into the same bytes, in either code page.
     std::mt19937 rng(1234);
-    for (int round = 0; round < 500; ++round) {
+    for (int round = 0; round < 1000; ++round) {
+        FileCodePageScope scope(round % 2 ? CodePage::kJapanese : CodePage::kWestern);
         unsigned char field[16];
         for (auto& b : field)
             b = static_cast<unsigned char>(rng() % 256);
@@ -189,7 +280,10 @@ TEST(Text, FixedFieldSurvivesArbitraryBytes) {
         std::size_t len = 0;
         while (len < sizeof field && field[len] != 0)
             ++len;
-        std::size_t kept = len < sizeof field ? len : sizeof field - 1;
+        // A field filled to its end loses its last character for the
+        // terminator: one byte, or two for a Shift-JIS character.
+        const bool japanese = FileCodePage() == CodePage::kJapanese;
+        std::size_t kept = len < sizeof field ? len : sizeof field - (japanese ? 2 : 1);
         ASSERT_TRUE(std::equal(field, field + kept, again)) << "round " << round;
     }
 }

@@ -169,9 +169,17 @@ void ZozSetRawOffsets(RunData& run) {
 
 void ZozPutFileName(RunData& run, const std::string& path) {
     platform::PathParts parts = platform::SplitPath(path);
-    std::string name = platform::Utf8ToCp1252(parts.fname + parts.ext);
+    const std::string utf8 = parts.fname + parts.ext;
+    // Bytes that already name this file in either code page stay as they are,
+    // so a file from a program in another language keeps its header.
+    const auto& field = run.header.fileName;
+    const std::size_t held = std::find(field.begin(), field.end(), 0) - field.begin();
+    const std::string_view heldBytes(reinterpret_cast<const char*>(field.data()), held);
+    for (platform::CodePage codePage : {platform::CodePage::kWestern, platform::CodePage::kJapanese})
+        if (platform::CodePageToUtf8(heldBytes, codePage) == utf8) return;
+    const std::string name = platform::Utf8ToCodePage(utf8, platform::FileCodePage(), run.header.fileName.size());
     run.header.fileName.fill(0);
-    std::memcpy(run.header.fileName.data(), name.data(), std::min<std::size_t>(name.size(), run.header.fileName.size()));
+    std::memcpy(run.header.fileName.data(), name.data(), name.size());
 }
 
 } // namespace trelvo

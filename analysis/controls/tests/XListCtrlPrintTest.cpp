@@ -186,7 +186,7 @@ bool RunCommand(const std::string& command, std::string& output) {
     return pclose(p) == 0;
 }
 
-// Under Japanese the texts go out in code page 932 with the CODEPAGE record
+// Under Japanese (the program's file code page) the texts go out in code page 932 with the CODEPAGE record
 // that tells a spreadsheet program so; both an independent reader and a
 // spreadsheet program, where installed, read the Japanese texts back.
 TEST_F(XListCtrlPrintTest, JapaneseExportIsReadBackInItsCodePage) {
@@ -196,6 +196,10 @@ TEST_F(XListCtrlPrintTest, JapaneseExportIsReadBackInItsCodePage) {
     list.SetItemText(0, 0, lap);
     list.SetItemText(0, 1, "01.02.345");
     list.m_charSet = SHIFTJIS_CHARSET;
+    platform::SetFileCodePage(platform::CodePage::kJapanese); // as the program does at start-up
+    struct Western {
+        ~Western() { platform::SetFileCodePage(platform::CodePage::kWestern); }
+    } western;
     const tagEXPORT_CELL extra[] = {{0, 0, driver}};
     testsupport::TempDir dir;
     const std::string path = dir.File("jp.xls");
