@@ -3,6 +3,7 @@
 #include "analysis/foundations/QirGestioneLingue.h"
 #include "analysis/foundations/QirGestioneUtility.h"
 #include "analysis/foundations/WindowLanguageTargets.h"
+#include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"
@@ -46,6 +47,25 @@ bool CDialogTexts::LimitText(CWnd& dialog, int id, std::size_t maxBytes) {
     const std::string text = control->GetWindowText();
     if (text.size() <= maxBytes) return false;
     control->SetWindowText(platform::TruncateUtf8(text, maxBytes));
+    return true;
+}
+
+bool CDialogTexts::RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id,
+                                         const std::string& text) {
+    const std::string outside = platform::CharactersOutsideCodePage(text, platform::FileCodePage());
+    if (outside.empty()) return false;
+    std::string message = Lookup(languages, "\"%s\" cannot be saved in this language: the files cannot hold %s.",
+                                 "APPLICATION_WISE", "MSG_CHARACTERS_NOT_IN_CODE_PAGE");
+    // The language text is never a format: its two "%s" take the text and its characters.
+    std::size_t at = 0;
+    for (const std::string* arg : {&text, &outside}) {
+        at = message.find("%s", at);
+        if (at == std::string::npos) break;
+        message.replace(at, 2, *arg);
+        at += arg->size();
+    }
+    AfxMessageBox(message, MB_ICONWARNING);
+    FocusAndSelect(dialog, id);
     return true;
 }
 

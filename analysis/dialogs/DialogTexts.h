@@ -34,6 +34,10 @@ public:
     static void FocusAndSelect(CWnd& dialog, int id);
     // Cuts a box's text to at most maxBytes (on a character boundary); true when it was cut.
     static bool LimitText(CWnd& dialog, int id, std::size_t maxBytes);
+    // A typed text the run file's code page (the program's language) cannot
+    // hold: shows the message naming its characters, gives the box the focus
+    // and answers true. False when the code page holds it all.
+    static bool RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id, const std::string& text);
 };
 
 // A radio group as the index of its ticked button (-1 when none); loading an

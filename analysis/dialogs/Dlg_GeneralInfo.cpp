@@ -57,6 +57,14 @@ BOOL CDlg_GeneralInfo::OnInitDialog() {
     return FALSE; // the focus is set
 }
 
+void CDlg_GeneralInfo::OnOK() {
+    UpdateData(TRUE);
+    if (CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_RUN_NAME, m_strRunName) ||
+        CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments))
+        return;
+    CDialog::OnOK();
+}
+
 void CDlg_GeneralInfo::OnLeaveEventDate() {
     const std::string before = m_strEventDate;
     UpdateData(TRUE);

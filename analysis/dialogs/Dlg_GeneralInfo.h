@@ -42,6 +42,8 @@ public:
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
+    // Refuses a run name or comment the run file cannot hold; else closes with IDOK.
+    void OnOK() override;
 
     // The box that gets the focus for a focus code.
     static int FocusControl(int focus);

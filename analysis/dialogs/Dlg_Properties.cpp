@@ -287,6 +287,16 @@ void CDlg_Properties::OnDatabaseManager(const STableBox& box) {
 
 void CDlg_Properties::OnOK() {
     UpdateData(TRUE);
+    if (CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_TEST_NAME, m_strTestName) ||
+        CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments))
+        return;
+    for (const STableBox& box : m_boxes) { // the chosen names go into the run file as well
+        auto* combo = GetDlgItemAs<CComboBox>(box.comboId);
+        const int index = combo ? combo->GetCurSel() : CB_ERR;
+        if (index != CB_ERR &&
+            CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, box.comboId, combo->GetLBText(index)))
+            return;
+    }
     if (m_strTestName.empty()) m_strTestName = kEmptyNameReplacement;
     for (const STableBox& box : m_boxes) { // championship, driver, track, vehicle
         auto* combo = GetDlgItemAs<CComboBox>(box.comboId);

@@ -186,6 +186,8 @@ BOOL CTrelvoAppCore::OpenDatabases() {
         return FALSE;
     }
     m_nFontCharset = m_languages.GetLanguage() == 5 ? 128 : 0;
+    // The texts of the files this program reads and writes follow its language.
+    platform::SetFileCodePage(platform::CodePageOfLanguage(static_cast<long>(m_languages.GetLanguage())));
     ApplyMessageBoxTexts(m_languages);
     error.clear();
     if (!m_testDatabase.OpenTestDatabase(CQirGestioneUtility::GetDatabaseFolder(), error)) {

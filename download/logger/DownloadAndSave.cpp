@@ -342,6 +342,14 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
     return SaveTestResult::Saved;
 }
 
+std::string RefusedCharactersText(const std::string& text) {
+    const std::string outside = platform::CharactersOutsideCodePage(text, platform::FileCodePage());
+    if (outside.empty()) return {};
+    return FillPlaceholders(AppMessage("IDS_MSGAPP_CHARACTERS_NOT_IN_CODE_PAGE",
+                                       "\"%s\" cannot be saved in this language: the files cannot hold %s."),
+                            {text, outside});
+}
+
 std::string DownloadResultText(LONG code) {
     switch (code) {
     case kDwldWorkerNotStarted:
@@ -417,13 +425,10 @@ std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThe
     return cause.empty() ? text : text + "\n" + cause;
 }
 
-std::string TestNameTooLongText(const std::string& testName, LONG language) {
-    constexpr LONG kJapanese = 5;
-    const platform::CodePage codePage =
-        language == kJapanese ? platform::CodePage::kJapanese : platform::CodePage::kWestern;
+std::string TestNameTooLongText(const std::string& testName) {
     const std::string fileName = SanitizeRunFileTitle(testName) + ".zoz";
     // A character never takes more bytes in the code page than in UTF-8.
-    const std::size_t bytes = platform::Utf8ToCodePage(fileName, codePage, fileName.size()).size();
+    const std::size_t bytes = platform::Utf8ToCodePage(fileName, platform::FileCodePage(), fileName.size()).size();
     if (bytes <= kRunFileNameMaxBytes) return std::string();
     return FillPlaceholders(
         AppMessage("IDS_MSGAPP_TEST_NAME_TOO_LONG",
@@ -479,15 +484,16 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     DownloadAndSaveOutcome outcome;
     const std::string program = AppFolder();
     const std::string defaultFolder = request.folder.empty() ? program + "DATA" : request.folder;
+    // A test name the run file cannot hold is refused before anything is done.
+    outcome.error = RefusedCharactersText(request.testName);
+    if (!outcome.error.empty()) return outcome;
 
-    // A name the run file cannot hold is refused before anything is
-    // downloaded, as is a name that the numbering of a taken name would make so.
+    // A name too long for the run file's name field is refused before anything
+    // is downloaded, as is a name that the numbering of a taken name would make so.
     if (!request.testName.empty()) {
-        const CGestioneLingue* language = GetLanguageManager(4);
         const std::string title = SanitizeRunFileTitle(request.testName);
         const std::string numbered = FreeRunTitle(AddTrailingBackslash(defaultFolder), title);
-        outcome.error = TestNameTooLongText(numbered == title ? request.testName : numbered,
-                                            language ? language->m_nLanguageIndex : kLanguageEnglish);
+        outcome.error = TestNameTooLongText(numbered == title ? request.testName : numbered);
         if (!outcome.error.empty()) return outcome;
     }
 

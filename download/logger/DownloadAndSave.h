@@ -95,6 +95,11 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
                                   SaveFamily family, CQirGestioneDBProveFenno* db, RunTarget& target,
                                   std::string& copyPath, int& nameRefused);
 
+// The message that refuses a typed text holding characters the run file's code
+// page (the program's language) cannot hold, naming them; empty when it holds
+// them all.
+std::string RefusedCharactersText(const std::string& text);
+
 // The text a download result code shows (empty for 1002 and 1004).
 std::string DownloadResultText(LONG code);
 
@@ -110,9 +115,9 @@ std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThe
 // language's code page, at most this many bytes before its terminating NUL.
 constexpr std::size_t kRunFileNameMaxBytes = 39;
 // Why a test name cannot become a run file's name: its file name takes more
-// than kRunFileNameMaxBytes bytes in the code page of the language (Japanese,
-// language 5: code page 932; the others: 1252). Empty when it fits.
-std::string TestNameTooLongText(const std::string& testName, LONG language);
+// than kRunFileNameMaxBytes bytes in the files' code page (that of the
+// program's language). Empty when it fits.
+std::string TestNameTooLongText(const std::string& testName);
 
 // A host of the progress control without a window: the timers are served by
 // RunDownloadToEnd's loop, progress is handed to onProgress.

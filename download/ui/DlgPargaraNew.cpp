@@ -397,6 +397,7 @@ LRESULT CDlg_PargaraNew::OnDownloadResult(WPARAM code) {
 
 int CDlg_PargaraNew::SaveTest() {
     ReadSelections();
+    if (RefuseTextsOutsideCodePage()) return 0;
     CWaitCursor wait;
     RunTarget target;
     m_lastSave = SaveDownloadedTest(
@@ -418,6 +419,20 @@ int CDlg_PargaraNew::SaveTest() {
     // The logger's memory is cleared only once its test is saved whole.
     if (m_bNormalMode) ClearLoggerMemory(m_checkClear.GetCheck() != 0, m_bDoNotErase ? FALSE : TRUE);
     return 1;
+}
+
+bool CDlg_PargaraNew::RefuseTextsOutsideCodePage() {
+    // Every text the run file takes, refused with its characters named rather
+    // than written with '?' in their place.
+    for (const std::string* text : {&m_strName, &m_strComments, &m_choices.vehicle, &m_choices.track,
+                                    &m_choices.driver, &m_choices.championship}) {
+        const std::string refused = RefusedCharactersText(*text);
+        if (refused.empty()) continue;
+        AfxMessageBox(refused, MB_ICONWARNING);
+        m_nNameRefused = 1; // told already: no second message
+        return true;
+    }
+    return false;
 }
 
 int CDlg_PargaraNew::ClearLoggerMemory(BOOL clearNow, BOOL askAllowed) {

@@ -82,6 +82,8 @@ public:
     // The save sequence: 1 when the test was saved whole (run file, image
     // copy, TAB_PROVE row), else 0.
     int SaveTest();
+    // Shows why and answers true when a text for the run file is outside its code page.
+    bool RefuseTextsOutsideCodePage();
     // Clears the logger's memory once per dialog: at once, or after the
     // question when asking is allowed. Only after a whole save.
     int ClearLoggerMemory(BOOL clearNow, BOOL askAllowed);

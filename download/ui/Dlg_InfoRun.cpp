@@ -407,6 +407,12 @@ int CDlg_InfoRun::SaveSelectedRuns() {
             success = 0;
             continue;
         }
+        // No file name composed from characters its run file's header cannot hold.
+        if (const std::string refused = RefusedCharactersText(target.title); !refused.empty()) {
+            AfxMessageBox(refused, MB_ICONWARNING);
+            success = 0;
+            continue;
+        }
         const std::string image = MakeRunImdPath(AppFolder(), *run);
         RunTarget copyTarget{target.Path(), target.drive + target.folder, target.title, target.extension};
         std::string copyPath;

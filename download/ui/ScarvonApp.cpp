@@ -8,6 +8,7 @@
 #include "download/logger/ConfMemLogger.h"
 #include "download/ui/DialogSupport.h"
 #include "download/ui/ScarvonDlg.h"
+#include "platform/Text.h"
 
 namespace scarvon {
 
@@ -33,8 +34,10 @@ CScarvonApp* CScarvonApp::Running() {
 
 BOOL CScarvonApp::StartUp() {
     if (!XQirWinApp_Zkt::InitInstance()) return FALSE;
-    if (m_nLanguage != -1)
-        if (CGestioneLingue* language = GetLanguageManager(4)) language->m_nLanguageIndex = m_nLanguage;
+    CGestioneLingue* language = GetLanguageManager(4);
+    if (m_nLanguage != -1 && language) language->m_nLanguageIndex = m_nLanguage;
+    // The texts of the files this program reads and writes follow its language.
+    if (language) platform::SetFileCodePage(platform::CodePageOfLanguage(language->m_nLanguageIndex));
     ApplyMessageBoxTexts();
     ApplyToolkitLanguage();
     return TRUE;

@@ -493,6 +493,9 @@ std::vector<BYTE> BuildZoz600(const tagZOZ_FILE600& file, const BYTE* samples, s
 
 // ---------------------------------------------------------------------------
 
+// The text fields of run files: bytes in the program's file code page
+// (platform::FileCodePage) read as UTF-8, and UTF-8 written as whole
+// characters of that code page within the field, NUL-padded.
 std::string ZozFixedText(const BYTE* field, std::size_t size);
 void SetZozFixedText(BYTE* field, std::size_t size, std::string_view utf8);
 

@@ -99,4 +99,29 @@ TEST_F(RunInfoDialogsTest, GeneralInformationTypedInTheDialogReachesTheRun) {
     EXPECT_EQ(m_doc->Slot(0).GetRunData().runs.at(0).runType, 4);
 }
 
+// A run name or comment the run file's code page cannot hold is refused at OK
+// with its characters named; the dialog stays and the run keeps its texts.
+TEST_F(RunInfoDialogsTest, TextsTheRunFileCannotHoldAreRefused) {
+    using G = CDlg_GeneralInfo;
+    m_boxes.Answer(IDOK);
+    m_boxes.Answer(IDOK);
+    m_modal.Add([](CDialog& d) {
+        d.GetDlgItemAs<CEdit>(G::IDC_RUN_NAME)->TypeText("\xC5\x81\xC3\xB3\x64\xC5\xBA"); // Łódź
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(d.IsEnded());
+        d.GetDlgItemAs<CEdit>(G::IDC_RUN_NAME)->TypeText("Lodz");
+        d.GetDlgItemAs<CEdit>(G::IDC_COMMENTS)->TypeText("\xE7\xB7\xB4\xE7\xBF\x92"); // 練習
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(d.IsEnded());
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    EXPECT_EQ(m_doc->EditGeneralInfo(0, 0, 3), 2);
+    ASSERT_EQ(m_boxes.Boxes().size(), 2u);
+    EXPECT_NE(m_boxes.Boxes()[0].text.find("cannot hold \xC5\x81 \xC5\xBA."), std::string::npos)
+        << m_boxes.Boxes()[0].text;
+    EXPECT_NE(m_boxes.Boxes()[1].text.find("cannot hold \xE7\xB7\xB4 \xE7\xBF\x92."), std::string::npos)
+        << m_boxes.Boxes()[1].text;
+    EXPECT_EQ(ZozText(m_doc->Slot(0).GetRunData().runs.at(0).name), "First");
+}
+
 } // namespace

@@ -347,10 +347,9 @@ TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
         // 70 bytes of UTF-8, 35 in code page 1252.
         {repeat("\xC3\xA9", 35), nullptr, false, 0},
         {repeat("\xC3\xA9", 36), nullptr, true, 40},
-        // Japanese characters take two bytes each in Japanese, one '?' each otherwise.
+        // Japanese characters take two bytes each in Japanese.
         {repeat(katakana, 18), "-LINGUA5", true, 40},
         {repeat(katakana, 17) + "a", "-LINGUA5", false, 0},
-        {repeat(katakana, 18), nullptr, false, 0},
     };
     fs::remove(folder / "scaricoDatiTmp.IMD"); // none downloaded yet
     for (const Case& c : cases) {
@@ -402,6 +401,58 @@ TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
     EXPECT_EQ(again.out.find("download: 0 %"), std::string::npos) << again.out;
     EXPECT_EQ(FilesWith(target, ".zoz").size(), 1u);
     EXPECT_EQ(FilesWith(target, ".imd").size(), 1u);
+}
+
+// The run file's texts are in the code page of the program's language: a
+// Japanese test name is the same on disk, in the header and in TAB_PROVE; a
+// Western one stays in Windows-1252; a name the code page cannot hold is
+// refused before anything is downloaded or written.
+TEST_F(CommandLineDownload, TestNameInTheCodePageOfTheLanguage) {
+    struct Case {
+        std::vector<std::string> language;
+        std::string name;
+        std::string nameBytes; // in the header's test-name field
+    };
+    const std::vector<Case> cases = {
+        {{"-LINGUA", "5"}, "\xE5\xB1\xB1\xE7\x94\xB0\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", // 山田テスト
+         "\x8E\x52\x93\x63\x83\x65\x83\x58\x83\x67"},
+        {{}, "J\xC3\xB6rg M\xC3\xBCller", "J\xF6rg M\xFCller"},
+    };
+    const fs::path target = fs::path(temp.Path()) / "named";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.language;
+        for (const std::string& a : {std::string("-download-to"), target.string(), c.name})
+            args.push_back(a);
+        const ProgramRun run = Download("model=302", args);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const fs::path file = target / (c.name + ".zoz");
+        ASSERT_TRUE(fs::exists(file));
+        trelvo::RunData zoz;
+        ASSERT_EQ(trelvo::ReadZozFile(file.string(), zoz), trelvo::kZozOk);
+        const auto bytes = [](const auto& field) {
+            const std::string all(reinterpret_cast<const char*>(field.data()), field.size());
+            return all.substr(0, all.find('\0'));
+        };
+        EXPECT_EQ(bytes(zoz.header.fileName), c.nameBytes + ".zoz");
+        EXPECT_EQ(bytes(zoz.testInfo.testName), c.nameBytes);
+        const std::vector<tagPROVA_DB> rows = Rows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.back().NOME_FILE, c.name + ".zoz");
+        EXPECT_EQ(rows.back().NOME_PROVA, c.name);
+    }
+
+    fs::remove(folder / "scaricoDatiTmp.IMD");
+    const std::size_t rowsBefore = Rows().size();
+    const fs::path refusedFolder = fs::path(temp.Path()) / "refused";
+    const ProgramRun refused =
+        Download("model=302", {"-download-to", refusedFolder.string(), "\xC5\x81\xC3\xB3\x64\xC5\xBA"}); // Łódź
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("the files cannot hold \xC5\x81 \xC5\xBA."), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(refusedFolder));
+    EXPECT_TRUE(FilesWith(folder / "DATA", ".zoz").empty());
+    EXPECT_FALSE(fs::exists(folder / "scaricoDatiTmp.IMD")); // nothing downloaded
+    EXPECT_EQ(Rows().size(), rowsBefore);
 }
 
 } // namespace

@@ -489,6 +489,35 @@ TEST_F(DownloadDialogs, FailedSavesAreToldAndClearNothing) {
         << BoxTexts().back();
 }
 
+// A test name or comment the run file's code page cannot hold is refused at
+// OK with its characters named; nothing is written and the dialog stays.
+TEST_F(DownloadDialogs, TextsTheRunFileCannotHoldAreRefused) {
+    CScarvonApp app; // a Western language
+    Attach(320);
+    RunMainDialog([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        dlui::ServeDownload(dlg);
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("\xC5\x81\xC3\xB3\x64\xC5\xBA"); // Łódź
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(dlg.IsEnded());
+        ASSERT_EQ(BoxTexts().size(), 1u); // no "Error creating zoz file" after it
+        EXPECT_NE(BoxTexts()[0].find("cannot hold \xC5\x81 \xC5\xBA."), std::string::npos) << BoxTexts()[0];
+
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Lodz");
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_COMMENTS)->TypeText("Dry \xF0\x9F\x98\x80");
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(dlg.IsEnded());
+        ASSERT_EQ(BoxTexts().size(), 2u);
+        EXPECT_NE(BoxTexts()[1].find("cannot hold \xF0\x9F\x98\x80."), std::string::npos) << BoxTexts()[1];
+        boxes.Answer(IDYES);
+        dlg.OnCancel(); // Yes: leave without saving
+    });
+    EXPECT_FALSE(fs::exists(Program() + "/DATA/Lodz.zoz"));
+    EXPECT_FALSE(fs::exists(Program() + "/DATA/Lodz.imd"));
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(logger->EraseCount(), 0);
+}
+
 // Without a tests database the test is saved all the same: the run file and
 // its image copy are written, the user is told the row is missing, the
 // memory is cleared as asked and the dialog closes.
