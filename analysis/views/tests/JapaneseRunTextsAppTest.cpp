@@ -88,6 +88,15 @@ TEST_F(JapaneseRunTextsAppTest, TypedNameAndCommentSurviveSaveUnloadAndLoad) {
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->GetLoadedCount(), 1);
     EXPECT_EQ(ZozText(doc->Slots().Slot(0).GetRunData().runs.at(1).name), kSecondShown);
+    // The test as a download records it: its row and one row per run.
+    CDatabase& db = m_app.Core().m_testDatabase;
+    db.ExecuteSQL("INSERT INTO TAB_PROVE (CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE, CODICE_CAMPIONATO, "
+                  "CODICE_PISTA) VALUES (900, 'Session', 'Session.zoz', ?, -1, -1)",
+                  {CDBVariant(m_program + "/DATA/")});
+    for (const auto& [number, name] : {std::pair{1, std::string("First")}, std::pair{2, kSecondShown}})
+        db.ExecuteSQL("INSERT INTO TAB_RUN (CODICE_RUN, CODICE_PROVA, NUMERO_RUN, NOME_RUN) VALUES (?, 900, ?, ?)",
+                      {CDBVariant(std::int64_t{900 + number}), CDBVariant(std::int64_t{number}), CDBVariant(name)});
+    doc->UpdateAllViews(kHintDatabaseChanged);
 
     // Typed in Run information: shown as typed right after OK.
     using G = CDlg_GeneralInfo;
@@ -116,11 +125,11 @@ TEST_F(JapaneseRunTextsAppTest, TypedNameAndCommentSurviveSaveUnloadAndLoad) {
     EXPECT_EQ(Bytes(saved.header.fileName), "Session.zoz");
 
     // TAB_RUN holds them as typed, the untouched run as read.
-    const auto rows = m_app.Core().m_testDatabase.Query(
-        "SELECT NOME_RUN, NOTE_RUN FROM TAB_RUN WHERE NOME_RUN = ? OR NOME_RUN = ? ORDER BY NUMERO_RUN",
-        {CDBVariant(kTypedName), CDBVariant(kSecondShown)});
+    const auto rows = db.Query("SELECT NOME_RUN, NOTE_RUN FROM TAB_RUN WHERE CODICE_PROVA = 900 ORDER BY NUMERO_RUN");
     ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].GetString(), kTypedName);
     EXPECT_EQ(rows[0][1].GetString(), kTypedComment);
+    EXPECT_EQ(rows[1][0].GetString(), kSecondShown);
 
     // Loaded again: Run loaded and the Run manager show them.
     ASSERT_TRUE(doc->LoadRun(path, -1));
