@@ -13,6 +13,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "platform/Text.h"
 #include "suite/runfile/RunDataRules.h"
 #include "suite/runfile/ZozDirectRecords.h"
 #include "suite/runfile/ZozReader.h"
@@ -142,6 +143,67 @@ TEST(ZozReaderWriter, EveryWritableVersionRoundTrips) {
         ASSERT_EQ(WriteZozBytes(again, version, rewritten), kZozOk);
         EXPECT_EQ(rewritten, written) << "a second round writes the same bytes";
     }
+}
+
+// A file's texts keep their bytes through a read and a write in either code
+// page: a file made under Japanese saved by a Western program, and a
+// Windows-1252 file (with bytes that are no Shift-JIS) saved under Japanese.
+// The header's file name is kept when it already names the file.
+TEST(ZozReaderWriter, TextsKeepTheirBytesInEitherCodePage) {
+    struct Restore {
+        ~Restore() { platform::SetFileCodePage(platform::CodePage::kWestern); }
+    } restore;
+    const auto field = [](const auto& bytes) {
+        const std::string all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return all.substr(0, all.find('\0'));
+    };
+    struct Made {
+        std::string name, driver, comment, runName, fileName; // as bytes
+        std::string path;                                     // the name it is opened under (UTF-8)
+    };
+    const std::vector<Made> files = {
+        {"\x8E\x52\x93\x63\x83\x65\x83\x58\x83\x67", "\x8E\x52\x93\x63", "\x97\xFB\x8F\x4B ABC",
+         "\x97\x5C\x91\x49 A", "\x8E\x52\x93\x63\x83\x65\x83\x58\x83\x67.zoz",
+         "/runs/\xE5\xB1\xB1\xE7\x94\xB0\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.zoz"},
+        {"J\xF6rg", "M\xFCller\x81", "Caf\xE9! \x80 \x8D\x8F\x90\x9D", "\xC9t\xE9 \xFF", "J\xF6rg.zoz",
+         "/runs/J\xC3\xB6rg.zoz"},
+    };
+    for (const auto codePage : {platform::CodePage::kWestern, platform::CodePage::kJapanese}) {
+        platform::SetFileCodePage(codePage);
+        for (const Made& made : files) {
+            SCOPED_TRACE(static_cast<unsigned>(codePage));
+            SCOPED_TRACE(made.path);
+            testsupport::RunFilePlan plan = PlanOf(600);
+            plan.testName = made.name;
+            plan.driver = made.driver;
+            plan.comment = made.comment;
+            plan.runs.at(0).name = made.runName;
+            plan.fileName = made.fileName;
+            RunData run;
+            ASSERT_EQ(ReadZozBytes(testsupport::BuildRunFile(plan), made.path, run), kZozOk);
+            // Typed texts go through the text setters: read and set back unchanged.
+            SetZozText(run.testInfo.comment, ZozText(run.testInfo.comment));
+            SetZozText(run.runs.at(0).name, ZozText(run.runs.at(0).name));
+            Bytes written;
+            ASSERT_EQ(WriteZozBytes(run, 600, written), kZozOk);
+            RunData again;
+            ASSERT_EQ(ReadZozBytes(written, made.path, again), kZozOk);
+            EXPECT_EQ(field(again.testInfo.testName), made.name);
+            EXPECT_EQ(field(again.testInfo.driver), made.driver);
+            EXPECT_EQ(field(again.testInfo.comment), made.comment);
+            EXPECT_EQ(field(again.runs.at(0).name), made.runName);
+            // Under the other code page the bytes that named the file stay.
+            EXPECT_EQ(field(again.header.fileName), made.fileName);
+        }
+    }
+    // A new name is written in the program's code page.
+    RunData renamed;
+    platform::SetFileCodePage(platform::CodePage::kJapanese);
+    ZozPutFileName(renamed, "/runs/\xE5\xB1\xB1\xE7\x94\xB0_001.zoz"); // 山田_001
+    EXPECT_EQ(field(renamed.header.fileName), "\x8E\x52\x93\x63_001.zoz");
+    platform::SetFileCodePage(platform::CodePage::kWestern);
+    ZozPutFileName(renamed, "/runs/J\xC3\xB6rg_001.zoz");
+    EXPECT_EQ(field(renamed.header.fileName), "J\xF6rg_001.zoz");
 }
 
 // The file entry writes only what reads back, and the direct record reader
