@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -189,9 +189,7 @@ bool IsShiftJisLead(unsigned char c) {
 // One converter pair for one call; iconv keeps state, so none is shared.
 class ShiftJis {
 public:
-    ShiftJis()
-        : m_decode(::iconv_open("UTF-8", "CP932")),
-          m_encode(::iconv_open("CP932", "UTF-8")) {}
+    ShiftJis() : m_decode(::iconv_open("UTF-8", "CP932")), m_encode(::iconv_open("CP932", "UTF-8")) {}
     ~ShiftJis() {
         if (Usable(m_decode)) ::iconv_close(m_decode);
         if (Usable(m_encode)) ::iconv_close(m_encode);
@@ -296,7 +294,8 @@ std::string Utf8ToCodePage(std::string_view utf8, CodePage codePage, std::size_t
     while (i < utf8.size()) {
         char32_t cp = 0;
         const std::size_t len = DecodeUtf8(utf8, i, cp);
-        std::string encoded = len == 0 ? std::string() : EncodeOne(cp, utf8.substr(i, len), codePage, shiftJis.get());
+        std::string encoded =
+            len == 0 ? std::string() : EncodeOne(cp, utf8.substr(i, len), codePage, shiftJis.get());
         if (encoded.empty()) encoded = "?"; // one '?' per character or malformed byte
         // Character by character, so one that does not fit whole is left out.
         if (out.size() + encoded.size() > maxBytes) break;

@@ -5,8 +5,8 @@
 #include "analysis/foundations/WindowLanguageTargets.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
-#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
 
 namespace trelvo {
 
@@ -54,8 +54,9 @@ bool CDialogTexts::RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& di
                                          const std::string& text) {
     const std::string outside = platform::CharactersOutsideCodePage(text, platform::FileCodePage());
     if (outside.empty()) return false;
-    std::string message = Lookup(languages, "\"%s\" cannot be saved in this language: the files cannot hold %s.",
-                                 "APPLICATION_WISE", "MSG_CHARACTERS_NOT_IN_CODE_PAGE");
+    std::string message =
+        Lookup(languages, "\"%s\" cannot be saved in this language: the files cannot hold %s.",
+               "APPLICATION_WISE", "MSG_CHARACTERS_NOT_IN_CODE_PAGE");
     // The language text is never a format: its two "%s" take the text and its characters.
     std::size_t at = 0;
     for (const std::string* arg : {&text, &outside}) {

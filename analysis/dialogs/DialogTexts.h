@@ -37,7 +37,8 @@ public:
     // A typed text the run file's code page (the program's language) cannot
     // hold: shows the message naming its characters, gives the box the focus
     // and answers true. False when the code page holds it all.
-    static bool RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id, const std::string& text);
+    static bool RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id,
+                                      const std::string& text);
 };
 
 // A radio group as the index of its ticked button (-1 when none); loading an

@@ -84,7 +84,8 @@ void InitZozRun(trelvo::tagZOZ_RUN& run, std::int64_t now) {
 
 void CopyFieldText(BYTE* field, std::size_t width, const std::string& utf8, std::size_t maxBytes) {
     std::memset(field, 0, width);
-    const std::string bytes = platform::Utf8ToCodePage(utf8, platform::FileCodePage(), std::min(width, maxBytes));
+    const std::string bytes =
+        platform::Utf8ToCodePage(utf8, platform::FileCodePage(), std::min(width, maxBytes));
     std::size_t n = bytes.size();
     // Stop at an embedded terminator, as a C copy would.
     n = std::min(n, std::strlen(bytes.c_str()));

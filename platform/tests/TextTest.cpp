@@ -159,11 +159,12 @@ TEST(Text, ShiftJisRoundTripKeepsEveryByte) {
         std::string utf8; // as read
     };
     const std::vector<Case> cases = {
-        {"\x8E\x52\x93\x63\x83\x65\x83\x58\x83\x67", "\xE5\xB1\xB1\xE7\x94\xB0\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
-        {"\xB1", "\xEF\xBD\xB1"},                  // half-width katakana
-        {"Caf\xE9!", "Caf\xEF\x9F\xA9!"},          // 1252 "Café!": 0xE9 0x21 is no character
-        {"\x81", "\xEF\x9E\x81"},                  // a lead byte at the end of the field
-        {"\x85\x40", "\xEF\x9E\x85@"},             // lead byte of an empty row
+        {"\x8E\x52\x93\x63\x83\x65\x83\x58\x83\x67",
+         "\xE5\xB1\xB1\xE7\x94\xB0\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
+        {"\xB1", "\xEF\xBD\xB1"},         // half-width katakana
+        {"Caf\xE9!", "Caf\xEF\x9F\xA9!"}, // 1252 "Café!": 0xE9 0x21 is no character
+        {"\x81", "\xEF\x9E\x81"},         // a lead byte at the end of the field
+        {"\x85\x40", "\xEF\x9E\x85@"},    // lead byte of an empty row
         {"\x80\xA0\xFD\xFE\xFF", "\xEF\x9E\x80\xEF\x9E\xA0\xEF\x9F\xBD\xEF\x9F\xBE\xEF\x9F\xBF"},
     };
     for (const Case& c : cases) {

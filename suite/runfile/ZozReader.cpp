@@ -505,7 +505,8 @@ LONG CheckZozHead(const RunData& run, std::uint64_t length, const std::string* p
         // The name checked is the one the file is known by (a file checked
         // before its rename is known by its final name).
         platform::PathParts parts = platform::SplitPath(shownPath ? *shownPath : *path);
-        if (platform::Utf8ToCodePage(parts.fname + parts.ext, platform::FileCodePage()).size() >= 40) return kZozNameTooLong;
+        if (platform::Utf8ToCodePage(parts.fname + parts.ext, platform::FileCodePage()).size() >= 40)
+            return kZozNameTooLong;
     }
     if (header.lapCount <= 0) return kZozNoLaps;
     if ((version < 600 && header.measureCount <= 0) || header.measureCount < 0) return kZozNoMeasures;

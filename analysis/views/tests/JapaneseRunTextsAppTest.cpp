@@ -25,11 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace trelvo;
 
-const std::string kTypedName = "\xE4\xBA\x88\xE9\x81\xB8 A";                                 // 予選 A
-const std::string kTypedComment = "\xE7\xB7\xB4\xE7\xBF\x92\xE8\xB5\xB0\xE8\xA1\x8C ABC";     // 練習走行 ABC
-const std::string kNameBytes = "\x97\x5C\x91\x49 A";                                           // in code page 932
+const std::string kTypedName = "\xE4\xBA\x88\xE9\x81\xB8 A";                              // 予選 A
+const std::string kTypedComment = "\xE7\xB7\xB4\xE7\xBF\x92\xE8\xB5\xB0\xE8\xA1\x8C ABC"; // 練習走行 ABC
+const std::string kNameBytes = "\x97\x5C\x91\x49 A";                                      // in code page 932
 const std::string kCommentBytes = "\x97\xFB\x8F\x4B\x91\x96\x8D\x73 ABC";
-const std::string kSecondBytes = "\x91\xE6\x93\xF1 2\x81";                  // 第二 2 and a byte that is no character
+const std::string kSecondBytes = "\x91\xE6\x93\xF1 2\x81"; // 第二 2 and a byte that is no character
 const std::string kSecondShown = "\xE7\xAC\xAC\xE4\xBA\x8C 2\xEF\x9E\x81"; // as read
 
 // The text of a fixed field up to its terminator.
@@ -76,8 +76,8 @@ TEST_F(JapaneseRunTextsAppTest, TypedNameAndCommentSurviveSaveUnloadAndLoad) {
     plan.fileName = "Session.zoz";
     {
         const auto bytes = testsupport::BuildRunFile(plan);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     m_app.SetArguments({path});
     ASSERT_TRUE(m_trelvo.Start());
@@ -94,8 +94,9 @@ TEST_F(JapaneseRunTextsAppTest, TypedNameAndCommentSurviveSaveUnloadAndLoad) {
                   "CODICE_PISTA) VALUES (900, 'Session', 'Session.zoz', ?, -1, -1)",
                   {CDBVariant(m_program + "/DATA/")});
     for (const auto& [number, name] : {std::pair{1, std::string("First")}, std::pair{2, kSecondShown}})
-        db.ExecuteSQL("INSERT INTO TAB_RUN (CODICE_RUN, CODICE_PROVA, NUMERO_RUN, NOME_RUN) VALUES (?, 900, ?, ?)",
-                      {CDBVariant(std::int64_t{900 + number}), CDBVariant(std::int64_t{number}), CDBVariant(name)});
+        db.ExecuteSQL(
+            "INSERT INTO TAB_RUN (CODICE_RUN, CODICE_PROVA, NUMERO_RUN, NOME_RUN) VALUES (?, 900, ?, ?)",
+            {CDBVariant(std::int64_t{900 + number}), CDBVariant(std::int64_t{number}), CDBVariant(name)});
     doc->UpdateAllViews(kHintDatabaseChanged);
 
     // Typed in Run information: shown as typed right after OK.
@@ -125,7 +126,8 @@ TEST_F(JapaneseRunTextsAppTest, TypedNameAndCommentSurviveSaveUnloadAndLoad) {
     EXPECT_EQ(Bytes(saved.header.fileName), "Session.zoz");
 
     // TAB_RUN holds them as typed, the untouched run as read.
-    const auto rows = db.Query("SELECT NOME_RUN, NOTE_RUN FROM TAB_RUN WHERE CODICE_PROVA = 900 ORDER BY NUMERO_RUN");
+    const auto rows =
+        db.Query("SELECT NOME_RUN, NOTE_RUN FROM TAB_RUN WHERE CODICE_PROVA = 900 ORDER BY NUMERO_RUN");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0].GetString(), kTypedName);
     EXPECT_EQ(rows[0][1].GetString(), kTypedComment);

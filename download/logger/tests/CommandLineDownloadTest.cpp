@@ -414,7 +414,8 @@ TEST_F(CommandLineDownload, TestNameInTheCodePageOfTheLanguage) {
         std::string nameBytes; // in the header's test-name field
     };
     const std::vector<Case> cases = {
-        {{"-LINGUA", "5"}, "\xE5\xB1\xB1\xE7\x94\xB0\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", // 山田テスト
+        {{"-LINGUA", "5"},
+         "\xE5\xB1\xB1\xE7\x94\xB0\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", // 山田テスト
          "\x8E\x52\x93\x63\x83\x65\x83\x58\x83\x67"},
         {{}, "J\xC3\xB6rg M\xC3\xBCller", "J\xF6rg M\xFCller"},
     };
@@ -445,8 +446,8 @@ TEST_F(CommandLineDownload, TestNameInTheCodePageOfTheLanguage) {
     fs::remove(folder / "scaricoDatiTmp.IMD");
     const std::size_t rowsBefore = Rows().size();
     const fs::path refusedFolder = fs::path(temp.Path()) / "refused";
-    const ProgramRun refused =
-        Download("model=302", {"-download-to", refusedFolder.string(), "\xC5\x81\xC3\xB3\x64\xC5\xBA"}); // Łódź
+    const ProgramRun refused = Download(
+        "model=302", {"-download-to", refusedFolder.string(), "\xC5\x81\xC3\xB3\x64\xC5\xBA"}); // Łódź
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("the files cannot hold \xC5\x81 \xC5\xBA."), std::string::npos) << refused.err;
     EXPECT_FALSE(fs::exists(refusedFolder));
