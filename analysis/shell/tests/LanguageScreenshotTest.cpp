@@ -31,6 +31,7 @@
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -199,14 +200,7 @@ TEST_P(LanguageScreenshotTest, FindManualsAndQuestionBoxesSpeakTheLanguage) {
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageScreenshotTest, ::testing::ValuesIn(kLanguages),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Looks at the toolkit dialog the action opens; its picture as <name>.png.
-platform::ui::ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open,
-                                                    const std::string& name) {
-    const std::string png = testsupport::UiOutputFolder() + "/" + name + ".png";
-    platform::ui::ToolkitDialogLook look = platform::ui::LookAtToolkitDialog(open, png);
-    if (!look.picture.empty()) std::cout << "screenshot: " << look.picture << "\n";
-    return look;
-}
+using testsupport::LookAtToolkitDialog;
 
 // A run view that prints one page, so that the print preview has a page.
 class COnePageRunView : public CView {

@@ -14,19 +14,13 @@
 #include "platform/ui/windows/ToolkitDialogLook.h"
 #include "platform/ui/windows/ToolkitLanguage.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
 
 using namespace scarvon;
 
 namespace {
 
-// Looks at the toolkit dialog the action opens; its picture as <name>.png.
-platform::ui::ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open,
-                                                    const std::string& name) {
-    const std::string png = testsupport::UiOutputFolder() + "/" + name + ".png";
-    platform::ui::ToolkitDialogLook look = platform::ui::LookAtToolkitDialog(open, png);
-    if (!look.picture.empty()) std::cout << "screenshot: " << look.picture << "\n";
-    return look;
-}
+using testsupport::LookAtToolkitDialog;
 
 class DownloadToolkitLanguage : public dlui::DownloadUiTest {
 protected:
