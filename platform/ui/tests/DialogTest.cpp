@@ -16,6 +16,7 @@
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/DialogTemplates.h"
 #include "platform/ui/windows/Seams.h"
+#include "platform/ui/windows/WindowMessageBoxes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTestSupport.h"
 
@@ -280,6 +281,35 @@ TEST(Dialog, RealModalLoopEndsWithTheDialogsOwnButton) {
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.name, "from the loop");
     EXPECT_EQ(dlg.nameChanges, 1);
+}
+
+// A dialog shows wide enough for its whole title, which the window manager
+// would cut otherwise; a short title leaves the template's size alone.
+TEST(Dialog, ShownWideEnoughForItsWholeTitle) {
+    class CTitledDlg : public CSampleDlg {
+    public:
+        std::string title;
+        BOOL OnInitDialog() override {
+            CSampleDlg::OnInitDialog();
+            SetWindowText(title);
+            return TRUE;
+        }
+    };
+    const std::string longTitle = "Driver maintenance        (November 30.  2004)  " + std::string(60, 'W');
+    for (const std::string& title : {std::string("Sample"), longTitle}) {
+        SCOPED_TRACE(title);
+        CTitledDlg dlg;
+        dlg.title = title;
+        ASSERT_TRUE(dlg.Create(nullptr));
+        const QWidget* window = dlg.GetSafeHwnd();
+        EXPECT_EQ(window->windowTitle().toStdString(), title);
+        EXPECT_GE(window->width(), platform::ui::TitleBarWidth(title));
+        if (title == longTitle)
+            EXPECT_GT(window->width(), window->minimumSizeHint().width());
+        else
+            EXPECT_LT(platform::ui::TitleBarWidth(title), window->width());
+        dlg.DestroyWindow();
+    }
 }
 
 TEST(Dialog, TimerDrivenByTheTestEnablesOk) {

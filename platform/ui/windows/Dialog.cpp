@@ -17,6 +17,7 @@
 #include "platform/ui/windows/DialogTemplates.h"
 #include "platform/ui/drawing/ImageBytes.h"
 #include "platform/ui/windows/UiInternal.h"
+#include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/ui/windows/WinThread.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -76,6 +77,18 @@ BOOL CDialog::BuildWindow() {
     return TRUE;
 }
 
+namespace {
+
+// A dialog window is made wide enough for its whole title before it shows:
+// the window manager cuts a title that is wider than the window.
+void WidenForTitle(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    const int needed = platform::ui::TitleBarWidth(FromQ(window->windowTitle()));
+    if (window->width() < needed) window->resize(needed, window->height());
+}
+
+} // namespace
+
 INT_PTR CDialog::DoModal() {
     m_bEnded = false;
     m_nResult = -1;
@@ -99,13 +112,17 @@ BOOL CDialog::Create(CWnd* parent) {
     m_bEnded = false;
     if (!BuildWindow()) return FALSE;
     SendMessage(WM_INITDIALOG);
-    if (GetSafeHwnd() && !m_bEnded) GetSafeHwnd()->show();
+    if (GetSafeHwnd() && !m_bEnded) {
+        WidenForTitle(GetSafeHwnd());
+        GetSafeHwnd()->show();
+    }
     return TRUE;
 }
 
 void CDialog::ExecWindow() {
     auto* dlg = qobject_cast<QDialog*>(GetSafeHwnd());
     if (!dlg || m_bEnded) return;
+    WidenForTitle(dlg);
     int r = dlg->exec();
     if (!m_bEnded) {
         // Closed from outside the dialog's own buttons.

@@ -53,7 +53,7 @@ QMessageBox::Icon IconFor(UINT type) {
 
 } // namespace
 
-int MessageBoxTitleWidth(const std::string& caption) {
+int TitleBarWidth(const std::string& caption) {
     // The window manager draws the title in a font of its own: the program's
     // font in bold is a fair measure, with room for the title bar's icon and
     // its three buttons (each about one and a half lines square) and margins.
@@ -85,7 +85,7 @@ int WindowMessageBoxes::Show(const MessageBoxRequest& request) {
         // The box sizes itself to its layout: a spacer as wide as the title
         // bar needs keeps the whole caption on it.
         if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-            grid->addItem(new QSpacerItem(MessageBoxTitleWidth(request.caption), 0, QSizePolicy::Minimum,
+            grid->addItem(new QSpacerItem(TitleBarWidth(request.caption), 0, QSizePolicy::Minimum,
                                           QSizePolicy::Minimum),
                           grid->rowCount(), 0, 1, grid->columnCount());
         if (request.type & (MB_SYSTEMMODAL | MB_TOPMOST)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);

@@ -8,9 +8,10 @@
 
 namespace platform::ui {
 
-// The width a box needs for its whole caption on the title bar (pixels); an
-// empty caption stands for the program's name, which the title bar then shows.
-int MessageBoxTitleWidth(const std::string& caption);
+// The width a window (a box, a dialog) needs for its whole caption on the
+// title bar (pixels); an empty caption stands for the program's name, which
+// the title bar then shows.
+int TitleBarWidth(const std::string& caption);
 
 class WindowMessageBoxes : public IMessageBoxHandler {
 public:
