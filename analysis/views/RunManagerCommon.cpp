@@ -28,10 +28,14 @@ int RmMessage(const std::string& text, UINT type) {
     return AfxMessageBox(text, type);
 }
 
-void ShowRunFileError(CTrelvoAppCore* app, LONG code) {
+std::string RunFileErrorText(CTrelvoAppCore* app, LONG code) {
     std::string key, fallback, table;
     CQirGestioneTestZOZ::GetErrorText(code, key, fallback, table);
-    RmMessage(app ? app->m_languages.LookupText(fallback, table, key) : fallback);
+    return app ? app->m_languages.LookupText(fallback, table, key) : fallback;
+}
+
+void ShowRunFileError(CTrelvoAppCore* app, LONG code) {
+    RmMessage(RunFileErrorText(app, code));
 }
 
 void PaintRunManagerImages(CGridImageList& list, int count) {

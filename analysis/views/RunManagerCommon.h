@@ -36,7 +36,9 @@ struct tagRUN_MANAGER_SERVICES {
 std::string RmText(CTrelvoAppCore* app, const char* fallback, const char* key);
 // A message box with an OK button (or the given buttons); its answer.
 int RmMessage(const std::string& text, UINT type = MB_OK);
-// The run-data error text of a code in a message box.
+// The run-data error text of a code, in the program's language.
+std::string RunFileErrorText(CTrelvoAppCore* app, LONG code);
+// That text in a message box.
 void ShowRunFileError(CTrelvoAppCore* app, LONG code);
 // Paints the grid pictures: count images of 16 × 16 (the test, run,
 // championship and track pictures at their indices).

@@ -289,11 +289,7 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     } else {
         ++m_nRunFileOpens;
         failed = !run.LoadRun(path, 1, 1, 0, &error, app->GetUnitSettings());
-        if (failed) {
-            std::string key, fallback, table;
-            CQirGestioneTestZOZ::GetErrorText(error, key, fallback, table);
-            reason = app->m_languages.LookupText(fallback, table, key);
-        }
+        if (failed) reason = RunFileErrorText(app, error);
     }
     if (failed) {
         m_unreadable[fileKey] = now;
@@ -399,11 +395,8 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     m_notAdded.erase(fileKey);
     if (defaults) {
         LONG saveError = 0;
-        if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600)) {
-            std::string key, fallback, table;
-            CQirGestioneTestZOZ::GetErrorText(saveError, key, fallback, table);
-            m_fillReports.push_back(app->m_languages.LookupText(fallback, table, key) + "\n" + path);
-        }
+        if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600))
+            m_fillReports.push_back(RunFileErrorText(app, saveError) + "\n" + path);
     }
     return TRUE;
 }
