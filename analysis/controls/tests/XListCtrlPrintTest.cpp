@@ -196,7 +196,7 @@ TEST_F(XListCtrlPrintTest, JapaneseExportIsReadBackInItsCodePage) {
     list.SetItemText(0, 0, lap);
     list.SetItemText(0, 1, "01.02.345");
     list.m_charSet = SHIFTJIS_CHARSET;
-    platform::SetFileCodePage(platform::CodePage::kJapanese); // as the program does at start-up
+    platform::SetFileCodePage(platform::CodePage::kJapanese); // the files' code page under Japanese
     struct Western {
         ~Western() { platform::SetFileCodePage(platform::CodePage::kWestern); }
     } western;

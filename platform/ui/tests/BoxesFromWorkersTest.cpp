@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPixmap>
@@ -20,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/ui/windows/Wnd.h"
+#include "platform/ui/tests/RunEventsUntil.h"
 #include "tests/support/UiOutput.h"
 
 namespace boxesfromworkers {
@@ -55,14 +55,7 @@ struct PaintCounter : QObject {
     }
 };
 
-// The bound only keeps a broken run from hanging: a loaded machine may be slow.
-template <class Pred> bool EventsUntil(Pred done, int ms = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using uitest::RunEventsUntil;
 
 } // namespace boxesfromworkers
 
@@ -125,7 +118,7 @@ TEST(WaitKeepingWindowsAlive, AWorkersBoxIsShownAndTheWindowsPaintWhileTheInterf
     PaintCounter counter;
     window.installEventFilter(&counter);
     window.show();
-    ASSERT_TRUE(EventsUntil([&] { return counter.paints > 0; }));
+    ASSERT_TRUE(RunEventsUntil([&] { return counter.paints > 0; }));
 
     std::atomic<bool> finished{false};
     std::atomic<int> answer{0};

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include "platform/ui/frames/WinApp.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/ui/windows/Wnd.h"
+#include "platform/ui/tests/RunEventsUntil.h"
 #include "tests/support/UiOutput.h"
 
 namespace {
@@ -41,14 +41,7 @@ public:
     std::thread::id thread;
 };
 
-// The bound only keeps a broken run from hanging: a loaded machine may be slow.
-template <class Pred> bool RunEventsUntil(Pred done, int ms = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using uitest::RunEventsUntil;
 
 TEST(Messages, RegisteredMessageSentRunsTheHandlerAtOnce) {
     const UINT msg = RegisterWindowMessageA("WM_UI_TEST_SEND-{6A1D}");
