@@ -485,6 +485,16 @@ void CMDIChildWnd::MDIActivate() {
     if (CMDIFrameWnd* f = GetMDIFrame()) f->MDIActivate(this);
 }
 
+BOOL CMDIChildWnd::DestroyWindow() {
+    auto* sub = qobject_cast<QMdiSubWindow*>(GetSafeHwnd());
+    CMDIFrameWnd* frame = sub ? GetMDIFrame() : nullptr;
+    if (frame && frame->m_pLastActive == this) {
+        HandOverBeforeClose(sub->mdiArea(), sub);
+        if (frame->m_pLastActive == this) frame->OnSubWindowActivated(nullptr);
+    }
+    return CFrameWnd::DestroyWindow();
+}
+
 void CMDIChildWnd::ActivateFrame(int cmdShow) {
     ShowWindow(cmdShow == -1 ? SW_SHOW : cmdShow);
     MDIActivate();

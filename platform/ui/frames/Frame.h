@@ -175,6 +175,7 @@ protected:
     void PlaceView(CView* view) override;
 
 private:
+    friend class CMDIChildWnd; // tells its going before its window goes
     CMDIChildWnd* m_pLastActive = nullptr;
     void OnSubWindowActivated(CMDIChildWnd* child);
 };
@@ -187,6 +188,11 @@ public:
     void ShowDocumentTitle(const std::string& title) override { SetWindowText(title); }
     void MDIActivate();
     void MDIDestroy() { DestroyWindow(); }
+    // The active child closing hands over first, as in MDI: the child used
+    // before it becomes active (maximised when this one is) and this one's
+    // view is deactivated while it still exists; the last child is only
+    // deactivated.
+    BOOL DestroyWindow() override;
     // Activation of this child in the workspace (WM_MDIACTIVATE).
     virtual void OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd);
     void ActivateFrame(int cmdShow = -1) override;

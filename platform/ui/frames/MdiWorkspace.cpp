@@ -53,18 +53,30 @@ public:
     void OnSubWindowMinimised(QMdiSubWindow* sub, bool wasMaximised) {
         if (m_handingOver) return;
         const QScopedValueRollback<bool> handingOver(m_handingOver, true);
+        if (m_area->activeSubWindow() == sub || !m_area->activeSubWindow()) HandOver(sub, wasMaximised);
+        if (!sub->isMinimized() || sub->isMaximized()) sub->setWindowState(Qt::WindowMinimized);
+    }
+
+    // The active child window is about to close: the same hand-over, while it is still
+    // there to be told it is no longer active. False when no other window can take over.
+    bool OnSubWindowClosing(QMdiSubWindow* sub) {
+        if (m_handingOver) return true;
+        const QScopedValueRollback<bool> handingOver(m_handingOver, true);
+        return HandOver(sub, sub->isMaximized());
+    }
+
+private:
+    bool HandOver(QMdiSubWindow* sub, bool maximise) {
         QMdiSubWindow* next = nullptr;
         const QList<QMdiSubWindow*> history = m_area->subWindowList(QMdiArea::ActivationHistoryOrder);
         for (auto it = history.rbegin(); it != history.rend() && !next; ++it)
             if (*it != sub && !(*it)->isHidden() && !(*it)->isMinimized()) next = *it;
-        if (next && (m_area->activeSubWindow() == sub || !m_area->activeSubWindow())) {
-            m_area->setActiveSubWindow(next);
-            if (wasMaximised && !next->isMaximized()) next->showMaximized();
-        }
-        if (!sub->isMinimized() || sub->isMaximized()) sub->setWindowState(Qt::WindowMinimized);
+        if (!next) return false;
+        m_area->setActiveSubWindow(next);
+        if (maximise && !next->isMaximized()) next->showMaximized();
+        return true;
     }
 
-private:
     QMdiArea* m_area;
     bool m_handingOver = false;
 };
@@ -153,6 +165,12 @@ void AddWorkspaceTab(QMdiArea* area, QMdiSubWindow* sub) {
         tabs->removeTab(index);
         if (tabs->count() == 0) tabs->hide();
     });
+}
+
+bool HandOverBeforeClose(QMdiArea* area, QMdiSubWindow* sub) {
+    WorkspaceState* state = WorkspaceState::Of(area);
+    if (!state || !sub || area->activeSubWindow() != sub) return false;
+    return state->OnSubWindowClosing(sub);
 }
 
 std::vector<QMdiSubWindow*> SubWindowsInTabOrder(const QMdiArea* area) {

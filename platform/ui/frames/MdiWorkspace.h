@@ -4,8 +4,8 @@
 // minimised and maximised by the user). The tabs follow the child windows
 // (title, icon, creation, destruction, activation); a click on a tab
 // activates its window, a tab's close button closes it. The active window
-// minimised hands over to the one used before it, maximised when the
-// minimised one was. Cascade and the two tilings place the child windows in
+// minimised or closed hands over to the one used before it, maximised when
+// the one that goes was. Cascade and the two tilings place the child windows in
 // tab order.
 #include <vector>
 
@@ -25,6 +25,13 @@ QMdiArea* MdiWorkspaceOf(QMainWindow* main, bool make);
 QTabBar* WorkspaceTabs(const QMdiArea* area);
 // Gives a new child window its tab, kept in step with the window.
 void AddWorkspaceTab(QMdiArea* area, QMdiSubWindow* sub);
+
+// The active child window is about to close: the window used before it (not
+// minimised) becomes the active one, maximised when the closing one is, as
+// when it is minimised; the closing window is told it is no longer active
+// while it still exists. False when it is not the active one or no other
+// window can take over.
+bool HandOverBeforeClose(QMdiArea* area, QMdiSubWindow* sub);
 
 // The workspace's child windows in tab order (hidden ones left out).
 std::vector<QMdiSubWindow*> SubWindowsInTabOrder(const QMdiArea* area);

@@ -46,7 +46,10 @@ public:
         OnCommandId(ID_FILE_PRINT, [this] { OnFilePrint(); });
     }
     void OnUpdate(CView*, LPARAM hint, CObject*) override { hints.push_back(static_cast<int>(hint)); }
-    void OnActivateView(BOOL activate, CView*, CView*) override { activations += activate ? 1 : 0; }
+    void OnActivateView(BOOL activate, CView*, CView*) override {
+        activations += activate ? 1 : 0;
+        if (!activate) ++deactivations;
+    }
     BOOL OnPreparePrinting(CPrintInfo* info) override {
         info->SetMaxPage(2);
         return DoPreparePrinting(info);
@@ -78,6 +81,7 @@ public:
     std::vector<int> pagesPrinted;
     int commands = 0;
     int activations = 0;
+    static inline int deactivations = 0; // of every view, also of the ones gone
     std::string title;
 };
 IMPLEMENT_DYNCREATE(CSampleView, CView)
@@ -508,6 +512,53 @@ TEST_F(MdiTest, MinimisingAMaximisedChildAmongMaximisedOnesShowsTheNextMaximised
     EXPECT_EQ(m_frame->MDIGetActive(&maximized), children[2]);
     EXPECT_FALSE(maximized);
     EXPECT_EQ(tabs->currentIndex(), 2);
+}
+
+TEST_F(MdiTest, ClosingTheActiveChildHandsOverAsMinimisingDoes) {
+    for (const char* name : {"/data/a.zoz", "/data/b.zoz", "/data/c.zoz"})
+        m_app.OpenDocumentFile(name);
+    std::vector<CMDIChildWnd*> children = m_frame->GetChildFrames();
+    ASSERT_EQ(children.size(), 3u);
+    children[0]->ShowWindow(SW_SHOWMAXIMIZED);
+    for (CMDIChildWnd* c : children)
+        m_frame->MDIActivate(c);
+    platform::ui::ProcessPendingEvents();
+    CRect client;
+    m_frame->GetMDIClientRect(&client);
+    // Closed by the window layer and by the document: the window used before it takes over,
+    // maximised, and the view that goes hears it is no longer active while it still exists.
+    for (int round = 0; round < 2; ++round) {
+        CMDIChildWnd* gone = m_frame->MDIGetActive();
+        ASSERT_TRUE(gone && gone->IsZoomed()) << round;
+        const int before = CSampleView::deactivations;
+        if (round == 0)
+            gone->DestroyWindow();
+        else
+            gone->SendMessage(WM_CLOSE);
+        platform::ui::ProcessPendingEvents();
+        EXPECT_EQ(CSampleView::deactivations, before + 1) << round;
+        BOOL maximized = FALSE;
+        CMDIChildWnd* next = m_frame->MDIGetActive(&maximized);
+        ASSERT_EQ(next, children[1 - round]) << round;
+        EXPECT_TRUE(maximized) << round;
+        EXPECT_EQ(next->GetSafeHwnd()->geometry(), QRect(0, 0, client.Width(), client.Height())) << round;
+    }
+    // The last one goes deactivated as well; an inactive one closing changes nothing.
+    m_app.OpenDocumentFile("/data/d.zoz");
+    children = m_frame->GetChildFrames();
+    ASSERT_EQ(children.size(), 2u);
+    m_frame->MDIActivate(children[1]);
+    platform::ui::ProcessPendingEvents();
+    int before = CSampleView::deactivations;
+    children[0]->DestroyWindow();
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(m_frame->MDIGetActive(), children[1]);
+    EXPECT_EQ(CSampleView::deactivations, before);
+    before = CSampleView::deactivations;
+    children[1]->DestroyWindow();
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(CSampleView::deactivations, before + 1);
+    EXPECT_EQ(m_frame->MDIGetActive(), nullptr);
 }
 
 TEST_F(MdiTest, DraggingAChildWindowsCornerStopsAtItsMinimumSize) {
