@@ -6,6 +6,7 @@
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "platform/Folders.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/ScopedValueRollback.h"
 #include "platform/Text.h"
 
 namespace trelvo {
@@ -118,17 +119,6 @@ void CXSuperGridCtrlProveRun::AutoSizeColumns() {
     AutoSizeAllColumns();
 }
 
-namespace {
-
-// Sets a flag for a scope.
-struct ScopedFlag {
-    explicit ScopedFlag(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~ScopedFlag() { m_flag = false; }
-    bool& m_flag;
-};
-
-} // namespace
-
 void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
     if (m_bBusy) {
         m_bRefillAsked = true;
@@ -136,7 +126,7 @@ void CXSuperGridCtrlProveRun::FillTestsAndRuns() {
     }
     do {
         m_bRefillAsked = false;
-        ScopedFlag busy(m_bBusy);
+        const platform::ScopedValueRollback<bool> busy(m_bBusy, true);
         FillOnce();
     } while (m_bRefillAsked);
     // What went wrong is shown once the program is idle: the windows being
@@ -152,7 +142,7 @@ void CXSuperGridCtrlProveRun::ShowFillReports() {
     {
         // Answering a box makes the program active again, which asks for a
         // refill: it follows the boxes, once.
-        ScopedFlag busy(m_bBusy);
+        const platform::ScopedValueRollback<bool> busy(m_bBusy, true);
         m_bRefillAsked = false;
         while (!m_fillReports.empty()) {
             std::vector<std::string> reports;
@@ -190,9 +180,13 @@ void CXSuperGridCtrlProveRun::FillOnce() {
                      "FROM TAB_PROVE ORDER BY COUNTER_TAB_PROVE DESC");
         runs = db.Query(std::string("SELECT ") + kRunColumns + " FROM TAB_RUN ORDER BY COUNTER_TAB_RUN");
     } catch (const std::exception& e) {
-        RmMessage(std::string("Tests database: ") + e.what());
+        // Told with the fill's other reports, once while the failure stays the same.
+        std::string text = std::string("Tests database: ") + e.what();
+        if (text != m_strQueryFailure) m_fillReports.push_back(text);
+        m_strQueryFailure = std::move(text);
         return;
     }
+    m_strQueryFailure.clear();
     if (tests.empty()) return;
     const bool filtered = champCode != -1 && trackCode != -1;
     std::unordered_map<LONG, std::vector<RunRow>> runsByTest;

@@ -4,12 +4,14 @@
 // (TAB_RUN rows) below it. A test without run rows gets them on its first
 // display, built from its run file in one transaction. A run file that cannot
 // be read is named to the user once, with its test, after the fill, and is not
-// opened again until it changes. Loaded tests and shown runs carry their own
-// pictures; a double click loads a test or a run. The grid keeps the selection
-// state the view's commands act on.
+// opened again until it changes; a tests database that cannot be read is told
+// the same way, once while the failure stays. Loaded tests and shown runs
+// carry their own pictures; a double click loads a test or a run. The grid
+// keeps the selection state the view's commands act on.
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "analysis/foundations/QirGestioneRunInfo.h"
@@ -68,9 +70,10 @@ private:
         bool settled = true; // the stamp shows any later change of the file
     };
     std::map<std::string, tagUNREADABLE_FILE> m_unreadable; // by path ("#" and the code without a name)
-    std::set<std::string> m_notAdded; // files whose runs the database refused, told once
-    std::vector<std::string> m_fillReports;                 // the messages of the fill under way
-    bool m_bBusy = false;                                   // filling, or showing the boxes of the fills
+    std::set<std::string> m_notAdded;       // files whose runs the database refused, told once
+    std::string m_strQueryFailure;          // the failure of the last fill's reads, told once
+    std::vector<std::string> m_fillReports; // the messages of the fill under way
+    bool m_bBusy = false;                   // filling, or showing the boxes of the fills
     bool m_bRefillAsked = false;
     bool m_bReportsPosted = false;
 
