@@ -641,21 +641,8 @@ BOOL CTrelvoApp::InitInstance() {
     m_core.HandleAddList();
     OpenDocumentFile(CQirGestioneUtility::GetExeFolderFile("qir.zoz").c_str());
     if (CTrelvoDoc* doc = frame->GetTrelvoDocument()) {
-        // As a running copy does with the files handed to it: the files that
-        // are missing or could not be loaded are named together.
-        std::string failed;
-        for (const std::string& path : runFiles) {
-            const platform::PathParts parts = platform::SplitPath(path);
-            int slot = -1;
-            if (doc->Slots().FindLoadedRun(parts.dir, parts.fname + parts.ext, &slot, -1))
-                continue; // named twice
-            if (!platform::PathIsFile(path) || !doc->LoadRun(path, -1)) failed += "\n" + path;
-        }
-        if (!failed.empty())
-            AfxMessageBox(
-                Lookup("VIEW_TEST_RUN", "MSG_HANDOFF_FAILED", "These run files could not be opened:") +
-                    failed,
-                MB_OK);
+        // As a running copy does with the files handed to it.
+        doc->Slots().LoadNamedFiles(runFiles);
         frame->RefreshMenuTexts();
     }
     return TRUE;

@@ -80,8 +80,8 @@ std::string CTrelvoDocSlots::ErrorText(LONG error) {
     return m_app.m_languages.LookupText(text, table, key);
 }
 
-void CTrelvoDocSlots::ShowError(LONG error) {
-    AfxMessageBox(ErrorText(error), MB_OK);
+void CTrelvoDocSlots::ShowLoadError(LONG error, const std::string& path) {
+    AfxMessageBox(ErrorText(error) + "\n" + path, MB_OK | MB_ICONERROR);
 }
 
 void CTrelvoDocSlots::Hint(LPARAM hint) {
@@ -199,7 +199,7 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
     }
     if (!loaded || run.GetLoaded() == 0) {
         if (error == 0) error = CQirGestioneTestZOZ::kGenericError;
-        ShowError(error);
+        ShowLoadError(error, path);
         if (run.GetLoaded()) {
             run.FreeRunData();
             run.FreeDistanceBuffer();
@@ -230,6 +230,30 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
     EnsureRunViews();
     Hint(kHintRunsLoaded);
     return TRUE;
+}
+
+std::vector<std::string> CTrelvoDocSlots::LoadNamedFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> untold;
+    for (const std::string& path : paths) {
+        const platform::PathParts parts = platform::SplitPath(path);
+        int slot = -1;
+        if (FindLoadedRun(parts.dir, parts.fname + parts.ext, &slot, -1)) continue; // named twice
+        if (!platform::PathIsFile(path)) {
+            untold.push_back(path);
+            continue;
+        }
+        // The box of a full document does not name the file; every other refusal does.
+        const bool refusedUnnamed = FindFreeSlot() == kSlots && FindSlotOfFile(path) < 0;
+        if (!LoadRun(path, -1) && refusedUnnamed) untold.push_back(path);
+    }
+    if (!untold.empty()) {
+        std::string text = m_app.m_languages.LookupText(
+            "These run files could not be opened:", "VIEW_TEST_RUN", "MSG_HANDOFF_FAILED");
+        for (const std::string& path : untold)
+            text += "\n" + path;
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    }
+    return untold;
 }
 
 int CTrelvoDocSlots::LoadOpenList() {

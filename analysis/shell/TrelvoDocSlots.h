@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/foundations/RunInfoDocument.h"
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
@@ -36,6 +37,12 @@ public:
     // slot: its hidden runs are shown again, and it is refused ("already
     // opened") when they all are shown. A fifth file is refused.
     BOOL LoadRun(const std::string& path, int runId);
+    // Loads the run files a user named or another program handed over (all
+    // their runs); a file the document holds already is skipped. A file that
+    // cannot be loaded is told once: in its own box, which names it, or, when
+    // no box named it (missing, or refused for want of a free slot), in one
+    // box that lists those files. Gives the files that box listed.
+    std::vector<std::string> LoadNamedFiles(const std::vector<std::string>& paths);
     // Loads every existing file named by the hand-off list "FileToOpen.kjs"
     // (all its runs), then deletes the list. A file named twice, or already
     // loaded, keeps its one slot. The number of files loaded.
@@ -124,7 +131,8 @@ private:
     static bool ParseTabText(const std::string& text, int* slot, int* runId);
     bool IsShown(int slot, int runIndex) const;
     void SetShown(int slot, int runIndex, bool shown);
-    void ShowError(LONG error);
+    // A run file that could not be loaded: its error text and its path.
+    void ShowLoadError(LONG error, const std::string& path);
     std::string ErrorText(LONG error);
     // SaveRunChanges without its message: the file, then its TAB_RUN rows.
     BOOL WriteRunChanges(int slot, LONG* error);

@@ -140,32 +140,22 @@ void CViewFormPrincipale::OnUpdate(CView*, LPARAM hint, CObject*) {
 }
 
 std::vector<std::string> CViewFormPrincipale::OpenHandOffList() {
-    std::vector<std::string> failed;
     CTrelvoAppCore* app = App();
     CTrelvoDocSlots* doc = Doc();
-    if (!app || !doc) return failed;
+    if (!app || !doc) return {};
     CQirFileListKjs& lists = app->m_kjsFiles;
     if (lists.GetOpenListPath().empty()) lists.BuildPaths();
-    if (!platform::PathIsFile(lists.GetOpenListPath())) return failed;
+    if (!platform::PathIsFile(lists.GetOpenListPath())) return {};
     const int count = lists.GetOpenListCount();
+    std::vector<std::string> paths;
     for (int i = 1; i <= count; ++i) {
         std::string path;
         if (!lists.GetOpenListEntry(i, path) || path.empty()) continue; // an empty entry names nothing
-        path = platform::NormalizeSeparators(path);
-        // A file the document holds already is not a failure.
-        const platform::PathParts parts = platform::SplitPath(path);
-        int slot = -1;
-        if (doc->FindLoadedRun(parts.dir, parts.fname + parts.ext, &slot, -1)) continue;
-        if (!platform::PathIsFile(path) || !doc->LoadRun(path, -1)) failed.push_back(path);
+        paths.push_back(platform::NormalizeSeparators(path));
     }
+    const std::vector<std::string> failed = doc->LoadNamedFiles(paths);
     // Every entry was handled: the list goes.
     lists.DeleteOpenList();
-    if (!failed.empty()) {
-        std::string text = RmText(app, "These run files could not be opened:", "MSG_HANDOFF_FAILED");
-        for (const std::string& f : failed)
-            text += "\n" + f;
-        RmMessage(text);
-    }
     return failed;
 }
 

@@ -53,7 +53,8 @@ public:
     void OnSendByEmail();
     // Whether a command is enabled for the current selection.
     BOOL IsCommandEnabled(UINT id);
-    // Runs the files of FileToOpen.kjs; the files that could not be opened.
+    // Loads the files of FileToOpen.kjs; the files that could not be opened
+    // and that no box of their own named.
     std::vector<std::string> OpenHandOffList();
     void Layout();
     // The right-click menu with its states; the command chosen (run too).

@@ -123,8 +123,8 @@ TEST_F(TrelvoAppTest, StartsToTheMainFrameWithTheSampleRunLoaded) {
 
 TEST_F(TrelvoAppTest, RunFilesOfTheCommandLineThatDoNotExistAreNamed) {
     // A missing file named relatively is named with its absolute path, with
-    // the others that could not be loaded (a damaged one also has its own
-    // error box); the one that exists still loads, once.
+    // the other missing one; a damaged one is named in its own error box
+    // only; the one that exists still loads, once.
     const std::string cwd = fs::current_path().string();
     const std::string gone = m_dir.File("gone.zoz");
     const std::string damaged = m_dir.Write("damaged.zoz", std::string(300, 'Z'));
@@ -135,8 +135,11 @@ TEST_F(TrelvoAppTest, RunFilesOfTheCommandLineThatDoNotExistAreNamed) {
     ASSERT_NE(frame->GetTrelvoDocument(), nullptr);
     EXPECT_EQ(frame->GetTrelvoDocument()->GetLoadedCount(), 1);
     ASSERT_EQ(m_boxes.Boxes().size(), 2u);
-    EXPECT_EQ(m_boxes.Boxes()[1].text, "These run files could not be opened:\n" + gone + "\n" + damaged +
-                                           "\n" + (fs::path(cwd) / "not here.zoz").string());
+    const std::string own = m_boxes.Boxes()[0].text;
+    EXPECT_EQ(own.substr(own.find('\n') + 1), damaged) << own;
+    EXPECT_EQ(m_boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(m_boxes.Boxes()[1].text, "These run files could not be opened:\n" + gone + "\n" +
+                                           (fs::path(cwd) / "not here.zoz").string());
 }
 
 TEST_F(TrelvoAppTest, TheTimerBringsBackTheRunManagerButNotWhileClosing) {
