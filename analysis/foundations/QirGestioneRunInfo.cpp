@@ -461,13 +461,13 @@ bool CQirGestioneRunInfo::FindRunRow(int slot, int runIndex, tagRUN_DB& row) {
 template <class RowChange, class RecordChange>
 void CQirGestioneRunInfo::SetField(int slot, int runIndex, RowChange rowChange, RecordChange recordChange) {
     tagRUN_DB row;
-    if (!FindRunRow(slot, runIndex, row)) return;
+    if (m_bRowsLeftToDocument ? !m_pDocument : !FindRunRow(slot, runIndex, row)) return;
     const tagZOZ_RUN* current = RunRecord(slot, runIndex);
     if (!current) return;
     tagZOZ_RUN rec = *current;
     rowChange(row, rec);
     // A run without a row (code 0) matches nothing and leaves the database as it is.
-    m_pManager->m_pDbRun->UpdateRecord(row, TRUE);
+    if (!m_bRowsLeftToDocument) m_pManager->m_pDbRun->UpdateRecord(row, TRUE);
     recordChange(rec);
     m_pDocument->SetRunRecord(slot, runIndex, rec);
 }

@@ -27,6 +27,10 @@ public:
     explicit CQirGestioneRunInfo(CQirGestioneDBProveTrelvo* manager, IRunInfoTexts* texts = nullptr);
 
     void SetDocument(IRunInfoDocument* document) { m_pDocument = document; }
+    // With the rows left to the document, the setters below change the run
+    // record only: the document writes the TAB_RUN row once the run file
+    // holds the change, so that the two never differ.
+    void SetRowsLeftToDocument(bool left) { m_bRowsLeftToDocument = left; }
 
     // Texts of the run type (low 8 bits; 1 to 4, any other value generic
     // testing) and of the sky type (0 to 3, other values an empty text).
@@ -100,9 +104,9 @@ public:
     // range, or a search fails.
     bool FindRunRow(int slot, int runIndex, tagRUN_DB& row);
 
-    // Each writes its field into the run's TAB_RUN row (when there is one)
-    // and into the run record, and marks the run changed. Nothing happens
-    // when FindRunRow fails.
+    // Each writes its field into the run's TAB_RUN row (when there is one;
+    // not with the rows left to the document) and into the run record, and
+    // marks the run changed. Nothing happens when FindRunRow fails.
     void SetEventDate(int slot, int runIndex, std::int64_t value);
     void SetEventTime(int slot, int runIndex, std::int64_t value);
     void SetRunType(int slot, int runIndex, BYTE value);
@@ -132,6 +136,7 @@ private:
 
     CQirGestioneDBProveTrelvo* m_pManager;
     IRunInfoDocument* m_pDocument = nullptr;
+    bool m_bRowsLeftToDocument = false;
     std::vector<std::string> m_runTypeTexts;
     IRunInfoTexts* m_pTexts;
     CRunInfoEnglishTexts m_englishTexts;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,14 @@ std::string FillIn(const std::string& text, const std::string& value) {
 std::string WriteFailureReason(const CQirGestioneZOZrunlap& run) {
     const int os = run.GetLastWriteOsError();
     return os != 0 ? "\n" + std::string(std::strerror(os)) : std::string();
+}
+
+// Two run records that would be written alike.
+bool SameRunRecord(const tagZOZ_RUN& a, const tagZOZ_RUN& b) {
+    std::array<BYTE, tagZOZ_RUN::kSize> x{}, y{};
+    a.Write(x.data());
+    b.Write(y.data());
+    return x == y;
 }
 
 } // namespace
@@ -355,22 +364,54 @@ bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
         if (!IsLoaded(slot) || !Slot(slot).GetChanged()) continue;
         LONG error = 0;
         if (WriteRunChanges(slot, &error)) continue;
-        const CQirGestioneZOZrunlap& run = Slot(slot);
-        // The file named in the text as it stands, whatever the translation holds besides "%s".
-        std::string first = LookupText("The changes to run file '%s' could not be saved.", "MSG_SAVE_FAILED");
-        const std::string& path = run.GetOpenedPath();
-        if (const std::size_t at = first.find("%s"); at != std::string::npos)
-            first.replace(at, 2, path);
-        else
-            first += " '" + path + "'";
         const std::string question =
-            first + "\n" + ErrorText(error) + WriteFailureReason(run) + "\n\n" +
+            SaveFailedText(slot, error) + "\n\n" +
             LookupText("Close anyway and lose the changes? Choose No to keep the run loaded.",
                        "MSG_CLOSE_LOSE_CHANGES");
         if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return false;
         Slot(slot).SetChanged(0); // the user let the changes go
     }
     return true;
+}
+
+std::string CTrelvoDocSlots::SaveFailedText(int slot, LONG error) {
+    const CQirGestioneZOZrunlap& run = Slot(slot);
+    // The file named in the text as it stands, whatever the translation holds besides "%s".
+    std::string first = LookupText("The changes to run file '%s' could not be saved.", "MSG_SAVE_FAILED");
+    const std::string& path = run.GetOpenedPath();
+    if (const std::size_t at = first.find("%s"); at != std::string::npos)
+        first.replace(at, 2, path);
+    else
+        first += " '" + path + "'";
+    return first + "\n" + ErrorText(error) + WriteFailureReason(run);
+}
+
+bool CTrelvoDocSlots::CommitRunInformation(int slot, int runIndex, const tagZOZ_RUN& before,
+                                           LONG changedBefore) {
+    CQirGestioneZOZrunlap& file = Slot(slot);
+    const tagZOZ_RUN* now = GetRunRecord(slot, runIndex);
+    if (!now || SameRunRecord(*now, before)) {
+        file.SetChanged(changedBefore); // nothing to write
+        return true;
+    }
+    LONG error = 0;
+    if (WriteRunChanges(slot, &error)) return true;
+    // The file and the rows keep what they held: so does the run in memory.
+    file.SetRunRecord(static_cast<std::size_t>(runIndex), before);
+    file.SetChanged(changedBefore);
+    AfxMessageBox(SaveFailedText(slot, error), MB_OK | MB_ICONERROR);
+    return false;
+}
+
+void CTrelvoDocSlots::RecomputeMathChannels(int slot) {
+    CQirGestioneZOZrunlap& file = Slot(slot);
+    const int loggers = std::max<int>(file.GetRunData().header.loggerMeasureCount, 0);
+    const int measures = std::min<int>(std::max<int>(file.GetRunData().header.measureCount, 0),
+                                       static_cast<int>(file.GetRunData().measures.size()));
+    for (int m = loggers; m < measures; ++m) {
+        const SHORT cls = file.GetRunData().measures[static_cast<std::size_t>(m)].mathClass;
+        if (cls == 1 || cls == 4) file.ComputeMathChannel(m);
+    }
 }
 
 BOOL CTrelvoDocSlots::WriteRunChanges(int slot, LONG* errorOut) {
@@ -679,9 +720,12 @@ int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
     tagWEATHER_TEXTS texts = shown;
     if (m_pDialogs->RunWeatherDialog(run, focus, texts) != IDOK) return 2;
 
+    const tagZOZ_RUN before = run;
+    const LONG changedBefore = Slot(slot).GetChanged();
     CLanguageRunInfoTexts languageTexts(m_app.m_languages);
     Info info(&m_app.m_testDatabase, &languageTexts);
     info.SetDocument(this);
+    info.SetRowsLeftToDocument(true);
     // A box the user left as shown keeps its exact value: the text is only
     // the value rounded for display.
     auto changed = [](const std::string& now, const std::string& before) { return now != before; };
@@ -716,6 +760,8 @@ int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
         SetZozText(record.weatherNotes, texts.notes);
         SetRunRecord(slot, runIndex, record);
     }
+    // The file and the run's rows take the edit together, or neither does.
+    if (!CommitRunInformation(slot, runIndex, before, changedBefore)) return 2;
     Hint(kHintWeatherChanged);
     return 1;
 }
@@ -727,6 +773,7 @@ int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
     using Info = CQirGestioneRunInfo;
     Info info(&m_app.m_testDatabase, &languageTexts);
     info.SetDocument(this);
+    info.SetRowsLeftToDocument(true);
     const tagZOZ_RUN& run = *record;
     tagGENERAL_INFO_TEXTS shown;
     shown.eventDate = info.FormatEventDate(run.dateTime);
@@ -737,6 +784,8 @@ int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
     tagGENERAL_INFO_TEXTS texts = shown;
     if (m_pDialogs->RunGeneralInfoDialog(run, focus, texts) != IDOK) return 2;
 
+    const tagZOZ_RUN before = run;
+    const LONG changedBefore = Slot(slot).GetChanged();
     std::int64_t date = run.dateTime;
     if (texts.eventDate != shown.eventDate && info.ParseEventDate(texts.eventDate, date))
         info.SetEventDate(slot, runIndex, date);
@@ -753,13 +802,11 @@ int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
         SetRunRecord(slot, runIndex, record);
     }
     // Math channels that depend on the run's data are computed again.
-    CQirGestioneZOZrunlap& file = Slot(slot);
-    const int loggers = std::max<int>(file.GetRunData().header.loggerMeasureCount, 0);
-    const int measures = std::min<int>(std::max<int>(file.GetRunData().header.measureCount, 0),
-                                       static_cast<int>(file.GetRunData().measures.size()));
-    for (int m = loggers; m < measures; ++m) {
-        const SHORT cls = file.GetRunData().measures[static_cast<std::size_t>(m)].mathClass;
-        if (cls == 1 || cls == 4) file.ComputeMathChannel(m);
+    RecomputeMathChannels(slot);
+    // The file and the run's rows take the edit together, or neither does.
+    if (!CommitRunInformation(slot, runIndex, before, changedBefore)) {
+        RecomputeMathChannels(slot); // from the run as it is again
+        return 2;
     }
     Hint(kHintGeneralInfoChanged);
     return 1;

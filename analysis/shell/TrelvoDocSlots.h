@@ -69,7 +69,11 @@ public:
     void SetCurrentLap(int slot, int runIndex, int runId, int tabPosition);
     void SetCompareLaps(int slotA, int runIndexA, int slotB, int runIndexB);
 
-    // 1 changed, 2 cancelled (also for a run that is not loaded).
+    // The weather and general-information dialogs of a run. What the user
+    // changed is written to the run file and then to the run's TAB_RUN rows at
+    // once; when the file cannot be written the run, the file and the rows
+    // stay as they were and the user is told. 1 changed, 2 cancelled, not
+    // written, or a run that is not loaded.
     int EditWeatherConditions(int slot, int runIndex, int focus);
     int EditGeneralInfo(int slot, int runIndex, int focus);
 
@@ -136,6 +140,14 @@ private:
     std::string ErrorText(LONG error);
     // SaveRunChanges without its message: the file, then its TAB_RUN rows.
     BOOL WriteRunChanges(int slot, LONG* error);
+    // "The changes to run file ... could not be saved.", the error and the system's reason.
+    std::string SaveFailedText(int slot, LONG error);
+    // After an edit of run record runIndex (before: the record as it was,
+    // changedBefore: the slot's changed mark then): writes the file and the
+    // rows when the record changed. A failed write puts the record and the
+    // mark back and tells the user; false then.
+    bool CommitRunInformation(int slot, int runIndex, const tagZOZ_RUN& before, LONG changedBefore);
+    void RecomputeMathChannels(int slot);
     void Message(const std::string& key, const std::string& fallback, UINT type);
     // Forgets compare pairs that point at a slot (run index -1: any run of it).
     void DropComparePairs(int slot, int runIndex);

@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "analysis/shell/TrelvoMainSettings.h"
@@ -193,35 +196,118 @@ TEST_F(DocSlotsTest, UnloadingWithoutChangesLeavesTheFileAlone) {
     EXPECT_EQ(m_views.hints.size(), 1u);
 }
 
-TEST_F(DocSlotsTest, ChangedRunIsSavedToItsFileAndThenItsRows) {
+TEST_F(DocSlotsTest, RunInformationIsWrittenToItsFileAndItsRowsAtOnce) {
     const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
     const LONG test = AddTestRows(path, {1, 2});
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    auto reread = [&path](CQirGestioneZOZrunlap& run) {
+        LONG error = 0;
+        const BYTE units[3] = {0, 0, 0};
+        return run.LoadRun(path, TRUE, FALSE, FALSE, &error, units) == TRUE;
+    };
 
     // Only the humidity is typed; the temperature box is left as shown.
     m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.humidity = "55"; };
     EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 401), 1);
     EXPECT_EQ(m_views.hints.back(), kHintWeatherChanged);
     EXPECT_NE(m_dialogs.shownWeather.airTemperature, "21.2345"); // shown rounded
-    EXPECT_EQ(m_doc->Slot(0).GetChanged(), 1);
-
+    EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0) << "written already";
+    {
+        // The file holds the new value and the untouched exact one, and so does the row.
+        CQirGestioneZOZrunlap run;
+        ASSERT_TRUE(reread(run));
+        EXPECT_EQ(run.GetRunData().header.version, 600);
+        EXPECT_FLOAT_EQ(run.GetRunData().runs.at(0).humidity, 55.0f);
+        EXPECT_EQ(run.GetRunData().runs.at(0).tempAir, 21.2345f);
+        const tagRUN_DB row = RunRow(test, 1);
+        EXPECT_FLOAT_EQ(row.HUMIDITY, 55.0f);
+        EXPECT_EQ(row.TEMP_AIR, 21.2345f);
+        EXPECT_EQ(row.NOME_RUN, "First");
+    }
+    // The run's name and its comment go together, before any unload.
+    m_dialogs.general = [](tagGENERAL_INFO_TEXTS& t) {
+        t.runName = "Renamed";
+        t.notes = "A comment";
+    };
+    EXPECT_EQ(m_doc->EditGeneralInfo(0, 1, 2), 1);
+    EXPECT_EQ(RunRow(test, 2).NOME_RUN, "Renamed");
+    EXPECT_EQ(RunRow(test, 2).NOTE_RUN, "A comment");
+    {
+        CQirGestioneZOZrunlap run;
+        ASSERT_TRUE(reread(run));
+        EXPECT_EQ(ZozText(run.GetRunData().runs.at(1).name), "Renamed");
+        EXPECT_EQ(ZozText(run.GetRunData().runs.at(1).notes), "A comment");
+    }
+    const std::string written = testsupport::TempDir::Read(path);
     m_doc->UnloadRun(0, -1);
     EXPECT_EQ(m_doc->GetLoadedCount(), 0);
+    EXPECT_EQ(testsupport::TempDir::Read(path), written) << "nothing left to write at unload";
     EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+}
 
-    // The file holds the new value and the untouched exact one.
-    CQirGestioneZOZrunlap reread;
-    LONG error = 0;
-    const BYTE units[3] = {0, 0, 0};
-    ASSERT_TRUE(reread.LoadRun(path, TRUE, FALSE, FALSE, &error, units)) << error;
-    EXPECT_EQ(reread.GetRunData().header.version, 600);
-    EXPECT_FLOAT_EQ(reread.GetRunData().runs.at(0).humidity, 55.0f);
-    EXPECT_EQ(reread.GetRunData().runs.at(0).tempAir, 21.2345f);
-    const tagRUN_DB row = RunRow(test, 1);
-    EXPECT_FLOAT_EQ(row.HUMIDITY, 55.0f);
-    EXPECT_EQ(row.TEMP_AIR, 21.2345f);
-    EXPECT_EQ(row.NOME_RUN, "First");
-    EXPECT_EQ(RunRow(test, 2).NOME_RUN, "Second");
+TEST_F(DocSlotsTest, RunInformationOfAReadOnlyFileChangesNeitherTheFileNorTheRows) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    ASSERT_TRUE(platform::SetReadOnly(path, true));
+    const std::string bytes = testsupport::TempDir::Read(path);
+    const tagRUN_DB rowBefore = RunRow(test, 1);
+    const tagZOZ_RUN recordBefore = m_doc->Slot(0).GetRunData().runs.at(0);
+    const std::string told = "The changes to run file '" + path +
+                             "' could not be saved.\nError writing file.\n" + std::strerror(EACCES);
+    struct Case {
+        const char* what;
+        LONG pendingBefore; // a change not yet written (a lap edit) stays pending
+        std::function<int()> edit;
+    } cases[] = {
+        {"name and comment", 0,
+         [&] {
+             m_dialogs.general = [](tagGENERAL_INFO_TEXTS& t) {
+                 t.runName = "Renamed";
+                 t.notes = "A comment";
+             };
+             return m_doc->EditGeneralInfo(0, 0, 2);
+         }},
+        {"weather", 1,
+         [&] {
+             m_dialogs.weather = [](tagWEATHER_TEXTS& t) {
+                 t.humidity = "55";
+                 t.notes = "Windy";
+             };
+             return m_doc->EditWeatherConditions(0, 0, 401);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_doc->Slot(0).SetChanged(c.pendingBefore);
+        const std::size_t boxes = m_boxes.Boxes().size();
+        m_views.hints.clear();
+        EXPECT_EQ(c.edit(), 2);
+        ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1);
+        EXPECT_EQ(m_boxes.Boxes().back().text, told);
+        EXPECT_EQ(m_boxes.Boxes().back().type & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_TRUE(m_views.hints.empty());
+        EXPECT_EQ(m_doc->Slot(0).GetChanged(), c.pendingBefore);
+        // The run shows what the file holds.
+        const tagZOZ_RUN& run = m_doc->Slot(0).GetRunData().runs.at(0);
+        EXPECT_EQ(ZozText(run.name), ZozText(recordBefore.name));
+        EXPECT_EQ(ZozText(run.notes), ZozText(recordBefore.notes));
+        EXPECT_EQ(run.humidity, recordBefore.humidity);
+        EXPECT_EQ(ZozText(run.weatherNotes), ZozText(recordBefore.weatherNotes));
+        EXPECT_EQ(testsupport::TempDir::Read(path), bytes);
+        const tagRUN_DB row = RunRow(test, 1);
+        EXPECT_EQ(row.NOME_RUN, rowBefore.NOME_RUN);
+        EXPECT_EQ(row.NOTE_RUN, rowBefore.NOTE_RUN);
+        EXPECT_EQ(row.HUMIDITY, rowBefore.HUMIDITY);
+        EXPECT_EQ(row.NOTE_WEATHER, rowBefore.NOTE_WEATHER);
+    }
+    // Writable again: the same edit reaches both.
+    ASSERT_TRUE(platform::SetReadOnly(path, false));
+    m_doc->Slot(0).SetChanged(0);
+    m_dialogs.general = [](tagGENERAL_INFO_TEXTS& t) { t.runName = "Renamed"; };
+    EXPECT_EQ(m_doc->EditGeneralInfo(0, 0, 2), 1);
+    EXPECT_EQ(RunRow(test, 1).NOME_RUN, "Renamed");
+    EXPECT_NE(testsupport::TempDir::Read(path), bytes);
 }
 
 TEST_F(DocSlotsTest, DialogLeftAsShownChangesNothing) {
@@ -270,12 +356,14 @@ TEST_F(DocSlotsTest, FailedSaveKeepsTheRunLoadedAndTheRowsUntouched) {
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
     m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.humidity = "77"; };
     ASSERT_EQ(m_doc->EditWeatherConditions(0, 0, 401), 1);
-    const float rowHumidity = RunRow(test, 1).HUMIDITY; // the edit itself writes the row
+    const float rowHumidity = RunRow(test, 1).HUMIDITY; // written with the file
 
-    // The folder disappears: nothing can be written there.
+    // The folder disappears: nothing can be written there. A change made in
+    // memory (as the lap list makes them) waits for the unload.
     std::filesystem::remove_all(m_folder.File("DATA/gone"));
-    m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.pressure = "1001"; };
-    ASSERT_EQ(m_doc->EditWeatherConditions(0, 0, 402), 1);
+    tagZOZ_RUN changed = m_doc->Slot(0).GetRunData().runs.at(0);
+    changed.pressure = 1001.0f;
+    ASSERT_TRUE(m_doc->SetRunRecord(0, 0, changed));
     tagRUN_DB before = RunRow(test, 1);
     m_views.hints.clear();
     m_doc->UnloadRun(0, -1);
