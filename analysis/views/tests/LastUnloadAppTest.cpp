@@ -105,6 +105,11 @@ TEST_P(LastUnloadAppTest, LeavesTheRunManagerAsItWasWithItsToolBarsOnly) {
     EXPECT_TRUE(maximized);
     EXPECT_TRUE(manager->IsZoomed());
     EXPECT_EQ(ShownBars(frame), managerBars);
+    // The Run manager's buttons follow on the program's next idle pass: Import, always
+    // enabled, and Unload, with nothing loaded disabled.
+    EXPECT_TRUE(shelltest::WaitFor([&] {
+        return frame->m_runManagerBar.IsButtonEnabled(5) && !frame->m_runManagerBar.IsButtonEnabled(1);
+    })) << "the Run manager's buttons in step with it";
     ASSERT_TRUE(frame->SavePicture(testsupport::UiOutputFolder() + "/FennoTrelvo-last-unload-from-" +
                                    GetParam().name + ".png"));
 }
