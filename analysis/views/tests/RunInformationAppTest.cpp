@@ -1,0 +1,113 @@
+// Run information as the program saves it: the Run loaded view's Run
+// information command, the real dialog, a run file that is read-only and then
+// writable again. The run's TAB_RUN row (and the Run manager listing it)
+// changes only together with the file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/dialogs/Dlg_GeneralInfo.h"
+#include "analysis/shell/TrelvoApp.h"
+#include "analysis/shell/tests/ShellTestSupport.h"
+#include "analysis/views/ViewFormPrincipale.h"
+#include "analysis/views/ViewFormPrincipaleProve.h"
+#include "analysis/views/tests/ProgramAppTest.h"
+#include "platform/File.h"
+#include "platform/ui/windows/Seams.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UiTestSupport.h"
+
+namespace rmtest {
+namespace {
+
+using namespace trelvo;
+
+class RunInformationAppTest : public ProgramAppTest {
+protected:
+    RunInformationAppTest() : ProgramAppTest("RUNINFORMATIONTEST") {}
+
+    // Name and notes of the sample's first run in TAB_RUN.
+    std::vector<std::string> RunRow() {
+        const auto rows = m_app.Core().m_testDatabase.Query(
+            "SELECT NOME_RUN, NOTE_RUN FROM TAB_RUN WHERE CODICE_PROVA = (SELECT CODICE_PROVA FROM TAB_PROVE "
+            "WHERE NOME_FILE = 'FennoSample.zoz') ORDER BY NUMERO_RUN LIMIT 1");
+        if (rows.empty()) return {};
+        return {VarText(rows[0][0]), VarText(rows[0][1])};
+    }
+    // The dialog as a user fills it: a new name and a comment, then OK.
+    void TypeNameAndComment(const std::string& name, const std::string& comment) {
+        using G = CDlg_GeneralInfo;
+        m_modal.Add([name, comment](CDialog& d) {
+            d.GetDlgItemAs<CEdit>(G::IDC_RUN_NAME)->TypeText(name);
+            d.GetDlgItemAs<CEdit>(G::IDC_COMMENTS)->TypeText(comment);
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+        });
+    }
+
+    platform::ui::ScriptedModalDialogs m_modal;
+    testsupport::ScopedModalRunner m_modalRunner{m_modal};
+};
+
+TEST_F(RunInformationAppTest, TheRowChangesOnlyWithTheWrittenFile) {
+    const std::string sample = m_program + "/DATA/FennoSample.zoz";
+    m_app.SetArguments({sample});
+    ASSERT_TRUE(m_trelvo.Start());
+    CMainFrame* frame = m_app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetLoadedCount(), 1);
+    CViewFormPrincipaleProve* loaded = nullptr;
+    CViewFormPrincipale* manager = nullptr;
+    for (CView* v : doc->Views()) {
+        if (auto* p = dynamic_cast<CViewFormPrincipaleProve*>(v)) loaded = p;
+        if (auto* m = dynamic_cast<CViewFormPrincipale*>(v)) manager = m;
+    }
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(manager, nullptr);
+    const std::vector<std::string> before = RunRow();
+    ASSERT_EQ(before.size(), 2u) << "the Run manager made the sample's run rows";
+    auto listedName = [&] { return manager->m_gridProveRun.GetItemText(1, 0); };
+    ASSERT_EQ(listedName(), before[0]);
+
+    frame->MDIActivate(loaded->GetParentFrame());
+    platform::ui::ProcessPendingEvents();
+    ASSERT_TRUE(frame->QueryCommandUI(ID_OPTIONS_RUN_INFORMATION).m_bEnabled);
+
+    // Read-only: the user is told, naming the file; the file, the row, the
+    // Run manager and the run keep what they had.
+    ASSERT_TRUE(platform::SetReadOnly(sample, true));
+    const std::string bytes = testsupport::TempDir::Read(sample);
+    TypeNameAndComment("Renamed", "Windy morning");
+    frame->SendMessage(WM_COMMAND, ID_OPTIONS_RUN_INFORMATION);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(m_modal.Shown(), std::vector<std::string>{"IDD_GENERAL_INFO"});
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(
+        m_boxes.Boxes()[0].text.rfind("The changes to run file '" + sample + "' could not be saved.\n", 0),
+        0u)
+        << m_boxes.Boxes()[0].text;
+    EXPECT_EQ(testsupport::TempDir::Read(sample), bytes);
+    EXPECT_EQ(RunRow(), before);
+    EXPECT_EQ(listedName(), before[0]);
+    EXPECT_EQ(ZozText(doc->Slots().Slot(0).GetRunData().runs.at(0).name), before[0]);
+    EXPECT_EQ(doc->Slots().Slot(0).GetChanged(), 0);
+
+    // Writable again: the file and the row take the name and the comment together, at once.
+    ASSERT_TRUE(platform::SetReadOnly(sample, false));
+    TypeNameAndComment("Renamed", "Windy morning");
+    frame->SendMessage(WM_COMMAND, ID_OPTIONS_RUN_INFORMATION);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(RunRow(), (std::vector<std::string>{"Renamed", "Windy morning"}));
+    EXPECT_EQ(listedName(), "Renamed");
+    CQirGestioneZOZrunlap reread;
+    LONG error = 0;
+    ASSERT_TRUE(reread.LoadRun(sample, TRUE, FALSE, FALSE, &error, m_app.Core().GetUnitSettings())) << error;
+    EXPECT_EQ(ZozText(reread.GetRunData().runs.at(0).name), "Renamed");
+    EXPECT_EQ(ZozText(reread.GetRunData().runs.at(0).notes), "Windy morning");
+}
+
+} // namespace
+} // namespace rmtest
