@@ -90,7 +90,7 @@ bool LoggerStillThere() {
 // The title a run file of the folder (with its trailing "/") gets: title
 // itself when no run file has it, else numbered on: "name_nnn" counts on from
 // nnn, any other title from 0.
-std::string FreeRunTitle(const std::string& folder, const std::string& title) {
+std::string FirstFreeNumberedTitle(const std::string& folder, const std::string& title) {
     std::string base = title;
     unsigned counter = 0;
     if (title.size() >= 4 && title[title.size() - 4] == '_') {
@@ -142,7 +142,7 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
     }
 
     const std::string given = title;
-    title = FreeRunTitle(folder, title);
+    title = FirstFreeNumberedTitle(folder, title);
     const std::string path = folder + title + extension;
     nameRefused = 0;
     if (title != given) {
@@ -428,7 +428,8 @@ std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThe
 std::string TestNameTooLongText(const std::string& testName) {
     const std::string fileName = SanitizeRunFileTitle(testName) + ".zoz";
     // A character never takes more bytes in the code page than in UTF-8.
-    const std::size_t bytes = platform::Utf8ToCodePage(fileName, platform::FileCodePage(), fileName.size()).size();
+    const std::size_t bytes =
+        platform::Utf8ToCodePage(fileName, platform::FileCodePage(), fileName.size()).size();
     if (bytes <= kRunFileNameMaxBytes) return std::string();
     return FillPlaceholders(
         AppMessage("IDS_MSGAPP_TEST_NAME_TOO_LONG",
@@ -492,7 +493,7 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     // is downloaded, as is a name that the numbering of a taken name would make so.
     if (!request.testName.empty()) {
         const std::string title = SanitizeRunFileTitle(request.testName);
-        const std::string numbered = FreeRunTitle(AddTrailingBackslash(defaultFolder), title);
+        const std::string numbered = FirstFreeNumberedTitle(AddTrailingBackslash(defaultFolder), title);
         outcome.error = TestNameTooLongText(numbered == title ? request.testName : numbered);
         if (!outcome.error.empty()) return outcome;
     }

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "suite/runfile/ZozReader.h"
 #include "download/foundations/QirGestioneDBProveFenno.h"
+#include "suite/runfile/ZozReader.h"
 #include "tests/support/TempDir.h"
 #include "tools/imagegen/Session.h"
 
@@ -205,8 +205,8 @@ TEST_F(CommandLineDownload, SavesOneTestFromEachFamily) {
 // both tests are recorded. A missing folder is made one level deep, as every
 // save makes it; a deeper one is refused.
 TEST_F(CommandLineDownload, ChosenFolderAndNameAreNumberedOnWhenTaken) {
-    const ProgramRun deep =
-        Download("model=302", {"-download-to", (fs::path(temp.Path()) / "runs" / "kart").string(), "Morning"});
+    const ProgramRun deep = Download(
+        "model=302", {"-download-to", (fs::path(temp.Path()) / "runs" / "kart").string(), "Morning"});
     EXPECT_EQ(deep.status, 1);
     EXPECT_NE(deep.err.find("cannot be created"), std::string::npos) << deep.err;
     const fs::path target = fs::path(temp.Path()) / "kart";
@@ -310,6 +310,12 @@ TEST_F(CommandLineDownload, EachLoggerFaultIsNamed) {
     }
     EXPECT_EQ(Rows().size(), rowsBefore);
 
+    // A busy logger is told in one sentence of the program's language, and nothing else.
+    const ProgramRun busy = Download("model=320;busy=1", {"-download-to", "-LINGUA3"});
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_EQ(busy.err, "download: Ein anderes Programm verwendet den Logger: Schlie\xC3\x9F"
+                        "en Sie es und versuchen Sie es erneut.\n");
+
     // The downloaded image cannot be written: a folder stands in its place.
     fs::create_directories(folder / "scaricoDatiTmp.IMD");
     const ProgramRun run = Download("model=320", {"-download-to"});
@@ -376,7 +382,19 @@ TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
             EXPECT_EQ(run.err.find("ANOTHER PROGRAM UTILIZES USB"), std::string::npos) << run.err;
             EXPECT_EQ(run.out.find("download: 0 %"), std::string::npos) << run.out;
         } else {
-            EXPECT_NE(run.err.find("download: ANOTHER PROGRAM UTILIZES USB"), std::string::npos) << run.err;
+            // One sentence of the language: the logger is busy, nothing before it.
+            if (!c.language)
+                EXPECT_EQ(run.err,
+                          "download: Another program is using the logger: close it and try again.\n");
+            else
+                EXPECT_EQ(run.err,
+                          "download: \xE5\x88\xA5\xE3\x81\xAE\xE3\x83\x97\xE3\x83\xAD\xE3\x82\xB0"
+                          "\xE3\x83\xA9\xE3\x83\xA0\xE3\x81\x8C\xE3\x83\xAD\xE3\x82\xAC\xE3\x83\xBC"
+                          "\xE3\x82\x92\xE4\xBD\xBF\xE7\x94\xA8\xE3\x81\x97\xE3\x81\xA6\xE3\x81\x84"
+                          "\xE3\x81\xBE\xE3\x81\x99\xE3\x80\x82\xE3\x81\x9D\xE3\x81\xAE\xE3\x83\x97"
+                          "\xE3\x83\xAD\xE3\x82\xB0\xE3\x83\xA9\xE3\x83\xA0\xE3\x82\x92\xE9\x96\x89"
+                          "\xE3\x81\x98\xE3\x81\xA6\xE5\x86\x8D\xE8\xA9\xA6\xE8\xA1\x8C\xE3\x81\x97"
+                          "\xE3\x81\xA6\xE3\x81\x8F\xE3\x81\xA0\xE3\x81\x95\xE3\x81\x84\xE3\x80\x82\n");
         }
         EXPECT_FALSE(fs::exists(target));
         EXPECT_FALSE(fs::exists(folder / "scaricoDatiTmp.IMD"));
