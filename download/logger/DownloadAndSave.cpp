@@ -77,14 +77,28 @@ void ResolveLookup(std::string& name, LONG& code, Read read, Add add, std::strin
     }
 }
 
+enum class LoggerOnBus { Gone, Free, Busy };
+
+// Where the logger is now: gone from the bus, there, or held by another program.
+LoggerOnBus LookAtLogger() {
+    CloseLoggerDevice();
+    GetUsbLinkState().busy = 0;
+    const bool open = CheckUsbDriver() != nullptr;
+    const bool busy = GetUsbLinkState().busy != 0;
+    GetUsbLinkState().busy = 0;
+    CloseLoggerDevice();
+    return open ? LoggerOnBus::Free : busy ? LoggerOnBus::Busy : LoggerOnBus::Gone;
+}
+
 // Whether the logger is (still) on the bus: its device opens, or another
 // program holds it.
 bool LoggerStillThere() {
-    CloseLoggerDevice();
-    GetUsbLinkState().busy = 0;
-    const bool there = CheckUsbDriver() != nullptr || GetUsbLinkState().busy != 0;
-    CloseLoggerDevice();
-    return there;
+    return LookAtLogger() != LoggerOnBus::Gone;
+}
+
+std::string LoggerBusyText() {
+    return AppMessage("IDS_MSGAPP_DOWNLOAD_LOGGER_BUSY",
+                      "Another program is using the logger: close it and try again.");
 }
 
 // The title a run file of the folder (with its trailing "/") gets: title
@@ -425,6 +439,33 @@ std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThe
     return cause.empty() ? text : text + "\n" + cause;
 }
 
+std::string DownloadEndedText(LONG code, DWORD workerWaitMs) {
+    switch (code) {
+    case kDwldSuccess:
+    case kDwldUnused:
+        return std::string();
+    case kDwldWorkerNotStarted:
+    case kDwldMemoryEmpty:
+    case kDwldFirmwareTooOld:
+        return DownloadFailureText(code, -1, true); // the code says it all
+    default:
+        break;
+    }
+    // The device is looked at only once the worker has let go of it; a worker
+    // still stuck in a transfer leaves the logger counted as there.
+    if (!WaitForDownloadWorker(workerWaitMs)) return DownloadFailureText(code, -1, true);
+    const int workerResult = GetLastWorkerResult();
+    switch (LookAtLogger()) {
+    case LoggerOnBus::Busy:
+        return LoggerBusyText();
+    case LoggerOnBus::Gone:
+        return DownloadFailureText(code, workerResult, false);
+    case LoggerOnBus::Free:
+        break;
+    }
+    return DownloadFailureText(code, workerResult, true);
+}
+
 std::string TestNameTooLongText(const std::string& testName) {
     const std::string fileName = SanitizeRunFileTitle(testName) + ".zoz";
     // A character never takes more bytes in the code page than in UTF-8.
@@ -519,8 +560,7 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     if (model == 0) {
         outcome.downloadCode = kDwldNoLogger;
         if (busy)
-            outcome.error = AppMessage("IDS_MSGAPP_DOWNLOAD_LOGGER_BUSY",
-                                       "Another program is using the logger: close it and try again.");
+            outcome.error = LoggerBusyText();
         else if (found && LoggerStillThere())
             outcome.error = AppMessage("IDS_MSGAPP_DOWNLOAD_IDENTIFICATION_FAILED",
                                        "The logger did not answer with its identification: reading its "
@@ -552,14 +592,12 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     host.onProgress = request.onProgress;
     CScaricoDatiProcess control(host);
     outcome.downloadCode = RunDownloadToEnd(control, host);
-    const bool workerEnded = WaitForDownloadWorker(30000);
     if (outcome.downloadCode != kDwldSuccess) {
-        // The device is looked at only once the worker has let go of it.
-        outcome.error = DownloadFailureText(outcome.downloadCode, workerEnded ? GetLastWorkerResult() : -1,
-                                            !workerEnded || LoggerStillThere());
+        outcome.error = DownloadEndedText(outcome.downloadCode, 30000);
         db.Close();
         return outcome;
     }
+    WaitForDownloadWorker(30000);
 
     if (family == SaveFamily::MemoryImage && GetModelDialogKind(static_cast<LONG>(model)) == 3)
         ApplyLoggerNames(&db, logger, platform::JoinPath(AppDir(), kImageFileName), choices);

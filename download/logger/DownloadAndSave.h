@@ -39,12 +39,12 @@ struct RunTarget {
 enum class SaveTestResult {
     Saved,            // run file, image copy and TAB_PROVE row are there
     SavedNotRecorded, // run file and image copy are there; no tests database to record the row in
-    NameRefused,   // the user declined the proposed name of a colliding test
-    NoFolder,      // the target folder cannot be created
-    ImageMissing,  // no downloaded image to save
-    CopyFailed,    // the image could not be copied beside the run file
-    BuildFailed,   // the run file was not built (nothing recorded)
-    RowNotWritten, // the run file was built but the tests database refused its row
+    NameRefused,      // the user declined the proposed name of a colliding test
+    NoFolder,         // the target folder cannot be created
+    ImageMissing,     // no downloaded image to save
+    CopyFailed,       // the image could not be copied beside the run file
+    BuildFailed,      // the run file was not built (nothing recorded)
+    RowNotWritten,    // the run file was built but the tests database refused its row
 };
 
 // Whether a save left the test's run file and image copy in place.
@@ -110,6 +110,14 @@ std::string DownloadResultText(LONG code);
 // unplugged; one still there that the worker could not identify is not
 // called "not connected".
 std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThere);
+
+// What a download that ended with code says, in the test information
+// dialogs, the run list and on the command line alike: the code's text, or,
+// where the code folds several causes together, what happened by the
+// worker's own result and where the logger is now (gone, held by another
+// program, there). The worker is waited for at most workerWaitMs before the
+// bus is looked at. Empty for a code that is no failure (1002, 1004).
+std::string DownloadEndedText(LONG code, DWORD workerWaitMs);
 
 // The run file's name field holds the file name (test name + ".zoz") in the
 // language's code page, at most this many bytes before its terminating NUL.

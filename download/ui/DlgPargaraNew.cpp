@@ -52,6 +52,11 @@ std::string TitleOf(const std::string& path) {
     return title;
 }
 
+// A failed download named as the command line names it.
+std::string DownloadFaultText(LONG code) {
+    return DownloadEndedText(code, kDownloadStopWaitMs);
+}
+
 } // namespace
 
 CDlg_PargaraNew::CDlg_PargaraNew(CWnd* parent) : CDialog("IDD_PARGARA_NEW", parent) {
@@ -372,20 +377,20 @@ LRESULT CDlg_PargaraNew::OnDownloadResult(WPARAM code) {
     case kDwldRequestUnanswered:
     case kDwldTimeout:
     case kDwldFailed:
-        AfxMessageBox(DownloadResultText(result), MB_ICONERROR);
+        AfxMessageBox(DownloadFaultText(result), MB_ICONERROR);
         OnCancel();
         break;
     case kDwldMemoryEmpty:
-        AfxMessageBox(DownloadResultText(result), MB_OK);
+        AfxMessageBox(DownloadFaultText(result), MB_OK);
         m_nNothingToSave = 1;
         OnCancel();
         break;
     case kDwldNoLogger:
-        AfxMessageBox(DownloadResultText(result), MB_OK);
+        AfxMessageBox(DownloadFaultText(result), MB_OK);
         OnCancel();
         break;
     case kDwldFirmwareTooOld:
-        AfxMessageBox(DownloadResultText(result), MB_ICONWARNING);
+        AfxMessageBox(DownloadFaultText(result), MB_ICONWARNING);
         m_nNothingToSave = 1;
         OnCancel();
         break;

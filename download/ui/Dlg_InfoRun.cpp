@@ -22,6 +22,12 @@ namespace scarvon {
 
 namespace {
 constexpr char kRunListFile[] = "dwld.irf";
+
+// A failed download named as the command line names it (the worker is
+// waited for at most 10 s).
+std::string RunListFaultText(LONG code) {
+    return DownloadEndedText(code, 10000);
+}
 } // namespace
 
 CDlg_InfoRun::CDlg_InfoRun(std::string sourcePath, CWnd* parent, DownloadWorkerProc worker,
@@ -359,7 +365,7 @@ LRESULT CDlg_InfoRun::OnDownloadResult(WPARAM code, LPARAM) {
     case kDwldRequestUnanswered:
     case kDwldTimeout:
     case kDwldFailed:
-        AfxMessageBox(DownloadResultText(static_cast<LONG>(code)), MB_ICONERROR);
+        AfxMessageBox(RunListFaultText(static_cast<LONG>(code)), MB_ICONERROR);
         OnCancel();
         break;
     case kDwldSuccess: {
@@ -371,16 +377,16 @@ LRESULT CDlg_InfoRun::OnDownloadResult(WPARAM code, LPARAM) {
         break;
     }
     case kDwldMemoryEmpty:
-        AfxMessageBox("Logger memory is empty.", MB_OK);
+        AfxMessageBox(RunListFaultText(kDwldMemoryEmpty), MB_OK);
         m_bNothingToSave = 1;
         OnCancel();
         break;
     case kDwldNoLogger:
-        AfxMessageBox("Logger is not connected.", MB_OK);
+        AfxMessageBox(RunListFaultText(kDwldNoLogger), MB_OK);
         OnCancel();
         break;
     case kDwldFirmwareTooOld:
-        AfxMessageBox(DownloadResultText(kDwldFirmwareTooOld), MB_ICONWARNING);
+        AfxMessageBox(RunListFaultText(kDwldFirmwareTooOld), MB_ICONWARNING);
         m_bNothingToSave = 1;
         OnCancel();
         break;

@@ -19,11 +19,11 @@
 #include "platform/ByteOrder.h"
 #include "platform/Profile.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "tests/support/UiTestSupport.h"
 #include "tools/imagegen/ImageFiles.h"
 #include "tools/imagegen/LoggerMemory.h"
 #include "tools/imagegen/Session.h"
 #include "tools/simlogger/SimulatedLogger.h"
-#include "tests/support/UiTestSupport.h"
 
 using namespace scarvon;
 namespace fs = std::filesystem;
@@ -209,7 +209,9 @@ TEST_F(InfoRunTest, OneRunDownloadsAtOnceOnTheSimulatedLoggerAndSavesNothingOnFa
     CDlg_InfoRun dlg("");
     dlg.SetLoggerRuns({Entry("Anna", "Lonato", 3, 101, 4)});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error on download operation."});
+    // Named as the command line names it: the run-list download reads no memory image.
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "Error on download operation.\nThe logger's memory could not be read."});
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(Files(Folder() + "DATA").empty());
     EXPECT_EQ(fs::file_size(Folder() + "dwld.irf"), 0u);
