@@ -101,9 +101,8 @@ std::string LoggerBusyText() {
                       "Another program is using the logger: close it and try again.");
 }
 
-// The title a run file of the folder (with its trailing "/") gets: title
-// itself when no run file has it, else numbered on: "name_nnn" counts on from
-// nnn, any other title from 0.
+} // namespace
+
 std::string FirstFreeNumberedTitle(const std::string& folder, const std::string& title) {
     std::string base = title;
     unsigned counter = 0;
@@ -122,8 +121,6 @@ std::string FirstFreeNumberedTitle(const std::string& folder, const std::string&
     }
     return candidate;
 }
-
-} // namespace
 
 bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family) {
     switch (kind) {
@@ -159,6 +156,12 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
     title = FirstFreeNumberedTitle(folder, title);
     const std::string path = folder + title + extension;
     nameRefused = 0;
+    // The name, or the number a taken name gets now, may not fit the run file's name field.
+    if (const std::string tooLong = TestNameTooLongText(title); !tooLong.empty()) {
+        AfxMessageBox(tooLong, MB_ICONWARNING);
+        nameRefused = 1;
+        return 0;
+    }
     if (title != given) {
         const std::string question = FillPlaceholders(
             AppMessage("IDS_MSGAPP_413_TEST_EXISTS",
@@ -479,6 +482,35 @@ std::string TestNameTooLongText(const std::string& testName) {
         {testName, fileName, std::to_string(bytes), std::to_string(kRunFileNameMaxBytes)});
 }
 
+std::string RunFileNameRefusal(const std::string& folder, const std::string& testName) {
+    const std::string title = SanitizeRunFileTitle(testName);
+    const std::string numbered = FirstFreeNumberedTitle(folder, title);
+    return TestNameTooLongText(numbered == title ? testName : numbered);
+}
+
+std::string TargetPathRefusal(const std::string& targetPath, const std::string& defaultFolder) {
+    std::string drive, folder, title, extension;
+    SplitPath(targetPath, drive, folder, title, extension);
+    if (folder.empty()) folder = AddTrailingBackslash(defaultFolder);
+    return RunFileNameRefusal(drive + folder, title);
+}
+
+std::string FitRunTitle(const std::string& title) {
+    // Room for the number a taken title gets ("_001" ... "_999").
+    const auto fits = [](const std::string& t) { return TestNameTooLongText(t + "_000").empty(); };
+    std::string out = title;
+    while (!out.empty() && !fits(out)) {
+        // Cut the last whole character (a UTF-8 sequence), then blanks before it.
+        std::size_t at = out.size() - 1;
+        while (at > 0 && (static_cast<unsigned char>(out[at]) & 0xC0) == 0x80)
+            --at;
+        out.erase(at);
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
+    }
+    return out;
+}
+
 LRESULT PollLoopHost::SendOwnerMessage(UINT message, WPARAM wParam, LPARAM) {
     if (message == g_uMsgScaricoResult) {
         const LONG code = static_cast<LONG>(wParam);
@@ -533,9 +565,7 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     // A name too long for the run file's name field is refused before anything
     // is downloaded, as is a name that the numbering of a taken name would make so.
     if (!request.testName.empty()) {
-        const std::string title = SanitizeRunFileTitle(request.testName);
-        const std::string numbered = FirstFreeNumberedTitle(AddTrailingBackslash(defaultFolder), title);
-        outcome.error = TestNameTooLongText(numbered == title ? request.testName : numbered);
+        outcome.error = RunFileNameRefusal(AddTrailingBackslash(defaultFolder), request.testName);
         if (!outcome.error.empty()) return outcome;
     }
 

@@ -65,7 +65,9 @@ bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family);
 // without a folder goes into defaultFolder; the folder is created when
 // missing (one level, CreateTargetFolder); a colliding
 // name is numbered on ("test" -> "test_001", "test_007" -> "test_008") and the
-// new name is asked for (Yes keeps it, No sets nameRefused). 1, or 0.
+// new name is asked for (Yes keeps it, No sets nameRefused). A name (or its
+// number) that does not fit the run file's name field is refused with its
+// message (nameRefused set). 1, or 0.
 int PrepareTargetPath(const std::string& targetPath, const std::string& defaultFolder, RunTarget& out,
                       int& nameRefused);
 
@@ -126,6 +128,27 @@ constexpr std::size_t kRunFileNameMaxBytes = 39;
 // than kRunFileNameMaxBytes bytes in the files' code page (that of the
 // program's language). Empty when it fits.
 std::string TestNameTooLongText(const std::string& testName);
+
+// The first title of the folder (with its trailing "/") that no run file
+// takes: title itself when free, else numbered on: "name_nnn" counts on from
+// nnn, any other title from 0 ("test" -> "test_001").
+std::string FirstFreeNumberedTitle(const std::string& folder, const std::string& title);
+
+// The one check of a run file's name, for every way to name a test: why
+// testName cannot be saved as a run file in folder (with its trailing "/"):
+// its file name, or the numbered one a taken name gets at save time, takes
+// more than kRunFileNameMaxBytes bytes in the files' code page. Empty when
+// it fits.
+std::string RunFileNameRefusal(const std::string& folder, const std::string& testName);
+// The same for a target path as PrepareTargetPath takes it (a path without a
+// folder goes into defaultFolder).
+std::string TargetPathRefusal(const std::string& targetPath, const std::string& defaultFolder);
+
+// A composed run title cut at a whole character (and the blanks before the
+// cut) so that its file name fits the run file's name field in the files'
+// code page with room for the numbering up to "_999"; title itself when it
+// fits so.
+std::string FitRunTitle(const std::string& title);
 
 // A host of the progress control without a window: the timers are served by
 // RunDownloadToEnd's loop, progress is handed to onProgress.

@@ -403,6 +403,7 @@ LRESULT CDlg_PargaraNew::OnDownloadResult(WPARAM code) {
 int CDlg_PargaraNew::SaveTest() {
     ReadSelections();
     if (RefuseTextsOutsideCodePage()) return 0;
+    if (RefuseRunFileNameTooLong()) return 0;
     CWaitCursor wait;
     RunTarget target;
     m_lastSave = SaveDownloadedTest(
@@ -438,6 +439,14 @@ bool CDlg_PargaraNew::RefuseTextsOutsideCodePage() {
         return true;
     }
     return false;
+}
+
+bool CDlg_PargaraNew::RefuseRunFileNameTooLong() {
+    const std::string refused = TargetPathRefusal(m_strPath, m_strTargetFolder);
+    if (refused.empty()) return false;
+    AfxMessageBox(refused, MB_ICONWARNING);
+    m_nNameRefused = 1; // told already: no second message
+    return true;
 }
 
 int CDlg_PargaraNew::ClearLoggerMemory(BOOL clearNow, BOOL askAllowed) {

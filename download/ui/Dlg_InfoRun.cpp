@@ -286,7 +286,8 @@ void CDlg_InfoRun::RefreshNames() {
     SetDlgItemText(IDC_IR_NAME_PATTERN, m_strNamePattern);
     for (const auto& [key, value] : m_runs.GetItems()) {
         auto* run = static_cast<CInfoRun*>(value);
-        run->m_runFileName = BuildRunName(*run) + ".zoz";
+        // The name the run's file gets, shortened where its field is too small.
+        run->m_runFileName = ComposeRunTitle(m_composer, *run) + ".zoz";
     }
 }
 
@@ -337,12 +338,24 @@ void CDlg_InfoRun::OnChooseFolder() {
 void CDlg_InfoRun::OnNamingDialog() {
     CDlg_NamingZoz naming(this);
     naming.SetComposer(m_composer);
+    naming.SetNameCheck([this](const ZozNameComposer& composer) { return ComposedNameRefusal(composer); });
     if (naming.DoModal() != IDOK) return;
     naming.GetComposer(m_composer);
     m_composer.BuildPreview();
     m_strNamePattern = m_composer.GetPreview();
     RefreshNames();
     m_grid.FillRows();
+}
+
+std::string CDlg_InfoRun::ComposedNameRefusal(const ZozNameComposer& composer) const {
+    for (const auto& [key, value] : m_runs.GetItems()) {
+        const std::string name = scarvon::BuildRunName(composer, *static_cast<const CInfoRun*>(value));
+        if (name.empty()) continue;
+        if (std::string refused = RunFileNameRefusal(AddTrailingBackslash(m_strRunFolder), name);
+            !refused.empty())
+            return refused;
+    }
+    return std::string();
 }
 
 void CDlg_InfoRun::OnSortChange() {
