@@ -1,5 +1,6 @@
 #include "download/logger/DownloadAndSave.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "download/foundations/GestioneLingue.h"
@@ -180,8 +181,20 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
     return 1;
 }
 
+std::string NoSpaceLeftText(const std::string& folder, const std::string& keptImage) {
+    std::string text = FillPlaceholders(
+        AppMessage("IDS_MSGAPP_NO_SPACE_LEFT", "No space left on the device: the folder %s is full."),
+        {folder});
+    if (!keptImage.empty())
+        text += "\n" + FillPlaceholders(
+                           AppMessage("IDS_MSGAPP_DOWNLOAD_KEPT_IN", "The downloaded data is kept in %s."),
+                           {keptImage});
+    return text;
+}
+
 int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
-                       std::string& copyPath) {
+                       std::string& copyPath, bool* diskFull) {
+    if (diskFull) *diskFull = false;
     const bool page = family == SaveFamily::PageFile;
     copyPath = target.folder + target.title + (page ? ".dat" : ".imd");
     // The copy and the run file of one save are two files.
@@ -201,6 +214,12 @@ int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveF
     }
     // The copy's result counts: a test whose image is not kept beside it is not saved.
     if (!platform::CopyFile(source, copyPath, false)) {
+        // A failed copy leaves no part of itself; the downloaded data stays where it was downloaded.
+        if (errno == ENOSPC) {
+            if (diskFull) *diskFull = true;
+            AfxMessageBox(NoSpaceLeftText(target.folder, source), MB_ICONERROR);
+            return 0;
+        }
         AfxMessageBox("The downloaded data could not be copied to\n" + copyPath, MB_ICONERROR);
         return 0;
     }
@@ -301,8 +320,11 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
     info.testName = target.title;
     info.runName = target.title + target.extension;
 
-    if (!CopyImageBesideRun(image, target, family, copyPath))
-        return FileExists(image) ? SaveTestResult::CopyFailed : SaveTestResult::ImageMissing;
+    bool diskFull = false;
+    if (!CopyImageBesideRun(image, target, family, copyPath, &diskFull))
+        return diskFull            ? SaveTestResult::DiskFull
+               : FileExists(image) ? SaveTestResult::CopyFailed
+                                   : SaveTestResult::ImageMissing;
 
     CQirGestioneINI settings;
     settings.WriteLastZozFile(target.path, program);
@@ -324,8 +346,10 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
         bestTime = static_cast<LONG>(writer.GetBestLapTime());
     } else {
         CQirGestioneIMDtoZOZ builder;
+        // A full disk is told with the place of the copy, which is whole and stays.
+        builder.SetImageCopyPath(copyPath);
         if (builder.CreateZozFromImd(image, target.path, info) != kZozBuildOk)
-            return SaveTestResult::BuildFailed;
+            return builder.FoundDiskFull() ? SaveTestResult::DiskFull : SaveTestResult::BuildFailed;
         laps = builder.GetLapCount();
     }
 
@@ -659,6 +683,10 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
         break;
     case SaveTestResult::BuildFailed:
         outcome.error = "Error creating zoz file";
+        break;
+    case SaveTestResult::DiskFull:
+        // Its message (the full folder, where the downloaded data is) was told already.
+        outcome.error = AppMessage("IDS_MSGAPP_TEST_NOT_SAVED", "The test was not saved.");
         break;
     case SaveTestResult::RowNotWritten:
         outcome.error = "The run file was written but the test was not recorded in the tests database.";

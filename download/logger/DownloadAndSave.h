@@ -43,6 +43,7 @@ enum class SaveTestResult {
     NoFolder,         // the target folder cannot be created
     ImageMissing,     // no downloaded image to save
     CopyFailed,       // the image could not be copied beside the run file
+    DiskFull,         // no space left in the run file's folder: nothing half-written kept, the image told
     BuildFailed,      // the run file was not built (nothing recorded)
     RowNotWritten,    // the run file was built but the tests database refused its row
 };
@@ -73,9 +74,15 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
 
 // Copies the downloaded image (source) beside the run file as title +
 // ".imd" or ".dat", over an older copy. 1; 0 with its message when the source
-// is missing, the copy would take the run file's name, or the copy fails.
+// is missing, the copy would take the run file's name, or the copy fails (a
+// full disk sets diskFull, when given: no part of the copy is left, and the
+// message says where the downloaded data still is).
 int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
-                       std::string& copyPath);
+                       std::string& copyPath, bool* diskFull = nullptr);
+
+// What a full disk says: no space is left on the device of folder, and the
+// downloaded data is kept in keptImage (nothing about it when empty).
+std::string NoSpaceLeftText(const std::string& folder, const std::string& keptImage);
 
 // The dialogs' opening choices for a logger: names from the settings file
 // (apostrophes removed from driver, track and vehicle), each looked up in its

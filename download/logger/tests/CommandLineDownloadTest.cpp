@@ -92,11 +92,13 @@ protected:
         fs::permissions(temp.Path() + "/run", fs::perms::owner_all, fs::perm_options::replace);
     }
 
-    ProgramRun Download(const std::string& plan, const std::vector<std::string>& args) {
-        return RunProgram(program, args,
-                          {"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SIMULATED_LOGGER=" + plan,
-                           "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"},
-                          temp);
+    ProgramRun Download(const std::string& plan, const std::vector<std::string>& args,
+                        std::vector<std::string> extraEnv = {}) {
+        for (const std::string& e :
+             {"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SIMULATED_LOGGER=" + plan,
+              "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"})
+            extraEnv.push_back(e);
+        return RunProgram(program, args, extraEnv, temp);
     }
 
     // The files of a folder with the extension.
@@ -425,6 +427,51 @@ TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
 // Japanese test name is the same on disk, in the header and in TAB_PROVE; a
 // Western one stays in Windows-1252; a name the code page cannot hold is
 // refused before anything is downloaded or written.
+// A disk that fills during the save: the message names the full folder and
+// says where the downloaded data is; a copy cut short is not left, a whole
+// one stays; no part of a run file, no row.
+TEST_F(CommandLineDownload, AFullDiskIsNamedWithWhereTheDataIs) {
+    const fs::path runs = fs::path(temp.Path()) / "runs";
+    fs::create_directories(runs);
+    // The sizes of a whole save, measured once.
+    const ProgramRun probe = Download("model=320", {"-download-to", (runs / "probe").string(), "probe"});
+    ASSERT_EQ(probe.status, 0) << probe.out << probe.err;
+    const std::uintmax_t image = fs::file_size(runs / "probe" / "probe.imd");
+    const std::uintmax_t run = fs::file_size(runs / "probe" / "probe.zoz");
+    const std::size_t rowsBefore = Rows().size();
+    struct Case {
+        const char* name;
+        std::uintmax_t freeBytes;
+        bool copyKept; // the image copy fitted, the run file did not
+    };
+    for (const Case& c : {Case{"nocopy", image / 2, false}, Case{"norun", image + run / 2, true}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = runs / c.name;
+        const ProgramRun full =
+            Download("model=320", {"-download-to", target.string(), c.name},
+                     {"FENNO_SIMULATED_FULL_DISK=" + std::to_string(c.freeBytes) + ":" + target.string()});
+        EXPECT_EQ(full.status, 1) << full.out << full.err;
+        EXPECT_NE(full.err.find("No space left on the device: the folder " + target.string() + "/ is full."),
+                  std::string::npos)
+            << full.err;
+        const fs::path kept =
+            c.copyKept ? target / (std::string(c.name) + ".imd") : folder / "scaricoDatiTmp.IMD";
+        EXPECT_NE(full.err.find("The downloaded data is kept in " + kept.string() + "."), std::string::npos)
+            << full.err;
+        ASSERT_TRUE(fs::exists(kept));
+        EXPECT_EQ(fs::file_size(kept), image); // whole
+        // Nothing else is left in the folder: no run file, no part of one, no part of a copy.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(target))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, c.copyKept ? std::vector<std::string>{std::string(c.name) + ".imd"}
+                                   : std::vector<std::string>{});
+        EXPECT_NE(full.err.find("download: The test was not saved.\n"), std::string::npos) << full.err;
+        EXPECT_EQ(full.err.find("Error creating zoz file"), std::string::npos) << full.err;
+    }
+    EXPECT_EQ(Rows().size(), rowsBefore);
+}
+
 TEST_F(CommandLineDownload, TestNameInTheCodePageOfTheLanguage) {
     struct Case {
         std::vector<std::string> language;
