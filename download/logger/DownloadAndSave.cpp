@@ -17,6 +17,7 @@
 #include "download/logger/QirGestioneIMDtoZOZ.h"
 #include "download/logger/QirGestioneKVTSL.h"
 #include "download/logger/RunFileNames.h"
+#include "download/logger/SaveMessages.h"
 #include "download/logger/ThreadScarico.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -179,17 +180,6 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
     out.title = title;
     out.extension = extension;
     return 1;
-}
-
-std::string NoSpaceLeftText(const std::string& folder, const std::string& keptImage) {
-    std::string text = FillPlaceholders(
-        AppMessage("IDS_MSGAPP_NO_SPACE_LEFT", "No space left on the device: the folder %s is full."),
-        {folder});
-    if (!keptImage.empty())
-        text += "\n" + FillPlaceholders(
-                           AppMessage("IDS_MSGAPP_DOWNLOAD_KEPT_IN", "The downloaded data is kept in %s."),
-                           {keptImage});
-    return text;
 }
 
 int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,

@@ -80,10 +80,6 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
 int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
                        std::string& copyPath, bool* diskFull = nullptr);
 
-// What a full disk says: no space is left on the device of folder, and the
-// downloaded data is kept in keptImage (nothing about it when empty).
-std::string NoSpaceLeftText(const std::string& folder, const std::string& keptImage);
-
 // The dialogs' opening choices for a logger: names from the settings file
 // (apostrophes removed from driver, track and vehicle), each looked up in its
 // table, added when missing, else the table's first row.
