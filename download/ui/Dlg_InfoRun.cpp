@@ -450,6 +450,7 @@ int CDlg_InfoRun::SaveSelectedRuns() {
         info.runName = target.title + target.extension;
         info.testName = target.title;
         CQirGestioneIMDtoZOZ builder;
+        builder.SetImageCopyPath(copyPath); // named by the message of a full disk
         if (builder.CreateZozFromImd(image, target.Path(), info) != 1) {
             // No run file and no row; the copy of the image stays, the user's
             // copy of this download.
