@@ -469,8 +469,10 @@ std::string DownloadEndedText(LONG code, DWORD workerWaitMs) {
         break;
     }
     // The device is looked at only once the worker has let go of it; a worker
-    // still stuck in a transfer leaves the logger counted as there.
-    if (!WaitForDownloadWorker(workerWaitMs)) return DownloadFailureText(code, -1, true);
+    // still stuck in a transfer leaves the logger counted as there. A time-out
+    // comes while the worker may hang in its transfer: it is not waited for.
+    const bool timedOut = code == kDwldTimeout || code == kDwldRequestUnanswered;
+    if (!WaitForDownloadWorker(timedOut ? 0 : workerWaitMs)) return DownloadFailureText(code, -1, true);
     const int workerResult = GetLastWorkerResult();
     switch (LookAtLogger()) {
     case LoggerOnBus::Busy:

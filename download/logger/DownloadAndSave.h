@@ -120,8 +120,9 @@ std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThe
 // dialogs, the run list and on the command line alike: the code's text, or,
 // where the code folds several causes together, what happened by the
 // worker's own result and where the logger is now (gone, held by another
-// program, there). The worker is waited for at most workerWaitMs before the
-// bus is looked at. Empty for a code that is no failure (1002, 1004).
+// program, there). The worker is waited for at most workerWaitMs (not at all
+// after a time-out) before the bus is looked at. Empty for a code that is no
+// failure (1002, 1004).
 std::string DownloadEndedText(LONG code, DWORD workerWaitMs);
 
 // The run file's name field holds the file name (test name + ".zoz") in the
