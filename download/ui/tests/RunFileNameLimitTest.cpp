@@ -84,18 +84,24 @@ TEST_F(RunFileNameLimit, ALongNameIsRefusedAtOkInBothCodePages) {
         LONG language;
         std::string name;
         std::size_t bytes; // of the file name; 0: it fits and is saved
+        int model = 320;   // 311: the page-file dialog
     };
     const Case cases[] = {
-        {1, std::string(36, 'a'), 40},   {1, std::string(39, 'b'), 43},
-        {1, Repeat("\xC3\xA9", 36), 40},                                // 72 bytes of UTF-8, 36 under 1252
-        {1, std::string(35, 'c'), 0},    {1, std::string(35, 'c'), 43}, // now taken: its number would not fit
-        {5, Repeat(kanji, 18), 40},      {5, Repeat(kanji, 17) + "d", 0},
+        {1, std::string(36, 'a'), 40},
+        {1, std::string(39, 'b'), 43},
+        {1, Repeat("\xC3\xA9", 36), 40}, // 72 bytes of UTF-8, 36 under 1252
+        {1, std::string(35, 'c'), 0},
+        {1, std::string(35, 'c'), 43}, // now taken: its number would not fit
+        {5, Repeat(kanji, 18), 40},
+        {5, Repeat(kanji, 17) + "d", 0},
+        {1, std::string(37, 'e'), 41, 311},
+        {5, Repeat(kanji, 18), 40, 311},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name + " " + std::to_string(c.model));
         ScopedLanguage language(c.language);
         platform::SimulatedUsbBus::DetachAll();
-        Attach(320);
+        Attach(c.model);
         const std::vector<std::string> filesBefore = DataFiles();
         const std::size_t rowsBefore = Rows().size();
         const std::size_t boxesBefore = BoxTexts().size();
