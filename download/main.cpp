@@ -2,7 +2,7 @@
 // per user, reads its settings and opens its language database, shows its
 // main dialog (which waits for a logger) and ends when that closes.
 // FENNO_SIMULATED_LOGGER puts a simulated logger on the USB bus in place of a
-// real one, for demonstrations.
+// real one, for demonstrations; FENNO_SIMULATED_FULL_DISK fills a folder's disk.
 //
 // "-download-to [<folder> [<test name>]]" downloads the connected logger
 // without a window and saves it as one test (run file, image copy, tests
@@ -29,6 +29,7 @@
 #include "download/ui/RunListOpener.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
+#include "platform/File.h"
 #include "platform/ui/frames/WinApp.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
     // The run building's process-wide records, in their start-up state.
     scarvon::InitRunBuildingGlobals();
     if (std::getenv("FENNO_SIMULATED_LOGGER")) simlogger::InstallSimulatedLoggerFactory();
+    // "<free bytes>:<folder>": the folder's disk is full once that many bytes more are written.
+    if (const char* full = std::getenv("FENNO_SIMULATED_FULL_DISK")) {
+        char* end = nullptr;
+        const unsigned long long freeBytes = std::strtoull(full, &end, 10);
+        if (end && *end == ':' && end[1] != '\0') platform::SimulateFullDisk(end + 1, freeBytes);
+    }
 
     // "-download-to" and the words after it that are not switches are the
     // command-line download's; the rest is the program's command line.

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 #include "platform/Folders.h"
@@ -107,6 +109,33 @@ int OpenErrorCause(const std::string& path, int err) {
 
 void Report(CFileException* error, int cause, int err, const std::string& path) {
     if (error) *error = CFileException(cause, err, path);
+}
+
+// The simulated full disk: the folder (with its trailing "/") and the bytes
+// that still fit in it.
+struct SimulatedDisk {
+    std::mutex mutex;
+    std::string folder;
+    std::uint64_t freeBytes = 0;
+};
+
+SimulatedDisk& TheSimulatedDisk() {
+    static SimulatedDisk disk;
+    return disk;
+}
+
+// ENOSPC when writing bytes more to path does not fit the simulated full
+// disk (the bytes that fit are taken), else 0.
+int SimulatedFullDiskError(const std::string& path, std::uint64_t bytes) {
+    SimulatedDisk& disk = TheSimulatedDisk();
+    std::lock_guard<std::mutex> lock(disk.mutex);
+    if (disk.folder.empty() || path.rfind(disk.folder, 0) != 0) return 0;
+    if (bytes > disk.freeBytes) {
+        disk.freeBytes = 0;
+        return ENOSPC;
+    }
+    disk.freeBytes -= bytes;
+    return 0;
 }
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size, int& err) {
@@ -223,6 +252,7 @@ void CFile::Write(const void* buffer, UINT count) {
     if (!IsOpen()) ThrowErrno(EBADF);
     if (count == 0) return;
     if (!buffer) ThrowErrno(EINVAL);
+    if (const int full = SimulatedFullDiskError(m_path, count)) ThrowErrno(full);
     int err = 0;
     if (!WriteAll(m_fd, static_cast<const unsigned char*>(buffer), count, err)) ThrowErrno(err);
 }
@@ -483,7 +513,10 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
         if (out < 0) {
             err = errno;
         } else {
-            ok = CopyContents(in, out, err);
+            if (const int full = SimulatedFullDiskError(to, static_cast<std::uint64_t>(src.st_size)))
+                err = full;
+            else
+                ok = CopyContents(in, out, err);
             if (ok) {
                 struct timespec times[2] = {src.st_atim, src.st_mtim};
                 ::futimens(out, times); // the copy keeps the source's dates
@@ -499,7 +532,10 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
         if (out < 0) {
             err = errno;
         } else {
-            ok = CopyContents(in, out, err);
+            if (const int full = SimulatedFullDiskError(to, static_cast<std::uint64_t>(src.st_size)))
+                err = full;
+            else
+                ok = CopyContents(in, out, err);
             if (ok) {
                 ::fchmod(out, src.st_mode & 07777);
                 struct timespec times[2] = {src.st_atim, src.st_mtim};
@@ -516,6 +552,13 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
     ::close(in);
     if (!ok) errno = err ? err : EIO;
     return ok;
+}
+
+void SimulateFullDisk(const std::string& folder, std::uint64_t freeBytes) {
+    SimulatedDisk& disk = TheSimulatedDisk();
+    std::lock_guard<std::mutex> lock(disk.mutex);
+    disk.folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    disk.freeBytes = freeBytes;
 }
 
 bool DeleteFile(const std::string& path) {
@@ -585,8 +628,8 @@ bool AtomicRewrite(const std::string& path, const void* data, std::size_t size, 
         Report(error, OpenErrorCause(target, err), err, path);
         return false;
     }
-    int err = 0;
-    bool ok = WriteAll(fd, static_cast<const unsigned char*>(data), size, err);
+    int err = SimulatedFullDiskError(target, size);
+    bool ok = err == 0 && WriteAll(fd, static_cast<const unsigned char*>(data), size, err);
     if (ok && existed) {
         // The new file takes the old one's place with its permissions and,
         // where allowed, its owner.

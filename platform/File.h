@@ -105,6 +105,11 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, CFi
 // CopyFile semantics: with failIfExists an existing target is an error.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 bool DeleteFile(const std::string& path);
+// A full disk, simulated for demonstrations and tests (FENNO_SIMULATED_FULL_DISK
+// in the programs): writes to files in folder and below it (CFile::Write,
+// CopyFile, AtomicRewrite) fail with ENOSPC once freeBytes are used up. An
+// empty folder ends the simulation.
+void SimulateFullDisk(const std::string& folder, std::uint64_t freeBytes);
 // Renames, replacing an existing target.
 bool MoveFileReplace(const std::string& from, const std::string& to);
 bool IsReadOnly(const std::string& path); // no write permission for the owner

@@ -6,7 +6,6 @@
 
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
-#include "platform/MessageBox.h"
 
 namespace scarvon {
 
@@ -149,7 +148,9 @@ HANDLE OpenInterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData) 
     HANDLE h =
         CreateFileA(state.devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (GetLastError() == ERROR_NOACCESS) {
-        AfxMessageBox("ANOTHER PROGRAM UTILIZES USB", MB_OK);
+        // Held by another program: only the flag is set. The caller tells the
+        // user in its own words and as often as it means to (the main dialog
+        // once per busy spell, the command line in one sentence).
         state.busy = 1;
         if (IsHeld(h)) CloseHandle(h);
         return nullptr;

@@ -209,7 +209,9 @@ bool CQirConverterType8State::WriteSamples(CFile& out, std::uint64_t offset, std
         }
         out.SeekToEnd();
         return true;
-    } catch (const CFileException&) {
+    } catch (const CFileException& e) {
+        // A full disk is the run file's writer's to tell, with its cause.
+        if (e.m_cause == CFileException::diskFull) throw;
         return false;
     }
 }

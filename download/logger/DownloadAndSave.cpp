@@ -1,5 +1,6 @@
 #include "download/logger/DownloadAndSave.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "download/foundations/GestioneLingue.h"
@@ -16,6 +17,7 @@
 #include "download/logger/QirGestioneIMDtoZOZ.h"
 #include "download/logger/QirGestioneKVTSL.h"
 #include "download/logger/RunFileNames.h"
+#include "download/logger/SaveMessages.h"
 #include "download/logger/ThreadScarico.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -77,20 +79,33 @@ void ResolveLookup(std::string& name, LONG& code, Read read, Add add, std::strin
     }
 }
 
+enum class LoggerOnBus { Gone, Free, Busy };
+
+// Where the logger is now: gone from the bus, there, or held by another program.
+LoggerOnBus LookAtLogger() {
+    CloseLoggerDevice();
+    GetUsbLinkState().busy = 0;
+    const bool open = CheckUsbDriver() != nullptr;
+    const bool busy = GetUsbLinkState().busy != 0;
+    GetUsbLinkState().busy = 0;
+    CloseLoggerDevice();
+    return open ? LoggerOnBus::Free : busy ? LoggerOnBus::Busy : LoggerOnBus::Gone;
+}
+
 // Whether the logger is (still) on the bus: its device opens, or another
 // program holds it.
 bool LoggerStillThere() {
-    CloseLoggerDevice();
-    GetUsbLinkState().busy = 0;
-    const bool there = CheckUsbDriver() != nullptr || GetUsbLinkState().busy != 0;
-    CloseLoggerDevice();
-    return there;
+    return LookAtLogger() != LoggerOnBus::Gone;
 }
 
-// The title a run file of the folder (with its trailing "/") gets: title
-// itself when no run file has it, else numbered on: "name_nnn" counts on from
-// nnn, any other title from 0.
-std::string FreeRunTitle(const std::string& folder, const std::string& title) {
+std::string LoggerBusyText() {
+    return AppMessage("IDS_MSGAPP_DOWNLOAD_LOGGER_BUSY",
+                      "Another program is using the logger: close it and try again.");
+}
+
+} // namespace
+
+std::string FirstFreeNumberedTitle(const std::string& folder, const std::string& title) {
     std::string base = title;
     unsigned counter = 0;
     if (title.size() >= 4 && title[title.size() - 4] == '_') {
@@ -108,8 +123,6 @@ std::string FreeRunTitle(const std::string& folder, const std::string& title) {
     }
     return candidate;
 }
-
-} // namespace
 
 bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family) {
     switch (kind) {
@@ -142,9 +155,15 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
     }
 
     const std::string given = title;
-    title = FreeRunTitle(folder, title);
+    title = FirstFreeNumberedTitle(folder, title);
     const std::string path = folder + title + extension;
     nameRefused = 0;
+    // The name, or the number a taken name gets now, may not fit the run file's name field.
+    if (const std::string tooLong = TestNameTooLongText(title); !tooLong.empty()) {
+        AfxMessageBox(tooLong, MB_ICONWARNING);
+        nameRefused = 1;
+        return 0;
+    }
     if (title != given) {
         const std::string question = FillPlaceholders(
             AppMessage("IDS_MSGAPP_413_TEST_EXISTS",
@@ -164,7 +183,8 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
 }
 
 int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
-                       std::string& copyPath) {
+                       std::string& copyPath, bool* diskFull) {
+    if (diskFull) *diskFull = false;
     const bool page = family == SaveFamily::PageFile;
     copyPath = target.folder + target.title + (page ? ".dat" : ".imd");
     // The copy and the run file of one save are two files.
@@ -184,6 +204,12 @@ int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveF
     }
     // The copy's result counts: a test whose image is not kept beside it is not saved.
     if (!platform::CopyFile(source, copyPath, false)) {
+        // A failed copy leaves no part of itself; the downloaded data stays where it was downloaded.
+        if (errno == ENOSPC) {
+            if (diskFull) *diskFull = true;
+            AfxMessageBox(NoSpaceLeftText(target.folder, source), MB_ICONERROR);
+            return 0;
+        }
         AfxMessageBox("The downloaded data could not be copied to\n" + copyPath, MB_ICONERROR);
         return 0;
     }
@@ -284,8 +310,11 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
     info.testName = target.title;
     info.runName = target.title + target.extension;
 
-    if (!CopyImageBesideRun(image, target, family, copyPath))
-        return FileExists(image) ? SaveTestResult::CopyFailed : SaveTestResult::ImageMissing;
+    bool diskFull = false;
+    if (!CopyImageBesideRun(image, target, family, copyPath, &diskFull))
+        return diskFull            ? SaveTestResult::DiskFull
+               : FileExists(image) ? SaveTestResult::CopyFailed
+                                   : SaveTestResult::ImageMissing;
 
     CQirGestioneINI settings;
     settings.WriteLastZozFile(target.path, program);
@@ -307,8 +336,10 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
         bestTime = static_cast<LONG>(writer.GetBestLapTime());
     } else {
         CQirGestioneIMDtoZOZ builder;
+        // A full disk is told with the place of the copy, which is whole and stays.
+        builder.SetImageCopyPath(copyPath);
         if (builder.CreateZozFromImd(image, target.path, info) != kZozBuildOk)
-            return SaveTestResult::BuildFailed;
+            return builder.FoundDiskFull() ? SaveTestResult::DiskFull : SaveTestResult::BuildFailed;
         laps = builder.GetLapCount();
     }
 
@@ -425,16 +456,75 @@ std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThe
     return cause.empty() ? text : text + "\n" + cause;
 }
 
+std::string DownloadEndedText(LONG code, DWORD workerWaitMs) {
+    switch (code) {
+    case kDwldSuccess:
+    case kDwldUnused:
+        return std::string();
+    case kDwldWorkerNotStarted:
+    case kDwldMemoryEmpty:
+    case kDwldFirmwareTooOld:
+        return DownloadFailureText(code, -1, true); // the code says it all
+    default:
+        break;
+    }
+    // The device is looked at only once the worker has let go of it; a worker
+    // still stuck in a transfer leaves the logger counted as there. A time-out
+    // comes while the worker may hang in its transfer: it is not waited for.
+    const bool timedOut = code == kDwldTimeout || code == kDwldRequestUnanswered;
+    if (!WaitForDownloadWorker(timedOut ? 0 : workerWaitMs)) return DownloadFailureText(code, -1, true);
+    const int workerResult = GetLastWorkerResult();
+    switch (LookAtLogger()) {
+    case LoggerOnBus::Busy:
+        return LoggerBusyText();
+    case LoggerOnBus::Gone:
+        return DownloadFailureText(code, workerResult, false);
+    case LoggerOnBus::Free:
+        break;
+    }
+    return DownloadFailureText(code, workerResult, true);
+}
+
 std::string TestNameTooLongText(const std::string& testName) {
     const std::string fileName = SanitizeRunFileTitle(testName) + ".zoz";
     // A character never takes more bytes in the code page than in UTF-8.
-    const std::size_t bytes = platform::Utf8ToCodePage(fileName, platform::FileCodePage(), fileName.size()).size();
+    const std::size_t bytes =
+        platform::Utf8ToCodePage(fileName, platform::FileCodePage(), fileName.size()).size();
     if (bytes <= kRunFileNameMaxBytes) return std::string();
     return FillPlaceholders(
         AppMessage("IDS_MSGAPP_TEST_NAME_TOO_LONG",
                    "The test name %s is too long: its file name %s takes %s bytes, and a run file "
                    "holds a file name of at most %s bytes."),
         {testName, fileName, std::to_string(bytes), std::to_string(kRunFileNameMaxBytes)});
+}
+
+std::string RunFileNameRefusal(const std::string& folder, const std::string& testName) {
+    const std::string title = SanitizeRunFileTitle(testName);
+    const std::string numbered = FirstFreeNumberedTitle(folder, title);
+    return TestNameTooLongText(numbered == title ? testName : numbered);
+}
+
+std::string TargetPathRefusal(const std::string& targetPath, const std::string& defaultFolder) {
+    std::string drive, folder, title, extension;
+    SplitPath(targetPath, drive, folder, title, extension);
+    if (folder.empty()) folder = AddTrailingBackslash(defaultFolder);
+    return RunFileNameRefusal(drive + folder, title);
+}
+
+std::string FitRunTitle(const std::string& title) {
+    // Room for the number a taken title gets ("_001" ... "_999").
+    const auto fits = [](const std::string& t) { return TestNameTooLongText(t + "_000").empty(); };
+    std::string out = title;
+    while (!out.empty() && !fits(out)) {
+        // Cut the last whole character (a UTF-8 sequence), then blanks before it.
+        std::size_t at = out.size() - 1;
+        while (at > 0 && (static_cast<unsigned char>(out[at]) & 0xC0) == 0x80)
+            --at;
+        out.erase(at);
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
+    }
+    return out;
 }
 
 LRESULT PollLoopHost::SendOwnerMessage(UINT message, WPARAM wParam, LPARAM) {
@@ -491,9 +581,7 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     // A name too long for the run file's name field is refused before anything
     // is downloaded, as is a name that the numbering of a taken name would make so.
     if (!request.testName.empty()) {
-        const std::string title = SanitizeRunFileTitle(request.testName);
-        const std::string numbered = FreeRunTitle(AddTrailingBackslash(defaultFolder), title);
-        outcome.error = TestNameTooLongText(numbered == title ? request.testName : numbered);
+        outcome.error = RunFileNameRefusal(AddTrailingBackslash(defaultFolder), request.testName);
         if (!outcome.error.empty()) return outcome;
     }
 
@@ -518,8 +606,7 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     if (model == 0) {
         outcome.downloadCode = kDwldNoLogger;
         if (busy)
-            outcome.error = AppMessage("IDS_MSGAPP_DOWNLOAD_LOGGER_BUSY",
-                                       "Another program is using the logger: close it and try again.");
+            outcome.error = LoggerBusyText();
         else if (found && LoggerStillThere())
             outcome.error = AppMessage("IDS_MSGAPP_DOWNLOAD_IDENTIFICATION_FAILED",
                                        "The logger did not answer with its identification: reading its "
@@ -551,14 +638,12 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     host.onProgress = request.onProgress;
     CScaricoDatiProcess control(host);
     outcome.downloadCode = RunDownloadToEnd(control, host);
-    const bool workerEnded = WaitForDownloadWorker(30000);
     if (outcome.downloadCode != kDwldSuccess) {
-        // The device is looked at only once the worker has let go of it.
-        outcome.error = DownloadFailureText(outcome.downloadCode, workerEnded ? GetLastWorkerResult() : -1,
-                                            !workerEnded || LoggerStillThere());
+        outcome.error = DownloadEndedText(outcome.downloadCode, 30000);
         db.Close();
         return outcome;
     }
+    WaitForDownloadWorker(30000);
 
     if (family == SaveFamily::MemoryImage && GetModelDialogKind(static_cast<LONG>(model)) == 3)
         ApplyLoggerNames(&db, logger, platform::JoinPath(AppDir(), kImageFileName), choices);
@@ -590,6 +675,10 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
         break;
     case SaveTestResult::BuildFailed:
         outcome.error = "Error creating zoz file";
+        break;
+    case SaveTestResult::DiskFull:
+        // Its message (the full folder, where the downloaded data is) was told already.
+        outcome.error = AppMessage("IDS_MSGAPP_TEST_NOT_SAVED", "The test was not saved.");
         break;
     case SaveTestResult::RowNotWritten:
         outcome.error = "The run file was written but the test was not recorded in the tests database.";

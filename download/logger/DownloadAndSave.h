@@ -39,12 +39,13 @@ struct RunTarget {
 enum class SaveTestResult {
     Saved,            // run file, image copy and TAB_PROVE row are there
     SavedNotRecorded, // run file and image copy are there; no tests database to record the row in
-    NameRefused,   // the user declined the proposed name of a colliding test
-    NoFolder,      // the target folder cannot be created
-    ImageMissing,  // no downloaded image to save
-    CopyFailed,    // the image could not be copied beside the run file
-    BuildFailed,   // the run file was not built (nothing recorded)
-    RowNotWritten, // the run file was built but the tests database refused its row
+    NameRefused,      // the user declined the proposed name of a colliding test
+    NoFolder,         // the target folder cannot be created
+    ImageMissing,     // no downloaded image to save
+    CopyFailed,       // the image could not be copied beside the run file
+    DiskFull,         // no space left in the run file's folder: nothing half-written kept, the image told
+    BuildFailed,      // the run file was not built (nothing recorded)
+    RowNotWritten,    // the run file was built but the tests database refused its row
 };
 
 // Whether a save left the test's run file and image copy in place.
@@ -65,15 +66,19 @@ bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family);
 // without a folder goes into defaultFolder; the folder is created when
 // missing (one level, CreateTargetFolder); a colliding
 // name is numbered on ("test" -> "test_001", "test_007" -> "test_008") and the
-// new name is asked for (Yes keeps it, No sets nameRefused). 1, or 0.
+// new name is asked for (Yes keeps it, No sets nameRefused). A name (or its
+// number) that does not fit the run file's name field is refused with its
+// message (nameRefused set). 1, or 0.
 int PrepareTargetPath(const std::string& targetPath, const std::string& defaultFolder, RunTarget& out,
                       int& nameRefused);
 
 // Copies the downloaded image (source) beside the run file as title +
 // ".imd" or ".dat", over an older copy. 1; 0 with its message when the source
-// is missing, the copy would take the run file's name, or the copy fails.
+// is missing, the copy would take the run file's name, or the copy fails (a
+// full disk sets diskFull, when given: no part of the copy is left, and the
+// message says where the downloaded data still is).
 int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
-                       std::string& copyPath);
+                       std::string& copyPath, bool* diskFull = nullptr);
 
 // The dialogs' opening choices for a logger: names from the settings file
 // (apostrophes removed from driver, track and vehicle), each looked up in its
@@ -111,6 +116,15 @@ std::string DownloadResultText(LONG code);
 // called "not connected".
 std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThere);
 
+// What a download that ended with code says, in the test information
+// dialogs, the run list and on the command line alike: the code's text, or,
+// where the code folds several causes together, what happened by the
+// worker's own result and where the logger is now (gone, held by another
+// program, there). The worker is waited for at most workerWaitMs (not at all
+// after a time-out) before the bus is looked at. Empty for a code that is no
+// failure (1002, 1004).
+std::string DownloadEndedText(LONG code, DWORD workerWaitMs);
+
 // The run file's name field holds the file name (test name + ".zoz") in the
 // language's code page, at most this many bytes before its terminating NUL.
 constexpr std::size_t kRunFileNameMaxBytes = 39;
@@ -118,6 +132,27 @@ constexpr std::size_t kRunFileNameMaxBytes = 39;
 // than kRunFileNameMaxBytes bytes in the files' code page (that of the
 // program's language). Empty when it fits.
 std::string TestNameTooLongText(const std::string& testName);
+
+// The first title of the folder (with its trailing "/") that no run file
+// takes: title itself when free, else numbered on: "name_nnn" counts on from
+// nnn, any other title from 0 ("test" -> "test_001").
+std::string FirstFreeNumberedTitle(const std::string& folder, const std::string& title);
+
+// The one check of a run file's name, for every way to name a test: why
+// testName cannot be saved as a run file in folder (with its trailing "/"):
+// its file name, or the numbered one a taken name gets at save time, takes
+// more than kRunFileNameMaxBytes bytes in the files' code page. Empty when
+// it fits.
+std::string RunFileNameRefusal(const std::string& folder, const std::string& testName);
+// The same for a target path as PrepareTargetPath takes it (a path without a
+// folder goes into defaultFolder).
+std::string TargetPathRefusal(const std::string& targetPath, const std::string& defaultFolder);
+
+// A composed run title cut at a whole character (and the blanks before the
+// cut) so that its file name fits the run file's name field in the files'
+// code page with room for the numbering up to "_999"; title itself when it
+// fits so.
+std::string FitRunTitle(const std::string& title);
 
 // A host of the progress control without a window: the timers are served by
 // RunDownloadToEnd's loop, progress is handed to onProgress.

@@ -160,6 +160,7 @@ int CQirGestioneDatiZOZ::SetTargetFile(const std::string& name) {
 
 int CQirGestioneDatiZOZ::WriteZozFile() {
     m_writeError.clear();
+    m_writeDiskFull = false;
     if (!m_targetSet) return kImageEmptyName;
     PrepareRecords();
     std::vector<BYTE> headerBytes;
@@ -192,6 +193,7 @@ int CQirGestioneDatiZOZ::WriteZozFile() {
         CFileException error;
         if (!file.Open(part, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary, &error)) {
             m_writeError = error.GetErrorMessage();
+            m_writeDiskFull = error.m_cause == CFileException::diskFull;
             return kZozWriteFailed;
         }
         file.Write(headerBytes.data(), static_cast<UINT>(headerBytes.size()));
@@ -221,6 +223,7 @@ int CQirGestioneDatiZOZ::WriteZozFile() {
         file.Close();
     } catch (const CFileException& e) {
         m_writeError = e.GetErrorMessage();
+        m_writeDiskFull = e.m_cause == CFileException::diskFull;
         platform::DeleteFile(part);
         return kZozWriteFailed;
     }

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "suite/runfile/RunFileRecords.h"
 #include "download/foundations/TestsDbRows.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "platform/LargeBuffer.h"
+#include "suite/runfile/RunFileRecords.h"
 
 namespace scarvon {
 
@@ -130,11 +130,14 @@ public:
     const std::string& GetTargetName() const { return m_targetName; }
     // The error text of the last failed write.
     const std::string& GetWriteError() const { return m_writeError; }
+    // Whether the last failed write found no space left on the device.
+    bool WriteFoundDiskFull() const { return m_writeDiskFull; }
 
 private:
     std::string m_targetName;
     bool m_targetSet = false;
     std::string m_writeError;
+    bool m_writeDiskFull = false;
 };
 
 // Fills "RD", "II" and "PP" as the three converters share it, after sizing

@@ -6,6 +6,8 @@
 #include "download/logger/ConverterType6.h"
 #include "download/logger/ConverterType8.h"
 #include "download/logger/ModelTables.h"
+#include "download/logger/SaveMessages.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 
@@ -96,6 +98,8 @@ int CQirGestioneIMDtoZOZ::CreateZozFromImd(const std::string& imagePath, const s
         result = m_zoz.WriteZozFile();
         if (result == kZozWouldNotOpen)
             Warn(m_zoz.GetWriteError());
+        else if (result != 1 && m_zoz.WriteFoundDiskFull())
+            Warn(NoSpaceLeftText(platform::SplitPath(runPath).dir, m_imageCopyPath));
         else if (result != 1)
             Warn(kMsgWriteFailed);
     }

@@ -20,6 +20,11 @@ public:
     int GetLapCount() const { return m_lapCount; }
     // The message shown by the last build, empty when none.
     const std::string& GetLastMessage() const { return m_lastMessage; }
+    // The copy of the image kept beside the run file, which the message of a
+    // full disk names; none by default.
+    void SetImageCopyPath(std::string path) { m_imageCopyPath = std::move(path); }
+    // Whether the last build failed for want of space on the run file's device.
+    bool FoundDiskFull() const { return m_zoz.WriteFoundDiskFull(); }
 
     CQirGestioneIMD m_image;
     CQirGestioneDatiZOZ m_zoz;
@@ -28,6 +33,7 @@ private:
     void Warn(const std::string& text);
     int m_lapCount = 0;
     std::string m_lastMessage;
+    std::string m_imageCopyPath;
 };
 
 } // namespace scarvon

@@ -52,6 +52,11 @@ std::string TitleOf(const std::string& path) {
     return title;
 }
 
+// A failed download named as the command line names it.
+std::string DownloadFaultText(LONG code) {
+    return DownloadEndedText(code, kDownloadStopWaitMs);
+}
+
 } // namespace
 
 CDlg_PargaraNew::CDlg_PargaraNew(CWnd* parent) : CDialog("IDD_PARGARA_NEW", parent) {
@@ -372,20 +377,20 @@ LRESULT CDlg_PargaraNew::OnDownloadResult(WPARAM code) {
     case kDwldRequestUnanswered:
     case kDwldTimeout:
     case kDwldFailed:
-        AfxMessageBox(DownloadResultText(result), MB_ICONERROR);
+        AfxMessageBox(DownloadFaultText(result), MB_ICONERROR);
         OnCancel();
         break;
     case kDwldMemoryEmpty:
-        AfxMessageBox(DownloadResultText(result), MB_OK);
+        AfxMessageBox(DownloadFaultText(result), MB_OK);
         m_nNothingToSave = 1;
         OnCancel();
         break;
     case kDwldNoLogger:
-        AfxMessageBox(DownloadResultText(result), MB_OK);
+        AfxMessageBox(DownloadFaultText(result), MB_OK);
         OnCancel();
         break;
     case kDwldFirmwareTooOld:
-        AfxMessageBox(DownloadResultText(result), MB_ICONWARNING);
+        AfxMessageBox(DownloadFaultText(result), MB_ICONWARNING);
         m_nNothingToSave = 1;
         OnCancel();
         break;
@@ -398,6 +403,7 @@ LRESULT CDlg_PargaraNew::OnDownloadResult(WPARAM code) {
 int CDlg_PargaraNew::SaveTest() {
     ReadSelections();
     if (RefuseTextsOutsideCodePage()) return 0;
+    if (RefuseRunFileNameTooLong()) return 0;
     CWaitCursor wait;
     RunTarget target;
     m_lastSave = SaveDownloadedTest(
@@ -433,6 +439,14 @@ bool CDlg_PargaraNew::RefuseTextsOutsideCodePage() {
         return true;
     }
     return false;
+}
+
+bool CDlg_PargaraNew::RefuseRunFileNameTooLong() {
+    const std::string refused = TargetPathRefusal(m_strPath, m_strTargetFolder);
+    if (refused.empty()) return false;
+    AfxMessageBox(refused, MB_ICONWARNING);
+    m_nNameRefused = 1; // told already: no second message
+    return true;
 }
 
 int CDlg_PargaraNew::ClearLoggerMemory(BOOL clearNow, BOOL askAllowed) {

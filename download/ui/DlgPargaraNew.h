@@ -84,6 +84,9 @@ public:
     int SaveTest();
     // Shows why and answers true when a text for the run file is outside its code page.
     bool RefuseTextsOutsideCodePage();
+    // A name whose run file's name field cannot hold it (or the number it
+    // would get) is refused with its message before anything is copied or built.
+    bool RefuseRunFileNameTooLong();
     // Clears the logger's memory once per dialog: at once, or after the
     // question when asking is allowed. Only after a whole save.
     int ClearLoggerMemory(BOOL clearNow, BOOL askAllowed);

@@ -22,6 +22,12 @@ namespace scarvon {
 
 namespace {
 constexpr char kRunListFile[] = "dwld.irf";
+
+// A failed download named as the command line names it (the worker is
+// waited for at most 10 s).
+std::string RunListFaultText(LONG code) {
+    return DownloadEndedText(code, 10000);
+}
 } // namespace
 
 CDlg_InfoRun::CDlg_InfoRun(std::string sourcePath, CWnd* parent, DownloadWorkerProc worker,
@@ -280,7 +286,8 @@ void CDlg_InfoRun::RefreshNames() {
     SetDlgItemText(IDC_IR_NAME_PATTERN, m_strNamePattern);
     for (const auto& [key, value] : m_runs.GetItems()) {
         auto* run = static_cast<CInfoRun*>(value);
-        run->m_runFileName = BuildRunName(*run) + ".zoz";
+        // The name the run's file gets, shortened where its field is too small.
+        run->m_runFileName = ComposeRunTitle(m_composer, *run) + ".zoz";
     }
 }
 
@@ -331,12 +338,24 @@ void CDlg_InfoRun::OnChooseFolder() {
 void CDlg_InfoRun::OnNamingDialog() {
     CDlg_NamingZoz naming(this);
     naming.SetComposer(m_composer);
+    naming.SetNameCheck([this](const ZozNameComposer& composer) { return ComposedNameRefusal(composer); });
     if (naming.DoModal() != IDOK) return;
     naming.GetComposer(m_composer);
     m_composer.BuildPreview();
     m_strNamePattern = m_composer.GetPreview();
     RefreshNames();
     m_grid.FillRows();
+}
+
+std::string CDlg_InfoRun::ComposedNameRefusal(const ZozNameComposer& composer) const {
+    for (const auto& [key, value] : m_runs.GetItems()) {
+        const std::string name = scarvon::BuildRunName(composer, *static_cast<const CInfoRun*>(value));
+        if (name.empty()) continue;
+        if (std::string refused = RunFileNameRefusal(AddTrailingBackslash(m_strRunFolder), name);
+            !refused.empty())
+            return refused;
+    }
+    return std::string();
 }
 
 void CDlg_InfoRun::OnSortChange() {
@@ -359,7 +378,7 @@ LRESULT CDlg_InfoRun::OnDownloadResult(WPARAM code, LPARAM) {
     case kDwldRequestUnanswered:
     case kDwldTimeout:
     case kDwldFailed:
-        AfxMessageBox(DownloadResultText(static_cast<LONG>(code)), MB_ICONERROR);
+        AfxMessageBox(RunListFaultText(static_cast<LONG>(code)), MB_ICONERROR);
         OnCancel();
         break;
     case kDwldSuccess: {
@@ -371,16 +390,16 @@ LRESULT CDlg_InfoRun::OnDownloadResult(WPARAM code, LPARAM) {
         break;
     }
     case kDwldMemoryEmpty:
-        AfxMessageBox("Logger memory is empty.", MB_OK);
+        AfxMessageBox(RunListFaultText(kDwldMemoryEmpty), MB_OK);
         m_bNothingToSave = 1;
         OnCancel();
         break;
     case kDwldNoLogger:
-        AfxMessageBox("Logger is not connected.", MB_OK);
+        AfxMessageBox(RunListFaultText(kDwldNoLogger), MB_OK);
         OnCancel();
         break;
     case kDwldFirmwareTooOld:
-        AfxMessageBox(DownloadResultText(kDwldFirmwareTooOld), MB_ICONWARNING);
+        AfxMessageBox(RunListFaultText(kDwldFirmwareTooOld), MB_ICONWARNING);
         m_bNothingToSave = 1;
         OnCancel();
         break;
@@ -431,6 +450,7 @@ int CDlg_InfoRun::SaveSelectedRuns() {
         info.runName = target.title + target.extension;
         info.testName = target.title;
         CQirGestioneIMDtoZOZ builder;
+        builder.SetImageCopyPath(copyPath); // named by the message of a full disk
         if (builder.CreateZozFromImd(image, target.Path(), info) != 1) {
             // No run file and no row; the copy of the image stays, the user's
             // copy of this download.

@@ -90,6 +90,9 @@ public:
     void OnEraseSelected();
     void OnChooseFolder();
     void OnNamingDialog();
+    // Why a naming list cannot be taken: the first name it gives a run of the
+    // list that does not fit its run file's name field (empty when all fit).
+    std::string ComposedNameRefusal(const ZozNameComposer& composer) const;
     void OnSortChange();
     int SaveSelectedRuns();
     void AppendSavedRuns();

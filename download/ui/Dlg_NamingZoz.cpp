@@ -2,6 +2,7 @@
 
 #include "download/logger/QirGestioneUtility.h"
 #include "download/ui/DialogLook.h"
+#include "platform/MessageBox.h"
 
 namespace scarvon {
 
@@ -138,6 +139,16 @@ void CDlg_NamingZoz::OnChooseFolder() {
     std::string folder = CQirGestioneUtility().BrowseForFolder(
         this, DownloadText("Choose ZOZ folder", "CONF_APP_MESSAGES", "IDS_MSGAPP_426_CHOOSE_ZOZ_FOLDER"));
     if (!folder.empty()) SetDlgItemText(IDC_NZ_FOLDER, folder);
+}
+
+void CDlg_NamingZoz::OnOK() {
+    if (m_nameCheck) {
+        if (const std::string refused = m_nameCheck(m_composer); !refused.empty()) {
+            AfxMessageBox(refused, MB_ICONWARNING);
+            return;
+        }
+    }
+    CDialog::OnOK();
 }
 
 } // namespace scarvon

@@ -2,10 +2,13 @@
 // The naming dialog ("Naming ZOZ File", dialog 141): the user builds the
 // ordered list of name items from the six items; the preview follows every
 // change. The caller copies its composer in and, on OK, back out.
+#include <functional>
+#include <string>
+
 #include "download/ui/XButton_Zkt.h"
 #include "download/ui/ZozNameComposer.h"
-#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
 
 namespace scarvon {
 
@@ -28,6 +31,11 @@ public:
     void GetComposer(ZozNameComposer& composer) const { composer.Assign(m_composer); }
     const ZozNameComposer& Composer() const { return m_composer; }
     BOOL OnInitDialog() override;
+    // OK keeps the dialog open, with the check's message, while the check
+    // refuses the list (the names it gives do not fit their run files).
+    void OnOK() override;
+    using NameCheck = std::function<std::string(const ZozNameComposer&)>;
+    void SetNameCheck(NameCheck check) { m_nameCheck = std::move(check); }
 
     void OnAdd();
     void OnRemove();
@@ -45,6 +53,7 @@ private:
     void Enable(int id, BOOL on);
 
     ZozNameComposer m_composer;
+    NameCheck m_nameCheck;
     CFont m_font;
     XButton_Zkt m_btnOk, m_btnCancel, m_btnFolder, m_btnAdd, m_btnUp, m_btnDown, m_btnRemove, m_btnClear;
 };

@@ -199,10 +199,16 @@ void CScarvonDlg::OnTimer(UINT_PTR id) {
         SetTimer(kDetectTimer, kDetectIdleMs);
         return;
     }
+    // The busy flag tells about this search only.
+    GetUsbLinkState().busy = 0;
+    ++m_nSearches;
     if (!CheckUsbDriver()) {
+        NoteLoggerBusy(GetUsbLinkState().busy != 0);
+        GetUsbLinkState().busy = 0;
         SetTimer(kDetectTimer, kDetectPollMs);
         return;
     }
+    m_bBusySpell = false;
     const DWORD model = ReadLoggerHeader(m_loggerInfo);
     // The download dialog uses the device alone; it opens it again itself.
     CloseLoggerDevice();
@@ -210,6 +216,20 @@ void CScarvonDlg::OnTimer(UINT_PTR id) {
     OpenDownloadDialog(GetModelDialogKind(static_cast<LONG>(model)));
     m_bDone = true;
     SetTimer(kDetectTimer, kDetectPollMs);
+}
+
+void CScarvonDlg::NoteLoggerBusy(bool busy) {
+    // The search goes on silently while the logger stays busy, and the
+    // download starts at the first search that finds it free. The box comes
+    // from the tick with the timer stopped, so no tick runs under it and
+    // Cancel answers as soon as it is closed.
+    const bool first = busy && !m_bBusySpell;
+    m_bBusySpell = busy;
+    if (!first) return;
+    AfxMessageBox(AppMessageText("IDS_MSGAPP_LOGGER_BUSY_WAITING",
+                                 "Another program is using the logger. The download starts as soon as "
+                                 "the logger is free; Cancel stops waiting."),
+                  MB_OK | MB_ICONINFORMATION);
 }
 
 void CScarvonDlg::OpenDownloadDialog(LONG kind) {

@@ -7,6 +7,7 @@
 #include "download/foundations/PathHelpers.h"
 #include "download/foundations/ScarvonGlobals.h"
 #include "download/foundations/XWinApp_Zkt.h"
+#include "download/logger/DownloadAndSave.h"
 #include "download/logger/RunFileNames.h"
 #include "download/ui/DialogLook.h"
 #include "platform/MessageBox.h"
@@ -122,11 +123,15 @@ std::string BuildRunName(const ZozNameComposer& composer, const CInfoRun& run) {
     return out;
 }
 
+std::string ComposeRunTitle(const ZozNameComposer& composer, const CInfoRun& run) {
+    const std::string name = BuildRunName(composer, run);
+    // Names come from the logger's texts: they stay plain file names inside the chosen folder.
+    return name.empty() ? std::string("file_001") : FitRunTitle(SanitizeRunFileTitle(name));
+}
+
 bool BuildTarget(const ZozNameComposer& composer, const std::string& runFolder, const CInfoRun& run,
                  ZozTarget& out) {
-    std::string name = BuildRunName(composer, run);
-    // Names come from the logger's texts: they stay plain file names inside the chosen folder.
-    name = name.empty() ? std::string("file_001") : SanitizeRunFileTitle(name);
+    const std::string name = ComposeRunTitle(composer, run);
     std::string folder = runFolder.empty() ? AppFolder() + "DATA/" : AddTrailingBackslash(runFolder);
     std::string path = folder + name + ".zoz";
     ZozTarget t;
@@ -140,6 +145,11 @@ bool BuildTarget(const ZozNameComposer& composer, const std::string& runFolder, 
     while (FileExists(path))
         path = MakeNumberedFileName(path, "_", 3);
     SplitPath(path, t.drive, t.folder, t.title, t.extension);
+    // A number beyond "_999" may still push the name over its field.
+    if (const std::string tooLong = TestNameTooLongText(t.title); !tooLong.empty()) {
+        AfxMessageBox(tooLong, MB_ICONWARNING);
+        return false;
+    }
     out = t;
     return true;
 }

@@ -55,9 +55,15 @@ private:
 // A run's name (no extension) by the composer's list.
 std::string BuildRunName(const ZozNameComposer& composer, const CInfoRun& run);
 
-// The free target of a run in folder: the run's name made a plain file name
-// ("file_001" when empty), ".zoz", numbered on while taken. The folder is
-// created (one level) when missing; false, after its message, when it cannot be.
+// The title a run's file gets, as the run list shows it: its name made a
+// plain file name ("file_001" when empty), shortened at a whole character
+// when its file name, numbered, would not fit the run file's name field.
+std::string ComposeRunTitle(const ZozNameComposer& composer, const CInfoRun& run);
+
+// The free target of a run in folder: its title (ComposeRunTitle), ".zoz",
+// numbered on while taken. The folder is created (one level) when missing;
+// false, after its message, when it cannot be, or when the numbered name no
+// longer fits the run file's name field.
 struct ZozTarget {
     std::string drive;  // always empty here
     std::string folder; // with its trailing "/"

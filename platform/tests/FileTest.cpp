@@ -455,6 +455,47 @@ TEST(File, AtomicRewriteFailureLeavesEverythingAsItWas) {
     EXPECT_EQ(EntryCount(dir.Path()), 2u); // the folder and ro.zoz: no temporaries left
 }
 
+// The simulated full disk: writes into its folder fail with ENOSPC once its
+// free bytes are used up, through every writer; other folders write on; a
+// failed copy or rewrite leaves nothing of itself; an empty folder ends it.
+TEST(File, SimulatedFullDiskFailsTheWritesOfItsFolder) {
+    testsupport::TempDir dir;
+    const std::string full = dir.File("full"), other = dir.File("other");
+    std::filesystem::create_directories(full);
+    std::filesystem::create_directories(other);
+    const std::string source = dir.Write("source", std::string(100, 's'));
+    platform::SimulateFullDisk(full, 150);
+
+    CFile file;
+    ASSERT_TRUE(file.Open(full + "/a", CFile::modeCreate | CFile::modeWrite));
+    file.Write("0123456789", 10);                                    // 140 left
+    EXPECT_TRUE(platform::CopyFile(source, full + "/copy1", false)); // 40 left
+    EXPECT_FALSE(platform::CopyFile(source, full + "/copy2", false));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_FALSE(platform::CopyFile(source, full + "/copy3", true));
+    EXPECT_EQ(errno, ENOSPC);
+    try {
+        file.Write("x", 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::diskFull);
+    }
+    file.Abort();
+    CFileException error;
+    EXPECT_FALSE(platform::AtomicRewrite(full + "/b", "y", 1, &error));
+    EXPECT_EQ(error.m_cause, CFileException::diskFull);
+    // Nothing of the failed writes is left.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(full))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a", "copy1"}));
+    // Another folder is not full.
+    EXPECT_TRUE(platform::CopyFile(source, other + "/copy", false));
+    platform::SimulateFullDisk("", 0);
+    EXPECT_TRUE(platform::AtomicRewrite(full + "/b", "y", 1));
+}
+
 TEST(File, StampsShowChangesAndSettleWithTime) {
     testsupport::TempDir dir;
     const std::string path = dir.Write("a.txt", std::string("one"));

@@ -347,7 +347,8 @@ TEST_F(DownloadRoad, BrowsedNameWithAnotherExtensionOpensInTheRunManager) {
         runManager.view->OnLoad();
         int slot = -1;
         ASSERT_TRUE(runManager.Doc().FindLoadedRun(runs, name + ".zoz", &slot, -1));
-        EXPECT_EQ(runManager.Doc().Slot(slot).GetRunData().header.lapCount, static_cast<SHORT>(LapsOf(c.model)));
+        EXPECT_EQ(runManager.Doc().Slot(slot).GetRunData().header.lapCount,
+                  static_cast<SHORT>(LapsOf(c.model)));
         runManager.Doc().UnloadRun(static_cast<UINT>(slot), -1);
         EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts().front();
         platform::SimulatedUsbBus::DetachAll();
@@ -502,7 +503,8 @@ TEST_F(DownloadRoad, UnpluggedOrStalledLoggerRecordsNothing) {
         EXPECT_TRUE(main.IsEnded());
         if (!stall) {
             ASSERT_FALSE(boxes.Boxes().empty());
-            EXPECT_EQ(BoxTexts().front(), "Error on download operation.");
+            // Named as the command line names it.
+            EXPECT_EQ(BoxTexts().front(), "The logger was disconnected during the download.");
         }
         // Nothing saved: no run file, no image under its own name, no row, no erase.
         EXPECT_TRUE(FilesWith(Program() + "/DATA", ".zoz").empty());

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "suite/runfile/ZozReader.h"
 #include "download/foundations/QirGestioneDBProveFenno.h"
+#include "suite/runfile/ZozReader.h"
 #include "tests/support/TempDir.h"
 #include "tools/imagegen/Session.h"
 
@@ -92,11 +92,13 @@ protected:
         fs::permissions(temp.Path() + "/run", fs::perms::owner_all, fs::perm_options::replace);
     }
 
-    ProgramRun Download(const std::string& plan, const std::vector<std::string>& args) {
-        return RunProgram(program, args,
-                          {"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SIMULATED_LOGGER=" + plan,
-                           "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"},
-                          temp);
+    ProgramRun Download(const std::string& plan, const std::vector<std::string>& args,
+                        std::vector<std::string> extraEnv = {}) {
+        for (const std::string& e :
+             {"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SIMULATED_LOGGER=" + plan,
+              "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"})
+            extraEnv.push_back(e);
+        return RunProgram(program, args, extraEnv, temp);
     }
 
     // The files of a folder with the extension.
@@ -205,8 +207,8 @@ TEST_F(CommandLineDownload, SavesOneTestFromEachFamily) {
 // both tests are recorded. A missing folder is made one level deep, as every
 // save makes it; a deeper one is refused.
 TEST_F(CommandLineDownload, ChosenFolderAndNameAreNumberedOnWhenTaken) {
-    const ProgramRun deep =
-        Download("model=302", {"-download-to", (fs::path(temp.Path()) / "runs" / "kart").string(), "Morning"});
+    const ProgramRun deep = Download(
+        "model=302", {"-download-to", (fs::path(temp.Path()) / "runs" / "kart").string(), "Morning"});
     EXPECT_EQ(deep.status, 1);
     EXPECT_NE(deep.err.find("cannot be created"), std::string::npos) << deep.err;
     const fs::path target = fs::path(temp.Path()) / "kart";
@@ -310,6 +312,12 @@ TEST_F(CommandLineDownload, EachLoggerFaultIsNamed) {
     }
     EXPECT_EQ(Rows().size(), rowsBefore);
 
+    // A busy logger is told in one sentence of the program's language, and nothing else.
+    const ProgramRun busy = Download("model=320;busy=1", {"-download-to", "-LINGUA3"});
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_EQ(busy.err, "download: Ein anderes Programm verwendet den Logger: Schlie\xC3\x9F"
+                        "en Sie es und versuchen Sie es erneut.\n");
+
     // The downloaded image cannot be written: a folder stands in its place.
     fs::create_directories(folder / "scaricoDatiTmp.IMD");
     const ProgramRun run = Download("model=320", {"-download-to"});
@@ -376,7 +384,19 @@ TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
             EXPECT_EQ(run.err.find("ANOTHER PROGRAM UTILIZES USB"), std::string::npos) << run.err;
             EXPECT_EQ(run.out.find("download: 0 %"), std::string::npos) << run.out;
         } else {
-            EXPECT_NE(run.err.find("download: ANOTHER PROGRAM UTILIZES USB"), std::string::npos) << run.err;
+            // One sentence of the language: the logger is busy, nothing before it.
+            if (!c.language)
+                EXPECT_EQ(run.err,
+                          "download: Another program is using the logger: close it and try again.\n");
+            else
+                EXPECT_EQ(run.err,
+                          "download: \xE5\x88\xA5\xE3\x81\xAE\xE3\x83\x97\xE3\x83\xAD\xE3\x82\xB0"
+                          "\xE3\x83\xA9\xE3\x83\xA0\xE3\x81\x8C\xE3\x83\xAD\xE3\x82\xAC\xE3\x83\xBC"
+                          "\xE3\x82\x92\xE4\xBD\xBF\xE7\x94\xA8\xE3\x81\x97\xE3\x81\xA6\xE3\x81\x84"
+                          "\xE3\x81\xBE\xE3\x81\x99\xE3\x80\x82\xE3\x81\x9D\xE3\x81\xAE\xE3\x83\x97"
+                          "\xE3\x83\xAD\xE3\x82\xB0\xE3\x83\xA9\xE3\x83\xA0\xE3\x82\x92\xE9\x96\x89"
+                          "\xE3\x81\x98\xE3\x81\xA6\xE5\x86\x8D\xE8\xA9\xA6\xE8\xA1\x8C\xE3\x81\x97"
+                          "\xE3\x81\xA6\xE3\x81\x8F\xE3\x81\xA0\xE3\x81\x95\xE3\x81\x84\xE3\x80\x82\n");
         }
         EXPECT_FALSE(fs::exists(target));
         EXPECT_FALSE(fs::exists(folder / "scaricoDatiTmp.IMD"));
@@ -407,6 +427,51 @@ TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
 // Japanese test name is the same on disk, in the header and in TAB_PROVE; a
 // Western one stays in Windows-1252; a name the code page cannot hold is
 // refused before anything is downloaded or written.
+// A disk that fills during the save: the message names the full folder and
+// says where the downloaded data is; a copy cut short is not left, a whole
+// one stays; no part of a run file, no row.
+TEST_F(CommandLineDownload, AFullDiskIsNamedWithWhereTheDataIs) {
+    const fs::path runs = fs::path(temp.Path()) / "runs";
+    fs::create_directories(runs);
+    // The sizes of a whole save, measured once.
+    const ProgramRun probe = Download("model=320", {"-download-to", (runs / "probe").string(), "probe"});
+    ASSERT_EQ(probe.status, 0) << probe.out << probe.err;
+    const std::uintmax_t image = fs::file_size(runs / "probe" / "probe.imd");
+    const std::uintmax_t run = fs::file_size(runs / "probe" / "probe.zoz");
+    const std::size_t rowsBefore = Rows().size();
+    struct Case {
+        const char* name;
+        std::uintmax_t freeBytes;
+        bool copyKept; // the image copy fitted, the run file did not
+    };
+    for (const Case& c : {Case{"nocopy", image / 2, false}, Case{"norun", image + run / 2, true}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = runs / c.name;
+        const ProgramRun full =
+            Download("model=320", {"-download-to", target.string(), c.name},
+                     {"FENNO_SIMULATED_FULL_DISK=" + std::to_string(c.freeBytes) + ":" + target.string()});
+        EXPECT_EQ(full.status, 1) << full.out << full.err;
+        EXPECT_NE(full.err.find("No space left on the device: the folder " + target.string() + "/ is full."),
+                  std::string::npos)
+            << full.err;
+        const fs::path kept =
+            c.copyKept ? target / (std::string(c.name) + ".imd") : folder / "scaricoDatiTmp.IMD";
+        EXPECT_NE(full.err.find("The downloaded data is kept in " + kept.string() + "."), std::string::npos)
+            << full.err;
+        ASSERT_TRUE(fs::exists(kept));
+        EXPECT_EQ(fs::file_size(kept), image); // whole
+        // Nothing else is left in the folder: no run file, no part of one, no part of a copy.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(target))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, c.copyKept ? std::vector<std::string>{std::string(c.name) + ".imd"}
+                                   : std::vector<std::string>{});
+        EXPECT_NE(full.err.find("download: The test was not saved.\n"), std::string::npos) << full.err;
+        EXPECT_EQ(full.err.find("Error creating zoz file"), std::string::npos) << full.err;
+    }
+    EXPECT_EQ(Rows().size(), rowsBefore);
+}
+
 TEST_F(CommandLineDownload, TestNameInTheCodePageOfTheLanguage) {
     struct Case {
         std::vector<std::string> language;

@@ -271,7 +271,7 @@ TEST_F(WorkerTest, EndWindowEndsThePageDownloadWithThatPageWritten) {
 
 TEST_F(WorkerTest, ExpansionLoggerPageKeepsItsGeneralBlock) {
     auto memory = imagegen::BuildLoggerMemory(imagegen::DefaultSession(399));
-    memory.configMemory[146] = 2; // two expansion modules
+    memory.configMemory[146] = 2;                               // two expansion modules
     platform::le::PutU16(memory.configMemory.data(), 133, 399); // the model of the expansion variant
     for (std::size_t i = 0; i < 13320; ++i)
         memory.configMemory[0x4000 + i] = static_cast<BYTE>(i * 7);
@@ -308,7 +308,7 @@ TEST_F(WorkerTest, NoLoggerBusyLoggerAndUnknownModel) {
     EXPECT_EQ(DownloadThroughRelay(), std::vector<LONG>{kDwldNoLogger});
     Attach(301)->Faults().busy = true;
     EXPECT_EQ(RunWorker(), kWorkerNoLogger);
-    EXPECT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(GetUsbLinkState().busy, 1);
     // A model the dispatch table lacks: nothing is downloaded.
     auto session = imagegen::DefaultSession(398);
     session.model = 500;

@@ -8,6 +8,7 @@
 #include "download/foundations/GestioneLingue.h"
 #include "download/logger/DownloadAndSave.h"
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 #include "tests/support/TempDir.h"
 
 using namespace scarvon;
@@ -63,6 +64,62 @@ TEST_F(SaveTest, TakenNamesAreNumberedOn) {
     EXPECT_NE(boxes.Boxes().back().text.find("x_1000"), std::string::npos);
 }
 
+// A name that fits its run file's name field until a taken name numbers it
+// on is refused at save time, with the command line's message, before the
+// rename is asked; a free one of 35 bytes (39 with ".zoz") is kept.
+TEST_F(SaveTest, NumberingThatOverfillsTheNameFieldIsRefused) {
+    const std::string name(35, 'n');
+    RunTarget target;
+    int refused = -1;
+    ASSERT_EQ(PrepareTargetPath(dir.File(name + ".zoz"), dir.Path(), target, refused), 1);
+    EXPECT_EQ(target.title, name);
+    dir.Write(name + ".zoz", "x");
+    const std::size_t before = boxes.Boxes().size();
+    EXPECT_EQ(PrepareTargetPath(dir.File(name + ".zoz"), dir.Path(), target, refused), 0);
+    EXPECT_EQ(refused, 1);
+    ASSERT_EQ(boxes.Boxes().size(), before + 1); // no rename question
+    EXPECT_EQ(boxes.Boxes().back().text, TestNameTooLongText(name + "_001"));
+    EXPECT_NE(boxes.Boxes().back().text.find("takes 43 bytes"), std::string::npos);
+    // The one check says the same before anything is done.
+    EXPECT_EQ(RunFileNameRefusal(dir.Path() + "/", name), TestNameTooLongText(name + "_001"));
+    EXPECT_EQ(TargetPathRefusal(name, dir.Path()), TestNameTooLongText(name + "_001"));
+    EXPECT_EQ(RunFileNameRefusal(dir.Path() + "/", std::string(34, 'n')), "");
+}
+
+// A composed title is cut at a whole character, blanks before the cut
+// removed, to leave room for the numbering in the files' code page.
+TEST_F(SaveTest, ComposedTitlesAreCutToFitWithTheirNumber) {
+    const std::string kanji = "\xE6\xBC\xA2"; // 2 bytes in code page 932, 1 ('?') in 1252
+    auto repeat = [](const std::string& piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += piece;
+        return out;
+    };
+    struct Case {
+        platform::CodePage codePage;
+        std::string title, expected;
+    };
+    const Case cases[] = {
+        {platform::CodePage::kWestern, std::string(31, 'a'), std::string(31, 'a')},
+        {platform::CodePage::kWestern, std::string(40, 'a'), std::string(31, 'a')},
+        {platform::CodePage::kWestern, std::string(30, 'a') + " bcd", std::string(30, 'a')},
+        {platform::CodePage::kWestern, repeat("\xC3\xA9", 33), repeat("\xC3\xA9", 31)},
+        {platform::CodePage::kJapanese, repeat(kanji, 15) + "a", repeat(kanji, 15) + "a"},
+        {platform::CodePage::kJapanese, repeat(kanji, 18), repeat(kanji, 15)},
+        {platform::CodePage::kJapanese, "a" + repeat(kanji, 18), "a" + repeat(kanji, 15)},
+    };
+    const platform::CodePage previous = platform::FileCodePage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        platform::SetFileCodePage(c.codePage);
+        const std::string fitted = FitRunTitle(c.title);
+        EXPECT_EQ(fitted, c.expected);
+        EXPECT_EQ(TestNameTooLongText(fitted + "_999"), "");
+    }
+    platform::SetFileCodePage(previous);
+}
+
 TEST_F(SaveTest, RefusedRenameSavesNothingAndMissingFoldersAreMade) {
     dir.Write("run.zoz", "x");
     boxes.Answer(IDNO);
@@ -89,7 +146,8 @@ TEST_F(SaveTest, RunFileIsZozAndItsCopyAnotherFile) {
             SCOPED_TRACE(chosen);
             RunTarget target;
             int refused = 0;
-            ASSERT_EQ(PrepareTargetPath(dir.File(std::string("runs/") + chosen), dir.Path(), target, refused), 1);
+            ASSERT_EQ(PrepareTargetPath(dir.File(std::string("runs/") + chosen), dir.Path(), target, refused),
+                      1);
             EXPECT_EQ(target.extension, ".zoz");
             EXPECT_EQ(target.path, dir.File("runs/" + target.title + ".zoz"));
             EXPECT_EQ(target.title, fs::path(chosen).stem().string());

@@ -178,19 +178,18 @@ TEST_F(TransportOpenTest, NoLoggerMeansNoDeviceAndNoMessage) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST_F(TransportOpenTest, BusyLoggerShowsTheMessageAndReopenGivesUpAtOnce) {
+// The transport only flags a busy logger; its callers tell the user.
+TEST_F(TransportOpenTest, BusyLoggerIsFlaggedSilentlyAndReopenGivesUpAtOnce) {
     Attach(320)->Faults().busy = true;
     EXPECT_FALSE(OpenLoggerDevice());
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "ANOTHER PROGRAM UTILIZES USB");
-    EXPECT_EQ(boxes.Boxes()[0].type, MB_OK);
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(GetUsbLinkState().busy, 1);
 
     const auto before = clock.TickMs();
     EXPECT_FALSE(ReopenLoggerDevice());
     EXPECT_EQ(clock.TickMs(), before); // no retries, no sleeping
     EXPECT_EQ(GetUsbLinkState().busy, 0);
-    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(TransportOpenTest, ReopenTriesFiveTimesThenGivesUp) {

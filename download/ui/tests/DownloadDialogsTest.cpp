@@ -456,8 +456,8 @@ TEST_F(DownloadDialogs, FailedSavesAreToldAndClearNothing) {
         EXPECT_EQ(BoxTexts()[2], "Error creating zoz file");
 
         // The tests database refuses the row: told, not saved.
-        Db().m_dbMain.ExecuteSQL(
-            "CREATE TRIGGER refuse_tests BEFORE INSERT ON TAB_PROVE BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        Db().m_dbMain.ExecuteSQL("CREATE TRIGGER refuse_tests BEFORE INSERT ON TAB_PROVE BEGIN SELECT "
+                                 "RAISE(ABORT, 'refused'); END");
         dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Unlisted");
         dlg.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_FALSE(dlg.IsEnded());
@@ -629,6 +629,50 @@ TEST_F(DownloadDialogs, EmptyMemoryAndLeavingEarly) {
     // The leave question of the shipped texts, filled with its two line breaks.
     EXPECT_EQ(BoxTexts()[1], "You have NOT SAVED data!\n\nDo you really want to exit now?\n");
     EXPECT_TRUE(FilesWith(Program() + "/DATA", ".zoz").empty());
+    EXPECT_TRUE(Rows().empty());
+}
+
+// A download that fails is named as the command line names it: a connected
+// logger whose read fails or comes back short is never "not connected".
+TEST_F(DownloadDialogs, EachLoggerFaultIsNamedAsOnTheCommandLine) {
+    CScarvonApp app;
+    struct Case {
+        int model;
+        int shortRead, failCommand, unplugAfter;
+        const char* text;
+    };
+    const Case cases[] = {
+        // The page-file dialog (model 311) and the memory-image one (320, 301).
+        {311, 5, -1, -1,
+         "Error on download operation.\nThe logger did not answer with its identification when the download "
+         "started."},
+        {311, 40, -1, -1, "Error on download operation.\nThe logger's memory could not be read."},
+        {320, 40, -1, -1, "Error on download operation.\nA read from the logger failed or came back short."},
+        {301, -1, 31, -1,
+         "Error on download operation.\nThe logger did not accept the command that starts the download."},
+        {320, -1, -1, 40, "The logger was disconnected during the download."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        platform::SimulatedUsbBus::DetachAll();
+        const std::size_t before = BoxTexts().size();
+        auto attached = Attach(c.model);
+        attached->Faults().shortRead = c.shortRead;
+        attached->Faults().failCommand = c.failCommand;
+        attached->Faults().unplugAfterCommands = c.unplugAfter;
+        RunMainDialog([&](CDialog& d) {
+            dlui::ServeDownload(dynamic_cast<CDlg_PargaraNew&>(d));
+            EXPECT_TRUE(d.IsEnded());
+            EXPECT_EQ(d.GetEndResult(), IDCANCEL);
+        });
+        // The dialog's own box ends the download (the worker may have told of a step before it).
+        const std::vector<std::string> texts = BoxTexts();
+        ASSERT_GT(texts.size(), before);
+        EXPECT_EQ(texts.back(), c.text);
+        for (std::size_t i = before; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i].find("not connected"), std::string::npos) << texts[i];
+        EXPECT_TRUE(FilesWith(Program() + "/DATA", ".zoz").empty());
+    }
     EXPECT_TRUE(Rows().empty());
 }
 

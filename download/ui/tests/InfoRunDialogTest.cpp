@@ -12,18 +12,20 @@
 #include <thread>
 
 #include "download/foundations/QirGestioneDBProveFenno.h"
+#include "download/logger/DownloadAndSave.h"
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/ui/Dlg_InfoRun.h"
+#include "download/ui/Dlg_NamingZoz.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/ByteOrder.h"
 #include "platform/Profile.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "tests/support/UiTestSupport.h"
 #include "tools/imagegen/ImageFiles.h"
 #include "tools/imagegen/LoggerMemory.h"
 #include "tools/imagegen/Session.h"
 #include "tools/simlogger/SimulatedLogger.h"
-#include "tests/support/UiTestSupport.h"
 
 using namespace scarvon;
 namespace fs = std::filesystem;
@@ -209,7 +211,9 @@ TEST_F(InfoRunTest, OneRunDownloadsAtOnceOnTheSimulatedLoggerAndSavesNothingOnFa
     CDlg_InfoRun dlg("");
     dlg.SetLoggerRuns({Entry("Anna", "Lonato", 3, 101, 4)});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error on download operation."});
+    // Named as the command line names it: the run-list download reads no memory image.
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "Error on download operation.\nThe logger's memory could not be read."});
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(Files(Folder() + "DATA").empty());
     EXPECT_EQ(fs::file_size(Folder() + "dwld.irf"), 0u);
@@ -512,6 +516,58 @@ TEST_F(InfoRunTest, ADamagedRunListFileKeepsItsGoodPairs) {
         reopened.DoModal();
         EXPECT_EQ(again, expected + 1);
     }
+}
+
+// A composed name too long for its run file's name field is shortened where
+// the list shows it (with room for a number); a naming list whose names do
+// not fit is refused at OK with the command line's message and leaves the
+// list as it was; one that fits is taken.
+TEST_F(InfoRunTest, ComposedNamesFitTheirRunFiles) {
+    const std::string track = "Autodromo Internazionale Mugello"; // the 32 bytes a logger holds
+    auto clickItem = [](CDialog& naming, int index, int button) {
+        naming.GetDlgItemAs<CListBox>(IDC_NZ_ITEMS)->SetCurSel(index);
+        naming.GetDlgItemAs<CButton>(button)->Click();
+    };
+    dialogs.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+        const auto* run = static_cast<CInfoRun*>(dlg.Runs().GetItems().begin()->second);
+        // "<track> Anna 3-9-2000 <logger type>", cut to 31 bytes: the grid shows what the file gets.
+        EXPECT_EQ(run->m_runFileName, "Autodromo Internazionale Mugell.zoz");
+        bool shown = false;
+        for (int r = 1; r < dlg.Grid().GetRowCount(); ++r)
+            shown = shown || dlg.Grid().GetItemText(r, 16) == run->m_runFileName;
+        EXPECT_TRUE(shown);
+
+        // The track and the driver do not fit: refused at OK, the naming dialog stays open.
+        dialogs.Add([&](CDialog& naming) {
+            naming.GetDlgItemAs<CButton>(IDC_NZ_CLEAR)->Click();
+            clickItem(naming, 0, IDC_NZ_ADD);
+            clickItem(naming, 1, IDC_NZ_ADD);
+            naming.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_FALSE(naming.IsEnded());
+            testsupport::Screenshot(naming, "naming-dialog-refused");
+            naming.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+        });
+        d.GetDlgItemAs<CButton>(IDC_IR_ZOZ_NAME)->Click();
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{TestNameTooLongText(track + " Anna")});
+        EXPECT_EQ(run->m_runFileName, "Autodromo Internazionale Mugell.zoz");
+
+        // The driver and the day fit.
+        dialogs.Add([&](CDialog& naming) {
+            naming.GetDlgItemAs<CButton>(IDC_NZ_CLEAR)->Click();
+            clickItem(naming, 1, IDC_NZ_ADD);
+            clickItem(naming, 4, IDC_NZ_ADD);
+            naming.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_TRUE(naming.IsEnded());
+        });
+        d.GetDlgItemAs<CButton>(IDC_IR_ZOZ_NAME)->Click();
+        EXPECT_EQ(run->m_runFileName, "Anna 3.zoz");
+        EXPECT_EQ(BoxTexts().size(), 1u);
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    CDlg_InfoRun dlg("");
+    dlg.SetLoggerRuns({Entry("Anna", track.c_str(), 3, 101, 3), Entry("Bea", "Monza", 4, 101, 4)});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 } // namespace

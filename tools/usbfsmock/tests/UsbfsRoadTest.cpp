@@ -270,8 +270,7 @@ TEST_F(UsbfsRoadTest, LoggerHeldByAnotherProgramIsReportedBusy) {
     ASSERT_EQ(WaitForPaths(1).size(), 1u);
     EXPECT_FALSE(OpenLoggerDevice());
     EXPECT_EQ(GetUsbLinkState().busy, 1);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "ANOTHER PROGRAM UTILIZES USB");
+    EXPECT_TRUE(boxes.Boxes().empty()); // the callers tell the user
     EXPECT_EQ(g_bed->Counts(sys).claims, 1);
 }
 

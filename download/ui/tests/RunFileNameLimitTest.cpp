@@ -1,0 +1,210 @@
+// A test name whose run file's name field (39 bytes in the files' code page)
+// cannot hold it is refused when the test information dialog's OK is
+// pressed, with the command line's message, before anything is copied or
+// built: no run file, no image copy, no row, the logger's memory kept; the
+// dialog stays open for another name. Under Windows-1252 and under code page
+// 932 (Japanese), through the main dialog as the program opens it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <filesystem>
+
+#include "download/foundations/GestioneLingue.h"
+#include "download/logger/DownloadAndSave.h"
+#include "download/ui/DlgPargaraNew.h"
+#include "download/ui/ScarvonApp.h"
+#include "download/ui/ScarvonDlg.h"
+#include "download/ui/tests/fixture/DownloadUiFixture.h"
+#include "platform/Text.h"
+#include "platform/ui/windows/WindowMessageBoxes.h"
+#include "platform/usb/SimulatedUsbBus.h"
+#include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
+
+using namespace scarvon;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's language (and with it the files' code page) for a scope.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(LONG language) : m_language(GetLanguageManager(4)) {
+        m_previousLanguage = m_language->m_nLanguageIndex;
+        m_previousCodePage = platform::FileCodePage();
+        m_language->m_nLanguageIndex = language;
+        platform::SetFileCodePage(platform::CodePageOfLanguage(language));
+    }
+    ~ScopedLanguage() {
+        m_language->m_nLanguageIndex = m_previousLanguage;
+        platform::SetFileCodePage(m_previousCodePage);
+    }
+
+private:
+    CGestioneLingue* m_language;
+    LONG m_previousLanguage = 1;
+    platform::CodePage m_previousCodePage;
+};
+
+std::string Repeat(const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += piece;
+    return out;
+}
+
+class RunFileNameLimit : public dlui::DownloadUiTest {
+protected:
+    // The main dialog finds the logger on its first tick; script works the test information dialog.
+    void RunMainDialog(const std::function<void(CDlg_PargaraNew&)>& script) {
+        modals.Add([](CDialog& d) {
+            d.SendMessage(WM_TIMER, kDetectTimer, 0);
+            d.SendMessage(WM_TIMER, kDetectTimer, 0);
+        });
+        modals.Add([&](CDialog& d) { script(dynamic_cast<CDlg_PargaraNew&>(d)); });
+        CScarvonDlg main;
+        main.SetDriveRoots({temp.File("no-card")});
+        main.DoModal();
+        EXPECT_TRUE(main.IsEnded());
+    }
+    std::vector<std::string> DataFiles() { return FilesWith(Program() + "/DATA", ""); }
+};
+
+TEST_F(RunFileNameLimit, ALongNameIsRefusedAtOkInBothCodePages) {
+    CScarvonApp app;
+    const std::string kanji = "\xE6\xBC\xA2"; // 2 bytes in code page 932
+    const std::string japanesePrefix = "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE5\x90\x8D "; // "テスト名 "
+    struct Case {
+        LONG language;
+        std::string name;
+        std::size_t bytes; // of the file name; 0: it fits and is saved
+        int model = 320;   // 311: the page-file dialog
+    };
+    const Case cases[] = {
+        {1, std::string(36, 'a'), 40},
+        {1, std::string(39, 'b'), 43},
+        {1, Repeat("\xC3\xA9", 36), 40}, // 72 bytes of UTF-8, 36 under 1252
+        {1, std::string(35, 'c'), 0},
+        {1, std::string(35, 'c'), 43}, // now taken: its number would not fit
+        {5, Repeat(kanji, 18), 40},
+        {5, Repeat(kanji, 17) + "d", 0},
+        {1, std::string(37, 'e'), 41, 311},
+        {5, Repeat(kanji, 18), 40, 311},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.model));
+        ScopedLanguage language(c.language);
+        platform::SimulatedUsbBus::DetachAll();
+        Attach(c.model);
+        const std::vector<std::string> filesBefore = DataFiles();
+        const std::size_t rowsBefore = Rows().size();
+        const std::size_t boxesBefore = BoxTexts().size();
+        RunMainDialog([&](CDlg_PargaraNew& dlg) {
+            dlui::ServeDownload(dlg);
+            dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText(c.name);
+            dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+            if (c.bytes == 0) {
+                EXPECT_TRUE(dlg.IsEnded());
+                return;
+            }
+            EXPECT_FALSE(dlg.IsEnded());
+            const std::vector<std::string> texts = BoxTexts();
+            ASSERT_EQ(texts.size(), boxesBefore + 1); // no "Error creating zoz file" after it
+            const std::string& refusal = texts.back();
+            EXPECT_EQ(refusal.rfind(c.language == 5 ? japanesePrefix : "The test name ", 0), 0u) << refusal;
+            EXPECT_NE(refusal.find(" " + std::to_string(c.bytes) + " "), std::string::npos) << refusal;
+            // Nothing was copied or built, nothing recorded, the memory kept.
+            EXPECT_EQ(DataFiles(), filesBefore);
+            EXPECT_EQ(Rows().size(), rowsBefore);
+            EXPECT_EQ(logger->EraseCount(), 0);
+            boxes.Answer(IDYES);
+            dlg.OnCancel(); // Yes: leave without saving
+        });
+        if (c.bytes == 0) {
+            EXPECT_TRUE(fs::exists(Program() + "/DATA/" + c.name + ".zoz"));
+            EXPECT_EQ(Rows().size(), rowsBefore + 1);
+        } else {
+            EXPECT_EQ(DataFiles(), filesBefore);
+        }
+    }
+}
+
+// The refusal as the user meets it: the real box over the test information
+// dialog. Also run under a window manager (see CMakeLists.txt).
+class RunFileNameLimitWindows : public RunFileNameLimit {};
+
+TEST_F(RunFileNameLimitWindows, TheRefusalBoxOverTheDialog) {
+    CScarvonApp app;
+    ScopedLanguage language(5);
+    Attach(320);
+    boxScope.reset();
+    platform::ui::WindowMessageBoxes windowBoxes;
+    platform::ScopedMessageBoxHandler scope(windowBoxes);
+    const std::string name = Repeat("\xE6\xBC\xA2", 18);
+    std::string shownText;
+    RunMainDialog([&](CDlg_PargaraNew& dlg) {
+        dlg.ShowWindow(SW_SHOW);
+        dlui::ServeDownload(dlg);
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText(name);
+        // The user reads the box once it has painted, saves the picture and answers it.
+        QPointer<QMessageBox> watched;
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) ++paints;
+                return false;
+            }
+        } paints;
+        int ticks = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (++ticks > 6000) { // 120 s: a broken run fails, saying what it waited for
+                ADD_FAILURE() << "waited 120 s for the refusal box to paint";
+                if (watched) watched->done(QMessageBox::Ok);
+                user.stop();
+                return;
+            }
+            QMessageBox* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+            if (!box) return;
+            if (watched != box) {
+                watched = box;
+                box->installEventFilter(&paints);
+                return;
+            }
+            if (paints.paints == 0) return;
+            box->removeEventFilter(&paints);
+            shownText = box->text().toStdString();
+            const std::string folder = testsupport::UiOutputFolder() + "/";
+            if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+                EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+                    QString::fromStdString(folder + "download_long_name_refused_screen.png")));
+            } else {
+                EXPECT_TRUE(
+                    box->grab().save(QString::fromStdString(folder + "download_long_name_refused_box.png")));
+                testsupport::Screenshot(dlg, "download_long_name_refused_dialog");
+            }
+            user.stop();
+            box->button(QMessageBox::Ok)->click();
+        });
+        user.start(20);
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        user.stop();
+        EXPECT_FALSE(dlg.IsEnded());
+        platform::ScriptedMessageBoxes leave;
+        platform::ScopedMessageBoxHandler leaveScope(leave);
+        leave.Answer(IDYES);
+        dlg.OnCancel();
+    });
+    EXPECT_EQ(shownText, TestNameTooLongText(name));
+    EXPECT_TRUE(FilesWith(Program() + "/DATA", "").empty());
+}
+
+} // namespace
