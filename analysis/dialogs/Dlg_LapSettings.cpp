@@ -67,7 +67,8 @@ const tagZOZ_LAP* CDlg_LapSettings::Lap() const {
     return &m_pRunData->GetRunData().laps[m_nLap];
 }
 
-DWORD CDlg_LapSettings::ParseSeconds(const std::string& text) {
+DWORD CDlg_LapSettings::ParseSeconds(const std::string& typed) {
+    const std::string text = platform::WithDecimalPoint(typed); // "1,25" is 1.25
     const char* begin = text.c_str();
     char* end = nullptr;
     // Seconds are single-precision values, as the lap times are: 1.2345 gives 1235.
