@@ -1,6 +1,7 @@
 #pragma once
 // Internals shared by the window classes (includes Qt; not for callers).
 #include <QEvent>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -57,5 +58,10 @@ QString LabelText(const QString& text);
 // Labels of a freshly loaded template without a buddy show their text as the
 // platform does (the "&" marks go; the text as written is kept for GetWindowText).
 void PrepareTemplateLabels(QWidget* root);
+
+// The locale of the toolkit language installed (the system's for English),
+// for the toolkit dialogs' dates, sizes and type names; set on those dialogs
+// only, never as the default, so that the programs' numbers stay as they are.
+QLocale ToolkitLocale();
 
 } // namespace platform::ui
