@@ -57,6 +57,11 @@ bool CDialogTexts::RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& di
     return true;
 }
 
+bool CDialogTexts::RefuseTypedText(CQirGestioneLingue* languages, CWnd& dialog, int id,
+                                   const std::string& text, const std::string& read) {
+    return text != read && RefuseOutsideCodePage(languages, dialog, id, text);
+}
+
 void DDX_RadioGroup(CDataExchange* pDX, std::initializer_list<int> ids, int& index) {
     if (pDX->m_bSaveAndValidate) {
         index = -1;

@@ -41,6 +41,10 @@ public:
     // answers true. False when the code page keeps it all.
     static bool RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id,
                                       const std::string& text);
+    // The same for a box that showed `read` from a file: a text left as it
+    // was read is not checked (it is written back as it came).
+    static bool RefuseTypedText(CQirGestioneLingue* languages, CWnd& dialog, int id, const std::string& text,
+                                const std::string& read);
 };
 
 // A radio group as the index of its ticked button (-1 when none); loading an

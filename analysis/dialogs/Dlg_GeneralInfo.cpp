@@ -56,8 +56,10 @@ BOOL CDlg_GeneralInfo::OnInitDialog() {
 
 void CDlg_GeneralInfo::OnOK() {
     UpdateData(TRUE);
-    if (CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_RUN_NAME, m_strRunName) ||
-        CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments))
+    // Only what was typed is checked: the run's own texts go back as they came.
+    if (CDialogTexts::RefuseTypedText(m_pLanguages, *this, IDC_RUN_NAME, m_strRunName,
+                                      CQirGestioneRunInfo::FormatText(ZozText(m_run.name))) ||
+        CDialogTexts::RefuseTypedText(m_pLanguages, *this, IDC_COMMENTS, m_strComments, ZozText(m_run.notes)))
         return;
     CDialog::OnOK();
 }

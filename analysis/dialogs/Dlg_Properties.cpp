@@ -286,8 +286,11 @@ void CDlg_Properties::OnDatabaseManager(const STableBox& box) {
 
 void CDlg_Properties::OnOK() {
     UpdateData(TRUE);
-    if (CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_TEST_NAME, m_strTestName) ||
-        CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments))
+    // Only what was typed is checked: the file's own texts go back as they came.
+    if ((m_bNameModified &&
+         CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_TEST_NAME, m_strTestName)) ||
+        (m_bCommentsModified &&
+         CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments)))
         return;
     for (const STableBox& box : m_boxes) { // the chosen names go into the run file as well
         auto* combo = GetDlgItemAs<CComboBox>(box.comboId);

@@ -43,7 +43,7 @@ CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, C
       m_strDensityAltitude(Info::FormatDensityAltitude(run.correctedAltitude)),
       m_strAirDensityRatio(Info::FormatAirDensityRatio(run.ratioAirDensity)),
       m_strDewPoint(Info::FormatDewPoint(run.dewPoint)), m_strComments(ZozText(run.weatherNotes)),
-      m_pLanguages(languages) {
+      m_strCommentsRead(m_strComments), m_pLanguages(languages) {
     auto onLeave = [this](int id, std::string& member, bool (*parse)(const std::string&, std::string&)) {
         OnNotification(EN_KILLFOCUS, id, [this, &member, parse] { CheckNumberBox(member, parse); });
     };
@@ -134,7 +134,8 @@ BOOL CDlg_WeatherCondition::OnInitDialog() {
 void CDlg_WeatherCondition::OnOK() {
     if (!UpdateData(TRUE)) return;
     // The comment goes into the run file and the tests database as typed, or not at all.
-    if (CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments)) return;
+    if (CDialogTexts::RefuseTypedText(m_pLanguages, *this, IDC_COMMENTS, m_strComments, m_strCommentsRead))
+        return;
     CDialog::OnOK();
 }
 

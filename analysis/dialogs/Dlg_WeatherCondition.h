@@ -71,6 +71,7 @@ public:
     std::string m_strAirDensityRatio;
     std::string m_strDewPoint;
     std::string m_strComments;
+    std::string m_strCommentsRead; // as the run file holds it
     CFont m_font;
 
 private:

@@ -28,19 +28,19 @@ namespace {
 
 using platform::CodePage;
 
-std::string Repeat(const std::string& s, std::size_t n) {
+std::string RepeatText(const std::string& s, std::size_t n) {
     std::string out;
     for (std::size_t i = 0; i < n; ++i)
         out += s;
     return out;
 }
 
-const std::string kKanji = "\xE5\xB1\xB1"; // 山: two bytes of Shift-JIS
-const std::string kUmlaut = "\xC3\xBC";    // ü: one byte of Windows-1252
+const std::string kEntryKanji = "\xE5\xB1\xB1"; // 山: two bytes of Shift-JIS
+const std::string kEntryUmlaut = "\xC3\xBC";    // ü: one byte of Windows-1252
 
 // One box: the dialog it is in, the button that stores what was typed, and
 // what its field holds.
-struct EntryPoint {
+struct TypedEntryPoint {
     const char* name;
     std::function<std::unique_ptr<CDialog>(ProgramFolder&)> make;
     int box;
@@ -49,7 +49,7 @@ struct EntryPoint {
     std::function<bool(ProgramFolder&, CDialog&, const std::string&)> stored; // after confirm
 };
 
-tagZOZ_RUN Run() {
+tagZOZ_RUN EntryRun() {
     tagZOZ_RUN run;
     run.dateTime = 1246622700;
     SetZozText(run.name, "Morning");
@@ -57,7 +57,7 @@ tagZOZ_RUN Run() {
     return run;
 }
 
-tagZOZ_TESTINFO TestInfo() {
+tagZOZ_TESTINFO EntryTestInfo() {
     tagZOZ_TESTINFO info;
     SetZozText(info.testName, "Morning test");
     SetZozText(info.comment, "Dry");
@@ -80,31 +80,34 @@ bool TrackAdded(ProgramFolder& folder, CDialog&, const std::string& text) {
     });
 }
 
-const tagZOZ_RUN kRun = Run();
-tagZOZ_TESTINFO g_info; // the Properties dialog writes back into it
-const std::string kChampionship = "Cup";
+const tagZOZ_RUN kEntryRunRecord = EntryRun();
+tagZOZ_TESTINFO g_entryInfo; // the Properties dialog writes back into it
+const std::string kEntryChampionship = "Cup";
 
 using W = CDlg_WeatherCondition;
 using G = CDlg_GeneralInfo;
 using P = CDlg_Properties;
 
-const EntryPoint kEntryPoints[] = {
-    {"weather comment", [](ProgramFolder& f) { return std::make_unique<W>(kRun, 0, nullptr, &f.languages); },
+const TypedEntryPoint kTypedEntryPoints[] = {
+    {"weather comment",
+     [](ProgramFolder& f) { return std::make_unique<W>(kEntryRunRecord, 0, nullptr, &f.languages); },
      W::IDC_COMMENTS, IDOK, 149, Took<W>(&W::m_strComments)},
-    {"run name", [](ProgramFolder& f) { return std::make_unique<G>(kRun, 0, nullptr, &f.languages); },
+    {"run name",
+     [](ProgramFolder& f) { return std::make_unique<G>(kEntryRunRecord, 0, nullptr, &f.languages); },
      G::IDC_RUN_NAME, IDOK, 20, Took<G>(&G::m_strRunName)},
-    {"run comment", [](ProgramFolder& f) { return std::make_unique<G>(kRun, 0, nullptr, &f.languages); },
+    {"run comment",
+     [](ProgramFolder& f) { return std::make_unique<G>(kEntryRunRecord, 0, nullptr, &f.languages); },
      G::IDC_COMMENTS, IDOK, 249, Took<G>(&G::m_strComments)},
     {"test name",
      [](ProgramFolder& f) {
-         g_info = TestInfo();
-         return std::make_unique<P>(g_info, kChampionship, nullptr, &f.tests, &f.languages);
+         g_entryInfo = EntryTestInfo();
+         return std::make_unique<P>(g_entryInfo, kEntryChampionship, nullptr, &f.tests, &f.languages);
      },
      P::IDC_TEST_NAME, IDOK, 39, Took<P>(&P::m_strTestName)},
     {"test comment",
      [](ProgramFolder& f) {
-         g_info = TestInfo();
-         return std::make_unique<P>(g_info, kChampionship, nullptr, &f.tests, &f.languages);
+         g_entryInfo = EntryTestInfo();
+         return std::make_unique<P>(g_entryInfo, kEntryChampionship, nullptr, &f.tests, &f.languages);
      },
      P::IDC_COMMENTS, IDOK, 199, Took<P>(&P::m_strComments)},
     {"Database manager name",
@@ -118,16 +121,16 @@ const EntryPoint kEntryPoints[] = {
 
 // Types text into the entry point's box and presses its button; gives what
 // the box showed then, and whether the text was stored.
-struct Outcome {
+struct EntryOutcome {
     std::string shown;
     bool stored = false;
     std::vector<platform::ScriptedMessageBoxes::Box> boxes;
 };
-Outcome TypeAndConfirm(ProgramFolder& folder, const EntryPoint& entry, const std::string& text) {
+EntryOutcome TypeAndConfirm(ProgramFolder& folder, const TypedEntryPoint& entry, const std::string& text) {
     platform::ScriptedMessageBoxes boxes;
     platform::ScopedMessageBoxHandler handler(boxes);
     std::unique_ptr<CDialog> dialog = entry.make(folder);
-    Outcome outcome;
+    EntryOutcome outcome;
     auto* manager = dynamic_cast<CDlg_ModifTabDB*>(dialog.get());
     platform::ui::ScriptedModalDialogs modal;
     modal.Add([&](CDialog& d) {
@@ -163,13 +166,13 @@ TEST(TypedTextEntry, EveryEntryPointRefusesWhatItsFilesCannotKeepAndStopsAtItsFi
          "\xC2\xA5 \xE3\x80\x9C"}, // ¥ 〜
     };
     ProgramFolder folder;
-    for (const EntryPoint& entry : kEntryPoints) {
+    for (const TypedEntryPoint& entry : kTypedEntryPoints) {
         SCOPED_TRACE(entry.name);
         for (const Refusal& r : refusals) {
             SCOPED_TRACE(r.typed);
             const testsupport::ScopedFileCodePage codePage(r.codePage);
             folder.languages.SetLanguage(r.language);
-            const Outcome refused = TypeAndConfirm(folder, entry, r.typed);
+            const EntryOutcome refused = TypeAndConfirm(folder, entry, r.typed);
             EXPECT_EQ(refused.shown, r.typed);
             EXPECT_FALSE(refused.stored);
             ASSERT_EQ(refused.boxes.size(), 1u);
@@ -183,16 +186,39 @@ TEST(TypedTextEntry, EveryEntryPointRefusesWhatItsFilesCannotKeepAndStopsAtItsFi
             DWORD language;
             std::string letter;
             std::size_t perLetter;
-        } fills[] = {{CodePage::kJapanese, kJapanese, kKanji, 2}, {CodePage::kWestern, kGerman, kUmlaut, 1}};
+        } fills[] = {{CodePage::kJapanese, kJapanese, kEntryKanji, 2},
+                     {CodePage::kWestern, kGerman, kEntryUmlaut, 1}};
         for (const auto& fill : fills) {
             const testsupport::ScopedFileCodePage codePage(fill.codePage);
             folder.languages.SetLanguage(fill.language);
             const std::size_t fits = entry.limit / fill.perLetter;
-            const Outcome full = TypeAndConfirm(folder, entry, Repeat(fill.letter, fits + 3));
-            EXPECT_EQ(full.shown, Repeat(fill.letter, fits)) << fill.letter;
+            const EntryOutcome full = TypeAndConfirm(folder, entry, RepeatText(fill.letter, fits + 3));
+            EXPECT_EQ(full.shown, RepeatText(fill.letter, fits)) << fill.letter;
             EXPECT_TRUE(full.stored) << fill.letter;
             EXPECT_TRUE(full.boxes.empty());
         }
+    }
+}
+
+// A text left as the run file holds it is not checked (it goes back as it
+// came): a kept byte read from a file passes OK untouched, and is refused
+// once typed.
+TEST(TypedTextEntry, TextsLeftAsReadAreNotChecked) {
+    const testsupport::ScopedFileCodePage japanese(CodePage::kJapanese);
+    tagZOZ_RUN run = EntryRun();
+    SetZozText(run.weatherNotes, "Dry \xEF\x9E\x81"); // a lead byte cut off at the end of the field
+    ASSERT_EQ(ZozText(run.weatherNotes), "Dry \xEF\x9E\x81");
+    for (const char* typed : {static_cast<const char*>(nullptr), "Wet \xEF\x9E\x81"}) {
+        platform::ScriptedMessageBoxes boxes;
+        platform::ScopedMessageBoxHandler handler(boxes);
+        W dlg(run, 0);
+        const INT_PTR result = RunScripted(dlg, [&](CDialog& d) {
+            if (typed) d.GetDlgItemAs<CEdit>(W::IDC_COMMENTS)->TypeText(typed);
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+            if (!d.IsEnded()) d.EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(result, typed ? IDCANCEL : IDOK);
+        EXPECT_EQ(boxes.Boxes().size(), typed ? 1u : 0u);
     }
 }
 
@@ -215,7 +241,7 @@ TEST(TypedTextEntry, RefusalAndFullRunNameAsShown) {
                 box->button(QMessageBox::Ok)->click();
             }
         });
-        W dlg(kRun, 0, nullptr, &folder.languages);
+        W dlg(kEntryRunRecord, 0, nullptr, &folder.languages);
         RunScripted(dlg, [&](CDialog& d) {
             d.GetDlgItemAs<CEdit>(W::IDC_COMMENTS)->TypeText("Regen in \xC5\x81\xC3\xB3\x64\xC5\xBA");
             DialogScreenshot(d, "analysis-weather-refusal-de-dialog");
@@ -232,20 +258,20 @@ TEST(TypedTextEntry, RefusalAndFullRunNameAsShown) {
     }
     const testsupport::ScopedFileCodePage japanese(CodePage::kJapanese);
     folder.languages.SetLanguage(kJapanese);
-    G dlg(kRun, 0, nullptr, &folder.languages);
+    G dlg(kEntryRunRecord, 0, nullptr, &folder.languages);
     RunScripted(dlg, [&](CDialog& d) {
-        d.GetDlgItemAs<CEdit>(G::IDC_RUN_NAME)->TypeText(Repeat(kKanji, 12));
-        EXPECT_EQ(d.GetDlgItemText(G::IDC_RUN_NAME), Repeat(kKanji, 10));
+        d.GetDlgItemAs<CEdit>(G::IDC_RUN_NAME)->TypeText(RepeatText(kEntryKanji, 12));
+        EXPECT_EQ(d.GetDlgItemText(G::IDC_RUN_NAME), RepeatText(kEntryKanji, 10));
         DialogScreenshot(d, "analysis-general-info-ten-kanji-ja");
         d.GetDlgItemAs<CButton>(IDOK)->Click();
     });
-    EXPECT_EQ(dlg.m_strRunName, Repeat(kKanji, 10));
+    EXPECT_EQ(dlg.m_strRunName, RepeatText(kEntryKanji, 10));
 }
 
 // A decimal comma is read as meant, when the box is left and at OK; a text
 // with more separators is no number and never another one.
 TEST(TypedTextEntry, WeatherNumbersWithADecimalComma) {
-    W dlg(kRun, 0);
+    W dlg(kEntryRunRecord, 0);
     RunScripted(dlg, [&](CDialog& d) {
         TypeAndLeave(d, W::IDC_TEMPERATURE, "12,5");
         EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "12.5");
