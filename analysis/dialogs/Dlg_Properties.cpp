@@ -295,7 +295,8 @@ void CDlg_Properties::OnOK() {
     for (const STableBox& box : m_boxes) { // the chosen names go into the run file as well
         auto* combo = GetDlgItemAs<CComboBox>(box.comboId);
         const int index = combo ? combo->GetCurSel() : CB_ERR;
-        if (index != CB_ERR &&
+        // A name on offer from the run file itself goes back as it came.
+        if (index != CB_ERR && combo->GetItemData(index) != kPendingEntry &&
             CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, box.comboId, combo->GetLBText(index)))
             return;
     }

@@ -220,6 +220,16 @@ TEST(TypedTextEntry, TextsLeftAsReadAreNotChecked) {
         EXPECT_EQ(result, typed ? IDCANCEL : IDOK);
         EXPECT_EQ(boxes.Boxes().size(), typed ? 1u : 0u);
     }
+    // The test's own texts and the driver on offer from the file, in the properties.
+    ProgramFolder folder;
+    tagZOZ_TESTINFO info = EntryTestInfo();
+    SetZozText(info.testName, "Heat \xEF\x9E\x81");
+    SetZozText(info.driver, "Ben \xEF\x9E\x81");
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler handler(boxes);
+    P dlg(info, kEntryChampionship, nullptr, &folder.tests, &folder.languages);
+    EXPECT_EQ(RunScripted(dlg, [](CDialog& d) { d.GetDlgItemAs<CButton>(IDOK)->Click(); }), IDOK);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 // The weather dialog's refusal in German and a ten-kanji run name in
