@@ -65,22 +65,10 @@ QString MimeComment(const QMimeType& type, const QLocale& locale) {
     static QHash<QString, QString> cache; // the interface thread only
     const QString key = locale.name() + u'|' + type.name();
     if (auto found = cache.constFind(key); found != cache.constEnd()) return *found;
-    QString exact, language;
+    QString comment;
     QFile file(QStandardPaths::locate(QStandardPaths::GenericDataLocation, "mime/" + type.name() + ".xml"));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QString full = locale.name();                 // "pt_BR"
-        const QString shortName = full.section(u'_', 0, 0); // "pt"
-        QXmlStreamReader xml(&file);
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement() || xml.name() != u"comment") continue;
-            const QString lang = xml.attributes().value(QStringLiteral("xml:lang")).toString();
-            const QString text = xml.readElementText();
-            if (lang == full) exact = text;
-            if (lang == shortName) language = text;
-        }
-    }
-    const QString comment = !exact.isEmpty() ? exact : !language.isEmpty() ? language : type.comment();
+    if (file.open(QIODevice::ReadOnly)) comment = MimeCommentInLanguage(file, locale);
+    if (comment.isEmpty()) comment = type.comment();
     cache.insert(key, comment);
     return comment;
 }
@@ -375,6 +363,26 @@ void ScriptedCommonDialogs::ShowPrintPreview(QPrintPreviewDialog& preview) {
     preview.open();
     ProcessPendingEvents();
     preview.close();
+}
+
+} // namespace platform::ui
+
+namespace platform::ui {
+
+QString MimeCommentInLanguage(QIODevice& xmlFile, const QLocale& locale) {
+    const QString full = locale.name();                 // "pt_BR"
+    const QString shortName = full.section(u'_', 0, 0); // "pt"
+    QString exact, language;
+    QXmlStreamReader xml(&xmlFile);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement() || xml.name() != u"comment") continue;
+        const QString lang = xml.attributes().value(QStringLiteral("xml:lang")).toString();
+        const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
+        if (lang == full && exact.isEmpty()) exact = text;
+        if (lang == shortName && language.isEmpty()) language = text;
+    }
+    return !exact.isEmpty() ? exact : language;
 }
 
 } // namespace platform::ui

@@ -1,6 +1,7 @@
 #pragma once
 // Internals shared by the window classes (includes Qt; not for callers).
 #include <QEvent>
+#include <QIODevice>
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -63,5 +64,8 @@ void PrepareTemplateLabels(QWidget* root);
 // for the toolkit dialogs' dates, sizes and type names; set on those dialogs
 // only, never as the default, so that the programs' numbers stay as they are.
 QLocale ToolkitLocale();
+// The comment for the locale's language ("de_DE", else "de") in a type's file
+// of the shared MIME database; empty when it has none (or is no such file).
+QString MimeCommentInLanguage(QIODevice& xmlFile, const QLocale& locale);
 
 } // namespace platform::ui
