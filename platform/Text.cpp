@@ -352,4 +352,99 @@ std::string TrimSpaces(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
+namespace {
+
+bool IsPrivateUse(char32_t cp) {
+    return cp >= 0xE000 && cp <= 0xF8FF;
+}
+
+} // namespace
+
+TypedTextCheck CheckTypedText(std::string_view utf8, CodePage codePage, std::size_t maxBytes) {
+    TypedTextCheck check;
+    std::unique_ptr<ShiftJis> shiftJis;
+    if (codePage == CodePage::kJapanese) shiftJis = std::make_unique<ShiftJis>();
+    std::vector<std::string> found;
+    const auto refuse = [&found](std::string character) {
+        if (std::find(found.begin(), found.end(), character) == found.end())
+            found.push_back(std::move(character));
+    };
+    std::string bytes;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t cp = 0;
+        const std::size_t len = DecodeUtf8(utf8, i, cp);
+        if (len == 0) {
+            std::string replacement;
+            AppendUtf8(replacement, 0xFFFD);
+            refuse(replacement);
+            bytes += '?';
+            ++i;
+            continue;
+        }
+        const std::string_view character = utf8.substr(i, len);
+        const std::string encoded =
+            IsPrivateUse(cp) ? std::string() : EncodeOne(cp, character, codePage, shiftJis.get());
+        // Kept only when its bytes read back as this very character.
+        if (encoded.empty() || CodePageToUtf8(encoded, codePage) != character) refuse(std::string(character));
+        bytes += encoded.empty() ? std::string("?") : encoded;
+        i += len;
+    }
+    // The whole text reads back as typed, or something in it was named above.
+    if (found.empty() && CodePageToUtf8(bytes, codePage) != utf8) refuse("\xEF\xBF\xBD");
+    for (const std::string& character : found)
+        check.refused += (check.refused.empty() ? "" : " ") + character;
+    check.bytes = bytes.size();
+    check.tooLong = bytes.size() > maxBytes;
+    return check;
+}
+
+std::string TruncateToCodePageBytes(std::string_view utf8, CodePage codePage, std::size_t maxBytes) {
+    std::unique_ptr<ShiftJis> shiftJis;
+    if (codePage == CodePage::kJapanese) shiftJis = std::make_unique<ShiftJis>();
+    std::size_t bytes = 0;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t cp = 0;
+        const std::size_t len = DecodeUtf8(utf8, i, cp);
+        const std::size_t step = len ? len : 1;
+        const std::size_t encoded =
+            len ? std::max<std::size_t>(1,
+                                        EncodeOne(cp, utf8.substr(i, len), codePage, shiftJis.get()).size())
+                : 1;
+        if (bytes + encoded > maxBytes) break;
+        bytes += encoded;
+        i += step;
+    }
+    return std::string(utf8.substr(0, i));
+}
+
+std::string WithDecimalPoint(std::string_view typed) {
+    std::string text(typed);
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos ||
+        text.find('.') != std::string::npos)
+        return text;
+    if (comma + 1 < text.size() && text[comma + 1] >= '0' && text[comma + 1] <= '9') text[comma] = '.';
+    return text;
+}
+
+std::string FillPlaceholders(std::string text, std::initializer_list<std::string_view> args) {
+    std::size_t at = 0;
+    for (std::string_view arg : args) {
+        at = text.find("%s", at);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, arg);
+        at += arg.size();
+    }
+    return text;
+}
+
+std::string RefusedCharactersMessage(std::string_view messageTemplate, std::string_view utf8,
+                                     CodePage codePage) {
+    const TypedTextCheck check = CheckTypedText(utf8, codePage);
+    if (check.refused.empty()) return {};
+    return FillPlaceholders(std::string(messageTemplate), {utf8, check.refused});
+}
+
 } // namespace platform

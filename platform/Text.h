@@ -4,6 +4,7 @@
 // the code-page <-> UTF-8 conversion used at binary-file boundaries.
 #include <cstdarg>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -62,5 +63,43 @@ std::string ReadFixedField(const unsigned char* field, std::size_t fieldSize);
 void WriteFixedField(unsigned char* field, std::size_t fieldSize, std::string_view utf8);
 
 std::string TrimSpaces(std::string_view s); // blanks and tabs at both ends
+
+// What is wrong with a text typed for a field of a file (or a database row
+// that goes into one) in a code page, holding at most maxBytes bytes. A text
+// is accepted only when its bytes in the code page read back as the same
+// text: refused are characters the code page cannot hold, characters it
+// writes as another one (Shift-JIS has ¥ as '\\', 〜 as ～ …), private-use
+// characters (the kept bytes of texts read from files among them) and
+// invalid UTF-8.
+struct TypedTextCheck {
+    std::string refused;   // those characters, each once, in order, blank-separated
+    std::size_t bytes = 0; // the text's length in the code page
+    bool tooLong = false;  // more bytes than the field holds
+    bool Accepted() const { return refused.empty() && !tooLong; }
+};
+TypedTextCheck CheckTypedText(std::string_view utf8, CodePage codePage,
+                              std::size_t maxBytes = static_cast<std::size_t>(-1));
+
+// Longest prefix of utf8, in whole characters, whose bytes in the code page
+// are at most maxBytes (a character the code page cannot hold counts one, as
+// the '?' it would be written as).
+std::string TruncateToCodePageBytes(std::string_view utf8, CodePage codePage, std::size_t maxBytes);
+
+// A number typed with a decimal comma ("12,5", as German or French users
+// type it) with the comma made the point the parsers read: the one comma of a
+// text without a point, when a digit follows it. Anything else comes back
+// unchanged, so that "1,234,5" or "1.2,5" stays no number rather than becoming
+// another one. Files and databases keep writing '.'.
+std::string WithDecimalPoint(std::string_view typed);
+
+// A translated message with "%s" placeholders filled in order by args; the
+// text is never used as a printf format, so a '%' in it or in args is kept.
+std::string FillPlaceholders(std::string text, std::initializer_list<std::string_view> args);
+
+// The refusal of a typed text whose characters the code page does not keep:
+// messageTemplate (the program's translated text, "%s" for the text, then "%s"
+// for the characters) filled in; empty when the characters are all kept.
+std::string RefusedCharactersMessage(std::string_view messageTemplate, std::string_view utf8,
+                                     CodePage codePage);
 
 } // namespace platform

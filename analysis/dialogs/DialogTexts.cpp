@@ -41,33 +41,25 @@ void CDialogTexts::FocusAndSelect(CWnd& dialog, int id) {
     if (auto* edit = dynamic_cast<CEdit*>(control)) edit->SetSel(0, -1);
 }
 
-bool CDialogTexts::LimitText(CWnd& dialog, int id, std::size_t maxBytes) {
-    CWnd* control = dialog.GetDlgItem(id);
-    if (!control) return false;
-    const std::string text = control->GetWindowText();
-    if (text.size() <= maxBytes) return false;
-    control->SetWindowText(platform::TruncateUtf8(text, maxBytes));
-    return true;
+void CDialogTexts::LimitBytes(CWnd& dialog, int id, std::size_t maxBytes) {
+    if (auto* edit = dynamic_cast<CEdit*>(dialog.GetDlgItem(id))) edit->SetLimitBytes(maxBytes);
 }
 
 bool CDialogTexts::RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id,
                                          const std::string& text) {
-    const std::string outside = platform::CharactersOutsideCodePage(text, platform::FileCodePage());
-    if (outside.empty()) return false;
-    std::string message =
+    const std::string message = platform::RefusedCharactersMessage(
         Lookup(languages, "\"%s\" cannot be saved in this language: the files cannot hold %s.",
-               "APPLICATION_WISE", "MSG_CHARACTERS_NOT_IN_CODE_PAGE");
-    // The language text is never a format: its two "%s" take the text and its characters.
-    std::size_t at = 0;
-    for (const std::string* arg : {&text, &outside}) {
-        at = message.find("%s", at);
-        if (at == std::string::npos) break;
-        message.replace(at, 2, *arg);
-        at += arg->size();
-    }
+               "APPLICATION_WISE", "MSG_CHARACTERS_NOT_IN_CODE_PAGE"),
+        text, platform::FileCodePage());
+    if (message.empty()) return false;
     AfxMessageBox(message, MB_ICONWARNING);
     FocusAndSelect(dialog, id);
     return true;
+}
+
+bool CDialogTexts::RefuseTypedText(CQirGestioneLingue* languages, CWnd& dialog, int id,
+                                   const std::string& text, const std::string& read) {
+    return text != read && RefuseOutsideCodePage(languages, dialog, id, text);
 }
 
 void DDX_RadioGroup(CDataExchange* pDX, std::initializer_list<int> ids, int& index) {

@@ -32,13 +32,19 @@ public:
                                   std::initializer_list<int> ids);
     // Gives the control the focus, with its whole text selected when it is a box.
     static void FocusAndSelect(CWnd& dialog, int id);
-    // Cuts a box's text to at most maxBytes (on a character boundary); true when it was cut.
-    static bool LimitText(CWnd& dialog, int id, std::size_t maxBytes);
-    // A typed text the run file's code page (the program's language) cannot
-    // hold: shows the message naming its characters, gives the box the focus
-    // and answers true. False when the code page holds it all.
+    // A box for a text field of a file: typing stops where the text would take
+    // more than maxBytes bytes in the file code page (what the field holds).
+    static void LimitBytes(CWnd& dialog, int id, std::size_t maxBytes);
+    // A typed text the run file's code page (the program's language) does not
+    // keep as typed (characters it cannot hold or writes as others, private-use
+    // ones): shows the message naming them, gives the box the focus and
+    // answers true. False when the code page keeps it all.
     static bool RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id,
                                       const std::string& text);
+    // The same for a box that showed `read` from a file: a text left as it
+    // was read is not checked (it is written back as it came).
+    static bool RefuseTypedText(CQirGestioneLingue* languages, CWnd& dialog, int id, const std::string& text,
+                                const std::string& read);
 };
 
 // A radio group as the index of its ticked button (-1 when none); loading an

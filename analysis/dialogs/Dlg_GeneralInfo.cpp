@@ -15,13 +15,6 @@ CDlg_GeneralInfo::CDlg_GeneralInfo(const tagZOZ_RUN& run, int focus, CWnd* paren
       m_nRunType(run.runType), m_strComments(ZozText(run.notes)), m_pLanguages(languages) {
     OnNotification(EN_KILLFOCUS, IDC_EVENT_DATE, [this] { OnLeaveEventDate(); });
     OnNotification(EN_KILLFOCUS, IDC_RUN_NAME, [this] { OnLeaveRunName(); });
-    // The limits hold for typing; the run's own texts are shown whole.
-    OnNotification(EN_CHANGE, IDC_EVENT_DATE,
-                   [this] { CDialogTexts::LimitText(*this, IDC_EVENT_DATE, kDateLimit); });
-    OnNotification(EN_CHANGE, IDC_RUN_NAME,
-                   [this] { CDialogTexts::LimitText(*this, IDC_RUN_NAME, kRunNameLimit); });
-    OnNotification(EN_CHANGE, IDC_COMMENTS,
-                   [this] { CDialogTexts::LimitText(*this, IDC_COMMENTS, kCommentsLimit); });
 }
 
 void CDlg_GeneralInfo::DoDataExchange(CDataExchange* pDX) {
@@ -53,14 +46,20 @@ BOOL CDlg_GeneralInfo::OnInitDialog() {
     CDialogTexts::Translate(m_pLanguages, *this, kSection, kDialogKey, IDD);
     CDialogTexts::ApplyJapaneseFont(m_pLanguages, m_font, *this,
                                     {IDC_EVENT_DATE, IDC_RUN_NAME, IDC_COMMENTS});
+    // The limits hold for typing, in bytes of the file code page; the run's own texts are shown whole.
+    CDialogTexts::LimitBytes(*this, IDC_EVENT_DATE, kDateLimit);
+    CDialogTexts::LimitBytes(*this, IDC_RUN_NAME, kRunNameLimit);
+    CDialogTexts::LimitBytes(*this, IDC_COMMENTS, kCommentsLimit);
     CDialogTexts::FocusAndSelect(*this, FocusControl(m_nFocus));
     return FALSE; // the focus is set
 }
 
 void CDlg_GeneralInfo::OnOK() {
     UpdateData(TRUE);
-    if (CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_RUN_NAME, m_strRunName) ||
-        CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments))
+    // Only what was typed is checked: the run's own texts go back as they came.
+    if (CDialogTexts::RefuseTypedText(m_pLanguages, *this, IDC_RUN_NAME, m_strRunName,
+                                      CQirGestioneRunInfo::FormatText(ZozText(m_run.name))) ||
+        CDialogTexts::RefuseTypedText(m_pLanguages, *this, IDC_COMMENTS, m_strComments, ZozText(m_run.notes)))
         return;
     CDialog::OnOK();
 }

@@ -67,12 +67,14 @@ const tagZOZ_LAP* CDlg_LapSettings::Lap() const {
     return &m_pRunData->GetRunData().laps[m_nLap];
 }
 
-DWORD CDlg_LapSettings::ParseSeconds(const std::string& text) {
+DWORD CDlg_LapSettings::ParseSeconds(const std::string& typed) {
+    const std::string text = platform::WithDecimalPoint(typed); // "1,25" is 1.25
     const char* begin = text.c_str();
     char* end = nullptr;
     // Seconds are single-precision values, as the lap times are: 1.2345 gives 1235.
     const float seconds = std::strtof(begin, &end);
-    if (end == begin || !(seconds >= 0.0f)) return 0;
+    // A number running on into another separator ("1,2,5") is none, never its first part.
+    if (end == begin || *end == ',' || *end == '.' || !(seconds >= 0.0f)) return 0;
     const double ms = std::floor((static_cast<double>(seconds) + 0.0005) * 1000.0);
     // Beyond every lap time: kept at the largest mark, which OK refuses.
     return ms >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(ms);

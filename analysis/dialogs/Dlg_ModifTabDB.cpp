@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "analysis/dialogs/DialogLanguageSupport.h"
+#include "analysis/dialogs/DialogTexts.h"
 #include "analysis/foundations/QirGestioneDBProveTrelvo.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
@@ -126,7 +127,7 @@ BOOL CDlg_ModifTabDB::OnInitDialog() {
         if (CWnd* button = GetDlgItem(id)) button->EnableWindow(FALSE);
     const STableKind& kind = kKinds[m_nTableKind];
     if (kind.titleKey) {
-        if (auto* edit = GetDlgItemAs<CEdit>(IDC_EDIT_NAME)) edit->SetLimitText(kind.nameLimit);
+        if (auto* edit = GetDlgItemAs<CEdit>(IDC_EDIT_NAME)) edit->SetLimitBytes(kind.nameLimit);
         SetWindowText(Text(kind.titleKey, kind.titleDefault));
     }
     if (CListBox* related = Related()) related->EnableWindow(FALSE);
@@ -301,19 +302,21 @@ void CDlg_ModifTabDB::OnTimer(UINT_PTR id) {
     if (id == modif_tab_db::kTimer) UpdateButtons();
 }
 
-std::string CDlg_ModifTabDB::CleanedName() {
-    std::string name = GetDlgItemText(IDC_EDIT_NAME);
+bool CDlg_ModifTabDB::CleanedName(std::string& name) {
+    name = GetDlgItemText(IDC_EDIT_NAME);
     if (name.find('\'') != std::string::npos) {
         Message(Text("MSG_NOAPOSTROFO", "Inserted name can NOT use ' ' ' character."));
         name.erase(std::remove(name.begin(), name.end(), '\''), name.end());
         SetDlgItemText(IDC_EDIT_NAME, name);
     }
-    return name;
+    // The names go into run files: refused here, where they are typed.
+    return !CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_EDIT_NAME, name);
 }
 
 void CDlg_ModifTabDB::OnAdd() {
     if (m_nTableKind < 1) return;
-    const std::string name = CleanedName();
+    std::string name;
+    if (!CleanedName(name)) return;
     if (!name.empty()) {
         // The list may be older than the table: the download program adds
         // values too. Decide on the table as it is now.
@@ -333,7 +336,8 @@ void CDlg_ModifTabDB::OnAdd() {
 
 void CDlg_ModifTabDB::OnModify() {
     if (m_nTableKind < 1) return;
-    const std::string name = CleanedName();
+    std::string name;
+    if (!CleanedName(name)) return;
     const LONG code = SelectedCode();
     CListBox* list = Values();
     if (list && list->GetCurSel() >= 0 && !name.empty()) {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
 
 namespace trelvo {
 
@@ -81,7 +81,9 @@ private:
     int RenameCode(LONG code, const std::string& name);
     int DeleteCode(LONG code);
     // Takes the apostrophes out of the name box's text (telling the user); the cleaned name.
-    std::string CleanedName();
+    // The name box's text without apostrophes; false (after saying why) when
+    // the files cannot keep it as typed.
+    bool CleanedName(std::string& name);
     // The code of the selected value, or -1 when none is selected.
     LONG SelectedCode() const;
     int FindExactInValues(const std::string& name) const;

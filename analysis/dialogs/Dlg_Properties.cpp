@@ -106,13 +106,9 @@ CDlg_Properties::CDlg_Properties(tagZOZ_TESTINFO& testInfo, const std::string& c
     OnNotification(BN_CLICKED, IDC_BUTTON_VEHICLE, [this] { OnDatabaseManager(Box("TAB_VEICOLI")); });
     OnNotification(EN_CHANGE, IDC_TEST_NAME, [this] {
         m_bNameModified = true;
-        CDialogTexts::LimitText(*this, IDC_TEST_NAME, kNameLimit);
         OnTestNameChanged();
     });
-    OnNotification(EN_CHANGE, IDC_COMMENTS, [this] {
-        m_bCommentsModified = true;
-        CDialogTexts::LimitText(*this, IDC_COMMENTS, kCommentsLimit);
-    });
+    OnNotification(EN_CHANGE, IDC_COMMENTS, [this] { m_bCommentsModified = true; });
     OnNotification(EN_KILLFOCUS, IDC_COMMENTS, [this] { UpdateData(TRUE); });
 }
 
@@ -236,6 +232,9 @@ void CDlg_Properties::SelectChosenEntry(const STableBox& box) {
 BOOL CDlg_Properties::OnInitDialog() {
     CDialog::OnInitDialog();
     CDialogTexts::ApplyJapaneseFont(m_pLanguages, m_font, *this, {IDC_COMMENTS, IDC_TEST_NAME});
+    // Typing stops where the run file's fields are full (bytes of its code page).
+    CDialogTexts::LimitBytes(*this, IDC_TEST_NAME, kNameLimit);
+    CDialogTexts::LimitBytes(*this, IDC_COMMENTS, kCommentsLimit);
 
     m_strComments = ZozText(m_testInfo.comment);
     m_strTestName = ZozText(m_testInfo.testName);
@@ -287,13 +286,17 @@ void CDlg_Properties::OnDatabaseManager(const STableBox& box) {
 
 void CDlg_Properties::OnOK() {
     UpdateData(TRUE);
-    if (CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_TEST_NAME, m_strTestName) ||
-        CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments))
+    // Only what was typed is checked: the file's own texts go back as they came.
+    if ((m_bNameModified &&
+         CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_TEST_NAME, m_strTestName)) ||
+        (m_bCommentsModified &&
+         CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments)))
         return;
     for (const STableBox& box : m_boxes) { // the chosen names go into the run file as well
         auto* combo = GetDlgItemAs<CComboBox>(box.comboId);
         const int index = combo ? combo->GetCurSel() : CB_ERR;
-        if (index != CB_ERR &&
+        // A name on offer from the run file itself goes back as it came.
+        if (index != CB_ERR && combo->GetItemData(index) != kPendingEntry &&
             CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, box.comboId, combo->GetLBText(index)))
             return;
     }

@@ -43,7 +43,7 @@ CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, C
       m_strDensityAltitude(Info::FormatDensityAltitude(run.correctedAltitude)),
       m_strAirDensityRatio(Info::FormatAirDensityRatio(run.ratioAirDensity)),
       m_strDewPoint(Info::FormatDewPoint(run.dewPoint)), m_strComments(ZozText(run.weatherNotes)),
-      m_pLanguages(languages) {
+      m_strCommentsRead(m_strComments), m_pLanguages(languages) {
     auto onLeave = [this](int id, std::string& member, bool (*parse)(const std::string&, std::string&)) {
         OnNotification(EN_KILLFOCUS, id, [this, &member, parse] { CheckNumberBox(member, parse); });
     };
@@ -61,12 +61,6 @@ CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, C
     onLeave(IDC_AIR_DENSITY_RATIO, m_strAirDensityRatio,
             &Reformat<float, Info::ParseAirDensityRatio, Info::FormatAirDensityRatio>);
     onLeave(IDC_DEW_POINT, m_strDewPoint, &Reformat<float, Info::ParseDewPoint, Info::FormatDewPoint>);
-    // The limits hold for typing; a value the dialog formats may be longer.
-    for (int id : {IDC_TEMPERATURE, IDC_HUMIDITY, IDC_BAROMETER, IDC_WIND_SPEED, IDC_WIND_DIRECTION,
-                   IDC_CORRECTED_AIR, IDC_DENSITY_ALTITUDE, IDC_AIR_DENSITY_RATIO, IDC_DEW_POINT})
-        OnNotification(EN_CHANGE, id, [this, id] { CDialogTexts::LimitText(*this, id, kNumberLimit); });
-    OnNotification(EN_CHANGE, IDC_COMMENTS,
-                   [this] { CDialogTexts::LimitText(*this, IDC_COMMENTS, kCommentsLimit); });
 }
 
 void CDlg_WeatherCondition::DoDataExchange(CDataExchange* pDX) {
@@ -119,6 +113,11 @@ BOOL CDlg_WeatherCondition::OnInitDialog() {
                                     {IDC_TEMPERATURE, IDC_HUMIDITY, IDC_BAROMETER, IDC_WIND_SPEED,
                                      IDC_WIND_DIRECTION, IDC_CORRECTED_AIR, IDC_DENSITY_ALTITUDE,
                                      IDC_AIR_DENSITY_RATIO, IDC_DEW_POINT, IDC_COMMENTS});
+    // The limits hold for typing; a value the dialog formats may be longer.
+    for (int id : {IDC_TEMPERATURE, IDC_HUMIDITY, IDC_BAROMETER, IDC_WIND_SPEED, IDC_WIND_DIRECTION,
+                   IDC_CORRECTED_AIR, IDC_DENSITY_ALTITUDE, IDC_AIR_DENSITY_RATIO, IDC_DEW_POINT})
+        CDialogTexts::LimitBytes(*this, id, kNumberLimit);
+    CDialogTexts::LimitBytes(*this, IDC_COMMENTS, kCommentsLimit);
     // The statics only mark where the pictures go: their text is never shown.
     for (const SPictureSlot& slot : kPictures)
         SetDlgItemText(slot.staticId, "");
@@ -130,6 +129,14 @@ BOOL CDlg_WeatherCondition::OnInitDialog() {
         CDialogTexts::FocusAndSelect(*this, focusId);
     }
     return FALSE;
+}
+
+void CDlg_WeatherCondition::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    // The comment goes into the run file and the tests database as typed, or not at all.
+    if (CDialogTexts::RefuseTypedText(m_pLanguages, *this, IDC_COMMENTS, m_strComments, m_strCommentsRead))
+        return;
+    CDialog::OnOK();
 }
 
 void CDlg_WeatherCondition::CheckNumberBox(std::string& member,

@@ -8,9 +8,9 @@
 
 #include "analysis/dialogs/DialogTexts.h"
 #include "analysis/foundations/QirGestioneRunInfo.h"
-#include "suite/runfile/RunFileRecords.h"
-#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "suite/runfile/RunFileRecords.h"
 
 namespace trelvo {
 
@@ -50,6 +50,7 @@ public:
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override;
     BOOL WantsPaint() const override { return TRUE; }
     void OnPaint() override;
 
@@ -70,6 +71,7 @@ public:
     std::string m_strAirDensityRatio;
     std::string m_strDewPoint;
     std::string m_strComments;
+    std::string m_strCommentsRead; // as the run file holds it
     CFont m_font;
 
 private:

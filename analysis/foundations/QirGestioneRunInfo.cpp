@@ -77,12 +77,15 @@ public:
         bool negative = false;
         if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) negative = m_text[p++] == '-';
         if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) return false;
-        const char* first = m_text.data() + p;
-        const char* last = m_text.data() + m_text.size();
+        // A decimal comma is read as the point it stands for ("12,5" is 12.5);
+        // a number that runs on into another separator is none.
+        const std::string number = platform::WithDecimalPoint(m_text.substr(p));
+        const char* first = number.data();
+        const char* last = number.data() + number.size();
         float v = 0.0f;
         auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
-        if (end == first) return false;
-        m_pos = static_cast<std::size_t>(end - m_text.data());
+        if (end == first || (end != last && (*end == ',' || *end == '.'))) return false;
+        m_pos = p + static_cast<std::size_t>(end - first);
         outOfRange = ec == std::errc::result_out_of_range;
         value = negative ? -v : v;
         return true;
@@ -359,15 +362,15 @@ std::string CQirGestioneRunInfo::FormatEventTime(std::int64_t time) {
 }
 
 bool CQirGestioneRunInfo::TruncateRunName(const std::string& text, std::string& out) {
-    out = text.size() > kRunNameMax ? platform::TruncateUtf8(text, kRunNameMax) : text;
+    out = platform::TruncateToCodePageBytes(text, platform::FileCodePage(), kRunNameMax);
     return true;
 }
 bool CQirGestioneRunInfo::TruncateRunNotes(const std::string& text, std::string& out) {
-    out = text.size() > kRunNotesMax ? platform::TruncateUtf8(text, kRunNotesMax) : text;
+    out = platform::TruncateToCodePageBytes(text, platform::FileCodePage(), kRunNotesMax);
     return true;
 }
 bool CQirGestioneRunInfo::TruncateWeatherNotes(const std::string& text, std::string& out) {
-    out = text.size() > kWeatherNotesMax ? platform::TruncateUtf8(text, kWeatherNotesMax) : text;
+    out = platform::TruncateToCodePageBytes(text, platform::FileCodePage(), kWeatherNotesMax);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "analysis/views/QirGestionePrintout.h"
 #include "analysis/views/ViewFormIstotempi.h"
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 #include "platform/ui/windows/Seams.h"
 
 namespace trelvo {
@@ -28,7 +29,7 @@ namespace {
 
 // A cell text that reads as a number ("%f"), as the table writes them.
 bool ReadsAsNumber(const std::string& text, float* value) {
-    return std::sscanf(text.c_str(), "%f", value) == 1;
+    return std::sscanf(platform::WithDecimalPoint(text).c_str(), "%f", value) == 1; // "1,5" too
 }
 
 } // namespace

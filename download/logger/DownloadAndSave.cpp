@@ -374,11 +374,10 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
 }
 
 std::string RefusedCharactersText(const std::string& text) {
-    const std::string outside = platform::CharactersOutsideCodePage(text, platform::FileCodePage());
-    if (outside.empty()) return {};
-    return FillPlaceholders(AppMessage("IDS_MSGAPP_CHARACTERS_NOT_IN_CODE_PAGE",
-                                       "\"%s\" cannot be saved in this language: the files cannot hold %s."),
-                            {text, outside});
+    return platform::RefusedCharactersMessage(
+        AppMessage("IDS_MSGAPP_CHARACTERS_NOT_IN_CODE_PAGE",
+                   "\"%s\" cannot be saved in this language: the files cannot hold %s."),
+        text, platform::FileCodePage());
 }
 
 std::string DownloadResultText(LONG code) {

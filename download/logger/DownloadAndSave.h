@@ -101,8 +101,8 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
                                   std::string& copyPath, int& nameRefused);
 
 // The message that refuses a typed text holding characters the run file's code
-// page (the program's language) cannot hold, naming them; empty when it holds
-// them all.
+// page (the program's language) does not keep as typed, naming them; empty
+// when it keeps them all.
 std::string RefusedCharactersText(const std::string& text);
 
 // The text a download result code shows (empty for 1002 and 1004).

@@ -2,6 +2,7 @@
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/QirGestioneDBProveFenno.h"
+#include "download/logger/DownloadAndSave.h"
 #include "download/ui/DialogSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
@@ -80,7 +81,7 @@ BOOL CDlg_ModifTabDB::OnInitDialog() {
         if (CWnd* b = GetDlgItem(id)) b->EnableWindow(FALSE);
     if (KnownTextSet(m_nTextSet)) {
         const TableLook* look = LookOf(m_table);
-        m_name.SetLimitText(static_cast<UINT>(look->limit));
+        m_name.SetLimitBytes(static_cast<std::size_t>(look->limit));
         SetWindowText(
             Message(look->title6, "APP_MESSAGES", look->title0, look->defaultTitle, look->defaultTitle));
     }
@@ -150,6 +151,15 @@ std::string CDlg_ModifTabDB::CheckApostrophes() {
     return text;
 }
 
+bool CDlg_ModifTabDB::RefuseTypedName(const std::string& name) {
+    const std::string refused = RefusedCharactersText(name);
+    if (refused.empty()) return false;
+    AfxMessageBox(refused, MB_ICONWARNING);
+    m_name.SetFocus();
+    m_name.SetSel(0, -1);
+    return true;
+}
+
 void CDlg_ModifTabDB::FillValuesSelecting(const std::string& name) {
     FillValues();
     for (int i = 0, n = m_values.GetCount(); i < n; ++i)
@@ -161,6 +171,7 @@ void CDlg_ModifTabDB::FillValuesSelecting(const std::string& name) {
 
 void CDlg_ModifTabDB::OnAddValue() {
     const std::string name = CheckApostrophes();
+    if (RefuseTypedName(name)) return;
     if (!name.empty() && m_pDb) {
         AddLookupRow(*m_pDb, m_table, name);
         FillValuesSelecting(name);
@@ -170,6 +181,7 @@ void CDlg_ModifTabDB::OnAddValue() {
 
 void CDlg_ModifTabDB::OnModifyValue() {
     const std::string name = CheckApostrophes();
+    if (RefuseTypedName(name)) return;
     const int s = m_values.GetCurSel();
     if (s >= 0 && !name.empty() && m_pDb) {
         const LONG code = SelectedCode();

@@ -60,6 +60,9 @@ private:
                         const std::string& text0) const;
     // Removes apostrophes from the name field (telling the user); the cleaned text.
     std::string CheckApostrophes();
+    // A name the run files' code page does not keep as typed: refused here,
+    // where it is typed, with its characters named; true when refused.
+    bool RefuseTypedName(const std::string& name);
     LONG SelectedCode() const;
 
     CFont m_font;

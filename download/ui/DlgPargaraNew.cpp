@@ -140,8 +140,8 @@ BOOL CDlg_PargaraNew::OnInitDialog() {
     m_strName = platform::FormatLocalTime(platform::Clock().NowSeconds(), "test_%Y%b%d_%I%M%S%p");
     m_strPath = m_strTargetFolder + m_strName + ".zoz";
     m_strComments.clear();
-    m_editName.SetLimitText(kNameChars);
-    m_editComments.SetLimitText(kCommentChars);
+    m_editName.SetLimitBytes(kNameChars);
+    m_editComments.SetLimitBytes(kCommentChars);
 
     // Icon buttons: OK on green, Cancel on red, both with white text.
     SetupButton(m_btnOk, *this, IDOK, 172, true, RGB(0, 175, 0));

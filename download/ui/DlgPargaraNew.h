@@ -49,7 +49,8 @@ constexpr int IDC_STATIC_PROGRESS = 1384;
 constexpr int IDC_ICON_EXTRA = 1874;
 constexpr int IDC_EDIT_EXTRA = 1879;
 
-// The test name and the comments hold at most this many characters.
+// The test name and the comments hold at most this many bytes of the run
+// file's code page (a kanji takes two, an umlaut one under Windows-1252).
 constexpr std::size_t kNameChars = 39;
 constexpr std::size_t kCommentChars = 199;
 // Waiting for a download to stop is bounded: at most this long.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScopedFileCodePage.h"
+
 using namespace platform;
 
 TEST(Text, FormatHandlesShortAndLongResults) {
@@ -214,21 +216,92 @@ TEST(Text, CharactersOutsideCodePage) {
         EXPECT_EQ(CharactersOutsideCodePage(c.utf8, c.codePage), c.outside) << c.utf8;
 }
 
+// A typed text is taken only when its bytes read back as typed: each case
+// gives what its bytes read back as and the characters refused.
+TEST(Text, TypedTextIsTakenOnlyWhenItReadsBackAsTyped) {
+    struct Case {
+        CodePage codePage;
+        std::string typed;
+        std::string readBack; // its bytes in the code page, read again
+        std::string refused;
+    };
+    const auto jp = CodePage::kJapanese;
+    const auto west = CodePage::kWestern;
+    const std::vector<Case> cases = {
+        // The nine characters Shift-JIS writes as another one.
+        {jp, "\xC2\xA5", "\\", "\xC2\xA5"},                   // ¥ -> '\'
+        {jp, "\xE2\x80\xBE", "~", "\xE2\x80\xBE"},            // ‾ -> '~'
+        {jp, "\xE3\x80\x9C", "\xEF\xBD\x9E", "\xE3\x80\x9C"}, // 〜 -> ～
+        {jp, "\xE2\x88\x92", "\xEF\xBC\x8D", "\xE2\x88\x92"}, // − -> －
+        {jp, "\xC2\xA2", "\xEF\xBF\xA0", "\xC2\xA2"},         // ¢ -> ￠
+        {jp, "\xC2\xA3", "\xEF\xBF\xA1", "\xC2\xA3"},         // £ -> ￡
+        {jp, "\xC2\xAC", "\xEF\xBF\xA2", "\xC2\xAC"},         // ¬ -> ￢
+        {jp, "\xE2\x80\x96", "\xE2\x88\xA5", "\xE2\x80\x96"}, // ‖ -> ∥
+        {jp, "\xE2\x80\x94", "\xE2\x80\x95", "\xE2\x80\x94"}, // U+2014 -> U+2015
+        // Their targets are kept.
+        {jp, "\\~\xEF\xBD\x9E\xEF\xBC\x8D\xE2\x80\x95", "\\~\xEF\xBD\x9E\xEF\xBC\x8D\xE2\x80\x95", ""},
+        // A kept byte (private use) is refused, alone or where it would merge
+        // with the next character: 0x81 'A' reads back as the comma 、.
+        {jp, "\xEF\x9E\x81", "\xEF\x9E\x81", "\xEF\x9E\x81"},
+        {jp,
+         "\xEF\x9E\x81"
+         "A",
+         "\xE3\x80\x81", "\xEF\x9E\x81"},
+        {west, "\xEF\x9E\x81", "?", "\xEF\x9E\x81"},
+        {west, "x\xEE\x80\x80", "x?", "\xEE\x80\x80"}, // U+E000, any private use
+        // What the code page holds, and what it does not.
+        {jp, "\xE5\xB1\xB1\xE7\x94\xB0 A1", "\xE5\xB1\xB1\xE7\x94\xB0 A1", ""},
+        {west, "J\xC3\xB6rg \xC2\xA5 \xE2\x82\xAC", "J\xC3\xB6rg \xC2\xA5 \xE2\x82\xAC", ""},
+        {west, "Regen in \xC5\x81\xC3\xB3\x64\xC5\xBA", "Regen in ?\xC3\xB3\x64?", "\xC5\x81 \xC5\xBA"},
+        {jp, "N\xC3\xBCrburgring", "N?rburgring", "\xC3\xBC"},
+        {jp, "a\xFF", "a?", "\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(CodePageToUtf8(Utf8ToCodePage(c.typed, c.codePage), c.codePage), c.readBack);
+        const TypedTextCheck check = CheckTypedText(c.typed, c.codePage);
+        EXPECT_EQ(check.refused, c.refused);
+        EXPECT_EQ(check.Accepted(), c.refused.empty());
+        // Taken means it reads back as typed (a lone kept byte reads back too, and is refused all the same).
+        if (check.Accepted()) EXPECT_EQ(c.readBack, c.typed);
+    }
+}
+
+// The field's capacity counts bytes of the code page: a kanji costs two under
+// Shift-JIS, an umlaut one under Windows-1252.
+TEST(Text, TypedTextCapacityCountsCodePageBytes) {
+    std::string kanji;
+    for (int i = 0; i < 19; ++i)
+        kanji += "\xE5\xB1\xB1"; // 山, three bytes of UTF-8
+    const TypedTextCheck fits = CheckTypedText(kanji, CodePage::kJapanese, 39);
+    EXPECT_EQ(fits.bytes, 38u);
+    EXPECT_TRUE(fits.Accepted());
+    const TypedTextCheck over = CheckTypedText(kanji + "\xE5\xB1\xB1", CodePage::kJapanese, 39);
+    EXPECT_TRUE(over.tooLong);
+    EXPECT_TRUE(over.refused.empty());
+    EXPECT_EQ(CheckTypedText("\xC3\xA4\xC3\xB6\xC3\xBC", CodePage::kWestern, 3).bytes, 3u); // äöü
+    EXPECT_TRUE(CheckTypedText("\xC3\xA4\xC3\xB6\xC3\xBC", CodePage::kWestern, 2).tooLong);
+    // Cut to the field in whole characters.
+    EXPECT_EQ(TruncateToCodePageBytes(kanji + "A", CodePage::kJapanese, 39), kanji + "A");
+    EXPECT_EQ(TruncateToCodePageBytes(kanji + "\xE5\xB1\xB1", CodePage::kJapanese, 39), kanji);
+    EXPECT_EQ(TruncateToCodePageBytes("\xC3\xA4\xC3\xB6\xC3\xBC", CodePage::kWestern, 2), "\xC3\xA4\xC3\xB6");
+}
+
+// The refusal names the text and its characters; a '%' in either stays.
+TEST(Text, RefusedCharactersMessage) {
+    EXPECT_EQ(RefusedCharactersMessage("\"%s\" no: %s.", "100% \xC2\xA5", CodePage::kJapanese),
+              "\"100% \xC2\xA5\" no: \xC2\xA5.");
+    EXPECT_EQ(RefusedCharactersMessage("\"%s\" no: %s.", "100% \xC2\xA5", CodePage::kWestern), "");
+    EXPECT_EQ(FillPlaceholders("%s-%s-%d", {"a", "%s"}), "a-%s-%d");
+}
+
 TEST(Text, CodePageOfLanguage) {
     EXPECT_EQ(CodePageOfLanguage(5), CodePage::kJapanese);
     for (long language : {0L, 1L, 2L, 4L, 6L, 9L, -1L})
         EXPECT_EQ(CodePageOfLanguage(language), CodePage::kWestern) << language;
 }
 
-// Sets the file code page for one test and puts the previous one back.
-class FileCodePageScope {
-public:
-    explicit FileCodePageScope(CodePage codePage) : m_before(FileCodePage()) { SetFileCodePage(codePage); }
-    ~FileCodePageScope() { SetFileCodePage(m_before); }
-
-private:
-    CodePage m_before;
-};
+using FileCodePageScope = testsupport::ScopedFileCodePage;
 
 TEST(Text, FixedFieldsInJapanese) {
     FileCodePageScope japanese(CodePage::kJapanese);

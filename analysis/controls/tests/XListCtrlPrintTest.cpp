@@ -11,6 +11,7 @@
 #include "analysis/controls/XListCtrl.h"
 #include "analysis/controls/tests/ControlsTestSupport.h"
 #include "platform/ui/drawing/Dc.h"
+#include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/TempDir.h"
 
 using trelvo::CXListCtrl;
@@ -196,10 +197,7 @@ TEST_F(XListCtrlPrintTest, JapaneseExportIsReadBackInItsCodePage) {
     list.SetItemText(0, 0, lap);
     list.SetItemText(0, 1, "01.02.345");
     list.m_charSet = SHIFTJIS_CHARSET;
-    platform::SetFileCodePage(platform::CodePage::kJapanese); // the files' code page under Japanese
-    struct Western {
-        ~Western() { platform::SetFileCodePage(platform::CodePage::kWestern); }
-    } western;
+    const testsupport::ScopedFileCodePage japanese(platform::CodePage::kJapanese); // the files' under Japanese
     const tagEXPORT_CELL extra[] = {{0, 0, driver}};
     testsupport::TempDir dir;
     const std::string path = dir.File("jp.xls");

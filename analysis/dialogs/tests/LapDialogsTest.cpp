@@ -121,7 +121,8 @@ TEST(LapSettingsDialog, SplitBoxesCheckTheirPredecessorsAndClearTheirSuccessors)
 TEST(LapSettingsDialog, SecondsAreReadAsWholeMilliseconds) {
     const std::pair<const char*, DWORD> cases[] = {{"1.2345", 1235}, {"1.2344", 1234}, {"-3", 0},
                                                    {"abc", 0},       {"", 0},          {"40.25", 40250},
-                                                   {" 2", 2000},     {"0.0005", 1},    {"1e10", 0xFFFFFFFFu}};
+                                                   {" 2", 2000},     {"0.0005", 1},    {"1e10", 0xFFFFFFFFu},
+                                                   {"1,25", 1250},   {"1,2,5", 0},     {"1.2.5", 0}};
     for (const auto& [text, ms] : cases)
         EXPECT_EQ(L::ParseSeconds(text), ms) << text;
 }

@@ -15,6 +15,7 @@
 #include "TestsDbFixture.h"
 #include "platform/Time.h"
 #include "suite/runfile/RunFileRecords.h"
+#include "tests/support/ScopedFileCodePage.h"
 
 namespace {
 
@@ -277,27 +278,39 @@ TEST(QirGestioneRunInfo, DamagedTextsAreRefusedOrInRange) {
     EXPECT_FALSE(Info::ParseTemperature(std::string(100000, '9'), v));
 }
 
-TEST(QirGestioneRunInfo, TruncateOnCharacterBoundaries) {
+// The run's text fields are cut to what they hold in the file code page, on
+// whole characters: an accented letter costs one byte under Windows-1252, a
+// kanji two under Shift-JIS.
+TEST(QirGestioneRunInfo, TruncateToTheFieldsCodePageBytes) {
     struct Case {
+        platform::CodePage codePage;
         bool (*cut)(const std::string&, std::string&);
         std::string text;
-        std::size_t expected;
+        std::size_t expected; // bytes of UTF-8 kept
     };
-    const std::string e = "\xC3\xA9"; // one character, two bytes
+    const auto west = platform::CodePage::kWestern;
+    const auto jp = platform::CodePage::kJapanese;
+    const std::string e = "\xC3\xA9"; // é: two bytes of UTF-8, one of Windows-1252
+    std::string kanji;                // 20 times 山: 60 bytes of UTF-8, 40 of Shift-JIS
+    for (int i = 0; i < 20; ++i)
+        kanji += "\xE5\xB1\xB1";
     const Case cases[] = {
-        {Info::TruncateRunName, std::string(39, 'a'), 39},
-        {Info::TruncateRunName, std::string(40, 'a'), 39},
-        {Info::TruncateRunName, std::string(38, 'a') + e, 38},
-        {Info::TruncateRunName, std::string(37, 'a') + e + "b", 39},
-        {Info::TruncateRunNotes, std::string(249, 'a'), 249},
-        {Info::TruncateRunNotes, std::string(250, 'a'), 249},
-        {Info::TruncateWeatherNotes, std::string(150, 'a'), 149},
-        {Info::TruncateWeatherNotes, std::string(148, 'a') + e, 148},
+        {west, Info::TruncateRunName, std::string(39, 'a'), 39},
+        {west, Info::TruncateRunName, std::string(40, 'a'), 39},
+        {west, Info::TruncateRunName, std::string(38, 'a') + e, 40},
+        {west, Info::TruncateRunName, std::string(39, 'a') + e, 39},
+        {jp, Info::TruncateRunName, kanji, 57},
+        {jp, Info::TruncateRunName, "A" + kanji, 58},
+        {west, Info::TruncateRunNotes, std::string(249, 'a'), 249},
+        {west, Info::TruncateRunNotes, std::string(250, 'a'), 249},
+        {west, Info::TruncateWeatherNotes, std::string(150, 'a'), 149},
+        {west, Info::TruncateWeatherNotes, std::string(148, 'a') + e, 150},
     };
     for (const Case& c : cases) {
+        const testsupport::ScopedFileCodePage codePage(c.codePage);
         std::string out = "old";
         EXPECT_TRUE(c.cut(c.text, out));
-        EXPECT_EQ(out, c.text.substr(0, c.expected));
+        EXPECT_EQ(out, c.text.substr(0, c.expected)) << c.text;
     }
 }
 
@@ -566,14 +579,16 @@ TEST_F(RunInfoSetterTest, EachSetterWritesRowAndRunRecord) {
         {"CODICE_TIPO_RUN", [](auto& i) { i.SetRunType(1, 1, 200); }, [](auto& r) { r.runType = 200; }, 200},
         {"WHEEL_CIRC", [](auto& i) { i.SetWheelCircumference(1, 1, 1524.0f); },
          [](auto& r) { r.wheelCircumference = 1524.0f; }, 1524.0},
-        {"DRIVE_NUMBER", [](auto& i) { i.SetDriveGearTeeth(1, 1, 11); }, [](auto& r) { r.driveGear = 11; }, 11},
-        {"DRIVEN_NUMBER", [](auto& i) { i.SetDrivenGearTeeth(1, 1, -82); }, [](auto& r) { r.drivenGear = -82; },
-         -82},
+        {"DRIVE_NUMBER", [](auto& i) { i.SetDriveGearTeeth(1, 1, 11); }, [](auto& r) { r.driveGear = 11; },
+         11},
+        {"DRIVEN_NUMBER", [](auto& i) { i.SetDrivenGearTeeth(1, 1, -82); },
+         [](auto& r) { r.drivenGear = -82; }, -82},
         {"WHEEL_PULSE_NUMBER", [](auto& i) { i.SetWheelPulseCount(1, 1, 250); },
          [](auto& r) { r.wheelPulses = 250; }, 250},
         {"WIND_DIRECTION", [](auto& i) { i.SetWindDirection(1, 1, -300); },
          [](auto& r) { r.windDirection = -300; }, -300},
-        {"WIND_SPEED", [](auto& i) { i.SetWindSpeed(1, 1, 12.5f); }, [](auto& r) { r.windSpeed = 12.5f; }, 12.5},
+        {"WIND_SPEED", [](auto& i) { i.SetWindSpeed(1, 1, 12.5f); }, [](auto& r) { r.windSpeed = 12.5f; },
+         12.5},
         {"WEATHER_CONDITION", [](auto& i) { i.SetSkyType(1, 1, 3); }, [](auto& r) { r.skyType = 3; }, 3},
         {"TEMP_AIR", [](auto& i) { i.SetTemperature(1, 1, -10.25f); }, [](auto& r) { r.tempAir = -10.25f; },
          -10.25},
@@ -621,13 +636,14 @@ TEST_F(RunInfoSetterTest, DateAndTimeKeepTheOtherHalf) {
 
 TEST_F(RunInfoSetterTest, RunNameIsCutAndZeroTerminated) {
     Record().name.fill('Z');
-    const std::string longName = std::string(37, 'n') + "\xC3\xA9" + "xyz"; // the accent ends at byte 39
+    const std::string longName = std::string(37, 'n') + "\xC3\xA9" + "xyz";
     m_info.SetRunName(1, 1, longName);
-    EXPECT_EQ(Column("NOME_RUN"), CDBVariant(longName.substr(0, 39)));
-    // In the run file the accent is one Windows-1252 byte; the rest is zeros.
+    // Cut to the 39 bytes the field holds in the file code page (the accent
+    // is one Windows-1252 byte), the same text in the database and the file.
+    EXPECT_EQ(Column("NOME_RUN"), CDBVariant(longName.substr(0, 40)));
     const auto& name = Record().name;
-    EXPECT_EQ(std::string(name.begin(), name.begin() + 38), std::string(37, 'n') + "\xE9");
-    for (std::size_t i = 38; i < name.size(); ++i)
+    EXPECT_EQ(std::string(name.begin(), name.begin() + 39), std::string(37, 'n') + "\xE9x");
+    for (std::size_t i = 39; i < name.size(); ++i)
         EXPECT_EQ(name[i], 0) << i;
 
     m_info.SetRunName(1, 1, "it's mine");

@@ -18,6 +18,7 @@
 #include "platform/ui/windows/Seams.h"
 #include "suite/runfile/ZozReader.h"
 #include "tests/support/RunFileBuilder.h"
+#include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/UiOutput.h"
 
 namespace {
@@ -58,9 +59,10 @@ protected:
     void TearDown() override {
         ProgramAppTest::TearDown();
         platform::ui::SetModalRunner(nullptr);
-        platform::SetFileCodePage(platform::CodePage::kWestern);
     }
     platform::ui::ScriptedModalDialogs m_modal;
+    // The program sets the Japanese code page at start-up; the one before comes back.
+    testsupport::ScopedFileCodePage m_codePage{platform::FileCodePage()};
 };
 
 TEST_F(JapaneseRunTextsAppTest, TypedNameAndCommentSurviveSaveUnloadAndLoad) {

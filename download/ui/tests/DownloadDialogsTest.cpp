@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/QirGestioneINI.h"
@@ -23,6 +24,7 @@
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/UiTestSupport.h"
 #include "tools/imagegen/LoggerMemory.h"
 #include "tools/imagegen/Session.h"
@@ -516,6 +518,101 @@ TEST_F(DownloadDialogs, TextsTheRunFileCannotHoldAreRefused) {
     EXPECT_FALSE(fs::exists(Program() + "/DATA/Lodz.imd"));
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(logger->EraseCount(), 0);
+}
+
+// Every box of the download program whose text goes into a run file or the
+// tests database: the test name and comments and a lookup-table name are
+// refused where they are typed when the file code page does not keep them as
+// typed (one message naming the characters), and typing stops where the field
+// is full, counted in bytes of the code page.
+TEST_F(DownloadDialogs, TypedTextsAreCheckedWhereTheyAreTyped) {
+    struct Refusal {
+        platform::CodePage codePage;
+        std::string typed;
+        std::string named;
+    };
+    const Refusal refusals[] = {
+        {platform::CodePage::kWestern, "Regen in \xC5\x81\xC3\xB3\x64\xC5\xBA", "\xC5\x81 \xC5\xBA"}, // Łódź
+        {platform::CodePage::kJapanese, "N\xC3\xBCrburgring", "\xC3\xBC"},                            // ü
+        {platform::CodePage::kJapanese,
+         "\xC2\xA5"
+         "100 \xE3\x80\x9C",
+         "\xC2\xA5 \xE3\x80\x9C"}, // ¥ 〜
+    };
+    const std::string kanji = "\xE5\xB1\xB1", umlaut = "\xC3\xBC";
+    const auto repeat = [](const std::string& s, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    struct Box {
+        int id;
+        std::size_t limit;
+    };
+    CScarvonApp app;
+    Attach(320);
+    RunMainDialog([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        dlui::ServeDownload(dlg);
+        for (const Box box : {Box{IDC_EDIT_NAME, 39}, Box{IDC_EDIT_COMMENTS, 199}}) {
+            for (const Refusal& r : refusals) {
+                SCOPED_TRACE(r.typed);
+                const testsupport::ScopedFileCodePage codePage(r.codePage);
+                const std::size_t before = BoxTexts().size();
+                dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText(box.id == IDC_EDIT_NAME ? r.typed : "Lodz");
+                dlg.GetDlgItemAs<CEdit>(IDC_EDIT_COMMENTS)->TypeText(box.id == IDC_EDIT_NAME ? "" : r.typed);
+                dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+                EXPECT_FALSE(dlg.IsEnded());
+                ASSERT_EQ(BoxTexts().size(), before + 1);
+                EXPECT_NE(BoxTexts().back().find("cannot hold " + r.named + "."), std::string::npos)
+                    << BoxTexts().back();
+            }
+            for (const auto& [codePage, letter, perLetter] :
+                 {std::tuple{platform::CodePage::kJapanese, kanji, std::size_t{2}},
+                  std::tuple{platform::CodePage::kWestern, umlaut, std::size_t{1}}}) {
+                const testsupport::ScopedFileCodePage scoped(codePage);
+                auto* edit = dlg.GetDlgItemAs<CEdit>(box.id);
+                edit->TypeText(repeat(letter, box.limit / perLetter + 3));
+                EXPECT_EQ(edit->GetWindowText(), repeat(letter, box.limit / perLetter)) << box.id;
+            }
+        }
+        boxes.Answer(IDYES);
+        dlg.OnCancel(); // Yes: leave without saving
+    });
+    EXPECT_TRUE(Rows().empty());
+
+    // The lookup-table editor: nothing refused is added or renamed.
+    Db().m_dbMain.ExecuteSQL("INSERT INTO TAB_PISTE (CODICE_PISTA, NOME_PISTA) VALUES (0, 'None')");
+    AddLookupRow(Db(), kLookupTracks, "Monza");
+    modals.Add([&](CDialog& d) {
+        auto& ed = dynamic_cast<CDlg_ModifTabDB&>(d);
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(r.typed);
+            const testsupport::ScopedFileCodePage codePage(r.codePage);
+            const std::size_t before = BoxTexts().size();
+            ed.NameField().TypeText(r.typed);
+            ed.OnAddValue();
+            ed.Values().UserSelect(1); // Monza
+            ed.NameField().TypeText(r.typed);
+            ed.OnModifyValue();
+            ASSERT_EQ(BoxTexts().size(), before + 2);
+            EXPECT_NE(BoxTexts().back().find("cannot hold " + r.named + "."), std::string::npos)
+                << BoxTexts().back();
+        }
+        const testsupport::ScopedFileCodePage japanese(platform::CodePage::kJapanese);
+        ed.NameField().TypeText(repeat(kanji, 25));
+        EXPECT_EQ(ed.NameField().GetWindowText(), repeat(kanji, 19));
+        ed.OnAddValue();
+        ed.OnCancel();
+    });
+    CDlg_ModifTabDB editor;
+    editor.SetTable("TAB_PISTE");
+    editor.DoModalFor(6, &Db());
+    std::vector<std::string> names;
+    for (const LookupRow& row : ReadLookupRows(Db(), kLookupTracks))
+        names.push_back(row.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"None", "Monza", repeat(kanji, 19)}));
 }
 
 // Without a tests database the test is saved all the same: the run file and

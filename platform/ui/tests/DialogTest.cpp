@@ -247,6 +247,28 @@ TEST(Dialog, RefusedValueKeepsTheDialogOpenAndSaysWhy) {
     EXPECT_EQ(dlg.name, "Morning");
 }
 
+// A decimal comma is read as meant; a text with more separators is no number.
+TEST(Dialog, NumbersWithADecimalComma) {
+    ScriptedModalDialogs modal;
+    ScopedModalRunner scopedModal(modal);
+    ScriptedMessageBoxes boxes;
+    ScopedMessageBoxHandler scopedBoxes(boxes);
+    CSampleDlg dlg;
+    modal.Add([&](CDialog& d) {
+        for (const char* refused : {"1,2,5", "1.2,5", "1,"}) {
+            d.GetDlgItemAs<CEdit>(IDC_WHEEL)->TypeText(refused);
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_FALSE(d.IsEnded()) << refused;
+            ASSERT_FALSE(boxes.Boxes().empty());
+            EXPECT_EQ(boxes.Boxes().back().text, "Please enter a number.");
+        }
+        d.GetDlgItemAs<CEdit>(IDC_WHEEL)->TypeText("2,05");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_DOUBLE_EQ(dlg.wheel, 2.05);
+}
+
 TEST(Dialog, EscapeCancelsAndAnUnscriptedDialogIsCancelled) {
     ScriptedModalDialogs modal;
     ScopedModalRunner scoped(modal);

@@ -8,10 +8,15 @@
 
 #include <functional>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTimer>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -147,6 +152,66 @@ TEST_F(ToolkitLanguageTest, WithoutACatalogueTheDialogsAreEnglish) {
         "file-dialog-after-german");
     EXPECT_TRUE(file.Shows("アドレス:"));
     EXPECT_FALSE(file.Shows("Suchen in:"));
+}
+
+// The file dialog's size, type and date columns speak the toolkit's language
+// too, set on the dialog only: the default locale, which the programs'
+// numbers follow, stays as it was.
+TEST_F(ToolkitLanguageTest, TheFileDialogsColumnsSpeakTheLanguage) {
+    const std::string file = dir.Path() + "/Qualifying.zoz";
+    std::ofstream(file, std::ios::binary) << std::string("\x00\x01\x02\xFF", 4); // no known type
+    const QLocale defaultBefore;
+    struct Case {
+        ToolkitLanguage language;
+        const char* name;
+        QLocale locale;
+        const char* unknownType;
+    } cases[] = {
+        {ToolkitLanguage::kGerman, "german", QLocale(QLocale::German, QLocale::Germany), "unbekannt"},
+        {ToolkitLanguage::kJapanese, "japanese", QLocale(QLocale::Japanese, QLocale::Japan),
+         "\xE4\xB8\x8D\xE6\x98\x8E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(platform::ui::UseToolkitLanguage(c.language));
+        std::vector<std::string> row; // name, size, type, date as shown
+        std::string awaited = "the file dialog";
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            dialog->setViewMode(QFileDialog::Detail);
+            auto* details = dialog->findChild<QTreeView*>("treeView");
+            awaited = "the run listed in the detail view";
+            if (!details || !details->model() || details->model()->rowCount(details->rootIndex()) == 0)
+                return;
+            const QModelIndex first = details->model()->index(0, 0, details->rootIndex());
+            // The size, type and date come once the file's details are read.
+            if (details->model()->index(0, 1, details->rootIndex()).data().toString().isEmpty()) return;
+            row.clear();
+            for (int column = 0; column < 4; ++column)
+                row.push_back(details->model()
+                                  ->index(first.row(), column, details->rootIndex())
+                                  .data()
+                                  .toString()
+                                  .toStdString());
+            dialog->resize(900, 400);
+            dialog->grab().save(QString::fromStdString(testsupport::UiOutputFolder() +
+                                                       "/file-dialog-details-" + c.name + ".png"));
+            dialog->reject();
+        });
+        user.start(20);
+        platform::ui::CommonDialogs().GetOpenFileNames(nullptr, "", dir.Path(), "", false);
+        user.stop();
+        ASSERT_EQ(row.size(), 4u) << "never saw " << awaited;
+        EXPECT_EQ(row[0], "Qualifying.zoz");
+        EXPECT_EQ(row[1], c.locale.formattedDataSize(4).toStdString());
+        EXPECT_EQ(row[2], c.unknownType);
+        const QDateTime modified = QFileInfo(QString::fromStdString(file)).lastModified();
+        EXPECT_EQ(row[3], c.locale.toString(modified, QLocale::ShortFormat).toStdString());
+        EXPECT_NE(row[3], QLocale::system().toString(modified, QLocale::ShortFormat).toStdString());
+        EXPECT_EQ(QLocale(), defaultBefore);
+    }
 }
 
 } // namespace

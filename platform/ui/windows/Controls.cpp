@@ -13,8 +13,18 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QValidator>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/Text.h"
+#include "platform/ui/drawing/QtText.h"
 
 #include "platform/ui/windows/UiInternal.h"
 
@@ -88,15 +98,162 @@ void CEdit::OnAttached() {
     }
 }
 
-void CEdit::SetWindowText(std::string_view text) {
-    if (!GetSafeHwnd()) return;
-    QSignalBlocker block(GetSafeHwnd());
-    CWnd::SetWindowText(text);
-}
-
 void CEdit::SetLimitText(UINT maxChars) {
     if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd()))
         e->setMaxLength(maxChars == 0 ? 32767 : static_cast<int>(std::min<UINT>(maxChars, 32767)));
+}
+
+namespace {
+
+// Bytes of one character (a code point of text at i) in the file code page.
+std::size_t CharacterBytes(const QString& text, qsizetype i, qsizetype len) {
+    return platform::Utf8ToCodePage(FromQ(text.mid(i, len)), platform::FileCodePage()).size();
+}
+
+qsizetype CharacterLength(const QString& text, qsizetype i) {
+    return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+}
+
+std::size_t TextBytes(const QString& text) {
+    return platform::Utf8ToCodePage(FromQ(text), platform::FileCodePage()).size();
+}
+
+// The text after an insertion of `inserted` QChars at `at`, with the end of
+// the insertion dropped until the text fits maxBytes; `at + kept` is where the
+// caret goes. A change that does not grow a text already too long stays whole.
+QString FitInsertion(const QString& text, qsizetype at, qsizetype inserted, std::size_t maxBytes,
+                     std::size_t bytesBefore, qsizetype& kept) {
+    kept = inserted;
+    std::size_t total = TextBytes(text);
+    if (total <= maxBytes || total <= bytesBefore) return text;
+    // Character by character from the start of the insertion: what fits stays.
+    std::size_t without = total;
+    std::vector<std::pair<qsizetype, std::size_t>> characters; // length, bytes
+    for (qsizetype i = at; i < at + inserted;) {
+        const qsizetype len = CharacterLength(text, i);
+        const std::size_t bytes = CharacterBytes(text, i, len);
+        characters.emplace_back(len, bytes);
+        without -= bytes;
+        i += len;
+    }
+    const std::size_t room = std::max(maxBytes, bytesBefore);
+    kept = 0;
+    std::size_t now = without;
+    for (const auto& [len, bytes] : characters) {
+        if (now + bytes > room) break;
+        now += bytes;
+        kept += len;
+    }
+    return text.left(at + kept) + text.mid(at + inserted);
+}
+
+// The range one edit replaced in a text: its start and the length of what it put there.
+void ChangedRange(const QString& before, const QString& after, qsizetype& at, qsizetype& inserted) {
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(before.size(), after.size());
+    while (prefix < shorter && before.at(prefix) == after.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix))
+        ++suffix;
+    // Never split a surrogate pair at the start.
+    if (prefix > 0 && after.at(prefix - 1).isHighSurrogate()) --prefix;
+    at = prefix;
+    inserted = after.size() - suffix - prefix;
+}
+
+// A one-line box's byte limit. The toolkit offers every change of the text
+// to the validator, already made; the text before it is kept here. The
+// program's own texts (set while programSets is on) are taken whole.
+class ByteLimitValidator : public QValidator {
+public:
+    ByteLimitValidator(QLineEdit* edit, std::size_t maxBytes)
+        : QValidator(edit), m_maxBytes(maxBytes), m_last(edit->text()) {}
+    State validate(QString& input, int& pos) const override {
+        if (!programSets) {
+            qsizetype at = 0, inserted = 0;
+            ChangedRange(m_last, input, at, inserted);
+            qsizetype kept = inserted;
+            const QString fitted = FitInsertion(input, at, inserted, m_maxBytes, TextBytes(m_last), kept);
+            if (fitted != input) {
+                input = fitted;
+                pos = static_cast<int>(at + kept);
+            }
+        }
+        m_last = input;
+        return Acceptable;
+    }
+    bool programSets = false;
+
+private:
+    std::size_t m_maxBytes;
+    mutable QString m_last;
+};
+
+} // namespace
+
+void CEdit::SetWindowText(std::string_view text) {
+    if (!GetSafeHwnd()) return;
+    QSignalBlocker block(GetSafeHwnd());
+    auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd());
+    auto* limit = e ? dynamic_cast<ByteLimitValidator*>(const_cast<QValidator*>(e->validator())) : nullptr;
+    if (limit) limit->programSets = true;
+    CWnd::SetWindowText(text);
+    if (limit) limit->programSets = false;
+}
+
+void CEdit::SetLimitBytes(std::size_t maxBytes) {
+    m_limitBytes = maxBytes;
+    if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd())) {
+        e->setMaxLength(32767);
+        e->setValidator(new ByteLimitValidator(e, maxBytes));
+        return;
+    }
+    QTextDocument* document = nullptr;
+    if (auto* p = qobject_cast<QPlainTextEdit*>(GetSafeHwnd())) document = p->document();
+    if (auto* t = qobject_cast<QTextEdit*>(GetSafeHwnd())) document = t->document();
+    if (!document || !Hook()) return;
+    // The document tells where each change went; once the box has taken it
+    // (a user's change only: the program's own are made with the box's
+    // signals blocked), the part of an insertion that does not fit goes.
+    struct Pending {
+        int at = 0, inserted = 0;
+        std::size_t bytesBefore = 0;
+        QString text;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->text = document->toPlainText();
+    // Every change passes here, the program's own too, so the text before the
+    // next one is always known.
+    QObject::connect(document, &QTextDocument::contentsChange, Hook(),
+                     [pending, document](int at, int, int added) {
+                         pending->at = at;
+                         pending->inserted = added;
+                         pending->bytesBefore = TextBytes(pending->text);
+                         pending->text = document->toPlainText();
+                     });
+    QWidget* widget = GetSafeHwnd();
+    const auto enforce = [pending, document, widget, maxBytes] {
+        const QString text = document->toPlainText();
+        qsizetype kept = 0;
+        const qsizetype at = std::min<qsizetype>(pending->at, text.size());
+        const qsizetype inserted = std::min<qsizetype>(pending->inserted, text.size() - at);
+        const QString fitted = FitInsertion(text, at, inserted, maxBytes, pending->bytesBefore, kept);
+        pending->inserted = 0;
+        if (fitted == text) return;
+        // Removed as a change of its own: the parent hears of the text it keeps.
+        QTextCursor cursor(document);
+        cursor.setPosition(static_cast<int>(at + kept));
+        cursor.setPosition(static_cast<int>(at + inserted), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (auto* p = qobject_cast<QPlainTextEdit*>(widget)) p->setTextCursor(cursor);
+        if (auto* t = qobject_cast<QTextEdit*>(widget)) t->setTextCursor(cursor);
+    };
+    if (auto* p = qobject_cast<QPlainTextEdit*>(widget))
+        QObject::connect(p, &QPlainTextEdit::textChanged, Hook(), enforce);
+    if (auto* t = qobject_cast<QTextEdit*>(widget))
+        QObject::connect(t, &QTextEdit::textChanged, Hook(), enforce);
 }
 
 void CEdit::SetReadOnly(BOOL readOnly) {
@@ -152,7 +309,16 @@ int CEdit::GetLineCount() const {
 
 void CEdit::TypeText(std::string_view text) {
     if (!GetSafeHwnd() || !IsWindowEnabled()) return;
-    CEdit::SetWindowText(text);
+    if (m_limitBytes > 0) {
+        // Typed into a limited box: what does not fit is never taken.
+        const QString before = ToQ(GetWindowText());
+        const QString after = ToQ(text);
+        qsizetype at = 0, inserted = 0, kept = 0;
+        ChangedRange(before, after, at, inserted);
+        CEdit::SetWindowText(FromQ(FitInsertion(after, at, inserted, m_limitBytes, TextBytes(before), kept)));
+    } else {
+        CEdit::SetWindowText(text);
+    }
     NotifyParent(EN_UPDATE);
     NotifyParent(EN_CHANGE);
 }

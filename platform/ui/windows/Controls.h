@@ -6,6 +6,7 @@
 // LBN_DBLCLK; buttons and check boxes BN_CLICKED; spin boxes UDN_DELTAPOS.
 // Changes made by the program itself (SetWindowText, SetCurSel, SetCheck ...)
 // send no notification.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,13 @@ public:
     DECLARE_DYNAMIC(CEdit)
     void SetWindowText(std::string_view text) override;
     void SetLimitText(UINT maxChars);
+    // A box for a text field of a file: a user's typing, pasting or dropping
+    // stops where the text would take more than maxBytes bytes in the file code
+    // page (the part of an insertion that fits is kept, as when typed character
+    // by character). The program's own texts are shown whole, and shortening
+    // one that is already longer stays possible.
+    void SetLimitBytes(std::size_t maxBytes);
+    std::size_t GetLimitBytes() const { return m_limitBytes; }
     void SetReadOnly(BOOL readOnly = TRUE);
     void SetSel(int start, int end);
     void ReplaceSel(std::string_view text);
@@ -30,6 +38,9 @@ public:
     void LeaveFocus();
     void OnFocusChanged(BOOL gained) override;
     void OnAttached() override;
+
+private:
+    std::size_t m_limitBytes = 0; // 0: no byte limit
 };
 
 class CComboBox : public CWnd {

@@ -250,8 +250,9 @@ bool ParseWhole(const std::string& text, long long lo, long long hi, long long& 
     return true;
 }
 
-bool ParseReal(const std::string& text, double& out) {
-    if (text.empty()) return false;
+bool ParseReal(const std::string& typed, double& out) {
+    if (typed.empty()) return false;
+    const std::string text = platform::WithDecimalPoint(typed); // "12,5" is 12.5
     char* end = nullptr;
     errno = 0;
     double v = std::strtod(text.c_str(), &end);

@@ -2,15 +2,22 @@
 
 #include <QAbstractItemModel>
 #include <QColorDialog>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHash>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QListView>
+#include <QMimeDatabase>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTreeView>
+#include <QXmlStreamReader>
 #include <atomic>
 
 #include "platform/ui/windows/PrintSetupDialog.h"
@@ -50,12 +57,67 @@ void FitFileDialog(QFileDialog& dlg) {
     splitter->setSizes({wanted, total - wanted});
 }
 
+// The comment of a MIME type in a locale's language, from the type's file of
+// the shared MIME database (the toolkit gives it only in the default locale's
+// language, which the programs keep as it is); the toolkit's when the file
+// has none for the language.
+QString MimeComment(const QMimeType& type, const QLocale& locale) {
+    static QHash<QString, QString> cache; // the interface thread only
+    const QString key = locale.name() + u'|' + type.name();
+    if (auto found = cache.constFind(key); found != cache.constEnd()) return *found;
+    QString comment;
+    QFile file(QStandardPaths::locate(QStandardPaths::GenericDataLocation, "mime/" + type.name() + ".xml"));
+    if (file.open(QIODevice::ReadOnly)) comment = MimeCommentInLanguage(file, locale);
+    if (comment.isEmpty()) comment = type.comment();
+    cache.insert(key, comment);
+    return comment;
+}
+
+// The file dialog's size, type and date columns in the toolkit language's
+// locale, through a proxy over its file model (the model writes them in the
+// system's).
+class LocalFileColumns : public QIdentityProxyModel {
+public:
+    LocalFileColumns(const QLocale& locale, QObject* parent)
+        : QIdentityProxyModel(parent), m_locale(locale) {}
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QFileInfo info = files->fileInfo(source);
+        switch (index.column()) {
+        case 1:
+            return info.isDir() ? QIdentityProxyModel::data(index, role)
+                                : QVariant(m_locale.formattedDataSize(files->size(source)));
+        case 2:
+            return info.isFile() ? QVariant(MimeComment(m_mimes.mimeTypeForFile(info), m_locale))
+                                 : QIdentityProxyModel::data(index, role);
+        default:
+            return m_locale.toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+    }
+
+private:
+    QLocale m_locale;
+    QMimeDatabase m_mimes;
+};
+
+// The toolkit language's locale on the file dialog: its own texts come from
+// the installed catalogue, its dates, sizes and type names from this.
+void LocalizeFileDialog(QFileDialog& dlg) {
+    const QLocale locale = ToolkitLocale();
+    dlg.setLocale(locale);
+    dlg.setProxyModel(new LocalFileColumns(locale, &dlg));
+}
+
 class RealCommonDialogs : public ICommonDialogs {
 public:
     std::string BrowseForFolder(CWnd* owner, const std::string& title) override {
         QFileDialog dlg(owner ? owner->GetSafeHwnd() : nullptr, ToQ(title));
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly);
+        LocalizeFileDialog(dlg);
         FitFileDialog(dlg);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
         return FromQ(dlg.selectedFiles().front());
@@ -84,6 +146,7 @@ public:
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         dlg.setNameFilters(NameFilters(filter));
+        LocalizeFileDialog(dlg);
         FitFileDialog(dlg);
         std::vector<std::string> chosen;
         if (dlg.exec() != QDialog::Accepted) return chosen;
@@ -96,6 +159,7 @@ public:
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setNameFilters(NameFilters(filter));
         dlg.setDefaultSuffix(ToQ(defaultExtension));
+        LocalizeFileDialog(dlg);
         FitFileDialog(dlg);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
         return FromQ(dlg.selectedFiles().front());
@@ -299,6 +363,26 @@ void ScriptedCommonDialogs::ShowPrintPreview(QPrintPreviewDialog& preview) {
     preview.open();
     ProcessPendingEvents();
     preview.close();
+}
+
+} // namespace platform::ui
+
+namespace platform::ui {
+
+QString MimeCommentInLanguage(QIODevice& xmlFile, const QLocale& locale) {
+    const QString full = locale.name();                 // "pt_BR"
+    const QString shortName = full.section(u'_', 0, 0); // "pt"
+    QString exact, language;
+    QXmlStreamReader xml(&xmlFile);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement() || xml.name() != u"comment") continue;
+        const QString lang = xml.attributes().value(QStringLiteral("xml:lang")).toString();
+        const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
+        if (lang == full && exact.isEmpty()) exact = text;
+        if (lang == shortName && language.isEmpty()) language = text;
+    }
+    return !exact.isEmpty() ? exact : language;
 }
 
 } // namespace platform::ui

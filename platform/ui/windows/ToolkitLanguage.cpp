@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/ui/drawing/QtText.h"
+#include "platform/ui/windows/UiInternal.h"
 
 namespace platform::ui {
 
@@ -84,6 +85,30 @@ bool UseToolkitLanguage(ToolkitLanguage language, const std::string& folder) {
         delete old;
     }
     return true;
+}
+
+QLocale ToolkitLocale() {
+    switch (CurrentToolkitLanguage()) {
+    case ToolkitLanguage::kItalian:
+        return QLocale(QLocale::Italian, QLocale::Italy);
+    case ToolkitLanguage::kSpanish:
+        return QLocale(QLocale::Spanish, QLocale::Spain);
+    case ToolkitLanguage::kGerman:
+        return QLocale(QLocale::German, QLocale::Germany);
+    case ToolkitLanguage::kFrench:
+        return QLocale(QLocale::French, QLocale::France);
+    case ToolkitLanguage::kJapanese:
+        return QLocale(QLocale::Japanese, QLocale::Japan);
+    case ToolkitLanguage::kFinnish:
+        return QLocale(QLocale::Finnish, QLocale::Finland);
+    case ToolkitLanguage::kDutch:
+        return QLocale(QLocale::Dutch, QLocale::Netherlands);
+    case ToolkitLanguage::kPortuguese:
+        return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    case ToolkitLanguage::kEnglish:
+        break;
+    }
+    return QLocale::system();
 }
 
 ToolkitLanguage CurrentToolkitLanguage() {

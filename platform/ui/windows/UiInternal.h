@@ -1,6 +1,8 @@
 #pragma once
 // Internals shared by the window classes (includes Qt; not for callers).
 #include <QEvent>
+#include <QIODevice>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -57,5 +59,13 @@ QString LabelText(const QString& text);
 // Labels of a freshly loaded template without a buddy show their text as the
 // platform does (the "&" marks go; the text as written is kept for GetWindowText).
 void PrepareTemplateLabels(QWidget* root);
+
+// The locale of the toolkit language installed (the system's for English),
+// for the toolkit dialogs' dates, sizes and type names; set on those dialogs
+// only, never as the default, so that the programs' numbers stay as they are.
+QLocale ToolkitLocale();
+// The comment for the locale's language ("de_DE", else "de") in a type's file
+// of the shared MIME database; empty when it has none (or is no such file).
+QString MimeCommentInLanguage(QIODevice& xmlFile, const QLocale& locale);
 
 } // namespace platform::ui

@@ -19,6 +19,7 @@
 #include "suite/runfile/ZozReader.h"
 #include "suite/runfile/ZozWriter.h"
 #include "tests/support/RunFileBuilder.h"
+#include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/TempDir.h"
 
 using namespace trelvo;
@@ -150,9 +151,7 @@ TEST(ZozReaderWriter, EveryWritableVersionRoundTrips) {
 // Windows-1252 file (with bytes that are no Shift-JIS) saved under Japanese.
 // The header's file name is kept when it already names the file.
 TEST(ZozReaderWriter, TextsKeepTheirBytesInEitherCodePage) {
-    struct Restore {
-        ~Restore() { platform::SetFileCodePage(platform::CodePage::kWestern); }
-    } restore;
+    const testsupport::ScopedFileCodePage restore(platform::CodePage::kWestern);
     const auto field = [](const auto& bytes) {
         const std::string all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return all.substr(0, all.find('\0'));
