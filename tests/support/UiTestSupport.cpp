@@ -47,6 +47,11 @@ private:
         new UiSessionEnvironment(programName, std::move(afterStart), std::move(beforeEnd)));
 }
 
+::testing::AssertionResult EventsUntil(const std::string& what, const std::function<bool()>& done,
+                                       std::chrono::milliseconds bound) {
+    return WaitFor(what, done, [] { platform::ui::ProcessPendingEvents(); }, bound);
+}
+
 std::string Screenshot(CWnd& wnd, const std::string& name) {
     const std::string path = UiOutputFolder() + "/" + name + ".png";
     if (wnd.SavePicture(path)) return path;

@@ -5,6 +5,7 @@
 // Part of fenno_test_support_ui (GoogleTest and the window layer).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/windows/ToolkitDialogLook.h"
 #include "platform/ui/windows/Seams.h"
+#include "tests/support/WaitFor.h"
 
 class CWnd;
 
@@ -24,6 +26,12 @@ namespace testsupport {
 //   const auto* g_env = testsupport::AddUiSession("fenno_x_tests", [] { ... });
 ::testing::Environment* AddUiSession(const std::string& programName, std::function<void()> afterStart = {},
                                      std::function<void()> beforeEnd = {});
+
+// Delivers the window events until done() gives true (WaitFor with the
+// window layer's pending events delivered between looks); the failure names
+// what was awaited.
+::testing::AssertionResult EventsUntil(const std::string& what, const std::function<bool()>& done,
+                                       std::chrono::milliseconds bound = kWaitBound);
 
 // Saves the window's picture as <name>.png in UiOutputFolder(); gives the
 // path, or an empty text (and a test failure) when nothing could be saved.
