@@ -10,6 +10,7 @@
 #include "installer/tests/InstallerFixture.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
+#include "tests/support/WaitFor.h"
 
 using namespace drevix;
 using installertest::InstallerFixture;
@@ -98,8 +99,7 @@ TEST(LoggerPresence, AnOpenThatOutlivesTheWatchdogShowsTheBoxHereAndGivesNoDevic
     boxes.waiting = waiting;
     platform::ScopedMessageBoxHandler handler(boxes);
     SetMakerDriverOpenForTests([&]() -> HANDLE {
-        while (!boxShown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(testsupport::WaitFor("the time-out box while the open hangs", [&] { return boxShown.load(); }));
         ++opened;
         return CreateFileA(GetLoggerPresenceState().devicePath[0] ? GetLoggerPresenceState().devicePath
                                                                   : "none",

@@ -33,6 +33,7 @@
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiTestSupport.h"
 #include "tools/imagegen/Session.h"
+#include "tests/support/WaitFor.h"
 
 using namespace scarvon;
 namespace fs = std::filesystem;
@@ -395,13 +396,14 @@ public:
             std::unique_lock<std::mutex> lock(m_mutex);
             m_stalled = true;
             m_changed.notify_all();
-            m_changed.wait(lock, [&] { return m_released; });
+            // Held until the test releases it, or past the wait's bound should the test not.
+            m_changed.wait_for(lock, testsupport::kWaitBound, [&] { return m_released; });
         }
         return ForwardingUsbDevice::BulkIn(endpoint, data, length, transferred, timeoutMs);
     }
     bool WaitStalled() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_stalled; });
+        return m_changed.wait_for(lock, testsupport::kWaitBound, [&] { return m_stalled; });
     }
     void Release() {
         std::lock_guard<std::mutex> lock(m_mutex);

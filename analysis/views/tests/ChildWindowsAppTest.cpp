@@ -85,7 +85,9 @@ protected:
         frame->ShowWindow(SW_SHOWNORMAL);
         frame->MoveWindow(0, 0, 1280, 720);
         // The frame's timer opens the run views.
-        if (!shelltest::WaitFor([&] { return frame->GetChildFrames().size() == 4; })) return nullptr;
+        const auto opened = testsupport::EventsUntil("the four run views", [&] { return frame->GetChildFrames().size() == 4; });
+        EXPECT_TRUE(opened);
+        if (!opened) return nullptr;
         return frame;
     }
     static CWndMDIChild* Child(CMainFrame* frame, SHORT kind) {
@@ -188,7 +190,7 @@ TEST_P(ChildWindowsAppTest, TiledSideBySideMovedClosedAndReopenedWhereItWas) {
     laps->SetWindowText("closed"); // the window, not the one opened again
     laps->SendMessage(WM_CLOSE);
     EXPECT_EQ(Stored(kViewKindRunLaps), "120 40 520 360");
-    ASSERT_TRUE(shelltest::WaitFor([&] {
+    ASSERT_TRUE(testsupport::EventsUntil("the Run laps view opened again", [&] {
         CWndMDIChild* again = Child(frame, kViewKindRunLaps);
         return again && again->GetWindowText() != "closed";
     }));
@@ -284,7 +286,8 @@ TEST_P(ChildWindowsAppTest, TiledOneAboveAnotherTheInactiveWindowDraggedByItsTit
     ASSERT_NE(frame, nullptr);
     // The program is the one the user works in: a press in a child window gives it the focus.
     frame->GetSafeHwnd()->activateWindow();
-    ASSERT_TRUE(shelltest::WaitFor([&] { return frame->GetSafeHwnd()->isActiveWindow(); }));
+    ASSERT_TRUE(
+        testsupport::EventsUntil("the main window active", [&] { return frame->GetSafeHwnd()->isActiveWindow(); }));
     frame->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ);
     platform::ui::ProcessPendingEvents();
     ExpectMenuBarInSight(frame, "tiled");

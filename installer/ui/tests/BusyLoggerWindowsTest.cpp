@@ -184,10 +184,24 @@ TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes)
         QPointer<QDialog> behind;
         QPointer<QMessageBox> pressed;
         PaintCounter paints;
+        // Should the start-up not end (a box or dialog that never comes), the
+        // user gives up at the wait's bound: boxes and dialogs are cancelled
+        // as they come, so that the start-up ends and the test fails.
+        const testsupport::Deadline deadline;
+        bool gaveUp = false;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
             const std::vector<QMessageBox*> shown = VisibleBoxes();
             boxesAtOnce = std::max(boxesAtOnce, static_cast<int>(shown.size()));
+            if (deadline.Passed()) {
+                if (!gaveUp)
+                    ADD_FAILURE() << "waited " << testsupport::kWaitBound.count()
+                                  << " ms for the start-up to end, in vain";
+                gaveUp = true;
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+                return;
+            }
             if (!shown.empty()) {
                 QMessageBox* box = shown.back();
                 if (box == pressed) return; // on its way out
@@ -293,12 +307,14 @@ TEST(BusyLoggerWindows, AnOpenThatHangsShowsTheTimeOutBoxAloneUntilItReturns) {
     PaintCounter paints;
     dlg.GetSafeHwnd()->installEventFilter(&paints);
 
+    // The open hangs until the test releases it: on the second time-out box,
+    // or, should that box never come, at the wait's bound (the test then fails).
     std::atomic<bool> release{false};
     std::atomic<int> opens{0};
     SetMakerDriverOpenForTests([&]() -> HANDLE {
         ++opens;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(testsupport::WaitFor("the second time-out box, which releases the hanging open",
+                                         [&] { return release.load(); }));
         return nullptr;
     });
     int timeOuts = 0, boxesAtOnce = 0, paintsBeforeTimeOut = -1, ticksOnBox = 0;
