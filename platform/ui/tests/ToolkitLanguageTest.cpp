@@ -150,3 +150,17 @@ TEST_F(ToolkitLanguageTest, WithoutACatalogueTheDialogsAreEnglish) {
 }
 
 } // namespace
+
+// A language index's toolkit language: Milanese has Italian's, an index
+// outside the ten English.
+TEST(ToolkitLanguageOfIndex, MilaneseIsItalianAndUnknownIndexesEnglish) {
+    const struct {
+        long index;
+        ToolkitLanguage language;
+    } cases[] = {{0, ToolkitLanguage::kItalian},    {1, ToolkitLanguage::kEnglish},
+                 {5, ToolkitLanguage::kJapanese},   {6, ToolkitLanguage::kItalian},
+                 {9, ToolkitLanguage::kPortuguese}, {-1, ToolkitLanguage::kEnglish},
+                 {10, ToolkitLanguage::kEnglish}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::ui::ToolkitLanguageOfIndex(c.index), c.language) << c.index;
+}
