@@ -1,6 +1,5 @@
 #include "tests/support/UiTestSupport.h"
 
-#include <iostream>
 #include <memory>
 #include <utility>
 
@@ -57,13 +56,6 @@ std::string Screenshot(CWnd& wnd, const std::string& name) {
     if (wnd.SavePicture(path)) return path;
     ADD_FAILURE() << "no picture saved at " << path;
     return std::string();
-}
-
-platform::ui::ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const std::string& name) {
-    const std::string png = UiOutputFolder() + "/" + name + ".png";
-    platform::ui::ToolkitDialogLook look = platform::ui::LookAtToolkitDialog(open, png);
-    if (!look.picture.empty()) std::cout << "screenshot: " << look.picture << "\n";
-    return look;
 }
 
 void DragBottomRightCorner(CWnd& wnd, int dx, int dy) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
-#include "platform/ui/windows/ToolkitDialogLook.h"
 #include "platform/ui/windows/Seams.h"
 #include "tests/support/WaitFor.h"
 
@@ -36,10 +35,6 @@ namespace testsupport {
 // Saves the window's picture as <name>.png in UiOutputFolder(); gives the
 // path, or an empty text (and a test failure) when nothing could be saved.
 std::string Screenshot(CWnd& wnd, const std::string& name);
-
-// Looks at the toolkit dialog that open shows (its texts and whether they fit)
-// and saves its picture as <name>.png in UiOutputFolder().
-platform::ui::ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const std::string& name);
 
 // Drags the window's bottom right corner with the mouse as a user does (the
 // pointer moved onto the corner, pressed, moved by dx, dy, released).

@@ -26,6 +26,7 @@
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitWidgets.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 
 using namespace drevix;
@@ -52,13 +53,6 @@ struct RecordingWindowBoxes : platform::IMessageBoxHandler {
         return windows.Show(box);
     }
 };
-
-std::vector<QMessageBox*> VisibleBoxes() {
-    std::vector<QMessageBox*> boxes;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) boxes.push_back(box);
-    return boxes;
-}
 
 // The user presses a button: queued, so that a box or dialog it opens runs
 // outside the timer that plays the user (a timer is not entered again).
@@ -96,14 +90,6 @@ void SaveScreen(const std::string& name, QWidget* box, QWidget* behind) {
     }
 }
 
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
 struct PresenceGuard {
     PresenceGuard() {
         auto& s = GetLoggerPresenceState();
@@ -133,6 +119,8 @@ struct OwnRuntimeFolder {
 } // namespace busylogger
 
 using namespace busylogger;
+using testsupport::PaintCounter;
+using testsupport::VisibleBoxes;
 
 TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes) {
     const struct Case {

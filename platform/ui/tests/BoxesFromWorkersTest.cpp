@@ -23,16 +23,9 @@
 #include "platform/ui/windows/Wnd.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitWidgets.h"
 
 namespace boxesfromworkers {
-
-// The visible boxes on screen.
-std::vector<QMessageBox*> VisibleBoxes() {
-    std::vector<QMessageBox*> boxes;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) boxes.push_back(box);
-    return boxes;
-}
 
 // The box as the user sees it: under a window manager with its frame and
 // title bar (a picture of the screen), offscreen the box itself.
@@ -48,18 +41,11 @@ void SaveAsSeen(QWidget& box, const std::string& name) {
     EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
 }
 
-// Counts the paint events a window receives.
-struct PaintCounter : QObject {
-    std::atomic<int> paints{0};
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
 } // namespace boxesfromworkers
 
 using namespace boxesfromworkers;
+using testsupport::PaintCounter;
+using testsupport::VisibleBoxes;
 
 TEST(MessageBoxTitle, TheBoxIsWideEnoughForItsWholeTitle) {
     platform::ui::WindowMessageBoxes handler;

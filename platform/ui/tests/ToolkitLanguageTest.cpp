@@ -18,15 +18,15 @@
 
 #include "platform/ui/windows/PrintSetupDialog.h"
 #include "platform/ui/windows/Seams.h"
-#include "platform/ui/windows/ToolkitDialogLook.h"
 #include "platform/ui/windows/ToolkitLanguage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitDialogLook.h"
 
 namespace {
 
-using platform::ui::ToolkitDialogLook;
+using testsupport::ToolkitDialogLook;
 using platform::ui::ToolkitLanguage;
 
 using testsupport::LookAtToolkitDialog;

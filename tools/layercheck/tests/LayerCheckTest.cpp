@@ -214,6 +214,30 @@ TEST(LayerCheck, TheSuitesRulesFindEachBreak) {
     EXPECT_EQ(found, expected) << Describe(findings);
 }
 
+// A subfolder's "May depend on" lifts a name of the rules above it for the
+// subfolder alone: its siblings and its parent keep the rule, and a name it
+// does not repeat, or its own rule, still applies.
+TEST_F(SyntheticTree, ASubfolderMayLiftARuleOfTheFoldersAbove) {
+    dir.Write("core/look/README.md", "May depend on: `Qt`, for the toolkit's own dialogs.\n");
+    dir.Write("core/look/Look.cpp", "#include <QDialog>\n#include \"core/Core.h\"\n");
+    dir.Write("core/look/Bad.cpp", "#include <QDialog>\n#include \"app/App.h\"\n");
+    dir.Write("core/Other.cpp", "#include <QDialog>\n");
+    dir.Write("core/db/Grid.cpp", "#include <QWidget>\n");
+    dir.Write("app/look/README.md", "Must not depend on: `Qt`.\n\nMay depend on: `Qt`.\n");
+    dir.Write("app/look/Own.cpp", "#include <QWidget>\n");
+    const auto findings = CheckTree(dir.Path());
+    std::vector<std::string> found;
+    for (const Finding& f : findings)
+        found.push_back(f.file + ":" + std::to_string(f.line));
+    EXPECT_EQ(found, (std::vector<std::string>{"app/look/Own.cpp:1", "core/Other.cpp:1", "core/db/Grid.cpp:1",
+                                               "core/look/Bad.cpp:2"}))
+        << Describe(findings);
+    std::vector<std::string> problems;
+    EXPECT_EQ(layercheck::AllowedNames("Must not depend on: `a/`.\n\nMay depend on: `Qt`.\n", problems),
+              std::vector<std::string>{"Qt"});
+    EXPECT_TRUE(problems.empty());
+}
+
 TEST_F(SyntheticTree, ARuleThatChecksNothingIsAFinding) {
     dir.Write("app/README.md", "Must not depend on: the core's insides.\n");
     const auto findings = CheckTree(dir.Path());
