@@ -9,8 +9,8 @@
 #include "installer/LoggerPresence.h"
 #include "installer/tests/InstallerFixture.h"
 #include "platform/usb/SimulatedUsbBus.h"
-#include "tools/simlogger/SimulatedLoggerSetup.h"
 #include "tests/support/WaitFor.h"
+#include "tools/simlogger/SimulatedLoggerSetup.h"
 
 using namespace drevix;
 using installertest::InstallerFixture;
@@ -99,7 +99,8 @@ TEST(LoggerPresence, AnOpenThatOutlivesTheWatchdogShowsTheBoxHereAndGivesNoDevic
     boxes.waiting = waiting;
     platform::ScopedMessageBoxHandler handler(boxes);
     SetMakerDriverOpenForTests([&]() -> HANDLE {
-        EXPECT_TRUE(testsupport::WaitFor("the time-out box while the open hangs", [&] { return boxShown.load(); }));
+        EXPECT_TRUE(
+            testsupport::WaitFor("the time-out box while the open hangs", [&] { return boxShown.load(); }));
         ++opened;
         return CreateFileA(GetLoggerPresenceState().devicePath[0] ? GetLoggerPresenceState().devicePath
                                                                   : "none",

@@ -32,8 +32,8 @@
 #include "platform/Clock.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiTestSupport.h"
-#include "tools/imagegen/Session.h"
 #include "tests/support/WaitFor.h"
+#include "tools/imagegen/Session.h"
 
 using namespace scarvon;
 namespace fs = std::filesystem;

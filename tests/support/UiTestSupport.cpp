@@ -48,7 +48,8 @@ private:
 
 ::testing::AssertionResult EventsUntil(const std::string& what, const std::function<bool()>& done,
                                        std::chrono::milliseconds bound) {
-    return WaitFor(what, done, [] { platform::ui::ProcessPendingEvents(); }, bound);
+    return WaitFor(
+        what, done, [] { platform::ui::ProcessPendingEvents(); }, bound);
 }
 
 std::string Screenshot(CWnd& wnd, const std::string& name) {

@@ -25,8 +25,8 @@ inline ::testing::AssertionResult WaitFor(const std::string& what, const std::fu
     while (!done()) {
         if (std::chrono::steady_clock::now() - start > bound)
             return ::testing::AssertionFailure()
-                   << "waited " << std::chrono::duration_cast<std::chrono::seconds>(bound).count() << " s for "
-                   << what << ", in vain";
+                   << "waited " << std::chrono::duration_cast<std::chrono::seconds>(bound).count()
+                   << " s for " << what << ", in vain";
         if (between) between();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -350,7 +350,8 @@ TEST(TrelvoAppCoreDeathTest, CrashStartsTheNoticeWithTheReportName) {
     EXPECT_EXIT(StartAndFault(), ::testing::KilledBySignal(SIGSEGV), "");
     std::string notice;
     // The notice runs on after the program has ended.
-    EXPECT_TRUE(testsupport::WaitFor("the notice's command line", [&] { return std::filesystem::exists(noted); }));
+    EXPECT_TRUE(
+        testsupport::WaitFor("the notice's command line", [&] { return std::filesystem::exists(noted); }));
     notice = TempDir::Read(noted);
     EXPECT_EQ(notice, "--crash-notice|FennoTrelvo|An internal error occurred:\nFennoTrelvo will be terminated!\n" +
                           folder.File("000008_Error.loe") + "|");

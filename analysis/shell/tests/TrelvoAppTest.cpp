@@ -180,9 +180,10 @@ TEST_F(TrelvoAppTest, ASecondStartHandsItsRunFileToTheFirstAndEnds) {
     auto start = [&](const std::string& arguments) {
         std::atomic<int> exitCode{-1};
         // Ended by timeout(1) past the wait's bound, so that the join below ends too.
-        const std::string command = "cd '" + elsewhere.Path() +
-                                    "' && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen timeout -k 10 150 '" +
-                                    m_program + "/FennoTrelvo' " + arguments + " >/dev/null 2>&1";
+        const std::string command =
+            "cd '" + elsewhere.Path() +
+            "' && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen timeout -k 10 150 '" + m_program +
+            "/FennoTrelvo' " + arguments + " >/dev/null 2>&1";
         std::thread second([&] { exitCode = std::system(command.c_str()); });
         const auto ended = EventsUntil("the second copy's end", [&] { return exitCode.load() != -1; });
         second.join();
@@ -191,7 +192,8 @@ TEST_F(TrelvoAppTest, ASecondStartHandsItsRunFileToTheFirstAndEnds) {
         return WEXITSTATUS(exitCode.load());
     };
     EXPECT_EQ(start("'Handed over.zoz'"), 0);
-    ASSERT_TRUE(EventsUntil("the main window brought forward", [&] { return frame->m_nBroughtForward == 1; }));
+    ASSERT_TRUE(
+        EventsUntil("the main window brought forward", [&] { return frame->m_nBroughtForward == 1; }));
     // Brought forward, the running copy took the file from the open list and the list is gone.
     EXPECT_TRUE(EventsUntil("the handed-over run loaded", [&] { return doc->GetLoadedCount() == 1; }));
     EXPECT_EQ(doc->Slots().GetRunFileName(0), "Handed over.zoz");

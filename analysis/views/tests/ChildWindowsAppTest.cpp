@@ -85,7 +85,8 @@ protected:
         frame->ShowWindow(SW_SHOWNORMAL);
         frame->MoveWindow(0, 0, 1280, 720);
         // The frame's timer opens the run views.
-        const auto opened = testsupport::EventsUntil("the four run views", [&] { return frame->GetChildFrames().size() == 4; });
+        const auto opened = testsupport::EventsUntil("the four run views",
+                                                     [&] { return frame->GetChildFrames().size() == 4; });
         EXPECT_TRUE(opened);
         if (!opened) return nullptr;
         return frame;
@@ -286,8 +287,8 @@ TEST_P(ChildWindowsAppTest, TiledOneAboveAnotherTheInactiveWindowDraggedByItsTit
     ASSERT_NE(frame, nullptr);
     // The program is the one the user works in: a press in a child window gives it the focus.
     frame->GetSafeHwnd()->activateWindow();
-    ASSERT_TRUE(
-        testsupport::EventsUntil("the main window active", [&] { return frame->GetSafeHwnd()->isActiveWindow(); }));
+    ASSERT_TRUE(testsupport::EventsUntil("the main window active",
+                                         [&] { return frame->GetSafeHwnd()->isActiveWindow(); }));
     frame->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ);
     platform::ui::ProcessPendingEvents();
     ExpectMenuBarInSight(frame, "tiled");

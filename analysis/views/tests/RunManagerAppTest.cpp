@@ -12,9 +12,9 @@
 
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
-#include "analysis/views/tests/ProgramAppTest.h"
 #include "analysis/views/ViewFormIstotempi.h"
 #include "analysis/views/ViewFormPrincipale.h"
+#include "analysis/views/tests/ProgramAppTest.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TempDir.h"
@@ -105,15 +105,18 @@ TEST_F(RunManagerAppTest, AMissingRunFileHandedToTheRunningCopyIsNamed) {
     testsupport::TempDir elsewhere;
     std::atomic<int> exitCode{-1};
     // Ended by timeout(1) past the wait's bound, so that the join below ends too.
-    const std::string command = "cd '" + elsewhere.Path() +
-                                "' && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen timeout -k 10 150 '" +
-                                m_program + "/FennoTrelvo' 'moved away.zoz' >/dev/null 2>&1";
+    const std::string command =
+        "cd '" + elsewhere.Path() +
+        "' && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen timeout -k 10 150 '" + m_program +
+        "/FennoTrelvo' 'moved away.zoz' >/dev/null 2>&1";
     std::thread second([&] { exitCode = std::system(command.c_str()); });
-    const auto ended = testsupport::EventsUntil("the second copy's end", [&] { return exitCode.load() != -1; });
+    const auto ended =
+        testsupport::EventsUntil("the second copy's end", [&] { return exitCode.load() != -1; });
     second.join();
     ASSERT_TRUE(ended);
     EXPECT_EQ(WEXITSTATUS(exitCode.load()), 0) << "the running copy took the file over";
-    ASSERT_TRUE(testsupport::EventsUntil("the box naming the missing file", [&] { return !m_boxes.Boxes().empty(); }));
+    ASSERT_TRUE(testsupport::EventsUntil("the box naming the missing file",
+                                         [&] { return !m_boxes.Boxes().empty(); }));
     EXPECT_EQ(m_boxes.Boxes().back().text, "These run files could not be opened:\n" +
                                                fs::canonical(elsewhere.Path()).string() + "/moved away.zoz");
     EXPECT_EQ(frame->GetTrelvoDocument()->GetLoadedCount(), 0);

@@ -181,8 +181,8 @@ TEST_F(StartUpUnderWindowManager, RealWindows) {
             "moved away.zoz"};
     for (std::size_t i = 0; i < watcher.boxes.size(); ++i) {
         EXPECT_EQ(watcher.boxes[i].text, expected[i]);
-        EXPECT_TRUE(watcher.boxes[i].active)
-            << "the window manager showed and focused the box within " << testsupport::kWaitBound.count() << " ms";
+        EXPECT_TRUE(watcher.boxes[i].active) << "the window manager showed and focused the box within "
+                                             << testsupport::kWaitBound.count() << " ms";
     }
     EXPECT_FALSE(watcher.savedScreenshot.empty());
     std::cout << "screenshot: " << watcher.savedScreenshot << "\n";
@@ -214,16 +214,19 @@ TEST_F(StartUpUnderWindowManager, RealWindows) {
         execlp("xmessage", "xmessage", "-center", "Another program", static_cast<char*>(nullptr));
         _exit(127);
     }
-    const auto left = testsupport::EventsUntil("the other program taking the focus", [&] { return !ProgramActive(); });
+    const auto left =
+        testsupport::EventsUntil("the other program taking the focus", [&] { return !ProgramActive(); });
     kill(other, SIGTERM);
     waitpid(other, nullptr, 0);
     ASSERT_TRUE(left);
     // The window manager gives the focus back by itself; if it has not after
     // a while, the user clicks the main window (either way the program
     // becomes active again, which is what is checked).
-    if (!testsupport::EventsUntil("the focus given back", [&] { return ProgramActive(); }, std::chrono::seconds(3))) {
+    if (!testsupport::EventsUntil(
+            "the focus given back", [&] { return ProgramActive(); }, std::chrono::seconds(3))) {
         frame->SetForegroundWindow();
-        ASSERT_TRUE(testsupport::EventsUntil("the main window's focus again", [&] { return ProgramActive(); }));
+        ASSERT_TRUE(
+            testsupport::EventsUntil("the main window's focus again", [&] { return ProgramActive(); }));
     }
     ASSERT_TRUE(testsupport::EventsUntil("the Run manager refilled on activation",
                                          [&] { return view->m_gridProveRun.m_nFillCount > fills; }));

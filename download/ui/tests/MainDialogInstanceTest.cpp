@@ -43,7 +43,8 @@ protected:
         EXPECT_TRUE(testsupport::EventsUntil("the running copy's answer", [&] { return done.load(); }));
         second.join();
         // The bring-forward is posted after the answer.
-        if (cameForward) EXPECT_TRUE(testsupport::EventsUntil("the main window brought forward", cameForward));
+        if (cameForward)
+            EXPECT_TRUE(testsupport::EventsUntil("the main window brought forward", cameForward));
         platform::ui::ProcessPendingEvents(); // nothing more is waiting
         return answer;
     }

@@ -13,8 +13,8 @@
 
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/ui/windows/Wnd.h"
 #include "tests/support/UiOutput.h"

@@ -26,8 +26,8 @@
 
 namespace {
 
-using testsupport::ToolkitDialogLook;
 using platform::ui::ToolkitLanguage;
+using testsupport::ToolkitDialogLook;
 
 using testsupport::LookAtToolkitDialog;
 

@@ -20,10 +20,10 @@
 #include "platform/usb/SetupApi.h"
 #include "platform/usb/UsbDriverRequest.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tools/imagegen/Session.h"
 #include "tools/simlogger/SimulatedLogger.h"
 #include "tools/usbfsmock/UsbfsTestbed.h"
-#include "tests/support/WaitFor.h"
 
 using namespace scarvon;
 
