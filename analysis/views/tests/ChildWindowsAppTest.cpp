@@ -28,11 +28,13 @@
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
 
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QTabBar>
 #include <QToolBar>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -84,6 +86,16 @@ protected:
         CMainFrame* frame = m_app.MainFrame();
         frame->ShowWindow(SW_SHOWNORMAL);
         frame->MoveWindow(0, 0, 1280, 720);
+        // Under a window manager the main window is framed and shown a moment
+        // later (later still on a busy machine): the checks start once it is.
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QWindow* window = frame->GetSafeHwnd()->windowHandle();
+            const auto framed = testsupport::EventsUntil("the window manager's frame of the main window", [&] {
+                return window && window->isExposed() && !window->frameMargins().isNull();
+            });
+            EXPECT_TRUE(framed);
+            if (!framed) return nullptr;
+        }
         // The frame's timer opens the run views.
         const auto opened = testsupport::EventsUntil("the four run views",
                                                      [&] { return frame->GetChildFrames().size() == 4; });
