@@ -12,9 +12,9 @@
 #include "analysis/rundata/QirGestioneZUV3.h"
 #include "analysis/rundata/RawSampleConversion.h"
 #include "analysis/rundata/tests/RunDataTestSupport.h"
-#include "suite/runfile/ZozCodec.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
+#include "suite/runfile/ZozCodec.h"
 
 using namespace trelvo;
 using rundatatest::RunFolder;

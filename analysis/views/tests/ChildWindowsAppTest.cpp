@@ -90,9 +90,10 @@ protected:
         // later (later still on a busy machine): the checks start once it is.
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             QWindow* window = frame->GetSafeHwnd()->windowHandle();
-            const auto framed = testsupport::EventsUntil("the window manager's frame of the main window", [&] {
-                return window && window->isExposed() && !window->frameMargins().isNull();
-            });
+            const auto framed =
+                testsupport::EventsUntil("the window manager's frame of the main window", [&] {
+                    return window && window->isExposed() && !window->frameMargins().isNull();
+                });
             EXPECT_TRUE(framed);
             if (!framed) return nullptr;
         }
