@@ -283,7 +283,7 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
         runManager.Doc().UnloadRun(static_cast<UINT>(slot), -1);
         EXPECT_EQ(runManager.Doc().GetLoadedCount(), 0);
         EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts().front();
-        WaitForDownloadWorker(30000);
+        WaitForDownloadWorker(testsupport::kWaitBoundMs);
         platform::SimulatedUsbBus::DetachAll();
     }
 }
@@ -326,7 +326,7 @@ TEST_F(DownloadRoad, BrowsedNameWithAnotherExtensionOpensInTheRunManager) {
         CScarvonDlg main;
         main.SetDriveRoots({temp.File("no-card")});
         main.DoModal();
-        WaitForDownloadWorker(30000);
+        WaitForDownloadWorker(testsupport::kWaitBoundMs);
         EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts().front();
 
         // Two files: the run file and the whole image beside it.
@@ -500,7 +500,7 @@ TEST_F(DownloadRoad, UnpluggedOrStalledLoggerRecordsNothing) {
         CScarvonDlg main;
         main.SetDriveRoots({temp.File("no-card")});
         main.DoModal();
-        WaitForDownloadWorker(30000);
+        WaitForDownloadWorker(testsupport::kWaitBoundMs);
         EXPECT_TRUE(main.IsEnded());
         if (!stall) {
             ASSERT_FALSE(boxes.Boxes().empty());

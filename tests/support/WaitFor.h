@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -17,6 +18,8 @@ namespace testsupport {
 // Long enough for the slowest machine under a full parallel test run, short
 // of CTest's own time limit.
 inline constexpr std::chrono::milliseconds kWaitBound{std::chrono::seconds(120)};
+// The same in milliseconds, for the product's waits that take a count.
+inline constexpr std::uint32_t kWaitBoundMs = static_cast<std::uint32_t>(kWaitBound.count());
 
 inline ::testing::AssertionResult WaitFor(const std::string& what, const std::function<bool()>& done,
                                           const std::function<void()>& between = {},

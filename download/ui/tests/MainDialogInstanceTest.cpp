@@ -113,7 +113,7 @@ TEST_F(MainDialogInstance, ASecondStartBringsTheWindowInUseForward) {
     EXPECT_EQ(SecondStart(), expected);
     app.StopInstanceListener();
     EXPECT_EQ(SecondStart(), 0u); // no running copy listens
-    WaitForDownloadWorker(30000);
+    WaitForDownloadWorker(testsupport::kWaitBoundMs);
     platform::SimulatedUsbBus::DetachAll();
 }
 
