@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every library, program and test with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then runs every test headless through CTest.
+# UndefinedBehaviorSanitizer, then runs every test headless through CTest
+# (with --build-only: builds and stops).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
@@ -17,12 +18,9 @@ cmake --build "$build" -j "$jobs"
 # CI's cost in view.
 echo "CPU time of the build, user and system (second line: the compilers and linkers):"
 times
+[ "${1:-}" = "--build-only" ] && exit 0
 
-export QT_QPA_PLATFORM=offscreen
-# The leak check does not follow the thread-local blocks of libraries loaded at
-# run time (the print plugins'): this toolchain's checker crashes reading them.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
+# shellcheck source=scripts/test-env.sh
+. "$root/scripts/test-env.sh"
 cd "$build"
 ctest --output-on-failure --timeout 900 -j "$jobs"

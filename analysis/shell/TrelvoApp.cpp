@@ -23,7 +23,6 @@
 #include "platform/ui/frames/DockBar.h"
 #include "platform/ui/windows/ToolkitLanguage.h"
 #include "suite/InstanceMessages.h"
-#include "suite/ToolkitLanguageOf.h"
 
 void RegisterAnalysisUiTemplatesEmbedded();     // generated from resources/ui/analysis
 void RegisterAnalysisDialogTemplatesEmbedded(); // generated from resources/ui/analysis/dialogs
@@ -50,7 +49,8 @@ std::string Lookup(const char* section, const char* key, const char* fallback) {
 
 // The toolkit's own dialogs in the current language.
 void ApplyToolkitLanguage(CQirGestioneLingue& languages) {
-    platform::ui::UseToolkitLanguage(ToolkitLanguageOf(static_cast<long>(languages.GetLanguage())));
+    platform::ui::UseToolkitLanguage(
+        platform::ui::ToolkitLanguageOfIndex(static_cast<long>(languages.GetLanguage())));
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "download/ui/DownloadModeFlags.h"
 #include "platform/ui/drawing/Gdi.h"
 #include "platform/ui/windows/ToolkitLanguage.h"
-#include "suite/ToolkitLanguageOf.h"
 
 namespace scarvon {
 
@@ -73,7 +72,8 @@ void ApplyMessageBoxTexts() {
 
 void ApplyToolkitLanguage() {
     const CGestioneLingue* language = GetLanguageManager(4);
-    platform::ui::UseToolkitLanguage(trelvo::ToolkitLanguageOf(language ? language->m_nLanguageIndex : 1));
+    platform::ui::UseToolkitLanguage(
+        platform::ui::ToolkitLanguageOfIndex(language ? language->m_nLanguageIndex : 1));
 }
 
 std::string DownloadTitle(const std::string& caption, const std::string& recoverWord) {

@@ -9,6 +9,7 @@
 #include "installer/LoggerPresence.h"
 #include "installer/tests/InstallerFixture.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "tests/support/WaitFor.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 
 using namespace drevix;
@@ -98,8 +99,8 @@ TEST(LoggerPresence, AnOpenThatOutlivesTheWatchdogShowsTheBoxHereAndGivesNoDevic
     boxes.waiting = waiting;
     platform::ScopedMessageBoxHandler handler(boxes);
     SetMakerDriverOpenForTests([&]() -> HANDLE {
-        while (!boxShown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(
+            testsupport::WaitFor("the time-out box while the open hangs", [&] { return boxShown.load(); }));
         ++opened;
         return CreateFileA(GetLoggerPresenceState().devicePath[0] ? GetLoggerPresenceState().devicePath
                                                                   : "none",

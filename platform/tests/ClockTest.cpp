@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -63,10 +64,11 @@ TEST(Clock, ManualClockSharedBetweenThreads) {
     ScopedClock guard(manual);
     std::atomic<bool> done{false};
     // A waiter polls for a time-out that only the other threads' sleeps bring.
+    const testsupport::Deadline deadline; // should the sleeps not add up, the waiter gives up
     std::thread waiter([&] {
-        while (GetTickCount() < 4000)
+        while (GetTickCount() < 4000 && !deadline.Passed())
             std::this_thread::yield();
-        done = true;
+        done = GetTickCount() >= 4000;
     });
     std::thread a([] {
         for (int i = 0; i < 1000; ++i)

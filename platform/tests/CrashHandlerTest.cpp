@@ -13,6 +13,7 @@
 
 #include "platform/Profile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -177,10 +178,10 @@ TEST(CrashHandler, NoticeProcessStartsAfterTheReportAndOutlivesTheFault) {
         ::close(fd);
     int status = 0;
     pid_t ended = 0;
-    for (int i = 0; i < 6000 && ended == 0; ++i) { // a minute at most: a bound against hanging only
+    EXPECT_TRUE(testsupport::WaitFor("the faulting process's end, after its notice", [&] {
         ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == 0) ::usleep(10000);
-    }
+        return ended != 0;
+    }));
     EXPECT_EQ(ended, child) << "the faulting process waits for its notice";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
     EXPECT_EQ(::write(in[1], "go\n", 3), 3);

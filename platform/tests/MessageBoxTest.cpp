@@ -1,4 +1,5 @@
 #include "platform/MessageBox.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,8 @@ TEST(MessageBox, HandlerOutlivesItsOpenBoxes) {
         std::shared_future<void> release;
         int Show(const platform::MessageBoxRequest&) override {
             entered.set_value();
-            release.wait();
+            // Held until the test releases it (or, should it not, past the wait's bound).
+            release.wait_for(testsupport::kWaitBound);
             return IDRETRY;
         }
     } handler;
@@ -128,7 +130,8 @@ TEST(MessageBox, HandlerOutlivesItsOpenBoxes) {
     platform::SetMessageBoxHandler(&handler);
     std::future<int> shown =
         std::async(std::launch::async, [] { return AfxMessageBox("busy", MB_RETRYCANCEL); });
-    handler.entered.get_future().wait();
+    ASSERT_EQ(handler.entered.get_future().wait_for(testsupport::kWaitBound), std::future_status::ready)
+        << "the box's handler entered";
     std::atomic<bool> swapped{false};
     std::thread swapper([&] {
         platform::SetMessageBoxHandler(nullptr);

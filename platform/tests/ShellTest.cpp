@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -128,8 +129,8 @@ std::string WriteProbe(const TempDir& dir) {
 }
 
 std::string WaitForFile(const std::string& path) {
-    for (int i = 0; i < 6000 && !std::filesystem::exists(path); ++i) // a bound against hanging only
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(testsupport::WaitFor("the started program's file " + path,
+                                     [&] { return std::filesystem::exists(path); }));
     return TempDir::Read(path);
 }
 

@@ -32,6 +32,7 @@
 #include "platform/Clock.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/WaitFor.h"
 #include "tools/imagegen/Session.h"
 
 using namespace scarvon;
@@ -282,7 +283,7 @@ TEST_F(DownloadRoad, EachFamilyFromLoggerToAnalysis) {
         runManager.Doc().UnloadRun(static_cast<UINT>(slot), -1);
         EXPECT_EQ(runManager.Doc().GetLoadedCount(), 0);
         EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts().front();
-        WaitForDownloadWorker(30000);
+        WaitForDownloadWorker(testsupport::kWaitBoundMs);
         platform::SimulatedUsbBus::DetachAll();
     }
 }
@@ -325,7 +326,7 @@ TEST_F(DownloadRoad, BrowsedNameWithAnotherExtensionOpensInTheRunManager) {
         CScarvonDlg main;
         main.SetDriveRoots({temp.File("no-card")});
         main.DoModal();
-        WaitForDownloadWorker(30000);
+        WaitForDownloadWorker(testsupport::kWaitBoundMs);
         EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts().front();
 
         // Two files: the run file and the whole image beside it.
@@ -396,13 +397,14 @@ public:
             std::unique_lock<std::mutex> lock(m_mutex);
             m_stalled = true;
             m_changed.notify_all();
-            m_changed.wait(lock, [&] { return m_released; });
+            // Held until the test releases it, or past the wait's bound should the test not.
+            m_changed.wait_for(lock, testsupport::kWaitBound, [&] { return m_released; });
         }
         return ForwardingUsbDevice::BulkIn(endpoint, data, length, transferred, timeoutMs);
     }
     bool WaitStalled() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_stalled; });
+        return m_changed.wait_for(lock, testsupport::kWaitBound, [&] { return m_stalled; });
     }
     void Release() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -499,7 +501,7 @@ TEST_F(DownloadRoad, UnpluggedOrStalledLoggerRecordsNothing) {
         CScarvonDlg main;
         main.SetDriveRoots({temp.File("no-card")});
         main.DoModal();
-        WaitForDownloadWorker(30000);
+        WaitForDownloadWorker(testsupport::kWaitBoundMs);
         EXPECT_TRUE(main.IsEnded());
         if (!stall) {
             ASSERT_FALSE(boxes.Boxes().empty());

@@ -1,6 +1,5 @@
 #include "tests/support/UiTestSupport.h"
 
-#include <iostream>
 #include <memory>
 #include <utility>
 
@@ -47,18 +46,17 @@ private:
         new UiSessionEnvironment(programName, std::move(afterStart), std::move(beforeEnd)));
 }
 
+::testing::AssertionResult EventsUntil(const std::string& what, const std::function<bool()>& done,
+                                       std::chrono::milliseconds bound) {
+    return WaitFor(
+        what, done, [] { platform::ui::ProcessPendingEvents(); }, bound);
+}
+
 std::string Screenshot(CWnd& wnd, const std::string& name) {
     const std::string path = UiOutputFolder() + "/" + name + ".png";
     if (wnd.SavePicture(path)) return path;
     ADD_FAILURE() << "no picture saved at " << path;
     return std::string();
-}
-
-platform::ui::ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const std::string& name) {
-    const std::string png = UiOutputFolder() + "/" + name + ".png";
-    platform::ui::ToolkitDialogLook look = platform::ui::LookAtToolkitDialog(open, png);
-    if (!look.picture.empty()) std::cout << "screenshot: " << look.picture << "\n";
-    return look;
 }
 
 void DragBottomRightCorner(CWnd& wnd, int dx, int dy) {

@@ -5,13 +5,14 @@
 // Part of fenno_test_support_ui (GoogleTest and the window layer).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/MessageBox.h"
-#include "platform/ui/windows/ToolkitDialogLook.h"
 #include "platform/ui/windows/Seams.h"
+#include "tests/support/WaitFor.h"
 
 class CWnd;
 
@@ -25,13 +26,15 @@ namespace testsupport {
 ::testing::Environment* AddUiSession(const std::string& programName, std::function<void()> afterStart = {},
                                      std::function<void()> beforeEnd = {});
 
+// Delivers the window events until done() gives true (WaitFor with the
+// window layer's pending events delivered between looks); the failure names
+// what was awaited.
+::testing::AssertionResult EventsUntil(const std::string& what, const std::function<bool()>& done,
+                                       std::chrono::milliseconds bound = kWaitBound);
+
 // Saves the window's picture as <name>.png in UiOutputFolder(); gives the
 // path, or an empty text (and a test failure) when nothing could be saved.
 std::string Screenshot(CWnd& wnd, const std::string& name);
-
-// Looks at the toolkit dialog that open shows (its texts and whether they fit)
-// and saves its picture as <name>.png in UiOutputFolder().
-platform::ui::ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const std::string& name);
 
 // Drags the window's bottom right corner with the mouse as a user does (the
 // pointer moved onto the corner, pressed, moved by dx, dy, released).

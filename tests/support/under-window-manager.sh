@@ -19,7 +19,7 @@ for _ in $(seq 1 600); do
   kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
   sleep 0.1
 done
-[ -s "$work/display" ] || { echo "under-window-manager: Xvfb did not start" >&2; exit 1; }
+[ -s "$work/display" ] || { echo "under-window-manager: Xvfb did not tell its display within 600 looks of 0.1 s" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 # openbox with a configuration of its own (no user settings) and no session.
 # It is ready once it owns the screen's manager selection; on a machine under
@@ -37,7 +37,7 @@ for _ in 1 2 3 4 5; do
   kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-  echo "under-window-manager: openbox did not start" >&2
+  echo "under-window-manager: openbox did not own the screen within 600 looks of 0.1 s, five times" >&2
   cat "$work/openbox.log" >&2
   exit 1
 fi

@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 
 constexpr char kRuleStart[] = "Must not depend on";
 constexpr char kTestsRuleStart[] = "Its tests must not depend on";
+constexpr char kAllowStart[] = "May depend on";
 
 // The libraries a rule may name, each with the headers that are theirs.
 bool LibraryHeader(const std::string& name, const std::string& header, bool& known) {
@@ -152,7 +153,17 @@ struct Rule {
     std::string folder;                  // relative, ending in '/'; "" for the top
     std::vector<std::string> names;      // for the folder's library code
     std::vector<std::string> testsNames; // for its tests/ folders
+    std::vector<std::string> allowed;    // lifted from the rules of the folders above
 };
+
+// Whether a rule deeper than rule (both applying to one file) lifts name.
+bool Lifted(const std::vector<const Rule*>& applying, const Rule& rule, const std::string& name) {
+    for (const Rule* deeper : applying)
+        if (deeper->folder.size() > rule.folder.size() &&
+            std::find(deeper->allowed.begin(), deeper->allowed.end(), name) != deeper->allowed.end())
+            return true;
+    return false;
+}
 
 // The backticked names of the paragraph that starts a line with start.
 std::vector<std::string> RuleNames(const std::string& readme, const std::string& start,
@@ -197,6 +208,10 @@ std::vector<std::string> ForbiddenNames(const std::string& readme, std::vector<s
 
 std::vector<std::string> TestsForbiddenNames(const std::string& readme, std::vector<std::string>& problems) {
     return RuleNames(readme, kTestsRuleStart, problems);
+}
+
+std::vector<std::string> AllowedNames(const std::string& readme, std::vector<std::string>& problems) {
+    return RuleNames(readme, kAllowStart, problems);
 }
 
 bool IncludeMatches(const std::string& name, const std::string& header, bool angle) {
@@ -290,9 +305,11 @@ std::vector<Finding> CheckTree(const fs::path& root) {
             const std::string readme = ReadFile(it->path());
             rule.names = ForbiddenNames(readme, problems);
             rule.testsNames = TestsForbiddenNames(readme, problems);
+            rule.allowed = AllowedNames(readme, problems);
             for (const std::string& p : problems)
                 findings.push_back({relative.generic_string(), 0, p});
-            if (!rule.names.empty() || !rule.testsNames.empty()) rules.push_back(std::move(rule));
+            if (!rule.names.empty() || !rule.testsNames.empty() || !rule.allowed.empty())
+                rules.push_back(std::move(rule));
         } else if (IsSource(relative)) {
             sources.push_back(relative);
         }
@@ -311,7 +328,7 @@ std::vector<Finding> CheckTree(const fs::path& root) {
             for (const Rule* rule : applying) {
                 if (!inc.angle && !rule->folder.empty() && inc.header.rfind(rule->folder, 0) == 0) continue;
                 for (const std::string& name : test ? rule->testsNames : rule->names)
-                    if (IncludeMatches(name, inc.header, inc.angle))
+                    if (IncludeMatches(name, inc.header, inc.angle) && !Lifted(applying, *rule, name))
                         findings.push_back({file, inc.line,
                                             "includes " + std::string(inc.angle ? "<" : "\"") + inc.header +
                                                 (inc.angle ? ">" : "\"") + ", but " + rule->folder +

@@ -10,7 +10,11 @@
 // paragraph, checked the same way against the files of every tests/ folder
 // at or below the README's folder (the top-level tests/ is a library). An
 // include inside the rule's own folder is always allowed, so a folder may
-// forbid its parent (`analysis/` in analysis/foundations).
+// forbid its parent (`analysis/` in analysis/foundations). A subfolder's
+// "May depend on" paragraph lifts, for the subfolder, the names it repeats
+// from the rules of the folders above it (a toolkit-facing corner of a folder
+// that otherwise keeps off the toolkit); its own rules and those of folders
+// below it still apply.
 //
 // It also finds include cycles between components anywhere in the tree
 // (tests/ folders too). A component is a .h/.cpp pair: a file's path without
@@ -35,6 +39,8 @@ struct Finding {
 std::vector<std::string> ForbiddenNames(const std::string& readme, std::vector<std::string>& problems);
 // The same for the "Its tests must not depend on" paragraph.
 std::vector<std::string> TestsForbiddenNames(const std::string& readme, std::vector<std::string>& problems);
+// The same for the "May depend on" paragraph.
+std::vector<std::string> AllowedNames(const std::string& readme, std::vector<std::string>& problems);
 
 // Whether `#include <header>` (angle) or `#include "header"` falls under a name.
 bool IncludeMatches(const std::string& name, const std::string& header, bool angle);

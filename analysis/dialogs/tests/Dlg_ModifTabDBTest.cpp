@@ -14,6 +14,7 @@
 
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -282,7 +283,8 @@ TEST_F(ModifTabDB, ChangesWaitForAnotherWriterAndThenGoThrough) {
             other.CommitTrans();
             other.Close();
         });
-        locked.get_future().wait();
+        ASSERT_EQ(locked.get_future().wait_for(testsupport::kWaitBound), std::future_status::ready)
+            << "the other program's write lock";
         Name(d).TypeText("Senna");
         Enter(d);
         writer.join();

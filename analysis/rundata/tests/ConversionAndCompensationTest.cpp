@@ -12,8 +12,9 @@
 #include "analysis/rundata/QirGestioneZUV3.h"
 #include "analysis/rundata/RawSampleConversion.h"
 #include "analysis/rundata/tests/RunDataTestSupport.h"
-#include "suite/runfile/ZozCodec.h"
 #include "platform/ByteOrder.h"
+#include "platform/Clock.h"
+#include "suite/runfile/ZozCodec.h"
 
 using namespace trelvo;
 using rundatatest::RunFolder;
@@ -65,8 +66,13 @@ TEST(ConversionAndCompensation, OpeningAndReadersAgreeOnTheVersion) {
     EXPECT_EQ(error, CQirGestioneTestZOZ::kChecksumError);
 }
 
-// The older logger's image is decoded in memory into what the folder import writes.
+// The older logger's image is decoded in memory into what the folder import
+// writes. Both stamp the time of the import: the clock is pinned to one
+// second for both, however long the first takes on a busy machine.
 TEST(ConversionAndCompensation, OlderLoggerImageDecodesInMemoryAsThroughTheFolder) {
+    platform::ManualClock clock;
+    platform::ScopedClock pinned(clock);
+    const std::int64_t importedAt = clock.NowSeconds();
     const testsupport::RunFilePlan plan = testsupport::SmallRun(500);
     ASSERT_FALSE(plan.trailing.empty());
     testsupport::TempDir dir;
@@ -76,6 +82,7 @@ TEST(ConversionAndCompensation, OlderLoggerImageDecodesInMemoryAsThroughTheFolde
     ASSERT_TRUE(throughFolder.Import(dir.Path(), nullptr, plan.loggerModel, &error)) << error;
     const std::string written = testsupport::TempDir::Read(dir.File(CQirGestioneZUV3::kOutputName));
 
+    clock.SetNowSeconds(importedAt);
     CQirGestioneZUV3 inMemory;
     std::vector<BYTE> decoded;
     ASSERT_TRUE(inMemory.ImportImage(plan.trailing.data(), plan.trailing.size(), nullptr, plan.loggerModel,

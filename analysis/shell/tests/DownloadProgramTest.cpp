@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -81,10 +82,10 @@ TEST(DownloadProgramReal, StartsARealProgramFromTheProgramFolder) {
     CQirGestioneLingue languages;
     EXPECT_EQ(StartDownloadProgram(languages), 2);
     std::string seen;
-    for (int i = 0; i < 6000 && seen.empty(); ++i) { // a minute at most: a bound against hanging only
+    EXPECT_TRUE(testsupport::WaitFor("the arguments the started program notes", [&] {
         seen = TempDir::Read(out);
-        if (seen.empty()) ::usleep(10000);
-    }
+        return !seen.empty();
+    }));
     EXPECT_EQ(seen, "<" + BuildDownloadArguments(1) + ">");
 }
 

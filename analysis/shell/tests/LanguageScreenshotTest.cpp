@@ -25,13 +25,13 @@
 #include "platform/ui/windows/Menu.h"
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/windows/TextFit.h"
-#include "platform/ui/windows/ToolkitDialogLook.h"
 #include "platform/ui/windows/ToolkitLanguage.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitDialogLook.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -228,7 +228,7 @@ protected:
         platform::ui::UseToolkitLanguage(platform::ui::ToolkitLanguage::kEnglish);
     }
     // The file dialog of Preferences -> Choose picture.
-    platform::ui::ToolkitDialogLook LookAtFileDialog(CMainFrame& frame, const std::string& picture) {
+    testsupport::ToolkitDialogLook LookAtFileDialog(CMainFrame& frame, const std::string& picture) {
         m_modal.Add([](CDialog& dlg) {
             dlg.ShowWindow(SW_SHOW);
             dlg.GetDlgItemAs<CButton>(preferences::IDC_BUTTON_CHOOSE_PICTURE)->Click();
@@ -238,7 +238,7 @@ protected:
     }
 };
 
-void ExpectNothingCut(const platform::ui::ToolkitDialogLook& look) {
+void ExpectNothingCut(const testsupport::ToolkitDialogLook& look) {
     EXPECT_TRUE(look.shown);
     for (const auto& fit : look.cut)
         ADD_FAILURE() << look.title << ": '" << fit.text << "' needs " << fit.needed.cx << "x"

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 using testsupport::ScopedEnv;
 using namespace trelvo;
 
-using shelltest::WaitFor;
+using testsupport::EventsUntil;
 
 class MainFrameBarsTest : public shelltest::SessionSuite<::testing::Test> {
 protected:
@@ -234,8 +234,9 @@ TEST_F(MainFrameBarsTest, TheRunManagerFrameTakesItsTitleIconAndStoredPlaceAndSt
     child->SendMessage(WM_CLOSE);
     platform::ui::ProcessPendingEvents();
     EXPECT_EQ(GetPrivateProfileString("Frames", "DimFrame -1", "", ChildIni()), "20 10 520 330");
-    ASSERT_TRUE(
-        WaitFor([&] { return frame->GetTrelvoDocument() && frame->GetChildFrames().size() == 1; }, 2000));
+    ASSERT_TRUE(EventsUntil("a new document with its Run manager", [&] {
+        return frame->GetTrelvoDocument() && frame->GetChildFrames().size() == 1;
+    }));
 }
 
 TEST_F(MainFrameBarsTest, TheCloseMarkUnloadsTheRunOfItsOwnTab) {

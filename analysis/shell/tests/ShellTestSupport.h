@@ -23,6 +23,7 @@
 #include "tests/support/RunFileBuilder.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiTestSupport.h"
 #include "tools/rungen/RunGenerator.h"
 
 namespace shelltest {
@@ -45,17 +46,6 @@ protected:
 private:
     static inline platform::ui::UiSession* s_session = nullptr;
 };
-
-// Runs the event loop until done() or the time is up.
-template <class Done> bool WaitFor(Done done, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        platform::ui::ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // A program folder of its own with the three shipped databases.
 class ProgramFolder {

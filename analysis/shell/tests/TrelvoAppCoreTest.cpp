@@ -18,6 +18,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -348,10 +349,9 @@ TEST(TrelvoAppCoreDeathTest, CrashStartsTheNoticeWithTheReportName) {
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     EXPECT_EXIT(StartAndFault(), ::testing::KilledBySignal(SIGSEGV), "");
     std::string notice;
-    // The notice runs on after the program has ended (the bound only keeps a broken run from hanging).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(noted) && std::chrono::steady_clock::now() < end)
-        usleep(10000);
+    // The notice runs on after the program has ended.
+    EXPECT_TRUE(
+        testsupport::WaitFor("the notice's command line", [&] { return std::filesystem::exists(noted); }));
     notice = TempDir::Read(noted);
     EXPECT_EQ(notice, "--crash-notice|FennoTrelvo|An internal error occurred:\nFennoTrelvo will be terminated!\n" +
                           folder.File("000008_Error.loe") + "|");

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 using testsupport::ScopedEnv;
 using namespace trelvo;
 
-using shelltest::WaitFor;
+using testsupport::EventsUntil;
 
 class TrelvoAppTest : public shelltest::SessionSuite<::testing::Test> {
 protected:
@@ -152,8 +152,9 @@ TEST_F(TrelvoAppTest, TheTimerBringsBackTheRunManagerButNotWhileClosing) {
     // within a timer period a new one with its Run manager is there.
     frame->GetChildFrames().front()->SendMessage(WM_CLOSE);
     platform::ui::ProcessPendingEvents();
-    ASSERT_TRUE(WaitFor(
-        [&] { return frame->GetTrelvoDocument() != nullptr && frame->GetChildFrames().size() == 1; }, 2000));
+    ASSERT_TRUE(EventsUntil("a new document with its Run manager", [&] {
+        return frame->GetTrelvoDocument() != nullptr && frame->GetChildFrames().size() == 1;
+    }));
     EXPECT_EQ(frame->GetTabTexts(), std::vector<std::string>{"Run Manager"});
     // The Run manager command with a document only brings it forward.
     frame->SendMessage(WM_COMMAND, ID_VIEW_RUN_MANAGER);
@@ -181,25 +182,29 @@ TEST_F(TrelvoAppTest, ASecondStartHandsItsRunFileToTheFirstAndEnds) {
     fs::copy_file(Sample(), elsewhere.File("Handed over.zoz"));
     auto start = [&](const std::string& arguments) {
         std::atomic<int> exitCode{-1};
-        const std::string command = "cd '" + elsewhere.Path() +
-                                    "' && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen '" + m_program +
-                                    "/FennoTrelvo' " + arguments + " >/dev/null 2>&1";
+        // Ended by timeout(1) past the wait's bound, so that the join below ends too.
+        const std::string command =
+            "cd '" + elsewhere.Path() +
+            "' && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen timeout -k 10 150 '" + m_program +
+            "/FennoTrelvo' " + arguments + " >/dev/null 2>&1";
         std::thread second([&] { exitCode = std::system(command.c_str()); });
-        const bool ended = WaitFor([&] { return exitCode.load() != -1; }, 20000);
+        const auto ended = EventsUntil("the second copy's end", [&] { return exitCode.load() != -1; });
         second.join();
         EXPECT_TRUE(ended);
         EXPECT_TRUE(WIFEXITED(exitCode.load()));
         return WEXITSTATUS(exitCode.load());
     };
     EXPECT_EQ(start("'Handed over.zoz'"), 0);
-    ASSERT_TRUE(WaitFor([&] { return frame->m_nBroughtForward == 1; }, 2000));
+    ASSERT_TRUE(
+        EventsUntil("the main window brought forward", [&] { return frame->m_nBroughtForward == 1; }));
     // Brought forward, the running copy took the file from the open list and the list is gone.
-    EXPECT_TRUE(WaitFor([&] { return doc->GetLoadedCount() == 1; }, 2000));
+    EXPECT_TRUE(EventsUntil("the handed-over run loaded", [&] { return doc->GetLoadedCount() == 1; }));
     EXPECT_EQ(doc->Slots().GetRunFileName(0), "Handed over.zoz");
     EXPECT_FALSE(fs::exists(m_program + "/FileToOpen.kjs"));
     // A second start without a file only brings the first forward.
     EXPECT_EQ(start(""), 0);
-    EXPECT_TRUE(WaitFor([&] { return frame->m_nBroughtForward == 2; }, 2000));
+    EXPECT_TRUE(
+        EventsUntil("the main window brought forward again", [&] { return frame->m_nBroughtForward == 2; }));
     EXPECT_EQ(doc->GetLoadedCount(), 1);
     EXPECT_FALSE(fs::exists(m_program + "/FileToOpen.kjs"));
     EXPECT_TRUE(m_boxes.Boxes().empty());
@@ -288,7 +293,7 @@ TEST_F(TrelvoAppTest, LoadingARunOpensTheRegisteredRunViewsAndUnloadingTheLastCl
     doc->UnloadRun(0, -1);
     platform::ui::ProcessPendingEvents();
     EXPECT_EQ(doc->GetLoadedCount(), 0);
-    ASSERT_TRUE(WaitFor([&] { return frame->GetChildFrames().size() == 1; }, 2000));
+    ASSERT_TRUE(EventsUntil("the run views closed", [&] { return frame->GetChildFrames().size() == 1; }));
     EXPECT_EQ(frame->GetTrelvoDocument(), doc);
 }
 

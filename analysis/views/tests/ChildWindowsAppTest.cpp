@@ -28,11 +28,13 @@
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
 
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QTabBar>
 #include <QToolBar>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -84,8 +86,22 @@ protected:
         CMainFrame* frame = m_app.MainFrame();
         frame->ShowWindow(SW_SHOWNORMAL);
         frame->MoveWindow(0, 0, 1280, 720);
+        // Under a window manager the main window is framed and shown a moment
+        // later (later still on a busy machine): the checks start once it is.
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QWindow* window = frame->GetSafeHwnd()->windowHandle();
+            const auto framed =
+                testsupport::EventsUntil("the window manager's frame of the main window", [&] {
+                    return window && window->isExposed() && !window->frameMargins().isNull();
+                });
+            EXPECT_TRUE(framed);
+            if (!framed) return nullptr;
+        }
         // The frame's timer opens the run views.
-        if (!shelltest::WaitFor([&] { return frame->GetChildFrames().size() == 4; })) return nullptr;
+        const auto opened = testsupport::EventsUntil("the four run views",
+                                                     [&] { return frame->GetChildFrames().size() == 4; });
+        EXPECT_TRUE(opened);
+        if (!opened) return nullptr;
         return frame;
     }
     static CWndMDIChild* Child(CMainFrame* frame, SHORT kind) {
@@ -188,7 +204,7 @@ TEST_P(ChildWindowsAppTest, TiledSideBySideMovedClosedAndReopenedWhereItWas) {
     laps->SetWindowText("closed"); // the window, not the one opened again
     laps->SendMessage(WM_CLOSE);
     EXPECT_EQ(Stored(kViewKindRunLaps), "120 40 520 360");
-    ASSERT_TRUE(shelltest::WaitFor([&] {
+    ASSERT_TRUE(testsupport::EventsUntil("the Run laps view opened again", [&] {
         CWndMDIChild* again = Child(frame, kViewKindRunLaps);
         return again && again->GetWindowText() != "closed";
     }));
@@ -284,7 +300,8 @@ TEST_P(ChildWindowsAppTest, TiledOneAboveAnotherTheInactiveWindowDraggedByItsTit
     ASSERT_NE(frame, nullptr);
     // The program is the one the user works in: a press in a child window gives it the focus.
     frame->GetSafeHwnd()->activateWindow();
-    ASSERT_TRUE(shelltest::WaitFor([&] { return frame->GetSafeHwnd()->isActiveWindow(); }));
+    ASSERT_TRUE(testsupport::EventsUntil("the main window active",
+                                         [&] { return frame->GetSafeHwnd()->isActiveWindow(); }));
     frame->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ);
     platform::ui::ProcessPendingEvents();
     ExpectMenuBarInSight(frame, "tiled");

@@ -115,7 +115,8 @@ TEST_F(RunLoadedAppTest, TheProgramShowsTheRunLoadedViewOfItsRuns) {
     doc->UnloadRun(1, -1);
     EXPECT_EQ(view->m_gridReport.GetColumnCount(), 2);
     doc->UnloadRun(0, -1);
-    ASSERT_TRUE(shelltest::WaitFor([&] { return frame->GetChildFrames().size() == 1; }, 2000));
+    ASSERT_TRUE(testsupport::EventsUntil("the run views closed with the run",
+                                         [&] { return frame->GetChildFrames().size() == 1; }));
 }
 
 } // namespace

@@ -12,13 +12,14 @@
 
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
-#include "analysis/views/tests/ProgramAppTest.h"
 #include "analysis/views/ViewFormIstotempi.h"
 #include "analysis/views/ViewFormPrincipale.h"
+#include "analysis/views/tests/ProgramAppTest.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace rmtest {
 namespace {
@@ -82,14 +83,10 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     // The document closes with its Run manager.
     frame->GetChildFrames().front()->SendMessage(WM_CLOSE);
     platform::ui::ProcessPendingEvents();
-    // Within a timer period the frame brings a new document with a new Run
-    // manager (the bound only keeps a broken run from hanging).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((!frame->GetTrelvoDocument() || frame->GetChildFrames().size() != 1) &&
-           std::chrono::steady_clock::now() < end) {
-        platform::ui::ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // Within a timer period the frame brings a new document with a new Run manager.
+    ASSERT_TRUE(testsupport::EventsUntil("a new document with its Run manager", [&] {
+        return frame->GetTrelvoDocument() && frame->GetChildFrames().size() == 1;
+    }));
     CTrelvoDoc* next = frame->GetTrelvoDocument();
     ASSERT_NE(next, nullptr);
     ASSERT_FALSE(next->Views().empty());
@@ -107,15 +104,19 @@ TEST_F(RunManagerAppTest, AMissingRunFileHandedToTheRunningCopyIsNamed) {
     ASSERT_NE(frame->GetTrelvoDocument(), nullptr);
     testsupport::TempDir elsewhere;
     std::atomic<int> exitCode{-1};
-    const std::string command = "cd '" + elsewhere.Path() +
-                                "' && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen '" + m_program +
-                                "/FennoTrelvo' 'moved away.zoz' >/dev/null 2>&1";
+    // Ended by timeout(1) past the wait's bound, so that the join below ends too.
+    const std::string command =
+        "cd '" + elsewhere.Path() +
+        "' && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen timeout -k 10 150 '" + m_program +
+        "/FennoTrelvo' 'moved away.zoz' >/dev/null 2>&1";
     std::thread second([&] { exitCode = std::system(command.c_str()); });
-    const bool ended = shelltest::WaitFor([&] { return exitCode.load() != -1; }, 20000);
+    const auto ended =
+        testsupport::EventsUntil("the second copy's end", [&] { return exitCode.load() != -1; });
     second.join();
     ASSERT_TRUE(ended);
     EXPECT_EQ(WEXITSTATUS(exitCode.load()), 0) << "the running copy took the file over";
-    ASSERT_TRUE(shelltest::WaitFor([&] { return !m_boxes.Boxes().empty(); }, 5000));
+    ASSERT_TRUE(testsupport::EventsUntil("the box naming the missing file",
+                                         [&] { return !m_boxes.Boxes().empty(); }));
     EXPECT_EQ(m_boxes.Boxes().back().text, "These run files could not be opened:\n" +
                                                fs::canonical(elsewhere.Path()).string() + "/moved away.zoz");
     EXPECT_EQ(frame->GetTrelvoDocument()->GetLoadedCount(), 0);

@@ -41,6 +41,7 @@
 #include "platform/ui/frames/WinApp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -50,7 +51,6 @@ using namespace trelvo;
 // A box as the user saw it.
 struct SeenBox {
     std::string text;
-    int width = 0;
     bool active = false; // the window manager gave it the focus
 };
 
@@ -73,11 +73,16 @@ private:
         // A box answered before is gone before the next one comes (which may
         // take its place in memory).
         if (!box || box == m_answered.data() || !box->isVisible()) return;
+        if (box != m_waitingFor.data()) {
+            m_waitingFor = box;
+            m_deadline = testsupport::Deadline();
+        }
         QWindow* window = box->windowHandle();
-        // Wait for the window manager to map and focus it (a few seconds at most).
-        if ((!window || !window->isExposed() || !box->isActiveWindow()) && ++m_waits < 250) return;
-        m_waits = 0;
-        boxes.push_back({box->text().toStdString(), box->frameGeometry().width(), box->isActiveWindow()});
+        // Wait for the window manager to map and focus it, however long a
+        // busy machine takes; past the bound the box is answered as it is,
+        // and the test finds it not focused.
+        if ((!window || !window->isExposed() || !box->isActiveWindow()) && !m_deadline.Passed()) return;
+        boxes.push_back({box->text().toStdString(), box->isActiveWindow()});
         if (savedScreenshot.empty()) {
             QApplication::processEvents(); // the box painted
             if (QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(m_screenshot)))
@@ -108,7 +113,8 @@ private:
     std::string m_screenshot;
     QTimer m_timer;
     QPointer<QMessageBox> m_answered;
-    int m_waits = 0;
+    QPointer<QMessageBox> m_waitingFor;
+    testsupport::Deadline m_deadline;
 };
 
 class StartUpUnderWindowManager : public ::testing::Test {
@@ -162,8 +168,7 @@ TEST_F(StartUpUnderWindowManager, RealWindows) {
     ASSERT_TRUE(m_trelvo->Start());
     CMainFrame* frame = m_trelvo->App().MainFrame();
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(shelltest::WaitFor([&] { return ProgramActive(); }, 10000))
-        << "the main window has the focus";
+    ASSERT_TRUE(testsupport::EventsUntil("the main window's focus", [&] { return ProgramActive(); }));
     platform::ui::ProcessPendingEvents();
 
     // One box per file, each naming its test and its file.
@@ -176,7 +181,8 @@ TEST_F(StartUpUnderWindowManager, RealWindows) {
             "moved away.zoz"};
     for (std::size_t i = 0; i < watcher.boxes.size(); ++i) {
         EXPECT_EQ(watcher.boxes[i].text, expected[i]);
-        EXPECT_TRUE(watcher.boxes[i].active) << "the window manager showed and focused the box";
+        EXPECT_TRUE(watcher.boxes[i].active) << "the window manager showed and focused the box within "
+                                             << testsupport::kWaitBound.count() << " ms";
     }
     EXPECT_FALSE(watcher.savedScreenshot.empty());
     std::cout << "screenshot: " << watcher.savedScreenshot << "\n";
@@ -208,16 +214,22 @@ TEST_F(StartUpUnderWindowManager, RealWindows) {
         execlp("xmessage", "xmessage", "-center", "Another program", static_cast<char*>(nullptr));
         _exit(127);
     }
-    const bool left = shelltest::WaitFor([&] { return !ProgramActive(); }, 10000);
+    const auto left =
+        testsupport::EventsUntil("the other program taking the focus", [&] { return !ProgramActive(); });
     kill(other, SIGTERM);
     waitpid(other, nullptr, 0);
-    ASSERT_TRUE(left) << "the other program took the focus";
-    if (!shelltest::WaitFor([&] { return ProgramActive(); }, 3000)) {
-        frame->SetForegroundWindow(); // the user clicks the main window
-        ASSERT_TRUE(shelltest::WaitFor([&] { return ProgramActive(); }, 10000));
+    ASSERT_TRUE(left);
+    // The window manager gives the focus back by itself; if it has not after
+    // a while, the user clicks the main window (either way the program
+    // becomes active again, which is what is checked).
+    if (!testsupport::EventsUntil(
+            "the focus given back", [&] { return ProgramActive(); }, std::chrono::seconds(3))) {
+        frame->SetForegroundWindow();
+        ASSERT_TRUE(
+            testsupport::EventsUntil("the main window's focus again", [&] { return ProgramActive(); }));
     }
-    ASSERT_TRUE(shelltest::WaitFor([&] { return view->m_gridProveRun.m_nFillCount > fills; }, 5000))
-        << "activation refilled the Run manager";
+    ASSERT_TRUE(testsupport::EventsUntil("the Run manager refilled on activation",
+                                         [&] { return view->m_gridProveRun.m_nFillCount > fills; }));
     platform::ui::ProcessPendingEvents();
     EXPECT_EQ(watcher.boxes.size(), 2u) << "activation showed no box";
     EXPECT_TRUE(main->menuBar()->isVisible());

@@ -23,6 +23,7 @@
 #include "platform/db/Database.h"
 #include "tests/support/FolderListing.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 extern char** environ;
 
@@ -58,15 +59,17 @@ bool RunProgramToMainDialog(const std::string& program, const std::vector<std::s
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
-    bool answered = false;
+    bool answered = false, ended = false;
     int status = 0;
-    for (int i = 0; i < 600 && !answered; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) { // ended before its dialog
-            output = testsupport::TempDir::Read(outputFile);
-            return false;
-        }
-        answered = platform::SendInstanceMessage(scarvon::kMsgOtherInstanceName, 100) != 0;
-        if (!answered) usleep(50 * 1000); // the other process is still starting
+    // The other process answers once its main dialog runs.
+    EXPECT_TRUE(testsupport::WaitFor("the started program's answer from its main dialog", [&] {
+        ended = waitpid(pid, &status, WNOHANG) == pid; // ended before its dialog
+        answered = !ended && platform::SendInstanceMessage(scarvon::kMsgOtherInstanceName, 100) != 0;
+        return answered || ended;
+    }));
+    if (ended) {
+        output = testsupport::TempDir::Read(outputFile);
+        return false;
     }
     kill(pid, SIGTERM);
     waitpid(pid, &status, 0);

@@ -14,6 +14,7 @@
 #include "download/logger/InfoRun.h"
 #include "download/logger/ScaricoDatiProcess.h"
 #include "platform/Clock.h"
+#include "tests/support/WaitFor.h"
 
 using namespace scarvon;
 
@@ -70,7 +71,9 @@ protected:
         InitScarvonGlobals();
         InitDownloadEngineGlobals();
     }
-    void TearDown() override { ASSERT_TRUE(WaitForDownloadWorker(10000)); }
+    void TearDown() override {
+        ASSERT_TRUE(WaitForDownloadWorker(testsupport::kWaitBoundMs)) << "the download worker's end";
+    }
 
     // A worker that only marks itself started; the test writes the rest.
     static DownloadWorkerProc StartedOnly() {
@@ -79,7 +82,7 @@ protected:
     // Starts the control on a private record and waits for the worker's mark.
     void Start(CScaricoDatiProcess& control, DownloadWorkerProc worker) {
         control.StartDownload(TRUE);
-        ASSERT_TRUE(WaitForDownloadWorker(10000));
+        ASSERT_TRUE(WaitForDownloadWorker(testsupport::kWaitBoundMs)) << "the download worker's end";
     }
     // Ticks until the control stops polling; the number of ticks.
     int TickToEnd(CScaricoDatiProcess& control, int limit = 500) {
@@ -284,14 +287,14 @@ TEST_F(DownloadRelayTest, CancelWaitIsBoundedAndEndsAtTheAnswer) {
     EXPECT_FALSE(control.IsRunning());
     EXPECT_EQ(status.GetCancelRequest(), 1);
     release = true;
-    ASSERT_TRUE(WaitForDownloadWorker(10000));
+    ASSERT_TRUE(WaitForDownloadWorker(testsupport::kWaitBoundMs)) << "the download worker's end";
     // The wait that finds its answer returns at once.
     CScaricoDatiProcess again(host, &status, [](CThreadDwldMsg& s) {
         s.SetWorkerStarted(1);
         RecordWorkerResult(s, kWorkerOk);
     });
     again.StartDownload(TRUE);
-    ASSERT_TRUE(WaitForDownloadWorker(10000));
+    ASSERT_TRUE(WaitForDownloadWorker(testsupport::kWaitBoundMs)) << "the download worker's end";
     const auto t = clock.TickMs();
     again.CancelDownload(2000);
     EXPECT_EQ(clock.TickMs(), t);
@@ -341,7 +344,7 @@ TEST(DownloadRelayStressTest, ConcurrentWriterAndPoller) {
             ++ticks;
             std::this_thread::yield();
         }
-        ASSERT_TRUE(WaitForDownloadWorker(10000));
+        ASSERT_TRUE(WaitForDownloadWorker(testsupport::kWaitBoundMs)) << "the download worker's end";
         // Notices (a slow thread start, a passing stall) may come first; the
         // last code is the one final code.
         std::vector<LONG> finals;

@@ -25,6 +25,7 @@
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "tests/support/ShippedSql.h"
+#include "tests/support/WaitFor.h"
 #include "tools/imagegen/ImageFiles.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 
@@ -56,7 +57,7 @@ protected:
                                        program.File("DATABASE/Configs_20800QIR.mdb"), false));
     }
     void TearDown() override {
-        ASSERT_TRUE(WaitForDownloadWorker(20000));
+        ASSERT_TRUE(WaitForDownloadWorker(testsupport::kWaitBoundMs)) << "the download worker's end";
         FreeConfig();
         SimulatedLinkTest::TearDown();
     }
@@ -90,7 +91,7 @@ protected:
         } host;
         CScaricoDatiProcess control(host, &status);
         control.StartDownload(TRUE);
-        EXPECT_TRUE(WaitForDownloadWorker(60000));
+        EXPECT_TRUE(WaitForDownloadWorker(testsupport::kWaitBoundMs)) << "the download worker's end";
         for (int i = 0; i < 100 && host.timer; ++i)
             control.OnTimer(host.timer);
         dataReady = control.m_bDataReady;
@@ -201,7 +202,7 @@ TEST_F(WorkerTest, Model48BlockImageOnlyForMemoryKind8) {
     std::fill(want.begin() + 0x10000 + static_cast<long>(limit), want.end(), 0);
     ExpectSameImageButStamp(image, want, 0x10000 + limit);
     EXPECT_EQ(platform::le::U32(image.data(), 256 + 4), 48u);
-    ASSERT_TRUE(WaitForDownloadWorker(20000));
+    ASSERT_TRUE(WaitForDownloadWorker(testsupport::kWaitBoundMs)) << "the download worker's end";
     CloseLoggerDevice();
     platform::SimulatedUsbBus::DetachAll();
 

@@ -116,11 +116,8 @@ TEST_F(BusyBarTest, TheAnimationThreadEndsWithTheControl) {
         EXPECT_EQ(bar.GetBlockCount(), 15);
         EXPECT_EQ(bar.GetInterval(), 50);
         const int before = bar.GetPosition();
-        for (int i = 0; i < 6000 && bar.GetPosition() == before; ++i) { // a bound against hanging only
-            platform::ui::ProcessPendingEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_NE(bar.GetPosition(), before);
+        EXPECT_TRUE(testsupport::EventsUntil("the animation's next step",
+                                             [&] { return bar.GetPosition() != before; }));
         platform::ui::ProcessPendingEvents();
         testsupport::Screenshot(bar, "busy-bar");
         bar.StartAnimation(); // a second start ends the first thread

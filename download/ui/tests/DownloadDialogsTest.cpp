@@ -288,7 +288,7 @@ TEST_F(DownloadDialogs, ATypedPathIsFilteredAndNamesTheTest) {
             dlg.OnCancel();
             EXPECT_TRUE(dlg.IsEnded());
         });
-        WaitForDownloadWorker(30000);
+        WaitForDownloadWorker(testsupport::kWaitBoundMs);
     }
     EXPECT_TRUE(Rows().empty());
 }
@@ -721,7 +721,7 @@ TEST_F(DownloadDialogs, EmptyMemoryAndLeavingEarly) {
         EXPECT_TRUE(dlg.IsEnded()); // Yes: the worker is told to stop
         EXPECT_EQ(dlg.GetEndResult(), IDOK);
     });
-    WaitForDownloadWorker(30000);
+    WaitForDownloadWorker(testsupport::kWaitBoundMs);
     EXPECT_EQ(BoxTexts().size(), 3u);
     // The leave question of the shipped texts, filled with its two line breaks.
     EXPECT_EQ(BoxTexts()[1], "You have NOT SAVED data!\n\nDo you really want to exit now?\n");

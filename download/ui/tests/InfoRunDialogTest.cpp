@@ -115,7 +115,7 @@ protected:
         fs::create_directories(Folder() + "DATA");
     }
     void TearDown() override {
-        ASSERT_TRUE(WaitForDownloadWorker(20000));
+        ASSERT_TRUE(WaitForDownloadWorker(testsupport::kWaitBoundMs)) << "the download worker's end";
         platform::SimulatedUsbBus::DetachAll();
     }
     // Serves the progress control's timers until a result arrives or the dialog ends.

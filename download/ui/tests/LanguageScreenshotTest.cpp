@@ -139,7 +139,7 @@ TEST_P(DownloadWindowLanguages, RunListAndTestInformation) {
     });
     CDlg_PargaraNew dlg;
     dlg.DoModal();
-    WaitForDownloadWorker(30000);
+    WaitForDownloadWorker(testsupport::kWaitBoundMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DownloadWindowLanguages,

@@ -20,6 +20,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "tests/support/UiTestSupport.h"
 
 using namespace scarvon;
 
@@ -38,15 +39,12 @@ protected:
             answer = platform::SendInstanceMessage(kMsgOtherInstanceName, 60000);
             done = true;
         });
-        while (!done) {
-            platform::ui::ProcessPendingEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        // The sender gives up after its own time-out, so the join ends as well.
+        EXPECT_TRUE(testsupport::EventsUntil("the running copy's answer", [&] { return done.load(); }));
         second.join();
         // The bring-forward is posted after the answer.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (cameForward && !cameForward() && std::chrono::steady_clock::now() < limit)
-            platform::ui::ProcessPendingEvents();
+        if (cameForward)
+            EXPECT_TRUE(testsupport::EventsUntil("the main window brought forward", cameForward));
         platform::ui::ProcessPendingEvents(); // nothing more is waiting
         return answer;
     }
@@ -115,7 +113,7 @@ TEST_F(MainDialogInstance, ASecondStartBringsTheWindowInUseForward) {
     EXPECT_EQ(SecondStart(), expected);
     app.StopInstanceListener();
     EXPECT_EQ(SecondStart(), 0u); // no running copy listens
-    WaitForDownloadWorker(30000);
+    WaitForDownloadWorker(testsupport::kWaitBoundMs);
     platform::SimulatedUsbBus::DetachAll();
 }
 

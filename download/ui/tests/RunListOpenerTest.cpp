@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override {
         SetRunListOpener(nullptr);
-        ASSERT_TRUE(WaitForDownloadWorker(20000));
+        ASSERT_TRUE(WaitForDownloadWorker(testsupport::kWaitBoundMs)) << "the download worker's end";
         platform::SimulatedUsbBus::DetachAll();
     }
     // A run-list logger (model 101) whose run table holds the entries (the

@@ -11,10 +11,10 @@
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/ui/windows/Seams.h"
-#include "platform/ui/windows/ToolkitDialogLook.h"
 #include "platform/ui/windows/ToolkitLanguage.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitDialogLook.h"
 
 using namespace scarvon;
 

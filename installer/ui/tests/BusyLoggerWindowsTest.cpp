@@ -26,6 +26,7 @@
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitWidgets.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 
 using namespace drevix;
@@ -52,13 +53,6 @@ struct RecordingWindowBoxes : platform::IMessageBoxHandler {
         return windows.Show(box);
     }
 };
-
-std::vector<QMessageBox*> VisibleBoxes() {
-    std::vector<QMessageBox*> boxes;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) boxes.push_back(box);
-    return boxes;
-}
 
 // The user presses a button: queued, so that a box or dialog it opens runs
 // outside the timer that plays the user (a timer is not entered again).
@@ -96,14 +90,6 @@ void SaveScreen(const std::string& name, QWidget* box, QWidget* behind) {
     }
 }
 
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
 struct PresenceGuard {
     PresenceGuard() {
         auto& s = GetLoggerPresenceState();
@@ -133,6 +119,8 @@ struct OwnRuntimeFolder {
 } // namespace busylogger
 
 using namespace busylogger;
+using testsupport::PaintCounter;
+using testsupport::VisibleBoxes;
 
 TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes) {
     const struct Case {
@@ -184,10 +172,24 @@ TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes)
         QPointer<QDialog> behind;
         QPointer<QMessageBox> pressed;
         PaintCounter paints;
+        // Should the start-up not end (a box or dialog that never comes), the
+        // user gives up at the wait's bound: boxes and dialogs are cancelled
+        // as they come, so that the start-up ends and the test fails.
+        const testsupport::Deadline deadline;
+        bool gaveUp = false;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
             const std::vector<QMessageBox*> shown = VisibleBoxes();
             boxesAtOnce = std::max(boxesAtOnce, static_cast<int>(shown.size()));
+            if (deadline.Passed()) {
+                if (!gaveUp)
+                    ADD_FAILURE() << "waited " << testsupport::kWaitBound.count()
+                                  << " ms for the start-up to end, in vain";
+                gaveUp = true;
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+                return;
+            }
             if (!shown.empty()) {
                 QMessageBox* box = shown.back();
                 if (box == pressed) return; // on its way out
@@ -293,12 +295,14 @@ TEST(BusyLoggerWindows, AnOpenThatHangsShowsTheTimeOutBoxAloneUntilItReturns) {
     PaintCounter paints;
     dlg.GetSafeHwnd()->installEventFilter(&paints);
 
+    // The open hangs until the test releases it: on the second time-out box,
+    // or, should that box never come, at the wait's bound (the test then fails).
     std::atomic<bool> release{false};
     std::atomic<int> opens{0};
     SetMakerDriverOpenForTests([&]() -> HANDLE {
         ++opens;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(testsupport::WaitFor("the second time-out box, which releases the hanging open",
+                                         [&] { return release.load(); }));
         return nullptr;
     });
     int timeOuts = 0, boxesAtOnce = 0, paintsBeforeTimeOut = -1, ticksOnBox = 0;

@@ -12,25 +12,20 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/ui/windows/Wnd.h"
-#include "platform/ui/tests/RunEventsUntil.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitWidgets.h"
 
 namespace boxesfromworkers {
-
-// The visible boxes on screen.
-std::vector<QMessageBox*> VisibleBoxes() {
-    std::vector<QMessageBox*> boxes;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) boxes.push_back(box);
-    return boxes;
-}
 
 // The box as the user sees it: under a window manager with its frame and
 // title bar (a picture of the screen), offscreen the box itself.
@@ -38,7 +33,7 @@ void SaveAsSeen(QWidget& box, const std::string& name) {
     const std::string path = testsupport::UiOutputFolder() + "/" + name + ".png";
     QPixmap picture;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        const QRect frame = box.frameGeometry();
+        const QRect frame = box.windowHandle()->frameGeometry();
         picture = box.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     } else {
         picture = box.grab();
@@ -46,20 +41,11 @@ void SaveAsSeen(QWidget& box, const std::string& name) {
     EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
 }
 
-// Counts the paint events a window receives.
-struct PaintCounter : QObject {
-    std::atomic<int> paints{0};
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-using uitest::RunEventsUntil;
-
 } // namespace boxesfromworkers
 
 using namespace boxesfromworkers;
+using testsupport::PaintCounter;
+using testsupport::VisibleBoxes;
 
 TEST(MessageBoxTitle, TheBoxIsWideEnoughForItsWholeTitle) {
     platform::ui::WindowMessageBoxes handler;
@@ -79,15 +65,22 @@ TEST(MessageBoxTitle, TheBoxIsWideEnoughForItsWholeTitle) {
     for (const Case& c : cases) {
         int width = 0;
         QString title;
-        bool shot = false;
+        bool shot = false, framed = true;
+        std::optional<testsupport::Deadline> frameDeadline;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
-            // Under a window manager the frame comes a moment after the box shows.
-            if (QGuiApplication::platformName() == QLatin1String("xcb") &&
-                box->frameGeometry() == box->geometry())
-                return;
+            // Under a window manager the frame comes a moment after the box
+            // shows (later on a busy machine): the picture waits for it. The
+            // window's own margins are asked, as the widget's frame geometry
+            // is brought up to date only by the next move or resize.
+            if (!frameDeadline) frameDeadline.emplace();
+            if (QGuiApplication::platformName() == QLatin1String("xcb") && box->windowHandle() &&
+                box->windowHandle()->frameMargins().isNull()) {
+                if (!frameDeadline->Passed()) return;
+                framed = false;
+            }
             width = box->width();
             title = box->windowTitle();
             if (!shot) {
@@ -98,6 +91,8 @@ TEST(MessageBoxTitle, TheBoxIsWideEnoughForItsWholeTitle) {
         });
         user.start(50);
         EXPECT_EQ(MessageBox(nullptr, "Error opening file.", c.caption, MB_OK | MB_ICONERROR), IDOK);
+        EXPECT_TRUE(framed) << "waited " << testsupport::kWaitBound.count()
+                            << " ms for the window manager's frame of the box, in vain";
         EXPECT_EQ(title.toStdString(), c.caption);
         // The caption in the title font, and room for at least the title bar's
         // icon and three buttons, each as wide as a line is high.
@@ -118,15 +113,25 @@ TEST(WaitKeepingWindowsAlive, AWorkersBoxIsShownAndTheWindowsPaintWhileTheInterf
     PaintCounter counter;
     window.installEventFilter(&counter);
     window.show();
-    ASSERT_TRUE(RunEventsUntil([&] { return counter.paints > 0; }));
+    ASSERT_TRUE(testsupport::EventsUntil("the window's first paint", [&] { return counter.paints > 0; }));
 
     std::atomic<bool> finished{false};
     std::atomic<int> answer{0};
     int paintsWhileBoxShown = -1, steps = 0, stepsWhileBoxShown = 0, boxesAtOnce = 0;
+    bool gaveUp = false;
+    const testsupport::Deadline deadline;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         const std::vector<QMessageBox*> boxes = VisibleBoxes();
         boxesAtOnce = std::max(boxesAtOnce, static_cast<int>(boxes.size()));
+        if (deadline.Passed() && !gaveUp) {
+            // The wait ends; a box still up is answered, so that the worker ends too.
+            gaveUp = true;
+            ADD_FAILURE() << "waited " << testsupport::kWaitBound.count()
+                          << " ms for the worker's box and the window's paint behind it, in vain";
+            if (!boxes.empty()) boxes.front()->button(QMessageBox::Yes)->click();
+            return;
+        }
         if (boxes.empty()) return;
         if (paintsWhileBoxShown < 0) {
             paintsWhileBoxShown = counter.paints;
@@ -144,7 +149,7 @@ TEST(WaitKeepingWindowsAlive, AWorkersBoxIsShownAndTheWindowsPaintWhileTheInterf
         finished = true;
     });
     // Step of 300 ms of the manual clock: only the test moves it.
-    platform::ui::WaitKeepingWindowsAlive([&] { return finished.load(); }, 300, [&] { ++steps; });
+    platform::ui::WaitKeepingWindowsAlive([&] { return finished.load() || gaveUp; }, 300, [&] { ++steps; });
     worker.join();
     EXPECT_EQ(answer, IDYES);
     EXPECT_EQ(boxesAtOnce, 1);
@@ -159,6 +164,7 @@ TEST(WaitKeepingWindowsAlive, AStepThatShowsABoxIsNotEnteredAgain) {
     platform::ManualClock clock;
     platform::ScopedClock scopedClock(clock);
     int entered = 0, inside = 0, most = 0, clicks = 0;
+    const testsupport::Deadline deadline;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         clock.Advance(400); // every poll of the wait is due for a step
@@ -167,7 +173,8 @@ TEST(WaitKeepingWindowsAlive, AStepThatShowsABoxIsNotEnteredAgain) {
         }
     });
     user.start(10);
-    platform::ui::WaitKeepingWindowsAlive([&] { return entered >= 3; }, 300,
+    // Past the bound the wait ends and the count below tells how far it came.
+    platform::ui::WaitKeepingWindowsAlive([&] { return entered >= 3 || deadline.Passed(); }, 300,
                                           [&] {
                                               ++entered;
                                               most = std::max(most, ++inside);

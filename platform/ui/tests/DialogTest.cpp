@@ -358,11 +358,7 @@ TEST(Dialog, RealTimerReachesOnTimer) {
     CSampleDlg dlg;
     ASSERT_TRUE(dlg.Create());
     dlg.SetTimer(1, 5);
-    QElapsedTimer clock;
-    clock.start();
-    while (dlg.ticks < 2 && clock.elapsed() < 60000) // a bound against hanging only
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_GE(dlg.ticks, 2);
+    EXPECT_TRUE(testsupport::EventsUntil("two ticks of the dialog's timer", [&] { return dlg.ticks >= 2; }));
     dlg.DestroyWindow();
     EXPECT_FALSE(dlg.HasTimer(1));
 }
@@ -497,17 +493,15 @@ TEST(CommonDialogs, FileDialogListsTheFilesOfEachFilter) {
         auto* view = dlg.findChild<QListView*>("listView");
         ASSERT_TRUE(model && view);
         std::vector<std::string> listed;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 60000) { // a bound against hanging only
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The dialog reads its folder in the background.
+        EXPECT_TRUE(testsupport::EventsUntil("the filtered files listed", [&] {
             listed.clear();
             const QModelIndex root = view->rootIndex();
             for (int row = 0; row < view->model()->rowCount(root); ++row)
                 listed.push_back(view->model()->index(row, 0, root).data().toString().toStdString());
             std::sort(listed.begin(), listed.end());
-            if (listed == c.listed) break;
-        }
+            return listed == c.listed;
+        }));
         EXPECT_EQ(listed, c.listed);
     }
 }

@@ -18,6 +18,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/RegisteredMessages.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -70,13 +71,10 @@ TEST_F(InstanceChannelUi, ThisProcessAnswersOnItsEventLoopNotOnAThread) {
         onInterfaceThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     }));
     std::unique_ptr<QProcess> sender(Start({"send", kName, QString::number(kLongMs)}));
-    QElapsedTimer clock;
-    clock.start();
-    while (sender->state() != QProcess::NotRunning && clock.elapsed() < kLongMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(testsupport::EventsUntil("the sending process's end", [&] {
         sender->waitForFinished(10);
-    }
-    ASSERT_EQ(sender->state(), QProcess::NotRunning);
+        return sender->state() == QProcess::NotRunning;
+    }));
     EXPECT_EQ(sender->exitCode(), 0);
     EXPECT_NE(sender->readAllStandardOutput().trimmed().toUInt(), 0u);
     EXPECT_EQ(raised, 1);

@@ -13,12 +13,12 @@
 
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessages.h"
-#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/ui/windows/Wnd.h"
-#include "platform/ui/tests/RunEventsUntil.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ public:
     std::thread::id thread;
 };
 
-using uitest::RunEventsUntil;
+using testsupport::EventsUntil;
 
 TEST(Messages, RegisteredMessageSentRunsTheHandlerAtOnce) {
     const UINT msg = RegisterWindowMessageA("WM_UI_TEST_SEND-{6A1D}");
@@ -62,7 +62,7 @@ TEST(Messages, PostedFromAWorkerThreadArrivesOnTheInterfaceThread) {
     });
     worker.join();
     EXPECT_EQ(wnd.calls, 0); // queued, not run by the worker
-    ASSERT_TRUE(RunEventsUntil([&] { return wnd.calls == 50; }));
+    ASSERT_TRUE(EventsUntil("the 50 posted messages", [&] { return wnd.calls == 50; }));
     EXPECT_EQ(wnd.thread, std::this_thread::get_id());
     EXPECT_EQ(wnd.lastW, 49u); // in the order posted
 }
@@ -76,7 +76,7 @@ TEST(Messages, SentFromAWorkerThreadRunsOnTheInterfaceThreadAndAnswers) {
         answer = wnd.SendMessage(msg, 9, 0);
         done = true;
     });
-    ASSERT_TRUE(RunEventsUntil([&] { return done.load(); }));
+    ASSERT_TRUE(EventsUntil("the worker's sent message answered", [&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(answer, 10);
     EXPECT_EQ(wnd.thread, std::this_thread::get_id());
@@ -115,7 +115,7 @@ TEST(MessageBoxes, WindowBoxAskedFromAWorkerIsAnsweredOnTheInterfaceThread) {
         }
     });
     user.start(10);
-    ASSERT_TRUE(RunEventsUntil([&] { return done.load(); }));
+    ASSERT_TRUE(EventsUntil("the worker's box answered", [&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(answer, IDNO);
     EXPECT_EQ(seenText, "Save the changes?");

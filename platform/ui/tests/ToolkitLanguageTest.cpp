@@ -23,16 +23,16 @@
 
 #include "platform/ui/windows/PrintSetupDialog.h"
 #include "platform/ui/windows/Seams.h"
-#include "platform/ui/windows/ToolkitDialogLook.h"
 #include "platform/ui/windows/ToolkitLanguage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitDialogLook.h"
 
 namespace {
 
-using platform::ui::ToolkitDialogLook;
 using platform::ui::ToolkitLanguage;
+using testsupport::ToolkitDialogLook;
 
 using testsupport::LookAtToolkitDialog;
 
@@ -215,3 +215,17 @@ TEST_F(ToolkitLanguageTest, TheFileDialogsColumnsSpeakTheLanguage) {
 }
 
 } // namespace
+
+// A language index's toolkit language: Milanese has Italian's, an index
+// outside the ten English.
+TEST(ToolkitLanguageOfIndex, MilaneseIsItalianAndUnknownIndexesEnglish) {
+    const struct {
+        long index;
+        ToolkitLanguage language;
+    } cases[] = {{0, ToolkitLanguage::kItalian},    {1, ToolkitLanguage::kEnglish},
+                 {5, ToolkitLanguage::kJapanese},   {6, ToolkitLanguage::kItalian},
+                 {9, ToolkitLanguage::kPortuguese}, {-1, ToolkitLanguage::kEnglish},
+                 {10, ToolkitLanguage::kEnglish}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::ui::ToolkitLanguageOfIndex(c.index), c.language) << c.index;
+}

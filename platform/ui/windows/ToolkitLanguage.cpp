@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 
 #include "platform/ui/drawing/QtText.h"
@@ -57,6 +59,17 @@ void RemoveInstalled() {
 }
 
 } // namespace
+
+ToolkitLanguage ToolkitLanguageOfIndex(long languageIndex) {
+    constexpr ToolkitLanguage kByIndex[] = {ToolkitLanguage::kItalian, ToolkitLanguage::kEnglish,
+                                            ToolkitLanguage::kSpanish, ToolkitLanguage::kGerman,
+                                            ToolkitLanguage::kFrench,  ToolkitLanguage::kJapanese,
+                                            ToolkitLanguage::kItalian, ToolkitLanguage::kFinnish,
+                                            ToolkitLanguage::kDutch,   ToolkitLanguage::kPortuguese};
+    return languageIndex >= 0 && static_cast<std::size_t>(languageIndex) < std::size(kByIndex)
+               ? kByIndex[static_cast<std::size_t>(languageIndex)]
+               : ToolkitLanguage::kEnglish;
+}
 
 bool UseToolkitLanguage(ToolkitLanguage language, const std::string& folder) {
     QCoreApplication* app = QCoreApplication::instance();

@@ -20,6 +20,12 @@ enum class ToolkitLanguage {
     kPortuguese
 };
 
+// The toolkit's language for a language index of the language databases
+// (0 Italian, 1 English, 2 Spanish, 3 German, 4 French, 5 Japanese, 6
+// Milanese, 7 Finnish, 8 Dutch, 9 Portuguese; the numbering of
+// CodePageOfLanguage): Milanese has Italian's, any other index English.
+ToolkitLanguage ToolkitLanguageOfIndex(long languageIndex);
+
 // Installs the catalogue of language from folder (the toolkit's translations
 // folder when empty). English needs none: the one installed before is taken
 // away. Gives false, with English in place, when there is no toolkit

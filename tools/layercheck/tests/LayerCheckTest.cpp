@@ -153,7 +153,8 @@ TEST_F(SyntheticTree, TestsKeepTheirOwnRule) {
 // that breaks each of them once: the download program and the installer
 // (library and tests) include nothing of the analysis program, the installer
 // and the USB link nothing of the download engine, the shared library nothing
-// of the programs or the installer, the platform layer (library and tests)
+// of the programs, the installer or the platform's window and USB halves (its
+// run-file codec neither), the platform layer (library and tests)
 // nothing of the system.
 TEST(LayerCheck, TheSuitesRulesFindEachBreak) {
     TempDir dir;
@@ -179,6 +180,8 @@ TEST(LayerCheck, TheSuitesRulesFindEachBreak) {
         {"suite/Schema.cpp", "analysis/foundations/KXDbProve.h"},
         {"suite/Messages.h", "download/foundations/ScarvonGlobals.h"},
         {"suite/runfile/Codec.cpp", "installer/DriverKit.h"},
+        {"suite/Language.h", "platform/ui/windows/ToolkitLanguage.h"},
+        {"suite/runfile/Reader.cpp", "platform/usb/SimulatedUsbBus.h"},
         {"suite/tests/SchemaTest.cpp", "download/foundations/KXDbTests.h"},
         {"suite/runfile/tests/CodecTest.cpp", "analysis/rundata/QirGestioneTestZOZ.h"},
         {"platform/Clock.cpp", "suite/TestsDatabaseRows.h"},
@@ -189,11 +192,13 @@ TEST(LayerCheck, TheSuitesRulesFindEachBreak) {
     for (const auto& b : breaks)
         dir.Write(b.file, std::string("#pragma once\n#include \"") + b.include + "\"\n");
     // What the rules allow: the platform's tests use tools, the installer the
-    // USB link, the download engine the link, the download tests the suite.
+    // USB link, the download engine the link, the download tests the suite,
+    // the suite the platform's core and databases.
     dir.Write("platform/usb/tests/BusTest.cpp", "#include \"tools/simlogger/SimulatedLogger.h\"\n");
     dir.Write("installer/Presence.cpp", "#include \"download/link/UsbTransport.h\"\n");
     dir.Write("download/logger/Engine.cpp", "#include \"download/link/LoggerProtocol.h\"\n");
     dir.Write("download/foundations/tests/SuiteTest.cpp", "#include \"suite/ProveRowBinding.h\"\n");
+    dir.Write("suite/Schema.h", "#include \"platform/db/Database.h\"\n#include \"platform/Text.h\"\n");
 
     const auto findings = CheckTree(dir.Path());
     std::vector<std::string> found;
@@ -207,6 +212,30 @@ TEST(LayerCheck, TheSuitesRulesFindEachBreak) {
     std::sort(expected.begin(), expected.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     EXPECT_EQ(found, expected) << Describe(findings);
+}
+
+// A subfolder's "May depend on" lifts a name of the rules above it for the
+// subfolder alone: its siblings and its parent keep the rule, and a name it
+// does not repeat, or its own rule, still applies.
+TEST_F(SyntheticTree, ASubfolderMayLiftARuleOfTheFoldersAbove) {
+    dir.Write("core/look/README.md", "May depend on: `Qt`, for the toolkit's own dialogs.\n");
+    dir.Write("core/look/Look.cpp", "#include <QDialog>\n#include \"core/Core.h\"\n");
+    dir.Write("core/look/Bad.cpp", "#include <QDialog>\n#include \"app/App.h\"\n");
+    dir.Write("core/Other.cpp", "#include <QDialog>\n");
+    dir.Write("core/db/Grid.cpp", "#include <QWidget>\n");
+    dir.Write("app/look/README.md", "Must not depend on: `Qt`.\n\nMay depend on: `Qt`.\n");
+    dir.Write("app/look/Own.cpp", "#include <QWidget>\n");
+    const auto findings = CheckTree(dir.Path());
+    std::vector<std::string> found;
+    for (const Finding& f : findings)
+        found.push_back(f.file + ":" + std::to_string(f.line));
+    EXPECT_EQ(found, (std::vector<std::string>{"app/look/Own.cpp:1", "core/Other.cpp:1", "core/db/Grid.cpp:1",
+                                               "core/look/Bad.cpp:2"}))
+        << Describe(findings);
+    std::vector<std::string> problems;
+    EXPECT_EQ(layercheck::AllowedNames("Must not depend on: `a/`.\n\nMay depend on: `Qt`.\n", problems),
+              std::vector<std::string>{"Qt"});
+    EXPECT_TRUE(problems.empty());
 }
 
 TEST_F(SyntheticTree, ARuleThatChecksNothingIsAFinding) {
@@ -243,7 +272,8 @@ TEST(LayerCheck, FindsIncludeCyclesBetweenComponents) {
     ASSERT_EQ(findings.size(), 2u) << Describe(findings);
     EXPECT_EQ(findings[0].file, "app/tests/P.cpp");
     EXPECT_EQ(findings[0].line, 2);
-    EXPECT_NE(findings[0].message.find("app/tests/P -> app/tests/Q -> app/tests/R -> app/tests/P"), std::string::npos)
+    EXPECT_NE(findings[0].message.find("app/tests/P -> app/tests/Q -> app/tests/R -> app/tests/P"),
+              std::string::npos)
         << findings[0].message;
     EXPECT_NE(findings[0].message.find("app/tests/R.cpp:2 includes app/tests/P.h"), std::string::npos)
         << findings[0].message;
@@ -256,7 +286,8 @@ TEST(LayerCheck, FindsIncludeCyclesBetweenComponents) {
     findings = CheckTree(dir.Path());
     ASSERT_EQ(findings.size(), 2u) << Describe(findings);
     EXPECT_NE(findings[1].message.find("lib/A -> lib/B -> lib/A"), std::string::npos) << findings[1].message;
-    EXPECT_NE(findings[1].message.find("3 components reach each other"), std::string::npos) << findings[1].message;
+    EXPECT_NE(findings[1].message.find("3 components reach each other"), std::string::npos)
+        << findings[1].message;
 
     // Broken one way, the cycle is gone.
     dir.Write("lib/B.h", "#pragma once\nclass A;\n");

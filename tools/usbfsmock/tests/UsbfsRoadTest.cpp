@@ -20,6 +20,7 @@
 #include "platform/usb/SetupApi.h"
 #include "platform/usb/UsbDriverRequest.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tools/imagegen/Session.h"
 #include "tools/simlogger/SimulatedLogger.h"
 #include "tools/usbfsmock/UsbfsTestbed.h"
@@ -74,14 +75,14 @@ std::vector<std::string> ListPaths() {
     return paths;
 }
 
-// Device events reach libusb on its own thread: waits (at most a minute, a
-// bound against hanging only) until discovery lists this many loggers.
+// Device events reach libusb on its own thread: waits until discovery lists
+// this many loggers.
 std::vector<std::string> WaitForPaths(std::size_t count) {
-    std::vector<std::string> paths = ListPaths();
-    for (int i = 0; i < 6000 && paths.size() != count; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<std::string> paths;
+    EXPECT_TRUE(testsupport::WaitFor(std::to_string(count) + " loggers listed by discovery", [&] {
         paths = ListPaths();
-    }
+        return paths.size() == count;
+    }));
     return paths;
 }
 

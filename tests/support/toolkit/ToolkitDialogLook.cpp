@@ -1,4 +1,4 @@
-#include "platform/ui/windows/ToolkitDialogLook.h"
+#include "tests/support/toolkit/ToolkitDialogLook.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -14,10 +14,16 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <iostream>
 
 #include "platform/ui/drawing/QtText.h"
+#include "tests/support/UiOutput.h"
+#include "tests/support/WaitFor.h"
 
-namespace platform::ui {
+namespace testsupport {
+
+using platform::ui::ControlTextFit;
+using platform::ui::ToQ;
 
 namespace {
 
@@ -38,7 +44,7 @@ void Look(QDialog& dialog, const std::string& picturePath, ToolkitDialogLook& lo
     }
     for (QAction* action : dialog.findChildren<QAction*>())
         look.texts.push_back(Plain(action->text()));
-    for (const auto& fit : MeasureDialogTexts(dialog))
+    for (const auto& fit : platform::ui::MeasureDialogTexts(dialog))
         if (!fit.Fits()) look.cut.push_back(fit);
     // The rows of a visible list (the file dialog's places): the width the
     // list's delegate asks for each row against the list's visible width.
@@ -106,13 +112,19 @@ bool ToolkitDialogLook::Shows(const std::string& text) const {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const std::string& picturePath) {
+ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const std::string& name) {
+    const std::string picturePath = UiOutputFolder() + "/" + name + ".png";
     ToolkitDialogLook look;
     QWidget* before = QApplication::activeModalWidget();
     QTimer user;
     int waited = 0;
+    const Deadline deadline;
     QObject::connect(&user, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog != before && !look.shown && deadline.Passed()) {
+            dialog->reject(); // never shown: the caller finds it unseen
+            return;
+        }
         if (!dialog || dialog == before || !dialog->isVisible() || look.shown) return;
         // A file dialog reads its folder in the background: its files are
         // waited for (a folder without files for a bounded number of turns).
@@ -125,7 +137,8 @@ ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const s
     });
     user.start(10);
     open();
+    if (!look.picture.empty()) std::cout << "screenshot: " << look.picture << "\n";
     return look;
 }
 
-} // namespace platform::ui
+} // namespace testsupport
