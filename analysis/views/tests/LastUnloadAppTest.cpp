@@ -14,6 +14,7 @@
 #include "analysis/views/tests/ProgramAppTest.h"
 #include "tests/support/RunFileBuilder.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace rmtest {
 namespace {
@@ -73,8 +74,8 @@ TEST_P(LastUnloadAppTest, LeavesTheRunManagerAsItWasWithItsToolBarsOnly) {
     ASSERT_NE(doc, nullptr);
     frame->ShowWindow(SW_SHOWNORMAL);
     frame->MoveWindow(0, 0, 1280, 720);
-    ASSERT_TRUE(shelltest::WaitFor([&] { return frame->GetChildFrames().size() == 4; }))
-        << "the four child windows";
+    ASSERT_TRUE(testsupport::EventsUntil("the four child windows",
+                                         [&] { return frame->GetChildFrames().size() == 4; }));
     CWndMDIChild* manager = Child(frame, kViewKindRunManager);
     ASSERT_NE(manager, nullptr);
     const std::vector<std::string> managerBars = [&] {
@@ -107,9 +108,9 @@ TEST_P(LastUnloadAppTest, LeavesTheRunManagerAsItWasWithItsToolBarsOnly) {
     EXPECT_EQ(ShownBars(frame), managerBars);
     // The Run manager's buttons follow on the program's next idle pass: Import, always
     // enabled, and Unload, with nothing loaded disabled.
-    EXPECT_TRUE(shelltest::WaitFor([&] {
+    EXPECT_TRUE(testsupport::EventsUntil("the Run manager's buttons in step with it", [&] {
         return frame->m_runManagerBar.IsButtonEnabled(5) && !frame->m_runManagerBar.IsButtonEnabled(1);
-    })) << "the Run manager's buttons in step with it";
+    }));
     ASSERT_TRUE(frame->SavePicture(testsupport::UiOutputFolder() + "/FennoTrelvo-last-unload-from-" +
                                    GetParam().name + ".png"));
 }

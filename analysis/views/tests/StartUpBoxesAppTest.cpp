@@ -14,6 +14,7 @@
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "analysis/views/tests/ProgramAppTest.h"
 #include "platform/MessageBox.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace rmtest {
 namespace {
@@ -88,8 +89,8 @@ TEST_F(StartUpBoxesAppTest, ATestsDatabaseWhoseReadsFailIsToldOnce) {
     CMainFrame* frame = m_app.MainFrame();
     ASSERT_NE(frame, nullptr);
     const std::string told = "Tests database: ";
-    ASSERT_TRUE(shelltest::WaitFor([&] { return !BoxesWith(told).empty(); }))
-        << "the box of the failing reads, shown once the program is idle";
+    ASSERT_TRUE(testsupport::EventsUntil("the box of the failing reads, shown once the program is idle",
+                                         [&] { return !BoxesWith(told).empty(); }));
     // The program made active again fills again, and again: nothing more is shown.
     for (int i = 0; i < 3; ++i) {
         frame->SendMessage(WM_ACTIVATEAPP, TRUE);
