@@ -52,7 +52,12 @@ bool CDialogTexts::LimitText(CWnd& dialog, int id, std::size_t maxBytes) {
 
 bool CDialogTexts::RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id,
                                          const std::string& text) {
-    const std::string outside = platform::CharactersOutsideCodePage(text, platform::FileCodePage());
+    return RefuseOutsideCodePage(languages, dialog, id, text, platform::FileCodePage());
+}
+
+bool CDialogTexts::RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id,
+                                         const std::string& text, platform::CodePage codePage) {
+    const std::string outside = platform::CharactersOutsideCodePage(text, codePage);
     if (outside.empty()) return false;
     std::string message =
         Lookup(languages, "\"%s\" cannot be saved in this language: the files cannot hold %s.",

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/foundations/RunInfoTexts.h"
+#include "platform/Text.h"
 #include "platform/WinTypes.h"
 
 class CDataExchange;
@@ -39,6 +40,9 @@ public:
     // and answers true. False when the code page holds it all.
     static bool RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id,
                                       const std::string& text);
+    // The same against a given code page: that of the run whose text it is.
+    static bool RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id,
+                                      const std::string& text, platform::CodePage codePage);
 };
 
 // A radio group as the index of its ticked button (-1 when none); loading an

@@ -5,14 +5,15 @@
 namespace trelvo {
 
 CDlg_GeneralInfo::CDlg_GeneralInfo(const tagZOZ_RUN& run, int focus, CWnd* parent,
-                                   CQirGestioneLingue* languages)
+                                   CQirGestioneLingue* languages, platform::CodePage codePage)
     : CDialog(static_cast<UINT>(IDD), parent), m_texts(languages), m_info(nullptr, &m_texts), m_nFocus(focus),
       m_run(run), m_strEventDate(m_info.FormatEventDate(run.dateTime)),
-      m_strRunName(CQirGestioneRunInfo::FormatText(ZozText(run.name))),
+      m_strRunName(CQirGestioneRunInfo::FormatText(ZozText(run.name, codePage))),
       m_strDriveGear(CQirGestioneRunInfo::FormatDriveGearTeeth(run.driveGear)),
       m_strDrivenGear(CQirGestioneRunInfo::FormatDrivenGearTeeth(run.drivenGear)),
       m_strWheelCircumference(CQirGestioneRunInfo::FormatWheelCircumference(run.wheelCircumference, 1)),
-      m_nRunType(run.runType), m_strComments(ZozText(run.notes)), m_pLanguages(languages) {
+      m_nRunType(run.runType), m_strComments(ZozText(run.notes, codePage)), m_codePage(codePage),
+      m_pLanguages(languages) {
     OnNotification(EN_KILLFOCUS, IDC_EVENT_DATE, [this] { OnLeaveEventDate(); });
     OnNotification(EN_KILLFOCUS, IDC_RUN_NAME, [this] { OnLeaveRunName(); });
     // The limits hold for typing; the run's own texts are shown whole.
@@ -59,8 +60,8 @@ BOOL CDlg_GeneralInfo::OnInitDialog() {
 
 void CDlg_GeneralInfo::OnOK() {
     UpdateData(TRUE);
-    if (CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_RUN_NAME, m_strRunName) ||
-        CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments))
+    if (CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_RUN_NAME, m_strRunName, m_codePage) ||
+        CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments, m_codePage))
         return;
     CDialog::OnOK();
 }

@@ -237,15 +237,15 @@ BOOL CDlg_Properties::OnInitDialog() {
     CDialog::OnInitDialog();
     CDialogTexts::ApplyJapaneseFont(m_pLanguages, m_font, *this, {IDC_COMMENTS, IDC_TEST_NAME});
 
-    m_strComments = ZozText(m_testInfo.comment);
-    m_strTestName = ZozText(m_testInfo.testName);
-    m_strNomePilota = WithoutApostrophes(ZozText(m_testInfo.driver));
-    m_strNomePista = WithoutApostrophes(ZozText(m_testInfo.track));
-    m_strNomeVeicolo = WithoutApostrophes(ZozText(m_testInfo.vehicle));
-    std::string championship = IsNoChampionship(m_strChampionship) ? std::string() : m_strChampionship;
-    if (championship.size() > static_cast<std::size_t>(kNameLimit))
-        championship = platform::TruncateUtf8(championship, kNameLimit);
-    m_strNomeCampionato = WithoutApostrophes(championship);
+    m_strComments = ZozText(m_testInfo.comment, m_codePage);
+    m_strTestName = ZozText(m_testInfo.testName, m_codePage);
+    m_strNomePilota = WithoutApostrophes(ZozText(m_testInfo.driver, m_codePage));
+    m_strNomePista = WithoutApostrophes(ZozText(m_testInfo.track, m_codePage));
+    m_strNomeVeicolo = WithoutApostrophes(ZozText(m_testInfo.vehicle, m_codePage));
+    // The championship is shown whole: the run file's field limits it in its
+    // own code page, and an untouched one goes back as it came.
+    m_strNomeCampionato =
+        WithoutApostrophes(IsNoChampionship(m_strChampionship) ? std::string() : m_strChampionship);
 
     CDialogTexts::Translate(m_pLanguages, *this, kSection, kDialogKey, IDD);
 
@@ -287,14 +287,14 @@ void CDlg_Properties::OnDatabaseManager(const STableBox& box) {
 
 void CDlg_Properties::OnOK() {
     UpdateData(TRUE);
-    if (CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_TEST_NAME, m_strTestName) ||
-        CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments))
+    if (CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_TEST_NAME, m_strTestName, m_codePage) ||
+        CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments, m_codePage))
         return;
     for (const STableBox& box : m_boxes) { // the chosen names go into the run file as well
         auto* combo = GetDlgItemAs<CComboBox>(box.comboId);
         const int index = combo ? combo->GetCurSel() : CB_ERR;
-        if (index != CB_ERR &&
-            CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, box.comboId, combo->GetLBText(index)))
+        if (index != CB_ERR && CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, box.comboId,
+                                                                   combo->GetLBText(index), m_codePage))
             return;
     }
     if (m_strTestName.empty()) m_strTestName = kEmptyNameReplacement;

@@ -33,7 +33,7 @@ constexpr SPictureSlot kPictures[] = {{CDlg_WeatherCondition::IDC_PICTURE_SUNNY,
 } // namespace
 
 CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, CWnd* parent,
-                                             CQirGestioneLingue* languages)
+                                             CQirGestioneLingue* languages, platform::CodePage codePage)
     : CDialog(static_cast<UINT>(IDD), parent), m_texts(languages), m_info(nullptr, &m_texts), m_nFocus(focus),
       m_nSky(run.skyType), m_strTemperature(Info::FormatTemperature(run.tempAir)),
       m_strHumidity(Info::FormatHumidity(run.humidity)), m_strBarometer(Info::FormatBarometer(run.pressure)),
@@ -42,8 +42,8 @@ CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, C
       m_strCorrectedAir(Info::FormatCorrectedAirFactor(run.correctedAir)),
       m_strDensityAltitude(Info::FormatDensityAltitude(run.correctedAltitude)),
       m_strAirDensityRatio(Info::FormatAirDensityRatio(run.ratioAirDensity)),
-      m_strDewPoint(Info::FormatDewPoint(run.dewPoint)), m_strComments(ZozText(run.weatherNotes)),
-      m_pLanguages(languages) {
+      m_strDewPoint(Info::FormatDewPoint(run.dewPoint)), m_strComments(ZozText(run.weatherNotes, codePage)),
+      m_codePage(codePage), m_pLanguages(languages) {
     auto onLeave = [this](int id, std::string& member, bool (*parse)(const std::string&, std::string&)) {
         OnNotification(EN_KILLFOCUS, id, [this, &member, parse] { CheckNumberBox(member, parse); });
     };

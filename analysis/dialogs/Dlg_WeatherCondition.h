@@ -8,9 +8,9 @@
 
 #include "analysis/dialogs/DialogTexts.h"
 #include "analysis/foundations/QirGestioneRunInfo.h"
-#include "suite/runfile/RunFileRecords.h"
-#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "suite/runfile/RunFileRecords.h"
 
 namespace trelvo {
 
@@ -44,9 +44,11 @@ public:
     static constexpr int kNumberLimit = 8;
     static constexpr int kCommentsLimit = 149;
 
-    // languages: the texts' source (English without one).
+    // languages: the texts' source (English without one); codePage: that of
+    // the run's texts.
     CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, CWnd* parent = nullptr,
-                          CQirGestioneLingue* languages = nullptr);
+                          CQirGestioneLingue* languages = nullptr,
+                          platform::CodePage codePage = platform::FileCodePage());
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
@@ -70,6 +72,7 @@ public:
     std::string m_strAirDensityRatio;
     std::string m_strDewPoint;
     std::string m_strComments;
+    platform::CodePage m_codePage; // of the run's texts
     CFont m_font;
 
 private:

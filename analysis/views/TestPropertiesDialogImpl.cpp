@@ -1,8 +1,8 @@
 #include "analysis/views/TestPropertiesDialogImpl.h"
 
 #include "analysis/dialogs/Dlg_Properties.h"
-#include "suite/runfile/RunFileRecords.h"
 #include "analysis/shell/TrelvoApp.h"
+#include "suite/runfile/RunFileRecords.h"
 
 namespace trelvo {
 
@@ -13,21 +13,27 @@ int CTestPropertiesDialog::DoModal(CWnd* parent, tagTEST_PROPERTIES& properties)
     if (CTrelvoApp* app = GetTrelvoApp(); app && !languages) languages = &app->Core().m_languages;
 
     tagZOZ_TESTINFO info;
-    SetZozText(info.vehicle, properties.vehicle);
-    SetZozText(info.track, properties.track);
-    SetZozText(info.driver, properties.driver);
-    SetZozText(info.testName, properties.testName);
-    SetZozText(info.comment, properties.comments);
+    SetZozText(info.vehicle, properties.vehicle, properties.codePage);
+    SetZozText(info.track, properties.track, properties.codePage);
+    SetZozText(info.driver, properties.driver, properties.codePage);
+    SetZozText(info.testName, properties.testName, properties.codePage);
+    SetZozText(info.comment, properties.comments, properties.codePage);
     CDlg_Properties dlg(info, properties.championship, parent, tests, languages);
+    dlg.m_codePage = properties.codePage;
     dlg.m_CODICE_CAMPIONATO = properties.presetChampionship;
     const int result = static_cast<int>(dlg.DoModal());
     if (result != IDOK) return result;
-    properties.vehicle = dlg.m_strNomeVeicolo;
-    properties.track = dlg.m_strNomePista;
-    properties.driver = dlg.m_strNomePilota;
+    // A text the dialog gives back as it showed it was not touched: the
+    // caller's own text stays, even one the field above could not hold whole.
+    auto take = [&](std::string& text, const std::string& chosen, const std::string& shown) {
+        if (chosen != shown) text = chosen;
+    };
+    take(properties.vehicle, dlg.m_strNomeVeicolo, ZozText(info.vehicle, properties.codePage));
+    take(properties.track, dlg.m_strNomePista, ZozText(info.track, properties.codePage));
+    take(properties.driver, dlg.m_strNomePilota, ZozText(info.driver, properties.codePage));
+    take(properties.testName, dlg.m_strTestName, ZozText(info.testName, properties.codePage));
+    take(properties.comments, dlg.m_strComments, ZozText(info.comment, properties.codePage));
     properties.championship = dlg.m_strNomeCampionato;
-    properties.testName = dlg.m_strTestName;
-    properties.comments = dlg.m_strComments;
     properties.CODICE_VEICOLO = dlg.m_CODICE_VEICOLO;
     properties.CODICE_PISTA = dlg.m_CODICE_PISTA;
     properties.CODICE_PILOTA = dlg.m_CODICE_PILOTA;
