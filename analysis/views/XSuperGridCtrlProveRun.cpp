@@ -305,9 +305,14 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     m_unreadable.erase(fileKey);
     CQirGestioneDBProveTrelvo& db = app->m_testDatabase;
     bool defaults = false;
-    // The defaults go into the file in the code page it was read in; one
-    // that code page cannot hold goes in as its English default.
-    const platform::CodePage codePage = run.GetRunData().codePage;
+    // The texts are read, and the defaults written, in the code page of the
+    // file: that of its loaded run when it is loaded, else the one it was
+    // read in now. A default that code page cannot hold goes in in English.
+    int loadedSlot = -1;
+    const platform::CodePage codePage =
+        m_services.doc && m_services.doc->FindLoadedRun(folder, name, &loadedSlot, -1)
+            ? m_services.doc->GetRunCodePage(loadedSlot)
+            : run.GetRunData().codePage;
     auto defaultText = [&](const char* english, const char* key) {
         const std::string text = RmText(app, english, key);
         return platform::CharactersOutsideCodePage(text, codePage).empty() ? text : std::string(english);
