@@ -1,7 +1,5 @@
 #include "analysis/shell/TrelvoDocSlots.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,14 +21,6 @@ namespace trelvo {
 namespace {
 
 constexpr const char* kSection = "APPLICATION_WISE";
-
-bool SameFileOnDisk(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return platform::EqualsNoCase(a, b);
-}
 
 // Replaces the first "%s" of a translated text; the text itself is never a format.
 std::string FillIn(const std::string& text, const std::string& value) {
@@ -113,7 +103,7 @@ void CTrelvoDocSlots::SetShown(int slot, int runIndex, bool shown) {
 
 int CTrelvoDocSlots::FindSlotOfFile(const std::string& path) const {
     for (int slot = 0; slot < kSlots; ++slot)
-        if (IsLoaded(slot) && SameFileOnDisk(path, Slot(slot).GetOpenedPath())) return slot;
+        if (IsLoaded(slot) && platform::IsSameFile(path, Slot(slot).GetOpenedPath())) return slot;
     return -1;
 }
 
