@@ -13,6 +13,7 @@
 #include "platform/Text.h"
 #include "platform/ui/windows/Controls.h"
 #include "platform/ui/windows/Seams.h"
+#include "tests/support/UiOutput.h"
 
 namespace rmtest {
 namespace {
@@ -117,7 +118,14 @@ TEST_F(TestPropertiesDialogTest, UntouchedTextsKeepTheirBytesThroughOk) {
             Select({RowOf("x") >= 0 ? RowOf("x") : RowOf(utf8Name)});
             if (loaded) m_view->OnLoad();
             platform::ui::ScriptedModalDialogs modal;
-            modal.Add([](CDialog& d) { d.GetDlgItemAs<CButton>(IDOK)->Click(); });
+            modal.Add([&](CDialog& d) {
+                // Shown whole: what OK stores.
+                EXPECT_EQ(d.GetDlgItemText(CDlg_Properties::IDC_TEST_NAME), utf8Name);
+                if (!loaded)
+                    EXPECT_TRUE(d.SavePicture(testsupport::UiOutputFolder() +
+                                              "/FennoTrelvo-properties-untouched-" + name + ".png"));
+                d.GetDlgItemAs<CButton>(IDOK)->Click();
+            });
             platform::ui::SetModalRunner(&modal);
             m_view->OnProperties();
             platform::ui::SetModalRunner(nullptr);
