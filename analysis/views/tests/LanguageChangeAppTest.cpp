@@ -160,8 +160,8 @@ TEST_F(LanguageChangeAppTest, ADownloadAfterALanguageChangeGetsItsTextsWithoutQu
         const std::string number = std::to_string(run.runId);
         EXPECT_EQ(FieldBytes(run.name), "\x91\x96\x8D\x73 " + number); // 走行 n
         EXPECT_EQ(platform::CodePageToUtf8(FieldBytes(run.notes), platform::CodePage::kJapanese), comments);
-        for (const std::string field : {FieldBytes(run.name), FieldBytes(run.notes),
-                                        FieldBytes(run.weatherNotes), FieldBytes(run.text953)})
+        for (const std::string& field : {FieldBytes(run.name), FieldBytes(run.notes),
+                                         FieldBytes(run.weatherNotes), FieldBytes(run.text953)})
             EXPECT_EQ(field.find('?'), std::string::npos) << field;
         EXPECT_EQ(rows[i][0].GetInt64(), run.runId);
         EXPECT_EQ(rows[i][1].GetString(), "\xE8\xB5\xB0\xE8\xA1\x8C " + number);

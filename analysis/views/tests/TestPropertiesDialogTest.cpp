@@ -121,15 +121,18 @@ TEST_F(TestPropertiesDialogTest, UntouchedTextsKeepTheirBytesThroughOk) {
             modal.Add([&](CDialog& d) {
                 // Shown whole: what OK stores.
                 EXPECT_EQ(d.GetDlgItemText(CDlg_Properties::IDC_TEST_NAME), utf8Name);
-                if (!loaded)
+                if (!loaded) {
                     EXPECT_TRUE(d.SavePicture(testsupport::UiOutputFolder() +
                                               "/FennoTrelvo-properties-untouched-" + name + ".png"));
+                }
                 d.GetDlgItemAs<CButton>(IDOK)->Click();
             });
             platform::ui::SetModalRunner(&modal);
             m_view->OnProperties();
             platform::ui::SetModalRunner(nullptr);
-            if (loaded) ASSERT_TRUE(m_doc->FindLoadedRun(m_folder.File("DATA/"), name, nullptr, -1));
+            if (loaded) {
+                ASSERT_TRUE(m_doc->FindLoadedRun(m_folder.File("DATA/"), name, nullptr, -1));
+            }
 
             std::vector<unsigned char> read;
             ASSERT_TRUE(platform::ReadWholeFile(path, read));
