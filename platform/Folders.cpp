@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/Text.h"
@@ -136,6 +138,22 @@ std::string FindFileNoCase(std::string_view folder, std::string_view name) {
     }
     ::closedir(d);
     return found ? JoinPath(dir, best) : std::string();
+}
+
+bool IsSameFile(std::string_view a, std::string_view b) {
+    if (a.empty() || b.empty()) return false;
+    const std::string first = NormalizeSeparators(a);
+    const std::string second = NormalizeSeparators(b);
+    struct stat sa;
+    struct stat sb;
+    if (::stat(first.c_str(), &sa) == 0 && ::stat(second.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ec;
+    const std::filesystem::path pa = std::filesystem::absolute(first, ec).lexically_normal();
+    if (ec) return false;
+    const std::filesystem::path pb = std::filesystem::absolute(second, ec).lexically_normal();
+    if (ec) return false;
+    return pa == pb;
 }
 
 bool PathIsFile(std::string_view path) {

@@ -37,6 +37,12 @@ PathParts SplitPath(std::string_view path);
 // An exact match wins over a case-insensitive one.
 std::string FindFileNoCase(std::string_view folder, std::string_view name);
 
+// Whether two paths name the same file: the same file on disk (device and
+// inode, so other spellings, "." and "..", links and separators all match) when
+// both exist; otherwise the same absolute path once separators, "." and ".."
+// are normalised. Names compare with their case, as the file system does.
+bool IsSameFile(std::string_view a, std::string_view b);
+
 bool PathIsFile(std::string_view path);
 bool PathIsFolder(std::string_view path);
 // Creates one folder (not its parents); true when it exists afterwards.

@@ -329,18 +329,11 @@ std::string CharactersOutsideCodePage(std::string_view utf8, CodePage codePage) 
 }
 
 std::string ReadFixedField(const unsigned char* field, std::size_t fieldSize) {
-    if (!field || fieldSize == 0) return {};
-    const void* nul = std::memchr(field, 0, fieldSize);
-    std::size_t len =
-        nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - field) : fieldSize;
-    return CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(field), len), FileCodePage());
+    return ReadFixedField(field, fieldSize, FileCodePage());
 }
 
 void WriteFixedField(unsigned char* field, std::size_t fieldSize, std::string_view utf8) {
-    if (!field || fieldSize == 0) return;
-    const std::string bytes = Utf8ToCodePage(utf8, FileCodePage(), fieldSize - 1);
-    std::memcpy(field, bytes.data(), bytes.size());
-    std::memset(field + bytes.size(), 0, fieldSize - bytes.size());
+    WriteFixedField(field, fieldSize, utf8, FileCodePage());
 }
 
 std::string TrimSpaces(std::string_view s) {
@@ -445,6 +438,26 @@ std::string RefusedCharactersMessage(std::string_view messageTemplate, std::stri
     const TypedTextCheck check = CheckTypedText(utf8, codePage);
     if (check.refused.empty()) return {};
     return FillPlaceholders(std::string(messageTemplate), {utf8, check.refused});
+}
+
+// --- Fixed text fields in a given code page ---------------------------------
+
+std::string ReadFixedField(const unsigned char* field, std::size_t fieldSize, CodePage codePage) {
+    if (!field || fieldSize == 0) return {};
+    const void* nul = std::memchr(field, 0, fieldSize);
+    std::size_t len =
+        nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - field) : fieldSize;
+    return CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(field), len), codePage);
+}
+
+void WriteFixedField(unsigned char* field, std::size_t fieldSize, std::string_view utf8, CodePage codePage) {
+    if (!field || fieldSize == 0) return;
+    // The text the field holds already: its bytes stay, even where writing it
+    // again would cut it (a full field without NUL).
+    if (ReadFixedField(field, fieldSize, codePage) == utf8) return;
+    const std::string bytes = Utf8ToCodePage(utf8, codePage, fieldSize - 1);
+    std::memcpy(field, bytes.data(), bytes.size());
+    std::memset(field + bytes.size(), 0, fieldSize - bytes.size());
 }
 
 } // namespace platform

@@ -32,8 +32,9 @@ enum class CodePage : unsigned { kWestern = 1252, kJapanese = 932 };
 // The code page of a language index of the language databases (5 is Japanese).
 CodePage CodePageOfLanguage(long languageIndex);
 
-// The code page of the texts in the files this program reads and writes.
-// Each program sets it once at start-up from its language; Western until then.
+// The code page of the texts in the files this program writes from now on:
+// that of its language, set at start-up and again when the language changes
+// (a run already read keeps the code page it was read with); Western until set.
 void SetFileCodePage(CodePage codePage);
 CodePage FileCodePage();
 
@@ -55,11 +56,9 @@ std::string Utf8ToCodePage(std::string_view utf8, CodePage codePage,
 // An invalid UTF-8 byte shows as U+FFFD.
 std::string CharactersOutsideCodePage(std::string_view utf8, CodePage codePage);
 
-// Reads a NUL-terminated text field of at most fieldSize bytes (a field without
-// terminator yields all fieldSize bytes) in the file code page, as UTF-8.
+// ReadFixedField and WriteFixedField in the file code page (see the
+// code-page forms below).
 std::string ReadFixedField(const unsigned char* field, std::size_t fieldSize);
-// Writes text in the file code page into a field of fieldSize bytes: at most
-// fieldSize-1 bytes of text (whole characters), then NUL padding to the end.
 void WriteFixedField(unsigned char* field, std::size_t fieldSize, std::string_view utf8);
 
 std::string TrimSpaces(std::string_view s); // blanks and tabs at both ends
@@ -101,5 +100,15 @@ std::string FillPlaceholders(std::string text, std::initializer_list<std::string
 // for the characters) filled in; empty when the characters are all kept.
 std::string RefusedCharactersMessage(std::string_view messageTemplate, std::string_view utf8,
                                      CodePage codePage);
+
+// --- Fixed text fields in a given code page ---------------------------------
+// Reads a NUL-terminated text field of at most fieldSize bytes (a field without
+// terminator yields all fieldSize bytes) in codePage, as UTF-8.
+std::string ReadFixedField(const unsigned char* field, std::size_t fieldSize, CodePage codePage);
+// Writes text in codePage into a field of fieldSize bytes: at most fieldSize-1
+// bytes of text (whole characters), then NUL padding to the end. A field that
+// already reads as utf8 is left as it is, so a text nobody changed keeps its
+// bytes (a full field without NUL, the bytes behind the NUL) whatever its length.
+void WriteFixedField(unsigned char* field, std::size_t fieldSize, std::string_view utf8, CodePage codePage);
 
 } // namespace platform

@@ -312,8 +312,22 @@ bool CXListCtrl::ExportToSpreadsheet(const std::string& path, const tagEXPORT_CE
         if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
         return false;
     }
+    // A new file takes the program's code page; a sheet whose texts only the
+    // other one holds (runs read before a language change) takes that one,
+    // which the file's CODEPAGE record names, rather than '?'.
+    auto holdsAll = [&sheet](platform::CodePage codePage) {
+        for (const auto& line : sheet)
+            for (const auto& text : line)
+                if (text && !platform::CharactersOutsideCodePage(*text, codePage).empty()) return false;
+        return true;
+    };
+    platform::CodePage codePage = platform::FileCodePage();
+    const platform::CodePage other = codePage == platform::CodePage::kJapanese
+                                         ? platform::CodePage::kWestern
+                                         : platform::CodePage::kJapanese;
+    if (!holdsAll(codePage) && holdsAll(other)) codePage = other;
     CMiniExcel excel;
-    excel.SetCodePage(platform::FileCodePage());
+    excel.SetCodePage(codePage);
     for (std::size_t r = 0; r < sheet.size(); ++r)
         for (std::size_t c = 0; c < sheet[r].size(); ++c)
             if (sheet[r][c])

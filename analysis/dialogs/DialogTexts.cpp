@@ -41,16 +41,21 @@ void CDialogTexts::FocusAndSelect(CWnd& dialog, int id) {
     if (auto* edit = dynamic_cast<CEdit*>(control)) edit->SetSel(0, -1);
 }
 
-void CDialogTexts::LimitBytes(CWnd& dialog, int id, std::size_t maxBytes) {
-    if (auto* edit = dynamic_cast<CEdit*>(dialog.GetDlgItem(id))) edit->SetLimitBytes(maxBytes);
+void CDialogTexts::LimitBytes(CWnd& dialog, int id, std::size_t maxBytes, platform::CodePage codePage) {
+    if (auto* edit = dynamic_cast<CEdit*>(dialog.GetDlgItem(id))) edit->SetLimitBytes(maxBytes, codePage);
 }
 
 bool CDialogTexts::RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id,
                                          const std::string& text) {
+    return RefuseOutsideCodePage(languages, dialog, id, text, platform::FileCodePage());
+}
+
+bool CDialogTexts::RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id,
+                                         const std::string& text, platform::CodePage codePage) {
     const std::string message = platform::RefusedCharactersMessage(
         Lookup(languages, "\"%s\" cannot be saved in this language: the files cannot hold %s.",
                "APPLICATION_WISE", "MSG_CHARACTERS_NOT_IN_CODE_PAGE"),
-        text, platform::FileCodePage());
+        text, codePage);
     if (message.empty()) return false;
     AfxMessageBox(message, MB_ICONWARNING);
     FocusAndSelect(dialog, id);
@@ -58,8 +63,9 @@ bool CDialogTexts::RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& di
 }
 
 bool CDialogTexts::RefuseTypedText(CQirGestioneLingue* languages, CWnd& dialog, int id,
-                                   const std::string& text, const std::string& read) {
-    return text != read && RefuseOutsideCodePage(languages, dialog, id, text);
+                                   const std::string& text, const std::string& read,
+                                   platform::CodePage codePage) {
+    return text != read && RefuseOutsideCodePage(languages, dialog, id, text, codePage);
 }
 
 void DDX_RadioGroup(CDataExchange* pDX, std::initializer_list<int> ids, int& index) {

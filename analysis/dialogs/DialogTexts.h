@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/foundations/RunInfoTexts.h"
+#include "platform/Text.h"
 #include "platform/WinTypes.h"
 
 class CDataExchange;
@@ -34,7 +35,8 @@ public:
     static void FocusAndSelect(CWnd& dialog, int id);
     // A box for a text field of a file: typing stops where the text would take
     // more than maxBytes bytes in the file code page (what the field holds).
-    static void LimitBytes(CWnd& dialog, int id, std::size_t maxBytes);
+    static void LimitBytes(CWnd& dialog, int id, std::size_t maxBytes,
+                           platform::CodePage codePage = platform::FileCodePage());
     // A typed text the run file's code page (the program's language) does not
     // keep as typed (characters it cannot hold or writes as others, private-use
     // ones): shows the message naming them, gives the box the focus and
@@ -44,7 +46,11 @@ public:
     // The same for a box that showed `read` from a file: a text left as it
     // was read is not checked (it is written back as it came).
     static bool RefuseTypedText(CQirGestioneLingue* languages, CWnd& dialog, int id, const std::string& text,
-                                const std::string& read);
+                                const std::string& read,
+                                platform::CodePage codePage = platform::FileCodePage());
+    // The same against a given code page: that of the run whose text it is.
+    static bool RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id,
+                                      const std::string& text, platform::CodePage codePage);
 };
 
 // A radio group as the index of its ticked button (-1 when none); loading an

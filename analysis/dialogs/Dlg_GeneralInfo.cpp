@@ -5,14 +5,15 @@
 namespace trelvo {
 
 CDlg_GeneralInfo::CDlg_GeneralInfo(const tagZOZ_RUN& run, int focus, CWnd* parent,
-                                   CQirGestioneLingue* languages)
+                                   CQirGestioneLingue* languages, platform::CodePage codePage)
     : CDialog(static_cast<UINT>(IDD), parent), m_texts(languages), m_info(nullptr, &m_texts), m_nFocus(focus),
       m_run(run), m_strEventDate(m_info.FormatEventDate(run.dateTime)),
-      m_strRunName(CQirGestioneRunInfo::FormatText(ZozText(run.name))),
+      m_strRunName(CQirGestioneRunInfo::FormatText(ZozText(run.name, codePage))),
       m_strDriveGear(CQirGestioneRunInfo::FormatDriveGearTeeth(run.driveGear)),
       m_strDrivenGear(CQirGestioneRunInfo::FormatDrivenGearTeeth(run.drivenGear)),
       m_strWheelCircumference(CQirGestioneRunInfo::FormatWheelCircumference(run.wheelCircumference, 1)),
-      m_nRunType(run.runType), m_strComments(ZozText(run.notes)), m_pLanguages(languages) {
+      m_nRunType(run.runType), m_strComments(ZozText(run.notes, codePage)), m_codePage(codePage),
+      m_pLanguages(languages) {
     OnNotification(EN_KILLFOCUS, IDC_EVENT_DATE, [this] { OnLeaveEventDate(); });
     OnNotification(EN_KILLFOCUS, IDC_RUN_NAME, [this] { OnLeaveRunName(); });
 }
@@ -47,19 +48,22 @@ BOOL CDlg_GeneralInfo::OnInitDialog() {
     CDialogTexts::ApplyJapaneseFont(m_pLanguages, m_font, *this,
                                     {IDC_EVENT_DATE, IDC_RUN_NAME, IDC_COMMENTS});
     // The limits hold for typing, in bytes of the file code page; the run's own texts are shown whole.
-    CDialogTexts::LimitBytes(*this, IDC_EVENT_DATE, kDateLimit);
-    CDialogTexts::LimitBytes(*this, IDC_RUN_NAME, kRunNameLimit);
-    CDialogTexts::LimitBytes(*this, IDC_COMMENTS, kCommentsLimit);
+    CDialogTexts::LimitBytes(*this, IDC_EVENT_DATE, kDateLimit, m_codePage);
+    CDialogTexts::LimitBytes(*this, IDC_RUN_NAME, kRunNameLimit, m_codePage);
+    CDialogTexts::LimitBytes(*this, IDC_COMMENTS, kCommentsLimit, m_codePage);
     CDialogTexts::FocusAndSelect(*this, FocusControl(m_nFocus));
     return FALSE; // the focus is set
 }
 
 void CDlg_GeneralInfo::OnOK() {
     UpdateData(TRUE);
-    // Only what was typed is checked: the run's own texts go back as they came.
+    // Only what was typed is checked, against the run's own code page: the
+    // run's own texts go back as they came.
     if (CDialogTexts::RefuseTypedText(m_pLanguages, *this, IDC_RUN_NAME, m_strRunName,
-                                      CQirGestioneRunInfo::FormatText(ZozText(m_run.name))) ||
-        CDialogTexts::RefuseTypedText(m_pLanguages, *this, IDC_COMMENTS, m_strComments, ZozText(m_run.notes)))
+                                      CQirGestioneRunInfo::FormatText(ZozText(m_run.name, m_codePage)),
+                                      m_codePage) ||
+        CDialogTexts::RefuseTypedText(m_pLanguages, *this, IDC_COMMENTS, m_strComments,
+                                      ZozText(m_run.notes, m_codePage), m_codePage))
         return;
     CDialog::OnOK();
 }

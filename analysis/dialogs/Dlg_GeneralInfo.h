@@ -7,9 +7,9 @@
 
 #include "analysis/dialogs/DialogTexts.h"
 #include "analysis/foundations/QirGestioneRunInfo.h"
-#include "suite/runfile/RunFileRecords.h"
-#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "suite/runfile/RunFileRecords.h"
 
 namespace trelvo {
 
@@ -37,8 +37,10 @@ public:
     static constexpr int kRunNameLimit = 20;
     static constexpr int kCommentsLimit = 249;
 
+    // codePage: that of the run's texts, which typed texts are checked against.
     CDlg_GeneralInfo(const tagZOZ_RUN& run, int focus, CWnd* parent = nullptr,
-                     CQirGestioneLingue* languages = nullptr);
+                     CQirGestioneLingue* languages = nullptr,
+                     platform::CodePage codePage = platform::FileCodePage());
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
@@ -59,6 +61,7 @@ public:
     std::string m_strWheelCircumference;
     int m_nRunType;
     std::string m_strComments;
+    platform::CodePage m_codePage; // of the run's texts
     CFont m_font;
 
 private:

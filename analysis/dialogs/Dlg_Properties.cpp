@@ -233,18 +233,18 @@ BOOL CDlg_Properties::OnInitDialog() {
     CDialog::OnInitDialog();
     CDialogTexts::ApplyJapaneseFont(m_pLanguages, m_font, *this, {IDC_COMMENTS, IDC_TEST_NAME});
     // Typing stops where the run file's fields are full (bytes of its code page).
-    CDialogTexts::LimitBytes(*this, IDC_TEST_NAME, kNameLimit);
-    CDialogTexts::LimitBytes(*this, IDC_COMMENTS, kCommentsLimit);
+    CDialogTexts::LimitBytes(*this, IDC_TEST_NAME, kNameLimit, m_codePage);
+    CDialogTexts::LimitBytes(*this, IDC_COMMENTS, kCommentsLimit, m_codePage);
 
-    m_strComments = ZozText(m_testInfo.comment);
-    m_strTestName = ZozText(m_testInfo.testName);
-    m_strNomePilota = WithoutApostrophes(ZozText(m_testInfo.driver));
-    m_strNomePista = WithoutApostrophes(ZozText(m_testInfo.track));
-    m_strNomeVeicolo = WithoutApostrophes(ZozText(m_testInfo.vehicle));
-    std::string championship = IsNoChampionship(m_strChampionship) ? std::string() : m_strChampionship;
-    if (championship.size() > static_cast<std::size_t>(kNameLimit))
-        championship = platform::TruncateUtf8(championship, kNameLimit);
-    m_strNomeCampionato = WithoutApostrophes(championship);
+    m_strComments = ZozText(m_testInfo.comment, m_codePage);
+    m_strTestName = ZozText(m_testInfo.testName, m_codePage);
+    m_strNomePilota = WithoutApostrophes(ZozText(m_testInfo.driver, m_codePage));
+    m_strNomePista = WithoutApostrophes(ZozText(m_testInfo.track, m_codePage));
+    m_strNomeVeicolo = WithoutApostrophes(ZozText(m_testInfo.vehicle, m_codePage));
+    // The championship is shown whole: the run file's field limits it in its
+    // own code page, and an untouched one goes back as it came.
+    m_strNomeCampionato =
+        WithoutApostrophes(IsNoChampionship(m_strChampionship) ? std::string() : m_strChampionship);
 
     CDialogTexts::Translate(m_pLanguages, *this, kSection, kDialogKey, IDD);
 
@@ -286,18 +286,20 @@ void CDlg_Properties::OnDatabaseManager(const STableBox& box) {
 
 void CDlg_Properties::OnOK() {
     UpdateData(TRUE);
-    // Only what was typed is checked: the file's own texts go back as they came.
-    if ((m_bNameModified &&
-         CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_TEST_NAME, m_strTestName)) ||
+    // Only what was typed is checked, against the run file's code page: the
+    // file's own texts go back as they came.
+    if ((m_bNameModified && CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_TEST_NAME,
+                                                                m_strTestName, m_codePage)) ||
         (m_bCommentsModified &&
-         CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments)))
+         CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_COMMENTS, m_strComments, m_codePage)))
         return;
     for (const STableBox& box : m_boxes) { // the chosen names go into the run file as well
         auto* combo = GetDlgItemAs<CComboBox>(box.comboId);
         const int index = combo ? combo->GetCurSel() : CB_ERR;
         // A name on offer from the run file itself goes back as it came.
         if (index != CB_ERR && combo->GetItemData(index) != kPendingEntry &&
-            CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, box.comboId, combo->GetLBText(index)))
+            CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, box.comboId, combo->GetLBText(index),
+                                                m_codePage))
             return;
     }
     if (m_strTestName.empty()) m_strTestName = kEmptyNameReplacement;

@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
-#include "suite/runfile/RunFileRecords.h"
-#include "platform/ui/windows/Dialog.h"
 #include "platform/ui/drawing/Gdi.h"
+#include "platform/ui/windows/Dialog.h"
+#include "suite/runfile/RunFileRecords.h"
 
 namespace trelvo {
 
@@ -64,6 +64,9 @@ public:
     static std::string RemoveForbiddenCharacters(const std::string& text, int& caret);
 
     CFont m_font;
+    // The code page of the run's texts: testInfo is read, and typed texts are
+    // checked, in it.
+    platform::CodePage m_codePage = platform::FileCodePage();
     LONG m_CODICE_CAMPIONATO = -1;
     LONG m_CODICE_PILOTA = 0;
     LONG m_CODICE_PISTA = 0;

@@ -33,7 +33,7 @@ constexpr SPictureSlot kPictures[] = {{CDlg_WeatherCondition::IDC_PICTURE_SUNNY,
 } // namespace
 
 CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, CWnd* parent,
-                                             CQirGestioneLingue* languages)
+                                             CQirGestioneLingue* languages, platform::CodePage codePage)
     : CDialog(static_cast<UINT>(IDD), parent), m_texts(languages), m_info(nullptr, &m_texts), m_nFocus(focus),
       m_nSky(run.skyType), m_strTemperature(Info::FormatTemperature(run.tempAir)),
       m_strHumidity(Info::FormatHumidity(run.humidity)), m_strBarometer(Info::FormatBarometer(run.pressure)),
@@ -42,8 +42,8 @@ CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, C
       m_strCorrectedAir(Info::FormatCorrectedAirFactor(run.correctedAir)),
       m_strDensityAltitude(Info::FormatDensityAltitude(run.correctedAltitude)),
       m_strAirDensityRatio(Info::FormatAirDensityRatio(run.ratioAirDensity)),
-      m_strDewPoint(Info::FormatDewPoint(run.dewPoint)), m_strComments(ZozText(run.weatherNotes)),
-      m_strCommentsRead(m_strComments), m_pLanguages(languages) {
+      m_strDewPoint(Info::FormatDewPoint(run.dewPoint)), m_strComments(ZozText(run.weatherNotes, codePage)),
+      m_strCommentsRead(m_strComments), m_codePage(codePage), m_pLanguages(languages) {
     auto onLeave = [this](int id, std::string& member, bool (*parse)(const std::string&, std::string&)) {
         OnNotification(EN_KILLFOCUS, id, [this, &member, parse] { CheckNumberBox(member, parse); });
     };
@@ -117,7 +117,7 @@ BOOL CDlg_WeatherCondition::OnInitDialog() {
     for (int id : {IDC_TEMPERATURE, IDC_HUMIDITY, IDC_BAROMETER, IDC_WIND_SPEED, IDC_WIND_DIRECTION,
                    IDC_CORRECTED_AIR, IDC_DENSITY_ALTITUDE, IDC_AIR_DENSITY_RATIO, IDC_DEW_POINT})
         CDialogTexts::LimitBytes(*this, id, kNumberLimit);
-    CDialogTexts::LimitBytes(*this, IDC_COMMENTS, kCommentsLimit);
+    CDialogTexts::LimitBytes(*this, IDC_COMMENTS, kCommentsLimit, m_codePage);
     // The statics only mark where the pictures go: their text is never shown.
     for (const SPictureSlot& slot : kPictures)
         SetDlgItemText(slot.staticId, "");
@@ -134,7 +134,8 @@ BOOL CDlg_WeatherCondition::OnInitDialog() {
 void CDlg_WeatherCondition::OnOK() {
     if (!UpdateData(TRUE)) return;
     // The comment goes into the run file and the tests database as typed, or not at all.
-    if (CDialogTexts::RefuseTypedText(m_pLanguages, *this, IDC_COMMENTS, m_strComments, m_strCommentsRead))
+    if (CDialogTexts::RefuseTypedText(m_pLanguages, *this, IDC_COMMENTS, m_strComments, m_strCommentsRead,
+                                      m_codePage))
         return;
     CDialog::OnOK();
 }

@@ -44,9 +44,11 @@ public:
     static constexpr int kNumberLimit = 8;
     static constexpr int kCommentsLimit = 149;
 
-    // languages: the texts' source (English without one).
+    // languages: the texts' source (English without one); codePage: that of
+    // the run's texts.
     CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, CWnd* parent = nullptr,
-                          CQirGestioneLingue* languages = nullptr);
+                          CQirGestioneLingue* languages = nullptr,
+                          platform::CodePage codePage = platform::FileCodePage());
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
@@ -72,6 +74,7 @@ public:
     std::string m_strDewPoint;
     std::string m_strComments;
     std::string m_strCommentsRead; // as the run file holds it
+    platform::CodePage m_codePage; // of the run's texts
     CFont m_font;
 
 private:

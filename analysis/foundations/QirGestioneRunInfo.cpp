@@ -502,7 +502,7 @@ void CQirGestioneRunInfo::SetRunName(int slot, int runIndex, const std::string& 
     TruncateRunName(value, name);
     SetField(
         slot, runIndex, [&](tagRUN_DB& row, auto&) { row.NOME_RUN = name; },
-        [&](tagZOZ_RUN& rec) { SetZozText(rec.name, name); });
+        [&](tagZOZ_RUN& rec) { SetZozText(rec.name, name, m_pDocument->GetRunCodePage(slot)); });
 }
 
 // The setters of one value: the row's column and the run record's field.

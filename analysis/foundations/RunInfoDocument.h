@@ -13,10 +13,12 @@ public:
     virtual ~IRunInfoDocument() = default;
     // True when slot (0 to 3) holds a loaded run.
     virtual bool HasRun(int slot) = 0;
-    // The run file's name as kept in its main header, and the folder that
-    // holds it (with its trailing separator).
+    // The run file's name on disk, and the folder that holds it (with its
+    // trailing separator).
     virtual std::string GetRunFileName(int slot) = 0;
     virtual std::string GetRunFolder(int slot) = 0;
+    // The code page the slot's run was read in: its texts are written in it.
+    virtual platform::CodePage GetRunCodePage(int slot) = 0;
     // Number of run records of the slot's run.
     virtual int GetRunRecordCount(int slot) = 0;
     // Run record runIndex of the slot's run, or null when there is no such record.

@@ -64,7 +64,7 @@ std::string CQirGestioneTestZOZ::GetTestName() const {
     std::size_t len = FieldTextLength(field, m_run.testInfo.testName.size());
     if (len >= 40) len = 39;
     return platform::CodePageToUtf8(std::string_view(reinterpret_cast<const char*>(field), len),
-                                    platform::FileCodePage());
+                                    m_run.codePage);
 }
 
 std::string CQirGestioneTestZOZ::FormatLapTime(int lapIndex) const {
@@ -93,6 +93,7 @@ void CQirGestioneTestZOZ::ResetForOpen() {
     m_run.loggerInfo = tagZOZ_LOGGERINFO();
     m_run.testInfo = tagZOZ_TESTINFO();
     m_run.testInfoExt = tagZOZ_TESTINFO_EXT();
+    m_run.codePage = platform::FileCodePage(); // the code page the file is read in
     m_processed = 0;
     m_trailingDataLength = 0;
     m_changed = 0;

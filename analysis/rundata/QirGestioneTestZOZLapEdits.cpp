@@ -188,10 +188,10 @@ BOOL CQirGestioneTestZOZ::WriteMathDefinition(int index, const tagMATH_DEFINITIO
     const int loggers = std::clamp<int>(m_run.header.loggerMeasureCount, 0, static_cast<int>(m_run.measures.size()));
     if (index < loggers || static_cast<std::size_t>(index) >= m_run.measures.size()) return FALSE;
     tagZOZ_MEASURE& m = m_run.measures[static_cast<std::size_t>(index)];
-    SetZozText(m.name, definition.name);
-    SetZozText(m.unit, definition.unit);
-    SetZozText(m.formula, definition.formula);
-    SetZozText(m.definition2, definition.definition2);
+    SetZozText(m.name, definition.name, m_run.codePage);
+    SetZozText(m.unit, definition.unit, m_run.codePage);
+    SetZozText(m.formula, definition.formula, m_run.codePage);
+    SetZozText(m.definition2, definition.definition2, m_run.codePage);
     m.kind = definition.kind;
     m.smoothingPasses = definition.smoothingPasses;
     m.mathStoredFlag = 1;
@@ -244,14 +244,14 @@ BOOL CQirGestioneTestZOZ::ReprocessAllMeasures() {
 BOOL CQirGestioneTestZOZ::ReplaceMathChannel(const tagMATH_DEFINITION& definition) {
     const int loggers = std::clamp<int>(m_run.header.loggerMeasureCount, 0, static_cast<int>(m_run.measures.size()));
     for (std::size_t i = static_cast<std::size_t>(loggers); i < m_run.measures.size(); ++i)
-        if (ZozText(m_run.measures[i].name) == definition.name)
+        if (ZozText(m_run.measures[i].name, m_run.codePage) == definition.name)
             return WriteMathDefinition(static_cast<int>(i), definition);
     return FALSE;
 }
 
 std::string CQirGestioneTestZOZ::GetMeasureUnitLabel(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= m_run.measures.size()) return {};
-    return ZozText(m_run.measures[static_cast<std::size_t>(index)].unit);
+    return ZozText(m_run.measures[static_cast<std::size_t>(index)].unit, m_run.codePage);
 }
 
 } // namespace trelvo

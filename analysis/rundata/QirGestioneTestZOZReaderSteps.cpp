@@ -61,7 +61,8 @@ int CQirGestioneTestZOZ::NormaliseMeasures() {
     if (m_timing.size() < measures) m_timing.resize(measures);
     for (std::size_t i = 0; i < measures; ++i) {
         tagZOZ_MEASURE& m = m_run.measures[i];
-        if (m.name[0] == 0) SetZozText(m.name, platform::Format("ch_%d", static_cast<int>(i)));
+        if (m.name[0] == 0)
+            SetZozText(m.name, platform::Format("ch_%d", static_cast<int>(i)), m_run.codePage);
         if (m.sensorType == 0)
             m.kind = 4;
         else if (m.sensorType == 1 || m.sensorType == 38 || m.sensorType == 49 || m.sensorType == 50 ||

@@ -192,7 +192,7 @@ BOOL CQirGestioneTestZOZ::PickSpeedReference(BOOL keep) {
 
 std::int64_t CQirGestioneTestZOZ::GetRunDateTime() const {
     int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
-    std::string text = ZozText(m_run.header.dateText);
+    std::string text = ZozText(m_run.header.dateText, m_run.codePage);
     std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &day, &month, &year, &hour, &minute, &second);
     year = year < 90 ? 2000 + year : 1900 + year;
     year = std::clamp(year, 1900, 2100);

@@ -288,11 +288,11 @@ BOOL CQirGestioneTestZOZ::BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL
         localtime_r(&now, &local);
         char date[40] = {};
         std::strftime(date, sizeof date, "%d-%m-%y %H:%M:%S", &local);
-        SetZozText(m_run.header.dateText, date);
+        SetZozText(m_run.header.dateText, date, m_run.codePage);
         m_run.runHeader.runCount = 1;
         m_run.runHeader.previousVersion = 600;
         platform::PathParts source = platform::SplitPath(textPath);
-        SetZozText(m_run.testInfo.testName, source.fname.substr(0, 39));
+        SetZozText(m_run.testInfo.testName, source.fname.substr(0, 39), m_run.codePage);
 
         m_run.measures.assign(n, tagZOZ_MEASURE());
         m_run.measureExts.assign(n, tagZOZ_MEASURE_EXT());
@@ -306,8 +306,9 @@ BOOL CQirGestioneTestZOZ::BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL
         for (std::size_t i = 0; i < n; ++i) {
             const tagIMPORTED_CHANNEL& c = channels[i];
             tagZOZ_MEASURE& m = m_run.measures[i];
-            SetZozText(m.name, c.name.empty() ? platform::Format("ch_%d", static_cast<int>(i)) : c.name);
-            SetZozText(m.unit, c.unit);
+            SetZozText(m.name, c.name.empty() ? platform::Format("ch_%d", static_cast<int>(i)) : c.name,
+                       m_run.codePage);
+            SetZozText(m.unit, c.unit, m_run.codePage);
             m.sensorType = kImportSensorType;
             m.kind = 1;
             m.value38 = 1;

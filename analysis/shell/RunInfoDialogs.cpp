@@ -6,7 +6,7 @@
 namespace trelvo {
 
 int CRunInfoDialogs::RunWeatherDialog(const tagZOZ_RUN& run, int focus, tagWEATHER_TEXTS& texts) {
-    CDlg_WeatherCondition dlg(run, focus, m_pParent, m_pLanguages);
+    CDlg_WeatherCondition dlg(run, focus, m_pParent, m_pLanguages, texts.codePage);
     const int result = static_cast<int>(dlg.DoModal());
     if (result != IDOK) return result;
     texts.airTemperature = dlg.m_strTemperature;
@@ -24,7 +24,7 @@ int CRunInfoDialogs::RunWeatherDialog(const tagZOZ_RUN& run, int focus, tagWEATH
 }
 
 int CRunInfoDialogs::RunGeneralInfoDialog(const tagZOZ_RUN& run, int focus, tagGENERAL_INFO_TEXTS& texts) {
-    CDlg_GeneralInfo dlg(run, focus, m_pParent, m_pLanguages);
+    CDlg_GeneralInfo dlg(run, focus, m_pParent, m_pLanguages, texts.codePage);
     const int result = static_cast<int>(dlg.DoModal());
     if (result != IDOK) return result;
     texts.eventDate = dlg.m_strEventDate;

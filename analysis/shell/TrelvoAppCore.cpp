@@ -186,7 +186,8 @@ BOOL CTrelvoAppCore::OpenDatabases() {
         return FALSE;
     }
     m_nFontCharset = m_languages.GetLanguage() == 5 ? 128 : 0;
-    // The texts of the files this program reads and writes follow its language.
+    // The texts of the files this program reads and writes follow its language
+    // (again at each language change; a run read keeps its own code page).
     platform::SetFileCodePage(platform::CodePageOfLanguage(static_cast<long>(m_languages.GetLanguage())));
     ApplyMessageBoxTexts(m_languages);
     error.clear();
@@ -302,9 +303,9 @@ void CTrelvoAppCore::ImportAddList() {
         }
 
         tagPROVA_DB row;
-        row.NOME_PROVA = ZozText(run->GetRunData().testInfo.testName);
-        row.COMMENTO = ZozText(run->GetRunData().testInfo.comment);
-        row.NOME_FILE = ZozText(run->GetRunData().header.fileName);
+        row.NOME_PROVA = ZozText(run->GetRunData().testInfo.testName, run->GetRunData().codePage);
+        row.COMMENTO = ZozText(run->GetRunData().testInfo.comment, run->GetRunData().codePage);
+        row.NOME_FILE = parts.fname + parts.ext; // the name on disk, not the header's text
         row.PATH_FILE = run->GetFolderPath();
         row.DATAORA_FILE = run->GetRunDateTime();
         row.DATAORA_PROVA = row.DATAORA_FILE;
@@ -318,18 +319,23 @@ void CTrelvoAppCore::ImportAddList() {
         const bool noChampionship = run->GetRunData().testInfoExt.championship[0] == 0xCC;
         row.CODICE_VEICOLO = LookupCode<CKXDbVeicoli, tagVEICOLO_DB, &tagVEICOLO_DB::CODICE_VEICOLO,
                                         &tagVEICOLO_DB::NOME_VEICOLO>(
-            m_testDatabase.m_pDbVeicoli.get(), LookupName(ZozText(run->GetRunData().testInfo.vehicle)));
+            m_testDatabase.m_pDbVeicoli.get(),
+            LookupName(ZozText(run->GetRunData().testInfo.vehicle, run->GetRunData().codePage)));
         row.CODICE_PILOTA =
             LookupCode<CKXDbPiloti, tagPILOTA_DB, &tagPILOTA_DB::CODICE_PILOTA, &tagPILOTA_DB::NOME_PILOTA>(
-                m_testDatabase.m_pDbPiloti.get(), LookupName(ZozText(run->GetRunData().testInfo.driver)));
+                m_testDatabase.m_pDbPiloti.get(),
+                LookupName(ZozText(run->GetRunData().testInfo.driver, run->GetRunData().codePage)));
         row.CODICE_CAMPIONATO =
             LookupCode<CKXDbCampionati, tagCAMPIONATO_DB, &tagCAMPIONATO_DB::CODICE_CAMPIONATO,
                        &tagCAMPIONATO_DB::NOME_CAMPIONATO>(
                 m_testDatabase.m_pDbCampionati.get(),
-                LookupName(noChampionship ? std::string() : ZozText(run->GetRunData().testInfoExt.championship)));
+                LookupName(noChampionship ? std::string()
+                                          : ZozText(run->GetRunData().testInfoExt.championship,
+                                                    run->GetRunData().codePage)));
         row.CODICE_PISTA =
             LookupCode<CKXDbPiste, tagPISTA_DB, &tagPISTA_DB::CODICE_PISTA, &tagPISTA_DB::NOME_PISTA>(
-                m_testDatabase.m_pDbPiste.get(), LookupName(ZozText(run->GetRunData().testInfo.track)));
+                m_testDatabase.m_pDbPiste.get(),
+                LookupName(ZozText(run->GetRunData().testInfo.track, run->GetRunData().codePage)));
         m_testDatabase.m_pDbProve->AddRecord(row);
     }
     m_kjsFiles.DeleteAddList();

@@ -5,6 +5,7 @@
 // layer implements these; tests script them.
 #include <string>
 
+#include "platform/Text.h"
 #include "platform/WinTypes.h"
 
 namespace trelvo {
@@ -74,6 +75,8 @@ struct tagWEATHER_TEXTS {
     std::string airDensityRatio;
     std::string dewPoint;
     std::string notes;
+    // The code page of the run's texts: typed texts are checked against it.
+    platform::CodePage codePage = platform::FileCodePage();
 };
 
 // The general-information dialog's texts.
@@ -83,6 +86,8 @@ struct tagGENERAL_INFO_TEXTS {
     std::string wheelCircumferenceInches;
     BYTE runType = 0;
     std::string notes;
+    // The code page of the run's texts: typed texts are checked against it.
+    platform::CodePage codePage = platform::FileCodePage();
 };
 
 class IRunInfoDialogs {

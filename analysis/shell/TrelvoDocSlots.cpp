@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,14 +25,6 @@ namespace trelvo {
 namespace {
 
 constexpr const char* kSection = "APPLICATION_WISE";
-
-bool SameFileOnDisk(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return platform::EqualsNoCase(a, b);
-}
 
 // Replaces the first "%s" of a translated text; the text itself is never a format.
 std::string FillIn(const std::string& text, const std::string& value) {
@@ -122,7 +115,7 @@ void CTrelvoDocSlots::SetShown(int slot, int runIndex, bool shown) {
 
 int CTrelvoDocSlots::FindSlotOfFile(const std::string& path) const {
     for (int slot = 0; slot < kSlots; ++slot)
-        if (IsLoaded(slot) && SameFileOnDisk(path, Slot(slot).GetOpenedPath())) return slot;
+        if (IsLoaded(slot) && platform::IsSameFile(path, Slot(slot).GetOpenedPath())) return slot;
     return -1;
 }
 
@@ -437,7 +430,7 @@ BOOL CTrelvoDocSlots::WriteRunChanges(int slot, LONG* errorOut) {
     CQirGestioneDBProveTrelvo& db = m_app.m_testDatabase;
     if (!db.m_pDbProve || !db.m_pDbRun) return TRUE;
     tagPROVA_DB test;
-    test.NOME_FILE = ZozText(run.GetRunData().header.fileName);
+    test.NOME_FILE = GetRunFileName(slot);
     test.PATH_FILE = run.GetFolderPath();
     if (db.m_pDbProve->FindRecord(&test, -5, nullptr) != 1) return TRUE;
 
@@ -450,13 +443,14 @@ BOOL CTrelvoDocSlots::WriteRunChanges(int slot, LONG* errorOut) {
         int j = -1;
         if (run.FindRunIndex(static_cast<SHORT>(row.NUMERO_RUN), &j) != 1) continue;
         const tagZOZ_RUN& r = run.GetRunData().runs[static_cast<std::size_t>(j)];
+        const platform::CodePage codePage = run.GetRunData().codePage;
         tagRUN_DB updated = row;
         updated.DRIVE_NUMBER = r.driveGear;
         updated.DRIVEN_NUMBER = r.drivenGear;
         updated.WHEEL_CIRC = r.wheelCircumference;
         updated.WHEEL_PULSE_NUMBER = r.wheelPulses;
-        updated.NOME_RUN = ZozText(r.name);
-        updated.NOTE_RUN = ZozText(r.notes);
+        updated.NOME_RUN = ZozText(r.name, codePage);
+        updated.NOTE_RUN = ZozText(r.notes, codePage);
         updated.DATE_TIME = r.dateTime;
         updated.VEHICLE_WEIGHT = r.values565[7];
         updated.WEATHER_CONDITION = r.skyType;
@@ -469,10 +463,10 @@ BOOL CTrelvoDocSlots::WriteRunChanges(int slot, LONG* errorOut) {
         updated.CORRECTED_ALTITUDE = r.correctedAltitude;
         updated.RATIO_AIR_DENSITY = r.ratioAirDensity;
         updated.DEW_POINT = r.dewPoint;
-        updated.NOTE_WEATHER = ZozText(r.weatherNotes);
-        updated.USED_char_array_026 = ZozText(r.text653);
-        updated.USED_char_array_027 = ZozText(r.text953);
-        updated.USED_char_array_028 = ZozText(r.text1103);
+        updated.NOTE_WEATHER = ZozText(r.weatherNotes, codePage);
+        updated.USED_char_array_026 = ZozText(r.text653, codePage);
+        updated.USED_char_array_027 = ZozText(r.text953, codePage);
+        updated.USED_char_array_028 = ZozText(r.text1103, codePage);
         rows.push_back(updated);
     }
     for (const tagRUN_DB& r : rows)
@@ -482,12 +476,17 @@ BOOL CTrelvoDocSlots::WriteRunChanges(int slot, LONG* errorOut) {
 
 BOOL CTrelvoDocSlots::FindLoadedRun(const std::string& folder, const std::string& name, int* slot,
                                     int runId) {
+    // A run is found by its file, never by a text decoded from it: the name in
+    // its header reads differently under another language's code page.
+    std::string path = platform::JoinPath(folder, name);
+    if (!platform::PathIsFile(path)) {
+        // Names the suite stored itself may differ from the disk's in case.
+        const std::string onDisk = platform::FindFileNoCase(folder, name);
+        if (!onDisk.empty()) path = onDisk;
+    }
     for (int s = 0; s < kSlots; ++s) {
         const CQirGestioneZOZrunlap& run = Slot(s);
-        if (run.GetLoaded() != 1) continue;
-        if (!platform::EqualsNoCase(ZozText(run.GetRunData().header.fileName), name) ||
-            !platform::EqualsNoCase(run.GetFolderPath(), folder))
-            continue;
+        if (run.GetLoaded() != 1 || !platform::IsSameFile(run.GetOpenedPath(), path)) continue;
         if (runId == -1) {
             if (slot) *slot = s;
             return TRUE;
@@ -670,7 +669,14 @@ bool CTrelvoDocSlots::HasRun(int slot) {
 }
 
 std::string CTrelvoDocSlots::GetRunFileName(int slot) {
-    return IsLoaded(slot) ? ZozText(Slot(slot).GetRunData().header.fileName) : std::string();
+    if (!IsLoaded(slot)) return std::string();
+    // The name on disk, as the tests database keeps it (not the header's text).
+    const platform::PathParts parts = platform::SplitPath(Slot(slot).GetOpenedPath());
+    return parts.fname + parts.ext;
+}
+
+platform::CodePage CTrelvoDocSlots::GetRunCodePage(int slot) {
+    return IsLoaded(slot) ? Slot(slot).GetRunData().codePage : platform::FileCodePage();
 }
 
 std::string CTrelvoDocSlots::GetRunFolder(int slot) {
@@ -716,7 +722,9 @@ int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
     shown.densityAltitude = Info::FormatDensityAltitude(run.correctedAltitude);
     shown.airDensityRatio = Info::FormatAirDensityRatio(run.ratioAirDensity);
     shown.dewPoint = Info::FormatDewPoint(run.dewPoint);
-    shown.notes = ZozText(run.weatherNotes);
+    const platform::CodePage codePage = GetRunCodePage(slot);
+    shown.notes = ZozText(run.weatherNotes, codePage);
+    shown.codePage = codePage;
     tagWEATHER_TEXTS texts = shown;
     if (m_pDialogs->RunWeatherDialog(run, focus, texts) != IDOK) return 2;
 
@@ -757,7 +765,7 @@ int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
         info.SetDewPoint(slot, runIndex, f);
     if (texts.notes != shown.notes) {
         tagZOZ_RUN record = run;
-        SetZozText(record.weatherNotes, texts.notes);
+        SetZozText(record.weatherNotes, texts.notes, codePage);
         SetRunRecord(slot, runIndex, record);
     }
     // The file and the run's rows take the edit together, or neither does.
@@ -777,10 +785,12 @@ int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
     const tagZOZ_RUN& run = *record;
     tagGENERAL_INFO_TEXTS shown;
     shown.eventDate = info.FormatEventDate(run.dateTime);
-    shown.runName = ZozText(run.name);
+    const platform::CodePage codePage = GetRunCodePage(slot);
+    shown.runName = ZozText(run.name, codePage);
     shown.wheelCircumferenceInches = Info::FormatWheelCircumference(run.wheelCircumference, 1);
     shown.runType = run.runType;
-    shown.notes = ZozText(run.notes);
+    shown.notes = ZozText(run.notes, codePage);
+    shown.codePage = codePage;
     tagGENERAL_INFO_TEXTS texts = shown;
     if (m_pDialogs->RunGeneralInfoDialog(run, focus, texts) != IDOK) return 2;
 
@@ -798,7 +808,7 @@ int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
     if (texts.runType != shown.runType) info.SetRunType(slot, runIndex, texts.runType);
     if (texts.notes != shown.notes) {
         tagZOZ_RUN record = run;
-        SetZozText(record.notes, texts.notes);
+        SetZozText(record.notes, texts.notes, codePage);
         SetRunRecord(slot, runIndex, record);
     }
     // Math channels that depend on the run's data are computed again.

@@ -105,6 +105,7 @@ public:
     bool HasRun(int slot) override;
     std::string GetRunFileName(int slot) override;
     std::string GetRunFolder(int slot) override;
+    platform::CodePage GetRunCodePage(int slot) override;
     int GetRunRecordCount(int slot) override;
     const tagZOZ_RUN* GetRunRecord(int slot, int runIndex) override;
     bool SetRunRecord(int slot, int runIndex, const tagZOZ_RUN& record) override;

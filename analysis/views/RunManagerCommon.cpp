@@ -129,24 +129,25 @@ std::string TestFilePath(const std::string& folder, const std::string& name) {
 
 tagTEST_PROPERTIES ReadTestProperties(const CQirGestioneTestZOZ& run) {
     tagTEST_PROPERTIES p;
-    p.vehicle = ZozText(run.GetRunData().testInfo.vehicle);
-    p.track = ZozText(run.GetRunData().testInfo.track);
-    p.driver = ZozText(run.GetRunData().testInfo.driver);
-    p.testName = ZozText(run.GetRunData().testInfo.testName);
-    p.comments = ZozText(run.GetRunData().testInfo.comment);
-    p.championship = ZozText(run.GetRunData().testInfoExt.championship);
+    p.vehicle = ZozText(run.GetRunData().testInfo.vehicle, run.GetRunData().codePage);
+    p.track = ZozText(run.GetRunData().testInfo.track, run.GetRunData().codePage);
+    p.driver = ZozText(run.GetRunData().testInfo.driver, run.GetRunData().codePage);
+    p.testName = ZozText(run.GetRunData().testInfo.testName, run.GetRunData().codePage);
+    p.comments = ZozText(run.GetRunData().testInfo.comment, run.GetRunData().codePage);
+    p.championship = ZozText(run.GetRunData().testInfoExt.championship, run.GetRunData().codePage);
+    p.codePage = run.GetRunData().codePage;
     return p;
 }
 
 void WriteTestProperties(CQirGestioneTestZOZ& run, const tagTEST_PROPERTIES& p) {
     tagZOZ_TESTINFO info = run.GetRunData().testInfo;
     tagZOZ_TESTINFO_EXT ext = run.GetRunData().testInfoExt;
-    SetZozText(info.vehicle, p.vehicle);
-    SetZozText(info.track, p.track);
-    SetZozText(info.driver, p.driver);
-    SetZozText(info.testName, p.testName);
-    SetZozText(info.comment, p.comments);
-    SetZozText(ext.championship, p.championship);
+    SetZozText(info.vehicle, p.vehicle, run.GetRunData().codePage);
+    SetZozText(info.track, p.track, run.GetRunData().codePage);
+    SetZozText(info.driver, p.driver, run.GetRunData().codePage);
+    SetZozText(info.testName, p.testName, run.GetRunData().codePage);
+    SetZozText(info.comment, p.comments, run.GetRunData().codePage);
+    SetZozText(ext.championship, p.championship, run.GetRunData().codePage);
     run.SetTestInfo(info, ext);
 }
 

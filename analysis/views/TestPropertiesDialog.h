@@ -6,6 +6,7 @@
 // tests install a scripted one. Without one every request counts as cancelled.
 #include <string>
 
+#include "platform/Text.h"
 #include "platform/WinTypes.h"
 
 class CWnd;
@@ -19,6 +20,8 @@ struct tagTEST_PROPERTIES {
     std::string testName;
     std::string comments;
     std::string championship;
+    // The code page of the run file's texts: the dialog checks typed texts against it.
+    platform::CodePage codePage = platform::FileCodePage();
     LONG presetChampionship = -1; // CODICE_CAMPIONATO to preset, -1 none
     // After OK: the codes of the names chosen.
     LONG CODICE_VEICOLO = -1;

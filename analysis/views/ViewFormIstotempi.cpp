@@ -510,7 +510,10 @@ void CViewFormIstotempi::RefreshCompare() {
     for (int s = 0; s < CTrelvoDocSlots::kSlots; ++s) {
         if (!IsLoaded(s)) continue;
         const int title = AddTitleRow("");
-        m_list.SetItemText(title, 0, ZozText(doc->Slot(s).GetRunData().testInfo.testName).c_str(), kColorBlack, kColorWhite);
+        m_list.SetItemText(
+            title, 0,
+            ZozText(doc->Slot(s).GetRunData().testInfo.testName, doc->Slot(s).GetRunData().codePage).c_str(),
+            kColorBlack, kColorWhite);
         AddRow("");
         for (int r : ShownRuns(s)) {
             runs.push_back({s, r});

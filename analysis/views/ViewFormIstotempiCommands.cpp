@@ -318,9 +318,12 @@ void CViewFormIstotempi::OnExportExcel() {
     std::vector<tagEXPORT_CELL> cells;
     auto addFile = [&](int slot, int column) {
         const CQirGestioneZOZrunlap& data = doc->Slot(slot);
-        const std::string texts[5] = {ZozText(data.GetRunData().testInfo.testName), ZozText(data.GetRunData().header.dateText),
-                                      ZozText(data.GetRunData().testInfo.track), ZozText(data.GetRunData().testInfo.driver),
-                                      ZozText(data.GetRunData().testInfo.vehicle)};
+        const std::string texts[5] = {
+            ZozText(data.GetRunData().testInfo.testName, data.GetRunData().codePage),
+            ZozText(data.GetRunData().header.dateText, data.GetRunData().codePage),
+            ZozText(data.GetRunData().testInfo.track, data.GetRunData().codePage),
+            ZozText(data.GetRunData().testInfo.driver, data.GetRunData().codePage),
+            ZozText(data.GetRunData().testInfo.vehicle, data.GetRunData().codePage)};
         for (int row = 0; row < 5; ++row)
             cells.push_back({row, column, texts[row]});
     };

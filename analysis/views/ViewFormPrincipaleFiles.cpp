@@ -36,8 +36,10 @@ bool SameRecording(const std::string& a, const std::string& b, const BYTE* setti
     CQirGestioneZOZrunlap x, y;
     LONG error = 0;
     if (!x.LoadRun(a, 1, 1, 0, &error, settings) || !y.LoadRun(b, 1, 1, 0, &error, settings)) return false;
-    if (ZozText(x.GetRunData().header.dateText) != ZozText(y.GetRunData().header.dateText) ||
-        x.GetRunData().header.lapCount != y.GetRunData().header.lapCount || x.GetRunData().runs.size() != y.GetRunData().runs.size())
+    if (ZozText(x.GetRunData().header.dateText, x.GetRunData().codePage) !=
+            ZozText(y.GetRunData().header.dateText, y.GetRunData().codePage) ||
+        x.GetRunData().header.lapCount != y.GetRunData().header.lapCount ||
+        x.GetRunData().runs.size() != y.GetRunData().runs.size())
         return false;
     for (std::size_t i = 0; i < x.GetRunData().runs.size(); ++i)
         if (x.GetRunData().runs[i].runId != y.GetRunData().runs[i].runId || x.GetRunData().runs[i].dateTime != y.GetRunData().runs[i].dateTime)

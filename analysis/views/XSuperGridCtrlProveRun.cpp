@@ -299,12 +299,32 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     m_unreadable.erase(fileKey);
     CQirGestioneDBProveTrelvo& db = app->m_testDatabase;
     bool defaults = false;
-    const std::string runDefault = RmText(app, "Run %d", "MSG_RUN");
-    const std::string notesDefault = RmText(app, "Insert here your run comments.", "MSG_COMMENTS");
+    // The texts are read, and the defaults written, in the code page of the
+    // file: that of its loaded run when it is loaded, else the one it was
+    // read in now. A default that code page cannot hold goes in in English.
+    int loadedSlot = -1;
+    const platform::CodePage codePage =
+        m_services.doc && m_services.doc->FindLoadedRun(folder, name, &loadedSlot, -1)
+            ? m_services.doc->GetRunCodePage(loadedSlot)
+            : run.GetRunData().codePage;
+    auto defaultText = [&](const char* english, const char* key) {
+        const std::string text = RmText(app, english, key);
+        return platform::CharactersOutsideCodePage(text, codePage).empty() ? text : std::string(english);
+    };
+    const std::string runDefault = defaultText("Run %d", "MSG_RUN");
+    const std::string notesDefault = defaultText("Insert here your run comments.", "MSG_COMMENTS");
     const std::string weatherDefault =
-        RmText(app, "Insert here your weather information comments.", "MSG_INFO_WEATHER");
+        defaultText("Insert here your weather information comments.", "MSG_INFO_WEATHER");
     const std::string readingsDefault =
-        RmText(app, "Insert here your logger readings comments.", "MSG_INFO_READINGS");
+        defaultText("Insert here your logger readings comments.", "MSG_INFO_READINGS");
+    // A default is written first; the row then takes what the field holds.
+    auto fill = [&](auto& field, std::string& column, const std::string& text) {
+        column = ZozText(field, codePage);
+        if (!column.empty()) return;
+        SetZozText(field, text, codePage);
+        column = ZozText(field, codePage);
+        defaults = true;
+    };
     // The rows of all runs go in together or not at all.
     bool ok = false;
     try {
@@ -315,18 +335,9 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
             tagRUN_DB row;
             row.CODICE_PROVA = codiceProva;
             row.NUMERO_RUN = static_cast<WORD>(record.runId);
-            row.NOME_RUN = ZozText(record.name);
-            if (row.NOME_RUN.empty()) {
-                row.NOME_RUN = platform::Format(runDefault.c_str(), static_cast<int>(row.NUMERO_RUN));
-                SetZozText(record.name, row.NOME_RUN);
-                defaults = true;
-            }
-            row.NOTE_RUN = ZozText(record.notes);
-            if (row.NOTE_RUN.empty()) {
-                row.NOTE_RUN = notesDefault;
-                SetZozText(record.notes, notesDefault);
-                defaults = true;
-            }
+            fill(record.name, row.NOME_RUN,
+                 platform::Format(runDefault.c_str(), static_cast<int>(row.NUMERO_RUN)));
+            fill(record.notes, row.NOTE_RUN, notesDefault);
             row.CODICE_TIPO_RUN = record.runType;
             row.DRIVE_NUMBER = record.driveGear;
             row.DRIVEN_NUMBER = record.drivenGear;
@@ -345,22 +356,12 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
             row.CORRECTED_ALTITUDE = record.correctedAltitude;
             row.RATIO_AIR_DENSITY = record.ratioAirDensity;
             row.DEW_POINT = record.dewPoint;
-            row.NOTE_WEATHER = ZozText(record.weatherNotes);
-            if (row.NOTE_WEATHER.empty()) {
-                row.NOTE_WEATHER = weatherDefault;
-                SetZozText(record.weatherNotes, weatherDefault);
-                defaults = true;
-            }
+            fill(record.weatherNotes, row.NOTE_WEATHER, weatherDefault);
             row.BALLAST = 0;
             row.TEMP_ASPHALT = 0;
-            row.USED_char_array_026 = ZozText(record.text653);
-            row.USED_char_array_027 = ZozText(record.text953);
-            if (row.USED_char_array_027.empty()) {
-                row.USED_char_array_027 = readingsDefault;
-                SetZozText(record.text953, readingsDefault);
-                defaults = true;
-            }
-            row.USED_char_array_028 = ZozText(record.text1103);
+            row.USED_char_array_026 = ZozText(record.text653, codePage);
+            fill(record.text953, row.USED_char_array_027, readingsDefault);
+            row.USED_char_array_028 = ZozText(record.text1103, codePage);
             run.SetRunRecord(index, record); // the defaults filled in
             LONG newCode = 0;
             ok = db.m_pDbRun->AddRecord(row, newCode) == 1;

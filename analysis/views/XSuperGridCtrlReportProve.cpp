@@ -98,12 +98,14 @@ const CXSuperGridCtrlReportProve::tagITEM_COL_PR* CXSuperGridCtrlReportProve::Co
     return &m_columns[static_cast<std::size_t>(column)];
 }
 
-const tagZOZ_RUN* CXSuperGridCtrlReportProve::RunOf(const tagITEM_COL_PR& entry) const {
+const tagZOZ_RUN* CXSuperGridCtrlReportProve::RunOf(const tagITEM_COL_PR& entry,
+                                                    platform::CodePage* codePage) const {
     CTrelvoDocSlots* doc = m_services.doc;
     if (!doc || entry.slot < 0 || entry.slot >= CTrelvoDocSlots::kSlots || entry.run < 0) return nullptr;
     if (!doc->HasRun(entry.slot)) return nullptr;
     const auto& runs = doc->Slot(entry.slot).GetRunData().runs;
     if (static_cast<std::size_t>(entry.run) >= runs.size()) return nullptr;
+    if (codePage) *codePage = doc->Slot(entry.slot).GetRunData().codePage;
     return &runs[static_cast<std::size_t>(entry.run)];
 }
 
@@ -167,7 +169,8 @@ const std::vector<CXSuperGridCtrlReportProve::tagROW>& ConditionRows() {
 
 } // namespace
 
-std::string CXSuperGridCtrlReportProve::FormatValue(int kind, const tagZOZ_RUN& run) {
+std::string CXSuperGridCtrlReportProve::FormatValue(int kind, const tagZOZ_RUN& run,
+                                                    platform::CodePage codePage) {
     using Info = CQirGestioneRunInfo;
     switch (kind) {
     case kReportKindDateTime:
@@ -175,9 +178,9 @@ std::string CXSuperGridCtrlReportProve::FormatValue(int kind, const tagZOZ_RUN& 
     case kReportKindEvent:
         return m_runInfo->GetRunTypeText(run.runType);
     case kReportKindRunName:
-        return Info::FormatText(ZozText(run.name));
+        return Info::FormatText(ZozText(run.name, codePage));
     case kReportKindComments:
-        return ZozText(run.notes);
+        return ZozText(run.notes, codePage);
     case kReportKindTime:
         return Info::FormatEventTime(run.dateTime);
     case kReportKindDriveGear:
@@ -207,7 +210,7 @@ std::string CXSuperGridCtrlReportProve::FormatValue(int kind, const tagZOZ_RUN& 
     case 409:
         return Info::FormatDewPoint(run.dewPoint);
     case kReportKindWeatherComments:
-        return ZozText(run.weatherNotes);
+        return ZozText(run.weatherNotes, codePage);
     default:
         return std::string();
     }
@@ -220,17 +223,20 @@ void CXSuperGridCtrlReportProve::BuildSection(const char* key, const char* text,
     sectionInfo->m_nKind = kReportKindSection;
     sectionInfo->SetItemText(Text(text, key));
     CTreeItem* section = InsertRootItem(sectionInfo);
-    // The run records of the columns, looked up once for the section.
-    std::vector<const tagZOZ_RUN*> runs;
-    for (std::size_t column = 1; column < m_columns.size(); ++column)
-        runs.push_back(RunOf(m_columns[column]));
+    // The run records of the columns (and their runs' code pages), looked up once for the section.
+    std::vector<std::pair<const tagZOZ_RUN*, platform::CodePage>> runs;
+    for (std::size_t column = 1; column < m_columns.size(); ++column) {
+        platform::CodePage codePage = platform::FileCodePage();
+        const tagZOZ_RUN* run = RunOf(m_columns[column], &codePage);
+        runs.emplace_back(run, codePage);
+    }
     for (const tagROW& row : rows) {
         auto* info = new CItemInfo;
         info->m_iImage = 0;
         info->m_nKind = row.kind;
         info->SetItemText(Text(row.text, row.key));
-        for (const tagZOZ_RUN* run : runs)
-            info->AddSubItemText(run ? FormatValue(row.kind, *run) : std::string());
+        for (const auto& [run, codePage] : runs)
+            info->AddSubItemText(run ? FormatValue(row.kind, *run, codePage) : std::string());
         InsertChildItem(section, info, FALSE);
     }
     ExpandItem(section, GetRowOfItem(section));
@@ -243,8 +249,9 @@ CXSuperGridCtrl::CTreeItem* CXSuperGridCtrlReportProve::BuildRow(CTreeItem* sect
     info->m_nKind = row.kind;
     info->SetItemText(Text(row.text, row.key));
     for (std::size_t column = 1; column < m_columns.size(); ++column) {
-        const tagZOZ_RUN* run = RunOf(m_columns[column]);
-        info->AddSubItemText(run ? FormatValue(row.kind, *run) : std::string());
+        platform::CodePage codePage = platform::FileCodePage();
+        const tagZOZ_RUN* run = RunOf(m_columns[column], &codePage);
+        info->AddSubItemText(run ? FormatValue(row.kind, *run, codePage) : std::string());
     }
     const BOOL shown = GetRowOfItem(section) >= 0 && !section->m_bHideChildren;
     return InsertChildItem(section, info, shown);

@@ -107,12 +107,13 @@ public:
 private:
     std::string Text(const char* fallback, const char* key) const;
     // The run record of a column entry, or null when the slot or run is gone.
-    const tagZOZ_RUN* RunOf(const tagITEM_COL_PR& entry) const;
+    // The run record of a column, and the code page of its run's texts.
+    const tagZOZ_RUN* RunOf(const tagITEM_COL_PR& entry, platform::CodePage* codePage = nullptr) const;
     // A section with its rows: one sub-item per run column, then expanded.
     void BuildSection(const char* key, const char* text, const std::vector<tagROW>& rows);
     // One property row below a section, shown at once when the section shows its rows.
     CTreeItem* BuildRow(CTreeItem* section, const tagROW& row);
-    std::string FormatValue(int kind, const tagZOZ_RUN& run);
+    std::string FormatValue(int kind, const tagZOZ_RUN& run, platform::CodePage codePage);
     // Every item below a section, depth first, in tree order.
     static void CollectSubtree(CTreeItem* top, std::vector<CTreeItem*>& out);
 

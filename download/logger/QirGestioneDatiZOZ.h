@@ -75,7 +75,8 @@ void InitZozRunHeader(trelvo::tagZOZ_RUNHEADER& runHeader);
 void InitZozMeasure(trelvo::tagZOZ_MEASURE& measure);
 void InitZozRun(trelvo::tagZOZ_RUN& run, std::int64_t now);
 
-// Copies UTF-8 text into a fixed field as Windows-1252 bytes, at most
+// Copies UTF-8 text into a fixed field as bytes of the program's file code
+// page (Windows-1252, or Shift-JIS under Japanese), at most
 // maxBytes (the field's width when larger), zero-padded, with no terminator
 // when the text fills it.
 void CopyFieldText(BYTE* field, std::size_t width, const std::string& utf8, std::size_t maxBytes = SIZE_MAX);

@@ -114,6 +114,31 @@ TEST(Folders, FindFileNoCase) {
     EXPECT_EQ(FindFileNoCase(dir.File("missing"), "rpm.qmc"), "");
 }
 
+TEST(Folders, IsSameFile) {
+    testsupport::TempDir dir;
+    const std::string run = dir.Write("sub/run.zoz", "1");
+    dir.Write("sub/RUN.zoz", "2");
+    ASSERT_EQ(::symlink(dir.File("sub").c_str(), dir.File("link").c_str()), 0);
+    const struct {
+        std::string other;
+        bool same;
+    } cases[] = {
+        {run, true},
+        {dir.File("sub/./run.zoz"), true},
+        {dir.File("sub//../sub/run.zoz"), true},
+        {dir.Path() + "\\sub\\run.zoz", true}, // either separator
+        {dir.File("link/run.zoz"), true},      // the same file through a link
+        {dir.File("sub/RUN.zoz"), false},      // another file, in another case
+        {dir.File("sub/missing.zoz"), false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSameFile(run, c.other), c.same) << c.other;
+    // Paths that name no file compare as normalised paths.
+    EXPECT_TRUE(IsSameFile(dir.File("gone/a.zoz"), dir.File("gone/x/../a.zoz")));
+    EXPECT_FALSE(IsSameFile(dir.File("gone/a.zoz"), dir.File("gone/A.zoz")));
+}
+
 TEST(Folders, FileAndFolderTestsAndCreation) {
     testsupport::TempDir dir;
     std::string file = dir.Write("a.ini", "x");

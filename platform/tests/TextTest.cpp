@@ -347,19 +347,50 @@ TEST(Text, FixedFieldSurvivesArbitraryBytes) {
         unsigned char field[16];
         for (auto& b : field)
             b = static_cast<unsigned char>(rng() % 256);
+        if (round % 3 == 0) field[rng() % sizeof field] = 0; // some with a terminator
         std::string text = ReadFixedField(field, sizeof field);
         ASSERT_LE(text.size(), sizeof field * 3);
-        unsigned char again[16];
+
+        // Written back into the field it came from, every byte stays: a full
+        // field without terminator, and the bytes behind a terminator.
+        unsigned char same[16];
+        std::copy(std::begin(field), std::end(field), same);
+        WriteFixedField(same, sizeof same, text);
+        ASSERT_TRUE(std::equal(std::begin(field), std::end(field), same)) << "round " << round;
+
+        // Written into a fresh field, a field filled to its end loses its last
+        // character for the terminator: one byte, or two for a Shift-JIS one.
+        unsigned char again[16] = {};
         WriteFixedField(again, sizeof again, text);
         std::size_t len = 0;
         while (len < sizeof field && field[len] != 0)
             ++len;
-        // A field filled to its end loses its last character for the
-        // terminator: one byte, or two for a Shift-JIS character.
         const bool japanese = FileCodePage() == CodePage::kJapanese;
-        std::size_t kept = len < sizeof field ? len : sizeof field - (japanese ? 2 : 1);
+        const std::size_t kept = len < sizeof field ? len : sizeof field - (japanese ? 2 : 1);
         ASSERT_TRUE(std::equal(field, field + kept, again)) << "round " << round;
+        ASSERT_EQ(again[sizeof again - 1], 0) << "round " << round;
     }
+}
+
+TEST(Text, FixedFieldsInAGivenCodePage) {
+    // The code-page forms ignore the file code page: a run read under one
+    // language is written in its own code page under another.
+    FileCodePageScope japanese(CodePage::kJapanese);
+    unsigned char field[8] = {'M', 0xFC, 'l', 'l', 'e', 'r', 0, 0};
+    EXPECT_EQ(ReadFixedField(field, sizeof field, CodePage::kWestern), "M\xC3\xBCller");
+    WriteFixedField(field, sizeof field, "K\xC3\xB6ln", CodePage::kWestern);
+    const unsigned char western[8] = {'K', 0xF6, 'l', 'n', 0, 0, 0, 0};
+    EXPECT_TRUE(std::equal(std::begin(field), std::end(field), western));
+
+    // A changed text replaces the field whole; the same text keeps it.
+    unsigned char kanji[4] = {0x91, 0x96, 0x8D, 0x73}; // 走行, no terminator
+    EXPECT_EQ(ReadFixedField(kanji, sizeof kanji, CodePage::kJapanese), "\xE8\xB5\xB0\xE8\xA1\x8C");
+    WriteFixedField(kanji, sizeof kanji, "\xE8\xB5\xB0\xE8\xA1\x8C", CodePage::kJapanese);
+    const unsigned char kept[4] = {0x91, 0x96, 0x8D, 0x73};
+    EXPECT_TRUE(std::equal(std::begin(kanji), std::end(kanji), kept));
+    WriteFixedField(kanji, sizeof kanji, "\xE8\xB5\xB0", CodePage::kJapanese);
+    const unsigned char changed[4] = {0x91, 0x96, 0, 0};
+    EXPECT_TRUE(std::equal(std::begin(kanji), std::end(kanji), changed));
 }
 
 TEST(Text, TrimSpaces) {

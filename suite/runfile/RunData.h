@@ -8,12 +8,18 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Text.h"
 #include "suite/runfile/RunFileRecords.h"
 #include "suite/runfile/ZozBuffer.h"
 
 namespace trelvo {
 
 struct RunData {
+    // The code page of the file's texts: the file code page when the file was
+    // read (or the data made). The run's texts are read and written in it, so
+    // a run read before a language change is written back with its own bytes.
+    platform::CodePage codePage = platform::FileCodePage();
+
     tagZOZ_HEADER header;
     tagZOZ_RUNHEADER runHeader;
     tagZOZ_LOGGERINFO loggerInfo;

@@ -177,8 +177,7 @@ void ZozPutFileName(RunData& run, const std::string& path) {
     const std::string_view heldBytes(reinterpret_cast<const char*>(field.data()), held);
     for (platform::CodePage codePage : {platform::CodePage::kWestern, platform::CodePage::kJapanese})
         if (platform::CodePageToUtf8(heldBytes, codePage) == utf8) return;
-    const std::string name =
-        platform::Utf8ToCodePage(utf8, platform::FileCodePage(), run.header.fileName.size());
+    const std::string name = platform::Utf8ToCodePage(utf8, run.codePage, run.header.fileName.size());
     run.header.fileName.fill(0);
     std::memcpy(run.header.fileName.data(), name.data(), name.size());
 }

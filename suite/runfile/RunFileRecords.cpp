@@ -119,12 +119,12 @@ template <class Record> void WriteZozFields(const Record& record, BYTE* p) {
 
 } // namespace
 
-std::string ZozFixedText(const BYTE* field, std::size_t size) {
-    return platform::ReadFixedField(field, size);
+std::string ZozFixedText(const BYTE* field, std::size_t size, platform::CodePage codePage) {
+    return platform::ReadFixedField(field, size, codePage);
 }
 
-void SetZozFixedText(BYTE* field, std::size_t size, std::string_view utf8) {
-    platform::WriteFixedField(field, size, utf8);
+void SetZozFixedText(BYTE* field, std::size_t size, std::string_view utf8, platform::CodePage codePage) {
+    platform::WriteFixedField(field, size, utf8, codePage);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,8 +6,9 @@
 //
 // Every record keeps its file layout: Read() takes exactly kSize bytes, Write()
 // produces exactly kSize bytes, and fields that the suite only carries are kept
-// byte for byte. Text fields hold the file's Windows-1252 bytes; ZozText() and
-// SetZozText() convert at that boundary.
+// byte for byte. Text fields hold the file's bytes in the code page of the
+// program that wrote them (Windows-1252 or Shift-JIS, see RunData::codePage);
+// ZozText() and SetZozText() convert at that boundary.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Text.h"
 #include "platform/WinTypes.h"
 
 namespace trelvo {
@@ -65,9 +67,11 @@ constexpr std::size_t kZozGpsSampleSize = 32;
 template <std::size_t N> using ZozBytes = std::array<BYTE, N>;
 
 // Text of a fixed field (up to its first zero byte, or all of it) as UTF-8.
-template <std::size_t N> std::string ZozText(const ZozBytes<N>& field);
-// Writes UTF-8 text as Windows-1252 into a field: at most N-1 bytes, zero padded.
-template <std::size_t N> void SetZozText(ZozBytes<N>& field, std::string_view utf8);
+template <std::size_t N> std::string ZozText(const ZozBytes<N>& field, platform::CodePage codePage);
+// Writes UTF-8 text in a code page into a field: at most N-1 bytes, zero
+// padded; a field that already holds the text keeps its bytes.
+template <std::size_t N>
+void SetZozText(ZozBytes<N>& field, std::string_view utf8, platform::CodePage codePage);
 
 struct tagZOZ_BLOCKHEADER {
     static constexpr std::size_t kSize = 32;
@@ -493,17 +497,26 @@ std::vector<BYTE> BuildZoz600(const tagZOZ_FILE600& file, const BYTE* samples, s
 
 // ---------------------------------------------------------------------------
 
-// The text fields of run files: bytes in the program's file code page
-// (platform::FileCodePage) read as UTF-8, and UTF-8 written as whole
-// characters of that code page within the field, NUL-padded.
-std::string ZozFixedText(const BYTE* field, std::size_t size);
-void SetZozFixedText(BYTE* field, std::size_t size, std::string_view utf8);
+// The text fields of run files: bytes in a code page read as UTF-8, and UTF-8
+// written as whole characters of that code page within the field, NUL-padded
+// (a field that already reads as the text is left as it is). A loaded run's
+// fields use its RunData::codePage; the forms without one use the program's
+// file code page (platform::FileCodePage), for files not read as a run.
+std::string ZozFixedText(const BYTE* field, std::size_t size, platform::CodePage codePage);
+void SetZozFixedText(BYTE* field, std::size_t size, std::string_view utf8, platform::CodePage codePage);
 
+template <std::size_t N> std::string ZozText(const ZozBytes<N>& field, platform::CodePage codePage) {
+    return ZozFixedText(field.data(), N, codePage);
+}
+template <std::size_t N>
+void SetZozText(ZozBytes<N>& field, std::string_view utf8, platform::CodePage codePage) {
+    SetZozFixedText(field.data(), N, utf8, codePage);
+}
 template <std::size_t N> std::string ZozText(const ZozBytes<N>& field) {
-    return ZozFixedText(field.data(), N);
+    return ZozText(field, platform::FileCodePage());
 }
 template <std::size_t N> void SetZozText(ZozBytes<N>& field, std::string_view utf8) {
-    SetZozFixedText(field.data(), N, utf8);
+    SetZozText(field, utf8, platform::FileCodePage());
 }
 
 } // namespace trelvo

@@ -481,6 +481,7 @@ LONG ReadZozLayout(CZozImage& image, RunData& run, bool recordsOnly, tagZOZ_READ
     if (!info->version) return kZozUnknownVersion;
     run.storedValues.clear();
     run.keptTail.reset();
+    run.codePage = platform::FileCodePage(); // the run's texts are read, and written back, in it
     Reading r{image, run, *info, recordsOnly};
     try {
         switch (info->version->layout) {
@@ -505,7 +506,7 @@ LONG CheckZozHead(const RunData& run, std::uint64_t length, const std::string* p
         // The name checked is the one the file is known by (a file checked
         // before its rename is known by its final name).
         platform::PathParts parts = platform::SplitPath(shownPath ? *shownPath : *path);
-        if (platform::Utf8ToCodePage(parts.fname + parts.ext, platform::FileCodePage()).size() >= 40)
+        if (platform::Utf8ToCodePage(parts.fname + parts.ext, run.codePage).size() >= 40)
             return kZozNameTooLong;
     }
     if (header.lapCount <= 0) return kZozNoLaps;

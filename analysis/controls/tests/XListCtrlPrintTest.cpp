@@ -229,4 +229,39 @@ TEST_F(XListCtrlPrintTest, JapaneseExportIsReadBackInItsCodePage) {
     EXPECT_EQ(testsupport::TempDir::Read(dir.File("jp.csv")), driver + ",\n" + lap + ",01.02.345\n");
 }
 
+// A sheet of texts that only the other code page holds (a run read under
+// German, exported after the language became Japanese) goes out in that code
+// page, with its CODEPAGE record, never as '?'.
+TEST_F(XListCtrlPrintTest, ExportTakesTheCodePageThatHoldsItsTexts) {
+    const struct {
+        platform::CodePage program;
+        std::string text;
+        std::string record; // CODEPAGE record
+        std::string bytes;
+    } cases[] = {
+        {platform::CodePage::kJapanese, "M\xC3\xBCller", std::string("\x42\x00\x02\x00\x01\x80", 6),
+         "M\xFCller"},
+        {platform::CodePage::kWestern, "\xE5\xB1\xB1\xE7\x94\xB0", std::string("\x42\x00\x02\x00\xA4\x03", 6),
+         "\x8E\x52\x93\x63"},
+        {platform::CodePage::kJapanese, "\xE5\xB1\xB1\xE7\x94\xB0",
+         std::string("\x42\x00\x02\x00\xA4\x03", 6), "\x8E\x52\x93\x63"},
+    };
+    struct Western {
+        ~Western() { platform::SetFileCodePage(platform::CodePage::kWestern); }
+    } western;
+    MakeList(1, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        platform::SetFileCodePage(c.program);
+        list.SetItemText(0, 0, c.text);
+        testsupport::TempDir dir;
+        const std::string path = dir.File("sheet.xls");
+        ASSERT_TRUE(list.ExportToSpreadsheet(path, nullptr, 0));
+        const std::string bytes = testsupport::TempDir::Read(path);
+        EXPECT_EQ(bytes.substr(8, 6), c.record);
+        const std::map<std::pair<int, int>, std::string> expected = {{{0, 0}, c.bytes}};
+        EXPECT_EQ(ReadLabels(bytes), expected);
+    }
+}
+
 } // namespace

@@ -507,6 +507,7 @@ public:
     bool HasRun(int slot) override { return slots.at(slot).loaded; }
     std::string GetRunFileName(int slot) override { return slots.at(slot).file; }
     std::string GetRunFolder(int slot) override { return slots.at(slot).folder; }
+    platform::CodePage GetRunCodePage(int) override { return platform::CodePage::kWestern; }
     int GetRunRecordCount(int slot) override { return static_cast<int>(slots.at(slot).records.size()); }
     const tagZOZ_RUN* GetRunRecord(int slot, int runIndex) override {
         return &slots.at(slot).records.at(static_cast<std::size_t>(runIndex));

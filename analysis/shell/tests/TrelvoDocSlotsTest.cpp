@@ -166,11 +166,13 @@ TEST_F(DocSlotsTest, FindLoadedRunBySlotOrShownRun) {
     const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
     ASSERT_TRUE(m_doc->LoadRun(path, 1));
     int slot = -7;
-    // Folder and name compare without regard to case.
-    std::string folder = m_folder.File("DATA/");
-    folder.replace(folder.size() - 5, 4, "data");
-    EXPECT_TRUE(m_doc->FindLoadedRun(folder, "TWO.ZOZ", &slot, -1));
+    // The run is found by its file: another spelling of its folder, and its
+    // name in another case (looked up on disk), name it.
+    EXPECT_TRUE(m_doc->FindLoadedRun(m_folder.File("DATA/../DATA/.//"), "TWO.ZOZ", &slot, -1));
     EXPECT_EQ(slot, 0);
+    // A copy is another file, though its header names the same one.
+    std::filesystem::copy_file(path, m_folder.File("DATA/copy.zoz"));
+    EXPECT_FALSE(m_doc->FindLoadedRun(m_folder.File("DATA/"), "copy.zoz", nullptr, -1));
     EXPECT_TRUE(m_doc->FindLoadedRun(m_folder.File("DATA/"), "two.zoz", nullptr, 1));
     EXPECT_FALSE(m_doc->FindLoadedRun(m_folder.File("DATA/"), "two.zoz", nullptr, 2)); // not shown
     EXPECT_FALSE(m_doc->FindLoadedRun(m_folder.File("DATA/"), "other.zoz", &slot, -1));

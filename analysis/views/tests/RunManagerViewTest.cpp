@@ -4,6 +4,7 @@
 // screenshot of a few hundred tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "platform/Folders.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/ui/windows/Menu.h"
+#include "suite/runfile/ZozReader.h"
 #include "tests/support/UiOutput.h"
 
 namespace rmtest {
@@ -49,6 +51,58 @@ TEST_F(RunManagerTest, RunRowsAreMadeOnFirstDisplayWithDefaultsWrittenToTheFile)
     EXPECT_TRUE(Tests().GetItemState(0, LVIS_SELECTED)) << "the first row is selected";
 }
 
+// The defaults go into a file in the code page its texts are read in: a file
+// loaded before the language became Japanese keeps Windows-1252 and gets the
+// English defaults, which it can hold; a file read now gets the Japanese ones
+// in code page 932. Neither gets '?', in the file or in TAB_RUN.
+TEST_F(RunManagerTest, DefaultRunTextsFollowTheCodePageOfTheirFile) {
+    const std::string loaded = TwoRunFile("DATA/loaded.zoz", "Loaded", true);
+    ASSERT_TRUE(m_doc->LoadRun(loaded, -1)); // read under a Western language
+    ASSERT_EQ(m_app->m_languages.SetLanguage(5), TRUE);
+    platform::SetFileCodePage(platform::CodePage::kJapanese);
+    struct Restore {
+        ~Restore() { platform::SetFileCodePage(platform::CodePage::kWestern); }
+    } restore;
+    const std::string fresh = TwoRunFile("DATA/fresh.zoz", "Fresh", true);
+    const struct {
+        std::string path;
+        std::string runName;  // the file's bytes
+        std::string shown;    // the TAB_RUN text
+        std::string comments; // the TAB_RUN text
+    } cases[] = {
+        {loaded, "Run 1", "Run 1", "Insert here your run comments."},
+        {fresh, "\x91\x96\x8D\x73 1", "\xE8\xB5\xB0\xE8\xA1\x8C 1",
+         "\xE3\x81\x93\xE3\x81\x93\xE3\x81\xAB\xE8\xB5\xB0\xE8\xA1\x8C\xE3\x81\xAE\xE3\x82\xB3\xE3\x83\xA1"
+         "\xE3"
+         "\x83\xB3\xE3\x83\x88\xE3\x82\x92\xE5\x85\xA5\xE5\x8A\x9B\xE3\x81\x97\xE3\x81\xA6\xE3\x81\x8F\xE3"
+         "\x81"
+         "\xA0\xE3\x81\x95\xE3\x81\x84\xE3\x80\x82"},
+    };
+    std::vector<LONG> codes;
+    for (const auto& c : cases)
+        codes.push_back(AddTest(c.path, platform::SplitPath(c.path).fname));
+    Tests().FillTestsAndRuns();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        RunData file;
+        ASSERT_EQ(ReadZozFile(cases[i].path, file), kZozOk);
+        const auto& field = file.runs.at(0).name;
+        const std::string name(field.begin(), std::find(field.begin(), field.end(), 0));
+        EXPECT_EQ(name, cases[i].runName);
+        const auto rows =
+            m_app->m_testDatabase.Query("SELECT NOME_RUN, NOTE_RUN, NOTE_WEATHER, USED_char_array_027 FROM "
+                                        "TAB_RUN WHERE CODICE_PROVA = ? "
+                                        "ORDER BY NUMERO_RUN",
+                                        {CDBVariant(static_cast<std::int64_t>(codes[i]))});
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0][0].GetString(), cases[i].shown);
+        EXPECT_EQ(rows[0][1].GetString(), cases[i].comments);
+        for (const auto& row : rows)
+            for (const auto& column : row)
+                EXPECT_EQ(column.GetString().find('?'), std::string::npos) << column.GetString();
+    }
+}
+
 TEST_F(RunManagerTest, DatesFollowTheLanguage) {
     const LONG code = AddTest("/nowhere/x.zoz", "Dated");
     m_app->m_testDatabase.ExecuteSQL(
@@ -69,7 +123,8 @@ TEST_F(RunManagerTest, DatesFollowTheLanguage) {
 TEST_F(RunManagerTest, GridFontsTakeTheProgramsCharacterSet) {
     EXPECT_EQ(Tests().GetFont()->Log().lfCharSet, ANSI_CHARSET);
     EXPECT_EQ(Champs().GetFont()->Log().lfCharSet, ANSI_CHARSET);
-    // Under Japanese the program's character set is SHIFTJIS_CHARSET; a view made then gives it to both grids.
+    // Under Japanese the program's character set is SHIFTJIS_CHARSET; a view made then gives it to both
+    // grids.
     m_app->m_nFontCharset = SHIFTJIS_CHARSET;
     auto* view = new trelvo::CViewFormPrincipale;
     view->m_bAutoDelete = TRUE;

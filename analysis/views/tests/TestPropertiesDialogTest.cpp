@@ -2,12 +2,18 @@
 // the tests database: the run file's texts go in, the chosen names and codes come out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
 #include "analysis/dialogs/Dlg_Properties.h"
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/views/TestPropertiesDialogImpl.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
+#include "platform/File.h"
+#include "platform/Text.h"
 #include "platform/ui/windows/Controls.h"
 #include "platform/ui/windows/Seams.h"
+#include "tests/support/UiOutput.h"
 
 namespace rmtest {
 namespace {
@@ -53,6 +59,100 @@ TEST_F(TestPropertiesDialogTest, TheRunFilesTextsGoInAndTheChosenCodesComeOut) {
     EXPECT_EQ(dialog.DoModal(nullptr, untouched), IDCANCEL);
     platform::ui::SetModalRunner(nullptr);
     EXPECT_EQ(untouched.testName, "Afternoon");
+}
+
+// Texts the user does not touch go back to the file as they came, whatever
+// their length: a championship that fills its field in Shift-JIS but not in
+// UTF-8, and a test name filling its whole field without a terminator (a
+// file the suite did not write). Through the real dialog's OK, for a file
+// that is not loaded and for a loaded one, in both code pages.
+TEST_F(TestPropertiesDialogTest, UntouchedTextsKeepTheirBytesThroughOk) {
+    trelvo::RegisterAnalysisUiTemplates();
+    struct Case {
+        platform::CodePage codePage;
+        std::string testName;     // 40 bytes, no terminator
+        std::string championship; // bytes of the code page
+    };
+    const Case cases[] = {
+        {platform::CodePage::kWestern,
+         "Gro\xDF"
+         "er Preis von \xD6sterreich, Lauf 123456",
+         "M\xFCnchner Kart-Meisterschaft"},
+        // 20 kanji (40 bytes) and 14 kanji (28 bytes, 42 in UTF-8).
+        {platform::CodePage::kJapanese,
+         "\x91\xE6\x88\xEA\x89\xF1\x97\xE9\x8E\xAD\x83\x54\x81\x5B\x83\x4C\x83\x62\x83\x67\x91\xCF\x8B\x76"
+         "\x91\x96"
+         "\x8D\x73\x89\xEF\x8C\xDF\x91\x4F\x82\xCC\x95\x94\x97\x5C",
+         "\x91\x53\x93\xFA\x96\x7B\x83\x4A\x81\x5B\x83\x67\x91\x49\x8E\xE8\x8C\xA0\x93\x8C\x93\xFA\x96\x7B"
+         "\x92\x6E"
+         "\x8B\xE6"},
+    };
+    // Offsets in a version-600 file: the PP block (test information, then
+    // its extension) after the 1056-byte RD block and its 32-byte header.
+    constexpr std::size_t kBlock = 1056, kBody = kBlock + 32, kTestName = kBody + 120,
+                          kChampionship = kBody + 360;
+    trelvo::CTestPropertiesDialog real(&m_app->m_testDatabase, &m_app->m_languages);
+    trelvo::SetTestPropertiesDialog(&real);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.codePage));
+        ASSERT_EQ(c.testName.size(), 40u);
+        platform::SetFileCodePage(c.codePage);
+        testsupport::RunFilePlan plan = shelltest::TwoRunPlan("x");
+        plan.championship = c.championship;
+        const std::string name = c.codePage == platform::CodePage::kJapanese ? "ja.zoz" : "de.zoz";
+        plan.fileName = name;
+        std::vector<std::uint8_t> bytes = testsupport::BuildRunFile(plan);
+        std::copy(c.testName.begin(), c.testName.end(), bytes.begin() + kTestName);
+        std::uint32_t sum = 0; // the block's byte sum, sealed again
+        for (std::size_t i = kBody; i < kBlock * 2; ++i)
+            sum += bytes[i];
+        for (int i = 0; i < 4; ++i)
+            bytes[kBlock + 4 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
+        const std::string path = m_folder.dir.Write("DATA/" + name, bytes);
+        const LONG code = AddTest(path, "x");
+        Tests().FillTestsAndRuns();
+        const std::string utf8Name = platform::CodePageToUtf8(c.testName, c.codePage);
+
+        for (bool loaded : {false, true}) {
+            SCOPED_TRACE(loaded ? "loaded" : "not loaded");
+            Select({RowOf("x") >= 0 ? RowOf("x") : RowOf(utf8Name)});
+            if (loaded) m_view->OnLoad();
+            platform::ui::ScriptedModalDialogs modal;
+            modal.Add([&](CDialog& d) {
+                // Shown whole: what OK stores.
+                EXPECT_EQ(d.GetDlgItemText(CDlg_Properties::IDC_TEST_NAME), utf8Name);
+                if (!loaded) {
+                    EXPECT_TRUE(d.SavePicture(testsupport::UiOutputFolder() +
+                                              "/FennoTrelvo-properties-untouched-" + name + ".png"));
+                }
+                d.GetDlgItemAs<CButton>(IDOK)->Click();
+            });
+            platform::ui::SetModalRunner(&modal);
+            m_view->OnProperties();
+            platform::ui::SetModalRunner(nullptr);
+            if (loaded) {
+                ASSERT_TRUE(m_doc->FindLoadedRun(m_folder.File("DATA/"), name, nullptr, -1));
+            }
+
+            std::vector<unsigned char> read;
+            ASSERT_TRUE(platform::ReadWholeFile(path, read));
+            const std::string file(read.begin(), read.end());
+            EXPECT_EQ(file.substr(kTestName, 40), c.testName);
+            EXPECT_EQ(file.substr(kChampionship, c.championship.size() + 1),
+                      c.championship + std::string(1, '\0'));
+            trelvo::tagPROVA_DB row;
+            row.CODICE_PROVA = code;
+            ASSERT_EQ(m_app->m_testDatabase.m_pDbProve->FindRecord(&row, -11, nullptr), 1);
+            EXPECT_EQ(row.NOME_PROVA, utf8Name);
+            std::map<LONG, std::string> championships;
+            m_app->m_testDatabase.m_pDbCampionati->LoadCodeNameMap(championships);
+            EXPECT_EQ(championships[row.CODICE_CAMPIONATO],
+                      platform::CodePageToUtf8(c.championship, c.codePage));
+        }
+        Tests().FillTestsAndRuns();
+    }
+    trelvo::SetTestPropertiesDialog(&m_properties);
+    platform::SetFileCodePage(platform::CodePage::kWestern);
 }
 
 } // namespace

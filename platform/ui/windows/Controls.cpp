@@ -106,32 +106,32 @@ void CEdit::SetLimitText(UINT maxChars) {
 namespace {
 
 // Bytes of one character (a code point of text at i) in the file code page.
-std::size_t CharacterBytes(const QString& text, qsizetype i, qsizetype len) {
-    return platform::Utf8ToCodePage(FromQ(text.mid(i, len)), platform::FileCodePage()).size();
+std::size_t CharacterBytes(const QString& text, qsizetype i, qsizetype len, platform::CodePage codePage) {
+    return platform::Utf8ToCodePage(FromQ(text.mid(i, len)), codePage).size();
 }
 
 qsizetype CharacterLength(const QString& text, qsizetype i) {
     return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
 }
 
-std::size_t TextBytes(const QString& text) {
-    return platform::Utf8ToCodePage(FromQ(text), platform::FileCodePage()).size();
+std::size_t TextBytes(const QString& text, platform::CodePage codePage) {
+    return platform::Utf8ToCodePage(FromQ(text), codePage).size();
 }
 
 // The text after an insertion of `inserted` QChars at `at`, with the end of
 // the insertion dropped until the text fits maxBytes; `at + kept` is where the
 // caret goes. A change that does not grow a text already too long stays whole.
 QString FitInsertion(const QString& text, qsizetype at, qsizetype inserted, std::size_t maxBytes,
-                     std::size_t bytesBefore, qsizetype& kept) {
+                     std::size_t bytesBefore, qsizetype& kept, platform::CodePage codePage) {
     kept = inserted;
-    std::size_t total = TextBytes(text);
+    std::size_t total = TextBytes(text, codePage);
     if (total <= maxBytes || total <= bytesBefore) return text;
     // Character by character from the start of the insertion: what fits stays.
     std::size_t without = total;
     std::vector<std::pair<qsizetype, std::size_t>> characters; // length, bytes
     for (qsizetype i = at; i < at + inserted;) {
         const qsizetype len = CharacterLength(text, i);
-        const std::size_t bytes = CharacterBytes(text, i, len);
+        const std::size_t bytes = CharacterBytes(text, i, len, codePage);
         characters.emplace_back(len, bytes);
         without -= bytes;
         i += len;
@@ -168,14 +168,15 @@ void ChangedRange(const QString& before, const QString& after, qsizetype& at, qs
 // program's own texts (set while programSets is on) are taken whole.
 class ByteLimitValidator : public QValidator {
 public:
-    ByteLimitValidator(QLineEdit* edit, std::size_t maxBytes)
-        : QValidator(edit), m_maxBytes(maxBytes), m_last(edit->text()) {}
+    ByteLimitValidator(QLineEdit* edit, std::size_t maxBytes, platform::CodePage codePage)
+        : QValidator(edit), m_maxBytes(maxBytes), m_codePage(codePage), m_last(edit->text()) {}
     State validate(QString& input, int& pos) const override {
         if (!programSets) {
             qsizetype at = 0, inserted = 0;
             ChangedRange(m_last, input, at, inserted);
             qsizetype kept = inserted;
-            const QString fitted = FitInsertion(input, at, inserted, m_maxBytes, TextBytes(m_last), kept);
+            const QString fitted = FitInsertion(input, at, inserted, m_maxBytes,
+                                                TextBytes(m_last, m_codePage), kept, m_codePage);
             if (fitted != input) {
                 input = fitted;
                 pos = static_cast<int>(at + kept);
@@ -188,6 +189,7 @@ public:
 
 private:
     std::size_t m_maxBytes;
+    platform::CodePage m_codePage;
     mutable QString m_last;
 };
 
@@ -203,11 +205,12 @@ void CEdit::SetWindowText(std::string_view text) {
     if (limit) limit->programSets = false;
 }
 
-void CEdit::SetLimitBytes(std::size_t maxBytes) {
+void CEdit::SetLimitBytes(std::size_t maxBytes, platform::CodePage codePage) {
     m_limitBytes = maxBytes;
+    m_limitCodePage = codePage;
     if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd())) {
         e->setMaxLength(32767);
-        e->setValidator(new ByteLimitValidator(e, maxBytes));
+        e->setValidator(new ByteLimitValidator(e, maxBytes, codePage));
         return;
     }
     QTextDocument* document = nullptr;
@@ -227,19 +230,20 @@ void CEdit::SetLimitBytes(std::size_t maxBytes) {
     // Every change passes here, the program's own too, so the text before the
     // next one is always known.
     QObject::connect(document, &QTextDocument::contentsChange, Hook(),
-                     [pending, document](int at, int, int added) {
+                     [pending, document, codePage](int at, int, int added) {
                          pending->at = at;
                          pending->inserted = added;
-                         pending->bytesBefore = TextBytes(pending->text);
+                         pending->bytesBefore = TextBytes(pending->text, codePage);
                          pending->text = document->toPlainText();
                      });
     QWidget* widget = GetSafeHwnd();
-    const auto enforce = [pending, document, widget, maxBytes] {
+    const auto enforce = [pending, document, widget, maxBytes, codePage] {
         const QString text = document->toPlainText();
         qsizetype kept = 0;
         const qsizetype at = std::min<qsizetype>(pending->at, text.size());
         const qsizetype inserted = std::min<qsizetype>(pending->inserted, text.size() - at);
-        const QString fitted = FitInsertion(text, at, inserted, maxBytes, pending->bytesBefore, kept);
+        const QString fitted =
+            FitInsertion(text, at, inserted, maxBytes, pending->bytesBefore, kept, codePage);
         pending->inserted = 0;
         if (fitted == text) return;
         // Removed as a change of its own: the parent hears of the text it keeps.
@@ -315,7 +319,8 @@ void CEdit::TypeText(std::string_view text) {
         const QString after = ToQ(text);
         qsizetype at = 0, inserted = 0, kept = 0;
         ChangedRange(before, after, at, inserted);
-        CEdit::SetWindowText(FromQ(FitInsertion(after, at, inserted, m_limitBytes, TextBytes(before), kept)));
+        CEdit::SetWindowText(FromQ(FitInsertion(after, at, inserted, m_limitBytes,
+                                                TextBytes(before, m_limitCodePage), kept, m_limitCodePage)));
     } else {
         CEdit::SetWindowText(text);
     }

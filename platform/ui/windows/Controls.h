@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Text.h"
 #include "platform/ui/windows/Wnd.h"
 
 class CEdit : public CWnd {
@@ -18,11 +19,12 @@ public:
     void SetWindowText(std::string_view text) override;
     void SetLimitText(UINT maxChars);
     // A box for a text field of a file: a user's typing, pasting or dropping
-    // stops where the text would take more than maxBytes bytes in the file code
-    // page (the part of an insertion that fits is kept, as when typed character
-    // by character). The program's own texts are shown whole, and shortening
-    // one that is already longer stays possible.
-    void SetLimitBytes(std::size_t maxBytes);
+    // stops where the text would take more than maxBytes bytes in codePage
+    // (the file code page, or that of the file the text belongs to). The part
+    // of an insertion that fits is kept, as when typed character by character.
+    // The program's own texts are shown whole, and shortening one that is
+    // already longer stays possible.
+    void SetLimitBytes(std::size_t maxBytes, platform::CodePage codePage = platform::FileCodePage());
     std::size_t GetLimitBytes() const { return m_limitBytes; }
     void SetReadOnly(BOOL readOnly = TRUE);
     void SetSel(int start, int end);
@@ -41,6 +43,7 @@ public:
 
 private:
     std::size_t m_limitBytes = 0; // 0: no byte limit
+    platform::CodePage m_limitCodePage = platform::CodePage::kWestern;
 };
 
 class CComboBox : public CWnd {

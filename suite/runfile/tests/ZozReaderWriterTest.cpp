@@ -149,7 +149,8 @@ TEST(ZozReaderWriter, EveryWritableVersionRoundTrips) {
 // A file's texts keep their bytes through a read and a write in either code
 // page: a file made under Japanese saved by a Western program, and a
 // Windows-1252 file (with bytes that are no Shift-JIS) saved under Japanese.
-// The header's file name is kept when it already names the file.
+// The header's file name is kept when it already names the file. A run keeps
+// the code page it was read in when the program's changes (a language change).
 TEST(ZozReaderWriter, TextsKeepTheirBytesInEitherCodePage) {
     const testsupport::ScopedFileCodePage restore(platform::CodePage::kWestern);
     const auto field = [](const auto& bytes) {
@@ -180,9 +181,15 @@ TEST(ZozReaderWriter, TextsKeepTheirBytesInEitherCodePage) {
             plan.fileName = made.fileName;
             RunData run;
             ASSERT_EQ(ReadZozBytes(testsupport::BuildRunFile(plan), made.path, run), kZozOk);
-            // Typed texts go through the text setters: read and set back unchanged.
-            SetZozText(run.testInfo.comment, ZozText(run.testInfo.comment));
-            SetZozText(run.runs.at(0).name, ZozText(run.runs.at(0).name));
+            EXPECT_EQ(run.codePage, codePage);
+            // The language changes; typed texts go through the text setters in
+            // the run's own code page: read and set back unchanged.
+            platform::SetFileCodePage(codePage == platform::CodePage::kWestern
+                                          ? platform::CodePage::kJapanese
+                                          : platform::CodePage::kWestern);
+            SetZozText(run.testInfo.comment, ZozText(run.testInfo.comment, run.codePage), run.codePage);
+            SetZozText(run.runs.at(0).name, ZozText(run.runs.at(0).name, run.codePage), run.codePage);
+            platform::SetFileCodePage(codePage);
             Bytes written;
             ASSERT_EQ(WriteZozBytes(run, 600, written), kZozOk);
             RunData again;
@@ -195,14 +202,17 @@ TEST(ZozReaderWriter, TextsKeepTheirBytesInEitherCodePage) {
             EXPECT_EQ(field(again.header.fileName), made.fileName);
         }
     }
-    // A new name is written in the program's code page.
-    RunData renamed;
+    // A new name is written in the run's code page: the program's when the
+    // run was made, whatever the language is by the time it is named.
     platform::SetFileCodePage(platform::CodePage::kJapanese);
-    ZozPutFileName(renamed, "/runs/\xE5\xB1\xB1\xE7\x94\xB0_001.zoz"); // 山田_001
-    EXPECT_EQ(field(renamed.header.fileName), "\x8E\x52\x93\x63_001.zoz");
+    RunData japanese;
     platform::SetFileCodePage(platform::CodePage::kWestern);
-    ZozPutFileName(renamed, "/runs/J\xC3\xB6rg_001.zoz");
-    EXPECT_EQ(field(renamed.header.fileName), "J\xF6rg_001.zoz");
+    RunData western;
+    ZozPutFileName(japanese, "/runs/\xE5\xB1\xB1\xE7\x94\xB0_001.zoz"); // 山田_001
+    EXPECT_EQ(field(japanese.header.fileName), "\x8E\x52\x93\x63_001.zoz");
+    platform::SetFileCodePage(platform::CodePage::kJapanese);
+    ZozPutFileName(western, "/runs/J\xC3\xB6rg_001.zoz");
+    EXPECT_EQ(field(western.header.fileName), "J\xF6rg_001.zoz");
 }
 
 // The file entry writes only what reads back, and the direct record reader
