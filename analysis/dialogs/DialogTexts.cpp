@@ -41,7 +41,8 @@ void CDialogTexts::FocusAndSelect(CWnd& dialog, int id) {
     if (auto* edit = dynamic_cast<CEdit*>(control)) edit->SetSel(0, -1);
 }
 
-void CDialogTexts::LimitBytes(CWnd& dialog, int id, std::size_t maxBytes, platform::CodePage codePage) {
+void CDialogTexts::LimitBytes(CWnd& dialog, int id, std::size_t maxBytes,
+                              std::optional<platform::CodePage> codePage) {
     if (auto* edit = dynamic_cast<CEdit*>(dialog.GetDlgItem(id))) edit->SetLimitBytes(maxBytes, codePage);
 }
 

@@ -4,6 +4,7 @@
 // boxes, the run-information texts in the current language, radio groups
 // exchanged as an index, and the box given the focus with its text selected.
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "analysis/foundations/RunInfoTexts.h"
@@ -36,7 +37,7 @@ public:
     // A box for a text field of a file: typing stops where the text would take
     // more than maxBytes bytes in the file code page (what the field holds).
     static void LimitBytes(CWnd& dialog, int id, std::size_t maxBytes,
-                           platform::CodePage codePage = platform::FileCodePage());
+                           std::optional<platform::CodePage> codePage = std::nullopt);
     // A typed text the run file's code page (the program's language) does not
     // keep as typed (characters it cannot hold or writes as others, private-use
     // ones): shows the message naming them, gives the box the focus and

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -106,23 +107,26 @@ void CEdit::SetLimitText(UINT maxChars) {
 namespace {
 
 // Bytes of one character (a code point of text at i) in the file code page.
-std::size_t CharacterBytes(const QString& text, qsizetype i, qsizetype len, platform::CodePage codePage) {
-    return platform::Utf8ToCodePage(FromQ(text.mid(i, len)), codePage).size();
+// A limit without a code page of its own counts in the file code page of the moment.
+std::size_t CharacterBytes(const QString& text, qsizetype i, qsizetype len,
+                           std::optional<platform::CodePage> codePage) {
+    return platform::Utf8ToCodePage(FromQ(text.mid(i, len)), codePage.value_or(platform::FileCodePage()))
+        .size();
 }
 
 qsizetype CharacterLength(const QString& text, qsizetype i) {
     return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
 }
 
-std::size_t TextBytes(const QString& text, platform::CodePage codePage) {
-    return platform::Utf8ToCodePage(FromQ(text), codePage).size();
+std::size_t TextBytes(const QString& text, std::optional<platform::CodePage> codePage) {
+    return platform::Utf8ToCodePage(FromQ(text), codePage.value_or(platform::FileCodePage())).size();
 }
 
 // The text after an insertion of `inserted` QChars at `at`, with the end of
 // the insertion dropped until the text fits maxBytes; `at + kept` is where the
 // caret goes. A change that does not grow a text already too long stays whole.
 QString FitInsertion(const QString& text, qsizetype at, qsizetype inserted, std::size_t maxBytes,
-                     std::size_t bytesBefore, qsizetype& kept, platform::CodePage codePage) {
+                     std::size_t bytesBefore, qsizetype& kept, std::optional<platform::CodePage> codePage) {
     kept = inserted;
     std::size_t total = TextBytes(text, codePage);
     if (total <= maxBytes || total <= bytesBefore) return text;
@@ -168,7 +172,7 @@ void ChangedRange(const QString& before, const QString& after, qsizetype& at, qs
 // program's own texts (set while programSets is on) are taken whole.
 class ByteLimitValidator : public QValidator {
 public:
-    ByteLimitValidator(QLineEdit* edit, std::size_t maxBytes, platform::CodePage codePage)
+    ByteLimitValidator(QLineEdit* edit, std::size_t maxBytes, std::optional<platform::CodePage> codePage)
         : QValidator(edit), m_maxBytes(maxBytes), m_codePage(codePage), m_last(edit->text()) {}
     State validate(QString& input, int& pos) const override {
         if (!programSets) {
@@ -189,7 +193,7 @@ public:
 
 private:
     std::size_t m_maxBytes;
-    platform::CodePage m_codePage;
+    std::optional<platform::CodePage> m_codePage;
     mutable QString m_last;
 };
 
@@ -205,7 +209,7 @@ void CEdit::SetWindowText(std::string_view text) {
     if (limit) limit->programSets = false;
 }
 
-void CEdit::SetLimitBytes(std::size_t maxBytes, platform::CodePage codePage) {
+void CEdit::SetLimitBytes(std::size_t maxBytes, std::optional<platform::CodePage> codePage) {
     m_limitBytes = maxBytes;
     m_limitCodePage = codePage;
     if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd())) {

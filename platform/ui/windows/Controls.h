@@ -7,6 +7,7 @@
 // Changes made by the program itself (SetWindowText, SetCurSel, SetCheck ...)
 // send no notification.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,11 +21,12 @@ public:
     void SetLimitText(UINT maxChars);
     // A box for a text field of a file: a user's typing, pasting or dropping
     // stops where the text would take more than maxBytes bytes in codePage
-    // (the file code page, or that of the file the text belongs to). The part
+    // (that of the file the text belongs to; without one, the file code page
+    // of the moment). The part
     // of an insertion that fits is kept, as when typed character by character.
     // The program's own texts are shown whole, and shortening one that is
     // already longer stays possible.
-    void SetLimitBytes(std::size_t maxBytes, platform::CodePage codePage = platform::FileCodePage());
+    void SetLimitBytes(std::size_t maxBytes, std::optional<platform::CodePage> codePage = std::nullopt);
     std::size_t GetLimitBytes() const { return m_limitBytes; }
     void SetReadOnly(BOOL readOnly = TRUE);
     void SetSel(int start, int end);
@@ -43,7 +45,7 @@ public:
 
 private:
     std::size_t m_limitBytes = 0; // 0: no byte limit
-    platform::CodePage m_limitCodePage = platform::CodePage::kWestern;
+    std::optional<platform::CodePage> m_limitCodePage;
 };
 
 class CComboBox : public CWnd {
