@@ -299,3 +299,52 @@ TEST(TypedTextEntry, WeatherNumbersWithADecimalComma) {
 }
 
 } // namespace
+
+// A run read before a change to Japanese keeps its 1252 texts: its dialogs
+// check and limit what is typed against that code page, not the program's.
+TEST(TypedTextEntry, ARunsDialogsCountInTheRunsOwnCodePage) {
+    const testsupport::ScopedFileCodePage japanese(CodePage::kJapanese);
+    const std::string koeln = "K\xC3\xB6ln";
+    for (const bool weather : {true, false}) {
+        SCOPED_TRACE(weather ? "weather comment" : "run comment");
+        const int box = weather ? W::IDC_COMMENTS : G::IDC_COMMENTS;
+        const std::size_t limit = weather ? W::kCommentsLimit : G::kCommentsLimit;
+        const auto make = [&]() -> std::unique_ptr<CDialog> {
+            if (weather) return std::make_unique<W>(kEntryRunRecord, 0, nullptr, nullptr, CodePage::kWestern);
+            return std::make_unique<G>(kEntryRunRecord, 0, nullptr, nullptr, CodePage::kWestern);
+        };
+        // An umlaut takes one byte of the run's field, and is kept.
+        {
+            platform::ScriptedMessageBoxes boxes;
+            platform::ScopedMessageBoxHandler handler(boxes);
+            std::unique_ptr<CDialog> dlg = make();
+            std::string shown;
+            EXPECT_EQ(RunScripted(*dlg,
+                                  [&](CDialog& d) {
+                                      d.GetDlgItemAs<CEdit>(box)->TypeText(
+                                          RepeatText(kEntryUmlaut, limit + 5));
+                                      shown = d.GetDlgItemText(box);
+                                      d.GetDlgItemAs<CButton>(IDOK)->Click();
+                                      if (!d.IsEnded()) d.EndDialog(IDCANCEL);
+                                  }),
+                      IDOK);
+            EXPECT_EQ(shown, RepeatText(kEntryUmlaut, limit));
+            EXPECT_TRUE(boxes.Boxes().empty());
+        }
+        // A kanji, which the program's code page holds, the run's cannot.
+        {
+            platform::ScriptedMessageBoxes boxes;
+            platform::ScopedMessageBoxHandler handler(boxes);
+            std::unique_ptr<CDialog> dlg = make();
+            EXPECT_EQ(RunScripted(*dlg,
+                                  [&](CDialog& d) {
+                                      d.GetDlgItemAs<CEdit>(box)->TypeText(koeln + " " + kEntryKanji);
+                                      d.GetDlgItemAs<CButton>(IDOK)->Click();
+                                      if (!d.IsEnded()) d.EndDialog(IDCANCEL);
+                                  }),
+                      IDCANCEL);
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_NE(boxes.Boxes()[0].text.find(kEntryKanji), std::string::npos) << boxes.Boxes()[0].text;
+        }
+    }
+}
