@@ -21,6 +21,7 @@
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/toolkit/ToolkitWidgets.h"
 
 using namespace scarvon;
 
@@ -117,34 +118,6 @@ TEST_F(BusyLoggerSearch, TheBoxSpeaksTheProgramsLanguage) {
 // manager (see CMakeLists.txt).
 class BusyLoggerSearchWindows : public dlui::DownloadUiTest {};
 
-QAbstractButton* ButtonWithId(QWidget* dialog, int id) {
-    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
-        if (b->property("controlId").toInt() == id) return b;
-    return nullptr;
-}
-
-// The user clicks: queued, so that what the click opens runs outside the user's timer.
-void Click(QAbstractButton* button) {
-    QPointer<QAbstractButton> b(button);
-    QMetaObject::invokeMethod(
-        button,
-        [b] {
-            if (b) b->click();
-        },
-        Qt::QueuedConnection);
-}
-
-void SaveScreen(const std::string& name, QWidget* dialog, QWidget* box) {
-    const std::string folder = testsupport::UiOutputFolder() + "/";
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
-            QString::fromStdString(folder + name + "_screen.png")));
-        return;
-    }
-    if (dialog) EXPECT_TRUE(dialog->grab().save(QString::fromStdString(folder + name + ".png")));
-    if (box) EXPECT_TRUE(box->grab().save(QString::fromStdString(folder + name + "_box.png")));
-}
-
 TEST_F(BusyLoggerSearchWindows, OneBoxOverTenSecondsThenCancelEndsTheSearch) {
     Attach(320)->Faults().busy = true;
     platform::ui::SetModalRunner(nullptr); // the dialog runs its own loop
@@ -167,13 +140,7 @@ TEST_F(BusyLoggerSearchWindows, OneBoxOverTenSecondsThenCancelEndsTheSearch) {
     int searchesAfterBox = 0, boxesAtOnce = 0;
     std::string waitingFor = "the busy box";
     QPointer<QMessageBox> answered, watched;
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) ++paints;
-            return false;
-        }
-    } paints;
+    testsupport::PaintCounter paints;
     QElapsedTimer elapsed;
     elapsed.start();
     QTimer user;
@@ -207,9 +174,9 @@ TEST_F(BusyLoggerSearchWindows, OneBoxOverTenSecondsThenCancelEndsTheSearch) {
             }
             if (paints.paints == 0) return;
             watched->removeEventFilter(&paints);
-            SaveScreen("download_busy_logger", dialog, shown.front());
+            testsupport::SaveWhatTheUserSees("download_busy_logger", shown.front(), dialog);
             answered = shown.front();
-            Click(shown.front()->button(QMessageBox::Ok));
+            testsupport::ClickLater(shown.front()->button(QMessageBox::Ok));
             searchesAfterBox = main.SearchCount();
             step = Step::WatchSearches;
             waitingFor = "20 searches after the box (10 s)";
@@ -218,9 +185,9 @@ TEST_F(BusyLoggerSearchWindows, OneBoxOverTenSecondsThenCancelEndsTheSearch) {
             EXPECT_TRUE(shown.empty()) << "a second box in the same busy spell";
             if (main.SearchCount() < searchesAfterBox + 20) return;
             EXPECT_TRUE(main.InBusySpell());
-            SaveScreen("download_busy_logger_after_10s", dialog, nullptr);
+            testsupport::SaveWhatTheUserSees("download_busy_logger_after_10s", nullptr, dialog);
             ASSERT_NE(dialog, nullptr);
-            Click(ButtonWithId(dialog, IDCANCEL));
+            testsupport::ClickLater(testsupport::ButtonWithId(dialog, IDCANCEL));
             step = Step::WaitEnd;
             waitingFor = "the main dialog to close after Cancel";
             return;

@@ -26,6 +26,7 @@
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitWidgets.h"
 
 using namespace scarvon;
 namespace fs = std::filesystem;
@@ -154,13 +155,7 @@ TEST_F(RunFileNameLimitWindows, TheRefusalBoxOverTheDialog) {
         dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText(name);
         // The user reads the box once it has painted, saves the picture and answers it.
         QPointer<QMessageBox> watched;
-        struct PaintCounter : QObject {
-            int paints = 0;
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint) ++paints;
-                return false;
-            }
-        } paints;
+        testsupport::PaintCounter paints;
         int ticks = 0;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
@@ -182,15 +177,7 @@ TEST_F(RunFileNameLimitWindows, TheRefusalBoxOverTheDialog) {
             if (paints.paints == 0) return;
             box->removeEventFilter(&paints);
             shownText = box->text().toStdString();
-            const std::string folder = testsupport::UiOutputFolder() + "/";
-            if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-                EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
-                    QString::fromStdString(folder + "download_long_name_refused_screen.png")));
-            } else {
-                EXPECT_TRUE(
-                    box->grab().save(QString::fromStdString(folder + "download_long_name_refused_box.png")));
-                testsupport::Screenshot(dlg, "download_long_name_refused_dialog");
-            }
+            testsupport::SaveWhatTheUserSees("download_long_name_refused", box, dlg.GetSafeHwnd());
             user.stop();
             box->button(QMessageBox::Ok)->click();
         });

@@ -54,42 +54,6 @@ struct RecordingWindowBoxes : platform::IMessageBoxHandler {
     }
 };
 
-// The user presses a button: queued, so that a box or dialog it opens runs
-// outside the timer that plays the user (a timer is not entered again).
-void Press(QAbstractButton* button) {
-    ASSERT_NE(button, nullptr);
-    QPointer<QAbstractButton> b(button);
-    QMetaObject::invokeMethod(
-        button,
-        [b] {
-            if (b) b->click();
-        },
-        Qt::QueuedConnection);
-}
-
-QAbstractButton* Button(QWidget* dialog, int id) {
-    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
-        if (b->property("controlId").toInt() == id) return b;
-    return nullptr;
-}
-
-// What the user sees: the screen under a window manager, else the box over
-// the dialog behind it, side by side in two pictures.
-void SaveScreen(const std::string& name, QWidget* box, QWidget* behind) {
-    const std::string folder = testsupport::UiOutputFolder() + "/";
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
-            QString::fromStdString(folder + name + ".png")));
-        return;
-    }
-    if (box) {
-        EXPECT_TRUE(box->grab().save(QString::fromStdString(folder + name + "_box.png")));
-    }
-    if (behind) {
-        EXPECT_TRUE(behind->grab().save(QString::fromStdString(folder + name + "_window.png")));
-    }
-}
-
 struct PresenceGuard {
     PresenceGuard() {
         auto& s = GetLoggerPresenceState();
@@ -195,7 +159,7 @@ TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes)
                 if (box == pressed) return; // on its way out
                 const auto answer = [&](QAbstractButton* button) {
                     pressed = box;
-                    Press(button);
+                    testsupport::ClickLater(button);
                 };
                 if (box->text() == kBusyText) {
                     if (readTicks == 0) {
@@ -209,7 +173,7 @@ TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes)
                     }
                     if (!shot) {
                         shot = true;
-                        SaveScreen(c.shot, box, behind);
+                        testsupport::SaveWhatTheUserSees(c.shot, box, behind);
                     }
                     if (behind) paintsBehindBox = std::max(paintsBehindBox, paints.paints);
                     readTicks = 0;
@@ -229,20 +193,22 @@ TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes)
             behind = active;
             behind->installEventFilter(&paints);
             if (dialogs.back() == "IDD_MAINTENANCE") {
-                Press(Button(active, IDOK)); // START; the next tick tests for a logger
+                testsupport::ClickLater(
+                    testsupport::ButtonWithId(active, IDOK)); // START; the next tick tests for a logger
             } else if (dialogs.back() == "IDD_SELECTDRIVERUSB") {
-                Press(Button(active, 1034)); // the maker's driver 10.01 for 0x0471
-                Press(Button(active, IDOK));
+                testsupport::ClickLater(
+                    testsupport::ButtonWithId(active, 1034)); // the maker's driver 10.01 for 0x0471
+                testsupport::ClickLater(testsupport::ButtonWithId(active, IDOK));
             } else if (dialogs.back() == "IDD_DRIVERINSTALL_DIALOG") {
                 if (!shot) {
                     shot = true;
-                    SaveScreen(std::string(c.shot) + "_main", nullptr, active);
+                    testsupport::SaveWhatTheUserSees(std::string(c.shot) + "_main", nullptr, active);
                 }
-                Press(Button(active, IDCANCEL));
+                testsupport::ClickLater(testsupport::ButtonWithId(active, IDCANCEL));
             } else if (dialogs.back() == "IDD_DISCONN") {
-                SaveScreen(std::string(c.shot) + "_disconnect", nullptr, active);
-                Press(Button(active, IDC_ABANDON));
-                Press(Button(active, IDOK));
+                testsupport::SaveWhatTheUserSees(std::string(c.shot) + "_disconnect", nullptr, active);
+                testsupport::ClickLater(testsupport::ButtonWithId(active, IDC_ABANDON));
+                testsupport::ClickLater(testsupport::ButtonWithId(active, IDOK));
             }
         });
         user.start(20);
@@ -325,11 +291,11 @@ TEST(BusyLoggerWindows, AnOpenThatHangsShowsTheTimeOutBoxAloneUntilItReturns) {
         if (box->windowTitle() == QLatin1String(kUsbTimeOutCaption)) {
             if (++timeOuts == 1) {
                 paintsBeforeTimeOut = paints.paints;
-                SaveScreen("installer_usb_time_out", box, dlg.GetSafeHwnd());
+                testsupport::SaveWhatTheUserSees("installer_usb_time_out", box, dlg.GetSafeHwnd());
             }
             if (timeOuts == 2) release = true; // the open comes back at last
         }
-        Press(box->button(QMessageBox::Ok));
+        testsupport::ClickLater(box->button(QMessageBox::Ok));
     });
     user.start(20);
     EXPECT_EQ(OpenLoggerAnyDriver(), 0) << "no device, and no older kit either";
