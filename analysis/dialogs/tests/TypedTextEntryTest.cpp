@@ -17,6 +17,7 @@
 #include "analysis/dialogs/tests/DialogTestSupport.h"
 #include "platform/Text.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
+#include "tests/support/RepeatText.h"
 #include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
@@ -27,13 +28,6 @@ using namespace dialogtest;
 namespace {
 
 using platform::CodePage;
-
-std::string RepeatText(const std::string& s, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
 
 const std::string kEntryKanji = "\xE5\xB1\xB1"; // 山: two bytes of Shift-JIS
 const std::string kEntryUmlaut = "\xC3\xBC";    // ü: one byte of Windows-1252
@@ -192,8 +186,9 @@ TEST(TypedTextEntry, EveryEntryPointRefusesWhatItsFilesCannotKeepAndStopsAtItsFi
             const testsupport::ScopedFileCodePage codePage(fill.codePage);
             folder.languages.SetLanguage(fill.language);
             const std::size_t fits = entry.limit / fill.perLetter;
-            const EntryOutcome full = TypeAndConfirm(folder, entry, RepeatText(fill.letter, fits + 3));
-            EXPECT_EQ(full.shown, RepeatText(fill.letter, fits)) << fill.letter;
+            const EntryOutcome full =
+                TypeAndConfirm(folder, entry, testsupport::RepeatText(fill.letter, fits + 3));
+            EXPECT_EQ(full.shown, testsupport::RepeatText(fill.letter, fits)) << fill.letter;
             EXPECT_TRUE(full.stored) << fill.letter;
             EXPECT_TRUE(full.boxes.empty());
         }
@@ -270,12 +265,12 @@ TEST(TypedTextEntry, RefusalAndFullRunNameAsShown) {
     folder.languages.SetLanguage(kJapanese);
     G dlg(kEntryRunRecord, 0, nullptr, &folder.languages);
     RunScripted(dlg, [&](CDialog& d) {
-        d.GetDlgItemAs<CEdit>(G::IDC_RUN_NAME)->TypeText(RepeatText(kEntryKanji, 12));
-        EXPECT_EQ(d.GetDlgItemText(G::IDC_RUN_NAME), RepeatText(kEntryKanji, 10));
+        d.GetDlgItemAs<CEdit>(G::IDC_RUN_NAME)->TypeText(testsupport::RepeatText(kEntryKanji, 12));
+        EXPECT_EQ(d.GetDlgItemText(G::IDC_RUN_NAME), testsupport::RepeatText(kEntryKanji, 10));
         DialogScreenshot(d, "analysis-general-info-ten-kanji-ja");
         d.GetDlgItemAs<CButton>(IDOK)->Click();
     });
-    EXPECT_EQ(dlg.m_strRunName, RepeatText(kEntryKanji, 10));
+    EXPECT_EQ(dlg.m_strRunName, testsupport::RepeatText(kEntryKanji, 10));
 }
 
 // A decimal comma is read as meant, when the box is left and at OK; a text
@@ -322,13 +317,13 @@ TEST(TypedTextEntry, ARunsDialogsCountInTheRunsOwnCodePage) {
             EXPECT_EQ(RunScripted(*dlg,
                                   [&](CDialog& d) {
                                       d.GetDlgItemAs<CEdit>(box)->TypeText(
-                                          RepeatText(kEntryUmlaut, limit + 5));
+                                          testsupport::RepeatText(kEntryUmlaut, limit + 5));
                                       shown = d.GetDlgItemText(box);
                                       d.GetDlgItemAs<CButton>(IDOK)->Click();
                                       if (!d.IsEnded()) d.EndDialog(IDCANCEL);
                                   }),
                       IDOK);
-            EXPECT_EQ(shown, RepeatText(kEntryUmlaut, limit));
+            EXPECT_EQ(shown, testsupport::RepeatText(kEntryUmlaut, limit));
             EXPECT_TRUE(boxes.Boxes().empty());
         }
         // A kanji, which the program's code page holds, the run's cannot.

@@ -16,6 +16,7 @@
 
 #include "download/foundations/QirGestioneDBProveFenno.h"
 #include "suite/runfile/ZozReader.h"
+#include "tests/support/RepeatText.h"
 #include "tests/support/TempDir.h"
 #include "tools/imagegen/Session.h"
 
@@ -336,12 +337,6 @@ TEST_F(CommandLineDownload, EachLoggerFaultIsNamed) {
 TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
     const fs::path target = fs::path(temp.Path()) / "runs";
     const std::string katakana = "\xE3\x83\x86"; // one character, 2 bytes in code page 932
-    auto repeat = [](const std::string& piece, int n) {
-        std::string out;
-        for (int i = 0; i < n; ++i)
-            out += piece;
-        return out;
-    };
     struct Case {
         std::string name;
         const char* language; // the command-line switch, or none
@@ -353,11 +348,11 @@ TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
         {std::string(36, 'a'), nullptr, true, 40},
         {std::string(60, 'b'), nullptr, true, 64},
         // 70 bytes of UTF-8, 35 in code page 1252.
-        {repeat("\xC3\xA9", 35), nullptr, false, 0},
-        {repeat("\xC3\xA9", 36), nullptr, true, 40},
+        {testsupport::RepeatText("\xC3\xA9", 35), nullptr, false, 0},
+        {testsupport::RepeatText("\xC3\xA9", 36), nullptr, true, 40},
         // Japanese characters take two bytes each in Japanese.
-        {repeat(katakana, 18), "-LINGUA5", true, 40},
-        {repeat(katakana, 17) + "a", "-LINGUA5", false, 0},
+        {testsupport::RepeatText(katakana, 18), "-LINGUA5", true, 40},
+        {testsupport::RepeatText(katakana, 17) + "a", "-LINGUA5", false, 0},
     };
     fs::remove(folder / "scaricoDatiTmp.IMD"); // none downloaded yet
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "download/logger/DownloadAndSave.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
+#include "tests/support/RepeatText.h"
 #include "tests/support/TempDir.h"
 
 using namespace scarvon;
@@ -90,12 +91,6 @@ TEST_F(SaveTest, NumberingThatOverfillsTheNameFieldIsRefused) {
 // removed, to leave room for the numbering in the files' code page.
 TEST_F(SaveTest, ComposedTitlesAreCutToFitWithTheirNumber) {
     const std::string kanji = "\xE6\xBC\xA2"; // 2 bytes in code page 932, 1 ('?') in 1252
-    auto repeat = [](const std::string& piece, int n) {
-        std::string out;
-        for (int i = 0; i < n; ++i)
-            out += piece;
-        return out;
-    };
     struct Case {
         platform::CodePage codePage;
         std::string title, expected;
@@ -104,10 +99,14 @@ TEST_F(SaveTest, ComposedTitlesAreCutToFitWithTheirNumber) {
         {platform::CodePage::kWestern, std::string(31, 'a'), std::string(31, 'a')},
         {platform::CodePage::kWestern, std::string(40, 'a'), std::string(31, 'a')},
         {platform::CodePage::kWestern, std::string(30, 'a') + " bcd", std::string(30, 'a')},
-        {platform::CodePage::kWestern, repeat("\xC3\xA9", 33), repeat("\xC3\xA9", 31)},
-        {platform::CodePage::kJapanese, repeat(kanji, 15) + "a", repeat(kanji, 15) + "a"},
-        {platform::CodePage::kJapanese, repeat(kanji, 18), repeat(kanji, 15)},
-        {platform::CodePage::kJapanese, "a" + repeat(kanji, 18), "a" + repeat(kanji, 15)},
+        {platform::CodePage::kWestern, testsupport::RepeatText("\xC3\xA9", 33),
+         testsupport::RepeatText("\xC3\xA9", 31)},
+        {platform::CodePage::kJapanese, testsupport::RepeatText(kanji, 15) + "a",
+         testsupport::RepeatText(kanji, 15) + "a"},
+        {platform::CodePage::kJapanese, testsupport::RepeatText(kanji, 18),
+         testsupport::RepeatText(kanji, 15)},
+        {platform::CodePage::kJapanese, "a" + testsupport::RepeatText(kanji, 18),
+         "a" + testsupport::RepeatText(kanji, 15)},
     };
     const platform::CodePage previous = platform::FileCodePage();
     for (const Case& c : cases) {

@@ -24,6 +24,7 @@
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "tests/support/RepeatText.h"
 #include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/UiTestSupport.h"
 #include "tools/imagegen/LoggerMemory.h"
@@ -540,12 +541,6 @@ TEST_F(DownloadDialogs, TypedTextsAreCheckedWhereTheyAreTyped) {
          "\xC2\xA5 \xE3\x80\x9C"}, // ¥ 〜
     };
     const std::string kanji = "\xE5\xB1\xB1", umlaut = "\xC3\xBC";
-    const auto repeat = [](const std::string& s, std::size_t n) {
-        std::string out;
-        for (std::size_t i = 0; i < n; ++i)
-            out += s;
-        return out;
-    };
     struct Box {
         int id;
         std::size_t limit;
@@ -573,8 +568,9 @@ TEST_F(DownloadDialogs, TypedTextsAreCheckedWhereTheyAreTyped) {
                   std::tuple{platform::CodePage::kWestern, umlaut, std::size_t{1}}}) {
                 const testsupport::ScopedFileCodePage scoped(codePage);
                 auto* edit = dlg.GetDlgItemAs<CEdit>(box.id);
-                edit->TypeText(repeat(letter, box.limit / perLetter + 3));
-                EXPECT_EQ(edit->GetWindowText(), repeat(letter, box.limit / perLetter)) << box.id;
+                edit->TypeText(testsupport::RepeatText(letter, box.limit / perLetter + 3));
+                EXPECT_EQ(edit->GetWindowText(), testsupport::RepeatText(letter, box.limit / perLetter))
+                    << box.id;
             }
         }
         boxes.Answer(IDYES);
@@ -601,8 +597,8 @@ TEST_F(DownloadDialogs, TypedTextsAreCheckedWhereTheyAreTyped) {
                 << BoxTexts().back();
         }
         const testsupport::ScopedFileCodePage japanese(platform::CodePage::kJapanese);
-        ed.NameField().TypeText(repeat(kanji, 25));
-        EXPECT_EQ(ed.NameField().GetWindowText(), repeat(kanji, 19));
+        ed.NameField().TypeText(testsupport::RepeatText(kanji, 25));
+        EXPECT_EQ(ed.NameField().GetWindowText(), testsupport::RepeatText(kanji, 19));
         ed.OnAddValue();
         ed.OnCancel();
     });
@@ -612,7 +608,7 @@ TEST_F(DownloadDialogs, TypedTextsAreCheckedWhereTheyAreTyped) {
     std::vector<std::string> names;
     for (const LookupRow& row : ReadLookupRows(Db(), kLookupTracks))
         names.push_back(row.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"None", "Monza", repeat(kanji, 19)}));
+    EXPECT_EQ(names, (std::vector<std::string>{"None", "Monza", testsupport::RepeatText(kanji, 19)}));
 }
 
 // Without a tests database the test is saved all the same: the run file and
