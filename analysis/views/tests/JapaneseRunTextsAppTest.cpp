@@ -74,13 +74,8 @@ TEST_F(JapaneseRunTextsAppTest, TypedNameAndCommentSurviveSaveUnloadAndLoad) {
     plan.runs[1].id = 2;
     plan.runs[1].name = kSecondBytes;
     plan.laps.back().runId = 2;
-    const std::string path = m_program + "/DATA/Session.zoz";
     plan.fileName = "Session.zoz";
-    {
-        const auto bytes = testsupport::BuildRunFile(plan);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    const std::string path = WriteRunFile(plan, plan.fileName);
     m_app.SetArguments({path});
     ASSERT_TRUE(m_trelvo.Start());
     EXPECT_EQ(platform::FileCodePage(), platform::CodePage::kJapanese);

@@ -95,11 +95,7 @@ protected:
         plan.runs[1].name = kGermanRun2;
         plan.laps.back().runId = 2;
         plan.fileName = headerName;
-        const std::string path = m_program + "/DATA/" + name;
-        const auto bytes = testsupport::BuildRunFile(plan);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
+        return WriteRunFile(plan, name);
     }
     platform::ui::ScriptedModalDialogs m_modal;
 };

@@ -33,22 +33,6 @@ class LastUnloadAppTest : public ProgramAppTest, public ::testing::WithParamInte
 protected:
     LastUnloadAppTest() : ProgramAppTest("LASTUNLOADTEST") {}
 
-    // A test of two runs in the program's DATA folder.
-    std::string TwoRuns() {
-        testsupport::RunFilePlan plan = testsupport::SmallRun(600);
-        plan.fileName = "two.zoz";
-        plan.testName = "Two runs";
-        plan.runs.resize(2);
-        plan.runs[1].id = 2;
-        plan.runs[1].name = "Second";
-        plan.laps[2].runId = 2;
-        plan.laps[2].number = 1;
-        const std::vector<std::uint8_t> bytes = testsupport::BuildRunFile(plan);
-        const std::string path = m_program + "/DATA/two.zoz";
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
     static CWndMDIChild* Child(CMainFrame* frame, SHORT kind) {
         for (CMDIChildWnd* c : frame->GetChildFrames())
             if (auto* child = dynamic_cast<CWndMDIChild*>(c); child && child->m_nViewKind == kind)
@@ -66,7 +50,7 @@ protected:
 };
 
 TEST_P(LastUnloadAppTest, LeavesTheRunManagerAsItWasWithItsToolBarsOnly) {
-    m_app.SetArguments({TwoRuns()});
+    m_app.SetArguments({WriteTwoRunTest()});
     ASSERT_TRUE(m_trelvo.Start());
     CMainFrame* frame = m_app.MainFrame();
     ASSERT_NE(frame, nullptr);

@@ -6,15 +6,19 @@
 // never find each other as the running copy.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/views/TrelvoProgram.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/frames/WinApp.h"
+#include "tests/support/RunFileBuilder.h"
 #include "tests/support/TempDir.h"
 
 namespace rmtest {
@@ -32,6 +36,27 @@ protected:
         if (m_app.m_pMainWnd) m_app.m_pMainWnd->SendMessage(WM_CLOSE);
         platform::ui::ProcessPendingEvents();
         m_trelvo.Exit();
+    }
+
+    // A run file built from plan, in the program's DATA folder as name; its path.
+    std::string WriteRunFile(const testsupport::RunFilePlan& plan, const std::string& name) const {
+        const std::vector<std::uint8_t> bytes = testsupport::BuildRunFile(plan);
+        const std::string path = m_program + "/DATA/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    // "two.zoz", a test of two runs: laps 1 and 2 in run 1, lap 3 (its first) in run 2, "Second".
+    std::string WriteTwoRunTest() const {
+        testsupport::RunFilePlan plan = testsupport::SmallRun(600);
+        plan.fileName = "two.zoz";
+        plan.testName = "Two runs";
+        plan.runs.resize(2);
+        plan.runs[1].id = 2;
+        plan.runs[1].name = "Second";
+        plan.laps[2].runId = 2;
+        plan.laps[2].number = 1;
+        return WriteRunFile(plan, plan.fileName);
     }
 
     testsupport::TempDir m_dir;

@@ -8,12 +8,12 @@
 
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
-#include "analysis/views/tests/ProgramAppTest.h"
 #include "analysis/views/ViewDatiGiri.h"
 #include "analysis/views/ViewFormIstotempi.h"
-#include "tests/support/RunFileBuilder.h"
+#include "analysis/views/tests/ProgramAppTest.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
 #include "platform/MessageBox.h"
+#include "tests/support/RunFileBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 
@@ -65,27 +65,15 @@ TEST_F(RunLapsAppTest, LoadingOpensTheViewAndItsUnloadClosesIt) {
     frame->SendMessage(WM_COMMAND, ID_DATA_UNLOAD);
     platform::ui::ProcessPendingEvents();
     EXPECT_EQ(doc->GetLoadedCount(), 0);
-    for (CView* v : doc->Views()) EXPECT_EQ(dynamic_cast<CViewDatiGiri*>(v), nullptr);
+    for (CView* v : doc->Views())
+        EXPECT_EQ(dynamic_cast<CViewDatiGiri*>(v), nullptr);
     EXPECT_EQ(frame->GetChildFrames().size(), 1u);
 }
 
 // A test of two runs loaded as the program loads it: the run tab each run
 // view selects names the run its list or table shows.
 TEST_F(RunLapsAppTest, TheSelectedRunTabsNameTheRunShown) {
-    testsupport::RunFilePlan plan = testsupport::SmallRun(600);
-    plan.fileName = "two.zoz";
-    plan.testName = "Two runs";
-    plan.runs.resize(2);
-    plan.runs[1].id = 2;
-    plan.runs[1].name = "Second";
-    plan.laps[2].runId = 2; // laps 1 and 2 in run 1, lap 3 in run 2
-    plan.laps[2].number = 1;
-    const std::vector<std::uint8_t> bytes = testsupport::BuildRunFile(plan);
-    const std::string path = m_program + "/DATA/two.zoz";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    const std::string path = WriteTwoRunTest(); // laps 1 and 2 in run 1, lap 3 in run 2
     m_app.SetArguments({path});
     ASSERT_TRUE(m_trelvo.Start());
     CMainFrame* frame = m_app.MainFrame();
@@ -126,7 +114,8 @@ TEST_F(RunLapsAppTest, TheSelectedRunTabsNameTheRunShown) {
     frame->MoveWindow(0, 0, 1100, 640);
     frame->MDIActivate(split->GetParentFrame());
     platform::ui::ProcessPendingEvents();
-    EXPECT_TRUE(frame->SavePicture(testsupport::UiOutputFolder() + "/FennoTrelvo-split-analysis-two-runs.png"));
+    EXPECT_TRUE(
+        frame->SavePicture(testsupport::UiOutputFolder() + "/FennoTrelvo-split-analysis-two-runs.png"));
     frame->MDIActivate(laps->GetParentFrame());
     platform::ui::ProcessPendingEvents();
     EXPECT_TRUE(frame->SavePicture(testsupport::UiOutputFolder() + "/FennoTrelvo-run-laps-two-runs.png"));
