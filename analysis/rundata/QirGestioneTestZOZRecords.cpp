@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <new>
 
@@ -15,6 +14,7 @@
 #include "analysis/rundata/RawSampleConversion.h"
 #include "analysis/rundata/SensorHelpers.h"
 #include "platform/ByteOrder.h"
+#include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
@@ -36,7 +36,7 @@ bool IsMarkerLap(BYTE kind) {
 
 void CQirGestioneTestZOZ::SetRunDefaults(tagZOZ_RUN& run) const {
     run = tagZOZ_RUN();
-    run.dateTime = static_cast<std::int64_t>(std::time(nullptr));
+    run.dateTime = platform::Clock().NowSeconds();
 }
 
 BOOL CQirGestioneTestZOZ::AllocRunArrays(BOOL readData, BOOL readConverted) {

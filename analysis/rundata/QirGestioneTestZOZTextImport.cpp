@@ -10,16 +10,17 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <ctime>
 #include <exception>
 #include <string_view>
 
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "suite/runfile/RunDataRules.h"
 #include "suite/runfile/SampleRates.h"
+#include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
+#include "platform/Time.h"
 
 namespace trelvo {
 
@@ -283,12 +284,8 @@ BOOL CQirGestioneTestZOZ::BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL
         m_run.header.lapCount = 1;
         m_run.header.totalTime = static_cast<DWORD>(totalTime);
         m_run.header.speedReference = -1;
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        char date[40] = {};
-        std::strftime(date, sizeof date, "%d-%m-%y %H:%M:%S", &local);
-        SetZozText(m_run.header.dateText, date, m_run.codePage);
+        SetZozText(m_run.header.dateText,
+                   platform::FormatLocalTime(platform::Clock().NowSeconds(), "%d-%m-%y %H:%M:%S"), m_run.codePage);
         m_run.runHeader.runCount = 1;
         m_run.runHeader.previousVersion = 600;
         platform::PathParts source = platform::SplitPath(textPath);
