@@ -1,9 +1,6 @@
 #include "analysis/shell/TrelvoDocSlots.h"
 
-#include <sys/stat.h>
-
 #include <array>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +23,6 @@ namespace {
 
 constexpr const char* kSection = "APPLICATION_WISE";
 
-// Replaces the first "%s" of a translated text; the text itself is never a format.
-std::string FillIn(const std::string& text, const std::string& value) {
-    const std::size_t at = text.find("%s");
-    if (at == std::string::npos) return text;
-    return text.substr(0, at) + value + text.substr(at + 2);
-}
 // A line with the system's reason for the run's last failed write, when it gave one.
 std::string WriteFailureReason(const CQirGestioneZOZrunlap& run) {
     const int os = run.GetLastWriteOsError();
@@ -170,7 +161,9 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
             }
         }
         if (!showedAny) {
-            AfxMessageBox(FillIn(LookupText("File %s was already opened.", "MSG_FILE_OPENED"), path), MB_OK);
+            AfxMessageBox(platform::FillPlaceholders(
+                              LookupText("File %s was already opened.", "MSG_FILE_OPENED"), {path}),
+                          MB_OK);
             return FALSE;
         }
         m_nCurrentSlot = loadedSlot;

@@ -32,17 +32,6 @@ namespace {
 
 // A language text with its "%s" placeholders replaced in order by args (the
 // text is never used as a format).
-std::string FillPlaceholders(std::string text, std::initializer_list<std::string> args) {
-    std::size_t at = 0;
-    for (const std::string& arg : args) {
-        at = text.find("%s", at);
-        if (at == std::string::npos) break;
-        text.replace(at, 2, arg);
-        at += arg.size();
-    }
-    return text;
-}
-
 std::string AppMessage(const std::string& key, const std::string& defaultText) {
     if (CGestioneLingue* language = GetLanguageManager(4))
         return language->GetText(defaultText, "CONF_APP_MESSAGES", key);
@@ -165,7 +154,7 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
         return 0;
     }
     if (title != given) {
-        const std::string question = FillPlaceholders(
+        const std::string question = platform::FillPlaceholders(
             AppMessage("IDS_MSGAPP_413_TEST_EXISTS",
                        "Test %s already exists.%s Click YES to modify the name in %s.%s Click NO "
                        "to set new name manually."),
@@ -484,13 +473,21 @@ std::string DownloadEndedText(LONG code, DWORD workerWaitMs) {
     return DownloadFailureText(code, workerResult, true);
 }
 
+namespace {
+
+// The bytes the run file's name field takes for fileName, in the files' code page.
+std::size_t RunFileNameBytes(const std::string& fileName) {
+    // A character never takes more bytes in the code page than in UTF-8.
+    return platform::Utf8ToCodePage(fileName, platform::FileCodePage(), fileName.size()).size();
+}
+
+} // namespace
+
 std::string TestNameTooLongText(const std::string& testName) {
     const std::string fileName = SanitizeRunFileTitle(testName) + ".zoz";
-    // A character never takes more bytes in the code page than in UTF-8.
-    const std::size_t bytes =
-        platform::Utf8ToCodePage(fileName, platform::FileCodePage(), fileName.size()).size();
+    const std::size_t bytes = RunFileNameBytes(fileName);
     if (bytes <= kRunFileNameMaxBytes) return std::string();
-    return FillPlaceholders(
+    return platform::FillPlaceholders(
         AppMessage("IDS_MSGAPP_TEST_NAME_TOO_LONG",
                    "The test name %s is too long: its file name %s takes %s bytes, and a run file "
                    "holds a file name of at most %s bytes."),
@@ -512,7 +509,9 @@ std::string TargetPathRefusal(const std::string& targetPath, const std::string& 
 
 std::string FitRunTitle(const std::string& title) {
     // Room for the number a taken title gets ("_001" ... "_999").
-    const auto fits = [](const std::string& t) { return TestNameTooLongText(t + "_000").empty(); };
+    const auto fits = [](const std::string& t) {
+        return RunFileNameBytes(SanitizeRunFileTitle(t + "_000") + ".zoz") <= kRunFileNameMaxBytes;
+    };
     std::string out = title;
     while (!out.empty() && !fits(out)) {
         // Cut the last whole character (a UTF-8 sequence), then blanks before it.

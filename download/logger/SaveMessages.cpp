@@ -1,6 +1,7 @@
 #include "download/logger/SaveMessages.h"
 
 #include "download/foundations/GestioneLingue.h"
+#include "platform/Text.h"
 
 namespace scarvon {
 
@@ -9,9 +10,8 @@ namespace {
 // The language text of key with its one "%s" replaced by arg (the text is never used as a format).
 std::string MessageWith(const std::string& key, const std::string& defaultText, const std::string& arg) {
     CGestioneLingue* language = GetLanguageManager(4);
-    std::string text = language ? language->GetText(defaultText, "CONF_APP_MESSAGES", key) : defaultText;
-    if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, arg);
-    return text;
+    return platform::FillPlaceholders(
+        language ? language->GetText(defaultText, "CONF_APP_MESSAGES", key) : defaultText, {arg});
 }
 
 } // namespace
