@@ -106,18 +106,7 @@ void CEdit::SetLimitText(UINT maxChars) {
 
 namespace {
 
-// Bytes of one character (a code point of text at i) in the file code page.
 // A limit without a code page of its own counts in the file code page of the moment.
-std::size_t CharacterBytes(const QString& text, qsizetype i, qsizetype len,
-                           std::optional<platform::CodePage> codePage) {
-    return platform::Utf8ToCodePage(FromQ(text.mid(i, len)), codePage.value_or(platform::FileCodePage()))
-        .size();
-}
-
-qsizetype CharacterLength(const QString& text, qsizetype i) {
-    return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
-}
-
 std::size_t TextBytes(const QString& text, std::optional<platform::CodePage> codePage) {
     return platform::Utf8ToCodePage(FromQ(text), codePage.value_or(platform::FileCodePage())).size();
 }
@@ -128,26 +117,18 @@ std::size_t TextBytes(const QString& text, std::optional<platform::CodePage> cod
 QString FitInsertion(const QString& text, qsizetype at, qsizetype inserted, std::size_t maxBytes,
                      std::size_t bytesBefore, qsizetype& kept, std::optional<platform::CodePage> codePage) {
     kept = inserted;
-    std::size_t total = TextBytes(text, codePage);
+    const std::size_t total = TextBytes(text, codePage);
     if (total <= maxBytes || total <= bytesBefore) return text;
-    // Character by character from the start of the insertion: what fits stays.
-    std::size_t without = total;
-    std::vector<std::pair<qsizetype, std::size_t>> characters; // length, bytes
-    for (qsizetype i = at; i < at + inserted;) {
-        const qsizetype len = CharacterLength(text, i);
-        const std::size_t bytes = CharacterBytes(text, i, len, codePage);
-        characters.emplace_back(len, bytes);
-        without -= bytes;
-        i += len;
-    }
+    // The insertion's whole characters from its start, as far as they fit
+    // beside the rest of the text (a character's bytes do not depend on its neighbours).
+    const QString insertion = text.mid(at, inserted);
+    const std::size_t without = total - TextBytes(insertion, codePage);
     const std::size_t room = std::max(maxBytes, bytesBefore);
-    kept = 0;
-    std::size_t now = without;
-    for (const auto& [len, bytes] : characters) {
-        if (now + bytes > room) break;
-        now += bytes;
-        kept += len;
-    }
+    kept = room > without
+               ? ToQ(platform::TruncateToCodePageBytes(
+                         FromQ(insertion), codePage.value_or(platform::FileCodePage()), room - without))
+                     .size()
+               : 0;
     return text.left(at + kept) + text.mid(at + inserted);
 }
 
