@@ -20,30 +20,33 @@ namespace {
 constexpr const char* kTranslatorName = "fennoToolkitTranslator";
 constexpr const char* kLanguageProperty = "fennoToolkitLanguage";
 
-// The catalogue's file name (without ".qm") for a language; none for English.
-// Portuguese has only the Brazilian catalogue.
-const char* CatalogueName(ToolkitLanguage language) {
-    switch (language) {
-    case ToolkitLanguage::kItalian:
-        return "qtbase_it";
-    case ToolkitLanguage::kSpanish:
-        return "qtbase_es";
-    case ToolkitLanguage::kGerman:
-        return "qtbase_de";
-    case ToolkitLanguage::kFrench:
-        return "qtbase_fr";
-    case ToolkitLanguage::kJapanese:
-        return "qtbase_ja";
-    case ToolkitLanguage::kFinnish:
-        return "qtbase_fi";
-    case ToolkitLanguage::kDutch:
-        return "qtbase_nl";
-    case ToolkitLanguage::kPortuguese:
-        return "qtbase_pt_BR";
-    case ToolkitLanguage::kEnglish:
-        break;
-    }
+// Each language's catalogue file name (without ".qm") and locale; English
+// has neither. Portuguese has only the Brazilian catalogue.
+struct LanguageFiles {
+    ToolkitLanguage language;
+    const char* catalogue;
+    const char* locale;
+};
+constexpr LanguageFiles kLanguageFiles[] = {
+    {ToolkitLanguage::kItalian, "qtbase_it", "it_IT"},
+    {ToolkitLanguage::kSpanish, "qtbase_es", "es_ES"},
+    {ToolkitLanguage::kGerman, "qtbase_de", "de_DE"},
+    {ToolkitLanguage::kFrench, "qtbase_fr", "fr_FR"},
+    {ToolkitLanguage::kJapanese, "qtbase_ja", "ja_JP"},
+    {ToolkitLanguage::kFinnish, "qtbase_fi", "fi_FI"},
+    {ToolkitLanguage::kDutch, "qtbase_nl", "nl_NL"},
+    {ToolkitLanguage::kPortuguese, "qtbase_pt_BR", "pt_BR"},
+};
+
+const LanguageFiles* FilesOf(ToolkitLanguage language) {
+    for (const LanguageFiles& files : kLanguageFiles)
+        if (files.language == language) return &files;
     return nullptr;
+}
+
+const char* CatalogueName(ToolkitLanguage language) {
+    const LanguageFiles* files = FilesOf(language);
+    return files ? files->catalogue : nullptr;
 }
 
 QTranslator* Installed() {
@@ -101,27 +104,8 @@ bool UseToolkitLanguage(ToolkitLanguage language, const std::string& folder) {
 }
 
 QLocale ToolkitLocale() {
-    switch (CurrentToolkitLanguage()) {
-    case ToolkitLanguage::kItalian:
-        return QLocale(QLocale::Italian, QLocale::Italy);
-    case ToolkitLanguage::kSpanish:
-        return QLocale(QLocale::Spanish, QLocale::Spain);
-    case ToolkitLanguage::kGerman:
-        return QLocale(QLocale::German, QLocale::Germany);
-    case ToolkitLanguage::kFrench:
-        return QLocale(QLocale::French, QLocale::France);
-    case ToolkitLanguage::kJapanese:
-        return QLocale(QLocale::Japanese, QLocale::Japan);
-    case ToolkitLanguage::kFinnish:
-        return QLocale(QLocale::Finnish, QLocale::Finland);
-    case ToolkitLanguage::kDutch:
-        return QLocale(QLocale::Dutch, QLocale::Netherlands);
-    case ToolkitLanguage::kPortuguese:
-        return QLocale(QLocale::Portuguese, QLocale::Brazil);
-    case ToolkitLanguage::kEnglish:
-        break;
-    }
-    return QLocale::system();
+    const LanguageFiles* files = FilesOf(CurrentToolkitLanguage());
+    return files ? QLocale(QString::fromLatin1(files->locale)) : QLocale::system();
 }
 
 ToolkitLanguage CurrentToolkitLanguage() {
