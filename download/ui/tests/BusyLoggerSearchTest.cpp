@@ -6,7 +6,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -21,6 +20,7 @@
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/toolkit/ToolkitWidgets.h"
 
 using namespace scarvon;
@@ -141,8 +141,7 @@ TEST_F(BusyLoggerSearchWindows, OneBoxOverTenSecondsThenCancelEndsTheSearch) {
     std::string waitingFor = "the busy box";
     QPointer<QMessageBox> answered, watched;
     testsupport::PaintCounter paints;
-    QElapsedTimer elapsed;
-    elapsed.start();
+    const testsupport::Deadline deadline;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         QWidget* dialog = nullptr;
@@ -154,8 +153,8 @@ TEST_F(BusyLoggerSearchWindows, OneBoxOverTenSecondsThenCancelEndsTheSearch) {
         }
         boxesAtOnce = std::max(boxesAtOnce, static_cast<int>(shown.size()));
         // A deadline far beyond the searches' own time: a broken run fails, saying what it waited for.
-        if (elapsed.elapsed() > 120000) {
-            ADD_FAILURE() << "waited 120 s for " << waitingFor;
+        if (deadline.Passed()) {
+            ADD_FAILURE() << "waited " << testsupport::kWaitBound.count() / 1000 << " s for " << waitingFor;
             for (QMessageBox* box : shown)
                 box->done(QMessageBox::Ok);
             main.EndDialog(IDCANCEL);

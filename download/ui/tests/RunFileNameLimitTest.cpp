@@ -26,6 +26,7 @@
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/toolkit/ToolkitWidgets.h"
 
 using namespace scarvon;
@@ -156,11 +157,12 @@ TEST_F(RunFileNameLimitWindows, TheRefusalBoxOverTheDialog) {
         // The user reads the box once it has painted, saves the picture and answers it.
         QPointer<QMessageBox> watched;
         testsupport::PaintCounter paints;
-        int ticks = 0;
+        const testsupport::Deadline deadline;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
-            if (++ticks > 6000) { // 120 s: a broken run fails, saying what it waited for
-                ADD_FAILURE() << "waited 120 s for the refusal box to paint";
+            if (deadline.Passed()) { // a broken run fails, saying what it waited for
+                ADD_FAILURE() << "waited " << testsupport::kWaitBound.count() / 1000
+                              << " s for the refusal box to paint";
                 if (watched) watched->done(QMessageBox::Ok);
                 user.stop();
                 return;
