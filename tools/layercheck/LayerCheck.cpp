@@ -16,7 +16,10 @@ namespace fs = std::filesystem;
 
 constexpr char kRuleStart[] = "Must not depend on";
 constexpr char kTestsRuleStart[] = "Its tests must not depend on";
-constexpr char kAllowStart[] = "May depend on";
+constexpr char kExceptionsStart[] = "Exceptions:";
+// The form that lifted a rule from below, no longer read: a README that
+// still has it is told where its exception belongs.
+constexpr char kOldAllowStart[] = "May depend on";
 
 // The libraries a rule may name, each with the headers that are theirs.
 bool LibraryHeader(const std::string& name, const std::string& header, bool& known) {
@@ -153,39 +156,40 @@ struct Rule {
     std::string folder;                  // relative, ending in '/'; "" for the top
     std::vector<std::string> names;      // for the folder's library code
     std::vector<std::string> testsNames; // for its tests/ folders
-    std::vector<std::string> allowed;    // lifted from the rules of the folders above
+    std::vector<Exception> exceptions;   // places below the folder that a name does not bind
 };
 
-// Whether a rule deeper than rule (both applying to one file) lifts name.
-bool Lifted(const std::vector<const Rule*>& applying, const Rule& rule, const std::string& name) {
-    for (const Rule* deeper : applying)
-        if (deeper->folder.size() > rule.folder.size() &&
-            std::find(deeper->allowed.begin(), deeper->allowed.end(), name) != deeper->allowed.end())
+// Whether the rule makes an exception of name for the file.
+bool Excepted(const Rule& rule, const std::string& file, const std::string& name) {
+    for (const Exception& e : rule.exceptions)
+        if (file.rfind(e.folder, 0) == 0 && std::find(e.names.begin(), e.names.end(), name) != e.names.end())
             return true;
     return false;
 }
 
-// The backticked names of the paragraph that starts a line with start.
-std::vector<std::string> RuleNames(const std::string& readme, const std::string& start,
-                                   std::vector<std::string>& problems) {
-    std::vector<std::string> names;
-    const std::size_t problemsBefore = problems.size();
-    // The rule starts a line; the words elsewhere (in quotes) are no rule.
+// The paragraph that starts a line with start, up to the next blank line or
+// the end ("" when there is none). The words elsewhere (in quotes) are no rule.
+std::string Paragraph(const std::string& readme, const std::string& start) {
     std::size_t at = 0;
     for (at = readme.find(start); at != std::string::npos; at = readme.find(start, at + 1))
         if (at == 0 || readme[at - 1] == '\n') break;
-    if (at == std::string::npos) return names;
-    // The paragraph: up to the next blank line or the end.
+    if (at == std::string::npos) return {};
     std::size_t end = readme.find("\n\n", at);
     if (end == std::string::npos) end = readme.size();
-    const std::string paragraph = readme.substr(at, end - at);
-    for (std::size_t open = paragraph.find('`'); open != std::string::npos;) {
-        const std::size_t close = paragraph.find('`', open + 1);
+    return readme.substr(at, end - at);
+}
+
+// The backticked names of a text, each a folder or a known library.
+std::vector<std::string> BacktickedNames(const std::string& text, const std::string& start,
+                                         std::vector<std::string>& problems) {
+    std::vector<std::string> names;
+    for (std::size_t open = text.find('`'); open != std::string::npos;) {
+        const std::size_t close = text.find('`', open + 1);
         if (close == std::string::npos) {
             problems.push_back("an unclosed backtick in the \"" + start + "\" paragraph");
             break;
         }
-        const std::string name = paragraph.substr(open + 1, close - open - 1);
+        const std::string name = text.substr(open + 1, close - open - 1);
         bool known = IsFolderName(name);
         if (!known) LibraryHeader(name, "", known);
         if (known)
@@ -193,8 +197,18 @@ std::vector<std::string> RuleNames(const std::string& readme, const std::string&
         else
             problems.push_back("\"" + start + "\" names `" + name +
                                "`, which is neither a folder (ending in /) nor a known library");
-        open = paragraph.find('`', close + 1);
+        open = text.find('`', close + 1);
     }
+    return names;
+}
+
+// The backticked names of the paragraph that starts a line with start.
+std::vector<std::string> RuleNames(const std::string& readme, const std::string& start,
+                                   std::vector<std::string>& problems) {
+    const std::string paragraph = Paragraph(readme, start);
+    if (paragraph.empty()) return {};
+    const std::size_t problemsBefore = problems.size();
+    std::vector<std::string> names = BacktickedNames(paragraph, start, problems);
     if (names.empty() && problems.size() == problemsBefore)
         problems.push_back("the \"" + start + "\" paragraph names nothing in backticks to check");
     return names;
@@ -210,8 +224,48 @@ std::vector<std::string> TestsForbiddenNames(const std::string& readme, std::vec
     return RuleNames(readme, kTestsRuleStart, problems);
 }
 
-std::vector<std::string> AllowedNames(const std::string& readme, std::vector<std::string>& problems) {
-    return RuleNames(readme, kAllowStart, problems);
+std::vector<Exception> Exceptions(const std::string& readme, const std::string& folder,
+                                  std::vector<std::string>& problems) {
+    std::vector<Exception> out;
+    const std::string paragraph = Paragraph(readme, kExceptionsStart);
+    if (paragraph.empty()) return out;
+    const std::size_t problemsBefore = problems.size();
+    std::vector<std::string> ruleProblems; // told with the rules themselves
+    std::vector<std::string> forbidden = ForbiddenNames(readme, ruleProblems);
+    for (const std::string& name : TestsForbiddenNames(readme, ruleProblems)) forbidden.push_back(name);
+    // The items: a line that starts with "- " and the lines that follow it.
+    std::vector<std::string> items;
+    std::istringstream lines(paragraph);
+    std::string line;
+    std::getline(lines, line); // the paragraph's heading
+    while (std::getline(lines, line)) {
+        if (line.rfind("- ", 0) == 0)
+            items.push_back(line.substr(2));
+        else if (!items.empty())
+            items.back() += " " + line;
+    }
+    for (const std::string& item : items) {
+        const std::vector<std::string> names = BacktickedNames(item, kExceptionsStart, problems);
+        if (names.empty()) {
+            problems.push_back("an exception names no place in backticks: " + item);
+            continue;
+        }
+        Exception e{names.front(), {names.begin() + 1, names.end()}};
+        if (!IsFolderName(e.folder) || e.folder.rfind(folder, 0) != 0 || e.folder == folder) {
+            problems.push_back("an exception's place `" + e.folder + "` is no folder below " +
+                               (folder.empty() ? std::string("the top") : folder));
+            continue;
+        }
+        if (e.names.empty()) problems.push_back("the exception for `" + e.folder + "` names nothing it lifts");
+        for (const std::string& name : e.names)
+            if (std::find(forbidden.begin(), forbidden.end(), name) == forbidden.end())
+                problems.push_back("the exception for `" + e.folder + "` names `" + name +
+                                   "`, which this README's rules do not forbid");
+        out.push_back(std::move(e));
+    }
+    if (out.empty() && problems.size() == problemsBefore)
+        problems.push_back("the \"" + std::string(kExceptionsStart) + "\" paragraph lists no exception");
+    return out;
 }
 
 bool IncludeMatches(const std::string& name, const std::string& header, bool angle) {
@@ -305,11 +359,13 @@ std::vector<Finding> CheckTree(const fs::path& root) {
             const std::string readme = ReadFile(it->path());
             rule.names = ForbiddenNames(readme, problems);
             rule.testsNames = TestsForbiddenNames(readme, problems);
-            rule.allowed = AllowedNames(readme, problems);
+            rule.exceptions = Exceptions(readme, rule.folder, problems);
+            if (!Paragraph(readme, kOldAllowStart).empty())
+                problems.push_back("a \"May depend on\" paragraph lifts nothing: the exception belongs in "
+                                   "the \"Exceptions:\" paragraph of the README whose rule it is");
             for (const std::string& p : problems)
                 findings.push_back({relative.generic_string(), 0, p});
-            if (!rule.names.empty() || !rule.testsNames.empty() || !rule.allowed.empty())
-                rules.push_back(std::move(rule));
+            if (!rule.names.empty() || !rule.testsNames.empty()) rules.push_back(std::move(rule));
         } else if (IsSource(relative)) {
             sources.push_back(relative);
         }
@@ -328,7 +384,7 @@ std::vector<Finding> CheckTree(const fs::path& root) {
             for (const Rule* rule : applying) {
                 if (!inc.angle && !rule->folder.empty() && inc.header.rfind(rule->folder, 0) == 0) continue;
                 for (const std::string& name : test ? rule->testsNames : rule->names)
-                    if (IncludeMatches(name, inc.header, inc.angle) && !Lifted(applying, *rule, name))
+                    if (IncludeMatches(name, inc.header, inc.angle) && !Excepted(*rule, file, name))
                         findings.push_back({file, inc.line,
                                             "includes " + std::string(inc.angle ? "<" : "\"") + inc.header +
                                                 (inc.angle ? ">" : "\"") + ", but " + rule->folder +

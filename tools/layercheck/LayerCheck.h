@@ -10,11 +10,13 @@
 // paragraph, checked the same way against the files of every tests/ folder
 // at or below the README's folder (the top-level tests/ is a library). An
 // include inside the rule's own folder is always allowed, so a folder may
-// forbid its parent (`analysis/` in analysis/foundations). A subfolder's
-// "May depend on" paragraph lifts, for the subfolder, the names it repeats
-// from the rules of the folders above it (a toolkit-facing corner of a folder
-// that otherwise keeps off the toolkit); its own rules and those of folders
-// below it still apply.
+// forbid its parent (`analysis/` in analysis/foundations). The exceptions to
+// a folder's rules are named in the same README, so that the folder that owns
+// a rule sees them all: an "Exceptions:" paragraph lists items
+// "- `<folder below>/`: `<name>`, ... (why)", each a place below the folder
+// that the names (of the README's own rules) do not bind (a toolkit-facing
+// corner of a folder that otherwise keeps off the toolkit); the rules of
+// other READMEs still apply there.
 //
 // It also finds include cycles between components anywhere in the tree
 // (tests/ folders too). A component is a .h/.cpp pair: a file's path without
@@ -39,8 +41,17 @@ struct Finding {
 std::vector<std::string> ForbiddenNames(const std::string& readme, std::vector<std::string>& problems);
 // The same for the "Its tests must not depend on" paragraph.
 std::vector<std::string> TestsForbiddenNames(const std::string& readme, std::vector<std::string>& problems);
-// The same for the "May depend on" paragraph.
-std::vector<std::string> AllowedNames(const std::string& readme, std::vector<std::string>& problems);
+// A place below a rule's folder (relative to the tree, ending in '/') where
+// the named names of that rule do not apply.
+struct Exception {
+    std::string folder;
+    std::vector<std::string> names;
+};
+// The "Exceptions:" paragraph of the README of folder (relative, ending in
+// '/', "" for the top). An item whose place is not below the folder, or that
+// names what the README's rules do not forbid, adds a problem text.
+std::vector<Exception> Exceptions(const std::string& readme, const std::string& folder,
+                                  std::vector<std::string>& problems);
 
 // Whether `#include <header>` (angle) or `#include "header"` falls under a name.
 bool IncludeMatches(const std::string& name, const std::string& header, bool angle);

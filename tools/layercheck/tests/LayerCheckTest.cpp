@@ -214,28 +214,61 @@ TEST(LayerCheck, TheSuitesRulesFindEachBreak) {
     EXPECT_EQ(found, expected) << Describe(findings);
 }
 
-// A subfolder's "May depend on" lifts a name of the rules above it for the
-// subfolder alone: its siblings and its parent keep the rule, and a name it
-// does not repeat, or its own rule, still applies.
-TEST_F(SyntheticTree, ASubfolderMayLiftARuleOfTheFoldersAbove) {
-    dir.Write("core/look/README.md", "May depend on: `Qt`, for the toolkit's own dialogs.\n");
+// The exceptions to a folder's rule are named in its own README: a place
+// below it that a name does not bind, while its siblings, the folder itself
+// and the rules of other READMEs still apply there. A subfolder cannot lift
+// its parent's rule, and an exception that is no place below the folder, or
+// lifts what the rule does not forbid, is a finding of the README.
+TEST_F(SyntheticTree, AFolderNamesTheExceptionsToItsRule) {
+    dir.Write("core/README.md", "Must not depend on: `app/`, `Qt`.\n\n"
+                                "Exceptions:\n"
+                                "- `core/look/`: `Qt`, for the toolkit's own\n  dialogs;\n"
+                                "- `core/db/tests/`:\n  `app/`.\n");
     dir.Write("core/look/Look.cpp", "#include <QDialog>\n#include \"core/Core.h\"\n");
+    dir.Write("core/look/deeper/Look.cpp", "#include <QDialog>\n");
     dir.Write("core/look/Bad.cpp", "#include <QDialog>\n#include \"app/App.h\"\n");
+    dir.Write("core/lookalike/Other.cpp", "#include <QDialog>\n");
     dir.Write("core/Other.cpp", "#include <QDialog>\n");
     dir.Write("core/db/Grid.cpp", "#include <QWidget>\n");
-    dir.Write("app/look/README.md", "Must not depend on: `Qt`.\n\nMay depend on: `Qt`.\n");
-    dir.Write("app/look/Own.cpp", "#include <QWidget>\n");
+    // The subfolder's own rule binds the place all the same.
+    dir.Write("core/look/own/README.md", "Must not depend on: `Qt`.\n");
+    dir.Write("core/look/own/Own.cpp", "#include <QWidget>\n");
+    // A subfolder's "May depend on" lifts nothing and is a finding of its README.
+    dir.Write("core/db/README.md", "Must not depend on any other core folder (`core/`).\n\n"
+                                   "May depend on: `Qt`.\n");
     const auto findings = CheckTree(dir.Path());
     std::vector<std::string> found;
     for (const Finding& f : findings)
         found.push_back(f.file + ":" + std::to_string(f.line));
-    EXPECT_EQ(found, (std::vector<std::string>{"app/look/Own.cpp:1", "core/Other.cpp:1", "core/db/Grid.cpp:1",
-                                               "core/look/Bad.cpp:2"}))
+    EXPECT_EQ(found, (std::vector<std::string>{"core/db/README.md:0", "core/Other.cpp:1", "core/db/Grid.cpp:1",
+                                               "core/look/Bad.cpp:2", "core/look/own/Own.cpp:1",
+                                               "core/lookalike/Other.cpp:1"}))
         << Describe(findings);
+
     std::vector<std::string> problems;
-    EXPECT_EQ(layercheck::AllowedNames("Must not depend on: `a/`.\n\nMay depend on: `Qt`.\n", problems),
-              std::vector<std::string>{"Qt"});
+    const auto exceptions = layercheck::Exceptions(TempDir::Read(dir.File("core/README.md")), "core/", problems);
+    ASSERT_EQ(exceptions.size(), 2u);
+    EXPECT_EQ(exceptions[0].folder, "core/look/");
+    EXPECT_EQ(exceptions[0].names, std::vector<std::string>{"Qt"});
+    EXPECT_EQ(exceptions[1].folder, "core/db/tests/");
+    EXPECT_EQ(exceptions[1].names, std::vector<std::string>{"app/"});
     EXPECT_TRUE(problems.empty());
+    const struct {
+        const char* readme;
+        const char* problem;
+    } wrong[] = {
+        {"Must not depend on: `Qt`.\n\nExceptions:\n- `app/`: `Qt`.\n", "no folder below core/"},
+        {"Must not depend on: `Qt`.\n\nExceptions:\n- `core/`: `Qt`.\n", "no folder below core/"},
+        {"Must not depend on: `Qt`.\n\nExceptions:\n- `core/a/`: `SQLite`.\n", "do not forbid"},
+        {"Must not depend on: `Qt`.\n\nExceptions:\n- `core/a/` for now.\n", "names nothing it lifts"},
+        {"Must not depend on: `Qt`.\n\nExceptions: none.\n", "lists no exception"},
+    };
+    for (const auto& w : wrong) {
+        problems.clear();
+        layercheck::Exceptions(w.readme, "core/", problems);
+        ASSERT_EQ(problems.size(), 1u) << w.readme;
+        EXPECT_NE(problems[0].find(w.problem), std::string::npos) << problems[0];
+    }
 }
 
 TEST_F(SyntheticTree, ARuleThatChecksNothingIsAFinding) {
