@@ -246,13 +246,11 @@ TEST_F(XListCtrlPrintTest, ExportTakesTheCodePageThatHoldsItsTexts) {
         {platform::CodePage::kJapanese, "\xE5\xB1\xB1\xE7\x94\xB0",
          std::string("\x42\x00\x02\x00\xA4\x03", 6), "\x8E\x52\x93\x63"},
     };
-    struct Western {
-        ~Western() { platform::SetFileCodePage(platform::CodePage::kWestern); }
-    } western;
+    testsupport::ScopedFileCodePage codePage;
     MakeList(1, 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        platform::SetFileCodePage(c.program);
+        codePage.Set(c.program);
         list.SetItemText(0, 0, c.text);
         testsupport::TempDir dir;
         const std::string path = dir.File("sheet.xls");

@@ -21,6 +21,7 @@
 #include "platform/ui/frames/WinApp.h"
 #include "platform/ui/windows/Wnd.h"
 #include "tests/support/RunFileBuilder.h"
+#include "tests/support/ScopedLanguage.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTestSupport.h"
@@ -82,6 +83,14 @@ public:
 };
 
 // A small run file with two runs (ids 1 and 2) and chosen weather values.
+// The language of the program's language texts, for testsupport::ScopedLanguage.
+inline testsupport::LanguageSetting LanguageOf(trelvo::CQirGestioneLingue& languages) {
+    return {[&languages] { return static_cast<long>(languages.GetLanguage()); },
+            [&languages](long language) {
+                EXPECT_EQ(languages.SetLanguage(static_cast<DWORD>(language)), 1) << "language " << language;
+            }};
+}
+
 inline testsupport::RunFilePlan TwoRunPlan(const std::string& testName) {
     testsupport::RunFilePlan plan = testsupport::SmallRun(600);
     plan.testName = testName;

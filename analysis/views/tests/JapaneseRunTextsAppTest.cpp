@@ -18,7 +18,6 @@
 #include "platform/ui/windows/Seams.h"
 #include "suite/runfile/ZozReader.h"
 #include "tests/support/RunFileBuilder.h"
-#include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/UiOutput.h"
 
 namespace {
@@ -61,8 +60,6 @@ protected:
         platform::ui::SetModalRunner(nullptr);
     }
     platform::ui::ScriptedModalDialogs m_modal;
-    // The program sets the Japanese code page at start-up; the one before comes back.
-    testsupport::ScopedFileCodePage m_codePage{platform::FileCodePage()};
 };
 
 TEST_F(JapaneseRunTextsAppTest, TypedNameAndCommentSurviveSaveUnloadAndLoad) {

@@ -78,7 +78,6 @@ protected:
     void TearDown() override {
         ProgramAppTest::TearDown();
         platform::ui::SetModalRunner(nullptr);
-        platform::SetFileCodePage(platform::CodePage::kWestern);
     }
     void SetLanguage(int language) {
         std::ofstream(m_program + "/Language.ini") << "[General]\nLanguage=" << language << "\n";

@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/frames/WinApp.h"
 #include "tests/support/RunFileBuilder.h"
+#include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/TempDir.h"
 
 namespace rmtest {
@@ -65,6 +66,8 @@ protected:
     testsupport::ScopedEnv m_folder{"FENNO_PROGRAM_FOLDER", m_program.c_str()};
     testsupport::ScopedEnv m_runtimeFolder{"XDG_RUNTIME_DIR", m_runtime.Path().c_str()};
     testsupport::ScopedEnv m_domain;
+    // The program's start-up sets the files' code page from its language; the one there was is put back.
+    testsupport::ScopedFileCodePage m_codePage;
     platform::ScriptedMessageBoxes m_boxes;
     platform::ScopedMessageBoxHandler m_boxHandler{m_boxes};
     trelvo::CTrelvoProgram m_trelvo;

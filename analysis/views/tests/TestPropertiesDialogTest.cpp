@@ -13,6 +13,7 @@
 #include "platform/Text.h"
 #include "platform/ui/windows/Controls.h"
 #include "platform/ui/windows/Seams.h"
+#include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/UiOutput.h"
 
 namespace rmtest {
@@ -93,10 +94,15 @@ TEST_F(TestPropertiesDialogTest, UntouchedTextsKeepTheirBytesThroughOk) {
                           kChampionship = kBody + 360;
     trelvo::CTestPropertiesDialog real(&m_app->m_testDatabase, &m_app->m_languages);
     trelvo::SetTestPropertiesDialog(&real);
+    struct PutBack {
+        trelvo::ITestPropertiesDialog* dialog;
+        ~PutBack() { trelvo::SetTestPropertiesDialog(dialog); }
+    } putBack{&m_properties};
+    testsupport::ScopedFileCodePage codePage;
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<unsigned>(c.codePage));
         ASSERT_EQ(c.testName.size(), 40u);
-        platform::SetFileCodePage(c.codePage);
+        codePage.Set(c.codePage);
         testsupport::RunFilePlan plan = shelltest::TwoRunPlan("x");
         plan.championship = c.championship;
         const std::string name = c.codePage == platform::CodePage::kJapanese ? "ja.zoz" : "de.zoz";
@@ -151,8 +157,6 @@ TEST_F(TestPropertiesDialogTest, UntouchedTextsKeepTheirBytesThroughOk) {
         }
         Tests().FillTestsAndRuns();
     }
-    trelvo::SetTestPropertiesDialog(&m_properties);
-    platform::SetFileCodePage(platform::CodePage::kWestern);
 }
 
 } // namespace

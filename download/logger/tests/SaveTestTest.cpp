@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "tests/support/RepeatText.h"
+#include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/TempDir.h"
 
 using namespace scarvon;
@@ -108,15 +109,14 @@ TEST_F(SaveTest, ComposedTitlesAreCutToFitWithTheirNumber) {
         {platform::CodePage::kJapanese, "a" + testsupport::RepeatText(kanji, 18),
          "a" + testsupport::RepeatText(kanji, 15)},
     };
-    const platform::CodePage previous = platform::FileCodePage();
+    testsupport::ScopedFileCodePage codePage;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        platform::SetFileCodePage(c.codePage);
+        codePage.Set(c.codePage);
         const std::string fitted = FitRunTitle(c.title);
         EXPECT_EQ(fitted, c.expected);
         EXPECT_EQ(TestNameTooLongText(fitted + "_999"), "");
     }
-    platform::SetFileCodePage(previous);
 }
 
 TEST_F(SaveTest, RefusedRenameSavesNothingAndMissingFoldersAreMade) {

@@ -95,17 +95,15 @@ TEST_F(BusyLoggerSearch, CancelEndsTheSearchDuringABusySpell) {
 }
 
 TEST_F(BusyLoggerSearch, TheBoxSpeaksTheProgramsLanguage) {
-    CGestioneLingue* language = GetLanguageManager(4);
-    ASSERT_NE(language, nullptr);
-    const LONG previous = language->m_nLanguageIndex;
-    language->m_nLanguageIndex = 3; // German
-    Attach(320)->Faults().busy = true;
-    RunMainDialog([&](CScarvonDlg& main) {
-        Tick(main, 4);
-        main.GetDlgItemAs<CButton>(IDCANCEL)->Click();
-        Tick(main);
-    });
-    language->m_nLanguageIndex = previous;
+    {
+        const testsupport::ScopedLanguage german(dlui::ProgramLanguage(), 3);
+        Attach(320)->Faults().busy = true;
+        RunMainDialog([&](CScarvonDlg& main) {
+            Tick(main, 4);
+            main.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+            Tick(main);
+        });
+    }
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(BoxTexts()[0].rfind("Ein anderes Programm verwendet den Logger. Der Download beginnt", 0), 0u)
         << BoxTexts()[0];

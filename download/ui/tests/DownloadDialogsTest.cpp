@@ -95,10 +95,7 @@ TEST_F(DownloadDialogs, ClearMemoryQuestionAnswersYesOnlyForClear) {
         EXPECT_EQ(question.DoModal(), c.expected);
     }
     // Language 5: the Japanese interface font on both buttons, not on the text.
-    CGestioneLingue* language = GetLanguageManager(4);
-    ASSERT_NE(language, nullptr);
-    const LONG before = language->m_nLanguageIndex;
-    language->m_nLanguageIndex = 5;
+    const testsupport::ScopedLanguage japaneseLanguage(dlui::ProgramLanguage(), 5);
     modals.Add([&](CDialog& d) {
         for (int id : {IDOK, IDCANCEL}) {
             ASSERT_NE(d.GetDlgItem(id)->GetFont(), nullptr) << id;
@@ -108,7 +105,6 @@ TEST_F(DownloadDialogs, ClearMemoryQuestionAnswersYesOnlyForClear) {
     });
     CDlg_ClearMemoryReq japanese;
     japanese.DoModal();
-    language->m_nLanguageIndex = before;
 }
 
 TEST_F(DownloadDialogs, LookupEditorAddsRenamesAndProtectsTheDefault) {

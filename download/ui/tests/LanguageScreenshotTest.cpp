@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/logger/DownloadEngineGlobals.h"
+#include "download/ui/DialogLook.h"
 #include "download/ui/DlgPargaraNew.h"
 #include "download/ui/Dlg_InfoRun.h"
 #include "download/ui/ScarvonApp.h"
@@ -40,22 +42,19 @@ protected:
         if (!fs::exists(testsupport::ShippedTextsFolder() + "/" + GetParam().name + ".tsv"))
             GTEST_SKIP() << "no " << GetParam().name << ".tsv in the text sources yet";
         dlui::DownloadUiTest::SetUp();
-        m_language = GetLanguageManager(4);
-        ASSERT_NE(m_language, nullptr);
-        m_previous = m_language->m_nLanguageIndex;
-        m_language->m_nLanguageIndex = GetParam().number;
+        m_language.emplace(dlui::ProgramLanguage(), GetParam().number);
     }
     void TearDown() override {
-        if (m_language) m_language->m_nLanguageIndex = m_previous;
+        m_language.reset();
         if (!IsSkipped()) dlui::DownloadUiTest::TearDown();
     }
-    CGestioneLingue* m_language = nullptr;
-    LONG m_previous = 1;
+    static CGestioneLingue* Texts() { return GetLanguageManager(kDownloadLanguageDb); }
+    std::optional<testsupport::ScopedLanguage> m_language;
 };
 
 TEST_P(DownloadLanguages, MainDialogSpeaksTheLanguage) {
     CScarvonApp app;
-    const std::string looking = m_language->GetText("", "IDD_SCARVON_DIALOG", "IDC_STATIC_LOOKING");
+    const std::string looking = Texts()->GetText("", "IDD_SCARVON_DIALOG", "IDC_STATIC_LOOKING");
     ASSERT_FALSE(looking.empty());
     EXPECT_NE(looking, "Looking for a logger connected...");
     modals.Add([&](CDialog& d) {
@@ -63,9 +62,9 @@ TEST_P(DownloadLanguages, MainDialogSpeaksTheLanguage) {
         main.ShowWindow(SW_SHOW);
         platform::ui::ProcessPendingEvents();
         EXPECT_EQ(main.GetDlgItemText(IDC_STATIC_LOOKING), looking);
-        EXPECT_EQ(main.GetDlgItemText(IDCANCEL), m_language->GetText("", "IDD_SCARVON_DIALOG", "IDCANCEL"));
+        EXPECT_EQ(main.GetDlgItemText(IDCANCEL), Texts()->GetText("", "IDD_SCARVON_DIALOG", "IDCANCEL"));
         EXPECT_EQ(main.GetWindowText().rfind(
-                      m_language->GetText("", "IDD_SCARVON_DIALOG", "IDD_SCARVON_DIALOG"), 0),
+                      Texts()->GetText("", "IDD_SCARVON_DIALOG", "IDD_SCARVON_DIALOG"), 0),
                   0u);
         for (const auto& fit : platform::ui::MeasureControlTexts(main))
             EXPECT_TRUE(fit.Fits()) << fit.name << " '" << fit.text << "' needs " << fit.needed.cx << "x"

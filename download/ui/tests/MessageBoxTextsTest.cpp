@@ -13,23 +13,20 @@ namespace {
 class DownloadMessageBoxTexts : public dlui::DownloadUiTest {};
 
 TEST_F(DownloadMessageBoxTexts, ButtonsFollowTheProgramsLanguage) {
-    CGestioneLingue* language = GetLanguageManager(4);
-    ASSERT_NE(language, nullptr);
-    const LONG before = language->m_nLanguageIndex;
+    testsupport::ScopedLanguage language(dlui::ProgramLanguage());
     struct Case {
         LONG language;
         std::string yes, no, cancel;
     } cases[] = {{3, "&Ja", "&Nein", "Abbrechen"}, {5, "はい(&Y)", "いいえ(&N)", "キャンセル"}, {1, "&Yes", "&No", "Cancel"}, {0, "&Sì", "&No", "Annulla"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        language->m_nLanguageIndex = c.language;
+        language.Set(c.language);
         ApplyMessageBoxTexts();
         EXPECT_EQ(platform::MessageBoxButtonText(IDYES), c.yes);
         EXPECT_EQ(platform::MessageBoxButtonText(IDNO), c.no);
         EXPECT_EQ(platform::MessageBoxButtonText(IDCANCEL), c.cancel);
         EXPECT_EQ(platform::MessageBoxButtonText(IDOK), "OK");
     }
-    language->m_nLanguageIndex = before;
     platform::SetMessageBoxButtonTexts({});
 }
 

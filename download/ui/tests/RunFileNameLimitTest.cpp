@@ -24,6 +24,7 @@
 #include "platform/Text.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "tests/support/RepeatText.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
 #include "tests/support/WaitFor.h"
@@ -33,33 +34,6 @@ using namespace scarvon;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The program's language (and with it the files' code page) for a scope.
-class ScopedLanguage {
-public:
-    explicit ScopedLanguage(LONG language) : m_language(GetLanguageManager(4)) {
-        m_previousLanguage = m_language->m_nLanguageIndex;
-        m_previousCodePage = platform::FileCodePage();
-        m_language->m_nLanguageIndex = language;
-        platform::SetFileCodePage(platform::CodePageOfLanguage(language));
-    }
-    ~ScopedLanguage() {
-        m_language->m_nLanguageIndex = m_previousLanguage;
-        platform::SetFileCodePage(m_previousCodePage);
-    }
-
-private:
-    CGestioneLingue* m_language;
-    LONG m_previousLanguage = 1;
-    platform::CodePage m_previousCodePage;
-};
-
-std::string Repeat(const std::string& piece, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += piece;
-    return out;
-}
 
 class RunFileNameLimit : public dlui::DownloadUiTest {
 protected:
@@ -91,17 +65,17 @@ TEST_F(RunFileNameLimit, ALongNameIsRefusedAtOkInBothCodePages) {
     const Case cases[] = {
         {1, std::string(36, 'a'), 40},
         {1, std::string(39, 'b'), 43},
-        {1, Repeat("\xC3\xA9", 36), 40}, // 72 bytes of UTF-8, 36 under 1252
+        {1, testsupport::RepeatText("\xC3\xA9", 36), 40}, // 72 bytes of UTF-8, 36 under 1252
         {1, std::string(35, 'c'), 0},
         {1, std::string(35, 'c'), 43}, // now taken: its number would not fit
-        {5, Repeat(kanji, 18), 40},
-        {5, Repeat(kanji, 17) + "d", 0},
+        {5, testsupport::RepeatText(kanji, 18), 40},
+        {5, testsupport::RepeatText(kanji, 17) + "d", 0},
         {1, std::string(37, 'e'), 41, 311},
-        {5, Repeat(kanji, 18), 40, 311},
+        {5, testsupport::RepeatText(kanji, 18), 40, 311},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " " + std::to_string(c.model));
-        ScopedLanguage language(c.language);
+        const testsupport::ScopedLanguage language(dlui::ProgramLanguage(), c.language);
         platform::SimulatedUsbBus::DetachAll();
         Attach(c.model);
         const std::vector<std::string> filesBefore = DataFiles();
@@ -143,12 +117,12 @@ class RunFileNameLimitWindows : public RunFileNameLimit {};
 
 TEST_F(RunFileNameLimitWindows, TheRefusalBoxOverTheDialog) {
     CScarvonApp app;
-    ScopedLanguage language(5);
+    const testsupport::ScopedLanguage language(dlui::ProgramLanguage(), 5);
     Attach(320);
     boxScope.reset();
     platform::ui::WindowMessageBoxes windowBoxes;
     platform::ScopedMessageBoxHandler scope(windowBoxes);
-    const std::string name = Repeat("\xE6\xBC\xA2", 18);
+    const std::string name = testsupport::RepeatText("\xE6\xBC\xA2", 18);
     std::string shownText;
     RunMainDialog([&](CDlg_PargaraNew& dlg) {
         dlg.ShowWindow(SW_SHOW);

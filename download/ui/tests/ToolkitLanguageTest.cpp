@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include <functional>
+#include <optional>
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/ui/ScarvonApp.h"
@@ -22,14 +23,21 @@ namespace {
 
 using testsupport::LookAtToolkitDialog;
 
+// The program's start-up sets its language (and the files' code page) from
+// the command line: both are put back as they were before the test.
 class DownloadToolkitLanguage : public dlui::DownloadUiTest {
 protected:
+    void SetUp() override {
+        dlui::DownloadUiTest::SetUp();
+        m_language.emplace(dlui::ProgramLanguage());
+    }
     void TearDown() override {
-        if (CGestioneLingue* language = GetLanguageManager(4)) language->m_nLanguageIndex = 1;
+        m_language.reset();
         platform::ui::UseToolkitLanguage(platform::ui::ToolkitLanguage::kEnglish);
         platform::SetMessageBoxButtonTexts({});
         dlui::DownloadUiTest::TearDown();
     }
+    std::optional<testsupport::ScopedLanguage> m_language;
 };
 
 TEST_F(DownloadToolkitLanguage, TheFileDialogsSpeakTheLanguageOfTheCommandLine) {

@@ -10,18 +10,12 @@
 
 #include "platform/Text.h"
 #include "platform/ui/windows/Controls.h"
+#include "tests/support/RepeatText.h"
 #include "tests/support/ScopedFileCodePage.h"
 
 namespace {
 
 using platform::CodePage;
-
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
 
 const std::string kKanji = "\xE5\xB1\xB1"; // 山: three bytes of UTF-8, two of Shift-JIS
 const std::string kUmlaut = "\xC3\xA4";    // ä: two of UTF-8, one of Windows-1252
@@ -63,10 +57,10 @@ TEST(EditByteLimit, TypingStopsWhereTheFieldIsFull) {
     };
     const Case cases[] = {
         // 39 bytes take 19 kanji, not the 13 that 39 bytes of UTF-8 would.
-        {CodePage::kJapanese, 39, "", 0, Repeat(kKanji, 20), Repeat(kKanji, 19)},
-        {CodePage::kJapanese, 39, "", 0, Repeat(kKanji, 19) + "AB", Repeat(kKanji, 19) + "A"},
+        {CodePage::kJapanese, 39, "", 0, testsupport::RepeatText(kKanji, 20), testsupport::RepeatText(kKanji, 19)},
+        {CodePage::kJapanese, 39, "", 0, testsupport::RepeatText(kKanji, 19) + "AB", testsupport::RepeatText(kKanji, 19) + "A"},
         // An umlaut costs one byte under Windows-1252.
-        {CodePage::kWestern, 5, "", 0, Repeat(kUmlaut, 7), Repeat(kUmlaut, 5)},
+        {CodePage::kWestern, 5, "", 0, testsupport::RepeatText(kUmlaut, 7), testsupport::RepeatText(kUmlaut, 5)},
         // Typed in the middle: the end already there stays.
         {CodePage::kWestern, 5, "ab", 1, "xyzuv", "axyzb"},
         // A text already longer than the field: nothing more is taken.

@@ -152,7 +152,7 @@ TEST(ZozReaderWriter, EveryWritableVersionRoundTrips) {
 // The header's file name is kept when it already names the file. A run keeps
 // the code page it was read in when the program's changes (a language change).
 TEST(ZozReaderWriter, TextsKeepTheirBytesInEitherCodePage) {
-    const testsupport::ScopedFileCodePage restore(platform::CodePage::kWestern);
+    testsupport::ScopedFileCodePage fileCodePage(platform::CodePage::kWestern);
     const auto field = [](const auto& bytes) {
         const std::string all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return all.substr(0, all.find('\0'));
@@ -169,7 +169,7 @@ TEST(ZozReaderWriter, TextsKeepTheirBytesInEitherCodePage) {
          "/runs/J\xC3\xB6rg.zoz"},
     };
     for (const auto codePage : {platform::CodePage::kWestern, platform::CodePage::kJapanese}) {
-        platform::SetFileCodePage(codePage);
+        fileCodePage.Set(codePage);
         for (const Made& made : files) {
             SCOPED_TRACE(static_cast<unsigned>(codePage));
             SCOPED_TRACE(made.path);
@@ -184,12 +184,12 @@ TEST(ZozReaderWriter, TextsKeepTheirBytesInEitherCodePage) {
             EXPECT_EQ(run.codePage, codePage);
             // The language changes; typed texts go through the text setters in
             // the run's own code page: read and set back unchanged.
-            platform::SetFileCodePage(codePage == platform::CodePage::kWestern
+            fileCodePage.Set(codePage == platform::CodePage::kWestern
                                           ? platform::CodePage::kJapanese
                                           : platform::CodePage::kWestern);
             SetZozText(run.testInfo.comment, ZozText(run.testInfo.comment, run.codePage), run.codePage);
             SetZozText(run.runs.at(0).name, ZozText(run.runs.at(0).name, run.codePage), run.codePage);
-            platform::SetFileCodePage(codePage);
+            fileCodePage.Set(codePage);
             Bytes written;
             ASSERT_EQ(WriteZozBytes(run, 600, written), kZozOk);
             RunData again;
@@ -204,13 +204,13 @@ TEST(ZozReaderWriter, TextsKeepTheirBytesInEitherCodePage) {
     }
     // A new name is written in the run's code page: the program's when the
     // run was made, whatever the language is by the time it is named.
-    platform::SetFileCodePage(platform::CodePage::kJapanese);
+    fileCodePage.Set(platform::CodePage::kJapanese);
     RunData japanese;
-    platform::SetFileCodePage(platform::CodePage::kWestern);
+    fileCodePage.Set(platform::CodePage::kWestern);
     RunData western;
     ZozPutFileName(japanese, "/runs/\xE5\xB1\xB1\xE7\x94\xB0_001.zoz"); // 山田_001
     EXPECT_EQ(field(japanese.header.fileName), "\x8E\x52\x93\x63_001.zoz");
-    platform::SetFileCodePage(platform::CodePage::kJapanese);
+    fileCodePage.Set(platform::CodePage::kJapanese);
     ZozPutFileName(western, "/runs/J\xC3\xB6rg_001.zoz");
     EXPECT_EQ(field(western.header.fileName), "J\xF6rg_001.zoz");
 }
