@@ -81,9 +81,8 @@ protected:
 
     // The program with the sample run: its four child windows, the main window 1280 x 720.
     CMainFrame* StartWithTheSample() {
-        m_app.SetArguments({m_program + "/DATA/FennoSample.zoz"});
-        if (!m_trelvo.Start()) return nullptr;
-        CMainFrame* frame = m_app.MainFrame();
+        CMainFrame* frame = StartWith({m_program + "/DATA/FennoSample.zoz"}).frame;
+        if (!frame) return nullptr;
         frame->ShowWindow(SW_SHOWNORMAL);
         frame->MoveWindow(0, 0, 1280, 720);
         // Under a window manager the main window is framed and shown a moment

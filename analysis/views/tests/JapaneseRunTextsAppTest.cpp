@@ -73,14 +73,9 @@ TEST_F(JapaneseRunTextsAppTest, TypedNameAndCommentSurviveSaveUnloadAndLoad) {
     plan.laps.back().runId = 2;
     plan.fileName = "Session.zoz";
     const std::string path = WriteRunFile(plan, plan.fileName);
-    m_app.SetArguments({path});
-    ASSERT_TRUE(m_trelvo.Start());
-    EXPECT_EQ(platform::FileCodePage(), platform::CodePage::kJapanese);
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    const auto [frame, doc] = StartWith({path}, 1);
     ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(doc->GetLoadedCount(), 1);
+    EXPECT_EQ(platform::FileCodePage(), platform::CodePage::kJapanese);
     EXPECT_EQ(ZozText(doc->Slots().Slot(0).GetRunData().runs.at(1).name), kSecondShown);
     // The test as a download records it: its row and one row per run.
     CDatabase& db = m_app.Core().m_testDatabase;

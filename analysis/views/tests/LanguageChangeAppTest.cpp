@@ -102,14 +102,9 @@ protected:
 TEST_F(LanguageChangeAppTest, ADownloadAfterALanguageChangeGetsItsTextsWithoutQuestionMarks) {
     SetLanguage(3); // German
     const std::string german = GermanRun("Koeln.zoz", "Koeln.zoz");
-    m_app.SetArguments({german});
-    ASSERT_TRUE(m_trelvo.Start());
-    EXPECT_EQ(platform::FileCodePage(), platform::CodePage::kWestern);
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    const auto [frame, doc] = StartWith({german}, 1);
     ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(doc->GetLoadedCount(), 1);
+    EXPECT_EQ(platform::FileCodePage(), platform::CodePage::kWestern);
 
     // Options -> Language -> Japanese -> OK, and the program is activated again.
     SetLanguage(5);
@@ -196,12 +191,9 @@ TEST_F(LanguageChangeAppTest, AGermanRunOpenedInJapaneseIsFoundLoaded) {
     // reads as other characters in code page 932.
     const std::string name = "M\xC3\xBCller.zoz";
     GermanRun(name, "M\xFCller.zoz");
-    ASSERT_TRUE(m_trelvo.Start());
-    EXPECT_EQ(platform::FileCodePage(), platform::CodePage::kJapanese);
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    const auto [frame, doc] = StartWith({});
     ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(platform::FileCodePage(), platform::CodePage::kJapanese);
     CDatabase& db = m_app.Core().m_testDatabase;
     db.ExecuteSQL("INSERT INTO TAB_PROVE (CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE, CODICE_CAMPIONATO, "
                   "CODICE_PISTA) VALUES (900, 'Rennen', ?, ?, -1, -1)",

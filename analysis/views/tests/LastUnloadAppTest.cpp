@@ -50,11 +50,7 @@ protected:
 };
 
 TEST_P(LastUnloadAppTest, LeavesTheRunManagerAsItWasWithItsToolBarsOnly) {
-    m_app.SetArguments({WriteTwoRunTest()});
-    ASSERT_TRUE(m_trelvo.Start());
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    const auto [frame, doc] = StartWith({WriteTwoRunTest()});
     ASSERT_NE(doc, nullptr);
     frame->ShowWindow(SW_SHOWNORMAL);
     frame->MoveWindow(0, 0, 1280, 720);

@@ -39,6 +39,40 @@ protected:
         m_trelvo.Exit();
     }
 
+    // The program's main window and document once it has started.
+    struct Started {
+        trelvo::CMainFrame* frame = nullptr;
+        trelvo::CTrelvoDoc* doc = nullptr;
+    };
+    // Starts the program with runFiles on its command line through its own
+    // start-up (CTrelvoProgram::Start, as its main starts it): its main window
+    // and document. Both are null, with a test failure that says why, when the
+    // start-up fails, leaves either out, or loads other than loadedRuns runs
+    // (-1: not looked at).
+    Started StartWith(const std::vector<std::string>& runFiles, int loadedRuns = -1) {
+        m_app.SetArguments(runFiles);
+        if (!m_trelvo.Start()) {
+            ADD_FAILURE() << "the program did not start";
+            return {};
+        }
+        Started started{m_app.MainFrame(), nullptr};
+        if (!started.frame) {
+            ADD_FAILURE() << "the program started without its main window";
+            return {};
+        }
+        started.doc = started.frame->GetTrelvoDocument();
+        if (!started.doc) {
+            ADD_FAILURE() << "the program started without its document";
+            return {};
+        }
+        if (loadedRuns >= 0 && started.doc->GetLoadedCount() != loadedRuns) {
+            ADD_FAILURE() << "the program started with " << started.doc->GetLoadedCount()
+                          << " runs loaded, not " << loadedRuns;
+            return {};
+        }
+        return started;
+    }
+
     // A run file built from plan, in the program's DATA folder as name; its path.
     std::string WriteRunFile(const testsupport::RunFilePlan& plan, const std::string& name) const {
         const std::vector<std::uint8_t> bytes = testsupport::BuildRunFile(plan);

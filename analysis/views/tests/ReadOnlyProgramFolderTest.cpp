@@ -44,10 +44,7 @@ protected:
 
     // Starts the program to its first painted window with the Run manager, then closes it.
     void StartAndClose() {
-        ASSERT_TRUE(m_trelvo.Start());
-        CMainFrame* frame = m_app.MainFrame();
-        ASSERT_NE(frame, nullptr);
-        CTrelvoDoc* doc = frame->GetTrelvoDocument();
+        const auto [frame, doc] = StartWith({});
         ASSERT_NE(doc, nullptr);
         EXPECT_NE(m_app.Core().m_pRunManagerView, nullptr);
         EXPECT_EQ(frame->GetTabTexts(), std::vector<std::string>{"Run Manager"});

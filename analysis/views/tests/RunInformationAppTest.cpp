@@ -51,13 +51,8 @@ protected:
 
 TEST_F(RunInformationAppTest, TheRowChangesOnlyWithTheWrittenFile) {
     const std::string sample = m_program + "/DATA/FennoSample.zoz";
-    m_app.SetArguments({sample});
-    ASSERT_TRUE(m_trelvo.Start());
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    const auto [frame, doc] = StartWith({sample}, 1);
     ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(doc->GetLoadedCount(), 1);
     CViewFormPrincipaleProve* loaded = nullptr;
     CViewFormPrincipale* manager = nullptr;
     for (CView* v : doc->Views()) {

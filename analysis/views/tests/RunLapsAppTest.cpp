@@ -29,11 +29,7 @@ protected:
 };
 
 TEST_F(RunLapsAppTest, LoadingOpensTheViewAndItsUnloadClosesIt) {
-    m_app.SetArguments({m_program + "/DATA/FennoSample.zoz"});
-    ASSERT_TRUE(m_trelvo.Start());
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    const auto [frame, doc] = StartWith({m_program + "/DATA/FennoSample.zoz"});
     ASSERT_NE(doc, nullptr);
     CViewDatiGiri* view = nullptr;
     for (CView* v : doc->Views())
@@ -74,11 +70,7 @@ TEST_F(RunLapsAppTest, LoadingOpensTheViewAndItsUnloadClosesIt) {
 // view selects names the run its list or table shows.
 TEST_F(RunLapsAppTest, TheSelectedRunTabsNameTheRunShown) {
     const std::string path = WriteTwoRunTest(); // laps 1 and 2 in run 1, lap 3 in run 2
-    m_app.SetArguments({path});
-    ASSERT_TRUE(m_trelvo.Start());
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    const auto [frame, doc] = StartWith({path});
     ASSERT_NE(doc, nullptr);
     CViewDatiGiri* laps = nullptr;
     CViewFormIstotempi* split = nullptr;

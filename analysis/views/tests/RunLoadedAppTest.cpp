@@ -49,13 +49,8 @@ TEST_F(RunLoadedAppTest, TheProgramShowsTheRunLoadedViewOfItsRuns) {
     plan.testName = "Afternoon session";
     const std::string afternoon = m_program + "/DATA/Afternoon.zoz";
     ASSERT_TRUE(rungen::GenerateLongRun600(afternoon, plan));
-    m_app.SetArguments({sample, afternoon});
-    ASSERT_TRUE(m_trelvo.Start());
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    const auto [frame, doc] = StartWith({sample, afternoon}, 2);
     ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(doc->GetLoadedCount(), 2);
     frame->ShowWindow(SW_SHOWNORMAL);
     frame->MoveWindow(0, 0, 1100, 640);
 

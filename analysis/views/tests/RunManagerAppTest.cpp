@@ -39,11 +39,7 @@ protected:
 
 TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     const std::string sample = m_program + "/DATA/FennoSample.zoz";
-    m_app.SetArguments({sample});
-    ASSERT_TRUE(m_trelvo.Start());
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    const auto [frame, doc] = StartWith({sample});
     ASSERT_NE(doc, nullptr);
     ASSERT_FALSE(doc->Views().empty());
     auto* view = dynamic_cast<CViewFormPrincipale*>(doc->Views().front());
@@ -98,10 +94,8 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
 // A second start with a run file that does not exist hands it to the running
 // copy, whose Run manager names it to the user.
 TEST_F(RunManagerAppTest, AMissingRunFileHandedToTheRunningCopyIsNamed) {
-    ASSERT_TRUE(m_trelvo.Start());
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    ASSERT_NE(frame->GetTrelvoDocument(), nullptr);
+    const auto [frame, doc] = StartWith({});
+    ASSERT_NE(doc, nullptr);
     testsupport::TempDir elsewhere;
     std::atomic<int> exitCode{-1};
     // Ended by timeout(1) past the wait's bound, so that the join below ends too.

@@ -49,12 +49,8 @@ TEST_F(StartUpBoxesAppTest, CommandLineFilesThatCannotBeLoadedAreEachNamedOnce) 
     }
     std::vector<std::string> arguments = {damagedA, gone, damagedB};
     arguments.insert(arguments.end(), good.begin(), good.end());
-    m_app.SetArguments(arguments);
-    ASSERT_TRUE(m_trelvo.Start());
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    ASSERT_NE(frame->GetTrelvoDocument(), nullptr);
-    EXPECT_EQ(frame->GetTrelvoDocument()->GetLoadedCount(), 4);
+    const auto [frame, doc] = StartWith(arguments, 4);
+    ASSERT_NE(doc, nullptr);
 
     const auto boxes = m_boxes.Boxes();
     ASSERT_EQ(boxes.size(), 4u);
@@ -85,8 +81,7 @@ TEST_F(StartUpBoxesAppTest, ATestsDatabaseWhoseReadsFailIsToldOnce) {
         db.CloseTestDatabase();
     };
     renameColumn("NOME_RUN", "NOME_RUN_RENAMED");
-    ASSERT_TRUE(m_trelvo.Start());
-    CMainFrame* frame = m_app.MainFrame();
+    CMainFrame* frame = StartWith({}).frame;
     ASSERT_NE(frame, nullptr);
     const std::string told = "Tests database: ";
     ASSERT_TRUE(testsupport::EventsUntil("the box of the failing reads, shown once the program is idle",
