@@ -21,15 +21,19 @@ inline constexpr std::chrono::milliseconds kWaitBound{std::chrono::seconds(120)}
 // The same in milliseconds, for the product's waits that take a count.
 inline constexpr std::uint32_t kWaitBoundMs = static_cast<std::uint32_t>(kWaitBound.count());
 
+// The one form of the failure of a wait that ran out: what was awaited, and for how long.
+inline std::string WaitedInVain(const std::string& what, std::chrono::milliseconds bound = kWaitBound) {
+    return "waited " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(bound).count()) +
+           " s for " + what + ", in vain";
+}
+
 inline ::testing::AssertionResult WaitFor(const std::string& what, const std::function<bool()>& done,
                                           const std::function<void()>& between = {},
                                           std::chrono::milliseconds bound = kWaitBound) {
     const auto start = std::chrono::steady_clock::now();
     while (!done()) {
         if (std::chrono::steady_clock::now() - start > bound)
-            return ::testing::AssertionFailure()
-                   << "waited " << std::chrono::duration_cast<std::chrono::seconds>(bound).count()
-                   << " s for " << what << ", in vain";
+            return ::testing::AssertionFailure() << WaitedInVain(what, bound);
         if (between) between();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

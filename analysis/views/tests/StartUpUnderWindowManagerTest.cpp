@@ -29,7 +29,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 #include "analysis/foundations/QirGestioneDBProveTrelvo.h"
@@ -43,17 +42,12 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ModalUser.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace trelvo;
-
-// A box as the user saw it.
-struct SeenBox {
-    std::string text;
-    bool active = false; // the window manager gave it the focus
-};
 
 // Watches for the program's message boxes while the program runs its own
 // event loops, and answers each like a user: once the window manager has
@@ -61,29 +55,23 @@ struct SeenBox {
 // is photographed with the whole screen.
 class BoxWatcher {
 public:
-    explicit BoxWatcher(std::string screenshot) : m_screenshot(std::move(screenshot)) {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
-        m_timer.start(20);
-    }
-    std::vector<SeenBox> boxes;
+    explicit BoxWatcher(std::string screenshot)
+        : m_screenshot(std::move(screenshot)), m_user([this](testsupport::ModalUser& u) { Look(u); }) {}
+    std::vector<std::string> boxes; // the texts of the boxes answered
     std::string savedScreenshot;
 
 private:
-    void Look() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    void Look(testsupport::ModalUser& user) {
         // A box answered before is gone before the next one comes (which may
         // take its place in memory).
-        if (!box || box == m_answered.data() || !box->isVisible()) return;
-        if (box != m_waitingFor.data()) {
-            m_waitingFor = box;
-            m_deadline = testsupport::Deadline();
-        }
+        auto* box = user.Find<QMessageBox>([this](QMessageBox* b) { return b != m_answered.data(); });
+        if (!box) return;
+        // Wait for the window manager to map and focus it, however long a busy machine takes.
         QWindow* window = box->windowHandle();
-        // Wait for the window manager to map and focus it, however long a
-        // busy machine takes; past the bound the box is answered as it is,
-        // and the test finds it not focused.
-        if ((!window || !window->isExposed() || !box->isActiveWindow()) && !m_deadline.Passed()) return;
-        boxes.push_back({box->text().toStdString(), box->isActiveWindow()});
+        if (!user.Until("the window manager to show and focus the box \"" + box->text().toStdString() + "\"",
+                        window && window->isExposed() && box->isActiveWindow()))
+            return;
+        boxes.push_back(box->text().toStdString());
         if (savedScreenshot.empty()) {
             QApplication::processEvents(); // the box painted
             if (QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(m_screenshot)))
@@ -92,7 +80,7 @@ private:
         m_answered = box;
         if (boxes.size() > 20) {
             // Each answer brings another box: the start-up never ends.
-            std::cerr << "boxes keep coming; the last one: " << boxes.back().text << "\n";
+            std::cerr << "boxes keep coming; the last one: " << boxes.back() << "\n";
             std::_Exit(1);
         }
         QAbstractButton* ok = box->button(QMessageBox::Ok);
@@ -112,10 +100,8 @@ private:
     }
 
     std::string m_screenshot;
-    QTimer m_timer;
     QPointer<QMessageBox> m_answered;
-    QPointer<QMessageBox> m_waitingFor;
-    testsupport::Deadline m_deadline;
+    testsupport::ModalUser m_user;
 };
 
 class StartUpUnderWindowManager : public ::testing::Test {
@@ -182,11 +168,7 @@ TEST_F(StartUpUnderWindowManager, RealWindows) {
             data,
         "The runs of the test 'Moved away' could not be read from its file.\n" + notThere + "\n" + data +
             "moved away.zoz"};
-    for (std::size_t i = 0; i < watcher.boxes.size(); ++i) {
-        EXPECT_EQ(watcher.boxes[i].text, expected[i]);
-        EXPECT_TRUE(watcher.boxes[i].active) << "the window manager showed and focused the box within "
-                                             << testsupport::kWaitBound.count() << " ms";
-    }
+    EXPECT_EQ(watcher.boxes, expected);
     EXPECT_FALSE(watcher.savedScreenshot.empty());
     std::cout << "screenshot: " << watcher.savedScreenshot << "\n";
 

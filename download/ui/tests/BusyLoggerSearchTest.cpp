@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <algorithm>
 
 #include "download/foundations/GestioneLingue.h"
@@ -21,6 +19,7 @@
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/toolkit/ModalUser.h"
 #include "tests/support/toolkit/ToolkitWidgets.h"
 
 using namespace scarvon;
@@ -136,66 +135,44 @@ TEST_F(BusyLoggerSearchWindows, OneBoxOverTenSecondsThenCancelEndsTheSearch) {
     main.SetDriveRoots({temp.File("no-card")});
     enum class Step { WaitBox, WatchSearches, WaitEnd } step = Step::WaitBox;
     int searchesAfterBox = 0, boxesAtOnce = 0;
-    std::string waitingFor = "the busy box";
-    QPointer<QMessageBox> answered, watched;
-    testsupport::PaintCounter paints;
-    const testsupport::Deadline deadline;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        QWidget* dialog = nullptr;
-        std::vector<QMessageBox*> shown;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box != answered)
-                shown.push_back(box);
-            if (w->objectName() == QLatin1String("IDD_SCARVON_DIALOG") && w->isVisible()) dialog = w;
-        }
-        boxesAtOnce = std::max(boxesAtOnce, static_cast<int>(shown.size()));
-        // A deadline far beyond the searches' own time: a broken run fails, saying what it waited for.
-        if (deadline.Passed()) {
-            ADD_FAILURE() << "waited " << testsupport::kWaitBound.count() / 1000 << " s for " << waitingFor;
-            for (QMessageBox* box : shown)
-                box->done(QMessageBox::Ok);
-            main.EndDialog(IDCANCEL);
-            user.stop();
-            return;
-        }
+    QPointer<QMessageBox> answered;
+    testsupport::ModalUser user([&](testsupport::ModalUser& u) {
+        const auto unanswered = [&](QMessageBox* box) { return box != answered; };
+        int shown = 0;
+        for (QMessageBox* box : testsupport::VisibleBoxes())
+            shown += unanswered(box) ? 1 : 0;
+        boxesAtOnce = std::max(boxesAtOnce, shown);
+        QWidget* dialog = u.Find<QWidget>([](QWidget* w) { return w->objectName() == "IDD_SCARVON_DIALOG"; });
         switch (step) {
-        case Step::WaitBox:
-            if (shown.empty() || !dialog) return;
+        case Step::WaitBox: {
+            QMessageBox* box = u.Await<QMessageBox>("the busy box", unanswered);
+            if (!box || !u.Until("the main dialog behind the busy box", dialog != nullptr)) return;
             // The picture once the box has painted itself (a window manager frames it first).
-            if (watched != shown.front()) {
-                watched = shown.front();
-                watched->installEventFilter(&paints);
-                waitingFor = "the busy box to paint";
-                return;
-            }
-            if (paints.paints == 0) return;
-            watched->removeEventFilter(&paints);
-            testsupport::SaveWhatTheUserSees("download_busy_logger", shown.front(), dialog);
-            answered = shown.front();
-            testsupport::ClickLater(shown.front()->button(QMessageBox::Ok));
+            if (!u.Until("the busy box to paint", u.Painted(box))) return;
+            testsupport::SaveWhatTheUserSees("download_busy_logger", box, dialog);
+            answered = box;
+            testsupport::ClickLater(box->button(QMessageBox::Ok));
             searchesAfterBox = main.SearchCount();
             step = Step::WatchSearches;
-            waitingFor = "20 searches after the box (10 s)";
             return;
+        }
         case Step::WatchSearches:
-            EXPECT_TRUE(shown.empty()) << "a second box in the same busy spell";
-            if (main.SearchCount() < searchesAfterBox + 20) return;
+            EXPECT_EQ(shown, 0) << "a second box in the same busy spell";
+            if (!u.Until("20 searches after the box (10 s)", main.SearchCount() >= searchesAfterBox + 20)) return;
             EXPECT_TRUE(main.InBusySpell());
             testsupport::SaveWhatTheUserSees("download_busy_logger_after_10s", nullptr, dialog);
             ASSERT_NE(dialog, nullptr);
             testsupport::ClickLater(testsupport::ButtonWithId(dialog, IDCANCEL));
             step = Step::WaitEnd;
-            waitingFor = "the main dialog to close after Cancel";
             return;
         case Step::WaitEnd:
+            u.Until("the main dialog to close after Cancel", false);
             return;
         }
     });
-    user.start(20);
     EXPECT_EQ(main.DoModal(), IDCANCEL);
-    user.stop();
-    EXPECT_EQ(step, Step::WaitEnd) << "waited for " << waitingFor;
+    user.Stop();
+    EXPECT_EQ(step, Step::WaitEnd);
     EXPECT_EQ(recording.texts, std::vector<std::string>{kBusyWaiting});
     EXPECT_EQ(boxesAtOnce, 1);
     EXPECT_EQ(main.LastDialogKind(), -1); // nothing was downloaded

@@ -7,12 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <filesystem>
 
 #include "download/foundations/GestioneLingue.h"
@@ -28,6 +25,7 @@
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/toolkit/ModalUser.h"
 #include "tests/support/toolkit/ToolkitWidgets.h"
 
 using namespace scarvon;
@@ -129,37 +127,16 @@ TEST_F(RunFileNameLimitWindows, TheRefusalBoxOverTheDialog) {
         dlui::ServeDownload(dlg);
         dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText(name);
         // The user reads the box once it has painted, saves the picture and answers it.
-        QPointer<QMessageBox> watched;
-        testsupport::PaintCounter paints;
-        const testsupport::Deadline deadline;
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            if (deadline.Passed()) { // a broken run fails, saying what it waited for
-                ADD_FAILURE() << "waited " << testsupport::kWaitBound.count() / 1000
-                              << " s for the refusal box to paint";
-                if (watched) watched->done(QMessageBox::Ok);
-                user.stop();
-                return;
-            }
-            QMessageBox* box = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
-            if (!box) return;
-            if (watched != box) {
-                watched = box;
-                box->installEventFilter(&paints);
-                return;
-            }
-            if (paints.paints == 0) return;
-            box->removeEventFilter(&paints);
+        testsupport::ModalUser user([&](testsupport::ModalUser& u) {
+            QMessageBox* box = u.Await<QMessageBox>("the refusal box");
+            if (!box || !u.Until("the refusal box to paint", u.Painted(box))) return;
             shownText = box->text().toStdString();
             testsupport::SaveWhatTheUserSees("download_long_name_refused", box, dlg.GetSafeHwnd());
-            user.stop();
-            box->button(QMessageBox::Ok)->click();
+            u.Stop();
+            testsupport::ClickLater(box->button(QMessageBox::Ok));
         });
-        user.start(20);
         dlg.GetDlgItemAs<CButton>(IDOK)->Click();
-        user.stop();
+        user.Stop();
         EXPECT_FALSE(dlg.IsEnded());
         platform::ScriptedMessageBoxes leave;
         platform::ScopedMessageBoxHandler leaveScope(leave);

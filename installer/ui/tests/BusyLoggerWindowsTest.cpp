@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -26,6 +25,7 @@
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ModalUser.h"
 #include "tests/support/toolkit/ToolkitWidgets.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 
@@ -136,27 +136,14 @@ TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes)
         QPointer<QDialog> behind;
         QPointer<QMessageBox> pressed;
         PaintCounter paints;
-        // Should the start-up not end (a box or dialog that never comes), the
-        // user gives up at the wait's bound: boxes and dialogs are cancelled
-        // as they come, so that the start-up ends and the test fails.
-        const testsupport::Deadline deadline;
-        bool gaveUp = false;
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
+        // Each box or dialog is worked as it comes; should the next one not
+        // come (nor the start-up end), the user gives up and the test fails.
+        const auto play = [&]() -> bool {
             const std::vector<QMessageBox*> shown = VisibleBoxes();
             boxesAtOnce = std::max(boxesAtOnce, static_cast<int>(shown.size()));
-            if (deadline.Passed()) {
-                if (!gaveUp)
-                    ADD_FAILURE() << "waited " << testsupport::kWaitBound.count()
-                                  << " ms for the start-up to end, in vain";
-                gaveUp = true;
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-                return;
-            }
             if (!shown.empty()) {
                 QMessageBox* box = shown.back();
-                if (box == pressed) return; // on its way out
+                if (box == pressed) return false; // on its way out
                 const auto answer = [&](QAbstractButton* button) {
                     pressed = box;
                     testsupport::ClickLater(button);
@@ -169,7 +156,7 @@ TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes)
                     }
                     if (++readTicks < 15) {
                         f.clock.Advance(1000);
-                        return;
+                        return true;
                     }
                     if (!shot) {
                         shot = true;
@@ -183,11 +170,11 @@ TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes)
                 } else {
                     answer(box->buttons().front());
                 }
-                return;
+                return true;
             }
             auto* active = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!active || (!dialogs.empty() && dialogs.back() == active->objectName().toStdString())) return;
-            if (!active->isVisible()) return;
+            if (!active || (!dialogs.empty() && dialogs.back() == active->objectName().toStdString())) return false;
+            if (!active->isVisible()) return false;
             dialogs.push_back(active->objectName().toStdString());
             if (behind) behind->removeEventFilter(&paints);
             behind = active;
@@ -210,14 +197,15 @@ TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes)
                 testsupport::ClickLater(testsupport::ButtonWithId(active, IDC_ABANDON));
                 testsupport::ClickLater(testsupport::ButtonWithId(active, IDOK));
             }
-        });
-        user.start(20);
+            return true;
+        };
+        testsupport::ModalUser user([&](testsupport::ModalUser& u) { u.Until("the start-up's next box or dialog", play()); });
 
         CDriverInstallApp app;
         CLoggerPresence logger;
         CInstallerWindows windows(logger);
         app.InitInstance(c.commandLine, windows, logger);
-        user.stop();
+        user.Stop();
         if (behind) behind->removeEventFilter(&paints);
 
         EXPECT_EQ(boxes.texts, c.boxes);
@@ -273,11 +261,10 @@ TEST(BusyLoggerWindows, AnOpenThatHangsShowsTheTimeOutBoxAloneUntilItReturns) {
     });
     int timeOuts = 0, boxesAtOnce = 0, paintsBeforeTimeOut = -1, ticksOnBox = 0;
     QPointer<QMessageBox> pressed;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
+    testsupport::ModalUser user([&](testsupport::ModalUser& u) {
         const std::vector<QMessageBox*> shown = VisibleBoxes();
         boxesAtOnce = std::max(boxesAtOnce, static_cast<int>(shown.size()));
-        if (shown.empty()) {
+        if (!u.Until("the time-out box", !shown.empty())) {
             dlg.GetSafeHwnd()->update();
             f.clock.Advance(1000); // the open hangs while a second passes
             return;
@@ -297,9 +284,8 @@ TEST(BusyLoggerWindows, AnOpenThatHangsShowsTheTimeOutBoxAloneUntilItReturns) {
         }
         testsupport::ClickLater(box->button(QMessageBox::Ok));
     });
-    user.start(20);
     EXPECT_EQ(OpenLoggerAnyDriver(), 0) << "no device, and no older kit either";
-    user.stop();
+    user.Stop();
     dlg.GetSafeHwnd()->removeEventFilter(&paints);
     EXPECT_EQ(opens.load(), 1);
     EXPECT_GE(timeOuts, 2) << "the box comes back after each OK while the open hangs";

@@ -10,11 +10,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <atomic>
-#include <optional>
 #include <thread>
 
 #include "platform/Clock.h"
@@ -23,6 +21,7 @@
 #include "platform/ui/windows/Wnd.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ModalUser.h"
 #include "tests/support/toolkit/ToolkitWidgets.h"
 
 namespace boxesfromworkers {
@@ -65,34 +64,25 @@ TEST(MessageBoxTitle, TheBoxIsWideEnoughForItsWholeTitle) {
     for (const Case& c : cases) {
         int width = 0;
         QString title;
-        bool shot = false, framed = true;
-        std::optional<testsupport::Deadline> frameDeadline;
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        testsupport::ModalUser user([&](testsupport::ModalUser& u) {
+            auto* box = u.Await<QMessageBox>("the box");
             if (!box) return;
             // Under a window manager the frame comes a moment after the box
             // shows (later on a busy machine): the picture waits for it. The
             // window's own margins are asked, as the widget's frame geometry
             // is brought up to date only by the next move or resize.
-            if (!frameDeadline) frameDeadline.emplace();
-            if (QGuiApplication::platformName() == QLatin1String("xcb") && box->windowHandle() &&
-                box->windowHandle()->frameMargins().isNull()) {
-                if (!frameDeadline->Passed()) return;
-                framed = false;
-            }
+            if (!u.Until("the window manager's frame of the box",
+                         QGuiApplication::platformName() != QLatin1String("xcb") || !box->windowHandle() ||
+                             !box->windowHandle()->frameMargins().isNull()))
+                return;
             width = box->width();
             title = box->windowTitle();
-            if (!shot) {
-                shot = true;
-                SaveAsSeen(*box, c.shot);
-            }
-            box->button(QMessageBox::Ok)->click();
+            SaveAsSeen(*box, c.shot);
+            u.Stop();
+            testsupport::ClickLater(box->button(QMessageBox::Ok));
         });
-        user.start(50);
         EXPECT_EQ(MessageBox(nullptr, "Error opening file.", c.caption, MB_OK | MB_ICONERROR), IDOK);
-        EXPECT_TRUE(framed) << "waited " << testsupport::kWaitBound.count()
-                            << " ms for the window manager's frame of the box, in vain";
+        user.Stop();
         EXPECT_EQ(title.toStdString(), c.caption);
         // The caption in the title font, and room for at least the title bar's
         // icon and three buttons, each as wide as a line is high.
@@ -118,38 +108,31 @@ TEST(WaitKeepingWindowsAlive, AWorkersBoxIsShownAndTheWindowsPaintWhileTheInterf
     std::atomic<bool> finished{false};
     std::atomic<int> answer{0};
     int paintsWhileBoxShown = -1, steps = 0, stepsWhileBoxShown = 0, boxesAtOnce = 0;
-    bool gaveUp = false;
-    const testsupport::Deadline deadline;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        const std::vector<QMessageBox*> boxes = VisibleBoxes();
-        boxesAtOnce = std::max(boxesAtOnce, static_cast<int>(boxes.size()));
-        if (deadline.Passed() && !gaveUp) {
-            // The wait ends; a box still up is answered, so that the worker ends too.
-            gaveUp = true;
-            ADD_FAILURE() << "waited " << testsupport::kWaitBound.count()
-                          << " ms for the worker's box and the window's paint behind it, in vain";
-            if (!boxes.empty()) boxes.front()->button(QMessageBox::Yes)->click();
-            return;
-        }
-        if (boxes.empty()) return;
+    // Should the box not come, the user gives up: the box is rejected as it
+    // comes and the worker ends too.
+    testsupport::ModalUser user([&](testsupport::ModalUser& u) {
+        boxesAtOnce = std::max(boxesAtOnce, static_cast<int>(VisibleBoxes().size()));
+        QMessageBox* box = u.Await<QMessageBox>("the worker's box");
+        if (!box) return;
         if (paintsWhileBoxShown < 0) {
             paintsWhileBoxShown = counter.paints;
             stepsWhileBoxShown = steps;
             window.update();     // the window behind the box still paints
             clock.Advance(1000); // and the waiting thread's steps go on
-            return;
         }
-        if (counter.paints > paintsWhileBoxShown && steps > stepsWhileBoxShown)
-            boxes.front()->button(QMessageBox::Yes)->click();
+        if (!u.Until("the window's paint and the wait's step behind the worker's box",
+                     counter.paints > paintsWhileBoxShown && steps > stepsWhileBoxShown))
+            return;
+        u.Stop();
+        testsupport::ClickLater(box->button(QMessageBox::Yes));
     });
-    user.start(10);
     std::thread worker([&] {
         answer = MessageBox(nullptr, "Go on?", "Worker", MB_YESNO | MB_ICONQUESTION);
         finished = true;
     });
     // Step of 300 ms of the manual clock: only the test moves it.
-    platform::ui::WaitKeepingWindowsAlive([&] { return finished.load() || gaveUp; }, 300, [&] { ++steps; });
+    platform::ui::WaitKeepingWindowsAlive([&] { return finished.load() || user.GaveUp(); }, 300,
+                                          [&] { ++steps; });
     worker.join();
     EXPECT_EQ(answer, IDYES);
     EXPECT_EQ(boxesAtOnce, 1);
@@ -164,17 +147,14 @@ TEST(WaitKeepingWindowsAlive, AStepThatShowsABoxIsNotEnteredAgain) {
     platform::ManualClock clock;
     platform::ScopedClock scopedClock(clock);
     int entered = 0, inside = 0, most = 0, clicks = 0;
-    const testsupport::Deadline deadline;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
+    testsupport::ModalUser user([&](testsupport::ModalUser& u) {
         clock.Advance(400); // every poll of the wait is due for a step
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            if (++clicks % 3 == 0) box->button(QMessageBox::Ok)->click(); // the user reads a while
-        }
+        u.Until("three steps of the wait", entered >= 3);
+        QMessageBox* box = u.Find<QMessageBox>();
+        if (box && ++clicks % 3 == 0) box->button(QMessageBox::Ok)->click(); // the user reads a while
     });
-    user.start(10);
-    // Past the bound the wait ends and the count below tells how far it came.
-    platform::ui::WaitKeepingWindowsAlive([&] { return entered >= 3 || deadline.Passed(); }, 300,
+    // Should the steps not come, the user gives up and the count below tells how far it came.
+    platform::ui::WaitKeepingWindowsAlive([&] { return entered >= 3 || user.GaveUp(); }, 300,
                                           [&] {
                                               ++entered;
                                               most = std::max(most, ++inside);
