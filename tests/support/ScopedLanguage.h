@@ -19,8 +19,11 @@ struct LanguageSetting {
 class ScopedLanguage {
 public:
     // Keeps the language there is; Set changes it for the scope.
-    explicit ScopedLanguage(LanguageSetting setting) : m_setting(std::move(setting)), m_before(m_setting.get()) {}
-    ScopedLanguage(LanguageSetting setting, long language) : ScopedLanguage(std::move(setting)) { Set(language); }
+    explicit ScopedLanguage(LanguageSetting setting)
+        : m_setting(std::move(setting)), m_before(m_setting.get()) {}
+    ScopedLanguage(LanguageSetting setting, long language) : ScopedLanguage(std::move(setting)) {
+        Set(language);
+    }
     ~ScopedLanguage() { m_setting.set(m_before); } // the code page's guard follows
     ScopedLanguage(const ScopedLanguage&) = delete;
     ScopedLanguage& operator=(const ScopedLanguage&) = delete;

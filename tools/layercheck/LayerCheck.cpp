@@ -232,7 +232,8 @@ std::vector<Exception> Exceptions(const std::string& readme, const std::string& 
     const std::size_t problemsBefore = problems.size();
     std::vector<std::string> ruleProblems; // told with the rules themselves
     std::vector<std::string> forbidden = ForbiddenNames(readme, ruleProblems);
-    for (const std::string& name : TestsForbiddenNames(readme, ruleProblems)) forbidden.push_back(name);
+    for (const std::string& name : TestsForbiddenNames(readme, ruleProblems))
+        forbidden.push_back(name);
     // The items: a line that starts with "- " and the lines that follow it.
     std::vector<std::string> items;
     std::istringstream lines(paragraph);
@@ -256,7 +257,8 @@ std::vector<Exception> Exceptions(const std::string& readme, const std::string& 
                                (folder.empty() ? std::string("the top") : folder));
             continue;
         }
-        if (e.names.empty()) problems.push_back("the exception for `" + e.folder + "` names nothing it lifts");
+        if (e.names.empty())
+            problems.push_back("the exception for `" + e.folder + "` names nothing it lifts");
         for (const std::string& name : e.names)
             if (std::find(forbidden.begin(), forbidden.end(), name) == forbidden.end())
                 problems.push_back("the exception for `" + e.folder + "` names `" + name +

@@ -158,7 +158,8 @@ TEST_F(BusyLoggerSearchWindows, OneBoxOverTenSecondsThenCancelEndsTheSearch) {
         }
         case Step::WatchSearches:
             EXPECT_EQ(shown, 0) << "a second box in the same busy spell";
-            if (!u.Until("20 searches after the box (10 s)", main.SearchCount() >= searchesAfterBox + 20)) return;
+            if (!u.Until("20 searches after the box (10 s)", main.SearchCount() >= searchesAfterBox + 20))
+                return;
             EXPECT_TRUE(main.InBusySpell());
             testsupport::SaveWhatTheUserSees("download_busy_logger_after_10s", nullptr, dialog);
             ASSERT_NE(dialog, nullptr);

@@ -63,9 +63,9 @@ TEST_P(DownloadLanguages, MainDialogSpeaksTheLanguage) {
         platform::ui::ProcessPendingEvents();
         EXPECT_EQ(main.GetDlgItemText(IDC_STATIC_LOOKING), looking);
         EXPECT_EQ(main.GetDlgItemText(IDCANCEL), Texts()->GetText("", "IDD_SCARVON_DIALOG", "IDCANCEL"));
-        EXPECT_EQ(main.GetWindowText().rfind(
-                      Texts()->GetText("", "IDD_SCARVON_DIALOG", "IDD_SCARVON_DIALOG"), 0),
-                  0u);
+        EXPECT_EQ(
+            main.GetWindowText().rfind(Texts()->GetText("", "IDD_SCARVON_DIALOG", "IDD_SCARVON_DIALOG"), 0),
+            0u);
         for (const auto& fit : platform::ui::MeasureControlTexts(main))
             EXPECT_TRUE(fit.Fits()) << fit.name << " '" << fit.text << "' needs " << fit.needed.cx << "x"
                                     << fit.needed.cy << ", has " << fit.has.cx << "x" << fit.has.cy;

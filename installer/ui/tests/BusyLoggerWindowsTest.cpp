@@ -173,7 +173,8 @@ TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes)
                 return true;
             }
             auto* active = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!active || (!dialogs.empty() && dialogs.back() == active->objectName().toStdString())) return false;
+            if (!active || (!dialogs.empty() && dialogs.back() == active->objectName().toStdString()))
+                return false;
             if (!active->isVisible()) return false;
             dialogs.push_back(active->objectName().toStdString());
             if (behind) behind->removeEventFilter(&paints);
@@ -199,7 +200,8 @@ TEST(BusyLoggerWindows, StartUpWithABusyOrFreeLoggerInMaintenanceAndExpertModes)
             }
             return true;
         };
-        testsupport::ModalUser user([&](testsupport::ModalUser& u) { u.Until("the start-up's next box or dialog", play()); });
+        testsupport::ModalUser user(
+            [&](testsupport::ModalUser& u) { u.Until("the start-up's next box or dialog", play()); });
 
         CDriverInstallApp app;
         CLoggerPresence logger;

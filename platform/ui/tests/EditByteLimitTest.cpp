@@ -16,6 +16,7 @@
 namespace {
 
 using platform::CodePage;
+using testsupport::RepeatText;
 
 const std::string kKanji = "\xE5\xB1\xB1"; // 山: three bytes of UTF-8, two of Shift-JIS
 const std::string kUmlaut = "\xC3\xA4";    // ä: two of UTF-8, one of Windows-1252
@@ -57,10 +58,10 @@ TEST(EditByteLimit, TypingStopsWhereTheFieldIsFull) {
     };
     const Case cases[] = {
         // 39 bytes take 19 kanji, not the 13 that 39 bytes of UTF-8 would.
-        {CodePage::kJapanese, 39, "", 0, testsupport::RepeatText(kKanji, 20), testsupport::RepeatText(kKanji, 19)},
-        {CodePage::kJapanese, 39, "", 0, testsupport::RepeatText(kKanji, 19) + "AB", testsupport::RepeatText(kKanji, 19) + "A"},
+        {CodePage::kJapanese, 39, "", 0, RepeatText(kKanji, 20), RepeatText(kKanji, 19)},
+        {CodePage::kJapanese, 39, "", 0, RepeatText(kKanji, 19) + "AB", RepeatText(kKanji, 19) + "A"},
         // An umlaut costs one byte under Windows-1252.
-        {CodePage::kWestern, 5, "", 0, testsupport::RepeatText(kUmlaut, 7), testsupport::RepeatText(kUmlaut, 5)},
+        {CodePage::kWestern, 5, "", 0, RepeatText(kUmlaut, 7), RepeatText(kUmlaut, 5)},
         // Typed in the middle: the end already there stays.
         {CodePage::kWestern, 5, "ab", 1, "xyzuv", "axyzb"},
         // A text already longer than the field: nothing more is taken.

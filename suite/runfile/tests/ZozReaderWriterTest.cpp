@@ -184,9 +184,8 @@ TEST(ZozReaderWriter, TextsKeepTheirBytesInEitherCodePage) {
             EXPECT_EQ(run.codePage, codePage);
             // The language changes; typed texts go through the text setters in
             // the run's own code page: read and set back unchanged.
-            fileCodePage.Set(codePage == platform::CodePage::kWestern
-                                          ? platform::CodePage::kJapanese
-                                          : platform::CodePage::kWestern);
+            fileCodePage.Set(codePage == platform::CodePage::kWestern ? platform::CodePage::kJapanese
+                                                                      : platform::CodePage::kWestern);
             SetZozText(run.testInfo.comment, ZozText(run.testInfo.comment, run.codePage), run.codePage);
             SetZozText(run.runs.at(0).name, ZozText(run.runs.at(0).name, run.codePage), run.codePage);
             fileCodePage.Set(codePage);

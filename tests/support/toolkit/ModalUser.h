@@ -45,7 +45,8 @@ public:
     template <class W> W* Find(const std::function<bool(W*)>& match = {}) const {
         W* found = nullptr;
         for (QWidget* w : TopLevels())
-            if (auto* kind = qobject_cast<W*>(w); kind && kind->isVisible() && (!match || match(kind))) found = kind;
+            if (auto* kind = qobject_cast<W*>(w); kind && kind->isVisible() && (!match || match(kind)))
+                found = kind;
         return found;
     }
     template <class W> W* Await(const std::string& what, const std::function<bool(W*)>& match = {}) {

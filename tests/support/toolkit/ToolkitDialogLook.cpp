@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <iostream>
@@ -19,6 +18,7 @@
 #include "platform/ui/drawing/QtText.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/toolkit/ModalUser.h"
 
 namespace testsupport {
 
@@ -116,27 +116,27 @@ ToolkitDialogLook LookAtToolkitDialog(const std::function<void()>& open, const s
     const std::string picturePath = UiOutputFolder() + "/" + name + ".png";
     ToolkitDialogLook look;
     QWidget* before = QApplication::activeModalWidget();
-    QTimer user;
     int waited = 0;
-    const Deadline deadline;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog != before && !look.shown && deadline.Passed()) {
-            dialog->reject(); // never shown: the caller finds it unseen
-            return;
-        }
-        if (!dialog || dialog == before || !dialog->isVisible() || look.shown) return;
-        // A file dialog reads its folder in the background: its files are
-        // waited for (a folder without files for a bounded number of turns).
-        if (auto* files = dialog->findChild<QTreeView*>("treeView");
-            files && files->model() && files->model()->rowCount(files->rootIndex()) == 0 && ++waited < 200)
-            return;
-        QApplication::processEvents(); // laid out at its shown size
-        Look(*dialog, picturePath, look);
-        dialog->reject();
-    });
-    user.start(10);
+    ModalUser user(
+        [&](ModalUser& u) {
+            auto* dialog = u.Await<QDialog>("the toolkit's dialog (" + name + ")", [&](QDialog* d) {
+                return d != before && d == QApplication::activeModalWidget();
+            });
+            if (!dialog) return;
+            // A file dialog reads its folder in the background: its files are
+            // waited for (a folder without files for a bounded number of turns).
+            if (auto* files = dialog->findChild<QTreeView*>("treeView");
+                files && files->model() && files->model()->rowCount(files->rootIndex()) == 0 &&
+                ++waited < 200)
+                return;
+            QApplication::processEvents(); // laid out at its shown size
+            Look(*dialog, picturePath, look);
+            u.Stop();
+            dialog->reject();
+        },
+        std::chrono::milliseconds(10));
     open();
+    user.Stop();
     if (!look.picture.empty()) std::cout << "screenshot: " << look.picture << "\n";
     return look;
 }

@@ -240,13 +240,14 @@ TEST_F(SyntheticTree, AFolderNamesTheExceptionsToItsRule) {
     std::vector<std::string> found;
     for (const Finding& f : findings)
         found.push_back(f.file + ":" + std::to_string(f.line));
-    EXPECT_EQ(found, (std::vector<std::string>{"core/db/README.md:0", "core/Other.cpp:1", "core/db/Grid.cpp:1",
-                                               "core/look/Bad.cpp:2", "core/look/own/Own.cpp:1",
-                                               "core/lookalike/Other.cpp:1"}))
+    EXPECT_EQ(found, (std::vector<std::string>{"core/db/README.md:0", "core/Other.cpp:1",
+                                               "core/db/Grid.cpp:1", "core/look/Bad.cpp:2",
+                                               "core/look/own/Own.cpp:1", "core/lookalike/Other.cpp:1"}))
         << Describe(findings);
 
     std::vector<std::string> problems;
-    const auto exceptions = layercheck::Exceptions(TempDir::Read(dir.File("core/README.md")), "core/", problems);
+    const auto exceptions =
+        layercheck::Exceptions(TempDir::Read(dir.File("core/README.md")), "core/", problems);
     ASSERT_EQ(exceptions.size(), 2u);
     EXPECT_EQ(exceptions[0].folder, "core/look/");
     EXPECT_EQ(exceptions[0].names, std::vector<std::string>{"Qt"});
