@@ -16,6 +16,7 @@
 #include "download/foundations/GestioneLingue.h"
 #include "download/link/UsbTransport.h"
 #include "download/ui/ScarvonDlg.h"
+#include "download/ui/tests/ScarvonDlgTestAccess.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/usb/SimulatedUsbBus.h"
@@ -55,15 +56,15 @@ TEST_F(BusyLoggerSearch, OneBoxPerBusySpellThenTheDownloadWhenFree) {
     RunMainDialog([&](CScarvonDlg& main) {
         // Ten seconds of a busy logger: one box, then silence.
         Tick(main, 20);
-        EXPECT_EQ(main.SearchCount(), 20);
+        EXPECT_EQ(ScarvonDlgTestAccess::SearchCount(main), 20);
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{kBusyWaiting});
-        EXPECT_TRUE(main.InBusySpell());
+        EXPECT_TRUE(ScarvonDlgTestAccess::InBusySpell(main));
         EXPECT_EQ(main.LastDialogKind(), -1);
 
         // Unplugged, the spell ends; held again, a new spell is told once more.
         platform::SimulatedUsbBus::DetachAll();
         Tick(main, 2);
-        EXPECT_FALSE(main.InBusySpell());
+        EXPECT_FALSE(ScarvonDlgTestAccess::InBusySpell(main));
         platform::SimulatedUsbBus::Attach(logger);
         Tick(main, 5);
         EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kBusyWaiting, kBusyWaiting}));
@@ -88,7 +89,7 @@ TEST_F(BusyLoggerSearch, CancelEndsTheSearchDuringABusySpell) {
         main.GetDlgItemAs<CButton>(IDCANCEL)->Click();
         Tick(main);
         EXPECT_TRUE(main.IsEnded());
-        EXPECT_EQ(main.SearchCount(), 3); // the closing tick searches no more
+        EXPECT_EQ(ScarvonDlgTestAccess::SearchCount(main), 3); // the closing tick searches no more
     });
     EXPECT_EQ(modals.Shown().size(), 1u); // no download dialog
     EXPECT_EQ(BoxTexts().size(), 1u);
@@ -176,14 +177,14 @@ TEST_F(BusyLoggerSearchWindows, OneBoxOverTenSecondsThenCancelEndsTheSearch) {
             testsupport::SaveWhatTheUserSees("download_busy_logger", shown.front(), dialog);
             answered = shown.front();
             testsupport::ClickLater(shown.front()->button(QMessageBox::Ok));
-            searchesAfterBox = main.SearchCount();
+            searchesAfterBox = ScarvonDlgTestAccess::SearchCount(main);
             step = Step::WatchSearches;
             waitingFor = "20 searches after the box (10 s)";
             return;
         case Step::WatchSearches:
             EXPECT_TRUE(shown.empty()) << "a second box in the same busy spell";
-            if (main.SearchCount() < searchesAfterBox + 20) return;
-            EXPECT_TRUE(main.InBusySpell());
+            if (ScarvonDlgTestAccess::SearchCount(main) < searchesAfterBox + 20) return;
+            EXPECT_TRUE(ScarvonDlgTestAccess::InBusySpell(main));
             testsupport::SaveWhatTheUserSees("download_busy_logger_after_10s", nullptr, dialog);
             ASSERT_NE(dialog, nullptr);
             testsupport::ClickLater(testsupport::ButtonWithId(dialog, IDCANCEL));

@@ -17,6 +17,8 @@
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/logger/DownloadAndSave.h"
+#include "download/logger/DownloadTexts.h"
+#include "download/logger/RunFileNames.h"
 #include "download/ui/DlgPargaraNew.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
@@ -87,13 +89,14 @@ TEST_F(RunFileNameLimit, ALongNameIsRefusedAtOkInBothCodePages) {
         std::string name;
         std::size_t bytes; // of the file name; 0: it fits and is saved
         int model = 320;   // 311: the page-file dialog
+        bool taken = false; // the name is taken: refused as taken, with its numbered form
     };
     const Case cases[] = {
         {1, std::string(36, 'a'), 40},
         {1, std::string(39, 'b'), 43},
         {1, Repeat("\xC3\xA9", 36), 40}, // 72 bytes of UTF-8, 36 under 1252
         {1, std::string(35, 'c'), 0},
-        {1, std::string(35, 'c'), 43}, // now taken: its number would not fit
+        {1, std::string(35, 'c'), 43, 320, true}, // now taken: its number would not fit
         {5, Repeat(kanji, 18), 40},
         {5, Repeat(kanji, 17) + "d", 0},
         {1, std::string(37, 'e'), 41, 311},
@@ -119,8 +122,12 @@ TEST_F(RunFileNameLimit, ALongNameIsRefusedAtOkInBothCodePages) {
             const std::vector<std::string> texts = BoxTexts();
             ASSERT_EQ(texts.size(), boxesBefore + 1); // no "Error creating zoz file" after it
             const std::string& refusal = texts.back();
-            EXPECT_EQ(refusal.rfind(c.language == 5 ? japanesePrefix : "The test name ", 0), 0u) << refusal;
-            EXPECT_NE(refusal.find(" " + std::to_string(c.bytes) + " "), std::string::npos) << refusal;
+            if (c.taken) {
+                EXPECT_EQ(refusal, RunNameTakenText(c.name, c.name + "_001"));
+            } else {
+                EXPECT_EQ(refusal.rfind(c.language == 5 ? japanesePrefix : "The test name ", 0), 0u) << refusal;
+                EXPECT_NE(refusal.find(" " + std::to_string(c.bytes) + " "), std::string::npos) << refusal;
+            }
             // Nothing was copied or built, nothing recorded, the memory kept.
             EXPECT_EQ(DataFiles(), filesBefore);
             EXPECT_EQ(Rows().size(), rowsBefore);
