@@ -91,6 +91,7 @@ TEST_F(TypedCommentsAppTest, RunAndWeatherCommentsTypedToTheirLimitAreSavedWhole
     m_modal.Add([&](CDialog& d) {
         runComment =
             TypeLinesPastTheField(d, CDlg_GeneralInfo::IDC_COMMENTS, kTypedCommentWestern, 249, codePage);
+        testsupport::Screenshot(d, "IDD_GENERAL_INFO_full_comment");
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_TRUE(d.IsEnded());
     });

@@ -650,6 +650,7 @@ TEST_F(DownloadDialogs, CommentTypedToItsLimitIsSavedWhole) {
             shown = comments->GetWindowText();
             EXPECT_EQ(shown, testsupport::EnteredToLimit(typed, c.codePage, 199));
             EXPECT_GE(platform::Utf8ToCodePage(shown, c.codePage).size(), 198u);
+            testsupport::Screenshot(dlg, "IDD_PARGARA_NEW_full_comment_" + std::to_string(saved));
             // Pasted over it all instead: the start that fits; undo takes just the paste back.
             testsupport::PressKeys(*comments, QKeySequence::SelectAll);
             testsupport::PressKey(*comments, Qt::Key_Delete);

@@ -494,11 +494,18 @@ private:
         }
     }
 
-    // The middle button pastes the selection where it was pressed.
+    // The middle button pastes the selection: a one-line box where it was
+    // pressed (the caret is there already), a multi-line box where it is released.
     bool OnMiddleButton(QMouseEvent* mouse) {
         if (mouse->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection())
             return false;
-        return Offer(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        const QString selection = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        if (Fits(AsInserted(selection, !m_line), Room(Text(), QString()))) return false;
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box))
+            SetCursor(p->cursorForPosition(mouse->position().toPoint()));
+        if (auto* t = qobject_cast<QTextEdit*>(m_box))
+            SetCursor(t->cursorForPosition(mouse->position().toPoint()));
+        return Offer(selection);
     }
 
     // A multi-line box: the document tells where each change went; a user's
