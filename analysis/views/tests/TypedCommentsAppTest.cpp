@@ -76,12 +76,7 @@ protected:
 };
 
 TEST_F(TypedCommentsAppTest, RunAndWeatherCommentsTypedToTheirLimitAreSavedWhole) {
-    const std::string sample = m_program + "/DATA/FennoSample.zoz";
-    m_app.SetArguments({sample});
-    ASSERT_TRUE(m_trelvo.Start());
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    CTrelvoDoc* doc = StartOnSample().doc;
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->GetLoadedCount(), 1);
     ASSERT_NE(RunRowText("NOTE_RUN"), "(no row)") << "the Run manager made the sample's run rows";
@@ -107,7 +102,7 @@ TEST_F(TypedCommentsAppTest, RunAndWeatherCommentsTypedToTheirLimitAreSavedWhole
     EXPECT_EQ(m_modal.Shown(), (std::vector<std::string>{"IDD_GENERAL_INFO", "IDD_WEATHER_CONDITIONS"}));
     EXPECT_TRUE(m_boxes.Boxes().empty());
 
-    const tagZOZ_RUN run = RunInFile(sample);
+    const tagZOZ_RUN run = RunInFile(SampleRun());
     EXPECT_EQ(ZozText(run.notes, codePage), runComment);
     EXPECT_EQ(ZozText(run.weatherNotes, codePage), weatherComment);
     EXPECT_EQ(RunRowText("NOTE_RUN"), runComment);
