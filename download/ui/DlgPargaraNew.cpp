@@ -80,7 +80,6 @@ CDlg_PargaraNew::CDlg_PargaraNew(CWnd* parent) : CDialog("IDD_PARGARA_NEW", pare
     OnNotification(EN_CHANGE, IDC_EDIT_PATH, [this] { OnChangePath(); });
     OnNotification(EN_KILLFOCUS, IDC_EDIT_PATH, [this] { OnKillFocusPath(); });
     OnNotification(EN_KILLFOCUS, IDC_EDIT_COMMENTS, [this] { UpdateData(TRUE); });
-    OnNotification(EN_CHANGE, IDC_EDIT_COMMENTS, [this] { LimitComments(); });
     OnNotification(BN_CLICKED, IDC_BROWSE, [this] { OnBrowse(); });
     OnNotification(BN_CLICKED, IDC_SAVE, [this] { SaveTest(); });
     OnNotification(BN_CLICKED, IDC_LOAD_IMD_223, [] {});
@@ -275,16 +274,6 @@ void CDlg_PargaraNew::OnChangeName() {
     m_strPath = FolderOf(m_strPath) + m_strName + ".zoz";
     if (m_process.m_bDataReady) EnableSave(true);
     UpdateData(FALSE);
-}
-
-void CDlg_PargaraNew::LimitComments() {
-    // The multi-line field has no limit of its own: at most 199 characters.
-    const std::string text = m_editComments.GetWindowText();
-    std::size_t chars = 0, at = 0;
-    for (; at < text.size(); ++at) {
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && ++chars > kCommentChars) break;
-    }
-    if (at < text.size()) m_editComments.SetWindowText(text.substr(0, at));
 }
 
 // A changed path names the test: the name follows its file title.

@@ -38,6 +38,26 @@ protected:
         m_trelvo.Exit();
     }
 
+    // The program folder's sample run.
+    std::string SampleRun() const { return m_program + "/DATA/FennoSample.zoz"; }
+    // Starts the program as a user opening the sample run with it; its main
+    // frame and document, both null (a test failure) when it did not start.
+    struct Started {
+        trelvo::CMainFrame* frame = nullptr;
+        trelvo::CTrelvoDoc* doc = nullptr;
+    };
+    Started StartOnSample() {
+        m_app.SetArguments({SampleRun()});
+        if (!m_trelvo.Start()) {
+            ADD_FAILURE() << "the program did not start";
+            return {};
+        }
+        trelvo::CMainFrame* frame = m_app.MainFrame();
+        trelvo::CTrelvoDoc* doc = frame ? frame->GetTrelvoDocument() : nullptr;
+        if (!doc) ADD_FAILURE() << "no main frame with its document";
+        return doc ? Started{frame, doc} : Started{};
+    }
+
     // A run file built from plan, in the program's DATA folder as name; its path.
     std::string WriteRunFile(const testsupport::RunFilePlan& plan, const std::string& name) const {
         const std::vector<std::uint8_t> bytes = testsupport::BuildRunFile(plan);

@@ -50,12 +50,8 @@ protected:
 };
 
 TEST_F(RunInformationAppTest, TheRowChangesOnlyWithTheWrittenFile) {
-    const std::string sample = m_program + "/DATA/FennoSample.zoz";
-    m_app.SetArguments({sample});
-    ASSERT_TRUE(m_trelvo.Start());
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    const std::string sample = SampleRun();
+    const auto [frame, doc] = StartOnSample();
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->GetLoadedCount(), 1);
     CViewFormPrincipaleProve* loaded = nullptr;

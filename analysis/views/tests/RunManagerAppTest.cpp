@@ -38,12 +38,7 @@ protected:
 };
 
 TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
-    const std::string sample = m_program + "/DATA/FennoSample.zoz";
-    m_app.SetArguments({sample});
-    ASSERT_TRUE(m_trelvo.Start());
-    CMainFrame* frame = m_app.MainFrame();
-    ASSERT_NE(frame, nullptr);
-    CTrelvoDoc* doc = frame->GetTrelvoDocument();
+    const auto [frame, doc] = StartOnSample();
     ASSERT_NE(doc, nullptr);
     ASSERT_FALSE(doc->Views().empty());
     auto* view = dynamic_cast<CViewFormPrincipale*>(doc->Views().front());
@@ -53,8 +48,7 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     // Loading the run opened the run views beside the Run manager; the Run
     // manager is brought forward for its commands.
     EXPECT_EQ(frame->GetTabTexts(),
-              (std::vector<std::string>{"Run Manager", "Lap Times Analysis", "Run Laps",
-                                        "Run Loaded"}));
+              (std::vector<std::string>{"Run Manager", "Lap Times Analysis", "Run Laps", "Run Loaded"}));
     frame->MDIActivate(view->GetParentFrame());
     platform::ui::ProcessPendingEvents();
     // The tests grid shows the tests database; a test whose file is the loaded
