@@ -19,6 +19,7 @@
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/ScopedFileCodePage.h"
+#include "tests/support/ScopedProgramLanguage.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
 
@@ -273,19 +274,29 @@ TEST(TypedTextEntry, RefusalAndFullRunNameAsShown) {
     EXPECT_EQ(dlg.m_strRunName, testsupport::RepeatText(kEntryKanji, 10));
 }
 
-// A decimal comma is read as meant, when the box is left and at OK; a text
-// with more separators is no number and never another one.
+// Where the language writes a decimal comma it is read as meant, when the box
+// is left and at OK; a text with more separators is no number, never another
+// one, and stays as typed for OK to refuse.
 TEST(TypedTextEntry, WeatherNumbersWithADecimalComma) {
+    const testsupport::ScopedProgramLanguage german(kGerman);
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler handler(boxes);
     W dlg(kEntryRunRecord, 0);
     RunScripted(dlg, [&](CDialog& d) {
         TypeAndLeave(d, W::IDC_TEMPERATURE, "12,5");
         EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "12.5");
-        const std::string before = d.GetDlgItemText(W::IDC_HUMIDITY);
         TypeAndLeave(d, W::IDC_HUMIDITY, "1,2,5");
-        EXPECT_EQ(d.GetDlgItemText(W::IDC_HUMIDITY), before);
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_HUMIDITY), "1,2,5");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(d.IsEnded());
+        EXPECT_EQ(FocusOf(d), Control(d, W::IDC_HUMIDITY));
+        d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->TypeText("55");
         d.GetDlgItemAs<CEdit>(W::IDC_BAROMETER)->TypeText("1013,25"); // OK without leaving the box
         d.GetDlgItemAs<CButton>(IDOK)->Click();
     });
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "Humidity: \"1,2,5\" is not a number. Type one number, with \",\" as the decimal separator.");
     float value = 0.0f;
     ASSERT_TRUE(CQirGestioneRunInfo::ParseTemperature(dlg.m_strTemperature, value));
     EXPECT_FLOAT_EQ(value, 12.5f);
