@@ -274,6 +274,53 @@ TEST(TypedTextEntry, RefusalAndFullRunNameAsShown) {
     EXPECT_EQ(dlg.m_strRunName, testsupport::RepeatText(kEntryKanji, 10));
 }
 
+// A number refused in German (a comma language) and in Japanese (a point
+// language), as a user sees the message: the box named in the language.
+TEST(TypedTextEntry, NumberRefusalAsShown) {
+    ProgramFolder folder;
+    struct Case {
+        DWORD language;
+        const char* typed;
+        const char* file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {kGerman, "1,2,5", "analysis-weather-number-refusal-de",
+         "Luftfeuchte: \"1,2,5\" ist keine Zahl. Geben Sie eine einzige Zahl mit \",\" als Dezimaltrennzeichen "
+         "ein."},
+        {kJapanese, "12,5", "analysis-weather-number-refusal-ja",
+         "\xE6\xB9\xBF\xE5\xBA\xA6: \xE3\x80\x8C" "12,5\xE3\x80\x8D\xE3\x81\xAF\xE6\x95\xB0\xE5\x80\xA4"
+         "\xE3\x81\xA7\xE3\x81\xAF\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82"},
+    };
+    for (const Case& c : cases) {
+        const testsupport::ScopedProgramLanguage language(static_cast<long>(c.language));
+        folder.languages.SetLanguage(c.language);
+        platform::ui::WindowMessageBoxes windowBoxes;
+        platform::ScopedMessageBoxHandler useWindowBoxes(windowBoxes);
+        QString shownText;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shownText = box->text();
+                box->grab().save(QString::fromStdString(testsupport::UiOutputFolder() + "/" + c.file + ".png"));
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        W dlg(kEntryRunRecord, 0, nullptr, &folder.languages);
+        RunScripted(dlg, [&](CDialog& d) {
+            d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->TypeText(c.typed);
+            user.start(10);
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+            user.stop();
+            EXPECT_FALSE(d.IsEnded());
+            EXPECT_EQ(FocusOf(d), Control(d, W::IDC_HUMIDITY));
+            DialogScreenshot(d, std::string(c.file) + "-dialog");
+            d.EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(shownText.toStdString().substr(0, c.expected.size()), c.expected);
+    }
+}
+
 // Where the language writes a decimal comma it is read as meant, when the box
 // is left and at OK; a text with more separators is no number, never another
 // one, and stays as typed for OK to refuse.
