@@ -228,6 +228,35 @@ TEST(TypedTextEntry, TextsLeftAsReadAreNotChecked) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// The user in front of the real message boxes: each box that comes up while
+// Answer runs is read, saved as a picture and closed with OK.
+class CMessageBoxUser {
+public:
+    explicit CMessageBoxUser(std::string picture) : m_picture(std::move(picture)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                m_shown = box->text().toStdString();
+                box->grab().save(QString::fromStdString(testsupport::UiOutputFolder() + "/" + m_picture + ".png"));
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+    }
+    // Runs action (which brings up a box) with the user watching.
+    void Answer(const std::function<void()>& action) {
+        m_timer.start(10);
+        action();
+        m_timer.stop();
+    }
+    const std::string& Shown() const { return m_shown; }
+
+private:
+    platform::ui::WindowMessageBoxes m_windowBoxes;
+    platform::ScopedMessageBoxHandler m_useWindowBoxes{m_windowBoxes};
+    std::string m_picture;
+    std::string m_shown;
+    QTimer m_timer;
+};
+
 // The weather dialog's refusal in German and a ten-kanji run name in
 // Japanese, as a user sees them.
 TEST(TypedTextEntry, RefusalAndFullRunNameAsShown) {
@@ -235,30 +264,17 @@ TEST(TypedTextEntry, RefusalAndFullRunNameAsShown) {
     {
         const testsupport::ScopedFileCodePage western(CodePage::kWestern);
         folder.languages.SetLanguage(kGerman);
-        platform::ui::WindowMessageBoxes windowBoxes;
-        platform::ScopedMessageBoxHandler useWindowBoxes(windowBoxes);
-        QString shownText;
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                shownText = box->text();
-                box->grab().save(QString::fromStdString(testsupport::UiOutputFolder() +
-                                                        "/analysis-weather-refusal-de.png"));
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
+        CMessageBoxUser user("analysis-weather-refusal-de");
         W dlg(kEntryRunRecord, 0, nullptr, &folder.languages);
         RunScripted(dlg, [&](CDialog& d) {
             d.GetDlgItemAs<CEdit>(W::IDC_COMMENTS)->TypeText("Regen in \xC5\x81\xC3\xB3\x64\xC5\xBA");
             DialogScreenshot(d, "analysis-weather-refusal-de-dialog");
-            user.start(10);
-            d.GetDlgItemAs<CButton>(IDOK)->Click();
-            user.stop();
+            user.Answer([&] { d.GetDlgItemAs<CButton>(IDOK)->Click(); });
             EXPECT_FALSE(d.IsEnded());
             d.EndDialog(IDCANCEL);
         });
         EXPECT_EQ(
-            shownText.toStdString(),
+            user.Shown(),
             "\"Regen in \xC5\x81\xC3\xB3\x64\xC5\xBA\" kann in dieser Sprache nicht gespeichert werden: Die "
             "Dateien k\xC3\xB6nnen \xC5\x81 \xC5\xBA nicht aufnehmen.");
     }
@@ -295,29 +311,17 @@ TEST(TypedTextEntry, NumberRefusalAsShown) {
     for (const Case& c : cases) {
         const testsupport::ScopedProgramLanguage language(static_cast<long>(c.language));
         folder.languages.SetLanguage(c.language);
-        platform::ui::WindowMessageBoxes windowBoxes;
-        platform::ScopedMessageBoxHandler useWindowBoxes(windowBoxes);
-        QString shownText;
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                shownText = box->text();
-                box->grab().save(QString::fromStdString(testsupport::UiOutputFolder() + "/" + c.file + ".png"));
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
+        CMessageBoxUser user(c.file);
         W dlg(kEntryRunRecord, 0, nullptr, &folder.languages);
         RunScripted(dlg, [&](CDialog& d) {
             d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->TypeText(c.typed);
-            user.start(10);
-            d.GetDlgItemAs<CButton>(IDOK)->Click();
-            user.stop();
+            user.Answer([&] { d.GetDlgItemAs<CButton>(IDOK)->Click(); });
             EXPECT_FALSE(d.IsEnded());
             EXPECT_EQ(FocusOf(d), Control(d, W::IDC_HUMIDITY));
             DialogScreenshot(d, std::string(c.file) + "-dialog");
             d.EndDialog(IDCANCEL);
         });
-        EXPECT_EQ(shownText.toStdString().substr(0, c.expected.size()), c.expected);
+        EXPECT_EQ(user.Shown().substr(0, c.expected.size()), c.expected);
     }
 }
 

@@ -14,7 +14,6 @@
 #include "analysis/shell/RunInfoDialogs.h"
 #include "analysis/shell/TrelvoDocSlots.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
-#include "platform/Folders.h"
 #include "platform/ui/windows/Seams.h"
 #include "tests/support/ScopedProgramLanguage.h"
 
@@ -49,7 +48,7 @@ protected:
         plan.laps[0].splits[0] = 10000;
         plan.laps[0].splits[1] = 21500;
         m_path = m_folder.BuiltRun("DATA/two.zoz", plan);
-        m_test = AddTestRows({1, 2});
+        m_test = shelltest::AddTestRows(m_app, m_path, {1, 2}, [](tagRUN_DB& row) { row.HUMIDITY = 40.0f; });
         Load();
     }
     void TearDown() override {
@@ -60,33 +59,7 @@ protected:
         m_doc = std::make_unique<CTrelvoDocSlots>(m_app, &m_views, &m_dialogs);
         ASSERT_TRUE(m_doc->LoadRun(m_path, -1));
     }
-    // The test row and run rows of the run file, as the Run manager adds them.
-    LONG AddTestRows(const std::vector<LONG>& runIds) {
-        const platform::PathParts parts = platform::SplitPath(m_path);
-        tagPROVA_DB test;
-        test.NOME_PROVA = "Two";
-        test.NOME_FILE = parts.fname + parts.ext;
-        test.PATH_FILE = parts.dir;
-        EXPECT_EQ(m_app.m_testDatabase.m_pDbProve->AddRecord(test), 1);
-        EXPECT_EQ(m_app.m_testDatabase.m_pDbProve->FindRecord(&test, -5, nullptr), 1);
-        for (LONG id : runIds) {
-            tagRUN_DB row;
-            row.CODICE_PROVA = test.CODICE_PROVA;
-            row.NUMERO_RUN = id;
-            row.NOME_RUN = id == 1 ? "First" : "Second";
-            row.HUMIDITY = 40.0f;
-            LONG code = 0;
-            EXPECT_EQ(m_app.m_testDatabase.m_pDbRun->AddRecord(row, code), 1);
-        }
-        return test.CODICE_PROVA;
-    }
-    tagRUN_DB RunRow(LONG runId) {
-        tagRUN_DB row;
-        row.CODICE_PROVA = m_test;
-        row.NUMERO_RUN = runId;
-        EXPECT_EQ(m_app.m_testDatabase.m_pDbRun->FindRecord(&row, -7, nullptr), 1);
-        return row;
-    }
+    tagRUN_DB RunRow(LONG runId) { return shelltest::RunRow(m_app, m_test, runId); }
     // The stored values a refusal must leave alone: the file's bytes (after
     // the run is unloaded, which writes a changed run) and run 1's row.
     struct Stored {
