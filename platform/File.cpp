@@ -569,6 +569,12 @@ bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
+bool LinkFile(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    SyncFolder(FolderOf(to));
+    return true;
+}
+
 bool MoveFileReplace(const std::string& from, const std::string& to) {
     struct stat src;
     if (::lstat(from.c_str(), &src) != 0) return false;

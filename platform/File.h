@@ -110,6 +110,10 @@ bool DeleteFile(const std::string& path);
 // CopyFile, AtomicRewrite) fail with ENOSPC once freeBytes are used up. An
 // empty folder ends the simulation.
 void SimulateFullDisk(const std::string& folder, std::uint64_t freeBytes);
+// Gives the file at from a second name, to (a hard link: no data is written,
+// so it works on a full disk). false, with errno, when to exists or the file
+// system has no such link (another device, no support).
+bool LinkFile(const std::string& from, const std::string& to);
 // Renames, replacing an existing target.
 bool MoveFileReplace(const std::string& from, const std::string& to);
 bool IsReadOnly(const std::string& path); // no write permission for the owner

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <climits>
+#include <limits>
+#include <system_error>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -412,14 +416,132 @@ std::string TruncateToCodePageBytes(std::string_view utf8, CodePage codePage, st
     return std::string(utf8.substr(0, i));
 }
 
-std::string WithDecimalPoint(std::string_view typed) {
-    std::string text(typed);
-    const std::size_t comma = text.find(',');
-    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos ||
-        text.find('.') != std::string::npos)
-        return text;
-    if (comma + 1 < text.size() && text[comma + 1] >= '0' && text[comma + 1] <= '9') text[comma] = '.';
-    return text;
+namespace {
+
+std::atomic<long> g_programLanguage{1};
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A typed number in the form from_chars reads ('.' as the point, no blanks,
+// no '+'), with its sign apart and the power of ten of its first significant
+// digit (for a value beyond a type's range); false when the text is not
+// exactly one number.
+struct TypedNumberText {
+    std::string digits;
+    bool negative = false;
+    long long magnitude = 0;
+};
+
+bool NormaliseTypedNumber(std::string_view typed, bool fraction, TypedNumberText& out) {
+    const std::string text = TrimSpaces(typed);
+    const bool comma = fraction && LanguageWritesDecimalComma(g_programLanguage.load());
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) out.negative = text[i++] == '-';
+    std::size_t mantissaDigits = 0, integerDigits = 0, leadingZeros = 0;
+    bool point = false, significant = false;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (IsDigit(c)) {
+            ++mantissaDigits;
+            if (c != '0') significant = true;
+            if (!point && significant) ++integerDigits;
+            if (point && !significant) ++leadingZeros;
+            out.digits.push_back(c);
+            ++i;
+        } else if (fraction && !point && (c == '.' || (comma && c == ','))) {
+            // A separator stands between digits: "1." and "1,,2" are no numbers.
+            if (i + 1 >= text.size() || !IsDigit(text[i + 1])) return false;
+            point = true;
+            out.digits.push_back('.');
+            ++i;
+        } else {
+            break;
+        }
+    }
+    if (mantissaDigits == 0) return false;
+    long long exponent = 0;
+    if (fraction && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        out.digits.push_back('e');
+        ++i;
+        bool negativeExponent = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            negativeExponent = text[i] == '-';
+            out.digits.push_back(text[i++]);
+        }
+        std::size_t exponentDigits = 0;
+        for (; i < text.size() && IsDigit(text[i]); ++i, ++exponentDigits) {
+            out.digits.push_back(text[i]);
+            exponent = std::min<long long>(exponent * 10 + (text[i] - '0'), 1000000000LL);
+        }
+        if (exponentDigits == 0) return false;
+        if (negativeExponent) exponent = -exponent;
+    }
+    if (i != text.size()) return false;
+    out.magnitude = (integerDigits > 0 ? static_cast<long long>(integerDigits)
+                                       : -static_cast<long long>(leadingZeros)) +
+                    exponent;
+    return true;
+}
+
+template <class T> bool ReadTypedReal(std::string_view typed, T& value) {
+    TypedNumberText number;
+    if (!NormaliseTypedNumber(typed, true, number)) return false;
+    T v{};
+    const char* first = number.digits.data();
+    const char* last = first + number.digits.size();
+    const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
+    if (end != last) return false;
+    if (ec == std::errc::result_out_of_range)
+        v = number.magnitude > 0 ? std::numeric_limits<T>::infinity() : T(0);
+    else if (ec != std::errc())
+        return false;
+    value = number.negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
+bool LanguageWritesDecimalComma(long languageIndex) {
+    // 0 Italian, 2 Spanish, 3 German, 4 French, 6 Milanese, 7 Finnish,
+    // 8 Dutch, 9 Portuguese; 1 English and 5 Japanese write a point.
+    return languageIndex >= 0 && languageIndex <= 9 && languageIndex != 1 && languageIndex != 5;
+}
+
+void SetProgramLanguage(long languageIndex) {
+    g_programLanguage.store(languageIndex);
+    SetFileCodePage(CodePageOfLanguage(languageIndex));
+}
+
+long ProgramLanguage() {
+    return g_programLanguage.load();
+}
+
+char TypedDecimalSeparator() {
+    return LanguageWritesDecimalComma(g_programLanguage.load()) ? ',' : '.';
+}
+
+bool ReadTypedNumber(std::string_view typed, double& value) {
+    return ReadTypedReal(typed, value);
+}
+
+bool ReadTypedNumber(std::string_view typed, float& value) {
+    return ReadTypedReal(typed, value);
+}
+
+bool ReadTypedWholeNumber(std::string_view typed, long long& value) {
+    TypedNumberText number;
+    if (!NormaliseTypedNumber(typed, false, number)) return false;
+    unsigned long long v = 0;
+    const char* first = number.digits.data();
+    const char* last = first + number.digits.size();
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (end != last) return false;
+    constexpr unsigned long long kLargest = static_cast<unsigned long long>(LLONG_MAX);
+    if (ec == std::errc::result_out_of_range || v > kLargest) v = kLargest;
+    value = number.negative ? -static_cast<long long>(v) : static_cast<long long>(v);
+    return true;
 }
 
 std::string FillPlaceholders(std::string text, std::initializer_list<std::string_view> args) {

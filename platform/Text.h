@@ -84,12 +84,34 @@ TypedTextCheck CheckTypedText(std::string_view utf8, CodePage codePage,
 // the '?' it would be written as).
 std::string TruncateToCodePageBytes(std::string_view utf8, CodePage codePage, std::size_t maxBytes);
 
-// A number typed with a decimal comma ("12,5", as German or French users
-// type it) with the comma made the point the parsers read: the one comma of a
-// text without a point, when a digit follows it. Anything else comes back
-// unchanged, so that "1,234,5" or "1.2,5" stays no number rather than becoming
-// another one. Files and databases keep writing '.'.
-std::string WithDecimalPoint(std::string_view typed);
+// --- Numbers the user types ------------------------------------------------
+// The program's language decides how a typed number is read: a language that
+// writes a decimal comma (Italian, Spanish, German, French, Milanese, Finnish,
+// Dutch, Portuguese) takes ',' as the decimal point, besides the '.' the
+// program's own number texts show; English, Japanese and any index outside
+// the table write a point and refuse a comma in a number. Files and databases
+// keep writing '.'.
+bool LanguageWritesDecimalComma(long languageIndex);
+// The program's language (an index of the language databases): the code page
+// of the files it writes from now on (SetFileCodePage) and the way typed
+// numbers are read. Set at start-up and at each language change; English
+// until set.
+void SetProgramLanguage(long languageIndex);
+long ProgramLanguage();
+// The decimal separator of the program's language: ',' or '.'.
+char TypedDecimalSeparator();
+
+// A typed text read as exactly one number: blanks at both ends, an optional
+// sign, digits with at most one decimal separator (followed by a digit), an
+// optional exponent ("1.5e3"). Anything else is no number and gives false:
+// "12.5 13.5", "12.5-13.5", "1.5e,3", "1 234,5", "1,2,5", "1..2", "abc", "",
+// and in a point language "12,5". A number beyond the type's range reads as
+// an infinity, one too small for it as a zero, for the caller's range check.
+bool ReadTypedNumber(std::string_view typed, double& value);
+bool ReadTypedNumber(std::string_view typed, float& value);
+// The same for a whole number: an optional sign and digits only; a number
+// beyond 64 bits reads as the largest (or smallest) one.
+bool ReadTypedWholeNumber(std::string_view typed, long long& value);
 
 // A translated message with "%s" placeholders filled in order by args; the
 // text is never used as a printf format, so a '%' in it or in args is kept.

@@ -165,4 +165,14 @@ std::string Bracketed(std::string_view name) {
     return "[" + std::string(name) + "]";
 }
 
+std::string FitTestsDbText(std::string_view utf8) {
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        // A character starts at every byte that does not continue one.
+        if ((static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80 && ++characters > kTestsDbTextMax)
+            return std::string(utf8.substr(0, at));
+    }
+    return std::string(utf8);
+}
+
 } // namespace trelvo

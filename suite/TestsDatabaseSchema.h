@@ -22,8 +22,14 @@ namespace trelvo {
 inline constexpr char kTestsDbName[] = "ZozTest_DB_fenno";
 inline constexpr char kTestsDbExtension[] = ".mdb";
 inline constexpr char kTestsDsnExtension[] = ".dsn";
-// Longest text a text column holds, in bytes.
+// Longest text a text column holds: 255 characters, as the database's text
+// columns count them, so that a full text field of a run file (at most 249
+// bytes of its code page) is stored whole whatever its characters.
 inline constexpr std::size_t kTestsDbTextMax = 255;
+// The most bytes of UTF-8 those characters take: the bound of a text read from a row.
+inline constexpr std::size_t kTestsDbTextBytesMax = 4 * kTestsDbTextMax;
+// A text as a text column stores it: its first kTestsDbTextMax characters.
+std::string FitTestsDbText(std::string_view utf8);
 
 enum class ETestsDbType { Counter, Long, Text, Date, YesNo, Single };
 

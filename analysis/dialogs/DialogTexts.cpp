@@ -69,6 +69,42 @@ bool CDialogTexts::RefuseTypedText(CQirGestioneLingue* languages, CWnd& dialog, 
     return text != read && RefuseOutsideCodePage(languages, dialog, id, text, codePage);
 }
 
+std::string CDialogTexts::ControlName(CWnd& dialog, int id) {
+    const std::string text = dialog.GetDlgItemText(id);
+    std::string name;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i; // "&&" is a plain '&'
+        name.push_back(text[i]);
+    }
+    while (!name.empty() && (name.back() == ':' || name.back() == ' ' || name.back() == '\t'))
+        name.pop_back();
+    return platform::TrimSpaces(name);
+}
+
+std::string CDialogTexts::NumberRefusal(CQirGestioneLingue* languages, const std::string& name,
+                                        const std::string& text, bool whole, double lo, double hi) {
+    double number = 0;
+    long long wholeNumber = 0;
+    if (!platform::ReadTypedNumber(text, number))
+        return platform::FillPlaceholders(
+            Lookup(languages, "%s: \"%s\" is not a number. Type one number, with \"%s\" as the decimal separator.",
+                   "APPLICATION_WISE", "MSG_NOT_A_NUMBER"),
+            {name, text, std::string(1, platform::TypedDecimalSeparator())});
+    if (whole && !platform::ReadTypedWholeNumber(text, wholeNumber))
+        return platform::FillPlaceholders(
+            Lookup(languages, "%s: \"%s\" is not a whole number.", "APPLICATION_WISE", "MSG_NOT_A_WHOLE_NUMBER"),
+            {name, text});
+    return platform::FillPlaceholders(Lookup(languages, "%s: %s is not between %s and %s.", "APPLICATION_WISE",
+                                             "MSG_NUMBER_OUT_OF_RANGE"),
+                                      {name, platform::TrimSpaces(text), platform::Format("%g", lo),
+                                       platform::Format("%g", hi)});
+}
+
+void CDialogTexts::RefuseBox(CWnd& dialog, int id, const std::string& message) {
+    AfxMessageBox(message, MB_ICONEXCLAMATION);
+    FocusAndSelect(dialog, id);
+}
+
 void DDX_RadioGroup(CDataExchange* pDX, std::initializer_list<int> ids, int& index) {
     if (pDX->m_bSaveAndValidate) {
         index = -1;

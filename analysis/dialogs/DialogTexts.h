@@ -52,6 +52,18 @@ public:
     // The same against a given code page: that of the run whose text it is.
     static bool RefuseOutsideCodePage(CQirGestioneLingue* languages, CWnd& dialog, int id,
                                       const std::string& text, platform::CodePage codePage);
+
+    // A control's text as a name in messages: accelerator '&'s taken out, a
+    // trailing ':' and blanks dropped ("&Temperature:" names "Temperature").
+    static std::string ControlName(CWnd& dialog, int id);
+    // Why a number typed in the box called name is refused: it is not one
+    // number in the program language's decimal separator, not a whole number
+    // (whole), or outside lo to hi. For a text refused by the box's own parse.
+    static std::string NumberRefusal(CQirGestioneLingue* languages, const std::string& name,
+                                     const std::string& text, bool whole, double lo, double hi);
+    // Shows the refusal of what a box holds and gives the box the focus, its
+    // whole text selected; nothing is changed.
+    static void RefuseBox(CWnd& dialog, int id, const std::string& message);
 };
 
 // A radio group as the index of its ticked button (-1 when none); loading an

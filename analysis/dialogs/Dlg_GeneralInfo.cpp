@@ -57,6 +57,17 @@ BOOL CDlg_GeneralInfo::OnInitDialog() {
 
 void CDlg_GeneralInfo::OnOK() {
     UpdateData(TRUE);
+    // A typed date is a date, or the dialog stays and says so; the date shown
+    // at opening goes back as it came.
+    std::int64_t time = m_run.dateTime;
+    if (m_strEventDate != m_info.FormatEventDate(m_run.dateTime) && !m_info.ParseEventDate(m_strEventDate, time)) {
+        CDialogTexts::RefuseBox(
+            *this, IDC_EVENT_DATE,
+            platform::FillPlaceholders(CDialogTexts::Lookup(m_pLanguages, "%s: \"%s\" is not a date.",
+                                                            "APPLICATION_WISE", "MSG_NOT_A_DATE"),
+                                       {CDialogTexts::ControlName(*this, IDC_LABEL_EVENT_DATE), m_strEventDate}));
+        return;
+    }
     // Only what was typed is checked, against the run's own code page: the
     // run's own texts go back as they came.
     if (CDialogTexts::RefuseTypedText(m_pLanguages, *this, IDC_RUN_NAME, m_strRunName,
@@ -69,10 +80,10 @@ void CDlg_GeneralInfo::OnOK() {
 }
 
 void CDlg_GeneralInfo::OnLeaveEventDate() {
-    const std::string before = m_strEventDate;
     UpdateData(TRUE);
+    // A date that is refused stays as typed, for OK to name.
     std::int64_t time = m_run.dateTime;
-    m_strEventDate = m_info.ParseEventDate(m_strEventDate, time) ? m_info.FormatEventDate(time) : before;
+    if (m_info.ParseEventDate(m_strEventDate, time)) m_strEventDate = m_info.FormatEventDate(time);
     UpdateData(FALSE);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // "General Information" (dialog 172): event date, run type, run name and
-// comments of one run as texts. The date is checked when its box is left; the
+// comments of one run as texts. The date is checked when its box is left (a
+// date that is refused stays as typed, and OK names it); the
 // gear and wheel boxes stay hidden and their texts go back unchanged. The
 // dialog writes nothing; the caller reads the texts after IDOK.
 #include <string>
@@ -30,6 +31,7 @@ public:
         IDC_DRIVEN_GEAR = 1006,
         IDC_WHEEL_CIRCUMFERENCE = 1007,
         IDC_COMMENTS = 1661,
+        IDC_LABEL_EVENT_DATE = 1747,
     };
     static constexpr const char* kSection = "DIALOG_GENERAL_INFO";
     static constexpr const char* kDialogKey = "IDD_GENERAL_INFO";
@@ -44,7 +46,8 @@ public:
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
-    // Refuses a run name or comment the run file cannot hold; else closes with IDOK.
+    // Refuses a typed date that is none, and a run name or comment the run
+    // file cannot hold; else closes with IDOK.
     void OnOK() override;
 
     // The box that gets the focus for a focus code.

@@ -1,9 +1,7 @@
 #include "analysis/dialogs/Dlg_ImpostaIstotempi.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "analysis/dialogs/DialogLanguageSupport.h"
+#include "analysis/dialogs/DialogTexts.h"
 #include "analysis/foundations/LapTimeAnalysisSettings.h"
 
 namespace trelvo {
@@ -16,17 +14,23 @@ constexpr int kSwatchIds[] = {IDC_COLOR_BESTLAP,    IDC_COLOR_BESTSPLIT,  IDC_CO
                               IDC_COLOR_STATISTICS, IDC_COLOR_HISTO_BACK, IDC_COLOR_HISTO_FORE,
                               IDC_COLOR_HISTO_BEST, IDC_COLOR_HISTO_STAT};
 
-// A decimal integer with optional blanks around it and an optional sign;
-// false for anything else or a number outside 32 bits.
-bool ParseDecimal(const std::string& text, long& value) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(begin, &end, 10);
-    if (end == begin || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return false;
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    return *end == '\0';
+// The three number boxes, their labels and ranges, in the order of the dialog.
+struct SPrintoutBox {
+    int id;
+    int labelId;
+    long lo, hi;
+};
+constexpr SPrintoutBox kPrintoutBoxes[] = {{IDC_EDIT_ROWS, IDC_STATIC_ROWS, kMinRows, kMaxRows},
+                                       {IDC_EDIT_COLS, IDC_STATIC_COLS, kMinCols, kMaxCols},
+                                       {IDC_EDIT_FONT_HEIGHT, IDC_STATIC_FONT, kMinFontHeight, kMaxFontHeight}};
+
+// A whole number typed in the box's range; 0 (which the view reads as "keep
+// yours") for anything else.
+long PrintoutBoxValue(const std::string& text, const SPrintoutBox& box) {
+    long long value = 0;
+    return platform::ReadTypedWholeNumber(text, value) && value >= box.lo && value <= box.hi
+               ? static_cast<long>(value)
+               : 0;
 }
 
 // The fourteen lap-time analysis settings, to put them back after reading
@@ -138,25 +142,21 @@ BOOL CDlg_ImpostaIstotempi::OnInitDialog() {
     return TRUE;
 }
 
-bool CDlg_ImpostaIstotempi::CollectValues() {
+bool CDlg_ImpostaIstotempi::CollectValues(int* badBox) {
     UpdateData(TRUE);
+    const std::string* texts[] = {&m_strRows, &m_strCols, &m_strFontHeight};
+    long values[3] = {0, 0, 0};
     bool ok = true;
-    long rows = 0, cols = 0, font = 0;
-    if (!ParseDecimal(m_strRows, rows) || rows < kMinRows || rows > kMaxRows) {
-        rows = 0;
-        ok = false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        values[i] = PrintoutBoxValue(*texts[i], kPrintoutBoxes[i]);
+        if (values[i] == 0 && ok) {
+            ok = false;
+            if (badBox) *badBox = static_cast<int>(i);
+        }
     }
-    if (!ParseDecimal(m_strCols, cols) || cols < kMinCols || cols > kMaxCols) {
-        cols = 0;
-        ok = false;
-    }
-    if (!ParseDecimal(m_strFontHeight, font)) {
-        font = 0;
-        ok = false;
-    }
-    m_nRowsPerPage = static_cast<WORD>(rows);
-    m_nColsPerPage = static_cast<WORD>(cols);
-    m_nFontHeight = static_cast<LONG>(font);
+    m_nRowsPerPage = static_cast<WORD>(values[0]);
+    m_nColsPerPage = static_cast<WORD>(values[1]);
+    m_nFontHeight = static_cast<LONG>(values[2]);
     m_bResBestLapBold = m_bBestLapBold;
     m_bResBestSplitBold = m_bBestSplitBold;
     for (int i = 0; i < kSwatchCount; ++i)
@@ -205,8 +205,18 @@ void CDlg_ImpostaIstotempi::ShowValues() {
 }
 
 void CDlg_ImpostaIstotempi::OnOK() {
+    int bad = -1;
+    if (!CollectValues(&bad)) {
+        // Never a 0 the view would read as "keep yours": the box is named and
+        // nothing is returned.
+        const SPrintoutBox& box = kPrintoutBoxes[bad];
+        const std::string text = GetDlgItemText(box.id);
+        CDialogTexts::RefuseBox(*this, box.id,
+                                CDialogTexts::NumberRefusal(m_pLanguages, CDialogTexts::ControlName(*this, box.labelId),
+                                                            text, true, box.lo, box.hi));
+        return;
+    }
     KillTimer(imposta_istotempi::kTimer);
-    CollectValues();
     EndDialog(IDOK);
 }
 

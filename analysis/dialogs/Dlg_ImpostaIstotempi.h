@@ -36,9 +36,13 @@ inline constexpr int IDC_COLOR_HISTO_STAT = 1716;
 inline constexpr int IDC_BUTTON_DEFAULT = 1250;
 inline constexpr UINT kTimer = 1;
 inline constexpr UINT kTimerMs = 200;
-// The ranges the settings file holds rows and columns to.
+inline constexpr int IDC_STATIC_ROWS = 1669;
+inline constexpr int IDC_STATIC_COLS = 1670;
+inline constexpr int IDC_STATIC_FONT = 1676;
+// The ranges the settings file holds rows, columns and font height to.
 inline constexpr int kMinRows = 4, kMaxRows = 200;
 inline constexpr int kMinCols = 2, kMaxCols = 50;
+inline constexpr int kMinFontHeight = 10, kMaxFontHeight = 100;
 inline constexpr const char* kSection = "DIALOG_SET_VIEW_LAPTIMES";
 } // namespace imposta_istotempi
 
@@ -70,8 +74,9 @@ public:
     void OnTimer(UINT_PTR id) override;
 
     // Reads the controls into the members and the results: true when the
-    // three numbers are numbers and rows and columns lie in their ranges.
-    bool CollectValues();
+    // three numbers are whole numbers in their ranges; otherwise false with
+    // the first box that is not in badBox (when given).
+    bool CollectValues(int* badBox = nullptr);
     // Shows the default settings (the settings object itself is left as it is).
     void OnDefault();
     CWndChooseColor& SwatchAt(Swatch which) { return m_swatches[which]; }

@@ -1,5 +1,6 @@
 #include "analysis/dialogs/Dlg_LapSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -25,14 +26,14 @@ CDlg_LapSettings::CDlg_LapSettings(CQirGestioneZOZrunlap* runData, WORD slot, WO
       m_pRunData(runData), m_nSlot(slot), m_nLap(lap), m_pLanguages(languages) {
     for (int k = 0; k < kSplits; ++k) {
         OnNotification(BN_CLICKED, IDC_CHECK_SPLIT1 + k, [this, k] { OnSplitChecked(k); });
-        OnNotification(EN_KILLFOCUS, IDC_ACCUMULATIVE1 + k, [this] {
+        // The other column follows the editable one (leaving a read-only box
+        // never writes over what was typed in the editable column).
+        auto onLeave = [this] {
             UpdateData(TRUE);
-            RecomputeColumns(true);
-        });
-        OnNotification(EN_KILLFOCUS, IDC_DIFFERENCE1 + k, [this] {
-            UpdateData(TRUE);
-            RecomputeColumns(false);
-        });
+            RecomputeColumns(m_nMode == kModeAccumulative);
+        };
+        OnNotification(EN_KILLFOCUS, IDC_ACCUMULATIVE1 + k, onLeave);
+        OnNotification(EN_KILLFOCUS, IDC_DIFFERENCE1 + k, onLeave);
     }
     auto onMode = [this] {
         UpdateData(TRUE);
@@ -67,17 +68,15 @@ const tagZOZ_LAP* CDlg_LapSettings::Lap() const {
     return &m_pRunData->GetRunData().laps[m_nLap];
 }
 
-DWORD CDlg_LapSettings::ParseSeconds(const std::string& typed) {
-    const std::string text = platform::WithDecimalPoint(typed); // "1,25" is 1.25
-    const char* begin = text.c_str();
-    char* end = nullptr;
+bool CDlg_LapSettings::ParseSeconds(const std::string& text, long long& ms) {
     // Seconds are single-precision values, as the lap times are: 1.2345 gives 1235.
-    const float seconds = std::strtof(begin, &end);
-    // A number running on into another separator ("1,2,5") is none, never its first part.
-    if (end == begin || *end == ',' || *end == '.' || !(seconds >= 0.0f)) return 0;
-    const double ms = std::floor((static_cast<double>(seconds) + 0.0005) * 1000.0);
-    // Beyond every lap time: kept at the largest mark, which OK refuses.
-    return ms >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(ms);
+    float seconds = 0.0f;
+    if (!platform::ReadTypedNumber(text, seconds)) return false;
+    const double value = std::floor((static_cast<double>(seconds) + 0.0005) * 1000.0);
+    // Far beyond every lap time either way: kept at a bound, which OK refuses.
+    constexpr double kBound = 1e15;
+    ms = static_cast<long long>(std::clamp(value, -kBound, kBound));
+    return true;
 }
 
 BOOL CDlg_LapSettings::OnInitDialog() {
@@ -98,26 +97,24 @@ BOOL CDlg_LapSettings::OnInitDialog() {
     return FALSE; // the focus is set
 }
 
-void CDlg_LapSettings::FillColumns(const std::array<DWORD, kSplits>& t, DWORD lapTime) {
+void CDlg_LapSettings::FillColumns(const Marks& t, DWORD lapTime) {
     for (int k = 0; k < kSplits; ++k)
         m_strAccumulative[static_cast<std::size_t>(k)] = Seconds(t[static_cast<std::size_t>(k)]);
     m_strLapTime = Seconds(lapTime);
     m_strDifference[0] = t[0] != 0 ? Seconds(t[0]) : std::string();
     for (std::size_t k = 1; k < kSplits; ++k)
-        m_strDifference[k] = t[k] != 0 && t[k - 1] != 0
-                                 ? Seconds(static_cast<long long>(t[k]) - static_cast<long long>(t[k - 1]))
-                                 : std::string();
+        m_strDifference[k] = t[k] != 0 && t[k - 1] != 0 ? Seconds(t[k] - t[k - 1]) : std::string();
     m_strLastSector.clear();
     if (t[0] != 0) {
-        DWORD last = t[0];
+        long long last = t[0];
         for (std::size_t k = 1; k < kSplits && t[k] != 0; ++k)
             last = t[k];
-        m_strLastSector = Seconds(static_cast<long long>(lapTime) - static_cast<long long>(last));
+        m_strLastSector = Seconds(static_cast<long long>(lapTime) - last);
     }
 }
 
 void CDlg_LapSettings::LoadLapValues() {
-    std::array<DWORD, kSplits> marks{};
+    Marks marks{};
     DWORD lapTime = 0;
     if (const tagZOZ_LAP* lap = Lap()) {
         for (std::size_t k = 0; k < kSplits; ++k)
@@ -136,21 +133,41 @@ void CDlg_LapSettings::LoadLapValues() {
     }
 }
 
-void CDlg_LapSettings::RecomputeColumns(bool fromAccumulative) {
-    std::array<DWORD, kSplits> t{};
+bool CDlg_LapSettings::ReadColumn(bool fromAccumulative, Marks& t, int& badSplit) const {
+    t.fill(0);
     for (std::size_t k = 0; k < kSplits; ++k) {
         if (!m_bSplit[k]) continue;
-        if (fromAccumulative) {
-            t[k] = ParseSeconds(m_strAccumulative[k]);
-        } else {
-            const unsigned long long sum =
-                static_cast<unsigned long long>(ParseSeconds(m_strDifference[k])) + (k > 0 ? t[k - 1] : 0u);
-            t[k] = sum > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(sum);
+        long long ms = 0;
+        if (!ParseSeconds(fromAccumulative ? m_strAccumulative[k] : m_strDifference[k], ms)) {
+            badSplit = static_cast<int>(k);
+            return false;
         }
+        t[k] = fromAccumulative ? ms : ms + (k > 0 ? t[k - 1] : 0);
     }
+    return true;
+}
+
+bool CDlg_LapSettings::RecomputeColumns(bool fromAccumulative) {
+    Marks t{};
+    int bad = -1;
+    // A box that is no number stays as typed, and so does everything else: OK tells.
+    if (!ReadColumn(fromAccumulative, t, bad)) return false;
     const tagZOZ_LAP* lap = Lap();
     FillColumns(t, lap ? lap->lapTime : 0);
     UpdateData(FALSE);
+    return true;
+}
+
+int CDlg_LapSettings::EditableBox(int split) const {
+    return (m_nMode == kModeAccumulative ? IDC_ACCUMULATIVE1 : IDC_DIFFERENCE1) + split;
+}
+
+std::string CDlg_LapSettings::BoxName(int split) const {
+    auto& self = const_cast<CDlg_LapSettings&>(*this);
+    return CDialogTexts::ControlName(self, IDC_CHECK_SPLIT1 + split) + " (" +
+           CDialogTexts::ControlName(self, m_nMode == kModeAccumulative ? IDC_RADIO_ACCUMULATIVE
+                                                                        : IDC_RADIO_DIFFERENCES) +
+           ")";
 }
 
 void CDlg_LapSettings::ApplyBoxStates() {
@@ -189,35 +206,52 @@ void CDlg_LapSettings::OnSplitChecked(int split) {
 }
 
 bool CDlg_LapSettings::CollectMarks(std::array<DWORD, kSplits>& marks) {
+    const bool accumulative = m_nMode == kModeAccumulative;
+    Marks t{};
+    int bad = -1;
+    if (!ReadColumn(accumulative, t, bad)) {
+        // A ticked split keeps a mark: an empty or unreadable box is never "no split".
+        const std::size_t k = static_cast<std::size_t>(bad);
+        const std::string& text = accumulative ? m_strAccumulative[k] : m_strDifference[k];
+        const std::string message =
+            platform::TrimSpaces(text).empty()
+                ? BoxName(bad) + ": " +
+                      Text("Type the time of the split, or untick the split to remove its mark.",
+                           "MSG_SPLIT_TIME_EMPTY")
+                : CDialogTexts::NumberRefusal(m_pLanguages, BoxName(bad), text, false, 0, 0);
+        CDialogTexts::RefuseBox(*this, EditableBox(bad), message);
+        return false;
+    }
+    // Both columns show what is stored.
     const tagZOZ_LAP* lap = Lap();
     const long long lapTime = lap ? static_cast<long long>(lap->lapTime) : 0;
-    for (std::size_t k = 0; k < kSplits; ++k)
-        marks[k] = m_bSplit[k] ? ParseSeconds(m_strAccumulative[k]) : 0;
+    FillColumns(t, lap ? lap->lapTime : 0);
+    UpdateData(FALSE);
     for (std::size_t k = 0; k < kSplits; ++k) {
-        const long long mark = static_cast<long long>(marks[k]);
-        if (mark == 0) continue;
+        if (!m_bSplit[k]) continue;
         std::string problem;
-        if (k > 0 && marks[k - 1] != 0 && mark < static_cast<long long>(marks[k - 1]))
+        if (t[k] <= 0)
+            problem = Text("The mark lies at or before the lap start.", "MSG_MARK_AT_LAP_START");
+        else if (k > 0 && t[k] < t[k - 1])
             problem =
                 Text("The mark lies before the mark of the previous split.", "MSG_MARK_BEFORE_PREVIOUS");
-        else if (mark > lapTime)
+        else if (t[k] > lapTime)
             problem = Text("The mark lies past the lap time.", "MSG_MARK_PAST_LAP_TIME");
         if (problem.empty()) continue;
         // Named by its check box, in the current language.
-        AfxMessageBox(GetDlgItemText(IDC_CHECK_SPLIT1 + static_cast<int>(k)) + ": " + problem,
-                      MB_ICONEXCLAMATION);
-        CDialogTexts::FocusAndSelect(*this,
-                                     (m_nMode == kModeAccumulative ? IDC_ACCUMULATIVE1 : IDC_DIFFERENCE1) +
-                                         static_cast<int>(k));
+        CDialogTexts::RefuseBox(*this, EditableBox(static_cast<int>(k)),
+                                CDialogTexts::ControlName(*this, IDC_CHECK_SPLIT1 + static_cast<int>(k)) +
+                                    ": " + problem);
         return false;
     }
+    for (std::size_t k = 0; k < kSplits; ++k)
+        marks[k] = m_bSplit[k] ? static_cast<DWORD>(t[k]) : 0;
     return true;
 }
 
 void CDlg_LapSettings::OnOK() {
     UpdateData(TRUE);
     // What was typed into the editable column counts, also without leaving its box.
-    RecomputeColumns(m_nMode == kModeAccumulative);
     std::array<DWORD, kSplits> marks{};
     if (!CollectMarks(marks)) return;
     if (!Lap() || !m_pRunData->SetLapSplitMarks(m_nLap, marks.data())) {

@@ -3,8 +3,10 @@
 // times from the lap start (left column) and as differences between
 // consecutive marks (right column). One column is editable, the other
 // follows it when a box is left. OK takes the editable column as it stands,
-// refuses marks out of order or past the lap time with a message, and stores
-// the marks in the run-data object, which rebuilds its split tables.
+// refuses a ticked split whose box is empty or not one number, and marks at
+// or before the lap start, out of order or past the lap time, each with a
+// message naming it; then it stores the marks in the run-data object, which
+// rebuilds its split tables. Unticking a split is how its mark is removed.
 #include <array>
 #include <string>
 
@@ -45,13 +47,17 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
 
-    // Seconds as text to whole milliseconds, a half millisecond going up; 0
-    // for a text that is no number or a negative one.
-    static DWORD ParseSeconds(const std::string& text);
+    // Seconds as text (one number, platform::ReadTypedNumber) to whole
+    // milliseconds, a half millisecond going up; false for a text that is not
+    // one number. Negative seconds give negative milliseconds, for the caller
+    // to refuse.
+    static bool ParseSeconds(const std::string& text, long long& ms);
     // Reloads both columns from the lap record (also the Restore button).
     void LoadLapValues();
-    // Takes the marks from one column (accumulative or not) and writes both again.
-    void RecomputeColumns(bool fromAccumulative);
+    // Takes the marks from one column (accumulative or not) and writes both
+    // again; false, with every text left as it is, when a ticked split's box
+    // in that column is not one number.
+    bool RecomputeColumns(bool fromAccumulative);
 
     std::string m_strTitle;
     std::array<int, kSplits> m_bSplit{};
@@ -68,14 +74,24 @@ public:
 
 private:
     const tagZOZ_LAP* Lap() const;
-    // Writes both columns and the last sector from marks t (ms) and the lap time.
-    void FillColumns(const std::array<DWORD, kSplits>& t, DWORD lapTime);
+    using Marks = std::array<long long, kSplits>; // ms from the lap start, 0 for none
+    // Writes both columns and the last sector from marks t and the lap time.
+    void FillColumns(const Marks& t, DWORD lapTime);
+    // The marks of a column's ticked splits; false with the first split whose
+    // box is not one number (or empty) in badSplit.
+    bool ReadColumn(bool fromAccumulative, Marks& t, int& badSplit) const;
+    // The box of a split in the editable column, and its name in messages:
+    // the split's check box and the column's radio button ("Split 2 (Differences)").
+    int EditableBox(int split) const;
+    std::string BoxName(int split) const;
     // Both boxes of a split enabled with its flag, the editable column by the mode.
     void ApplyBoxStates();
     void ApplyMode();
     void OnSplitChecked(int split);
     // The marks of the editable column; false (after a message, with the
-    // offending box focused) when one lies before its predecessor or past the lap time.
+    // offending box focused) when a ticked split's box is not one number, or
+    // a mark lies at or before the lap start, before its predecessor or past
+    // the lap time.
     bool CollectMarks(std::array<DWORD, kSplits>& marks);
     std::string Text(const std::string& defaultText, const std::string& key) const;
 

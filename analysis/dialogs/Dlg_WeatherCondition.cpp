@@ -32,6 +32,31 @@ constexpr SPictureSlot kPictures[] = {{CDlg_WeatherCondition::IDC_PICTURE_SUNNY,
 
 } // namespace
 
+// In the order of the dialog, which OK checks them in.
+const CDlg_WeatherCondition::SNumberBox CDlg_WeatherCondition::kNumberBoxes[] = {
+    {IDC_TEMPERATURE, IDC_LABEL_TEMPERATURE, &CDlg_WeatherCondition::m_strTemperature,
+     &Reformat<float, Info::ParseTemperature, Info::FormatTemperature>, false, Info::kTemperatureRange},
+    {IDC_HUMIDITY, IDC_LABEL_HUMIDITY, &CDlg_WeatherCondition::m_strHumidity,
+     &Reformat<float, Info::ParseHumidity, Info::FormatHumidity>, false, Info::kHumidityRange},
+    {IDC_BAROMETER, IDC_LABEL_BAROMETER, &CDlg_WeatherCondition::m_strBarometer,
+     &Reformat<float, Info::ParseBarometer, Info::FormatBarometer>, false, Info::kBarometerRange},
+    {IDC_WIND_SPEED, IDC_LABEL_WIND_SPEED, &CDlg_WeatherCondition::m_strWindSpeed,
+     &Reformat<float, Info::ParseWindSpeed, Info::FormatWindSpeed>, false, Info::kWindSpeedRange},
+    {IDC_WIND_DIRECTION, IDC_LABEL_WIND_DIRECTION, &CDlg_WeatherCondition::m_strWindDirection,
+     &Reformat<SHORT, Info::ParseWindDirection, Info::FormatWindDirection>, true, Info::kWindDirectionRange},
+    {IDC_CORRECTED_AIR, IDC_LABEL_CORRECTED_AIR, &CDlg_WeatherCondition::m_strCorrectedAir,
+     &Reformat<float, Info::ParseCorrectedAirFactor, Info::FormatCorrectedAirFactor>, false,
+     Info::kWeatherFactorRange},
+    {IDC_DENSITY_ALTITUDE, IDC_LABEL_DENSITY_ALTITUDE, &CDlg_WeatherCondition::m_strDensityAltitude,
+     &Reformat<float, Info::ParseDensityAltitude, Info::FormatDensityAltitude>, false,
+     Info::kWeatherFactorRange},
+    {IDC_AIR_DENSITY_RATIO, IDC_LABEL_AIR_DENSITY_RATIO, &CDlg_WeatherCondition::m_strAirDensityRatio,
+     &Reformat<float, Info::ParseAirDensityRatio, Info::FormatAirDensityRatio>, false,
+     Info::kWeatherFactorRange},
+    {IDC_DEW_POINT, IDC_LABEL_DEW_POINT, &CDlg_WeatherCondition::m_strDewPoint,
+     &Reformat<float, Info::ParseDewPoint, Info::FormatDewPoint>, false, Info::kWeatherFactorRange},
+};
+
 CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, CWnd* parent,
                                              CQirGestioneLingue* languages, platform::CodePage codePage)
     : CDialog(static_cast<UINT>(IDD), parent), m_texts(languages), m_info(nullptr, &m_texts), m_nFocus(focus),
@@ -44,23 +69,8 @@ CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, C
       m_strAirDensityRatio(Info::FormatAirDensityRatio(run.ratioAirDensity)),
       m_strDewPoint(Info::FormatDewPoint(run.dewPoint)), m_strComments(ZozText(run.weatherNotes, codePage)),
       m_strCommentsRead(m_strComments), m_codePage(codePage), m_pLanguages(languages) {
-    auto onLeave = [this](int id, std::string& member, bool (*parse)(const std::string&, std::string&)) {
-        OnNotification(EN_KILLFOCUS, id, [this, &member, parse] { CheckNumberBox(member, parse); });
-    };
-    onLeave(IDC_TEMPERATURE, m_strTemperature,
-            &Reformat<float, Info::ParseTemperature, Info::FormatTemperature>);
-    onLeave(IDC_HUMIDITY, m_strHumidity, &Reformat<float, Info::ParseHumidity, Info::FormatHumidity>);
-    onLeave(IDC_BAROMETER, m_strBarometer, &Reformat<float, Info::ParseBarometer, Info::FormatBarometer>);
-    onLeave(IDC_WIND_SPEED, m_strWindSpeed, &Reformat<float, Info::ParseWindSpeed, Info::FormatWindSpeed>);
-    onLeave(IDC_WIND_DIRECTION, m_strWindDirection,
-            &Reformat<SHORT, Info::ParseWindDirection, Info::FormatWindDirection>);
-    onLeave(IDC_CORRECTED_AIR, m_strCorrectedAir,
-            &Reformat<float, Info::ParseCorrectedAirFactor, Info::FormatCorrectedAirFactor>);
-    onLeave(IDC_DENSITY_ALTITUDE, m_strDensityAltitude,
-            &Reformat<float, Info::ParseDensityAltitude, Info::FormatDensityAltitude>);
-    onLeave(IDC_AIR_DENSITY_RATIO, m_strAirDensityRatio,
-            &Reformat<float, Info::ParseAirDensityRatio, Info::FormatAirDensityRatio>);
-    onLeave(IDC_DEW_POINT, m_strDewPoint, &Reformat<float, Info::ParseDewPoint, Info::FormatDewPoint>);
+    for (const SNumberBox& box : kNumberBoxes)
+        OnNotification(EN_KILLFOCUS, box.id, [this, &box] { CheckNumberBox(box); });
 }
 
 void CDlg_WeatherCondition::DoDataExchange(CDataExchange* pDX) {
@@ -133,6 +143,16 @@ BOOL CDlg_WeatherCondition::OnInitDialog() {
 
 void CDlg_WeatherCondition::OnOK() {
     if (!UpdateData(TRUE)) return;
+    // Every number as one number in its range, or the dialog stays and says which.
+    for (const SNumberBox& box : kNumberBoxes) {
+        const std::string& text = this->*box.member;
+        std::string formatted;
+        if (box.reformat(text, formatted)) continue;
+        CDialogTexts::RefuseBox(*this, box.id,
+                                CDialogTexts::NumberRefusal(m_pLanguages, CDialogTexts::ControlName(*this, box.labelId),
+                                                            text, box.whole, box.range.lo, box.range.hi));
+        return;
+    }
     // The comment goes into the run file and the tests database as typed, or not at all.
     if (CDialogTexts::RefuseTypedText(m_pLanguages, *this, IDC_COMMENTS, m_strComments, m_strCommentsRead,
                                       m_codePage))
@@ -140,12 +160,11 @@ void CDlg_WeatherCondition::OnOK() {
     CDialog::OnOK();
 }
 
-void CDlg_WeatherCondition::CheckNumberBox(std::string& member,
-                                           bool (*parse)(const std::string&, std::string&)) {
-    const std::string before = member;
+void CDlg_WeatherCondition::CheckNumberBox(const SNumberBox& box) {
     if (!UpdateData(TRUE)) return;
+    // A text that is refused stays as typed, for OK to name.
     std::string formatted;
-    member = parse(member, formatted) ? formatted : before;
+    if (box.reformat(this->*box.member, formatted)) this->*box.member = formatted;
     UpdateData(FALSE);
 }
 

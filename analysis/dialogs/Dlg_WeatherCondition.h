@@ -1,7 +1,8 @@
 #pragma once
 // "Weather condition" (dialog 169): the sky type and the weather values of one
 // run as texts. A number is checked when its box is left: accepted text is
-// shown formatted again, refused text gives way to what was shown before.
+// shown formatted again, refused text stays as typed; OK refuses it with a
+// message naming its box, the focus back in it.
 // The sky pictures of the program folder are drawn in place of their statics.
 // The dialog writes nothing; the caller reads the texts after IDOK.
 #include <string>
@@ -38,6 +39,15 @@ public:
         IDC_AIR_DENSITY_RATIO = 1004,
         IDC_DEW_POINT = 1005,
         IDC_COMMENTS = 1659,
+        IDC_LABEL_TEMPERATURE = 1633,
+        IDC_LABEL_HUMIDITY = 1634,
+        IDC_LABEL_BAROMETER = 1635,
+        IDC_LABEL_WIND_SPEED = 1636,
+        IDC_LABEL_WIND_DIRECTION = 1637,
+        IDC_LABEL_CORRECTED_AIR = 1747,
+        IDC_LABEL_DENSITY_ALTITUDE = 1748,
+        IDC_LABEL_AIR_DENSITY_RATIO = 1749,
+        IDC_LABEL_DEW_POINT = 1750,
     };
     static constexpr const char* kSection = "DIALOG_WEATHER_CONDITIONS";
     static constexpr const char* kDialogKey = "IDD_WEATHER_CONDITIONS";
@@ -78,8 +88,18 @@ public:
     CFont m_font;
 
 private:
-    // Leaving a number box: parse checks the text and gives it formatted again.
-    void CheckNumberBox(std::string& member, bool (*parse)(const std::string&, std::string&));
+    // A number box: its label, its member, its parse-and-format, and what it takes.
+    struct SNumberBox {
+        int id;
+        int labelId;
+        std::string CDlg_WeatherCondition::*member;
+        bool (*reformat)(const std::string&, std::string&);
+        bool whole;
+        CQirGestioneRunInfo::SRange range;
+    };
+    static const SNumberBox kNumberBoxes[];
+    // Leaving a number box: accepted text is shown formatted again.
+    void CheckNumberBox(const SNumberBox& box);
 
     CQirGestioneLingue* m_pLanguages;
 };

@@ -14,7 +14,7 @@ int CKXDbLookupTable::FindCodeName(LONG& code, std::string& name, int navigation
             const char* nameColumn = Table().columns[lookup_col::NAME].name;
             if (searchNavigation == -5) {
                 out.text = std::string(nameColumn) + " = ?";
-                out.params = {CDBVariant(platform::TruncateUtf8(searchName, kTestsDbTextMax))};
+                out.params = {CDBVariant(FitTestsDbText(searchName))};
                 return true;
             }
             if (searchNavigation == -6) {

@@ -18,7 +18,7 @@ std::string FolderKey(const std::string& folder) {
 }
 
 CDBVariant TextParam(const std::string& text) {
-    return CDBVariant(platform::TruncateUtf8(text, kTestsDbTextMax));
+    return CDBVariant(FitTestsDbText(text));
 }
 
 } // namespace

@@ -41,7 +41,7 @@ void CKXDbTestsTable::DoFieldExchange(CFieldExchange* pFX) {
             RFX_Long(pFX, name, v.l);
             break;
         case ETestsDbType::Text:
-            RFX_Text(pFX, name, v.s, static_cast<int>(kTestsDbTextMax));
+            RFX_Text(pFX, name, v.s, static_cast<int>(kTestsDbTextBytesMax));
             break;
         case ETestsDbType::Date:
             RFX_Date(pFX, name, v.t);
@@ -109,7 +109,7 @@ void CKXDbTestsTable::CloseIfOpen() {
 }
 
 void CKXDbTestsTable::SetText(int col, const std::string& value) {
-    m_values[col].s = value.size() > kTestsDbTextMax ? platform::TruncateUtf8(value, kTestsDbTextMax) : value;
+    m_values[col].s = FitTestsDbText(value);
 }
 
 void CKXDbTestsTable::Put(int col, LONG value) {

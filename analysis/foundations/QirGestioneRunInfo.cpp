@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <ctime>
 #include <string_view>
 #include <system_error>
@@ -70,26 +71,6 @@ public:
         value = negative ? -v : v;
         return true;
     }
-    // "%f": an optional sign and a number (also "inf" and "nan").
-    bool Float(float& value, bool& outOfRange) {
-        SkipBlanks();
-        std::size_t p = m_pos;
-        bool negative = false;
-        if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) negative = m_text[p++] == '-';
-        if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) return false;
-        // A decimal comma is read as the point it stands for ("12,5" is 12.5);
-        // a number that runs on into another separator is none.
-        const std::string number = platform::WithDecimalPoint(m_text.substr(p));
-        const char* first = number.data();
-        const char* last = number.data() + number.size();
-        float v = 0.0f;
-        auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
-        if (end == first || (end != last && (*end == ',' || *end == '.'))) return false;
-        m_pos = p + static_cast<std::size_t>(end - first);
-        outOfRange = ec == std::errc::result_out_of_range;
-        value = negative ? -v : v;
-        return true;
-    }
     // "%s": one or more characters up to the next blank.
     bool Word(std::string_view* word = nullptr) {
         SkipBlanks();
@@ -118,17 +99,15 @@ private:
     bool m_overflow = false;
 };
 
-// One number by "%f" checked against a closed range.
+// The whole text as one number, checked against a closed range.
 bool ParseFloatIn(const std::string& text, float& value, float lo, float hi, float noNumber,
                   float outOfRange) {
-    CScanner scan(text);
     float v = 0.0f;
-    bool overflow = false;
-    if (!scan.Float(v, overflow)) {
+    if (!platform::ReadTypedNumber(text, v)) {
         value = noNumber;
         return false;
     }
-    if (overflow || !(v >= lo && v <= hi)) {
+    if (!(v >= lo && v <= hi)) {
         value = outOfRange;
         return false;
     }
@@ -136,17 +115,16 @@ bool ParseFloatIn(const std::string& text, float& value, float lo, float hi, flo
     return true;
 }
 
-// One number by "%d": 1 in range, 0 out of range, -1 no number.
+bool ParseFloatIn(const std::string& text, float& value, CQirGestioneRunInfo::SRange range) {
+    return ParseFloatIn(text, value, range.lo, range.hi, 0.0f, 0.0f);
+}
+
+// The whole text as one whole number: 1 in range, 0 out of range, -1 no number.
 int ScanIntIn(const std::string& text, long long& value, long long lo, long long hi) {
-    CScanner scan(text);
     long long v = 0;
-    if (!scan.Int(v)) return -1;
-    if (scan.Overflow() || v < lo || v > hi) {
-        value = v;
-        return 0;
-    }
+    if (!platform::ReadTypedWholeNumber(text, v)) return -1;
     value = v;
-    return 1;
+    return v < lo || v > hi ? 0 : 1;
 }
 
 bool ParseLongIn(const std::string& text, LONG& value, long long lo, long long hi, LONG noNumber,
@@ -243,34 +221,35 @@ std::string CQirGestioneRunInfo::GetSkyTypePicture(BYTE sky) {
 }
 
 bool CQirGestioneRunInfo::ParseTemperature(const std::string& text, float& value) {
-    return ParseFloatIn(text, value, -459.688f, 4000.0f, 0.0f, 0.0f);
+    return ParseFloatIn(text, value, kTemperatureRange);
 }
 bool CQirGestioneRunInfo::ParseHumidity(const std::string& text, float& value) {
-    return ParseFloatIn(text, value, -1000.0f, 4000.0f, 0.0f, 0.0f);
+    return ParseFloatIn(text, value, kHumidityRange);
 }
 bool CQirGestioneRunInfo::ParseBarometer(const std::string& text, float& value) {
-    return ParseFloatIn(text, value, 0.0f, 2000.0f, 0.0f, 0.0f);
+    return ParseFloatIn(text, value, kBarometerRange);
 }
 bool CQirGestioneRunInfo::ParseWindSpeed(const std::string& text, float& value) {
-    return ParseFloatIn(text, value, -150.0f, 150.0f, 0.0f, 0.0f);
+    return ParseFloatIn(text, value, kWindSpeedRange);
 }
 bool CQirGestioneRunInfo::ParseWindDirection(const std::string& text, SHORT& value) {
     LONG v = 0;
-    const bool ok = ParseLongIn(text, v, -360, 360, 0, 0);
+    const bool ok = ParseLongIn(text, v, static_cast<long long>(kWindDirectionRange.lo),
+                                static_cast<long long>(kWindDirectionRange.hi), 0, 0);
     value = static_cast<SHORT>(v);
     return ok;
 }
 bool CQirGestioneRunInfo::ParseCorrectedAirFactor(const std::string& text, float& value) {
-    return ParseFloatIn(text, value, -100000.0f, 100000.0f, 0.0f, 0.0f);
+    return ParseFloatIn(text, value, kWeatherFactorRange);
 }
 bool CQirGestioneRunInfo::ParseDensityAltitude(const std::string& text, float& value) {
-    return ParseFloatIn(text, value, -100000.0f, 100000.0f, 0.0f, 0.0f);
+    return ParseFloatIn(text, value, kWeatherFactorRange);
 }
 bool CQirGestioneRunInfo::ParseAirDensityRatio(const std::string& text, float& value) {
-    return ParseFloatIn(text, value, -100000.0f, 100000.0f, 0.0f, 0.0f);
+    return ParseFloatIn(text, value, kWeatherFactorRange);
 }
 bool CQirGestioneRunInfo::ParseDewPoint(const std::string& text, float& value) {
-    return ParseFloatIn(text, value, -100000.0f, 100000.0f, 0.0f, 0.0f);
+    return ParseFloatIn(text, value, kWeatherFactorRange);
 }
 bool CQirGestioneRunInfo::ParseWheelCircumference(const std::string& text, float& value, int inchesFlag) {
     float typed = 0.0f;
@@ -282,15 +261,7 @@ bool CQirGestioneRunInfo::ParseWheelCircumference(const std::string& text, float
     return true;
 }
 bool CQirGestioneRunInfo::ParseNonNegativeFloat(const std::string& text, float& value) {
-    CScanner scan(text);
-    float v = 0.0f;
-    bool overflow = false;
-    if (!scan.Float(v, overflow) || overflow || !(v >= 0.0f)) {
-        value = 0.0f;
-        return false;
-    }
-    value = v;
-    return true;
+    return ParseFloatIn(text, value, 0.0f, std::numeric_limits<float>::max(), 0.0f, 0.0f);
 }
 bool CQirGestioneRunInfo::ParseInt0To100(const std::string& text, LONG& value) {
     return ParseLongIn(text, value, 0, 100, 0, 0);

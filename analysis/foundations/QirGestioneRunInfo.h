@@ -4,9 +4,11 @@
 // ranges, and the setters that write an edited field into the run's TAB_RUN
 // row and into the run record of the loaded run, marking the run changed.
 //
-// Parsers read one number at the start of the text (leading blanks skipped,
-// the rest ignored); a number inside the field's range is stored and gives
-// true, anything else stores the field's fallback and gives false.
+// Parsers read the whole text as one number, with the decimal separator of
+// the program's language (platform::ReadTypedNumber: "12.5 13.5" or "1,2,5"
+// is no number, never its first part); a number inside the field's range is
+// stored and gives true, anything else stores the field's fallback and gives
+// false.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +41,18 @@ public:
     // The sky code whose current text is exactly text, else 255.
     BYTE ParseSkyTypeText(const std::string& text);
     static std::string GetSkyTypePicture(BYTE sky);
+
+    // The closed ranges the weather numbers are accepted in, for the parsers
+    // and for the messages that refuse a number outside them.
+    struct SRange {
+        float lo, hi;
+    };
+    static constexpr SRange kTemperatureRange{-459.688f, 4000.0f};
+    static constexpr SRange kHumidityRange{-1000.0f, 4000.0f};
+    static constexpr SRange kBarometerRange{0.0f, 2000.0f};
+    static constexpr SRange kWindSpeedRange{-150.0f, 150.0f};
+    static constexpr SRange kWindDirectionRange{-360.0f, 360.0f};
+    static constexpr SRange kWeatherFactorRange{-100000.0f, 100000.0f}; // air factor, altitude, ratio, dew point
 
     static bool ParseTemperature(const std::string& text, float& value);
     static bool ParseHumidity(const std::string& text, float& value);

@@ -553,9 +553,9 @@ void CMainFrame::OnActivateApp(BOOL active) {
     DWORD stored = current;
     languages.ReadLanguageIni(stored);
     if (stored != current && languages.SetLanguage(stored)) {
-        // Files written from now on take the new language's code page; the
-        // runs already read keep theirs.
-        platform::SetFileCodePage(platform::CodePageOfLanguage(static_cast<long>(languages.GetLanguage())));
+        // Files written from now on take the new language's code page (the
+        // runs already read keep theirs), typed numbers its decimal separator.
+        platform::SetProgramLanguage(static_cast<long>(languages.GetLanguage()));
         ApplyMessageBoxTexts(languages);
         ApplyToolkitLanguage(languages);
         RefreshMenuTexts();

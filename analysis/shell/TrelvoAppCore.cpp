@@ -187,8 +187,9 @@ BOOL CTrelvoAppCore::OpenDatabases() {
     }
     m_nFontCharset = m_languages.GetLanguage() == 5 ? 128 : 0;
     // The texts of the files this program reads and writes follow its language
-    // (again at each language change; a run read keeps its own code page).
-    platform::SetFileCodePage(platform::CodePageOfLanguage(static_cast<long>(m_languages.GetLanguage())));
+    // (again at each language change; a run read keeps its own code page), and
+    // so does the decimal separator of the numbers the user types.
+    platform::SetProgramLanguage(static_cast<long>(m_languages.GetLanguage()));
     ApplyMessageBoxTexts(m_languages);
     error.clear();
     if (!m_testDatabase.OpenTestDatabase(CQirGestioneUtility::GetDatabaseFolder(), error)) {

@@ -27,9 +27,10 @@ namespace trelvo {
 namespace {
 
 
-// A cell text that reads as a number ("%f"), as the table writes them.
+// A cell text that reads as a number ("%f"), as the table writes them (with a
+// decimal point, whatever the language).
 bool ReadsAsNumber(const std::string& text, float* value) {
-    return std::sscanf(platform::WithDecimalPoint(text).c_str(), "%f", value) == 1; // "1,5" too
+    return std::sscanf(text.c_str(), "%f", value) == 1;
 }
 
 } // namespace

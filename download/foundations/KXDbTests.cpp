@@ -30,7 +30,7 @@ void CKXDbLookupFenno::DoFieldExchange(CFieldExchange* pFX) {
     RFX_Long(pFX, Bracketed(m_table.columns[trelvo::lookup_col::COUNTER].name).c_str(), m_nCounter);
     RFX_Long(pFX, Bracketed(m_table.columns[trelvo::lookup_col::CODE].name).c_str(), m_nCode);
     RFX_Text(pFX, Bracketed(m_table.columns[trelvo::lookup_col::NAME].name).c_str(), m_strNameValue,
-             static_cast<int>(trelvo::kTestsDbTextMax));
+             static_cast<int>(trelvo::kTestsDbTextBytesMax));
 }
 
 std::string CKXDbProve::GetDefaultSQL() {
@@ -45,7 +45,7 @@ void CKXDbProve::DoFieldExchange(CFieldExchange* pFX) {
         auto& value = m_row.*member;
         using Value = std::remove_reference_t<decltype(value)>;
         if constexpr (std::is_same_v<Value, std::string>)
-            RFX_Text(pFX, name.c_str(), value, static_cast<int>(trelvo::kTestsDbTextMax));
+            RFX_Text(pFX, name.c_str(), value, static_cast<int>(trelvo::kTestsDbTextBytesMax));
         else if constexpr (std::is_same_v<Value, std::int64_t>)
             RFX_Date(pFX, name.c_str(), value);
         else if (trelvo::kTabProve.columns[static_cast<std::size_t>(index)].type ==

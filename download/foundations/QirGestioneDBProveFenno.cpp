@@ -34,9 +34,9 @@ std::string SelectOf(const STestsDbTable& table) {
     return sql + " from [" + table.name + "]";
 }
 
-// Texts are written with at most the column's bytes.
+// Texts are written with at most the column's characters.
 std::string Fit(const std::string& text) {
-    return platform::TruncateUtf8(text, trelvo::kTestsDbTextMax);
+    return trelvo::FitTestsDbText(text);
 }
 
 void ShowFailure(const char* operation, CRecordSetCommon_Zkt& rs, const std::exception_ptr& failure) {

@@ -17,7 +17,7 @@
 #include "download/logger/QirGestioneIMDtoZOZ.h"
 #include "download/logger/QirGestioneKVTSL.h"
 #include "download/logger/RunFileNames.h"
-#include "download/logger/SaveMessages.h"
+#include "download/logger/DownloadTexts.h"
 #include "download/logger/ThreadScarico.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -29,14 +29,6 @@
 namespace scarvon {
 
 namespace {
-
-// A language text with its "%s" placeholders replaced in order by args (the
-// text is never used as a format).
-std::string AppMessage(const std::string& key, const std::string& defaultText) {
-    if (CGestioneLingue* language = GetLanguageManager(4))
-        return language->GetText(defaultText, "CONF_APP_MESSAGES", key);
-    return defaultText;
-}
 
 std::string WithoutApostrophes(std::string text) {
     std::erase(text, '\'');
@@ -68,50 +60,7 @@ void ResolveLookup(std::string& name, LONG& code, Read read, Add add, std::strin
     }
 }
 
-enum class LoggerOnBus { Gone, Free, Busy };
-
-// Where the logger is now: gone from the bus, there, or held by another program.
-LoggerOnBus LookAtLogger() {
-    CloseLoggerDevice();
-    GetUsbLinkState().busy = 0;
-    const bool open = CheckUsbDriver() != nullptr;
-    const bool busy = GetUsbLinkState().busy != 0;
-    GetUsbLinkState().busy = 0;
-    CloseLoggerDevice();
-    return open ? LoggerOnBus::Free : busy ? LoggerOnBus::Busy : LoggerOnBus::Gone;
-}
-
-// Whether the logger is (still) on the bus: its device opens, or another
-// program holds it.
-bool LoggerStillThere() {
-    return LookAtLogger() != LoggerOnBus::Gone;
-}
-
-std::string LoggerBusyText() {
-    return AppMessage("IDS_MSGAPP_DOWNLOAD_LOGGER_BUSY",
-                      "Another program is using the logger: close it and try again.");
-}
-
 } // namespace
-
-std::string FirstFreeNumberedTitle(const std::string& folder, const std::string& title) {
-    std::string base = title;
-    unsigned counter = 0;
-    if (title.size() >= 4 && title[title.size() - 4] == '_') {
-        const std::string digits = title.substr(title.size() - 3);
-        int n = 0;
-        if (std::sscanf(digits.c_str(), "%d", &n) == 1 && n >= 0 && platform::Format("%03d", n) == digits) {
-            base = title.substr(0, title.size() - 4);
-            counter = static_cast<unsigned>(n);
-        }
-    }
-    std::string candidate = title;
-    while (FileExists(folder + candidate + ".zoz")) {
-        ++counter;
-        candidate = platform::Format("%s_%03u", base.c_str(), counter);
-    }
-    return candidate;
-}
 
 bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family) {
     switch (kind) {
@@ -143,19 +92,20 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
         return 0;
     }
 
-    const std::string given = title;
-    title = FirstFreeNumberedTitle(folder, title);
-    const std::string path = folder + title + extension;
     nameRefused = 0;
-    // The name, or the number a taken name gets now, may not fit the run file's name field.
-    if (const std::string tooLong = TestNameTooLongText(title); !tooLong.empty()) {
-        AfxMessageBox(tooLong, MB_ICONWARNING);
+    // A name too long for the run file's name field, or taken with a numbered
+    // form that would be, is refused with the name as given.
+    if (const std::string refused = RunFileNameRefusal(folder, title); !refused.empty()) {
+        AfxMessageBox(refused, MB_ICONWARNING);
         nameRefused = 1;
         return 0;
     }
+    const std::string given = title;
+    title = FirstFreeNumberedTitle(folder, title);
+    const std::string path = folder + title + extension;
     if (title != given) {
         const std::string question = platform::FillPlaceholders(
-            AppMessage("IDS_MSGAPP_413_TEST_EXISTS",
+            DownloadMessageText("IDS_MSGAPP_413_TEST_EXISTS",
                        "Test %s already exists.%s Click YES to modify the name in %s.%s Click NO "
                        "to set new name manually."),
             {given, "\n", title, "\n"});
@@ -171,9 +121,36 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
     return 1;
 }
 
+std::string KeepDownloadedData(const std::string& source, const std::string& folder, const std::string& title,
+                               SaveFamily family, const std::string& wholeCopy) {
+    const std::string extension = family == SaveFamily::PageFile ? ".dat" : ".imd";
+    platform::FileStamp kept;
+    const bool sourceThere = platform::GetFileStamp(source, kept);
+    // "<title>_kept", numbered on while taken: no save ever writes over it. A
+    // name that already holds this very file (an earlier attempt) serves again.
+    const std::string base = title + "_kept";
+    std::string path;
+    for (unsigned n = 0; n <= 999 && path.empty(); ++n) {
+        const std::string candidate = n == 0 ? base : platform::Format("%s_%03u", base.c_str(), n);
+        platform::FileStamp there;
+        if (sourceThere && platform::GetFileStamp(folder + candidate + extension, there) &&
+            there.device == kept.device && there.inode == kept.inode)
+            return folder + candidate + extension;
+        if (!RunTitleTaken(folder, candidate)) path = folder + candidate + extension;
+    }
+    if (path.empty()) return std::string();
+    // A second name of the downloaded file needs no space; else the whole
+    // copy already beside the run file takes the name; else a copy.
+    if (sourceThere && platform::LinkFile(source, path)) return path;
+    if (!wholeCopy.empty() && FileExists(wholeCopy) && platform::MoveFileReplace(wholeCopy, path)) return path;
+    if (sourceThere && platform::CopyFile(source, path, true)) return path;
+    return std::string();
+}
+
 int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
-                       std::string& copyPath, bool* diskFull) {
+                       std::string& copyPath, bool* diskFull, std::string* keptData) {
     if (diskFull) *diskFull = false;
+    if (keptData) keptData->clear();
     const bool page = family == SaveFamily::PageFile;
     copyPath = target.folder + target.title + (page ? ".dat" : ".imd");
     // The copy and the run file of one save are two files.
@@ -193,10 +170,14 @@ int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveF
     }
     // The copy's result counts: a test whose image is not kept beside it is not saved.
     if (!platform::CopyFile(source, copyPath, false)) {
-        // A failed copy leaves no part of itself; the downloaded data stays where it was downloaded.
+        // A failed copy leaves no part of itself. On a full disk the
+        // downloaded data is kept where the run file would have been, under a
+        // name no later download takes, and the message names it.
         if (errno == ENOSPC) {
             if (diskFull) *diskFull = true;
-            AfxMessageBox(NoSpaceLeftText(target.folder, source), MB_ICONERROR);
+            const std::string kept = KeepDownloadedData(source, target.folder, target.title, family);
+            if (keptData) *keptData = kept;
+            AfxMessageBox(NoSpaceLeftText(target.folder, kept.empty() ? source : kept), MB_ICONERROR);
             return 0;
         }
         AfxMessageBox("The downloaded data could not be copied to\n" + copyPath, MB_ICONERROR);
@@ -282,7 +263,7 @@ void ApplyLoggerNames(CQirGestioneDBProveFenno* db, const tagZOZ_LOGGERINFO& log
 SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::string& defaultFolder,
                                   const SaveTestChoices& choices, const tagZOZ_LOGGERINFO& logger,
                                   SaveFamily family, CQirGestioneDBProveFenno* db, RunTarget& target,
-                                  std::string& copyPath, int& nameRefused) {
+                                  std::string& copyPath, int& nameRefused, std::string* keptData) {
     const std::string program = AppFolder();
     const bool page = family == SaveFamily::PageFile;
     const std::string image = platform::JoinPath(AppDir(), page ? kPageFileName : kImageFileName);
@@ -300,7 +281,7 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
     info.runName = target.title + target.extension;
 
     bool diskFull = false;
-    if (!CopyImageBesideRun(image, target, family, copyPath, &diskFull))
+    if (!CopyImageBesideRun(image, target, family, copyPath, &diskFull, keptData))
         return diskFull            ? SaveTestResult::DiskFull
                : FileExists(image) ? SaveTestResult::CopyFailed
                                    : SaveTestResult::ImageMissing;
@@ -309,6 +290,20 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
     settings.WriteLastZozFile(target.path, program);
     settings.WriteLastTrackChampionship(choices.track, choices.championship, program);
     settings.WritePilotVehicle(logger.LoggerId(), choices.driver, choices.vehicle, program);
+
+    // A save that fails from here on takes back what it wrote (the run file
+    // and the image copy), so that nothing is left without its row and OK
+    // saves again under the same name. On a full disk the downloaded data is
+    // kept first, under a name of its own beside them.
+    const auto takeBack = [&] {
+        platform::DeleteFile(target.path);
+        platform::DeleteFile(copyPath);
+    };
+    const auto keep = [&] {
+        const std::string kept = KeepDownloadedData(image, target.folder, target.title, family, copyPath);
+        if (keptData) *keptData = kept;
+        return kept;
+    };
 
     // The run file, by the family's writer.
     LONG laps = 0, bestLap = 0, bestTime = 0;
@@ -319,16 +314,21 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
         // The page file is already copied beside the run file; the writer makes no copy of its own.
         writer.SetImagePath(std::string());
         writer.SetTestTexts(choices.vehicle, choices.track, choices.driver, target.title, choices.comment);
-        if (writer.CreateZozFromImage(12) != 1) return SaveTestResult::BuildFailed;
+        writer.SetDiskFullKeeper(keep);
+        if (writer.CreateZozFromImage(12) != 1) {
+            takeBack();
+            return writer.FoundDiskFull() ? SaveTestResult::DiskFull : SaveTestResult::BuildFailed;
+        }
         laps = writer.GetLapCount();
         bestLap = static_cast<LONG>(writer.GetBestLapRunId()) * 1000000 + writer.GetBestLapIndex();
         bestTime = static_cast<LONG>(writer.GetBestLapTime());
     } else {
         CQirGestioneIMDtoZOZ builder;
-        // A full disk is told with the place of the copy, which is whole and stays.
-        builder.SetImageCopyPath(copyPath);
-        if (builder.CreateZozFromImd(image, target.path, info) != kZozBuildOk)
+        builder.SetDiskFullKeeper(keep);
+        if (builder.CreateZozFromImd(image, target.path, info) != kZozBuildOk) {
+            takeBack();
             return builder.FoundDiskFull() ? SaveTestResult::DiskFull : SaveTestResult::BuildFailed;
+        }
         laps = builder.GetLapCount();
     }
 
@@ -356,173 +356,11 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
     row.NUMERO_GIRO_BEST = bestLap;
     row.TEMPO_GIRO_BEST = bestTime;
     if (db->AddTest(row) != 1) {
-        AfxMessageBox("The tests database did not accept the test " + target.title + ".", MB_ICONERROR);
+        takeBack();
+        AfxMessageBox(TestNotRecordedText(target.title, std::string()), MB_ICONERROR);
         return SaveTestResult::RowNotWritten;
     }
     return SaveTestResult::Saved;
-}
-
-std::string RefusedCharactersText(const std::string& text) {
-    return platform::RefusedCharactersMessage(
-        AppMessage("IDS_MSGAPP_CHARACTERS_NOT_IN_CODE_PAGE",
-                   "\"%s\" cannot be saved in this language: the files cannot hold %s."),
-        text, platform::FileCodePage());
-}
-
-std::string DownloadResultText(LONG code) {
-    switch (code) {
-    case kDwldWorkerNotStarted:
-        return "Failure on starting download operation.";
-    case kDwldRequestUnanswered:
-    case kDwldTimeout:
-        return "TIME  OUT  ERROR\n\nPlease:\nunplug the USB-cable from PC,\nswitch your Logger OFF,\nwait 3 "
-               "sec,\nreplug the USB-cable to PC,\nswitch your Logger ON.";
-    case kDwldMemoryEmpty:
-        return "Logger memory is empty.";
-    case kDwldFailed:
-        return "Error on download operation.";
-    case kDwldNoLogger:
-        return "Logger is not connected.";
-    case kDwldFirmwareTooOld:
-        return "Download operation requires firmware release 13.14 or later.\nPlease firmup your gauge.";
-    default:
-        return std::string();
-    }
-}
-
-std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThere) {
-    switch (code) {
-    case kDwldWorkerNotStarted:
-    case kDwldMemoryEmpty:
-    case kDwldFirmwareTooOld:
-        return DownloadResultText(code);
-    default:
-        break;
-    }
-    if (!loggerStillThere)
-        return AppMessage("IDS_MSGAPP_DOWNLOAD_UNPLUGGED",
-                          "The logger was disconnected during the download.");
-    if (code != kDwldFailed && code != kDwldNoLogger) {
-        const std::string text = DownloadResultText(code);
-        return text.empty() ? platform::Format("Download ended with code %ld.", static_cast<long>(code))
-                            : text;
-    }
-    // The logger is still there: say which step of the download failed.
-    std::string cause;
-    switch (workerResult) {
-    case kWorkerNoLogger:
-        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_NO_IDENTIFICATION",
-                           "The logger did not answer with its identification when the download started.");
-        break;
-    case kWorkerStartFailed:
-        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_START_REFUSED",
-                           "The logger did not accept the command that starts the download.");
-        break;
-    case kWorkerBlockReadFailed:
-        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_READ_FAILED",
-                           "A read from the logger failed or came back short.");
-        break;
-    case kWorkerBlockRequestFailed:
-        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_REQUEST_REFUSED",
-                           "The logger did not accept a request for its memory.");
-        break;
-    case kWorkerFailed:
-        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_MEMORY_NOT_READ", "The logger's memory could not be read.");
-        break;
-    case kWorkerNotSaved:
-        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_IMAGE_NOT_SAVED",
-                           "The downloaded data could not be written to the program folder.");
-        break;
-    case kWorkerNoDownload:
-    case kWorkerMethodNotHandled:
-        cause = AppMessage("IDS_MSGAPP_DOWNLOAD_NO_METHOD", "This logger model has no download.");
-        break;
-    default:
-        break;
-    }
-    const std::string text = DownloadResultText(kDwldFailed);
-    return cause.empty() ? text : text + "\n" + cause;
-}
-
-std::string DownloadEndedText(LONG code, DWORD workerWaitMs) {
-    switch (code) {
-    case kDwldSuccess:
-    case kDwldUnused:
-        return std::string();
-    case kDwldWorkerNotStarted:
-    case kDwldMemoryEmpty:
-    case kDwldFirmwareTooOld:
-        return DownloadFailureText(code, -1, true); // the code says it all
-    default:
-        break;
-    }
-    // The device is looked at only once the worker has let go of it; a worker
-    // still stuck in a transfer leaves the logger counted as there. A time-out
-    // comes while the worker may hang in its transfer: it is not waited for.
-    const bool timedOut = code == kDwldTimeout || code == kDwldRequestUnanswered;
-    if (!WaitForDownloadWorker(timedOut ? 0 : workerWaitMs)) return DownloadFailureText(code, -1, true);
-    const int workerResult = GetLastWorkerResult();
-    switch (LookAtLogger()) {
-    case LoggerOnBus::Busy:
-        return LoggerBusyText();
-    case LoggerOnBus::Gone:
-        return DownloadFailureText(code, workerResult, false);
-    case LoggerOnBus::Free:
-        break;
-    }
-    return DownloadFailureText(code, workerResult, true);
-}
-
-namespace {
-
-// The bytes the run file's name field takes for fileName, in the files' code page.
-std::size_t RunFileNameBytes(const std::string& fileName) {
-    // A character never takes more bytes in the code page than in UTF-8.
-    return platform::Utf8ToCodePage(fileName, platform::FileCodePage(), fileName.size()).size();
-}
-
-} // namespace
-
-std::string TestNameTooLongText(const std::string& testName) {
-    const std::string fileName = SanitizeRunFileTitle(testName) + ".zoz";
-    const std::size_t bytes = RunFileNameBytes(fileName);
-    if (bytes <= kRunFileNameMaxBytes) return std::string();
-    return platform::FillPlaceholders(
-        AppMessage("IDS_MSGAPP_TEST_NAME_TOO_LONG",
-                   "The test name %s is too long: its file name %s takes %s bytes, and a run file "
-                   "holds a file name of at most %s bytes."),
-        {testName, fileName, std::to_string(bytes), std::to_string(kRunFileNameMaxBytes)});
-}
-
-std::string RunFileNameRefusal(const std::string& folder, const std::string& testName) {
-    const std::string title = SanitizeRunFileTitle(testName);
-    const std::string numbered = FirstFreeNumberedTitle(folder, title);
-    return TestNameTooLongText(numbered == title ? testName : numbered);
-}
-
-std::string TargetPathRefusal(const std::string& targetPath, const std::string& defaultFolder) {
-    std::string drive, folder, title, extension;
-    SplitPath(targetPath, drive, folder, title, extension);
-    if (folder.empty()) folder = AddTrailingBackslash(defaultFolder);
-    return RunFileNameRefusal(drive + folder, title);
-}
-
-std::string FitRunTitle(const std::string& title) {
-    // Room for the number a taken title gets ("_001" ... "_999").
-    const auto fits = [](const std::string& t) {
-        return RunFileNameBytes(SanitizeRunFileTitle(t + "_000") + ".zoz") <= kRunFileNameMaxBytes;
-    };
-    std::string out = title;
-    while (!out.empty() && !fits(out)) {
-        // Cut the last whole character (a UTF-8 sequence), then blanks before it.
-        std::size_t at = out.size() - 1;
-        while (at > 0 && (static_cast<unsigned char>(out[at]) & 0xC0) == 0x80)
-            --at;
-        out.erase(at);
-        while (!out.empty() && out.back() == ' ')
-            out.pop_back();
-    }
-    return out;
 }
 
 LRESULT PollLoopHost::SendOwnerMessage(UINT message, WPARAM wParam, LPARAM) {
@@ -603,14 +441,7 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     }
     if (model == 0) {
         outcome.downloadCode = kDwldNoLogger;
-        if (busy)
-            outcome.error = LoggerBusyText();
-        else if (found && LoggerStillThere())
-            outcome.error = AppMessage("IDS_MSGAPP_DOWNLOAD_IDENTIFICATION_FAILED",
-                                       "The logger did not answer with its identification: reading its "
-                                       "identification record failed.");
-        else
-            outcome.error = DownloadResultText(kDwldNoLogger);
+        outcome.error = NoLoggerText(busy, found);
         return outcome;
     }
     SaveFamily family;
@@ -676,10 +507,13 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
         break;
     case SaveTestResult::DiskFull:
         // Its message (the full folder, where the downloaded data is) was told already.
-        outcome.error = AppMessage("IDS_MSGAPP_TEST_NOT_SAVED", "The test was not saved.");
+        outcome.error = DownloadMessageText("IDS_MSGAPP_TEST_NOT_SAVED", "The test was not saved.");
         break;
     case SaveTestResult::RowNotWritten:
-        outcome.error = "The run file was written but the test was not recorded in the tests database.";
+        // Told already: the save took back what it wrote.
+        outcome.error = DownloadMessageText("IDS_MSGAPP_TEST_NOT_SAVED", "The test was not saved.");
+        outcome.runFile.clear();
+        outcome.imageCopy.clear();
         break;
     }
     return outcome;

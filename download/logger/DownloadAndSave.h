@@ -4,7 +4,8 @@
 // file, the settings, the run file, the TAB_PROVE row), and DownloadAndSave,
 // which runs a whole download through the progress control without a window
 // and then that same save sequence. The dialogs call the pieces; the download
-// program's command line calls DownloadAndSave.
+// program's command line calls DownloadAndSave. The naming rules are
+// RunFileNames', the texts of faults and refusals DownloadTexts'.
 //
 // Messages and questions go through the platform's message boxes, as in the
 // dialogs (without a window they are written to stderr and answered with
@@ -43,9 +44,9 @@ enum class SaveTestResult {
     NoFolder,         // the target folder cannot be created
     ImageMissing,     // no downloaded image to save
     CopyFailed,       // the image could not be copied beside the run file
-    DiskFull,         // no space left in the run file's folder: nothing half-written kept, the image told
-    BuildFailed,      // the run file was not built (nothing recorded)
-    RowNotWritten,    // the run file was built but the tests database refused its row
+    DiskFull,         // no space left in the run file's folder: nothing half-written kept, the data kept told
+    BuildFailed,      // the run file was not built (nothing recorded, the copy taken back)
+    RowNotWritten,    // the tests database refused the row: run file and copy taken back
 };
 
 // Whether a save left the test's run file and image copy in place.
@@ -75,10 +76,21 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
 // Copies the downloaded image (source) beside the run file as title +
 // ".imd" or ".dat", over an older copy. 1; 0 with its message when the source
 // is missing, the copy would take the run file's name, or the copy fails (a
-// full disk sets diskFull, when given: no part of the copy is left, and the
-// message says where the downloaded data still is).
+// full disk sets diskFull, when given: no part of the copy is left, the
+// downloaded data is kept by KeepDownloadedData, keptData gets where, and the
+// message names it).
 int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
-                       std::string& copyPath, bool* diskFull = nullptr);
+                       std::string& copyPath, bool* diskFull = nullptr, std::string* keptData = nullptr);
+
+// Keeps downloaded data (source) that a save could not save, in folder (with
+// its trailing "/", where the run file would have been) under a name that no
+// later save takes: title + "_kept" (numbered on while taken) + ".imd" or
+// ".dat", which counts as taken for every later save. A second name of the
+// same file where the file system allows (a full disk needs no space for
+// it), else wholeCopy (a whole copy of it) renamed, else a copy. A name
+// that already holds this very file is given again. The path, or empty.
+std::string KeepDownloadedData(const std::string& source, const std::string& folder, const std::string& title,
+                               SaveFamily family, const std::string& wholeCopy = std::string());
 
 // The dialogs' opening choices for a logger: names from the settings file
 // (apostrophes removed from driver, track and vehicle), each looked up in its
@@ -92,67 +104,17 @@ void ApplyLoggerNames(CQirGestioneDBProveFenno* db, const tagZOZ_LOGGERINFO& log
 
 // The save sequence once a download has succeeded: target path, image copy,
 // settings, run file, TAB_PROVE row, in this order; a failed step ends it with
-// its message. Without a tests database (db null or closed) the run file is
-// saved and the missing row told: SavedNotRecorded. copyPath receives the
-// path of the image copy.
+// its message. A step that fails after the image copy takes back the copy
+// and the run file, so that no file is left without its row and the next
+// attempt gets the same name; on a full disk the downloaded data is kept
+// (KeepDownloadedData; keptData gets where) and the message names it.
+// Without a tests database (db null or closed) the run file is saved and the
+// missing row told: SavedNotRecorded. copyPath receives the path of the
+// image copy.
 SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::string& defaultFolder,
                                   const SaveTestChoices& choices, const tagZOZ_LOGGERINFO& logger,
                                   SaveFamily family, CQirGestioneDBProveFenno* db, RunTarget& target,
-                                  std::string& copyPath, int& nameRefused);
-
-// The message that refuses a typed text holding characters the run file's code
-// page (the program's language) does not keep as typed, naming them; empty
-// when it keeps them all.
-std::string RefusedCharactersText(const std::string& text);
-
-// The text a download result code shows (empty for 1002 and 1004).
-std::string DownloadResultText(LONG code);
-
-// What the command-line download says about a failed download: the code's
-// text, and, where the code folds several causes together, what happened by
-// the worker's own result (a failed or short read, a refused command, an
-// image not saved). A logger gone from the bus after it was identified was
-// unplugged; one still there that the worker could not identify is not
-// called "not connected".
-std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThere);
-
-// What a download that ended with code says, in the test information
-// dialogs, the run list and on the command line alike: the code's text, or,
-// where the code folds several causes together, what happened by the
-// worker's own result and where the logger is now (gone, held by another
-// program, there). The worker is waited for at most workerWaitMs (not at all
-// after a time-out) before the bus is looked at. Empty for a code that is no
-// failure (1002, 1004).
-std::string DownloadEndedText(LONG code, DWORD workerWaitMs);
-
-// The run file's name field holds the file name (test name + ".zoz") in the
-// language's code page, at most this many bytes before its terminating NUL.
-constexpr std::size_t kRunFileNameMaxBytes = 39;
-// Why a test name cannot become a run file's name: its file name takes more
-// than kRunFileNameMaxBytes bytes in the files' code page (that of the
-// program's language). Empty when it fits.
-std::string TestNameTooLongText(const std::string& testName);
-
-// The first title of the folder (with its trailing "/") that no run file
-// takes: title itself when free, else numbered on: "name_nnn" counts on from
-// nnn, any other title from 0 ("test" -> "test_001").
-std::string FirstFreeNumberedTitle(const std::string& folder, const std::string& title);
-
-// The one check of a run file's name, for every way to name a test: why
-// testName cannot be saved as a run file in folder (with its trailing "/"):
-// its file name, or the numbered one a taken name gets at save time, takes
-// more than kRunFileNameMaxBytes bytes in the files' code page. Empty when
-// it fits.
-std::string RunFileNameRefusal(const std::string& folder, const std::string& testName);
-// The same for a target path as PrepareTargetPath takes it (a path without a
-// folder goes into defaultFolder).
-std::string TargetPathRefusal(const std::string& targetPath, const std::string& defaultFolder);
-
-// A composed run title cut at a whole character (and the blanks before the
-// cut) so that its file name fits the run file's name field in the files'
-// code page with room for the numbering up to "_999"; title itself when it
-// fits so.
-std::string FitRunTitle(const std::string& title);
+                                  std::string& copyPath, int& nameRefused, std::string* keptData = nullptr);
 
 // A host of the progress control without a window: the timers are served by
 // RunDownloadToEnd's loop, progress is handed to onProgress.

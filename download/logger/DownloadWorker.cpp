@@ -36,11 +36,13 @@ bool WaitForDownloadWorker(DWORD maxWaitMs) {
     return true;
 }
 
-bool StartDownloadWorker(CThreadDwldMsg& status, DownloadWorkerProc worker) {
+WorkerStart StartDownloadWorker(CThreadDwldMsg& status, DownloadWorkerProc worker, DWORD earlierWaitMs) {
     WorkerSlot& slot = Slot();
     std::unique_lock<std::mutex> lock(slot.mutex);
-    // One worker at a time: an earlier one shares the status record and the device.
-    slot.ended.wait(lock, [&] { return !slot.running; });
+    // One worker at a time: an earlier one shares the status record and the
+    // device. One that hangs in its transfer is not waited for without end.
+    if (!slot.ended.wait_for(lock, std::chrono::milliseconds(earlierWaitMs), [&] { return !slot.running; }))
+        return WorkerStart::EarlierStillRunning;
     if (slot.thread.joinable()) slot.thread.join();
     try {
         slot.running = true;
@@ -52,9 +54,9 @@ bool StartDownloadWorker(CThreadDwldMsg& status, DownloadWorkerProc worker) {
         });
     } catch (const std::system_error&) {
         slot.running = false;
-        return false;
+        return WorkerStart::ThreadFailed;
     }
-    return true;
+    return WorkerStart::Started;
 }
 
 bool WaitForDownloadStop(CThreadDwldMsg& status, DWORD maxWaitMs) {

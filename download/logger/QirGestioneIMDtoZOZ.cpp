@@ -6,7 +6,7 @@
 #include "download/logger/ConverterType6.h"
 #include "download/logger/ConverterType8.h"
 #include "download/logger/ModelTables.h"
-#include "download/logger/SaveMessages.h"
+#include "download/logger/DownloadTexts.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
@@ -99,7 +99,8 @@ int CQirGestioneIMDtoZOZ::CreateZozFromImd(const std::string& imagePath, const s
         if (result == kZozWouldNotOpen)
             Warn(m_zoz.GetWriteError());
         else if (result != 1 && m_zoz.WriteFoundDiskFull())
-            Warn(NoSpaceLeftText(platform::SplitPath(runPath).dir, m_imageCopyPath));
+            Warn(NoSpaceLeftText(platform::SplitPath(runPath).dir,
+                                 m_keepOnDiskFull ? m_keepOnDiskFull() : std::string()));
         else if (result != 1)
             Warn(kMsgWriteFailed);
     }

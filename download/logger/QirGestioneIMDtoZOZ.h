@@ -2,6 +2,7 @@
 // CQirGestioneIMDtoZOZ: turns a memory image into a run file. It opens the
 // image, picks the converter of the logger's model, has it fill the run file
 // in memory (CQirGestioneDatiZOZ) and writes that file.
+#include <functional>
 #include <string>
 
 #include "download/foundations/TestsDbRows.h"
@@ -20,9 +21,9 @@ public:
     int GetLapCount() const { return m_lapCount; }
     // The message shown by the last build, empty when none.
     const std::string& GetLastMessage() const { return m_lastMessage; }
-    // The copy of the image kept beside the run file, which the message of a
-    // full disk names; none by default.
-    void SetImageCopyPath(std::string path) { m_imageCopyPath = std::move(path); }
+    // Called when the run file's device is full: keeps the downloaded data
+    // and gives where, which the message names; none by default.
+    void SetDiskFullKeeper(std::function<std::string()> keep) { m_keepOnDiskFull = std::move(keep); }
     // Whether the last build failed for want of space on the run file's device.
     bool FoundDiskFull() const { return m_zoz.WriteFoundDiskFull(); }
 
@@ -33,7 +34,7 @@ private:
     void Warn(const std::string& text);
     int m_lapCount = 0;
     std::string m_lastMessage;
-    std::string m_imageCopyPath;
+    std::function<std::string()> m_keepOnDiskFull;
 };
 
 } // namespace scarvon

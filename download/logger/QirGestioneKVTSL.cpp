@@ -9,6 +9,8 @@
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/XMapQirLoggerData.h"
 #include "download/foundations/XWinApp_Zkt.h"
+#include "download/logger/DownloadTexts.h"
+#include "platform/Folders.h"
 #include "download/logger/ModelTables.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/RunBuildingGlobals.h"
@@ -796,8 +798,8 @@ void CQirGestioneKVTSLChild::FlushStream(Stream& s) {
     try {
         m_runFile->Seek(static_cast<std::int64_t>(s.fileOffset + s.bytesWritten), CFile::begin);
         m_runFile->Write(s.buffer.data(), static_cast<UINT>(s.inBuffer));
-    } catch (const CFileException&) {
-        m_writeFailed = true;
+    } catch (const CFileException& e) {
+        NoteWriteFailure(e);
     }
     s.bytesWritten += s.inBuffer;
     s.inBuffer = 0;
@@ -874,10 +876,11 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
             break;
         }
         m_writeFailed = false;
+        m_writeDiskFull = false;
         try {
             m_runFile->Write(header.data(), static_cast<UINT>(header.size()));
-        } catch (const CFileException&) {
-            m_writeFailed = true;
+        } catch (const CFileException& e) {
+            NoteWriteFailure(e);
         }
         if (!m_writeFailed) WritingPass();
         for (Stream& s : m_streams)
@@ -896,8 +899,8 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
                 m_runFile->Write(rd, sizeof rd);
                 m_runFile->Close();
             }
-        } catch (const CFileException&) {
-            m_writeFailed = true;
+        } catch (const CFileException& e) {
+            NoteWriteFailure(e);
         }
         m_runFile.reset();
         // A file the reader would refuse is not kept under the target's name.
@@ -910,7 +913,12 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
         }
         if (m_writeFailed || !platform::MoveFileReplace(m_tempPath, m_zozPath)) {
             platform::DeleteFile(m_tempPath);
-            Warn("Error writing file", MB_ICONERROR);
+            if (m_writeDiskFull)
+                Warn(NoSpaceLeftText(platform::SplitPath(m_zozPath).dir,
+                                     m_keepOnDiskFull ? m_keepOnDiskFull() : std::string()),
+                     MB_ICONERROR);
+            else
+                Warn("Error writing file", MB_ICONERROR);
             break;
         }
         g_lastTestInfo = m_testInfo;
@@ -918,6 +926,11 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
     } while (false);
     ReleaseBuffers();
     return result;
+}
+
+void CQirGestioneKVTSLChild::NoteWriteFailure(const CFileException& error) {
+    m_writeFailed = true;
+    if (error.m_cause == CFileException::diskFull) m_writeDiskFull = true;
 }
 
 void CQirGestioneKVTSLChild::ReleaseBuffers() {

@@ -7,6 +7,7 @@
 // each channel's samples as one stretch of the file.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +171,11 @@ public:
     void SetImagePath(const std::string& path) { m_imageCopyPath = path; }
     // In recovery the image parsed is the recovery image.
     void SetRecoveryImage(const std::string& path) { m_recoveryPath = path; }
+    // Called when the run file's device is full: keeps the downloaded data
+    // and gives where, which the message names; none by default.
+    void SetDiskFullKeeper(std::function<std::string()> keep) { m_keepOnDiskFull = std::move(keep); }
+    // Whether the last run file failed for want of space on its device.
+    bool FoundDiskFull() const { return m_writeDiskFull; }
 
     // 1 when the run file was written, else 0 (the message shown in GetLastMessage).
     int CreateZozFromImage(BYTE headerCode);
@@ -195,6 +201,7 @@ private:
     // The message for a page file the parser gave up on: the file and why.
     std::string PageFileRefusalText() const;
     void ReleaseBuffers();
+    void NoteWriteFailure(const CFileException& error);
 
     trelvo::tagZOZ_TESTINFO m_testInfo;
     std::string m_zozPath, m_imageCopyPath, m_recoveryPath, m_tempPath;
@@ -203,6 +210,8 @@ private:
     std::array<int, kSlots> m_streamOfSlot{};
     std::uint64_t m_headerSize = 0;
     bool m_writeFailed = false;
+    bool m_writeDiskFull = false;
+    std::function<std::string()> m_keepOnDiskFull;
     std::string m_lastMessage;
 };
 

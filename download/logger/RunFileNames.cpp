@@ -1,5 +1,10 @@
 #include "download/logger/RunFileNames.h"
 
+#include <cstdio>
+
+#include "download/foundations/PathHelpers.h"
+#include "platform/Text.h"
+
 namespace scarvon {
 
 std::string SanitizeRunFileTitle(const std::string& title) {
@@ -11,10 +16,10 @@ std::string SanitizeRunFileTitle(const std::string& title) {
     }
     for (std::size_t at = out.find(".."); at != std::string::npos; at = out.find("..", at))
         out.replace(at, 2, "_");
-    const auto trimmed = [](char c) { return c == '.' || c == ' '; };
-    while (!out.empty() && trimmed(out.front()))
+    // No hidden file; a trailing dot or blank is dropped by some file systems.
+    while (!out.empty() && out.front() == '.')
         out.erase(out.begin());
-    while (!out.empty() && trimmed(out.back()))
+    while (!out.empty() && (out.back() == '.' || out.back() == ' '))
         out.pop_back();
     return out.empty() ? std::string("run") : out;
 }
@@ -24,6 +29,52 @@ std::string ComposeRunFilePath(const std::string& folder, const std::string& tit
     std::string path = folder;
     if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
     return path + SanitizeRunFileTitle(title) + extension;
+}
+
+std::size_t RunFileNameBytes(const std::string& fileName) {
+    // A character never takes more bytes in the code page than in UTF-8.
+    return platform::Utf8ToCodePage(fileName, platform::FileCodePage(), fileName.size()).size();
+}
+
+bool RunTitleTaken(const std::string& folder, const std::string& title) {
+    for (const char* extension : {".zoz", ".imd", ".dat"})
+        if (FileExists(folder + title + extension)) return true;
+    return false;
+}
+
+std::string FirstFreeNumberedTitle(const std::string& folder, const std::string& title) {
+    std::string base = title;
+    unsigned counter = 0;
+    if (title.size() >= 4 && title[title.size() - 4] == '_') {
+        const std::string digits = title.substr(title.size() - 3);
+        int n = 0;
+        if (std::sscanf(digits.c_str(), "%d", &n) == 1 && n >= 0 && platform::Format("%03d", n) == digits) {
+            base = title.substr(0, title.size() - 4);
+            counter = static_cast<unsigned>(n);
+        }
+    }
+    std::string candidate = title;
+    while (RunTitleTaken(folder, candidate)) {
+        ++counter;
+        candidate = platform::Format("%s_%03u", base.c_str(), counter);
+    }
+    return candidate;
+}
+
+bool RunFileNameFits(const std::string& testName) {
+    return RunFileNameBytes(SanitizeRunFileTitle(testName) + ".zoz") <= kRunFileNameMaxBytes;
+}
+
+RunNameFit CheckRunFileName(const std::string& folder, const std::string& testName, std::string& numbered) {
+    numbered.clear();
+    if (!RunFileNameFits(testName)) return RunNameFit::TooLong;
+    const std::string title = SanitizeRunFileTitle(testName);
+    const std::string free = FirstFreeNumberedTitle(folder, title);
+    if (free != title && !RunFileNameFits(free)) {
+        numbered = free;
+        return RunNameFit::TakenTooLong;
+    }
+    return RunNameFit::Fits;
 }
 
 } // namespace scarvon

@@ -1,17 +1,48 @@
 #pragma once
-// Run-file names built from texts that came from a logger or a user (driver,
-// track, test name): whatever the texts hold, the name stays a plain file
-// name inside the folder chosen for it.
+// The naming rules of run files: names built from texts that came from a
+// logger or a user (driver, track, test name) stay plain file names inside
+// the folder chosen for them; a name fits the run file's name field; a taken
+// name is numbered on. One rule for every way to name a test: the test
+// information dialogs, the run list, the naming dialog and the command line.
+#include <cstddef>
 #include <string>
 
 namespace scarvon {
 
 // A file title with no folder separator ("/" or "\"), no control character
-// and no ".." in it, without leading or trailing dots and blanks; "run"
-// when nothing is left.
+// and no ".." in it, without leading dots and without trailing dots and
+// blanks (a leading blank, as a composed name with an empty first item
+// gives, is kept); "run" when nothing is left.
 std::string SanitizeRunFileTitle(const std::string& title);
 // folder + "/" + the sanitised title + extension (".zoz", ".imd", ".dat").
 std::string ComposeRunFilePath(const std::string& folder, const std::string& title,
                                const std::string& extension);
+
+
+// The run file's name field holds the file name (test name + ".zoz") in the
+// language's code page, at most this many bytes before its terminating NUL.
+constexpr std::size_t kRunFileNameMaxBytes = 39;
+// The bytes the run file's name field takes for fileName, in the files' code page.
+std::size_t RunFileNameBytes(const std::string& fileName);
+
+// Whether title is taken in folder (with its trailing "/"): a run file or an
+// image copy (".imd", ".dat") of that title is there. A copy counts, so that a
+// save never writes over data kept beside its run file.
+bool RunTitleTaken(const std::string& folder, const std::string& title);
+// The first title of the folder that is not taken: title itself when free,
+// else numbered on: "name_nnn" counts on from nnn, any other title from 0
+// ("test" -> "test_001").
+std::string FirstFreeNumberedTitle(const std::string& folder, const std::string& title);
+
+// The one check of a run file's name, for every way to name a test (typed or
+// composed), in folder (with its trailing "/"): its file name fits the run
+// file's name field (kRunFileNameMaxBytes in the files' code page), or takes
+// more (TooLong), or the name is taken and its numbered form, given in
+// numbered, would take more (TakenTooLong). The texts that refuse a name are
+// DownloadTexts' RunFileNameRefusal and TargetPathRefusal.
+enum class RunNameFit { Fits, TooLong, TakenTooLong };
+RunNameFit CheckRunFileName(const std::string& folder, const std::string& testName, std::string& numbered);
+// Whether a test name's file name (test name + ".zoz") fits the run file's name field.
+bool RunFileNameFits(const std::string& testName);
 
 } // namespace scarvon

@@ -42,6 +42,16 @@ void CScaricoDatiProcess::SendUpdate(LPARAM index) {
 }
 
 int CScaricoDatiProcess::StartDownload(BOOL startWorker) {
+    if (startWorker && !WaitForDownloadWorker(kEarlierWorkerWaitMs)) {
+        // The worker of an earlier download still hangs in its transfer: the
+        // status record and the device are its own. Nothing starts, and the
+        // interface thread has waited no longer than the bound.
+        m_bRunning = false;
+        m_bEnded = true;
+        m_bDataReady = FALSE;
+        SendResult(kDwldWorkerNotStarted);
+        return 1;
+    }
     m_nLastProgress = 0;
     m_nSpare = 0;
     m_bEnded = false;
@@ -52,14 +62,17 @@ int CScaricoDatiProcess::StartDownload(BOOL startWorker) {
         m_bRunning = true;
         DownloadWorkerProc worker = m_worker;
         if (!worker) worker = [](CThreadDwldMsg& s) { DownloadThreadProc(s); };
-        if (!StartDownloadWorker(*m_status, std::move(worker))) {
-            // No worker: the download ends here, as a failure.
-            m_status->SetResult(kDwldFailed);
+        const WorkerStart started = StartDownloadWorker(*m_status, std::move(worker));
+        if (started != WorkerStart::Started) {
+            // No worker: the download ends here, as a failure; a worker of an
+            // earlier download that still hangs keeps this one from starting.
+            const LONG code = started == WorkerStart::EarlierStillRunning ? kDwldWorkerNotStarted : kDwldFailed;
+            m_status->SetResult(code);
             m_status->SetFinished(1);
             m_bRunning = false;
             m_bEnded = true;
             m_bDataReady = FALSE;
-            SendResult(kDwldFailed);
+            SendResult(code);
             return 1;
         }
         m_host.SetTimer(kFirstTickTimer, kFirstTickMs);
@@ -182,6 +195,9 @@ int CScaricoDatiProcess::PollDownloadStatus() {
 }
 
 void CScaricoDatiProcess::SetRunsToDownload(XMapInfoRun& runs) {
+    // The queue is the running worker's until it ends; one that still hangs
+    // keeps it, and the download that follows does not start.
+    if (!WaitForDownloadWorker(kEarlierWorkerWaitMs)) return;
     XMapInfoRun& queue = DownloadQueue();
     queue.Clear();
     runs.m_bRestart = 1;

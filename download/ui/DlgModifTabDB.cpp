@@ -2,7 +2,7 @@
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/QirGestioneDBProveFenno.h"
-#include "download/logger/DownloadAndSave.h"
+#include "download/logger/DownloadTexts.h"
 #include "download/ui/DialogSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"

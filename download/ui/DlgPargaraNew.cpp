@@ -7,6 +7,8 @@
 #include "download/link/LoggerProtocol.h"
 #include "download/link/UsbTransport.h"
 #include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/DownloadTexts.h"
+#include "download/logger/RunFileNames.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/ui/DialogLook.h"
 #include "download/ui/DialogSupport.h"
@@ -78,7 +80,6 @@ CDlg_PargaraNew::CDlg_PargaraNew(CWnd* parent) : CDialog("IDD_PARGARA_NEW", pare
     OnNotification(EN_CHANGE, IDC_EDIT_PATH, [this] { OnChangePath(); });
     OnNotification(EN_KILLFOCUS, IDC_EDIT_PATH, [this] { OnKillFocusPath(); });
     OnNotification(EN_KILLFOCUS, IDC_EDIT_COMMENTS, [this] { UpdateData(TRUE); });
-    OnNotification(EN_CHANGE, IDC_EDIT_COMMENTS, [this] { LimitComments(); });
     OnNotification(BN_CLICKED, IDC_BROWSE, [this] { OnBrowse(); });
     OnNotification(BN_CLICKED, IDC_SAVE, [this] { SaveTest(); });
     OnNotification(BN_CLICKED, IDC_LOAD_IMD_223, [] {});
@@ -275,16 +276,6 @@ void CDlg_PargaraNew::OnChangeName() {
     UpdateData(FALSE);
 }
 
-void CDlg_PargaraNew::LimitComments() {
-    // The multi-line field has no limit of its own: at most 199 characters.
-    const std::string text = m_editComments.GetWindowText();
-    std::size_t chars = 0, at = 0;
-    for (; at < text.size(); ++at) {
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && ++chars > kCommentChars) break;
-    }
-    if (at < text.size()) m_editComments.SetWindowText(text.substr(0, at));
-}
-
 // A changed path names the test: the name follows its file title.
 void CDlg_PargaraNew::OnChangePath() {
     UpdateData(TRUE);
@@ -363,7 +354,7 @@ LRESULT CDlg_PargaraNew::OnDownloadResult(WPARAM code) {
     case kDwldSuccess:
         UpdateData(TRUE);
         EnableSave(!m_strName.empty() && !m_strPath.empty());
-        m_strProgress = "Download operation completed!";
+        m_strProgress = DownloadCompletedText();
         m_progress.SetPos(100);
         m_strPercent = "100 %";
         UpdateData(FALSE);
@@ -483,18 +474,14 @@ void CDlg_PargaraNew::EndWith(int result) {
 }
 
 void CDlg_PargaraNew::OnOK() {
-    std::string leave = AppMessageText("IDS_MSGAPP_405_DATA_NOT_SAVED_WANT_EXIT", std::string());
-    for (const char* arg : {"\n\n", "\n"}) {
-        const std::size_t at = leave.find("%s");
-        if (at == std::string::npos) break;
-        leave.replace(at, 2, arg);
-    }
-    if (leave.empty()) leave = "You have NOT SAVED data!\n\nDo you really want to exit now?";
+    const std::string leave = DataNotSavedQuestion();
     UpdateData(TRUE);
     const bool finished = g_threadDwldMsg.IsFinished() != 0;
     if (!m_bNormalMode || (finished && m_process.m_bDataReady && !m_nNothingToSave && !m_strName.empty())) {
         if (!SaveTest()) {
-            if (!m_nNameRefused) AfxMessageBox("Error creating zoz file", MB_ICONERROR | MB_SYSTEMMODAL);
+            // A refused name and a row the tests database refused were told with their cause.
+            if (!m_nNameRefused && m_lastSave != SaveTestResult::RowNotWritten)
+                AfxMessageBox("Error creating zoz file", MB_ICONERROR | MB_SYSTEMMODAL);
             return;
         }
     } else if (!finished || (m_process.m_bDataReady && !m_nNothingToSave)) {
@@ -510,8 +497,7 @@ void CDlg_PargaraNew::OnCancel() {
         return;
     }
     if (m_process.m_bDataReady && !m_nNothingToSave && !RunFileSaved(m_lastSave) &&
-        AfxMessageBox("You have NOT SAVED data!\n\nDo you really want to exit now?",
-                      MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL) != IDYES)
+        AfxMessageBox(DataNotSavedQuestion(), MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL) != IDYES)
         return;
     {
         CWaitCursor wait;

@@ -77,7 +77,6 @@ public:
     void OnChangeName();
     void OnChangePath();
     void OnKillFocusPath();
-    void LimitComments();
     void OnBrowse();
     void OnAddModify(LookupTable table);
     // The save sequence: 1 when the test was saved whole (run file, image

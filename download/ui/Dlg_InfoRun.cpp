@@ -8,6 +8,7 @@
 #include "download/foundations/XQirWinApp_Zkt.h"
 #include "download/logger/DownloadAndSave.h"
 #include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/DownloadTexts.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/logger/QirGestioneIMDtoZOZ.h"
@@ -15,6 +16,7 @@
 #include "download/ui/DialogLook.h"
 #include "download/ui/Dlg_NamingZoz.h"
 #include "platform/Clock.h"
+#include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/frames/WinApp.h"
 
@@ -72,12 +74,26 @@ template <class Map> void CDlg_InfoRun::DeleteRecords(Map& map) {
 
 CDlg_InfoRun::~CDlg_InfoRun() {
     // The worker may still be reading the queue built from these runs: it
-    // ends before they go.
+    // ends before they go. One that still hangs in a transfer after a
+    // bounded wait keeps the queue and its runs: the window does not wait
+    // for it without end, and nothing it may read is freed under it.
     m_process.CancelDownload();
-    WaitForDownloadWorker(60000);
-    CScaricoDatiProcess::ClearDownloadQueue();
+    const bool workerEnded = WaitForDownloadWorker(kEarlierWorkerWaitMs);
     m_grid.SetRecordMap(nullptr);
-    DeleteRecords(m_runs);
+    if (workerEnded) {
+        CScaricoDatiProcess::ClearDownloadQueue();
+        DeleteRecords(m_runs);
+    } else {
+        std::vector<CInfoRun*> runs;
+        for (const auto& [key, value] : m_runs.GetItems())
+            runs.push_back(static_cast<CInfoRun*>(value));
+        m_runs.Clear();
+        ReleaseAfterWorker([runs] {
+            CScaricoDatiProcess::ClearDownloadQueue();
+            for (CInfoRun* run : runs)
+                delete run;
+        });
+    }
     DeleteRecords(m_loggerIds);
     DeleteRecords(m_savedIds);
     DeleteRecords(m_savedRuns);
@@ -383,7 +399,7 @@ LRESULT CDlg_InfoRun::OnDownloadResult(WPARAM code, LPARAM) {
         break;
     case kDwldSuccess: {
         Enable(IDOK, TRUE);
-        m_strStatus = "Download operation completed!";
+        m_strStatus = DownloadCompletedText();
         if (auto* bar = GetDlgItemAs<CProgressCtrl>(IDC_IR_PROGRESS)) bar->SetPos(100);
         m_strPercent = "100 %";
         ShowTexts();
@@ -446,14 +462,22 @@ int CDlg_InfoRun::SaveSelectedRuns() {
             success = 0;
             continue;
         }
+        // A run that fails from here on takes back its run file and copy, so
+        // that nothing is left without its row and the next OK gets the same
+        // name; on a full disk the downloaded data is kept under a name of its own.
+        const auto takeBack = [&] {
+            platform::DeleteFile(target.Path());
+            platform::DeleteFile(copyPath);
+        };
         tagINFO_PROVA info;
         info.runName = target.title + target.extension;
         info.testName = target.title;
         CQirGestioneIMDtoZOZ builder;
-        builder.SetImageCopyPath(copyPath); // named by the message of a full disk
+        builder.SetDiskFullKeeper([&] {
+            return KeepDownloadedData(image, copyTarget.folder, target.title, SaveFamily::MemoryImage, copyPath);
+        });
         if (builder.CreateZozFromImd(image, target.Path(), info) != 1) {
-            // No run file and no row; the copy of the image stays, the user's
-            // copy of this download.
+            takeBack();
             success = 0;
             continue;
         }
@@ -468,8 +492,14 @@ int CDlg_InfoRun::SaveSelectedRuns() {
         row.NUMERO_GIRI_PROVA = builder.GetLapCount();
         row.NUMERO_GIRO_BEST = row.TEMPO_GIRO_BEST = 0;
         // A run the tests database does not list is not a saved run.
-        if (!m_db.IsOpen() || m_db.AddTest(row) != 1) {
+        if (!m_db.IsOpen()) {
             AfxMessageBox("The tests database did not accept the test " + target.title + ".", MB_ICONERROR);
+            success = 0;
+            continue;
+        }
+        if (m_db.AddTest(row) != 1) {
+            takeBack();
+            AfxMessageBox(TestNotRecordedText(target.title, std::string()), MB_ICONERROR);
             success = 0;
             continue;
         }
@@ -501,24 +531,7 @@ void CDlg_InfoRun::AppendSavedRuns() {
 }
 
 void CDlg_InfoRun::OnOK() {
-    std::string question = DownloadText("", "CONF_APP_MESSAGES", "IDS_MSGAPP_405_DATA_NOT_SAVED_WANT_EXIT");
-    {
-        // The text is a format with two arguments; only %s fields are filled.
-        std::string out;
-        int arg = 0;
-        for (std::size_t i = 0; i < question.size(); ++i) {
-            if (question[i] == '%' && i + 1 < question.size() && question[i + 1] == 's' && arg < 2) {
-                out += arg++ == 0 ? "\n\n" : "\n";
-                ++i;
-            } else if (question[i] == '%' && i + 1 < question.size() && question[i + 1] == '%') {
-                out += '%';
-                ++i;
-            } else {
-                out += question[i];
-            }
-        }
-        question = out;
-    }
+    const std::string question = DataNotSavedQuestion();
     const bool finished = m_status->IsFinished() == 1;
     if ((finished && m_process.m_bDataReady && !m_bNothingToSave) || !m_flags.normalMode) {
         // A failed save records nothing: the saved flags keep its runs from
@@ -547,8 +560,7 @@ void CDlg_InfoRun::OnCancel() {
         return;
     }
     if (m_process.m_bDataReady && !m_bNothingToSave &&
-        AfxMessageBox("You have NOT SAVED data!\n\nDo you really want to exit now?",
-                      MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL) == IDNO)
+        AfxMessageBox(DataNotSavedQuestion(), MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL) == IDNO)
         return;
     {
         CWaitCursor wait;

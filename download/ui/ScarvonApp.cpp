@@ -36,8 +36,9 @@ BOOL CScarvonApp::StartUp() {
     if (!XQirWinApp_Zkt::InitInstance()) return FALSE;
     CGestioneLingue* language = GetLanguageManager(4);
     if (m_nLanguage != -1 && language) language->m_nLanguageIndex = m_nLanguage;
-    // The texts of the files this program reads and writes follow its language.
-    if (language) platform::SetFileCodePage(platform::CodePageOfLanguage(language->m_nLanguageIndex));
+    // The texts of the files this program reads and writes follow its
+    // language, and so does the decimal separator of typed numbers.
+    if (language) platform::SetProgramLanguage(language->m_nLanguageIndex);
     ApplyMessageBoxTexts();
     ApplyToolkitLanguage();
     return TRUE;

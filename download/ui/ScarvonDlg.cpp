@@ -9,6 +9,7 @@
 #include "download/foundations/ScarvonGlobals.h"
 #include "download/foundations/XWinApp_Zkt.h"
 #include "download/link/UsbTransport.h"
+#include "download/logger/DownloadTexts.h"
 #include "download/logger/ModelTables.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/ui/DialogLook.h"
@@ -213,7 +214,14 @@ void CScarvonDlg::OnTimer(UINT_PTR id) {
     // The download dialog uses the device alone; it opens it again itself.
     CloseLoggerDevice();
     StopBusy();
-    OpenDownloadDialog(GetModelDialogKind(static_cast<LONG>(model)));
+    if (model == 0) {
+        // The device opened but its identification could not be read: the
+        // cause is named, as the command line names it, and the program ends.
+        m_nLastKind = 0;
+        AfxMessageBox(IdentificationFailedText(), MB_SYSTEMMODAL | MB_ICONERROR);
+    } else {
+        OpenDownloadDialog(GetModelDialogKind(static_cast<LONG>(model)));
+    }
     m_bDone = true;
     SetTimer(kDetectTimer, kDetectPollMs);
 }

@@ -84,12 +84,9 @@ public:
     const CQirProgressCtrl& BusyBar() const { return m_busyBar; }
     // The dialog kind the last found logger (or loaded image) asked for; -1 none yet.
     LONG LastDialogKind() const { return m_nLastKind; }
-    // The searches for a logger on USB so far (one per detection tick).
-    int SearchCount() const { return m_nSearches; }
-    // Whether the last search found the logger held by another program.
-    bool InBusySpell() const { return m_bBusySpell; }
-
 private:
+    friend struct ScarvonDlgTestAccess;
+
     void StartBusy();
     void StopBusy();
     // Opens the download dialog of a dialog kind (the table of the USB road).
@@ -110,7 +107,7 @@ private:
     LONG m_nLastKind = -1;
     CWnd* m_pOpenDialog = nullptr; // the download dialog running modally over this one
     int m_nBroughtForward = 0;
-    int m_nSearches = 0;
+    int m_nSearches = 0;        // searches for a logger on USB so far (one per detection tick)
     bool m_bBusySpell = false; // the logger is held by another program since the last search that told it
     std::vector<std::string> m_driveRoots;
 };

@@ -7,7 +7,7 @@
 #include "download/foundations/PathHelpers.h"
 #include "download/foundations/ScarvonGlobals.h"
 #include "download/foundations/XWinApp_Zkt.h"
-#include "download/logger/DownloadAndSave.h"
+#include "download/logger/DownloadTexts.h"
 #include "download/logger/RunFileNames.h"
 #include "download/ui/DialogLook.h"
 #include "platform/MessageBox.h"
@@ -125,8 +125,9 @@ std::string BuildRunName(const ZozNameComposer& composer, const CInfoRun& run) {
 
 std::string ComposeRunTitle(const ZozNameComposer& composer, const CInfoRun& run) {
     const std::string name = BuildRunName(composer, run);
-    // Names come from the logger's texts: they stay plain file names inside the chosen folder.
-    return name.empty() ? std::string("file_001") : FitRunTitle(SanitizeRunFileTitle(name));
+    // Names come from the logger's texts: they stay plain file names inside
+    // the chosen folder, and otherwise whole, as composed.
+    return name.empty() ? std::string("file_001") : SanitizeRunFileTitle(name);
 }
 
 bool BuildTarget(const ZozNameComposer& composer, const std::string& runFolder, const CInfoRun& run,
@@ -141,15 +142,13 @@ bool BuildTarget(const ZozNameComposer& composer, const std::string& runFolder, 
         AfxMessageBox("Please check the path of file,\nsystem cannot create specified path.", MB_OK);
         return false;
     }
-    path = t.drive + t.folder + t.title + t.extension;
-    while (FileExists(path))
-        path = MakeNumberedFileName(path, "_", 3);
-    SplitPath(path, t.drive, t.folder, t.title, t.extension);
-    // A number beyond "_999" may still push the name over its field.
-    if (const std::string tooLong = TestNameTooLongText(t.title); !tooLong.empty()) {
-        AfxMessageBox(tooLong, MB_ICONWARNING);
+    // The one rule of every way to name a test: a name too long for its
+    // field, or taken with a numbered form that would be, is refused.
+    if (const std::string refused = RunFileNameRefusal(t.drive + t.folder, t.title); !refused.empty()) {
+        AfxMessageBox(refused, MB_ICONWARNING);
         return false;
     }
+    t.title = FirstFreeNumberedTitle(t.drive + t.folder, t.title);
     out = t;
     return true;
 }

@@ -56,14 +56,14 @@ private:
 std::string BuildRunName(const ZozNameComposer& composer, const CInfoRun& run);
 
 // The title a run's file gets, as the run list shows it: its name made a
-// plain file name ("file_001" when empty), shortened at a whole character
-// when its file name, numbered, would not fit the run file's name field.
+// plain file name ("file_001" when empty), otherwise whole.
 std::string ComposeRunTitle(const ZozNameComposer& composer, const CInfoRun& run);
 
 // The free target of a run in folder: its title (ComposeRunTitle), ".zoz",
-// numbered on while taken. The folder is created (one level) when missing;
-// false, after its message, when it cannot be, or when the numbered name no
-// longer fits the run file's name field.
+// numbered on while taken (FirstFreeNumberedTitle). The folder is created (one
+// level) when missing; false, after its message, when it cannot be, or when
+// the name does not fit the run file's name field or is taken and its
+// numbered form would not (RunFileNameRefusal).
 struct ZozTarget {
     std::string drive;  // always empty here
     std::string folder; // with its trailing "/"

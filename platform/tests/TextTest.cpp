@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/ScopedFileCodePage.h"
+#include "tests/support/ScopedProgramLanguage.h"
 
 using namespace platform;
 
@@ -299,6 +302,90 @@ TEST(Text, CodePageOfLanguage) {
     EXPECT_EQ(CodePageOfLanguage(5), CodePage::kJapanese);
     for (long language : {0L, 1L, 2L, 4L, 6L, 9L, -1L})
         EXPECT_EQ(CodePageOfLanguage(language), CodePage::kWestern) << language;
+}
+
+// A typed number is one number in the decimal separator of the program's
+// language, or none: never its first part, never a number it merely starts
+// with. The language also sets the file code page.
+TEST(Text, TypedNumbersFollowTheProgramsLanguage) {
+    EXPECT_TRUE(LanguageWritesDecimalComma(3));
+    EXPECT_TRUE(LanguageWritesDecimalComma(6));
+    for (long language : {1L, 5L, -1L, 10L})
+        EXPECT_FALSE(LanguageWritesDecimalComma(language)) << language;
+
+    struct Case {
+        const char* typed;
+        bool inPointLanguage, inCommaLanguage;
+        double value;
+    };
+    const Case cases[] = {
+        {"12.5", true, true, 12.5},      {" 12.5\t", true, true, 12.5}, {"12,5", false, true, 12.5},
+        {"-3", true, true, -3},          {"+.5", true, true, 0.5},      {"-0,25", false, true, -0.25},
+        {"1.5e3", true, true, 1500},     {"2,5E-1", false, true, 0.25}, {"1,013", false, true, 1.013},
+        {"12.5 13.5", false, false, 0},  {"12.5-13.5", false, false, 0}, {"1.5e,3", false, false, 0},
+        {"1 234,5", false, false, 0},    {"1,2,5", false, false, 0},    {"1..2", false, false, 0},
+        {"1.2,5", false, false, 0},      {"1,", false, false, 0},       {"1.", false, false, 0},
+        {"abc", false, false, 0},        {"", false, false, 0},         {" ", false, false, 0},
+        {"-", false, false, 0},          {"1e", false, false, 0},       {"0x10", false, false, 0},
+        {"inf", false, false, 0},        {"nan", false, false, 0},      {"--1", false, false, 0},
+        {"12.5abc", false, false, 0},    {"1'000", false, false, 0},    {"1.5e3.2", false, false, 0},
+    };
+    for (long language : {1L, 3L}) {
+        testsupport::ScopedProgramLanguage scope(language);
+        const bool comma = language == 3;
+        EXPECT_EQ(TypedDecimalSeparator(), comma ? ',' : '.');
+        EXPECT_EQ(FileCodePage(), CodePage::kWestern);
+        for (const Case& c : cases) {
+            const bool accepted = comma ? c.inCommaLanguage : c.inPointLanguage;
+            double d = -99;
+            float f = -99;
+            EXPECT_EQ(ReadTypedNumber(c.typed, d), accepted) << c.typed << " in " << language;
+            EXPECT_EQ(ReadTypedNumber(c.typed, f), accepted) << c.typed << " in " << language;
+            if (accepted) {
+                EXPECT_DOUBLE_EQ(d, c.value) << c.typed;
+                EXPECT_FLOAT_EQ(f, static_cast<float>(c.value)) << c.typed;
+            } else {
+                EXPECT_EQ(d, -99) << c.typed << ": nothing stored";
+            }
+        }
+    }
+    {
+        testsupport::ScopedProgramLanguage japanese(5);
+        EXPECT_EQ(FileCodePage(), CodePage::kJapanese);
+        double d = 0;
+        EXPECT_FALSE(ReadTypedNumber("12,5", d));
+    }
+    // Single precision as typed (1.2345 is the float nearest it), and beyond
+    // the type's range an infinity or a zero for the caller's range check.
+    float f = 0;
+    ASSERT_TRUE(ReadTypedNumber("1.2345", f));
+    EXPECT_EQ(f, 1.2345f);
+    ASSERT_TRUE(ReadTypedNumber("-1e39", f));
+    EXPECT_EQ(f, -std::numeric_limits<float>::infinity());
+    ASSERT_TRUE(ReadTypedNumber("1e-50", f));
+    EXPECT_EQ(f, 0.0f);
+    double d = 0;
+    ASSERT_TRUE(ReadTypedNumber("0.0000123e999999999999", d));
+    EXPECT_EQ(d, std::numeric_limits<double>::infinity());
+    ASSERT_TRUE(ReadTypedNumber("123e-99999", d));
+    EXPECT_EQ(d, 0.0);
+}
+
+TEST(Text, TypedWholeNumbers) {
+    testsupport::ScopedProgramLanguage german(3);
+    const std::pair<const char*, long long> accepted[] = {
+        {"12", 12}, {" -360 ", -360}, {"+7", 7}, {"007", 7}, {"99999999999999999999999", LLONG_MAX},
+        {"-99999999999999999999999", -LLONG_MAX}};
+    for (const auto& [typed, value] : accepted) {
+        long long v = 0;
+        EXPECT_TRUE(ReadTypedWholeNumber(typed, v)) << typed;
+        EXPECT_EQ(v, value) << typed;
+    }
+    for (const char* typed : {"12.5", "12,5", "1e3", "1 2", "12x", "", "-", "abc", "1,000"}) {
+        long long v = -99;
+        EXPECT_FALSE(ReadTypedWholeNumber(typed, v)) << typed;
+        EXPECT_EQ(v, -99) << typed;
+    }
 }
 
 using FileCodePageScope = testsupport::ScopedFileCodePage;

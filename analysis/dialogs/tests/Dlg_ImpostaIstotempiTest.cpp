@@ -102,15 +102,36 @@ TEST_F(SplitSettings, OkIsEnabledOnlyForNumbersInTheirRanges) {
     EXPECT_EQ(dlg->m_nColsPerPage, 2);
     EXPECT_EQ(dlg->m_nFontHeight, 12);
 
-    // OK before the timer noticed a bad number: the caller keeps its value (0).
-    auto bad = Make();
-    Script([&](CDialog& d) {
-        Type(d, IDC_EDIT_ROWS, "70000");
-        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
-    ASSERT_EQ(bad->DoModal(), IDOK);
-    EXPECT_EQ(bad->m_nRowsPerPage, 0);
-    EXPECT_EQ(bad->m_nColsPerPage, 12);
+    // OK before the timer noticed a bad number: refused with a message naming
+    // the box, the focus back in it; never a 0 that has the view keep its value.
+    struct Refused {
+        int id;
+        const char* text;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {IDC_EDIT_ROWS, "70000", "Number of rows: 70000 is not between 4 and 200."},
+        {IDC_EDIT_COLS, "1,5", "Number of columns: \"1,5\" is not a number. Type one number, with \".\" as "
+                               "the decimal separator."},
+        {IDC_EDIT_COLS, "12.5", "Number of columns: \"12.5\" is not a whole number."},
+        {IDC_EDIT_FONT_HEIGHT, "0", "Font height: 0 is not between 10 and 100."},
+        {IDC_EDIT_FONT_HEIGHT, "", "Font height: \"\" is not a number. Type one number, with \".\" as the "
+                                   "decimal separator."},
+    };
+    for (const Refused& r : refused) {
+        const std::size_t before = boxes.Boxes().size();
+        auto bad = Make();
+        Script([&](CDialog& d) {
+            Type(d, r.id, r.text);
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            EXPECT_FALSE(d.IsEnded()) << r.text;
+            EXPECT_EQ(d.GetSafeHwnd()->focusWidget(), d.GetDlgItem(r.id)->GetSafeHwnd()) << r.text;
+            d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+        });
+        ASSERT_EQ(bad->DoModal(), IDCANCEL);
+        ASSERT_EQ(boxes.Boxes().size(), before + 1) << r.text;
+        EXPECT_EQ(boxes.Boxes().back().text, r.message);
+    }
 }
 
 TEST_F(SplitSettings, DefaultShowsTheDefaultsAndCancelLeavesTheSettingsAsTheyWere) {

@@ -314,8 +314,8 @@ TEST_F(ModifTabDB, OddRowsOfTheTableAreListedAndCanBeDeleted) {
         EXPECT_EQ(names[1], "");
         EXPECT_EQ(names[2], "None");
         EXPECT_EQ(names[3], "Val d'Isère");
-        EXPECT_EQ(names[4].size(), 255u); // read up to the text field's limit
-        EXPECT_EQ(names[5], "Ö-ring");    // bytes above ASCII sort last
+        EXPECT_EQ(names[4], std::string(300, 'x')); // another program's longer text is read whole
+        EXPECT_EQ(names[5], "Ö-ring");              // bytes above ASCII sort last
         // The first nameless value is the one a test uses: deleting it asks and clears the test.
         auto* list = d.GetDlgItemAs<CListBox>(IDC_LIST_VALUES);
         for (int i = 0; i < 2; ++i)

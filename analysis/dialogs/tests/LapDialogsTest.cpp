@@ -8,6 +8,7 @@
 #include "analysis/dialogs/Dlg_LapSettings.h"
 #include "analysis/dialogs/tests/DialogTestSupport.h"
 #include "analysis/foundations/TrelvoGlobals.h"
+#include "tests/support/ScopedProgramLanguage.h"
 
 using namespace trelvo;
 using namespace dialogtest;
@@ -86,6 +87,7 @@ TEST(LapSettingsDialog, TheOtherColumnFollowsTheBoxLeft) {
         EXPECT_EQ(d.GetDlgItemText(L::IDC_DIFFERENCE1 + 1), "12.000");
         EXPECT_EQ(d.GetDlgItemText(L::IDC_LAST_SECTOR), "18.250");
         // A mark typed before its predecessor shows a negative difference, not a wrapped one.
+        d.GetDlgItemAs<CButton>(L::IDC_RADIO_ACCUMULATIVE)->Click();
         TypeAndLeave(d, L::IDC_ACCUMULATIVE1 + 1, "8");
         EXPECT_EQ(d.GetDlgItemText(L::IDC_DIFFERENCE1 + 1), "-2.000");
         EXPECT_EQ(d.GetDlgItemText(L::IDC_LAST_SECTOR), "32.250");
@@ -118,13 +120,29 @@ TEST(LapSettingsDialog, SplitBoxesCheckTheirPredecessorsAndClearTheirSuccessors)
     });
 }
 
+// One number of seconds, a half millisecond going up; anything else is no
+// time at all (never 0, which would mean "no split").
 TEST(LapSettingsDialog, SecondsAreReadAsWholeMilliseconds) {
-    const std::pair<const char*, DWORD> cases[] = {{"1.2345", 1235}, {"1.2344", 1234}, {"-3", 0},
-                                                   {"abc", 0},       {"", 0},          {"40.25", 40250},
-                                                   {" 2", 2000},     {"0.0005", 1},    {"1e10", 0xFFFFFFFFu},
-                                                   {"1,25", 1250},   {"1,2,5", 0},     {"1.2.5", 0}};
-    for (const auto& [text, ms] : cases)
-        EXPECT_EQ(L::ParseSeconds(text), ms) << text;
+    struct Case {
+        const char* text;
+        bool ok;
+        long long ms;
+    };
+    const Case cases[] = {{"1.2345", true, 1235}, {"1.2344", true, 1234},          {"-3", true, -3000},
+                          {"40.25", true, 40250}, {" 2", true, 2000},              {"0.0005", true, 1},
+                          {"1e10", true, 10000000000000LL}, {"1e30", true, 1000000000000000LL},
+                          {"abc", false, 0},      {"", false, 0},                  {"1,25", false, 0},
+                          {"1,2,5", false, 0},    {"1.2.5", false, 0},             {"12.5 13.5", false, 0}};
+    for (const Case& c : cases) {
+        long long ms = -7;
+        EXPECT_EQ(L::ParseSeconds(c.text, ms), c.ok) << c.text;
+        EXPECT_EQ(ms, c.ok ? c.ms : -7) << c.text;
+    }
+    const testsupport::ScopedProgramLanguage german(kGerman);
+    long long ms = 0;
+    ASSERT_TRUE(L::ParseSeconds("1,25", ms));
+    EXPECT_EQ(ms, 1250);
+    EXPECT_FALSE(L::ParseSeconds("1,2,5", ms));
 }
 
 TEST(LapSettingsDialog, OkStoresTheEditableColumnAsTheLapsMarks) {

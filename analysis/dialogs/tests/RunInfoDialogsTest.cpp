@@ -1,6 +1,7 @@
 // The weather and general-information dialogs: values shown formatted, the
-// box that gets the focus, each number checked when its box is left (kept
-// formatted or given back), the limits, what OK and Cancel return, the texts
+// box that gets the focus, each number checked when its box is left (shown
+// formatted again, or kept as typed for OK to refuse), the limits, what OK
+// and Cancel return, the texts
 // and font of the current language, and their pictures.
 #include <QImage>
 #include <QLineEdit>
@@ -74,7 +75,7 @@ TEST(WeatherConditionDialog, EachNumberIsCheckedWhenItsBoxIsLeft) {
     struct Case {
         int id;
         const char* typed;
-        const char* shown; // nullptr: refused, the text before comes back
+        const char* shown; // nullptr: refused, kept as typed (OK names it)
     };
     const Case cases[] = {
         {W::IDC_HUMIDITY, "abc", nullptr},          {W::IDC_HUMIDITY, "60", "60.00"},
@@ -88,14 +89,23 @@ TEST(WeatherConditionDialog, EachNumberIsCheckedWhenItsBoxIsLeft) {
         {W::IDC_AIR_DENSITY_RATIO, "x1", nullptr},  {W::IDC_DEW_POINT, "12.3456", "12.346"},
     };
     const tagZOZ_RUN run = WeatherRun();
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler handler(boxes);
     W dlg(run, 0);
     RunScripted(dlg, [&](CDialog& d) {
         for (const Case& c : cases) {
             const std::string before = d.GetDlgItemText(c.id);
             TypeAndLeave(d, c.id, c.typed);
-            EXPECT_EQ(d.GetDlgItemText(c.id), c.shown ? std::string(c.shown) : before)
+            EXPECT_EQ(d.GetDlgItemText(c.id), c.shown ? std::string(c.shown) : std::string(c.typed))
                 << c.id << " " << c.typed;
+            if (c.shown) continue;
+            // Refused at OK, naming the box; what was shown before is taken again.
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_FALSE(d.IsEnded()) << c.typed;
+            EXPECT_EQ(FocusOf(d), Control(d, c.id)) << c.typed;
+            TypeAndLeave(d, c.id, before);
         }
+        EXPECT_EQ(boxes.Boxes().size(), 8u);
         // The comments are not checked.
         TypeAndLeave(d, W::IDC_COMMENTS, "anything, 123");
         EXPECT_EQ(d.GetDlgItemText(W::IDC_COMMENTS), "anything, 123");
@@ -280,16 +290,28 @@ TEST(GeneralInfoDialog, OpensWithTheRunsDataAndReturnsWhatTheUserLeft) {
               IDCANCEL);
 }
 
-TEST(GeneralInfoDialog, ARefusedDateBringsBackTheDateShownBefore) {
+// A date that is refused stays as typed when its box is left (never the date
+// shown before); OK refuses it naming the box, the focus back in it.
+TEST(GeneralInfoDialog, ARefusedDateStaysAsTypedAndOkNamesIt) {
     const tagZOZ_RUN run = GeneralRun();
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler handler(boxes);
     G dlg(run, 0);
-    RunScripted(dlg, [](CDialog& d) {
+    RunScripted(dlg, [&](CDialog& d) {
         for (const char* typed : {"13/01/2010", "02/30/2010", "01/01/2001", "soon", ""}) {
             TypeAndLeave(d, G::IDC_EVENT_DATE, typed);
-            EXPECT_EQ(d.GetDlgItemText(G::IDC_EVENT_DATE), "Fri 07 03 2009") << typed;
+            EXPECT_EQ(d.GetDlgItemText(G::IDC_EVENT_DATE), typed);
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_FALSE(d.IsEnded()) << typed;
+            EXPECT_EQ(FocusOf(d), Control(d, G::IDC_EVENT_DATE)) << typed;
+            ASSERT_FALSE(boxes.Boxes().empty());
+            EXPECT_EQ(boxes.Boxes().back().text, "Event date: \"" + std::string(typed) + "\" is not a date.");
         }
+        // The date as it was shown goes back as it came.
+        TypeAndLeave(d, G::IDC_EVENT_DATE, "Fri 07 03 2009");
         d.GetDlgItemAs<CButton>(IDOK)->Click();
     });
+    EXPECT_EQ(boxes.Boxes().size(), 5u);
     EXPECT_EQ(dlg.m_strEventDate, "Fri 07 03 2009");
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/ScopedFileCodePage.h"
+#include "tests/support/ScopedProgramLanguage.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
 
@@ -227,6 +228,35 @@ TEST(TypedTextEntry, TextsLeftAsReadAreNotChecked) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// The user in front of the real message boxes: each box that comes up while
+// Answer runs is read, saved as a picture and closed with OK.
+class CMessageBoxUser {
+public:
+    explicit CMessageBoxUser(std::string picture) : m_picture(std::move(picture)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                m_shown = box->text().toStdString();
+                box->grab().save(QString::fromStdString(testsupport::UiOutputFolder() + "/" + m_picture + ".png"));
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+    }
+    // Runs action (which brings up a box) with the user watching.
+    void Answer(const std::function<void()>& action) {
+        m_timer.start(10);
+        action();
+        m_timer.stop();
+    }
+    const std::string& Shown() const { return m_shown; }
+
+private:
+    platform::ui::WindowMessageBoxes m_windowBoxes;
+    platform::ScopedMessageBoxHandler m_useWindowBoxes{m_windowBoxes};
+    std::string m_picture;
+    std::string m_shown;
+    QTimer m_timer;
+};
+
 // The weather dialog's refusal in German and a ten-kanji run name in
 // Japanese, as a user sees them.
 TEST(TypedTextEntry, RefusalAndFullRunNameAsShown) {
@@ -234,30 +264,17 @@ TEST(TypedTextEntry, RefusalAndFullRunNameAsShown) {
     {
         const testsupport::ScopedFileCodePage western(CodePage::kWestern);
         folder.languages.SetLanguage(kGerman);
-        platform::ui::WindowMessageBoxes windowBoxes;
-        platform::ScopedMessageBoxHandler useWindowBoxes(windowBoxes);
-        QString shownText;
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                shownText = box->text();
-                box->grab().save(QString::fromStdString(testsupport::UiOutputFolder() +
-                                                        "/analysis-weather-refusal-de.png"));
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
+        CMessageBoxUser user("analysis-weather-refusal-de");
         W dlg(kEntryRunRecord, 0, nullptr, &folder.languages);
         RunScripted(dlg, [&](CDialog& d) {
             d.GetDlgItemAs<CEdit>(W::IDC_COMMENTS)->TypeText("Regen in \xC5\x81\xC3\xB3\x64\xC5\xBA");
             DialogScreenshot(d, "analysis-weather-refusal-de-dialog");
-            user.start(10);
-            d.GetDlgItemAs<CButton>(IDOK)->Click();
-            user.stop();
+            user.Answer([&] { d.GetDlgItemAs<CButton>(IDOK)->Click(); });
             EXPECT_FALSE(d.IsEnded());
             d.EndDialog(IDCANCEL);
         });
         EXPECT_EQ(
-            shownText.toStdString(),
+            user.Shown(),
             "\"Regen in \xC5\x81\xC3\xB3\x64\xC5\xBA\" kann in dieser Sprache nicht gespeichert werden: Die "
             "Dateien k\xC3\xB6nnen \xC5\x81 \xC5\xBA nicht aufnehmen.");
     }
@@ -273,19 +290,64 @@ TEST(TypedTextEntry, RefusalAndFullRunNameAsShown) {
     EXPECT_EQ(dlg.m_strRunName, testsupport::RepeatText(kEntryKanji, 10));
 }
 
-// A decimal comma is read as meant, when the box is left and at OK; a text
-// with more separators is no number and never another one.
+// A number refused in German (a comma language) and in Japanese (a point
+// language), as a user sees the message: the box named in the language.
+TEST(TypedTextEntry, NumberRefusalAsShown) {
+    ProgramFolder folder;
+    struct Case {
+        DWORD language;
+        const char* typed;
+        const char* file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {kGerman, "1,2,5", "analysis-weather-number-refusal-de",
+         "Luftfeuchte: \"1,2,5\" ist keine Zahl. Geben Sie eine einzige Zahl mit \",\" als Dezimaltrennzeichen "
+         "ein."},
+        {kJapanese, "12,5", "analysis-weather-number-refusal-ja",
+         "\xE6\xB9\xBF\xE5\xBA\xA6: \xE3\x80\x8C" "12,5\xE3\x80\x8D\xE3\x81\xAF\xE6\x95\xB0\xE5\x80\xA4"
+         "\xE3\x81\xA7\xE3\x81\xAF\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82"},
+    };
+    for (const Case& c : cases) {
+        const testsupport::ScopedProgramLanguage language(static_cast<long>(c.language));
+        folder.languages.SetLanguage(c.language);
+        CMessageBoxUser user(c.file);
+        W dlg(kEntryRunRecord, 0, nullptr, &folder.languages);
+        RunScripted(dlg, [&](CDialog& d) {
+            d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->TypeText(c.typed);
+            user.Answer([&] { d.GetDlgItemAs<CButton>(IDOK)->Click(); });
+            EXPECT_FALSE(d.IsEnded());
+            EXPECT_EQ(FocusOf(d), Control(d, W::IDC_HUMIDITY));
+            DialogScreenshot(d, std::string(c.file) + "-dialog");
+            d.EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(user.Shown().substr(0, c.expected.size()), c.expected);
+    }
+}
+
+// Where the language writes a decimal comma it is read as meant, when the box
+// is left and at OK; a text with more separators is no number, never another
+// one, and stays as typed for OK to refuse.
 TEST(TypedTextEntry, WeatherNumbersWithADecimalComma) {
+    const testsupport::ScopedProgramLanguage german(kGerman);
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler handler(boxes);
     W dlg(kEntryRunRecord, 0);
     RunScripted(dlg, [&](CDialog& d) {
         TypeAndLeave(d, W::IDC_TEMPERATURE, "12,5");
         EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "12.5");
-        const std::string before = d.GetDlgItemText(W::IDC_HUMIDITY);
         TypeAndLeave(d, W::IDC_HUMIDITY, "1,2,5");
-        EXPECT_EQ(d.GetDlgItemText(W::IDC_HUMIDITY), before);
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_HUMIDITY), "1,2,5");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(d.IsEnded());
+        EXPECT_EQ(FocusOf(d), Control(d, W::IDC_HUMIDITY));
+        d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->TypeText("55");
         d.GetDlgItemAs<CEdit>(W::IDC_BAROMETER)->TypeText("1013,25"); // OK without leaving the box
         d.GetDlgItemAs<CButton>(IDOK)->Click();
     });
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "Humidity: \"1,2,5\" is not a number. Type one number, with \",\" as the decimal separator.");
     float value = 0.0f;
     ASSERT_TRUE(CQirGestioneRunInfo::ParseTemperature(dlg.m_strTemperature, value));
     EXPECT_FLOAT_EQ(value, 12.5f);

@@ -16,6 +16,7 @@
 #include "platform/Time.h"
 #include "suite/runfile/RunFileRecords.h"
 #include "tests/support/ScopedFileCodePage.h"
+#include "tests/support/ScopedProgramLanguage.h"
 
 namespace {
 
@@ -60,7 +61,15 @@ TEST(QirGestioneRunInfo, FloatParsers) {
     const Case cases[] = {
         {"temperature", "-459.688", true, -459.688f},
         {"temperature", "-460", false, 0.0f},
-        {"temperature", "  \t21.5 C", true, 21.5f},
+        {"temperature", "  \t21.5 ", true, 21.5f},
+        // The whole text is one number, never its first part.
+        {"temperature", "21.5 C", false, 0.0f},
+        {"temperature", "12.5 13.5", false, 0.0f},
+        {"temperature", "12.5-13.5", false, 0.0f},
+        {"temperature", "1.5e,3", false, 0.0f},
+        {"temperature", "1 234,5", false, 0.0f},
+        {"temperature", "1.5e2", true, 150.0f},
+        {"barometer", "1,013", false, 0.0f}, // a point language: no decimal comma
         {"temperature", "+4000", true, 4000.0f},
         {"temperature", "4000.1", false, 0.0f},
         {"temperature", "warm", false, 0.0f},
@@ -70,10 +79,10 @@ TEST(QirGestioneRunInfo, FloatParsers) {
         {"temperature", "1e40", false, 0.0f},
         {"humidity", "-1000", true, -1000.0f},
         {"humidity", "4000.5", false, 0.0f},
-        {"humidity", "55%", true, 55.0f},
+        {"humidity", "55%", false, 0.0f},
         {"barometer", "0", true, 0.0f},
         {"barometer", "-0.1", false, 0.0f},
-        {"barometer", "1013.25hPa", true, 1013.25f},
+        {"barometer", "1013.25hPa", false, 0.0f},
         {"barometer", "2000.01", false, 0.0f},
         {"wind speed", "-150", true, -150.0f},
         {"wind speed", "150.5", false, 0.0f},
@@ -90,6 +99,22 @@ TEST(QirGestioneRunInfo, FloatParsers) {
         EXPECT_EQ(Field(c.field).parse(c.text, value), c.ok) << c.field << " '" << c.text << "'";
         EXPECT_EQ(value, c.value) << c.field << " '" << c.text << "'";
     }
+}
+
+// Where the language writes a decimal comma, ',' is the point as well.
+TEST(QirGestioneRunInfo, FloatParsersInACommaLanguage) {
+    const testsupport::ScopedProgramLanguage german(3);
+    float value = 0.0f;
+    EXPECT_TRUE(Info::ParseBarometer("1013,25", value));
+    EXPECT_EQ(value, 1013.25f);
+    EXPECT_TRUE(Info::ParseHumidity("12.5", value));
+    EXPECT_EQ(value, 12.5f);
+    for (const char* text : {"1,2,5", "1.2,5", "12,5 13,5", "1..2"}) {
+        EXPECT_FALSE(Info::ParseHumidity(text, value)) << text;
+        EXPECT_EQ(value, 0.0f) << text;
+    }
+    SHORT direction = 5;
+    EXPECT_FALSE(Info::ParseWindDirection("12,5", direction));
 }
 
 TEST(QirGestioneRunInfo, WheelCircumference) {
@@ -151,7 +176,8 @@ TEST(QirGestioneRunInfo, IntegerAndCodeParsers) {
     const auto type = byteOf(Info::ParseRunTypeCode);
     const Case cases[] = {
         {"direction", dir, "361", false, 0},   {"direction", dir, "-360", true, -360},
-        {"direction", dir, "12.7", true, 12},  {"direction", dir, " +45 deg", true, 45},
+        {"direction", dir, "12.7", false, 0},  {"direction", dir, " +45 ", true, 45},
+        {"direction", dir, "45 deg", false, 0},
         {"direction", dir, "N", false, 0},     {"direction", dir, "99999999999999999999", false, 0},
         {"0..100", p100, "100", true, 100},    {"0..100", p100, "101", false, 0},
         {"0..400", p400, "400", true, 400},    {"0..400", p400, "-1", false, 0},
@@ -160,6 +186,7 @@ TEST(QirGestioneRunInfo, IntegerAndCodeParsers) {
         {"sky code", sky, "7", false, 3},      {"sky code", sky, "99999999999999999999", false, 3},
         {"sky code", sky, "-1", false, 0},     {"sky code", sky, "cloudy", false, 0},
         {"run type code", type, "4", true, 4}, {"run type code", type, "9", false, 4},
+        {"sky code", sky, "1x", false, 0},
     };
     for (const Case& c : cases) {
         long long v = -5;

@@ -17,11 +17,12 @@
 
 #include "analysis/shell/TrelvoAppCore.h"
 #include "analysis/shell/TrelvoDocInterfaces.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/frames/WinApp.h"
 #include "platform/ui/windows/Wnd.h"
 #include "tests/support/RunFileBuilder.h"
-#include "tests/support/ScopedLanguage.h"
+#include "tests/support/ScopedProgramLanguage.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTestSupport.h"
@@ -83,7 +84,7 @@ public:
 };
 
 // A small run file with two runs (ids 1 and 2) and chosen weather values.
-// The language of the program's language texts, for testsupport::ScopedLanguage.
+// The language of the program's language texts, for testsupport::ScopedProgramLanguage.
 inline testsupport::LanguageSetting LanguageOf(trelvo::CQirGestioneLingue& languages) {
     return {[&languages] { return static_cast<long>(languages.GetLanguage()); },
             [&languages](long language) {
@@ -103,6 +104,38 @@ inline testsupport::RunFilePlan TwoRunPlan(const std::string& testName) {
     plan.runs[1].airTemperature = 18.5f;
     plan.laps.back().runId = 2;
     return plan;
+}
+
+// Adds the test row of a run file and a run row for each run id, as the Run
+// manager does; the test's code.
+inline LONG AddTestRows(trelvo::CTrelvoAppCore& app, const std::string& path, const std::vector<LONG>& runIds,
+                        const std::function<void(trelvo::tagRUN_DB&)>& fill = {}) {
+    const platform::PathParts parts = platform::SplitPath(path);
+    trelvo::tagPROVA_DB test;
+    test.NOME_PROVA = "Test";
+    test.NOME_FILE = parts.fname + parts.ext;
+    test.PATH_FILE = parts.dir;
+    EXPECT_EQ(app.m_testDatabase.m_pDbProve->AddRecord(test), 1);
+    EXPECT_EQ(app.m_testDatabase.m_pDbProve->FindRecord(&test, -5, nullptr), 1);
+    for (LONG id : runIds) {
+        trelvo::tagRUN_DB row;
+        row.CODICE_PROVA = test.CODICE_PROVA;
+        row.NUMERO_RUN = id;
+        row.NOME_RUN = "row";
+        if (fill) fill(row);
+        LONG code = 0;
+        EXPECT_EQ(app.m_testDatabase.m_pDbRun->AddRecord(row, code), 1);
+    }
+    return test.CODICE_PROVA;
+}
+
+// The TAB_RUN row of a test's run.
+inline trelvo::tagRUN_DB RunRow(trelvo::CTrelvoAppCore& app, LONG test, LONG runId) {
+    trelvo::tagRUN_DB row;
+    row.CODICE_PROVA = test;
+    row.NUMERO_RUN = runId;
+    EXPECT_EQ(app.m_testDatabase.m_pDbRun->FindRecord(&row, -7, nullptr), 1);
+    return row;
 }
 
 // Counts calls made on another thread and lets the test wait for them.

@@ -36,30 +36,9 @@ protected:
     std::vector<std::string> BoxTexts() const { return testsupport::BoxTexts(m_boxes); }
     // Adds the test row and run rows of a run file, as the Run manager does.
     LONG AddTestRows(const std::string& path, const std::vector<LONG>& runIds) {
-        const platform::PathParts parts = platform::SplitPath(path);
-        tagPROVA_DB test;
-        test.NOME_PROVA = "Test";
-        test.NOME_FILE = parts.fname + parts.ext;
-        test.PATH_FILE = parts.dir;
-        EXPECT_EQ(m_app.m_testDatabase.m_pDbProve->AddRecord(test), 1);
-        EXPECT_EQ(m_app.m_testDatabase.m_pDbProve->FindRecord(&test, -5, nullptr), 1);
-        for (LONG id : runIds) {
-            tagRUN_DB row;
-            row.CODICE_PROVA = test.CODICE_PROVA;
-            row.NUMERO_RUN = id;
-            row.NOME_RUN = "row";
-            LONG code = 0;
-            EXPECT_EQ(m_app.m_testDatabase.m_pDbRun->AddRecord(row, code), 1);
-        }
-        return test.CODICE_PROVA;
+        return shelltest::AddTestRows(m_app, path, runIds);
     }
-    tagRUN_DB RunRow(LONG test, LONG runId) {
-        tagRUN_DB row;
-        row.CODICE_PROVA = test;
-        row.NUMERO_RUN = runId;
-        EXPECT_EQ(m_app.m_testDatabase.m_pDbRun->FindRecord(&row, -7, nullptr), 1);
-        return row;
-    }
+    tagRUN_DB RunRow(LONG test, LONG runId) { return shelltest::RunRow(m_app, test, runId); }
 
     ProgramFolder m_folder;
     platform::ScriptedMessageBoxes m_boxes;

@@ -81,7 +81,7 @@ protected:
 
     // The program with the sample run: its four child windows, the main window 1280 x 720.
     CMainFrame* StartWithTheSample() {
-        CMainFrame* frame = StartWith({m_program + "/DATA/FennoSample.zoz"}).frame;
+        CMainFrame* frame = StartWith({SampleRun()}).frame;
         if (!frame) return nullptr;
         frame->ShowWindow(SW_SHOWNORMAL);
         frame->MoveWindow(0, 0, 1280, 720);

@@ -19,7 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/frames/WinApp.h"
 #include "tests/support/RunFileBuilder.h"
-#include "tests/support/ScopedFileCodePage.h"
+#include "tests/support/ScopedProgramLanguage.h"
 #include "tests/support/TempDir.h"
 
 namespace rmtest {
@@ -39,6 +39,8 @@ protected:
         m_trelvo.Exit();
     }
 
+    // The program folder's sample run.
+    std::string SampleRun() const { return m_program + "/DATA/FennoSample.zoz"; }
     // The program's main window and document once it has started.
     struct Started {
         trelvo::CMainFrame* frame = nullptr;
@@ -100,8 +102,8 @@ protected:
     testsupport::ScopedEnv m_folder{"FENNO_PROGRAM_FOLDER", m_program.c_str()};
     testsupport::ScopedEnv m_runtimeFolder{"XDG_RUNTIME_DIR", m_runtime.Path().c_str()};
     testsupport::ScopedEnv m_domain;
-    // The program's start-up sets the files' code page from its language; the one there was is put back.
-    testsupport::ScopedFileCodePage m_codePage;
+    // The program's start-up sets its language (the files' code page with it); what was there is put back.
+    testsupport::ScopedProgramLanguage m_language;
     platform::ScriptedMessageBoxes m_boxes;
     platform::ScopedMessageBoxHandler m_boxHandler{m_boxes};
     trelvo::CTrelvoProgram m_trelvo;

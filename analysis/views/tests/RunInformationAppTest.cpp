@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(RunInformationAppTest, TheRowChangesOnlyWithTheWrittenFile) {
-    const std::string sample = m_program + "/DATA/FennoSample.zoz";
+    const std::string sample = SampleRun();
     const auto [frame, doc] = StartWith({sample}, 1);
     ASSERT_NE(doc, nullptr);
     CViewFormPrincipaleProve* loaded = nullptr;

@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(RunLapsAppTest, LoadingOpensTheViewAndItsUnloadClosesIt) {
-    const auto [frame, doc] = StartWith({m_program + "/DATA/FennoSample.zoz"});
+    const auto [frame, doc] = StartWith({SampleRun()});
     ASSERT_NE(doc, nullptr);
     CViewDatiGiri* view = nullptr;
     for (CView* v : doc->Views())

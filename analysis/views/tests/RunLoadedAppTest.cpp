@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(RunLoadedAppTest, TheProgramShowsTheRunLoadedViewOfItsRuns) {
-    const std::string sample = m_program + "/DATA/FennoSample.zoz";
+    const std::string sample = SampleRun();
     rungen::LongRunPlan plan = rungen::SamplePlan();
     plan.testName = "Afternoon session";
     const std::string afternoon = m_program + "/DATA/Afternoon.zoz";

@@ -38,8 +38,7 @@ protected:
 };
 
 TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
-    const std::string sample = m_program + "/DATA/FennoSample.zoz";
-    const auto [frame, doc] = StartWith({sample});
+    const auto [frame, doc] = StartWith({SampleRun()});
     ASSERT_NE(doc, nullptr);
     ASSERT_FALSE(doc->Views().empty());
     auto* view = dynamic_cast<CViewFormPrincipale*>(doc->Views().front());
@@ -49,8 +48,7 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     // Loading the run opened the run views beside the Run manager; the Run
     // manager is brought forward for its commands.
     EXPECT_EQ(frame->GetTabTexts(),
-              (std::vector<std::string>{"Run Manager", "Lap Times Analysis", "Run Laps",
-                                        "Run Loaded"}));
+              (std::vector<std::string>{"Run Manager", "Lap Times Analysis", "Run Laps", "Run Loaded"}));
     frame->MDIActivate(view->GetParentFrame());
     platform::ui::ProcessPendingEvents();
     // The tests grid shows the tests database; a test whose file is the loaded

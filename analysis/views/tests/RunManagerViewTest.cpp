@@ -58,7 +58,7 @@ TEST_F(RunManagerTest, RunRowsAreMadeOnFirstDisplayWithDefaultsWrittenToTheFile)
 TEST_F(RunManagerTest, DefaultRunTextsFollowTheCodePageOfTheirFile) {
     const std::string loaded = TwoRunFile("DATA/loaded.zoz", "Loaded", true);
     ASSERT_TRUE(m_doc->LoadRun(loaded, -1)); // read under a Western language
-    const testsupport::ScopedLanguage japanese(shelltest::LanguageOf(m_app->m_languages), 5);
+    const testsupport::ScopedProgramLanguage japanese(shelltest::LanguageOf(m_app->m_languages), 5);
     const std::string fresh = TwoRunFile("DATA/fresh.zoz", "Fresh", true);
     const struct {
         std::string path;

@@ -38,7 +38,7 @@
 #include "analysis/views/TrelvoProgram.h"
 #include "analysis/views/ViewFormPrincipale.h"
 #include "platform/ui/frames/WinApp.h"
-#include "tests/support/ScopedFileCodePage.h"
+#include "tests/support/ScopedProgramLanguage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
@@ -140,8 +140,8 @@ protected:
     testsupport::ScopedEnv m_folder{"FENNO_PROGRAM_FOLDER", m_program.c_str()};
     testsupport::ScopedEnv m_runtimeFolder{"XDG_RUNTIME_DIR", m_runtime.Path().c_str()};
     testsupport::ScopedEnv m_domain{"USERDOMAIN", "REALWINDOWSTEST"};
-    // The program's start-up sets the files' code page from its language; the one there was is put back.
-    testsupport::ScopedFileCodePage m_codePage;
+    // The program's start-up sets its language (the files' code page with it); what was there is put back.
+    testsupport::ScopedProgramLanguage m_language;
     std::unique_ptr<CTrelvoProgram> m_trelvo;
 };
 

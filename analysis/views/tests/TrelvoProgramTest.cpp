@@ -32,7 +32,7 @@
 #include "platform/ui/windows/Menu.h"
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/frames/WinApp.h"
-#include "tests/support/ScopedFileCodePage.h"
+#include "tests/support/ScopedProgramLanguage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 
@@ -60,8 +60,8 @@ protected:
         platform::ui::SetCommonDialogs(nullptr);
     }
     std::string Sample() const { return m_program + "/DATA/FennoSample.zoz"; }
-    // The program's start-up sets the files' code page from its language; the one there was is put back.
-    testsupport::ScopedFileCodePage m_codePage;
+    // The program's start-up sets its language (the files' code page with it); what was there is put back.
+    testsupport::ScopedProgramLanguage m_language;
     std::string Ini() const { return m_program + "/LapTimeAnalysis.ini"; }
 
     // The first view of a class in the running program's document.

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -406,13 +408,15 @@ TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
     ASSERT_EQ(trelvo::ReadZozFile((target / (name + ".zoz")).string(), zoz), trelvo::kZozOk);
     EXPECT_EQ(trelvo::ZozText(zoz.header.fileName), name + ".zoz");
 
-    // Taken, the name would be numbered on beyond the field: refused as well.
+    // Taken, the name would be numbered on beyond the field: refused as
+    // taken, with the name typed, not as a name the user never typed.
     const ProgramRun again = Download("model=320", {"-download-to", target.string(), name});
     EXPECT_EQ(again.status, 1) << again.out << again.err;
-    EXPECT_NE(again.err.find("download: The test name " + name + "_001 is too long: its file name " + name +
-                             "_001.zoz takes 43 bytes"),
+    EXPECT_NE(again.err.find("download: The name " + name + " is taken, and its numbered form " + name +
+                             "_001.zoz does not fit a run file"),
               std::string::npos)
         << again.err;
+    EXPECT_EQ(again.err.find("too long"), std::string::npos) << again.err;
     EXPECT_EQ(again.out.find("download: 0 %"), std::string::npos) << again.out;
     EXPECT_EQ(FilesWith(target, ".zoz").size(), 1u);
     EXPECT_EQ(FilesWith(target, ".imd").size(), 1u);
@@ -423,8 +427,9 @@ TEST_F(CommandLineDownload, TestNameTooLongForTheRunFileIsRefusedFirst) {
 // Western one stays in Windows-1252; a name the code page cannot hold is
 // refused before anything is downloaded or written.
 // A disk that fills during the save: the message names the full folder and
-// says where the downloaded data is; a copy cut short is not left, a whole
-// one stays; no part of a run file, no row.
+// says where the downloaded data is kept: beside where the run file would
+// have been, under a name no later download takes; no part of a copy or of a
+// run file is left, no row; a later download leaves the kept data as it was.
 TEST_F(CommandLineDownload, AFullDiskIsNamedWithWhereTheDataIs) {
     const fs::path runs = fs::path(temp.Path()) / "runs";
     fs::create_directories(runs);
@@ -449,8 +454,7 @@ TEST_F(CommandLineDownload, AFullDiskIsNamedWithWhereTheDataIs) {
         EXPECT_NE(full.err.find("No space left on the device: the folder " + target.string() + "/ is full."),
                   std::string::npos)
             << full.err;
-        const fs::path kept =
-            c.copyKept ? target / (std::string(c.name) + ".imd") : folder / "scaricoDatiTmp.IMD";
+        const fs::path kept = target / (std::string(c.name) + "_kept.imd");
         EXPECT_NE(full.err.find("The downloaded data is kept in " + kept.string() + "."), std::string::npos)
             << full.err;
         ASSERT_TRUE(fs::exists(kept));
@@ -459,12 +463,20 @@ TEST_F(CommandLineDownload, AFullDiskIsNamedWithWhereTheDataIs) {
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(target))
             left.push_back(entry.path().filename().string());
-        EXPECT_EQ(left, c.copyKept ? std::vector<std::string>{std::string(c.name) + ".imd"}
-                                   : std::vector<std::string>{});
+        EXPECT_EQ(left, std::vector<std::string>{std::string(c.name) + "_kept.imd"});
         EXPECT_NE(full.err.find("download: The test was not saved.\n"), std::string::npos) << full.err;
         EXPECT_EQ(full.err.find("Error creating zoz file"), std::string::npos) << full.err;
+
+        // A second download into the folder, once there is space: the kept data stays as it was.
+        std::ifstream in(kept, std::ios::binary);
+        const std::string keptBytes((std::istreambuf_iterator<char>(in)), {});
+        const ProgramRun second = Download("model=320", {"-download-to", target.string(), c.name});
+        EXPECT_EQ(second.status, 0) << second.out << second.err;
+        std::ifstream after(kept, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), keptBytes);
+        EXPECT_TRUE(fs::exists(target / (std::string(c.name) + ".zoz")));
     }
-    EXPECT_EQ(Rows().size(), rowsBefore);
+    EXPECT_EQ(Rows().size(), rowsBefore + 2); // the two second downloads
 }
 
 TEST_F(CommandLineDownload, TestNameInTheCodePageOfTheLanguage) {

@@ -390,7 +390,9 @@ TEST(RunFileNames, StayInTheChosenFolder) {
         {"..", "_"},
         {"a\\..\\b", "a___b"},
         {"track/name", "track_name"},
-        {"  .hidden. ", "hidden"},
+        {".hidden. ", "hidden"},
+        {"  .shown. ", "  .shown"}, // a leading blank stays: the name is not hidden
+        {" Alpha", " Alpha"},       // an empty first item of a composed name
         {"", "run"},
         {"line\nbreak", "line_break"},
         {"Lap 1.5", "Lap 1.5"},

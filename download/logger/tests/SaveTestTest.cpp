@@ -7,6 +7,8 @@
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/logger/DownloadAndSave.h"
+#include "download/logger/DownloadTexts.h"
+#include "download/logger/RunFileNames.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "tests/support/RepeatText.h"
@@ -80,42 +82,61 @@ TEST_F(SaveTest, NumberingThatOverfillsTheNameFieldIsRefused) {
     EXPECT_EQ(PrepareTargetPath(dir.File(name + ".zoz"), dir.Path(), target, refused), 0);
     EXPECT_EQ(refused, 1);
     ASSERT_EQ(boxes.Boxes().size(), before + 1); // no rename question
-    EXPECT_EQ(boxes.Boxes().back().text, TestNameTooLongText(name + "_001"));
-    EXPECT_NE(boxes.Boxes().back().text.find("takes 43 bytes"), std::string::npos);
+    // The name is taken: said so, with the name given and the numbered one it would become.
+    EXPECT_EQ(boxes.Boxes().back().text, RunNameTakenText(name, name + "_001"));
+    EXPECT_EQ(boxes.Boxes().back().text.find("too long"), std::string::npos);
+    EXPECT_NE(boxes.Boxes().back().text.find("The name " + name + " is taken"), std::string::npos);
     // The one check says the same before anything is done.
-    EXPECT_EQ(RunFileNameRefusal(dir.Path() + "/", name), TestNameTooLongText(name + "_001"));
-    EXPECT_EQ(TargetPathRefusal(name, dir.Path()), TestNameTooLongText(name + "_001"));
+    EXPECT_EQ(RunFileNameRefusal(dir.Path() + "/", name), RunNameTakenText(name, name + "_001"));
+    EXPECT_EQ(TargetPathRefusal(name, dir.Path()), RunNameTakenText(name, name + "_001"));
     EXPECT_EQ(RunFileNameRefusal(dir.Path() + "/", std::string(34, 'n')), "");
+    // A copy of the name left without its run file takes the name as well.
+    dir.Write(std::string(34, 'k') + ".imd", "x");
+    EXPECT_EQ(FirstFreeNumberedTitle(dir.Path() + "/", std::string(34, 'k')), std::string(34, 'k') + "_001");
 }
 
-// A composed title is cut at a whole character, blanks before the cut
-// removed, to leave room for the numbering in the files' code page.
-TEST_F(SaveTest, ComposedTitlesAreCutToFitWithTheirNumber) {
-    const std::string kanji = "\xE6\xBC\xA2"; // 2 bytes in code page 932, 1 ('?') in 1252
+// A name is refused only when it does not fit the run file's name field, or
+// when it is taken and its numbered form would not: a name that fits is
+// kept whole, and a leading blank stays. Counted in the files' code page.
+TEST_F(SaveTest, NamesAreKeptWholeWhileTheyFit) {
+    const std::string kanji = "\xE6\xBC\xA2"; // 2 bytes in code page 932
     struct Case {
         platform::CodePage codePage;
-        std::string title, expected;
+        std::string name;
+        bool taken;
+        enum { Fits, TooLong, Taken } expected;
     };
+    const std::string lonato = "Lonato Mario Rossi 15-3-2024 QR-301"; // 35 characters
     const Case cases[] = {
-        {platform::CodePage::kWestern, std::string(31, 'a'), std::string(31, 'a')},
-        {platform::CodePage::kWestern, std::string(40, 'a'), std::string(31, 'a')},
-        {platform::CodePage::kWestern, std::string(30, 'a') + " bcd", std::string(30, 'a')},
-        {platform::CodePage::kWestern, testsupport::RepeatText("\xC3\xA9", 33),
-         testsupport::RepeatText("\xC3\xA9", 31)},
-        {platform::CodePage::kJapanese, testsupport::RepeatText(kanji, 15) + "a",
-         testsupport::RepeatText(kanji, 15) + "a"},
-        {platform::CodePage::kJapanese, testsupport::RepeatText(kanji, 18),
-         testsupport::RepeatText(kanji, 15)},
-        {platform::CodePage::kJapanese, "a" + testsupport::RepeatText(kanji, 18),
-         "a" + testsupport::RepeatText(kanji, 15)},
+        {platform::CodePage::kWestern, lonato, false, Case::Fits},
+        {platform::CodePage::kWestern, lonato, true, Case::Taken},
+        {platform::CodePage::kWestern, lonato + "x", false, Case::TooLong},
+        {platform::CodePage::kWestern, std::string(31, 'a'), true, Case::Fits},
+        {platform::CodePage::kWestern, " Alpha", true, Case::Fits},
+        {platform::CodePage::kJapanese, testsupport::RepeatText(kanji, 17) + "a", false, Case::Fits},
+        {platform::CodePage::kJapanese, testsupport::RepeatText(kanji, 17) + "a", true, Case::Taken},
+        {platform::CodePage::kJapanese, testsupport::RepeatText(kanji, 18), false, Case::TooLong},
     };
     testsupport::ScopedFileCodePage codePage;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
+        SCOPED_TRACE(c.name);
         codePage.Set(c.codePage);
-        const std::string fitted = FitRunTitle(c.title);
-        EXPECT_EQ(fitted, c.expected);
-        EXPECT_EQ(TestNameTooLongText(fitted + "_999"), "");
+        const std::string folder = dir.Path() + "/";
+        EXPECT_EQ(SanitizeRunFileTitle(c.name), c.name);
+        if (c.taken) dir.Write(c.name + ".zoz", "x");
+        const std::string refusal = RunFileNameRefusal(folder, c.name);
+        switch (c.expected) {
+        case Case::Fits:
+            EXPECT_EQ(refusal, "");
+            break;
+        case Case::TooLong:
+            EXPECT_EQ(refusal, TestNameTooLongText(c.name));
+            break;
+        case Case::Taken:
+            EXPECT_EQ(refusal, RunNameTakenText(c.name, c.name + "_001"));
+            break;
+        }
+        if (c.taken) fs::remove(folder + c.name + ".zoz");
     }
 }
 
@@ -153,6 +174,7 @@ TEST_F(SaveTest, RunFileIsZozAndItsCopyAnotherFile) {
             std::string copy;
             ASSERT_EQ(CopyImageBesideRun(image, target, family, copy), 1);
             EXPECT_NE(copy, target.path);
+            fs::remove(copy); // a copy takes its name: the next family starts free
         }
     }
     EXPECT_TRUE(boxes.Boxes().empty());

@@ -14,6 +14,7 @@
 #include "download/foundations/GestioneLingue.h"
 #include "download/link/UsbTransport.h"
 #include "download/ui/ScarvonDlg.h"
+#include "download/ui/tests/ScarvonDlgTestAccess.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/usb/SimulatedUsbBus.h"
@@ -54,15 +55,15 @@ TEST_F(BusyLoggerSearch, OneBoxPerBusySpellThenTheDownloadWhenFree) {
     RunMainDialog([&](CScarvonDlg& main) {
         // Ten seconds of a busy logger: one box, then silence.
         Tick(main, 20);
-        EXPECT_EQ(main.SearchCount(), 20);
+        EXPECT_EQ(ScarvonDlgTestAccess::SearchCount(main), 20);
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{kBusyWaiting});
-        EXPECT_TRUE(main.InBusySpell());
+        EXPECT_TRUE(ScarvonDlgTestAccess::InBusySpell(main));
         EXPECT_EQ(main.LastDialogKind(), -1);
 
         // Unplugged, the spell ends; held again, a new spell is told once more.
         platform::SimulatedUsbBus::DetachAll();
         Tick(main, 2);
-        EXPECT_FALSE(main.InBusySpell());
+        EXPECT_FALSE(ScarvonDlgTestAccess::InBusySpell(main));
         platform::SimulatedUsbBus::Attach(logger);
         Tick(main, 5);
         EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kBusyWaiting, kBusyWaiting}));
@@ -87,7 +88,7 @@ TEST_F(BusyLoggerSearch, CancelEndsTheSearchDuringABusySpell) {
         main.GetDlgItemAs<CButton>(IDCANCEL)->Click();
         Tick(main);
         EXPECT_TRUE(main.IsEnded());
-        EXPECT_EQ(main.SearchCount(), 3); // the closing tick searches no more
+        EXPECT_EQ(ScarvonDlgTestAccess::SearchCount(main), 3); // the closing tick searches no more
     });
     EXPECT_EQ(modals.Shown().size(), 1u); // no download dialog
     EXPECT_EQ(BoxTexts().size(), 1u);
@@ -95,7 +96,7 @@ TEST_F(BusyLoggerSearch, CancelEndsTheSearchDuringABusySpell) {
 
 TEST_F(BusyLoggerSearch, TheBoxSpeaksTheProgramsLanguage) {
     {
-        const testsupport::ScopedLanguage german(dlui::ProgramLanguage(), 3);
+        const testsupport::ScopedProgramLanguage german(dlui::ProgramLanguage(), 3);
         Attach(320)->Faults().busy = true;
         RunMainDialog([&](CScarvonDlg& main) {
             Tick(main, 4);
@@ -152,15 +153,15 @@ TEST_F(BusyLoggerSearchWindows, OneBoxOverTenSecondsThenCancelEndsTheSearch) {
             testsupport::SaveWhatTheUserSees("download_busy_logger", box, dialog);
             answered = box;
             testsupport::ClickLater(box->button(QMessageBox::Ok));
-            searchesAfterBox = main.SearchCount();
+            searchesAfterBox = ScarvonDlgTestAccess::SearchCount(main);
             step = Step::WatchSearches;
             return;
         }
         case Step::WatchSearches:
             EXPECT_EQ(shown, 0) << "a second box in the same busy spell";
-            if (!u.Until("20 searches after the box (10 s)", main.SearchCount() >= searchesAfterBox + 20))
+            if (!u.Until("20 searches after the box (10 s)", ScarvonDlgTestAccess::SearchCount(main) >= searchesAfterBox + 20))
                 return;
-            EXPECT_TRUE(main.InBusySpell());
+            EXPECT_TRUE(ScarvonDlgTestAccess::InBusySpell(main));
             testsupport::SaveWhatTheUserSees("download_busy_logger_after_10s", nullptr, dialog);
             ASSERT_NE(dialog, nullptr);
             testsupport::ClickLater(testsupport::ButtonWithId(dialog, IDCANCEL));

@@ -24,9 +24,12 @@
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "suite/runfile/ZozReader.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/ScopedFileCodePage.h"
+#include "tests/support/TypedToLimit.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitKeys.h"
 #include "tools/imagegen/LoggerMemory.h"
 #include "tools/imagegen/Session.h"
 
@@ -95,7 +98,7 @@ TEST_F(DownloadDialogs, ClearMemoryQuestionAnswersYesOnlyForClear) {
         EXPECT_EQ(question.DoModal(), c.expected);
     }
     // Language 5: the Japanese interface font on both buttons, not on the text.
-    const testsupport::ScopedLanguage japaneseLanguage(dlui::ProgramLanguage(), 5);
+    const testsupport::ScopedProgramLanguage japaneseLanguage(dlui::ProgramLanguage(), 5);
     modals.Add([&](CDialog& d) {
         for (int id : {IDOK, IDCANCEL}) {
             ASSERT_NE(d.GetDlgItem(id)->GetFont(), nullptr) << id;
@@ -605,6 +608,70 @@ TEST_F(DownloadDialogs, TypedTextsAreCheckedWhereTheyAreTyped) {
     for (const LookupRow& row : ReadLookupRows(Db(), kLookupTracks))
         names.push_back(row.name);
     EXPECT_EQ(names, (std::vector<std::string>{"None", "Monza", testsupport::RepeatText(kanji, 19)}));
+}
+
+// A comment typed line by line, with the Return key, past its field: the box
+// stops where the field is full, a line break counting the two bytes it is
+// handed over as, and OK writes it whole into the run file and the test's
+// row, in both code pages. Undo after a paste the box cut takes back just
+// the paste.
+TEST_F(DownloadDialogs, CommentTypedToItsLimitIsSavedWhole) {
+    struct Case {
+        platform::CodePage codePage;
+        std::string line;
+    };
+    const Case cases[] = {
+        {platform::CodePage::kWestern, "Pneus us\xC3\xA9s, piste \xC3\xA0 18\xC2\xB0"}, // usés, à, °
+        {platform::CodePage::kJapanese,
+         "\xE8\xB7\xAF\xE9\x9D\xA2\xE3\x82\xA6\xE3\x82\xA7\xE3\x83\x83\xE3\x83\x88 "
+         "12"}, // 路面ウェット 12
+    };
+    CScarvonApp app;
+    int saved = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        // A full memory for each test (saving clears it).
+        platform::SimulatedUsbBus::DetachAll();
+        Attach(320);
+        const testsupport::ScopedFileCodePage codePage(c.codePage);
+        const std::string typed = testsupport::RepeatText(c.line + "\n", 16);
+        const std::string name = "Comment" + std::to_string(saved);
+        std::string shown;
+        RunMainDialog([&](CDialog& d) {
+            auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+            dlui::ServeDownload(dlg);
+            dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText(name);
+            auto* comments = dlg.GetDlgItemAs<CEdit>(IDC_EDIT_COMMENTS);
+            testsupport::TypeKeys(*comments, typed);
+            shown = comments->GetWindowText();
+            EXPECT_EQ(shown, testsupport::EnteredToLimit(typed, c.codePage, 199));
+            EXPECT_GE(platform::Utf8ToCodePage(shown, c.codePage).size(), 198u);
+            testsupport::Screenshot(dlg, "IDD_PARGARA_NEW_full_comment_" + std::to_string(saved));
+            // Pasted over it all instead: the start that fits; undo takes just the paste back.
+            testsupport::PressKeys(*comments, QKeySequence::SelectAll);
+            testsupport::PressKey(*comments, Qt::Key_Delete);
+            testsupport::PasteText(*comments, typed);
+            const std::string pasted =
+                testsupport::EnteredToLimit(typed, c.codePage, 199, testsupport::EnteredBy::kPaste);
+            EXPECT_EQ(comments->GetWindowText(), pasted);
+            testsupport::PressKeys(*comments, QKeySequence::Undo);
+            EXPECT_EQ(comments->GetWindowText(), "");
+            testsupport::PressKeys(*comments, QKeySequence::Redo);
+            EXPECT_EQ(comments->GetWindowText(), pasted);
+            testsupport::PressKeys(*comments, QKeySequence::Undo);
+            testsupport::PressKeys(*comments, QKeySequence::Undo);
+            EXPECT_EQ(comments->GetWindowText(), shown) << "undo brings the typed text back";
+            dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved);
+        });
+        ++saved;
+        trelvo::RunData run;
+        ASSERT_EQ(trelvo::ReadZozFile(Program() + "/DATA/" + name + ".zoz", run), 0);
+        EXPECT_EQ(trelvo::ZozText(run.testInfo.comment, run.codePage), shown);
+        const std::vector<tagPROVA_DB> rows = Rows();
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(saved));
+        EXPECT_EQ(rows.back().COMMENTO, shown);
+    }
 }
 
 // Without a tests database the test is saved all the same: the run file and

@@ -13,6 +13,8 @@
 
 #include "download/foundations/QirGestioneDBProveFenno.h"
 #include "download/logger/DownloadAndSave.h"
+#include "download/logger/DownloadTexts.h"
+#include "download/logger/RunFileNames.h"
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/ui/Dlg_InfoRun.h"
@@ -345,7 +347,7 @@ TEST_F(InfoRunTest, RunsAreKeyedSavedAndAppendedByTheirLoggerRunIds) {
 // A downloaded image the run-file builder refuses: no run file and no row,
 // the dialog stays open, and the copy of the image beside the run file stays
 // (the user's only copy of that download).
-TEST_F(InfoRunTest, ARefusedImageKeepsItsCopy) {
+TEST_F(InfoRunTest, ARefusedImageLeavesNothingUnderItsName) {
     const std::string folder = Folder();
     DownloadWorkerProc worker = ImageWorker(folder, [](const CInfoRun&) { return LeftImage::Refused; });
     CThreadDwldMsg status;
@@ -360,8 +362,9 @@ TEST_F(InfoRunTest, ARefusedImageKeepsItsCopy) {
     CDlg_InfoRun dlg("", nullptr, worker, &status);
     dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1)});
     dlg.DoModal();
-    EXPECT_EQ(Files(folder + "DATA"), std::vector<std::string>{"Lonato Anna 1-6-2000 logger.imd"});
-    EXPECT_EQ(fs::file_size(folder + "DATA/Lonato Anna 1-6-2000 logger.imd"), 4096u);
+    // The copy is taken back with the run file, so that the next OK gets the
+    // same name; the downloaded image stays in the program folder.
+    EXPECT_TRUE(Files(folder + "DATA").empty());
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(fs::file_size(folder + "dwld.irf"), 0u);
 }
@@ -429,8 +432,7 @@ TEST_F(InfoRunTest, AFailedSaveAppendsNothing) {
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_FALSE(dlg.IsEnded());
         EXPECT_EQ(BoxTexts().back(), "Error creating zoz file");
-        EXPECT_EQ(Files(folder + "DATA"), (std::vector<std::string>{"Lonato Anna 1-6-2000 logger.imd",
-                                                                    "Lonato Bea 2-6-2000 logger.imd",
+        EXPECT_EQ(Files(folder + "DATA"), (std::vector<std::string>{"Lonato Bea 2-6-2000 logger.imd",
                                                                     "Lonato Bea 2-6-2000 logger.zoz"}));
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 1u);
@@ -531,8 +533,9 @@ TEST_F(InfoRunTest, ComposedNamesFitTheirRunFiles) {
     dialogs.Add([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
         const auto* run = static_cast<CInfoRun*>(dlg.Runs().GetItems().begin()->second);
-        // "<track> Anna 3-9-2000 <logger type>", cut to 31 bytes: the grid shows what the file gets.
-        EXPECT_EQ(run->m_runFileName, "Autodromo Internazionale Mugell.zoz");
+        // "<track> Anna 3-6-2000 <logger type>" as composed, whole: the grid
+        // shows what the file would get, and a save refuses it as too long.
+        EXPECT_EQ(run->m_runFileName.rfind(track + " Anna 3-6-2000 ", 0), 0u) << run->m_runFileName;
         bool shown = false;
         for (int r = 1; r < dlg.Grid().GetRowCount(); ++r)
             shown = shown || dlg.Grid().GetItemText(r, 16) == run->m_runFileName;
@@ -550,7 +553,6 @@ TEST_F(InfoRunTest, ComposedNamesFitTheirRunFiles) {
         });
         d.GetDlgItemAs<CButton>(IDC_IR_ZOZ_NAME)->Click();
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{TestNameTooLongText(track + " Anna")});
-        EXPECT_EQ(run->m_runFileName, "Autodromo Internazionale Mugell.zoz");
 
         // The driver and the day fit.
         dialogs.Add([&](CDialog& naming) {
@@ -567,6 +569,82 @@ TEST_F(InfoRunTest, ComposedNamesFitTheirRunFiles) {
     });
     CDlg_InfoRun dlg("");
     dlg.SetLoggerRuns({Entry("Anna", track.c_str(), 3, 101, 3), Entry("Bea", "Monza", 4, 101, 4)});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+// One naming rule for the naming dialog, the run list and the command line:
+// a composed name that fits its field is kept whole (35 characters here); the
+// leading blank of an empty first item stays; a taken name whose numbered
+// form would not fit is refused everywhere with the same text, which says it
+// is taken and shows the name given.
+TEST_F(InfoRunTest, TheNamingRuleIsOneForTheDialogTheRunListAndTheCommandLine) {
+    const std::string name = "Lonato Karting Mario Rossi 3-6-2000"; // 35 characters
+    const std::string ini = Folder() + "QIR_scaricocentraline.ini";
+    const int items[] = {1, 2, 5, 4, 3};
+    for (int i = 0; i < 5; ++i)
+        WritePrivateProfileString("ZOZ_Name_Items", "item" + std::to_string(i), std::to_string(items[i]), ini);
+    WritePrivateProfileString("ZOZ_Name_Items", "item5", "0", ini);
+    auto clickItem = [](CDialog& naming, int index, int button) {
+        naming.GetDlgItemAs<CListBox>(IDC_NZ_ITEMS)->SetCurSel(index);
+        naming.GetDlgItemAs<CButton>(button)->Click();
+    };
+    const std::string taken = RunNameTakenText(name, name + "_001");
+    dialogs.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+        CInfoRun* lonato = nullptr;
+        CInfoRun* alpha = nullptr;
+        for (const auto& [key, value] : dlg.Runs().GetItems()) {
+            auto* run = static_cast<CInfoRun*>(value);
+            (run->m_track == "Alpha" ? alpha : lonato) = run;
+        }
+        ASSERT_TRUE(lonato && alpha);
+        EXPECT_EQ(lonato->m_runFileName, name + ".zoz");
+        ZozTarget target;
+        ASSERT_TRUE(BuildTarget(dlg.Composer(), dlg.RunFolder(), *lonato, target));
+        EXPECT_EQ(target.title, name);
+
+        // Taken: the naming dialog refuses the list at OK ...
+        std::ofstream(Folder() + "DATA/" + name + ".zoz") << "x";
+        dialogs.Add([&](CDialog& naming) {
+            naming.GetDlgItemAs<CButton>(IDC_NZ_CLEAR)->Click();
+            for (int code : items)
+                clickItem(naming, code - 1, IDC_NZ_ADD);
+            naming.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_FALSE(naming.IsEnded());
+            naming.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+        });
+        d.GetDlgItemAs<CButton>(IDC_IR_ZOZ_NAME)->Click();
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(BoxTexts()[0], taken);
+        // ... the run list's save refuses the run with the same text ...
+        EXPECT_FALSE(BuildTarget(dlg.Composer(), dlg.RunFolder(), *lonato, target));
+        ASSERT_EQ(BoxTexts().size(), 2u);
+        EXPECT_EQ(BoxTexts()[1], taken);
+        // ... and the command line too, before anything is downloaded.
+        DownloadAndSaveRequest request;
+        request.folder = Folder() + "DATA";
+        request.testName = name;
+        request.loggerWaitMs = 0;
+        const DownloadAndSaveOutcome outcome = DownloadAndSave(request);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.error, taken);
+
+        // An empty driver first: the name keeps its leading blank.
+        dialogs.Add([&](CDialog& naming) {
+            naming.GetDlgItemAs<CButton>(IDC_NZ_CLEAR)->Click();
+            clickItem(naming, 1, IDC_NZ_ADD);
+            clickItem(naming, 0, IDC_NZ_ADD);
+            naming.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_TRUE(naming.IsEnded());
+        });
+        d.GetDlgItemAs<CButton>(IDC_IR_ZOZ_NAME)->Click();
+        EXPECT_EQ(alpha->m_runFileName, " Alpha.zoz");
+        ASSERT_TRUE(BuildTarget(dlg.Composer(), dlg.RunFolder(), *alpha, target));
+        EXPECT_EQ(target.title, " Alpha");
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    CDlg_InfoRun dlg("");
+    dlg.SetLoggerRuns({Entry("Mario Rossi", "Lonato Karting", 3, 101, 3), Entry("", "Alpha", 4, 101, 4)});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 

@@ -49,7 +49,7 @@ protected:
         if (!IsSkipped()) dlui::DownloadUiTest::TearDown();
     }
     static CGestioneLingue* Texts() { return GetLanguageManager(kDownloadLanguageDb); }
-    std::optional<testsupport::ScopedLanguage> m_language;
+    std::optional<testsupport::ScopedProgramLanguage> m_language;
 };
 
 TEST_P(DownloadLanguages, MainDialogSpeaksTheLanguage) {

@@ -13,7 +13,7 @@ namespace {
 class DownloadMessageBoxTexts : public dlui::DownloadUiTest {};
 
 TEST_F(DownloadMessageBoxTexts, ButtonsFollowTheProgramsLanguage) {
-    testsupport::ScopedLanguage language(dlui::ProgramLanguage());
+    testsupport::ScopedProgramLanguage language(dlui::ProgramLanguage());
     struct Case {
         LONG language;
         std::string yes, no, cancel;

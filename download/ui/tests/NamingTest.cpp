@@ -7,6 +7,8 @@
 
 #include "download/foundations/PathHelpers.h"
 #include "download/logger/DownloadAndSave.h"
+#include "download/logger/DownloadTexts.h"
+#include "download/logger/RunFileNames.h"
 #include "download/ui/Dlg_NamingZoz.h"
 #include "download/ui/ZozNameComposer.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"

@@ -14,6 +14,8 @@
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/logger/DownloadAndSave.h"
+#include "download/logger/DownloadTexts.h"
+#include "download/logger/RunFileNames.h"
 #include "download/ui/DlgPargaraNew.h"
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
@@ -59,13 +61,14 @@ TEST_F(RunFileNameLimit, ALongNameIsRefusedAtOkInBothCodePages) {
         std::string name;
         std::size_t bytes; // of the file name; 0: it fits and is saved
         int model = 320;   // 311: the page-file dialog
+        bool taken = false; // the name is taken: refused as taken, with its numbered form
     };
     const Case cases[] = {
         {1, std::string(36, 'a'), 40},
         {1, std::string(39, 'b'), 43},
         {1, testsupport::RepeatText("\xC3\xA9", 36), 40}, // 72 bytes of UTF-8, 36 under 1252
         {1, std::string(35, 'c'), 0},
-        {1, std::string(35, 'c'), 43}, // now taken: its number would not fit
+        {1, std::string(35, 'c'), 43, 320, true}, // now taken: its number would not fit
         {5, testsupport::RepeatText(kanji, 18), 40},
         {5, testsupport::RepeatText(kanji, 17) + "d", 0},
         {1, std::string(37, 'e'), 41, 311},
@@ -73,7 +76,7 @@ TEST_F(RunFileNameLimit, ALongNameIsRefusedAtOkInBothCodePages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " " + std::to_string(c.model));
-        const testsupport::ScopedLanguage language(dlui::ProgramLanguage(), c.language);
+        const testsupport::ScopedProgramLanguage language(dlui::ProgramLanguage(), c.language);
         platform::SimulatedUsbBus::DetachAll();
         Attach(c.model);
         const std::vector<std::string> filesBefore = DataFiles();
@@ -91,8 +94,12 @@ TEST_F(RunFileNameLimit, ALongNameIsRefusedAtOkInBothCodePages) {
             const std::vector<std::string> texts = BoxTexts();
             ASSERT_EQ(texts.size(), boxesBefore + 1); // no "Error creating zoz file" after it
             const std::string& refusal = texts.back();
-            EXPECT_EQ(refusal.rfind(c.language == 5 ? japanesePrefix : "The test name ", 0), 0u) << refusal;
-            EXPECT_NE(refusal.find(" " + std::to_string(c.bytes) + " "), std::string::npos) << refusal;
+            if (c.taken) {
+                EXPECT_EQ(refusal, RunNameTakenText(c.name, c.name + "_001"));
+            } else {
+                EXPECT_EQ(refusal.rfind(c.language == 5 ? japanesePrefix : "The test name ", 0), 0u) << refusal;
+                EXPECT_NE(refusal.find(" " + std::to_string(c.bytes) + " "), std::string::npos) << refusal;
+            }
             // Nothing was copied or built, nothing recorded, the memory kept.
             EXPECT_EQ(DataFiles(), filesBefore);
             EXPECT_EQ(Rows().size(), rowsBefore);
@@ -115,7 +122,7 @@ class RunFileNameLimitWindows : public RunFileNameLimit {};
 
 TEST_F(RunFileNameLimitWindows, TheRefusalBoxOverTheDialog) {
     CScarvonApp app;
-    const testsupport::ScopedLanguage language(dlui::ProgramLanguage(), 5);
+    const testsupport::ScopedProgramLanguage language(dlui::ProgramLanguage(), 5);
     Attach(320);
     boxScope.reset();
     platform::ui::WindowMessageBoxes windowBoxes;

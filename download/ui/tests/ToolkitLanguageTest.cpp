@@ -37,7 +37,7 @@ protected:
         platform::SetMessageBoxButtonTexts({});
         dlui::DownloadUiTest::TearDown();
     }
-    std::optional<testsupport::ScopedLanguage> m_language;
+    std::optional<testsupport::ScopedProgramLanguage> m_language;
 };
 
 TEST_F(DownloadToolkitLanguage, TheFileDialogsSpeakTheLanguageOfTheCommandLine) {

@@ -17,6 +17,7 @@
 #include "platform/ui/windows/DialogTemplates.h"
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
+#include "tests/support/ScopedProgramLanguage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTestSupport.h"
 
@@ -247,8 +248,27 @@ TEST(Dialog, RefusedValueKeepsTheDialogOpenAndSaysWhy) {
     EXPECT_EQ(dlg.name, "Morning");
 }
 
-// A decimal comma is read as meant; a text with more separators is no number.
+// Where the program's language writes a decimal comma it is read as meant; a
+// text with more separators is no number. In a point language a comma is none.
 TEST(Dialog, NumbersWithADecimalComma) {
+    {
+        const testsupport::ScopedProgramLanguage english(1);
+        ScriptedModalDialogs modal;
+        ScopedModalRunner scopedModal(modal);
+        ScriptedMessageBoxes boxes;
+        ScopedMessageBoxHandler scopedBoxes(boxes);
+        CSampleDlg dlg;
+        modal.Add([&](CDialog& d) {
+            d.GetDlgItemAs<CEdit>(IDC_WHEEL)->TypeText("2,05");
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_FALSE(d.IsEnded());
+            d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Please enter a number.");
+    }
+    const testsupport::ScopedProgramLanguage german(3);
     ScriptedModalDialogs modal;
     ScopedModalRunner scopedModal(modal);
     ScriptedMessageBoxes boxes;

@@ -1,17 +1,29 @@
+// A box's byte limit as a user meets it: keys, the paste keys, the context
+// menu, an input method and a drop on the real widget. What does not fit is
+// never taken, line breaks cost the bytes they are handed over as, and the
+// box's undo history stays its own.
 #include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextCursor>
+#include <vector>
 
 #include "platform/Text.h"
 #include "platform/ui/windows/Controls.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/ScopedFileCodePage.h"
+#include "tests/support/toolkit/ToolkitKeys.h"
 
 namespace {
 
@@ -21,90 +33,318 @@ using testsupport::RepeatText;
 const std::string kKanji = "\xE5\xB1\xB1"; // 山: three bytes of UTF-8, two of Shift-JIS
 const std::string kUmlaut = "\xC3\xA4";    // ä: two of UTF-8, one of Windows-1252
 
-// A one-line and a multi-line box; "paste" inserts at the caret as the toolkit does for a user.
+// A one-line or multi-line box over its own widget.
 struct Box {
-    const char* kind;
-    std::function<QWidget*()> make;
-    std::function<void(QWidget*, const std::string&)> paste;
-    std::function<void(QWidget*, int)> caret;
+    explicit Box(bool multiLine)
+        : widget(multiLine ? static_cast<QWidget*>(new QPlainTextEdit)
+                           : static_cast<QWidget*>(new QLineEdit)) {
+        edit.Attach(widget.get());
+    }
+    ~Box() { edit.Detach(); }
+    void Caret(int at) {
+        if (auto* line = qobject_cast<QLineEdit*>(widget.get())) {
+            line->setCursorPosition(at);
+            return;
+        }
+        auto* plain = static_cast<QPlainTextEdit*>(widget.get());
+        QTextCursor cursor = plain->textCursor();
+        cursor.setPosition(at);
+        plain->setTextCursor(cursor);
+    }
+    void Select(int from, int to) {
+        if (auto* line = qobject_cast<QLineEdit*>(widget.get())) {
+            line->setSelection(from, to - from);
+            return;
+        }
+        auto* plain = static_cast<QPlainTextEdit*>(widget.get());
+        QTextCursor cursor = plain->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        plain->setTextCursor(cursor);
+    }
+    // Where the mouse, drops and the context menu go: a multi-line box's viewport.
+    QWidget* Surface() const {
+        auto* plain = qobject_cast<QPlainTextEdit*>(widget.get());
+        return plain ? plain->viewport() : widget.get();
+    }
+    std::unique_ptr<QWidget> widget;
+    CEdit edit;
 };
 
-const Box kBoxes[] = {
-    {"line", [] { return static_cast<QWidget*>(new QLineEdit); },
-     [](QWidget* w, const std::string& s) { static_cast<QLineEdit*>(w)->insert(QString::fromStdString(s)); },
-     [](QWidget* w, int at) { static_cast<QLineEdit*>(w)->setCursorPosition(at); }},
-    {"multi-line", [] { return static_cast<QWidget*>(new QPlainTextEdit); },
-     [](QWidget* w, const std::string& s) {
-         static_cast<QPlainTextEdit*>(w)->insertPlainText(QString::fromStdString(s));
-     },
-     [](QWidget* w, int at) {
-         auto* p = static_cast<QPlainTextEdit*>(w);
-         QTextCursor c = p->textCursor();
-         c.setPosition(at);
-         p->setTextCursor(c);
-     }},
-};
+const char* KindOf(bool multiLine) {
+    return multiLine ? "multi-line" : "one-line";
+}
 
-// The limit counts bytes of the file code page; what does not fit is never
-// taken, what was there stays, and the program's own text is shown whole.
-TEST(EditByteLimit, TypingStopsWhereTheFieldIsFull) {
+// Every way in keeps exactly what fits where it goes in, counted in bytes
+// of the code page; what was there stays.
+TEST(EditByteLimit, AnInsertionKeepsWhatFitsWhereverItGoes) {
+    enum How { kKeys, kPaste, kInputMethod };
     struct Case {
         CodePage codePage;
         std::size_t limit;
         std::string before; // set by the program
         int caret;          // in characters
-        std::string typed;
+        How how;
+        std::string inserted;
         std::string after;
     };
     const Case cases[] = {
         // 39 bytes take 19 kanji, not the 13 that 39 bytes of UTF-8 would.
-        {CodePage::kJapanese, 39, "", 0, RepeatText(kKanji, 20), RepeatText(kKanji, 19)},
-        {CodePage::kJapanese, 39, "", 0, RepeatText(kKanji, 19) + "AB", RepeatText(kKanji, 19) + "A"},
+        {CodePage::kJapanese, 39, "", 0, kPaste, RepeatText(kKanji, 20), RepeatText(kKanji, 19)},
+        {CodePage::kJapanese, 39, "", 0, kKeys, RepeatText(kKanji, 19) + "AB", RepeatText(kKanji, 19) + "A"},
+        {CodePage::kJapanese, 6, "ab", 2, kInputMethod, RepeatText(kKanji, 3), "ab" + RepeatText(kKanji, 2)},
         // An umlaut costs one byte under Windows-1252.
-        {CodePage::kWestern, 5, "", 0, RepeatText(kUmlaut, 7), RepeatText(kUmlaut, 5)},
-        // Typed in the middle: the end already there stays.
-        {CodePage::kWestern, 5, "ab", 1, "xyzuv", "axyzb"},
+        {CodePage::kWestern, 5, "", 0, kKeys, RepeatText(kUmlaut, 7), RepeatText(kUmlaut, 5)},
+        // In the middle and at the start: the end already there stays, and
+        // the start of the insertion is what is kept, whatever it shares with the text.
+        {CodePage::kWestern, 5, "ab", 1, kPaste, "xyzuv", "axyzb"},
+        {CodePage::kWestern, 3, "XY", 0, kPaste, "XYZ", "XXY"},
+        {CodePage::kWestern, 3, "XY", 0, kKeys, "XYZ", "XXY"},
+        {CodePage::kWestern, 4, "XY", 1, kInputMethod, "XYZ", "XXYY"},
         // A text already longer than the field: nothing more is taken.
-        {CodePage::kWestern, 3, "abcdef", 6, "g", "abcdef"},
+        {CodePage::kWestern, 3, "abcdef", 6, kPaste, "g", "abcdef"},
+        {CodePage::kWestern, 3, "abcdef", 6, kKeys, "g", "abcdef"},
     };
-    for (const Box& box : kBoxes) {
+    for (bool multiLine : {false, true}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(box.kind) + " " + c.typed);
+            SCOPED_TRACE(std::string(KindOf(multiLine)) + " " + c.before + " + " + c.inserted);
             const testsupport::ScopedFileCodePage codePage(c.codePage);
-            std::unique_ptr<QWidget> widget(box.make());
-            CEdit edit;
-            ASSERT_TRUE(edit.Attach(widget.get()));
-            edit.SetLimitBytes(c.limit);
-            edit.SetWindowText(c.before);
-            EXPECT_EQ(edit.GetWindowText(), c.before);
-            box.caret(widget.get(), c.caret);
-            box.paste(widget.get(), c.typed);
-            EXPECT_EQ(edit.GetWindowText(), c.after);
-            // Typed through the layer alike.
-            edit.SetWindowText(c.before);
-            const std::string whole = c.before.substr(0, static_cast<std::size_t>(c.caret)) + c.typed +
-                                      c.before.substr(static_cast<std::size_t>(c.caret));
-            edit.TypeText(whole);
-            EXPECT_EQ(edit.GetWindowText(), c.after);
-            edit.Detach();
+            Box box(multiLine);
+            box.edit.SetLimitBytes(c.limit);
+            box.edit.SetWindowText(c.before);
+            EXPECT_EQ(box.edit.GetWindowText(), c.before);
+            box.Caret(c.caret);
+            if (c.how == kKeys) testsupport::TypeKeys(box.edit, c.inserted);
+            if (c.how == kPaste) testsupport::PasteText(box.edit, c.inserted);
+            if (c.how == kInputMethod) testsupport::CommitInputMethod(box.edit, c.inserted);
+            EXPECT_EQ(box.edit.GetWindowText(), c.after);
+            // The layer's TypeText, as a user typing over the whole text,
+            // stops where the field is full alike.
+            if (platform::Utf8ToCodePage(c.after, c.codePage).size() == c.limit) {
+                box.edit.SetWindowText("");
+                box.edit.TypeText(c.after + c.inserted);
+                EXPECT_EQ(box.edit.GetWindowText(), c.after) << "TypeText";
+            }
         }
     }
 }
 
-// A text longer than the field can still be shortened.
+// A multi-line box hands every line break over as "\r\n": it costs two
+// bytes, however it was typed or pasted, and the text handed over fits the
+// field whole.
+TEST(EditByteLimit, LineBreaksCostTheBytesTheyAreHandedOverAs) {
+    const testsupport::ScopedFileCodePage western(CodePage::kWestern);
+    struct Case {
+        const char* how;
+        std::function<void(CEdit&)> enter;
+        std::string shown; // GetWindowText
+    };
+    const Case cases[] = {
+        {"typed", [](CEdit& e) { testsupport::TypeKeys(e, "abc\ndef\ngh"); }, "abc\r\ndef\r\n"},
+        {"pasted with \\r\\n", [](CEdit& e) { testsupport::PasteText(e, "abc\r\ndef\r\ngh"); },
+         "abc\r\ndef\r\n"},
+        {"pasted with \\n", [](CEdit& e) { testsupport::PasteText(e, "abc\ndef\ngh"); }, "abc\r\ndef\r\n"},
+        // One byte left: a break does not fit in it, the letter typed after it does.
+        {"typed to one byte short", [](CEdit& e) { testsupport::TypeKeys(e, "abcd\nefg\nh"); },
+         "abcd\r\nefgh"},
+        {"pasted to one byte short", [](CEdit& e) { testsupport::PasteText(e, "abcd\nefg\nh"); },
+         "abcd\r\nefg"},
+        {"TypeText", [](CEdit& e) { e.TypeText("abc\r\ndef\r\ngh"); }, "abc\r\ndef\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Box box(true);
+        box.edit.SetLimitBytes(10);
+        c.enter(box.edit);
+        const std::string shown = box.edit.GetWindowText();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_LE(platform::Utf8ToCodePage(shown, CodePage::kWestern).size(), 10u);
+    }
+}
+
+// One step of a user's session with a box.
+struct Step {
+    enum Kind { kType, kPaste, kUndo, kRedo, kHome, kBackspace } kind;
+    std::string text;
+};
+
+std::vector<std::string> Play(CEdit& edit, const std::vector<Step>& steps) {
+    std::vector<std::string> shown;
+    for (const Step& s : steps) {
+        switch (s.kind) {
+        case Step::kType:
+            testsupport::TypeKeys(edit, s.text);
+            break;
+        case Step::kPaste:
+            testsupport::PasteText(edit, s.text);
+            break;
+        case Step::kUndo:
+            testsupport::PressKeys(edit, QKeySequence::Undo);
+            break;
+        case Step::kRedo:
+            testsupport::PressKeys(edit, QKeySequence::Redo);
+            break;
+        case Step::kHome:
+            testsupport::PressKeys(edit, QKeySequence::MoveToStartOfDocument);
+            break;
+        case Step::kBackspace:
+            testsupport::PressKey(edit, Qt::Key_Backspace);
+            break;
+        }
+        shown.push_back(edit.GetWindowText());
+    }
+    return shown;
+}
+
+// Undo and redo after typing, pasting and a cut at the limit do what they
+// do in a box without a limit that was given only what fitted: the cut is
+// no step of its own, and nothing cut comes back.
+TEST(EditByteLimit, UndoAndRedoAreTheBoxsOwn) {
+    const testsupport::ScopedFileCodePage western(CodePage::kWestern);
+    using S = Step;
+    struct Session {
+        const char* name;
+        std::vector<Step> limited; // into a box of 6 bytes
+        std::vector<Step> fitted;  // the same, with only what fits, into a box without limit
+    };
+    const Session sessions[] = {
+        {"a cut paste",
+         {{S::kType, "ab"},
+          {S::kPaste, "cdefgh"},
+          {S::kUndo, ""},
+          {S::kRedo, ""},
+          {S::kUndo, ""},
+          {S::kUndo, ""},
+          {S::kRedo, ""},
+          {S::kRedo, ""}},
+         {{S::kType, "ab"},
+          {S::kPaste, "cdef"},
+          {S::kUndo, ""},
+          {S::kRedo, ""},
+          {S::kUndo, ""},
+          {S::kUndo, ""},
+          {S::kRedo, ""},
+          {S::kRedo, ""}}},
+        {"keys typed past the limit, then a paste at the start",
+         {{S::kType, "abcdefgh"},
+          {S::kBackspace, ""},
+          {S::kBackspace, ""},
+          {S::kHome, ""},
+          {S::kPaste, "XYZ"},
+          {S::kUndo, ""},
+          {S::kRedo, ""},
+          {S::kType, "Q"},
+          {S::kUndo, ""},
+          {S::kUndo, ""},
+          {S::kUndo, ""},
+          {S::kRedo, ""}},
+         {{S::kType, "abcdef"},
+          {S::kBackspace, ""},
+          {S::kBackspace, ""},
+          {S::kHome, ""},
+          {S::kPaste, "XY"},
+          {S::kUndo, ""},
+          {S::kRedo, ""},
+          {S::kType, ""},
+          {S::kUndo, ""},
+          {S::kUndo, ""},
+          {S::kUndo, ""},
+          {S::kRedo, ""}}},
+        {"line breaks at the limit",
+         {{S::kType, "ab\ncd\nef"}, {S::kUndo, ""}, {S::kRedo, ""}, {S::kPaste, "\r\n\r\n"}, {S::kUndo, ""}},
+         {{S::kType, "ab\ncd"}, {S::kUndo, ""}, {S::kRedo, ""}, {S::kPaste, ""}, {S::kUndo, ""}}},
+    };
+    for (bool multiLine : {false, true}) {
+        for (const Session& session : sessions) {
+            if (!multiLine && std::string(session.name).find("line breaks") != std::string::npos) continue;
+            SCOPED_TRACE(std::string(KindOf(multiLine)) + ": " + session.name);
+            Box limited(multiLine);
+            limited.edit.SetLimitBytes(6);
+            Box free(multiLine);
+            const std::vector<std::string> got = Play(limited.edit, session.limited);
+            const std::vector<std::string> expected = Play(free.edit, session.fitted);
+            EXPECT_EQ(got, expected);
+            for (const std::string& text : got)
+                EXPECT_LE(text.size(), 6u) << text;
+        }
+    }
+}
+
+// The context menu's Paste and a drop keep what fits; a change that comes
+// another way is refused whole, and the history before it stays.
+TEST(EditByteLimit, MenuPasteDropAndOtherWays) {
+    const testsupport::ScopedFileCodePage western(CodePage::kWestern);
+    for (bool multiLine : {false, true}) {
+        SCOPED_TRACE(KindOf(multiLine));
+        {
+            Box box(multiLine);
+            box.edit.SetLimitBytes(5);
+            testsupport::TypeKeys(box.edit, "ab");
+            QApplication::clipboard()->setText("cdefgh");
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                        box.Surface()->mapToGlobal(QPoint(2, 2)));
+            QCoreApplication::sendEvent(box.Surface(), &menuEvent);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QAction* paste = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text().startsWith("&Paste")) paste = a;
+            ASSERT_NE(paste, nullptr);
+            paste->trigger();
+            menu->close();
+            EXPECT_EQ(box.edit.GetWindowText(), "abcde");
+            testsupport::PressKeys(box.edit, QKeySequence::Undo);
+            EXPECT_EQ(box.edit.GetWindowText(), "ab");
+        }
+        {
+            Box box(multiLine);
+            box.edit.SetLimitBytes(5);
+            testsupport::TypeKeys(box.edit, "ab");
+            QMimeData data;
+            data.setText("XYZUVW");
+            const QPoint end(box.Surface()->width() - 2, 4);
+            QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(box.Surface(), &enter);
+            ASSERT_TRUE(enter.isAccepted());
+            QDropEvent drop(QPointF(end), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(box.Surface(), &drop);
+            const std::string shown = box.edit.GetWindowText();
+            EXPECT_EQ(shown.size(), 5u) << shown;
+            EXPECT_NE(shown.find("XYZ"), std::string::npos) << shown;
+        }
+        if (!multiLine) {
+            // A change the box's validator sees only: refused whole, the typing before it undoes as ever.
+            Box box(false);
+            box.edit.SetLimitBytes(5);
+            testsupport::TypeKeys(box.edit, "ab");
+            static_cast<QLineEdit*>(box.widget.get())->insert("cdefgh");
+            EXPECT_EQ(box.edit.GetWindowText(), "ab");
+            testsupport::PressKeys(box.edit, QKeySequence::Undo);
+            EXPECT_EQ(box.edit.GetWindowText(), "");
+        }
+    }
+}
+
+// The program's own text is shown whole; a user can shorten it, and
+// change it without making it longer.
 TEST(EditByteLimit, ALongTextCanBeShortened) {
-    for (const Box& box : kBoxes) {
-        SCOPED_TRACE(box.kind);
-        std::unique_ptr<QWidget> widget(box.make());
-        CEdit edit;
-        ASSERT_TRUE(edit.Attach(widget.get()));
-        edit.SetLimitBytes(3);
-        edit.SetWindowText("abcdef");
-        edit.TypeText("abcde");
-        EXPECT_EQ(edit.GetWindowText(), "abcde");
-        edit.TypeText("aXYcde"); // b replaced by two characters: longer, so only X is taken
-        EXPECT_EQ(edit.GetWindowText(), "aXcde");
-        edit.Detach();
+    const testsupport::ScopedFileCodePage western(CodePage::kWestern);
+    for (bool multiLine : {false, true}) {
+        SCOPED_TRACE(KindOf(multiLine));
+        Box box(multiLine);
+        box.edit.SetLimitBytes(3);
+        box.edit.SetWindowText("abcdef");
+        EXPECT_EQ(box.edit.GetWindowText(), "abcdef");
+        box.Caret(6);
+        testsupport::PressKey(box.edit, Qt::Key_Backspace);
+        EXPECT_EQ(box.edit.GetWindowText(), "abcde");
+        box.Select(1, 2);                       // "b"
+        testsupport::PasteText(box.edit, "XY"); // longer: only X is taken
+        EXPECT_EQ(box.edit.GetWindowText(), "aXcde");
+        testsupport::PressKeys(box.edit, QKeySequence::Undo);
+        EXPECT_EQ(box.edit.GetWindowText(), "abcde");
+        testsupport::PressKeys(box.edit, QKeySequence::Undo);
+        EXPECT_EQ(box.edit.GetWindowText(), "abcdef") << "undo brings the program's text back whole";
     }
 }
 

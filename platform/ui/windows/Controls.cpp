@@ -1,12 +1,24 @@
 #include "platform/ui/windows/Controls.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -106,76 +118,441 @@ void CEdit::SetLimitText(UINT maxChars) {
 
 namespace {
 
-// A limit without a code page of its own counts in the file code page of the moment.
-std::size_t TextBytes(const QString& text, std::optional<platform::CodePage> codePage) {
-    return platform::Utf8ToCodePage(FromQ(text), codePage.value_or(platform::FileCodePage())).size();
+// Characters a multi-line box keeps as a line break: its document turns each
+// into one, and GetWindowText hands every break over as "\r\n".
+bool IsLineBreak(QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
+           c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
 }
 
-// The text after an insertion of `inserted` QChars at `at`, with the end of
-// the insertion dropped until the text fits maxBytes; `at + kept` is where the
-// caret goes. A change that does not grow a text already too long stays whole.
-QString FitInsertion(const QString& text, qsizetype at, qsizetype inserted, std::size_t maxBytes,
-                     std::size_t bytesBefore, qsizetype& kept, std::optional<platform::CodePage> codePage) {
-    kept = inserted;
-    const std::size_t total = TextBytes(text, codePage);
-    if (total <= maxBytes || total <= bytesBefore) return text;
-    // The insertion's whole characters from its start, as far as they fit
-    // beside the rest of the text (a character's bytes do not depend on its neighbours).
-    const QString insertion = text.mid(at, inserted);
-    const std::size_t without = total - TextBytes(insertion, codePage);
-    const std::size_t room = std::max(maxBytes, bytesBefore);
-    kept = room > without
-               ? ToQ(platform::TruncateToCodePageBytes(
-                         FromQ(insertion), codePage.value_or(platform::FileCodePage()), room - without))
-                     .size()
-               : 0;
-    return text.left(at + kept) + text.mid(at + inserted);
-}
-
-// The range one edit replaced in a text: its start and the length of what it put there.
-void ChangedRange(const QString& before, const QString& after, qsizetype& at, qsizetype& inserted) {
-    qsizetype prefix = 0;
-    const qsizetype shorter = std::min(before.size(), after.size());
-    while (prefix < shorter && before.at(prefix) == after.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix &&
-           before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix))
-        ++suffix;
-    // Never split a surrogate pair at the start.
-    if (prefix > 0 && after.at(prefix - 1).isHighSurrogate()) --prefix;
-    at = prefix;
-    inserted = after.size() - suffix - prefix;
-}
-
-// A one-line box's byte limit. The toolkit offers every change of the text
-// to the validator, already made; the text before it is kept here. The
-// program's own texts (set while programSets is on) are taken whole.
-class ByteLimitValidator : public QValidator {
-public:
-    ByteLimitValidator(QLineEdit* edit, std::size_t maxBytes, std::optional<platform::CodePage> codePage)
-        : QValidator(edit), m_maxBytes(maxBytes), m_codePage(codePage), m_last(edit->text()) {}
-    State validate(QString& input, int& pos) const override {
-        if (!programSets) {
-            qsizetype at = 0, inserted = 0;
-            ChangedRange(m_last, input, at, inserted);
-            qsizetype kept = inserted;
-            const QString fitted = FitInsertion(input, at, inserted, m_maxBytes,
-                                                TextBytes(m_last, m_codePage), kept, m_codePage);
-            if (fitted != input) {
-                input = fitted;
-                pos = static_cast<int>(at + kept);
-            }
+// A text as its box hands it over: in a multi-line box every break ("\r\n"
+// typed or pasted is one) becomes "\r\n".
+QString HandedOver(const QString& text, bool multiLine) {
+    if (!multiLine) return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!IsLineBreak(c)) {
+            out += c;
+            continue;
         }
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+        out += QStringLiteral("\r\n");
+    }
+    return out;
+}
+
+// The same with each break as one '\n', as the box's document stores what is inserted.
+QString AsInserted(const QString& text, bool multiLine) {
+    if (!multiLine) return text;
+    QString out = HandedOver(text, true);
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return out;
+}
+
+// A byte limit counts a box's text as GetWindowText hands it over, in the
+// code page of its file (without one, the file code page of the moment).
+class TextCost {
+public:
+    TextCost(bool multiLine, std::optional<platform::CodePage> codePage)
+        : m_multiLine(multiLine), m_codePage(codePage) {}
+
+    std::size_t Bytes(const QString& text) const {
+        return platform::Utf8ToCodePage(FromQ(HandedOver(text, m_multiLine)), CodePage()).size();
+    }
+
+    // The longest start of an insertion, in whole characters and whole line
+    // breaks, whose bytes are at most room.
+    QString Fit(const QString& insertion, std::size_t room) const {
+        const std::string handed = FromQ(HandedOver(insertion, m_multiLine));
+        const std::string kept = platform::TruncateToCodePageBytes(handed, CodePage(), room);
+        if (kept.size() == handed.size()) return insertion;
+        // Each character of the insertion is one UTF-8 sequence of `handed`,
+        // a line break two ("\r\n"); keep those wholly inside `kept`.
+        std::size_t at = 0;
+        qsizetype i = 0;
+        while (i < insertion.size()) {
+            qsizetype next = i + 1;
+            int sequences = 1;
+            const QChar c = insertion.at(i);
+            if (m_multiLine && IsLineBreak(c)) {
+                if (c == u'\r' && next < insertion.size() && insertion.at(next) == u'\n') ++next;
+                sequences = 2;
+            } else if (c.isHighSurrogate() && next < insertion.size() &&
+                       insertion.at(next).isLowSurrogate()) {
+                ++next;
+            }
+            std::size_t end = at;
+            for (int s = 0; s < sequences && end < handed.size(); ++s)
+                end += SequenceLength(static_cast<unsigned char>(handed[end]));
+            if (end > kept.size()) break;
+            at = end;
+            i = next;
+        }
+        return insertion.left(i);
+    }
+
+private:
+    static std::size_t SequenceLength(unsigned char lead) {
+        if (lead < 0xC0) return 1;
+        if (lead < 0xE0) return 2;
+        if (lead < 0xF0) return 3;
+        return 4;
+    }
+    platform::CodePage CodePage() const { return m_codePage.value_or(platform::FileCodePage()); }
+
+    bool m_multiLine;
+    std::optional<platform::CodePage> m_codePage;
+};
+
+// A box's byte limit. Every way a user inserts text (typing, the paste keys
+// and the context menu's Paste, the middle button, dropping, an input
+// method's commit) is shortened to what fits before the box takes it, so the
+// box's own undo history records just what it kept: undo and redo work as in
+// any box. The program's own texts are shown whole, and a text already
+// longer than the field can still be shortened or changed without growing.
+// Any other change that would pass the limit is refused: a one-line box's
+// validator declines it (the box undoes it itself); in a multi-line box the
+// end of the insertion is taken away at once.
+class ByteLimit : public QValidator {
+public:
+    ByteLimit(QWidget* box, std::size_t maxBytes, std::optional<platform::CodePage> codePage)
+        : QValidator(box), m_box(box), m_line(qobject_cast<QLineEdit*>(box)), m_max(maxBytes),
+          m_cost(!m_line, codePage) {
+        setObjectName(QStringLiteral("fennoByteLimit"));
+        box->installEventFilter(this);
+        // A multi-line box takes the mouse, drops and its menu on its viewport.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(box)) {
+            m_viewport = area->viewport();
+            m_viewport->installEventFilter(this);
+        }
+        if (m_line) {
+            m_last = m_line->text();
+            m_line->setMaxLength(32767);
+            m_line->setValidator(this);
+        } else if (QTextDocument* document = Document()) {
+            WatchDocument(document);
+        }
+    }
+
+    static ByteLimit* Of(QWidget* box) {
+        return box ? box->findChild<ByteLimit*>(QStringLiteral("fennoByteLimit"), Qt::FindDirectChildrenOnly)
+                   : nullptr;
+    }
+
+    // Changes the program makes itself are taken whole.
+    bool programSets = false;
+
+    // The text a user's typing of `typed` over the whole text leaves (what
+    // fits of it; a longer text already there may be replaced by one as long).
+    QString FitReplacingAll(const QString& typed) const {
+        return m_cost.Fit(AsInserted(typed, !m_line), Room(Text(), Text()));
+    }
+
+    State validate(QString& input, int&) const override {
+        // A text set whole (the box's history starts again) is the program's own.
+        const bool userChange = !programSets && !m_history && m_line->isUndoAvailable();
+        const std::size_t bytes = m_cost.Bytes(input);
+        if (userChange && bytes > m_max && bytes > m_cost.Bytes(m_last)) return Invalid;
         m_last = input;
         return Acceptable;
     }
-    bool programSets = false;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((watched != m_box && (!m_viewport || watched != m_viewport)) || m_forwarding || ReadOnly())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return OnKey(static_cast<QKeyEvent*>(event));
+        case QEvent::InputMethod:
+            return OnInputMethod(static_cast<QInputMethodEvent*>(event));
+        case QEvent::Drop:
+            return OnDrop(watched, static_cast<QDropEvent*>(event));
+        case QEvent::ContextMenu:
+            return OnContextMenu(static_cast<QContextMenuEvent*>(event));
+        case QEvent::MouseButtonRelease:
+            return OnMiddleButton(static_cast<QMouseEvent*>(event));
+        default:
+            return false;
+        }
+    }
 
 private:
-    std::size_t m_maxBytes;
-    std::optional<platform::CodePage> m_codePage;
-    mutable QString m_last;
+    QTextDocument* Document() const {
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) return p->document();
+        if (auto* t = qobject_cast<QTextEdit*>(m_box)) return t->document();
+        return nullptr;
+    }
+    QTextCursor Cursor() const {
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) return p->textCursor();
+        if (auto* t = qobject_cast<QTextEdit*>(m_box)) return t->textCursor();
+        return {};
+    }
+    void SetCursor(const QTextCursor& cursor) const {
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) {
+            p->setTextCursor(cursor);
+            p->ensureCursorVisible();
+        }
+        if (auto* t = qobject_cast<QTextEdit*>(m_box)) {
+            t->setTextCursor(cursor);
+            t->ensureCursorVisible();
+        }
+    }
+    bool ReadOnly() const {
+        if (m_line) return m_line->isReadOnly();
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) return p->isReadOnly();
+        if (auto* t = qobject_cast<QTextEdit*>(m_box)) return t->isReadOnly();
+        return true;
+    }
+    bool TakesTabs() const {
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) return !p->tabChangesFocus();
+        if (auto* t = qobject_cast<QTextEdit*>(m_box)) return !t->tabChangesFocus();
+        return false;
+    }
+    QString Text() const { return m_line ? m_line->text() : Document()->toPlainText(); }
+    QString Selected() const { return m_line ? m_line->selectedText() : Cursor().selectedText(); }
+
+    // Bytes an insertion may take in place of `removed`, a part of `text`.
+    std::size_t Room(const QString& text, const QString& removed) const {
+        const std::size_t total = m_cost.Bytes(text);
+        const std::size_t stays = total - std::min(total, m_cost.Bytes(removed));
+        return std::max(m_max, total) - stays;
+    }
+    bool Fits(const QString& insertion, std::size_t room) const { return m_cost.Bytes(insertion) <= room; }
+
+    // Puts what fits of an insertion at the caret, over the selection, as one undo step.
+    void Insert(const QString& fitted) {
+        if (m_line) {
+            NewUndoStep();
+            m_line->insert(fitted);
+            NewUndoStep();
+            return;
+        }
+        QTextCursor cursor = Cursor();
+        cursor.beginEditBlock();
+        cursor.insertText(fitted);
+        cursor.endEditBlock();
+        SetCursor(cursor);
+    }
+    // A one-line box starts a new undo step when its caret moves: so that a
+    // shortened paste is undone alone, as the box's own paste is.
+    void NewUndoStep() {
+        const int caret = m_line->cursorPosition();
+        const int length = static_cast<int>(m_line->text().size());
+        if (length == 0) return;
+        const int start = m_line->selectionStart();
+        const int selected = static_cast<int>(m_line->selectedText().size());
+        m_line->setCursorPosition(caret > 0 ? caret - 1 : caret + 1);
+        m_line->setCursorPosition(caret);
+        if (start >= 0 && selected > 0)
+            m_line->setSelection(caret == start ? start + selected : start,
+                                 caret == start ? -selected : selected);
+    }
+
+    // An insertion from the user: taken by the box itself when it fits whole,
+    // else what fits of it goes in; nothing when nothing of it fits.
+    bool Offer(const QString& insertion) {
+        const QString inserted = AsInserted(insertion, !m_line);
+        const std::size_t room = Room(Text(), Selected());
+        if (Fits(inserted, room)) return false;
+        const QString fitted = m_cost.Fit(inserted, room);
+        if (!fitted.isEmpty()) Insert(fitted);
+        return true;
+    }
+
+    // The context menu's Paste: the box's own when the clipboard fits.
+    void Paste() {
+        if (Offer(QGuiApplication::clipboard()->text(QClipboard::Clipboard))) return;
+        if (m_line) m_line->paste();
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) p->paste();
+        if (auto* t = qobject_cast<QTextEdit*>(m_box)) t->paste();
+    }
+
+    template <class Act> void AsHistory(Act act) {
+        const bool before = m_history;
+        m_history = true;
+        act();
+        m_history = before;
+    }
+    // Hands an event on to the box (or its viewport) while this filter stands aside.
+    void Forward(QEvent* event, QObject* to = nullptr) {
+        const bool before = m_forwarding;
+        m_forwarding = true;
+        QCoreApplication::sendEvent(to ? to : m_box, event);
+        m_forwarding = before;
+    }
+
+    bool OnKey(QKeyEvent* key) {
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            // Undo and redo bring back texts the box had: never refused.
+            AsHistory([&] { Forward(key); });
+            return true;
+        }
+        if (key->matches(QKeySequence::Paste)) {
+            const bool selection = key->key() == Qt::Key_Insert &&
+                                   key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                                   QGuiApplication::clipboard()->supportsSelection();
+            const QString clip =
+                QGuiApplication::clipboard()->text(selection ? QClipboard::Selection : QClipboard::Clipboard);
+            return Offer(clip);
+        }
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        if (!m_line && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+            return Offer(QStringLiteral("\n"));
+        const QString text = key->text();
+        if (text.isEmpty() || !(text.at(0).isPrint() || (text.at(0) == u'\t' && TakesTabs()))) return false;
+        return Offer(text);
+    }
+
+    bool OnInputMethod(QInputMethodEvent* im) {
+        if (im->commitString().isEmpty()) return false;
+        // What the commit replaces: the selection, then the event's own range around the caret.
+        QString text = Text();
+        qsizetype caret = m_line ? m_line->cursorPosition() : Cursor().position();
+        if (m_line ? m_line->hasSelectedText() : Cursor().hasSelection()) {
+            const qsizetype start = m_line ? m_line->selectionStart() : Cursor().selectionStart();
+            const qsizetype length =
+                m_line ? m_line->selectedText().size() : Cursor().selectionEnd() - Cursor().selectionStart();
+            text.remove(start, length);
+            caret = start;
+        }
+        if (im->replacementLength() > 0) {
+            const qsizetype from = std::clamp<qsizetype>(caret + im->replacementStart(), 0, text.size());
+            text.remove(from, std::min<qsizetype>(im->replacementLength(), text.size() - from));
+        }
+        const std::size_t total = m_cost.Bytes(Text());
+        const std::size_t room = std::max(m_max, total) - std::min(total, m_cost.Bytes(text));
+        const QString commit = AsInserted(im->commitString(), !m_line);
+        if (Fits(commit, room)) return false;
+        QInputMethodEvent fitted(im->preeditString(), im->attributes());
+        fitted.setCommitString(m_cost.Fit(commit, room), im->replacementStart(), im->replacementLength());
+        Forward(&fitted);
+        im->setAccepted(fitted.isAccepted());
+        return true;
+    }
+
+    bool OnDrop(QObject* target, QDropEvent* drop) {
+        const QMimeData* data = drop->mimeData();
+        if (!data || !data->hasText()) return false;
+        // Dropped text is inserted where it falls; nothing of the box is replaced.
+        const QString text = AsInserted(data->text(), !m_line);
+        const std::size_t room = Room(Text(), QString());
+        if (Fits(text, room)) return false;
+        QMimeData fittedData;
+        fittedData.setText(m_cost.Fit(text, room));
+        QDropEvent fitted(drop->position(), drop->possibleActions(), &fittedData, drop->buttons(),
+                          drop->modifiers(), drop->type());
+        fitted.setDropAction(drop->dropAction());
+        Forward(&fitted, target);
+        drop->setDropAction(fitted.dropAction());
+        drop->setAccepted(fitted.isAccepted());
+        return true;
+    }
+
+    // The box's own menu, with its Paste fitted and its Undo and Redo never refused.
+    bool OnContextMenu(QContextMenuEvent* menuEvent) {
+        QMenu* menu = nullptr;
+        if (m_line) menu = m_line->createStandardContextMenu();
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box))
+            menu = p->createStandardContextMenu(menuEvent->pos());
+        if (auto* t = qobject_cast<QTextEdit*>(m_box)) menu = t->createStandardContextMenu(menuEvent->pos());
+        if (!menu) return false;
+        int index = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            const QString name = ActionRole(action, index++);
+            if (name != u"edit-paste" && name != u"edit-undo" && name != u"edit-redo") continue;
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            QObject::connect(action, &QAction::triggered, this, [this, name] {
+                if (name == u"edit-paste") {
+                    Paste();
+                } else {
+                    AsHistory([&] { UndoOrRedo(name == u"edit-undo"); });
+                }
+            });
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(menuEvent->globalPos());
+        return true;
+    }
+    // What an action of the box's own menu does: its name, or in a one-line
+    // box, whose menu names none, its place in the toolkit's standard order.
+    static QString ActionRole(const QAction* action, int index) {
+        if (!action->objectName().isEmpty()) return action->objectName();
+        static const char16_t* const kOrder[] = {u"edit-undo",  u"edit-redo",   u"edit-cut",  u"edit-copy",
+                                                 u"edit-paste", u"edit-delete", u"select-all"};
+        return index < 7 ? QString::fromUtf16(kOrder[index]) : QString();
+    }
+    void UndoOrRedo(bool undo) {
+        if (m_line) {
+            undo ? m_line->undo() : m_line->redo();
+        } else if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) {
+            undo ? p->undo() : p->redo();
+        } else if (auto* t = qobject_cast<QTextEdit*>(m_box)) {
+            undo ? t->undo() : t->redo();
+        }
+    }
+
+    // The middle button pastes the selection: a one-line box where it was
+    // pressed (the caret is there already), a multi-line box where it is released.
+    bool OnMiddleButton(QMouseEvent* mouse) {
+        if (mouse->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection())
+            return false;
+        const QString selection = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        if (Fits(AsInserted(selection, !m_line), Room(Text(), QString()))) return false;
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box))
+            SetCursor(p->cursorForPosition(mouse->position().toPoint()));
+        if (auto* t = qobject_cast<QTextEdit*>(m_box))
+            SetCursor(t->cursorForPosition(mouse->position().toPoint()));
+        return Offer(selection);
+    }
+
+    // A multi-line box: the document tells where each change went; a user's
+    // change that still passes the limit loses the end of its insertion.
+    void WatchDocument(QTextDocument* document) {
+        m_last = document->toPlainText();
+        connect(document, &QTextDocument::contentsChange, this, [this, document](int at, int, int added) {
+            m_pending = {at, added, m_cost.Bytes(m_last)};
+            m_last = document->toPlainText();
+        });
+        const auto enforce = [this, document] {
+            const Change change = std::exchange(m_pending, Change{});
+            if (m_history || change.inserted == 0) return;
+            const QString text = document->toPlainText();
+            const std::size_t total = m_cost.Bytes(text);
+            if (total <= m_max || total <= change.bytesBefore) return;
+            const qsizetype at = std::min<qsizetype>(change.at, text.size());
+            const qsizetype inserted = std::min<qsizetype>(change.inserted, text.size() - at);
+            const QString insertion = text.mid(at, inserted);
+            const std::size_t rest = total - std::min(total, m_cost.Bytes(insertion));
+            const std::size_t room = std::max(m_max, change.bytesBefore);
+            const qsizetype kept = room > rest ? m_cost.Fit(insertion, room - rest).size() : 0;
+            QTextCursor cursor(document);
+            cursor.setPosition(static_cast<int>(at + kept));
+            cursor.setPosition(static_cast<int>(at + inserted), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            SetCursor(cursor);
+        };
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box))
+            connect(p, &QPlainTextEdit::textChanged, this, enforce);
+        if (auto* t = qobject_cast<QTextEdit*>(m_box)) connect(t, &QTextEdit::textChanged, this, enforce);
+    }
+
+    struct Change {
+        int at = 0, inserted = 0;
+        std::size_t bytesBefore = 0;
+    };
+
+    QWidget* m_box;
+    QWidget* m_viewport = nullptr;
+    QLineEdit* m_line;
+    std::size_t m_max;
+    TextCost m_cost;
+    mutable QString m_last; // the text before the next change
+    Change m_pending;
+    bool m_history = false;    // an undo or redo is under way
+    bool m_forwarding = false; // an event this filter handed on
 };
 
 } // namespace
@@ -183,66 +560,23 @@ private:
 void CEdit::SetWindowText(std::string_view text) {
     if (!GetSafeHwnd()) return;
     QSignalBlocker block(GetSafeHwnd());
-    auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd());
-    auto* limit = e ? dynamic_cast<ByteLimitValidator*>(const_cast<QValidator*>(e->validator())) : nullptr;
+    ByteLimit* limit = ByteLimit::Of(GetSafeHwnd());
+    const bool before = limit && limit->programSets;
     if (limit) limit->programSets = true;
     CWnd::SetWindowText(text);
-    if (limit) limit->programSets = false;
+    if (limit) limit->programSets = before;
 }
 
 void CEdit::SetLimitBytes(std::size_t maxBytes, std::optional<platform::CodePage> codePage) {
     m_limitBytes = maxBytes;
     m_limitCodePage = codePage;
-    if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd())) {
-        e->setMaxLength(32767);
-        e->setValidator(new ByteLimitValidator(e, maxBytes, codePage));
+    QWidget* box = GetSafeHwnd();
+    if (!box || !(qobject_cast<QLineEdit*>(box) || qobject_cast<QPlainTextEdit*>(box) ||
+                  qobject_cast<QTextEdit*>(box)))
         return;
-    }
-    QTextDocument* document = nullptr;
-    if (auto* p = qobject_cast<QPlainTextEdit*>(GetSafeHwnd())) document = p->document();
-    if (auto* t = qobject_cast<QTextEdit*>(GetSafeHwnd())) document = t->document();
-    if (!document || !Hook()) return;
-    // The document tells where each change went; once the box has taken it
-    // (a user's change only: the program's own are made with the box's
-    // signals blocked), the part of an insertion that does not fit goes.
-    struct Pending {
-        int at = 0, inserted = 0;
-        std::size_t bytesBefore = 0;
-        QString text;
-    };
-    auto pending = std::make_shared<Pending>();
-    pending->text = document->toPlainText();
-    // Every change passes here, the program's own too, so the text before the
-    // next one is always known.
-    QObject::connect(document, &QTextDocument::contentsChange, Hook(),
-                     [pending, document, codePage](int at, int, int added) {
-                         pending->at = at;
-                         pending->inserted = added;
-                         pending->bytesBefore = TextBytes(pending->text, codePage);
-                         pending->text = document->toPlainText();
-                     });
-    QWidget* widget = GetSafeHwnd();
-    const auto enforce = [pending, document, widget, maxBytes, codePage] {
-        const QString text = document->toPlainText();
-        qsizetype kept = 0;
-        const qsizetype at = std::min<qsizetype>(pending->at, text.size());
-        const qsizetype inserted = std::min<qsizetype>(pending->inserted, text.size() - at);
-        const QString fitted =
-            FitInsertion(text, at, inserted, maxBytes, pending->bytesBefore, kept, codePage);
-        pending->inserted = 0;
-        if (fitted == text) return;
-        // Removed as a change of its own: the parent hears of the text it keeps.
-        QTextCursor cursor(document);
-        cursor.setPosition(static_cast<int>(at + kept));
-        cursor.setPosition(static_cast<int>(at + inserted), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        if (auto* p = qobject_cast<QPlainTextEdit*>(widget)) p->setTextCursor(cursor);
-        if (auto* t = qobject_cast<QTextEdit*>(widget)) t->setTextCursor(cursor);
-    };
-    if (auto* p = qobject_cast<QPlainTextEdit*>(widget))
-        QObject::connect(p, &QPlainTextEdit::textChanged, Hook(), enforce);
-    if (auto* t = qobject_cast<QTextEdit*>(widget))
-        QObject::connect(t, &QTextEdit::textChanged, Hook(), enforce);
+    if (auto* line = qobject_cast<QLineEdit*>(box)) line->setValidator(nullptr);
+    delete ByteLimit::Of(box);
+    new ByteLimit(box, maxBytes, codePage);
 }
 
 void CEdit::SetReadOnly(BOOL readOnly) {
@@ -265,7 +599,11 @@ void CEdit::SetSel(int start, int end) {
 void CEdit::ReplaceSel(std::string_view text) {
     if (auto* e = qobject_cast<QLineEdit*>(GetSafeHwnd())) {
         QSignalBlocker block(e);
+        ByteLimit* limit = ByteLimit::Of(e);
+        const bool before = limit && limit->programSets;
+        if (limit) limit->programSets = true;
         e->insert(ToQ(text));
+        if (limit) limit->programSets = before;
     }
 }
 
@@ -298,17 +636,12 @@ int CEdit::GetLineCount() const {
 
 void CEdit::TypeText(std::string_view text) {
     if (!GetSafeHwnd() || !IsWindowEnabled()) return;
-    if (m_limitBytes > 0) {
-        // Typed into a limited box: what does not fit is never taken.
-        const QString before = ToQ(GetWindowText());
-        const QString after = ToQ(text);
-        qsizetype at = 0, inserted = 0, kept = 0;
-        ChangedRange(before, after, at, inserted);
-        CEdit::SetWindowText(FromQ(FitInsertion(after, at, inserted, m_limitBytes,
-                                                TextBytes(before, m_limitCodePage), kept, m_limitCodePage)));
-    } else {
+    // As a user who selects the whole text and types this one: in a limited
+    // box, what does not fit is never taken.
+    if (ByteLimit* limit = m_limitBytes > 0 ? ByteLimit::Of(GetSafeHwnd()) : nullptr)
+        CEdit::SetWindowText(FromQ(limit->FitReplacingAll(ToQ(text))));
+    else
         CEdit::SetWindowText(text);
-    }
     NotifyParent(EN_UPDATE);
     NotifyParent(EN_CHANGE);
 }

@@ -19,13 +19,14 @@ public:
     DECLARE_DYNAMIC(CEdit)
     void SetWindowText(std::string_view text) override;
     void SetLimitText(UINT maxChars);
-    // A box for a text field of a file: a user's typing, pasting or dropping
-    // stops where the text would take more than maxBytes bytes in codePage
-    // (that of the file the text belongs to; without one, the file code page
-    // of the moment). The part
-    // of an insertion that fits is kept, as when typed character by character.
-    // The program's own texts are shown whole, and shortening one that is
-    // already longer stays possible.
+    // A box for a text field of a file: a user's typing, pasting, dropping or
+    // input method stops where the text, as GetWindowText hands it over (a
+    // multi-line box's line break as "\r\n", two bytes), would take more than
+    // maxBytes bytes in codePage (that of the file the text belongs to;
+    // without one, the file code page of the moment). The characters of an
+    // insertion that fit are kept, the rest never reaches the box, so its
+    // undo and redo work as ever. The program's own texts are shown whole,
+    // and shortening one that is already longer stays possible.
     void SetLimitBytes(std::size_t maxBytes, std::optional<platform::CodePage> codePage = std::nullopt);
     std::size_t GetLimitBytes() const { return m_limitBytes; }
     void SetReadOnly(BOOL readOnly = TRUE);
@@ -36,7 +37,9 @@ public:
     BOOL LineScroll(int lines, int chars = 0);
     int GetFirstVisibleLine() const;
     int GetLineCount() const;
-    // Types text as a user would (EN_UPDATE and EN_CHANGE follow); for tests and scripted dialogs.
+    // Types text as a user would over the whole text of the box (EN_UPDATE
+    // and EN_CHANGE follow); for tests and scripted dialogs. A limited box
+    // keeps what fits of it.
     void TypeText(std::string_view text);
     // Gives the focus away as a user would (EN_KILLFOCUS follows).
     void LeaveFocus();

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -241,22 +242,17 @@ void SetText(CDataExchange* pDX, int id, const std::string& text) {
 
 // A whole number in [lo, hi]; false for anything else (empty, trailing text, out of range).
 bool ParseWhole(const std::string& text, long long lo, long long hi, long long& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || v < lo || v > hi) return false;
+    long long v = 0;
+    if (!platform::ReadTypedWholeNumber(text, v) || v < lo || v > hi) return false;
     out = v;
     return true;
 }
 
-bool ParseReal(const std::string& typed, double& out) {
-    if (typed.empty()) return false;
-    const std::string text = platform::WithDecimalPoint(typed); // "12,5" is 12.5
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || errno == ERANGE) return false;
+// One number in the program language's decimal separator ("12,5" is 12.5
+// where a decimal comma is written); false for anything else.
+bool ParseReal(const std::string& text, double& out) {
+    double v = 0;
+    if (!platform::ReadTypedNumber(text, v) || !std::isfinite(v)) return false;
     out = v;
     return true;
 }

@@ -1,0 +1,256 @@
+#include "download/logger/DownloadTexts.h"
+
+#include "download/foundations/GestioneLingue.h"
+#include "download/foundations/PathHelpers.h"
+#include "download/link/UsbTransport.h"
+#include "download/logger/DownloadWorker.h"
+#include "download/logger/RunFileNames.h"
+#include "download/logger/ThreadDwldMsg.h"
+#include "download/logger/ThreadScarico.h"
+#include "platform/Text.h"
+
+namespace scarvon {
+
+namespace {
+
+enum class LoggerOnBus { Gone, Free, Busy };
+
+// Where the logger is now: gone from the bus, there, or held by another program.
+LoggerOnBus LookAtLogger() {
+    CloseLoggerDevice();
+    GetUsbLinkState().busy = 0;
+    const bool open = CheckUsbDriver() != nullptr;
+    const bool busy = GetUsbLinkState().busy != 0;
+    GetUsbLinkState().busy = 0;
+    CloseLoggerDevice();
+    return open ? LoggerOnBus::Free : busy ? LoggerOnBus::Busy : LoggerOnBus::Gone;
+}
+
+// Whether the logger is (still) on the bus: its device opens, or another
+// program holds it.
+bool LoggerStillThere() {
+    return LookAtLogger() != LoggerOnBus::Gone;
+}
+
+
+} // namespace
+
+std::string DownloadMessageText(const std::string& key, const std::string& defaultText) {
+    if (CGestioneLingue* language = GetLanguageManager(4))
+        return language->GetText(defaultText, "CONF_APP_MESSAGES", key);
+    return defaultText;
+}
+
+std::string LoggerBusyText() {
+    return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_LOGGER_BUSY",
+                               "Another program is using the logger: close it and try again.");
+}
+
+std::string IdentificationFailedText() {
+    return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_IDENTIFICATION_FAILED",
+                               "The logger did not answer with its identification: reading its "
+                               "identification record failed.");
+}
+
+std::string NoLoggerText(bool busy, bool found) {
+    if (busy) return LoggerBusyText();
+    if (found && LoggerStillThere()) return IdentificationFailedText();
+    return DownloadResultText(kDwldNoLogger);
+}
+
+std::string NoSpaceLeftText(const std::string& folder, const std::string& keptData) {
+    std::string text = platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_NO_SPACE_LEFT", "No space left on the device: the folder %s is full."),
+        {folder});
+    if (!keptData.empty())
+        text += "\n" + platform::FillPlaceholders(DownloadMessageText("IDS_MSGAPP_DOWNLOAD_KEPT_IN",
+                                                                      "The downloaded data is kept in %s."),
+                                                  {keptData});
+    return text;
+}
+
+std::string RefusedCharactersText(const std::string& text) {
+    return platform::RefusedCharactersMessage(
+        DownloadMessageText("IDS_MSGAPP_CHARACTERS_NOT_IN_CODE_PAGE",
+                   "\"%s\" cannot be saved in this language: the files cannot hold %s."),
+        text, platform::FileCodePage());
+}
+
+std::string DownloadResultText(LONG code) {
+    switch (code) {
+    case kDwldWorkerNotStarted:
+        return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_START_FAILED", "Failure on starting download operation.");
+    case kDwldRequestUnanswered:
+    case kDwldTimeout:
+        return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_TIME_OUT",
+                                   "TIME  OUT  ERROR\n\nPlease:\nunplug the USB-cable from PC,\nswitch your "
+                                   "Logger OFF,\nwait 3 sec,\nreplug the USB-cable to PC,\nswitch your Logger ON.");
+    case kDwldMemoryEmpty:
+        return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_MEMORY_EMPTY", "Logger memory is empty.");
+    case kDwldFailed:
+        return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_ERROR", "Error on download operation.");
+    case kDwldNoLogger:
+        return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_NOT_CONNECTED", "Logger is not connected.");
+    case kDwldFirmwareTooOld:
+        return DownloadMessageText(
+            "IDS_MSGAPP_DOWNLOAD_FIRMWARE_TOO_OLD",
+            "Download operation requires firmware release 13.14 or later.\nPlease firmup your gauge.");
+    default:
+        return std::string();
+    }
+}
+
+std::string DownloadCompletedText() {
+    return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_COMPLETED", "Download operation completed!");
+}
+
+std::string DataNotSavedQuestion() {
+    // The language's text takes the line breaks as its two arguments.
+    const std::string text = DownloadMessageText("IDS_MSGAPP_405_DATA_NOT_SAVED_WANT_EXIT", std::string());
+    if (text.empty()) return "You have NOT SAVED data!\n\nDo you really want to exit now?";
+    return platform::FillPlaceholders(text, {"\n\n", "\n"});
+}
+
+std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThere) {
+    switch (code) {
+    case kDwldWorkerNotStarted:
+    case kDwldMemoryEmpty:
+    case kDwldFirmwareTooOld:
+        return DownloadResultText(code);
+    default:
+        break;
+    }
+    if (!loggerStillThere)
+        return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_UNPLUGGED",
+                          "The logger was disconnected during the download.");
+    if (code != kDwldFailed && code != kDwldNoLogger) {
+        const std::string text = DownloadResultText(code);
+        return text.empty() ? platform::Format("Download ended with code %ld.", static_cast<long>(code))
+                            : text;
+    }
+    // The logger is still there: say which step of the download failed.
+    std::string cause;
+    switch (workerResult) {
+    case kWorkerNoLogger:
+        cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_NO_IDENTIFICATION",
+                           "The logger did not answer with its identification when the download started.");
+        break;
+    case kWorkerStartFailed:
+        cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_START_REFUSED",
+                           "The logger did not accept the command that starts the download.");
+        break;
+    case kWorkerBlockReadFailed:
+        cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_READ_FAILED",
+                           "A read from the logger failed or came back short.");
+        break;
+    case kWorkerBlockRequestFailed:
+        cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_REQUEST_REFUSED",
+                           "The logger did not accept a request for its memory.");
+        break;
+    case kWorkerFailed:
+        cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_MEMORY_NOT_READ", "The logger's memory could not be read.");
+        break;
+    case kWorkerNotSaved:
+        cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_IMAGE_NOT_SAVED",
+                           "The downloaded data could not be written to the program folder.");
+        break;
+    case kWorkerNoDownload:
+    case kWorkerMethodNotHandled:
+        cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_NO_METHOD", "This logger model has no download.");
+        break;
+    default:
+        break;
+    }
+    const std::string text = DownloadResultText(kDwldFailed);
+    return cause.empty() ? text : text + "\n" + cause;
+}
+
+std::string DownloadEndedText(LONG code, DWORD workerWaitMs) {
+    switch (code) {
+    case kDwldSuccess:
+    case kDwldUnused:
+        return std::string();
+    case kDwldWorkerNotStarted:
+        // A download that could not start because an earlier worker still hangs says so.
+        if (!WaitForDownloadWorker(0)) return DownloadResultText(code) + "\n" + EarlierDownloadRunningText();
+        return DownloadResultText(code);
+    case kDwldMemoryEmpty:
+    case kDwldFirmwareTooOld:
+        return DownloadFailureText(code, -1, true); // the code says it all
+    default:
+        break;
+    }
+    // The device is looked at only once the worker has let go of it; a worker
+    // still stuck in a transfer leaves the logger counted as there. A time-out
+    // comes while the worker may hang in its transfer: it is not waited for.
+    const bool timedOut = code == kDwldTimeout || code == kDwldRequestUnanswered;
+
+    if (!WaitForDownloadWorker(timedOut ? 0 : workerWaitMs)) return DownloadFailureText(code, -1, true);
+    const int workerResult = GetLastWorkerResult();
+    switch (LookAtLogger()) {
+    case LoggerOnBus::Busy:
+        return LoggerBusyText();
+    case LoggerOnBus::Gone:
+        return DownloadFailureText(code, workerResult, false);
+    case LoggerOnBus::Free:
+        break;
+    }
+    return DownloadFailureText(code, workerResult, true);
+}
+
+std::string TestNameTooLongText(const std::string& testName) {
+    const std::string fileName = SanitizeRunFileTitle(testName) + ".zoz";
+    const std::size_t bytes = RunFileNameBytes(fileName);
+    if (bytes <= kRunFileNameMaxBytes) return std::string();
+    return platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_TEST_NAME_TOO_LONG",
+                   "The test name %s is too long: its file name %s takes %s bytes, and a run file "
+                   "holds a file name of at most %s bytes."),
+        {testName, fileName, std::to_string(bytes), std::to_string(kRunFileNameMaxBytes)});
+}
+
+std::string RunFileNameRefusal(const std::string& folder, const std::string& testName) {
+    std::string numbered;
+    switch (CheckRunFileName(folder, testName, numbered)) {
+    case RunNameFit::TooLong:
+        return TestNameTooLongText(testName);
+    case RunNameFit::TakenTooLong:
+        return RunNameTakenText(testName, numbered);
+    case RunNameFit::Fits:
+        break;
+    }
+    return std::string();
+}
+
+std::string TargetPathRefusal(const std::string& targetPath, const std::string& defaultFolder) {
+    std::string drive, folder, title, extension;
+    SplitPath(targetPath, drive, folder, title, extension);
+    if (folder.empty()) folder = AddTrailingBackslash(defaultFolder);
+    return RunFileNameRefusal(drive + folder, title);
+}
+
+std::string RunNameTakenText(const std::string& given, const std::string& numbered) {
+    return platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_RUN_NAME_TAKEN",
+                            "The name %s is taken, and its numbered form %s does not fit a run file, "
+                            "which holds a file name of at most %s bytes. Choose another name."),
+        {given, numbered + ".zoz", std::to_string(kRunFileNameMaxBytes)});
+}
+
+std::string TestNotRecordedText(const std::string& title, const std::string& why) {
+    std::string text = platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_TEST_NOT_RECORDED",
+                            "The tests database did not accept the test %s: nothing of it was saved, and "
+                            "it can be saved again under the same name."),
+        {title});
+    if (!why.empty()) text += "\n" + why;
+    return text;
+}
+
+std::string EarlierDownloadRunningText() {
+    return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_EARLIER_RUNNING",
+                               "The earlier download has not ended: the logger does not answer. Unplug the "
+                               "logger and try again.");
+}
+
+} // namespace scarvon

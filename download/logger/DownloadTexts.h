@@ -1,0 +1,80 @@
+#pragma once
+// What the download program says when something fails or is refused: the
+// download's result texts and their causes, the logger that cannot be used,
+// the names a run file cannot take and the full disk. The dialogs and the
+// command line show the same texts, in the program's language (language
+// database 4, table "CONF_APP_MESSAGES", English defaults here).
+#include <string>
+
+#include "platform/WinTypes.h"
+
+namespace scarvon {
+
+// The text of key in "CONF_APP_MESSAGES" of the download program's language
+// database; defaultText without one.
+std::string DownloadMessageText(const std::string& key, const std::string& defaultText);
+
+// The message that refuses a typed text holding characters the run file's code
+// page (the program's language) does not keep as typed, naming them; empty
+// when it keeps them all.
+std::string RefusedCharactersText(const std::string& text);
+
+// The text a download result code shows (empty for 1002 and 1004).
+std::string DownloadResultText(LONG code);
+// What the progress text says once a download has completed.
+std::string DownloadCompletedText();
+// The question before leaving with downloaded data that is not saved.
+std::string DataNotSavedQuestion();
+
+// What the command-line download says about a failed download: the code's
+// text, and, where the code folds several causes together, what happened by
+// the worker's own result (a failed or short read, a refused command, an
+// image not saved). A logger gone from the bus after it was identified was
+// unplugged; one still there that the worker could not identify is not
+// called "not connected".
+std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThere);
+
+// What a download that ended with code says, in the test information
+// dialogs, the run list and on the command line alike: the code's text, or,
+// where the code folds several causes together, what happened by the
+// worker's own result and where the logger is now (gone, held by another
+// program, there). The worker is waited for at most workerWaitMs (not at all
+// after a time-out) before the bus is looked at. Empty for a code that is no
+// failure (1002, 1004).
+std::string DownloadEndedText(LONG code, DWORD workerWaitMs);
+
+// Another program holds the logger.
+std::string LoggerBusyText();
+// The logger's device opened but its identification record could not be read.
+std::string IdentificationFailedText();
+// Why no logger could be used: held by another program (busy), found but not
+// identified while it is still on the bus (found), else not connected.
+std::string NoLoggerText(bool busy, bool found);
+
+// What a full disk says: no space is left on the device of folder, and the
+// downloaded data is kept in keptData (nothing about it when empty).
+std::string NoSpaceLeftText(const std::string& folder, const std::string& keptData);
+
+// Why a test name cannot become a run file's name: its file name takes more
+// than kRunFileNameMaxBytes bytes in the files' code page. Empty when it fits.
+std::string TestNameTooLongText(const std::string& testName);
+// The refusal of the one check of a run file's name (CheckRunFileName):
+// empty when testName can be saved as a run file in folder (with its
+// trailing "/"), TestNameTooLongText or RunNameTakenText otherwise.
+std::string RunFileNameRefusal(const std::string& folder, const std::string& testName);
+// The same for a target path as PrepareTargetPath takes it (a path without a
+// folder goes into defaultFolder).
+std::string TargetPathRefusal(const std::string& targetPath, const std::string& defaultFolder);
+// A taken name whose numbered form would not fit the run file's name field:
+// the name given (typed or composed) and the numbered one it would become.
+std::string RunNameTakenText(const std::string& given, const std::string& numbered);
+
+// The tests database did not take the test's row (why, when known): what the
+// save wrote is taken back, and OK saves again under the same name.
+std::string TestNotRecordedText(const std::string& title, const std::string& why);
+
+// A download cannot start while the worker of an earlier one still hangs in
+// its transfer with the logger.
+std::string EarlierDownloadRunningText();
+
+} // namespace scarvon
