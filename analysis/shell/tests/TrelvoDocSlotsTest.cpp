@@ -568,6 +568,10 @@ TEST_F(DocSlotsTest, RunInformationThatCannotReachBothFileAndRowChangesNeither) 
     const std::string head = "The changes to run file '" + path + "' could not be saved.\n";
     CDatabase& db = m_app.m_testDatabase;
     tagRUN_DB deleted;
+    // The file as the program writes it (a refused commit writes it back so).
+    m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.dewPoint = "7.5"; };
+    ASSERT_EQ(m_doc->EditWeatherConditions(0, 0, 410), 1);
+    m_dialogs.weather = nullptr;
     struct Cause {
         const char* what;
         std::function<void()> make, undo;
@@ -591,6 +595,23 @@ TEST_F(DocSlotsTest, RunInformationThatCannotReachBothFileAndRowChangesNeither) 
                            "BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END");
          },
          [&] { db.ExecuteSQL("DROP TRIGGER refuse_runs"); }, "The tests database could not be written.\n"},
+        // The rows take the change and the file too, then the commit is
+        // refused (a deferred check): the file is put back.
+        {"commit refused",
+         [&] {
+             db.ExecuteSQL("PRAGMA foreign_keys = ON");
+             db.ExecuteSQL("CREATE TABLE owner_rows (id INTEGER PRIMARY KEY)");
+             db.ExecuteSQL("CREATE TABLE owned_rows (owner INTEGER REFERENCES owner_rows(id) "
+                           "DEFERRABLE INITIALLY DEFERRED)");
+             db.ExecuteSQL("CREATE TRIGGER refuse_commit AFTER UPDATE ON TAB_RUN "
+                           "BEGIN INSERT INTO owned_rows VALUES (42); END");
+         },
+         [&] {
+             db.ExecuteSQL("DROP TRIGGER refuse_commit");
+             db.ExecuteSQL("DROP TABLE owned_rows");
+             db.ExecuteSQL("DROP TABLE owner_rows");
+         },
+         "The tests database could not be written.\n"},
     };
     for (const Cause& cause : causes) {
         for (const SRunInfoEdit& e : RunInfoEdits()) {
@@ -618,7 +639,13 @@ TEST_F(DocSlotsTest, RunInformationThatCannotReachBothFileAndRowChangesNeither) 
             EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0);
         }
     }
-    EXPECT_NE(m_boxes.Boxes().back().text.find("refused by a trigger"), std::string::npos);
+    // The database's own words follow.
+    const std::vector<std::string> told = BoxTexts();
+    for (const char* words : {"refused by a trigger", "FOREIGN KEY constraint failed"})
+        EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                                [words](const std::string& t) { return t.find(words) != std::string::npos; }),
+                  2)
+            << words;
     for (const SRunInfoEdit& e : RunInfoEdits()) {
         SCOPED_TRACE(e.what);
         EXPECT_EQ(e.edit(*m_doc, m_dialogs), 1);
