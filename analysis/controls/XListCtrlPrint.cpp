@@ -313,12 +313,13 @@ bool CXListCtrl::ExportToSpreadsheet(const std::string& path, const tagEXPORT_CE
         return false;
     }
     // A new file takes the program's code page; a sheet whose texts only the
-    // other one holds (runs read before a language change) takes that one,
-    // which the file's CODEPAGE record names, rather than '?'.
+    // other one keeps as they are (runs read before a language change: a
+    // Western run's ¥ and £ would come back as '\\' and ￡ from Shift-JIS)
+    // takes that one, which the file's CODEPAGE record names.
     auto holdsAll = [&sheet](platform::CodePage codePage) {
         for (const auto& line : sheet)
             for (const auto& text : line)
-                if (text && !platform::CharactersOutsideCodePage(*text, codePage).empty()) return false;
+                if (text && !platform::CheckTypedText(*text, codePage).refused.empty()) return false;
         return true;
     };
     platform::CodePage codePage = platform::FileCodePage();

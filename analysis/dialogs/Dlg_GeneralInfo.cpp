@@ -90,7 +90,7 @@ void CDlg_GeneralInfo::OnLeaveEventDate() {
 void CDlg_GeneralInfo::OnLeaveRunName() {
     UpdateData(TRUE);
     std::string cut;
-    if (CQirGestioneRunInfo::TruncateRunName(m_strRunName, cut)) m_strRunName = cut;
+    if (CQirGestioneRunInfo::TruncateRunName(m_strRunName, m_codePage, cut)) m_strRunName = cut;
     UpdateData(FALSE);
 }
 

@@ -279,7 +279,8 @@ int CKXDbTestsTable::UpdateByCode(LONG code, BOOL setFilter, const std::function
             // Nothing changed is still a good write.
             Update();
             result = 1;
-        } catch (const CDBException&) {
+        } catch (const CDBException& e) {
+            m_lastError = e.m_strError;
             try {
                 CancelUpdate();
             } catch (const CDBException&) {

@@ -46,7 +46,7 @@ public:
     // system-modal message box when showErrors is non-zero).
     int OpenTable(BOOL showErrors);
     void CloseIfOpen();
-    // The text of the last failure to open, empty after a good open.
+    // The text of the last failure to open (or to rewrite a row), empty after a good open.
     const std::string& GetLastErrorText() const { return m_lastError; }
 
     const STestsDbTable& Table() const { return m_table; }

@@ -332,16 +332,16 @@ std::string CQirGestioneRunInfo::FormatEventTime(std::int64_t time) {
     return platform::FormatTm("%I:%M %p", tm);
 }
 
-bool CQirGestioneRunInfo::TruncateRunName(const std::string& text, std::string& out) {
-    out = platform::TruncateToCodePageBytes(text, platform::FileCodePage(), kRunNameMax);
+bool CQirGestioneRunInfo::TruncateRunName(const std::string& text, platform::CodePage codePage, std::string& out) {
+    out = platform::TruncateToCodePageBytes(text, codePage, kRunNameMax);
     return true;
 }
-bool CQirGestioneRunInfo::TruncateRunNotes(const std::string& text, std::string& out) {
-    out = platform::TruncateToCodePageBytes(text, platform::FileCodePage(), kRunNotesMax);
+bool CQirGestioneRunInfo::TruncateRunNotes(const std::string& text, platform::CodePage codePage, std::string& out) {
+    out = platform::TruncateToCodePageBytes(text, codePage, kRunNotesMax);
     return true;
 }
-bool CQirGestioneRunInfo::TruncateWeatherNotes(const std::string& text, std::string& out) {
-    out = platform::TruncateToCodePageBytes(text, platform::FileCodePage(), kWeatherNotesMax);
+bool CQirGestioneRunInfo::TruncateWeatherNotes(const std::string& text, platform::CodePage codePage, std::string& out) {
+    out = platform::TruncateToCodePageBytes(text, codePage, kWeatherNotesMax);
     return true;
 }
 
@@ -469,8 +469,9 @@ void CQirGestioneRunInfo::SetEventTime(int slot, int runIndex, std::int64_t valu
 }
 
 void CQirGestioneRunInfo::SetRunName(int slot, int runIndex, const std::string& value) {
+    if (!m_pDocument) return;
     std::string name;
-    TruncateRunName(value, name);
+    TruncateRunName(value, m_pDocument->GetRunCodePage(slot), name);
     SetField(
         slot, runIndex, [&](tagRUN_DB& row, auto&) { row.NOME_RUN = name; },
         [&](tagZOZ_RUN& rec) { SetZozText(rec.name, name, m_pDocument->GetRunCodePage(slot)); });

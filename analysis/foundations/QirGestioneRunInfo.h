@@ -99,10 +99,12 @@ public:
     static std::string FormatEventTime(std::int64_t time);
 
     // Cuts a run name of 40 bytes or more to at most 39, on a character
-    // boundary; the twins cut at 249 and 149 (the notes fields).
-    static bool TruncateRunName(const std::string& text, std::string& out);
-    static bool TruncateRunNotes(const std::string& text, std::string& out);
-    static bool TruncateWeatherNotes(const std::string& text, std::string& out);
+    // boundary; the twins cut at 249 and 149 (the notes fields). Bytes count
+    // in the code page of the run the text goes into (its fields hold that
+    // code page's bytes), whatever the program's language.
+    static bool TruncateRunName(const std::string& text, platform::CodePage codePage, std::string& out);
+    static bool TruncateRunNotes(const std::string& text, platform::CodePage codePage, std::string& out);
+    static bool TruncateWeatherNotes(const std::string& text, platform::CodePage codePage, std::string& out);
 
     // Reads a date (word, then three numbers; or numbers separated by blanks,
     // "\" or "/") in the order of the current language, keeping the time of

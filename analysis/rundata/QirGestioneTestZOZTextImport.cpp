@@ -289,7 +289,9 @@ BOOL CQirGestioneTestZOZ::BuildImportedRun(const std::vector<tagIMPORTED_CHANNEL
         m_run.runHeader.runCount = 1;
         m_run.runHeader.previousVersion = 600;
         platform::PathParts source = platform::SplitPath(textPath);
-        SetZozText(m_run.testInfo.testName, source.fname.substr(0, 39), m_run.codePage);
+        // The file's title, as much of it as the field holds in the run's code
+        // page (39 bytes), cut at a whole character.
+        SetZozText(m_run.testInfo.testName, source.fname, m_run.codePage);
 
         m_run.measures.assign(n, tagZOZ_MEASURE());
         m_run.measureExts.assign(n, tagZOZ_MEASURE_EXT());

@@ -100,7 +100,7 @@ const tagMATH_MESSAGE& MathMessage(LONG code) {
 }
 
 std::string MathFieldText(std::string_view text, std::size_t maxBytes) {
-    return platform::TruncateUtf8(text, maxBytes);
+    return platform::TruncateToCodePageBytes(text, platform::FileCodePage(), maxBytes);
 }
 
 } // namespace trelvo

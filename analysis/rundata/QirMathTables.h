@@ -200,8 +200,9 @@ const tagMATH_MESSAGE& MathMessage(LONG code);
 // The language-database section of the messages.
 constexpr const char* kMathMessageSection = "MSG_TABLE_MATH";
 
-// Copies text into a field of maxBytes bytes: never more, and never a cut
-// inside a UTF-8 sequence.
+// Copies text into a field of maxBytes bytes of the program's file code page
+// (the run files' fields the names and units go into hold that many): what
+// fits is kept, cut at a whole character.
 std::string MathFieldText(std::string_view text, std::size_t maxBytes);
 
 } // namespace trelvo

@@ -39,10 +39,11 @@ std::string UserName() {
     return user ? user : "";
 }
 
-// A name of the run file as the lookup tables keep it: the first 39
-// characters, "None" when empty.
-std::string LookupName(const std::string& text) {
-    std::string name = platform::TruncateUtf8(text, 39);
+// A name of the run file as the lookup tables keep it: what fits 39 bytes of
+// the run's code page (the fields it goes back into hold that many), on whole
+// characters; "None" when empty.
+std::string LookupName(const std::string& text, platform::CodePage codePage) {
+    std::string name = platform::TruncateToCodePageBytes(text, codePage, 39);
     return name.empty() ? "None" : name;
 }
 
@@ -318,25 +319,26 @@ void CTrelvoAppCore::ImportAddList() {
         row.NOME_MAPPA.clear();
 
         const bool noChampionship = run->GetRunData().testInfoExt.championship[0] == 0xCC;
+        const platform::CodePage codePage = run->GetRunData().codePage;
+        auto lookupName = [codePage](const std::string& text) { return LookupName(text, codePage); };
         row.CODICE_VEICOLO = LookupCode<CKXDbVeicoli, tagVEICOLO_DB, &tagVEICOLO_DB::CODICE_VEICOLO,
                                         &tagVEICOLO_DB::NOME_VEICOLO>(
             m_testDatabase.m_pDbVeicoli.get(),
-            LookupName(ZozText(run->GetRunData().testInfo.vehicle, run->GetRunData().codePage)));
+            lookupName(ZozText(run->GetRunData().testInfo.vehicle, codePage)));
         row.CODICE_PILOTA =
             LookupCode<CKXDbPiloti, tagPILOTA_DB, &tagPILOTA_DB::CODICE_PILOTA, &tagPILOTA_DB::NOME_PILOTA>(
                 m_testDatabase.m_pDbPiloti.get(),
-                LookupName(ZozText(run->GetRunData().testInfo.driver, run->GetRunData().codePage)));
+                lookupName(ZozText(run->GetRunData().testInfo.driver, codePage)));
         row.CODICE_CAMPIONATO =
             LookupCode<CKXDbCampionati, tagCAMPIONATO_DB, &tagCAMPIONATO_DB::CODICE_CAMPIONATO,
                        &tagCAMPIONATO_DB::NOME_CAMPIONATO>(
                 m_testDatabase.m_pDbCampionati.get(),
-                LookupName(noChampionship ? std::string()
-                                          : ZozText(run->GetRunData().testInfoExt.championship,
-                                                    run->GetRunData().codePage)));
+                lookupName(noChampionship ? std::string()
+                                          : ZozText(run->GetRunData().testInfoExt.championship, codePage)));
         row.CODICE_PISTA =
             LookupCode<CKXDbPiste, tagPISTA_DB, &tagPISTA_DB::CODICE_PISTA, &tagPISTA_DB::NOME_PISTA>(
                 m_testDatabase.m_pDbPiste.get(),
-                LookupName(ZozText(run->GetRunData().testInfo.track, run->GetRunData().codePage)));
+                lookupName(ZozText(run->GetRunData().testInfo.track, codePage)));
         m_testDatabase.m_pDbProve->AddRecord(row);
     }
     m_kjsFiles.DeleteAddList();

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <list>
 
 #include "analysis/foundations/QirGestioneRunInfo.h"
 #include "analysis/shell/LanguageRunInfoTexts.h"
@@ -207,6 +206,9 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
     run.RemoveMathChannels();
     // Opening is not an edit: only the user's changes make a run be written back.
     run.SetChanged(0);
+    // A write the program did not finish (killed between the file and the
+    // rows) is completed here: the file decides.
+    SyncRunRowsWithFile(m_app.m_testDatabase, run);
 
     int current = 0;
     int j = -1;
@@ -338,20 +340,25 @@ void CTrelvoDocSlots::UnloadRun(UINT slotIn, int runId) {
 
 BOOL CTrelvoDocSlots::SaveRunChanges(UINT slotIn, int) {
     if (slotIn >= static_cast<UINT>(kSlots) || !IsLoaded(static_cast<int>(slotIn))) return FALSE;
-    LONG error = 0;
-    if (WriteRunChanges(static_cast<int>(slotIn), &error)) return TRUE;
+    const tagRUN_ROWS_WRITE written = WriteRunChanges(static_cast<int>(slotIn), -1);
+    if (written.Ok()) return TRUE;
     const CQirGestioneZOZrunlap& run = Slot(static_cast<int>(slotIn));
-    AfxMessageBox(ErrorText(error) + "\n" + run.GetOpenedPath() + WriteFailureReason(run), MB_OK);
+    if (written.failure == ERunRowsFailure::kFile) {
+        // The file's error, the file, and the system's reason.
+        AfxMessageBox(ErrorText(written.fileError) + "\n" + run.GetOpenedPath() + WriteFailureReason(run), MB_OK);
+        return FALSE;
+    }
+    AfxMessageBox(SaveFailedText(static_cast<int>(slotIn), written), MB_OK | MB_ICONERROR);
     return FALSE;
 }
 
 bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
     for (int slot = 0; slot < kSlots; ++slot) {
         if (!IsLoaded(slot) || !Slot(slot).GetChanged()) continue;
-        LONG error = 0;
-        if (WriteRunChanges(slot, &error)) continue;
+        const tagRUN_ROWS_WRITE written = WriteRunChanges(slot, -1);
+        if (written.Ok()) continue;
         const std::string question =
-            SaveFailedText(slot, error) + "\n\n" +
+            SaveFailedText(slot, written) + "\n\n" +
             LookupText("Close anyway and lose the changes? Choose No to keep the run loaded.",
                        "MSG_CLOSE_LOSE_CHANGES");
         if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return false;
@@ -360,7 +367,7 @@ bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
     return true;
 }
 
-std::string CTrelvoDocSlots::SaveFailedText(int slot, LONG error) {
+std::string CTrelvoDocSlots::SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written) {
     const CQirGestioneZOZrunlap& run = Slot(slot);
     // The file named in the text as it stands, whatever the translation holds besides "%s".
     std::string first = LookupText("The changes to run file '%s' could not be saved.", "MSG_SAVE_FAILED");
@@ -369,7 +376,7 @@ std::string CTrelvoDocSlots::SaveFailedText(int slot, LONG error) {
         first.replace(at, 2, path);
     else
         first += " '" + path + "'";
-    return first + "\n" + ErrorText(error) + WriteFailureReason(run);
+    return first + "\n" + RunRowsFailureText(m_app.m_languages, run, written);
 }
 
 bool CTrelvoDocSlots::CommitRunInformation(int slot, int runIndex, const tagZOZ_RUN& before,
@@ -380,12 +387,24 @@ bool CTrelvoDocSlots::CommitRunInformation(int slot, int runIndex, const tagZOZ_
         file.SetChanged(changedBefore); // nothing to write
         return true;
     }
-    LONG error = 0;
-    if (WriteRunChanges(slot, &error)) return true;
+    const tagRUN_ROWS_WRITE written = WriteRunChanges(slot, runIndex);
+    if (written.Ok()) return true;
     // The file and the rows keep what they held: so does the run in memory.
     file.SetRunRecord(static_cast<std::size_t>(runIndex), before);
+    if (written.fileWritten) {
+        // The rows refused the change after the file took it: the file goes
+        // back to what the rows hold (should that fail too, the next load
+        // brings the rows in line with the file).
+        if (m_pViews) m_pViews->BeginWaitCursor();
+        LONG error = 0;
+        try {
+            file.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgrade600);
+        } catch (const std::exception&) {
+        }
+        if (m_pViews) m_pViews->EndWaitCursor();
+    }
     file.SetChanged(changedBefore);
-    AfxMessageBox(SaveFailedText(slot, error), MB_OK | MB_ICONERROR);
+    AfxMessageBox(SaveFailedText(slot, written), MB_OK | MB_ICONERROR);
     return false;
 }
 
@@ -400,71 +419,19 @@ void CTrelvoDocSlots::RecomputeMathChannels(int slot) {
     }
 }
 
-BOOL CTrelvoDocSlots::WriteRunChanges(int slot, LONG* errorOut) {
+tagRUN_ROWS_WRITE CTrelvoDocSlots::WriteRunChanges(int slot, int editedRunIndex) {
     CQirGestioneZOZrunlap& run = Slot(slot);
-    LONG error = 0;
-    BOOL saved = FALSE;
-    {
-        if (m_pViews) m_pViews->BeginWaitCursor();
-        try {
-            saved = run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgrade600);
-        } catch (const std::exception&) {
-            saved = FALSE;
-        }
-        if (m_pViews) m_pViews->EndWaitCursor();
-    }
-    if (!saved) {
-        *errorOut = error == 0 ? CQirGestioneTestZOZ::kErrorWriting : error;
-        return FALSE;
-    }
-    run.SetChanged(0);
-
-    // The rows follow the file only once the file holds the changes.
-    CQirGestioneDBProveTrelvo& db = m_app.m_testDatabase;
-    if (!db.m_pDbProve || !db.m_pDbRun) return TRUE;
-    tagPROVA_DB test;
-    test.NOME_FILE = GetRunFileName(slot);
-    test.PATH_FILE = run.GetFolderPath();
-    if (db.m_pDbProve->FindRecord(&test, -5, nullptr) != 1) return TRUE;
-
-    std::list<tagRUN_DB> rows;
-    tagRUN_DB row;
-    row.CODICE_PROVA = test.CODICE_PROVA;
-    for (int found = db.m_pDbRun->FindRecord(&row, -5, nullptr);
-         found == 1 && row.CODICE_PROVA == test.CODICE_PROVA;
-         found = db.m_pDbRun->FindRecord(&row, find_code::kNext, nullptr)) {
-        int j = -1;
-        if (run.FindRunIndex(static_cast<SHORT>(row.NUMERO_RUN), &j) != 1) continue;
-        const tagZOZ_RUN& r = run.GetRunData().runs[static_cast<std::size_t>(j)];
-        const platform::CodePage codePage = run.GetRunData().codePage;
-        tagRUN_DB updated = row;
-        updated.DRIVE_NUMBER = r.driveGear;
-        updated.DRIVEN_NUMBER = r.drivenGear;
-        updated.WHEEL_CIRC = r.wheelCircumference;
-        updated.WHEEL_PULSE_NUMBER = r.wheelPulses;
-        updated.NOME_RUN = ZozText(r.name, codePage);
-        updated.NOTE_RUN = ZozText(r.notes, codePage);
-        updated.DATE_TIME = r.dateTime;
-        updated.VEHICLE_WEIGHT = r.values565[7];
-        updated.WEATHER_CONDITION = r.skyType;
-        updated.WIND_SPEED = r.windSpeed;
-        updated.WIND_DIRECTION = r.windDirection;
-        updated.TEMP_AIR = r.tempAir;
-        updated.HUMIDITY = r.humidity;
-        updated.PRESSURE = r.pressure;
-        updated.CORRECTED_AIR = r.correctedAir;
-        updated.CORRECTED_ALTITUDE = r.correctedAltitude;
-        updated.RATIO_AIR_DENSITY = r.ratioAirDensity;
-        updated.DEW_POINT = r.dewPoint;
-        updated.NOTE_WEATHER = ZozText(r.weatherNotes, codePage);
-        updated.USED_char_array_026 = ZozText(r.text653, codePage);
-        updated.USED_char_array_027 = ZozText(r.text953, codePage);
-        updated.USED_char_array_028 = ZozText(r.text1103, codePage);
-        rows.push_back(updated);
-    }
-    for (const tagRUN_DB& r : rows)
-        db.m_pDbRun->UpdateRecord(r, TRUE);
-    return TRUE;
+    int editedRunId = -1;
+    if (editedRunIndex >= 0 && static_cast<std::size_t>(editedRunIndex) < run.GetRunData().runs.size())
+        editedRunId = run.GetRunData().runs[static_cast<std::size_t>(editedRunIndex)].runId;
+    // The wait cursor stays while a tests database that another program holds is waited for.
+    if (m_pViews) m_pViews->BeginWaitCursor();
+    const tagRUN_ROWS_WRITE written = WriteRunFileAndRows(
+        m_app.m_testDatabase, &run,
+        [&](std::string* text) { return UpdateRunRows(m_app.m_testDatabase, run, editedRunId, text); });
+    if (m_pViews) m_pViews->EndWaitCursor();
+    if (written.Ok()) run.SetChanged(0);
+    return written;
 }
 
 BOOL CTrelvoDocSlots::FindLoadedRun(const std::string& folder, const std::string& name, int* slot,

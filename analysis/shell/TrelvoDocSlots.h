@@ -14,6 +14,7 @@
 
 #include "analysis/foundations/RunInfoDocument.h"
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
+#include "analysis/shell/RunFileRows.h"
 #include "analysis/shell/TrelvoDocInterfaces.h"
 #include "platform/WinTypes.h"
 
@@ -33,7 +34,8 @@ public:
     CTrelvoDocSlots& operator=(const CTrelvoDocSlots&) = delete;
 
     // Loads a run file into the first free slot and shows all its runs (run
-    // id -1) or the run with that id. A file that is loaded already keeps its
+    // id -1) or the run with that id; its TAB_RUN rows that differ from the
+    // file are brought in line with it (SyncRunRowsWithFile). A file that is loaded already keeps its
     // slot: its hidden runs are shown again, and it is refused ("already
     // opened") when they all are shown. A fifth file is refused.
     BOOL LoadRun(const std::string& path, int runId);
@@ -51,9 +53,9 @@ public:
     // no run left shown). A changed run is saved first; when that fails, the
     // file stays loaded.
     void UnloadRun(UINT slot, int runId);
-    // Rewrites the slot's run file (upgraded to version 600) and then its
-    // TAB_RUN rows. FALSE, with the user told, when the file could not be
-    // written (the rows are not touched then).
+    // Rewrites the slot's run file (upgraded to version 600) and its TAB_RUN
+    // rows together. FALSE, with the user told, when either could not be
+    // written (then neither changed).
     BOOL SaveRunChanges(UINT slot, int unused = 0);
     // Before the program (or the document) closes: every changed run is
     // saved. When one cannot be written, the user is asked, naming the file
@@ -70,10 +72,11 @@ public:
     void SetCompareLaps(int slotA, int runIndexA, int slotB, int runIndexB);
 
     // The weather and general-information dialogs of a run. What the user
-    // changed is written to the run file and then to the run's TAB_RUN rows at
-    // once; when the file cannot be written the run, the file and the rows
-    // stay as they were and the user is told. 1 changed, 2 cancelled, not
-    // written, or a run that is not loaded.
+    // changed is written to the run file and the run's TAB_RUN rows at once,
+    // together; when either cannot be written (the file, a tests database
+    // held by another program or refusing the change, the run's row missing)
+    // the run, the file and the rows stay as they were and the user is told
+    // why. 1 changed, 2 cancelled, not written, or a run that is not loaded.
     int EditWeatherConditions(int slot, int runIndex, int focus);
     int EditGeneralInfo(int slot, int runIndex, int focus);
 
@@ -139,10 +142,12 @@ private:
     // A run file that could not be loaded: its error text and its path.
     void ShowLoadError(LONG error, const std::string& path);
     std::string ErrorText(LONG error);
-    // SaveRunChanges without its message: the file, then its TAB_RUN rows.
-    BOOL WriteRunChanges(int slot, LONG* error);
-    // "The changes to run file ... could not be saved.", the error and the system's reason.
-    std::string SaveFailedText(int slot, LONG error);
+    // SaveRunChanges without its message: the file and its TAB_RUN rows
+    // together (RunFileRows.h), under the wait cursor. editedRunIndex >= 0:
+    // the run the user edited, whose row must be there when its test has rows.
+    tagRUN_ROWS_WRITE WriteRunChanges(int slot, int editedRunIndex);
+    // "The changes to run file ... could not be saved." and why.
+    std::string SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written);
     // After an edit of run record runIndex (before: the record as it was,
     // changedBefore: the slot's changed mark then): writes the file and the
     // rows when the record changed. A failed write puts the record and the

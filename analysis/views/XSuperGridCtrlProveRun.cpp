@@ -3,6 +3,7 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "analysis/shell/RunFileRows.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "platform/Folders.h"
 #include "platform/RegisteredMessages.h"
@@ -299,14 +300,16 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     m_unreadable.erase(fileKey);
     CQirGestioneDBProveTrelvo& db = app->m_testDatabase;
     bool defaults = false;
-    // The texts are read, and the defaults written, in the code page of the
-    // file: that of its loaded run when it is loaded, else the one it was
-    // read in now. A default that code page cannot hold goes in in English.
+    // A loaded run takes the defaults itself, so that they are what its next
+    // save writes; any other is written from the copy read now. The texts
+    // are read, and the defaults written, in that run's code page. A default
+    // that code page cannot hold goes in in English.
     int loadedSlot = -1;
-    const platform::CodePage codePage =
+    CQirGestioneZOZrunlap& target =
         m_services.doc && m_services.doc->FindLoadedRun(folder, name, &loadedSlot, -1)
-            ? m_services.doc->GetRunCodePage(loadedSlot)
-            : run.GetRunData().codePage;
+            ? m_services.doc->Slot(loadedSlot)
+            : run;
+    const platform::CodePage codePage = target.GetRunData().codePage;
     auto defaultText = [&](const char* english, const char* key) {
         const std::string text = RmText(app, english, key);
         return platform::CharactersOutsideCodePage(text, codePage).empty() ? text : std::string(english);
@@ -319,67 +322,64 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
         defaultText("Insert here your logger readings comments.", "MSG_INFO_READINGS");
     // A default is written first; the row then takes what the field holds.
     auto fill = [&](auto& field, std::string& column, const std::string& text) {
-        column = ZozText(field, codePage);
         if (!column.empty()) return;
         SetZozText(field, text, codePage);
         column = ZozText(field, codePage);
         defaults = true;
     };
-    // The rows of all runs go in together or not at all.
-    bool ok = false;
-    try {
-        ok = db.BeginTrans();
-        for (std::size_t index = 0; index < run.GetRunData().runs.size(); ++index) {
-            if (!ok) break;
-            tagZOZ_RUN record = run.GetRunData().runs[index];
-            tagRUN_DB row;
-            row.CODICE_PROVA = codiceProva;
-            row.NUMERO_RUN = static_cast<WORD>(record.runId);
-            fill(record.name, row.NOME_RUN,
-                 platform::Format(runDefault.c_str(), static_cast<int>(row.NUMERO_RUN)));
-            fill(record.notes, row.NOTE_RUN, notesDefault);
-            row.CODICE_TIPO_RUN = record.runType;
-            row.DRIVE_NUMBER = record.driveGear;
-            row.DRIVEN_NUMBER = record.drivenGear;
-            row.WHEEL_CIRC = record.wheelCircumference;
-            row.WHEEL_PULSE_NUMBER = record.wheelPulses;
-            row.DATE_TIME = record.dateTime;
-            row.VEHICLE_WEIGHT = record.VehicleWeight();
-            row.LIGHT_CONDITION = 0;
-            row.WEATHER_CONDITION = record.skyType;
-            row.WIND_DIRECTION = record.windDirection;
-            row.WIND_SPEED = record.windSpeed;
-            row.TEMP_AIR = record.tempAir;
-            row.HUMIDITY = record.humidity;
-            row.PRESSURE = record.pressure;
-            row.CORRECTED_AIR = record.correctedAir;
-            row.CORRECTED_ALTITUDE = record.correctedAltitude;
-            row.RATIO_AIR_DENSITY = record.ratioAirDensity;
-            row.DEW_POINT = record.dewPoint;
-            fill(record.weatherNotes, row.NOTE_WEATHER, weatherDefault);
-            row.BALLAST = 0;
-            row.TEMP_ASPHALT = 0;
-            row.USED_char_array_026 = ZozText(record.text653, codePage);
-            fill(record.text953, row.USED_char_array_027, readingsDefault);
-            row.USED_char_array_028 = ZozText(record.text1103, codePage);
-            run.SetRunRecord(index, record); // the defaults filled in
-            LONG newCode = 0;
-            ok = db.m_pDbRun->AddRecord(row, newCode) == 1;
-        }
-        if (ok) ok = db.CommitTrans();
-    } catch (const std::exception&) {
-        ok = false;
+    const std::vector<tagZOZ_RUN> before = target.GetRunData().runs;
+    const LONG changedBefore = target.GetChanged();
+    std::vector<tagRUN_DB> rows;
+    for (std::size_t index = 0; index < before.size(); ++index) {
+        tagZOZ_RUN record = before[index];
+        tagRUN_DB row;
+        row.CODICE_PROVA = codiceProva;
+        row.NUMERO_RUN = static_cast<WORD>(record.runId);
+        CopyRunRecordToRow(record, codePage, row);
+        fill(record.name, row.NOME_RUN, platform::Format(runDefault.c_str(), static_cast<int>(row.NUMERO_RUN)));
+        fill(record.notes, row.NOTE_RUN, notesDefault);
+        fill(record.weatherNotes, row.NOTE_WEATHER, weatherDefault);
+        fill(record.text953, row.USED_char_array_027, readingsDefault);
+        row.LIGHT_CONDITION = 0;
+        row.BALLAST = 0;
+        row.TEMP_ASPHALT = 0;
+        target.SetRunRecord(index, record); // the defaults filled in
+        rows.push_back(row);
     }
-    if (!ok) {
-        try {
-            if (db.InTransaction()) db.Rollback();
-        } catch (const std::exception&) {
+    // The rows of all runs go in together or not at all.
+    auto addRows = [&](std::string*) {
+        for (const tagRUN_DB& row : rows) {
+            LONG newCode = 0;
+            if (db.m_pDbRun->AddRecord(row, newCode) != 1) return ERunRowsFailure::kDatabase;
         }
-        // The record set may still list rows of the rolled-back transaction.
-        try {
-            db.m_pDbRun->Requery();
-        } catch (const std::exception&) {
+        return ERunRowsFailure::kNone;
+    };
+    auto putBack = [&] {
+        for (std::size_t index = 0; index < before.size(); ++index)
+            target.SetRunRecord(index, before[index]);
+        target.SetChanged(changedBefore);
+    };
+    tagRUN_ROWS_WRITE written;
+    if (defaults) {
+        // The defaults reach the file and the rows together.
+        written = WriteRunFileAndRows(db, &target, addRows);
+        if (written.Ok()) {
+            target.SetChanged(0); // the file holds the run as it is now
+        } else {
+            putBack();
+            if (written.failure == ERunRowsFailure::kFile) {
+                // A file that cannot take them (write-protected, a full
+                // disk): the rows take the defaults alone, and the file
+                // keeps its empty texts (a load keeps the rows' texts then).
+                m_fillReports.push_back(RunFileErrorText(app, written.fileError) + "\n" + path);
+                written = WriteRunFileAndRows(db, nullptr, addRows);
+            }
         }
+    } else {
+        putBack();
+        written = WriteRunFileAndRows(db, nullptr, addRows);
+    }
+    if (!written.Ok()) {
         // Tried again at every fill, told once.
         if (m_notAdded.insert(fileKey).second)
             m_fillReports.push_back(RmText(app, "The runs of this test could not be added to the database.",
@@ -388,11 +388,6 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
         return FALSE;
     }
     m_notAdded.erase(fileKey);
-    if (defaults) {
-        LONG saveError = 0;
-        if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600))
-            m_fillReports.push_back(RunFileErrorText(app, saveError) + "\n" + path);
-    }
     return TRUE;
 }
 

@@ -110,7 +110,7 @@ BOOL CDatabase::OpenPath(std::string path, const std::string& connect, DWORD opt
         throw e;
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, m_busyTimeoutMs);
     // Reading the schema proves the file is a database; reading the header's
     // schema version proves as much of it without parsing the table definitions.
     rc = sqlite3_exec(
@@ -217,6 +217,11 @@ std::vector<std::vector<CDBVariant>> CDatabase::Query(const std::string& sql,
     while (stmt.Step())
         rows.push_back(stmt.Row());
     return rows;
+}
+
+void CDatabase::SetBusyTimeout(int ms) {
+    m_busyTimeoutMs = ms;
+    if (m_db) sqlite3_busy_timeout(m_db, ms);
 }
 
 BOOL CDatabase::InTransaction() const {

@@ -84,6 +84,8 @@ public:
     // programs write the same tests database, and on a loaded machine a writer
     // may wait several seconds for its turn before it gives up.
     static constexpr int kBusyTimeoutMs = 15000;
+    // Another wait for this connection (from now on, and after a reopen).
+    void SetBusyTimeout(int ms);
 
     CDatabase() = default;
     virtual ~CDatabase();
@@ -171,6 +173,7 @@ private:
     void SwitchToWalBeforeWrite();
 
     sqlite3* m_db = nullptr;
+    int m_busyTimeoutMs = kBusyTimeoutMs;
     bool m_walOnFirstWrite = false;
     std::string m_path;
     std::string m_connect;

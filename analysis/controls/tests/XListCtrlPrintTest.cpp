@@ -245,6 +245,12 @@ TEST_F(XListCtrlPrintTest, ExportTakesTheCodePageThatHoldsItsTexts) {
          "\x8E\x52\x93\x63"},
         {platform::CodePage::kJapanese, "\xE5\xB1\xB1\xE7\x94\xB0",
          std::string("\x42\x00\x02\x00\xA4\x03", 6), "\x8E\x52\x93\x63"},
+        // ¥ and £: Shift-JIS writes them as other characters ('\\' and ￡),
+        // so a Western run's prices go out in Windows-1252 under Japanese.
+        {platform::CodePage::kJapanese, "\xC2\xA5 12 \xC2\xA3", std::string("\x42\x00\x02\x00\x01\x80", 6),
+         "\xA5 12 \xA3"},
+        {platform::CodePage::kWestern, "\xC2\xA5 12 \xC2\xA3", std::string("\x42\x00\x02\x00\x01\x80", 6),
+         "\xA5 12 \xA3"},
     };
     testsupport::ScopedFileCodePage codePage;
     MakeList(1, 1);

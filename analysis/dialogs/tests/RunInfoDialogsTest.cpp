@@ -12,6 +12,7 @@
 #include "analysis/dialogs/Dlg_WeatherCondition.h"
 #include "analysis/dialogs/tests/DialogTestSupport.h"
 #include "platform/Text.h"
+#include "tests/support/ScopedFileCodePage.h"
 
 using namespace trelvo;
 using namespace dialogtest;
@@ -288,6 +289,27 @@ TEST(GeneralInfoDialog, OpensWithTheRunsDataAndReturnsWhatTheUserLeft) {
     G cancelled(run, 0);
     EXPECT_EQ(RunScripted(cancelled, [](CDialog& d) { d.GetDlgItemAs<CButton>(IDCANCEL)->Click(); }),
               IDCANCEL);
+}
+
+// A Western run open while the program is Japanese: its name of twenty '°'
+// (twenty bytes of Windows-1252, forty of Shift-JIS) is counted in the run's
+// code page and comes back whole when its box is left untouched.
+TEST(GeneralInfoDialog, AnUntouchedNameOfAWesternRunUnderJapaneseIsKept) {
+    std::string degrees;
+    for (int i = 0; i < 20; ++i)
+        degrees += "\xC2\xB0";
+    const testsupport::ScopedFileCodePage japanese(platform::CodePage::kJapanese);
+    tagZOZ_RUN run = GeneralRun();
+    SetZozText(run.name, degrees, platform::CodePage::kWestern);
+    G dlg(run, 3, nullptr, nullptr, platform::CodePage::kWestern);
+    const INT_PTR result = RunScripted(dlg, [&degrees](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(G::IDC_RUN_NAME), degrees);
+        d.GetDlgItemAs<CEdit>(G::IDC_RUN_NAME)->LeaveFocus();
+        EXPECT_EQ(d.GetDlgItemText(G::IDC_RUN_NAME), degrees);
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.m_strRunName, degrees);
 }
 
 // A date that is refused stays as typed when its box is left (never the date

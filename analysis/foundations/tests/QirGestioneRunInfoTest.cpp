@@ -305,13 +305,13 @@ TEST(QirGestioneRunInfo, DamagedTextsAreRefusedOrInRange) {
     EXPECT_FALSE(Info::ParseTemperature(std::string(100000, '9'), v));
 }
 
-// The run's text fields are cut to what they hold in the file code page, on
-// whole characters: an accented letter costs one byte under Windows-1252, a
-// kanji two under Shift-JIS.
-TEST(QirGestioneRunInfo, TruncateToTheFieldsCodePageBytes) {
+// The run's text fields are cut to what they hold in the run's own code page,
+// on whole characters, whatever the program's language: an accented letter or
+// '°' costs one byte under Windows-1252, a kanji or '°' two under Shift-JIS.
+TEST(QirGestioneRunInfo, TruncateToTheRunsCodePageBytes) {
     struct Case {
-        platform::CodePage codePage;
-        bool (*cut)(const std::string&, std::string&);
+        platform::CodePage run;
+        bool (*cut)(const std::string&, platform::CodePage, std::string&);
         std::string text;
         std::size_t expected; // bytes of UTF-8 kept
     };
@@ -319,25 +319,38 @@ TEST(QirGestioneRunInfo, TruncateToTheFieldsCodePageBytes) {
     const auto jp = platform::CodePage::kJapanese;
     const std::string e = "\xC3\xA9"; // é: two bytes of UTF-8, one of Windows-1252
     std::string kanji;                // 20 times 山: 60 bytes of UTF-8, 40 of Shift-JIS
-    for (int i = 0; i < 20; ++i)
+    std::string degrees;              // 20 times °: 40 bytes of UTF-8, 20 of Windows-1252, 40 of Shift-JIS
+    for (int i = 0; i < 20; ++i) {
         kanji += "\xE5\xB1\xB1";
+        degrees += "\xC2\xB0";
+    }
     const Case cases[] = {
         {west, Info::TruncateRunName, std::string(39, 'a'), 39},
         {west, Info::TruncateRunName, std::string(40, 'a'), 39},
         {west, Info::TruncateRunName, std::string(38, 'a') + e, 40},
         {west, Info::TruncateRunName, std::string(39, 'a') + e, 39},
+        {west, Info::TruncateRunName, degrees, 40},
+        {jp, Info::TruncateRunName, degrees, 38},
         {jp, Info::TruncateRunName, kanji, 57},
         {jp, Info::TruncateRunName, "A" + kanji, 58},
+        {jp, Info::TruncateRunName, std::string(39, 'a'), 39},
         {west, Info::TruncateRunNotes, std::string(249, 'a'), 249},
         {west, Info::TruncateRunNotes, std::string(250, 'a'), 249},
+        {jp, Info::TruncateRunNotes, std::string(248, 'a') + "\xE5\xB1\xB1", 248},
         {west, Info::TruncateWeatherNotes, std::string(150, 'a'), 149},
         {west, Info::TruncateWeatherNotes, std::string(148, 'a') + e, 150},
+        {jp, Info::TruncateWeatherNotes, std::string(148, 'a') + "\xE5\xB1\xB1", 148},
+        {west, Info::TruncateWeatherNotes, std::string(148, 'a') + "\xE5\xB1\xB1", 151}, // as the '?' it would be
     };
-    for (const Case& c : cases) {
-        const testsupport::ScopedFileCodePage codePage(c.codePage);
-        std::string out = "old";
-        EXPECT_TRUE(c.cut(c.text, out));
-        EXPECT_EQ(out, c.text.substr(0, c.expected)) << c.text;
+    // The program's language (and so its file code page) is either one: only the run's counts.
+    for (const platform::CodePage program : {west, jp}) {
+        const testsupport::ScopedFileCodePage codePage(program);
+        for (const Case& c : cases) {
+            std::string out = "old";
+            EXPECT_TRUE(c.cut(c.text, c.run, out));
+            EXPECT_EQ(out, c.text.substr(0, c.expected))
+                << c.text << " in " << static_cast<unsigned>(c.run) << " under " << static_cast<unsigned>(program);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "analysis/rundata/tests/RunDataTestSupport.h"
 #include "platform/Folders.h"
+#include "tests/support/ScopedFileCodePage.h"
 
 using namespace trelvo;
 using rundatatest::RunFolder;
@@ -169,6 +170,50 @@ TEST(TextImport, EachLayoutBecomesARunThatOpens) {
         EXPECT_NEAR(again.GetConvertedValues(1)[count - 1], c.lastOfSecond,
                     std::fabs(c.lastOfSecond) * 1e-3 + 1e-3);
         EXPECT_EQ(ZozText(again.GetRunData().testInfo.testName), "export");
+    }
+}
+
+// The test takes the file's title, as much as its field holds in the code
+// page the run is written in (39 bytes), cut at a whole character: nothing
+// that fits is lost, and no character is split into a '?'.
+TEST(TextImport, TheTitleIsCutInTheRunsCodePageAtAWholeCharacter) {
+    const auto west = platform::CodePage::kWestern;
+    const auto jp = platform::CodePage::kJapanese;
+    const std::string e = "\xC3\xA9";             // é: one byte of Windows-1252
+    const std::string yama = "\xE5\xB1\xB1";      // 山: two bytes of Shift-JIS
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const struct {
+        platform::CodePage codePage;
+        std::string title;
+        std::string testName;
+    } cases[] = {
+        {west, times(e, 30), times(e, 30)},
+        {west, times(e, 45), times(e, 39)},
+        {west, std::string(38, 'a') + e + "bc", std::string(38, 'a') + e},
+        {west, std::string(39, 'a'), std::string(39, 'a')},
+        {jp, times(yama, 19), times(yama, 19)},
+        {jp, times(yama, 20), times(yama, 19)},
+        {jp, "a" + times(yama, 20), "a" + times(yama, 19)},
+        {jp, std::string(38, 'a') + yama, std::string(38, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const testsupport::ScopedFileCodePage codePage(c.codePage);
+        RunFolder f;
+        const std::string table = Table("Time [s]\tSpeed [km/h]", 20, 0.05);
+        const std::string text = f.dir.Write(c.title + ".txt", std::vector<std::uint8_t>(table.begin(), table.end()));
+        const std::string runPath = f.dir.Path() + "/imported.zoz";
+        CQirGestioneTestZOZ run;
+        LONG error = -1;
+        ASSERT_TRUE(run.ImportTextFile(text, runPath, f.units, &error)) << error;
+        CQirGestioneTestZOZ again;
+        ASSERT_TRUE(f.Open(again, runPath, &error)) << error;
+        EXPECT_EQ(ZozText(again.GetRunData().testInfo.testName, c.codePage), c.testName);
     }
 }
 

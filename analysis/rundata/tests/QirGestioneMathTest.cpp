@@ -17,6 +17,7 @@
 #include "analysis/rundata/QirMathZozRun.h"
 #include "analysis/rundata/tests/QirMathTestSupport.h"
 #include "platform/Profile.h"
+#include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/TempDir.h"
 #include "analysis/rundata/tests/RunDataTestAccess.h"
 
@@ -288,12 +289,31 @@ TEST(QirGestioneMath, ReaderKeepsFieldSizesDefaultsAndStopsAtTheFirstGap) {
     EXPECT_EQ(math.GetConstants()[2].type, '\0'); // no Type: the value is read as a real
     EXPECT_FLOAT_EQ(math.GetConstants()[2].Value(), 0.0f);
 
-    // Names are cut on whole UTF-8 characters.
-    const std::string accented = dir.Write("accented.QMC", std::string("[Math Channel 0]\nName=") +
-                                                               "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89"
-                                                               "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\n");
-    ASSERT_TRUE(math.LoadDefinitionsFromFile(accented));
-    EXPECT_EQ(math.GetDefinitions()[0].name.size(), 18u);
+    // Names count the bytes of the file code page the run files hold them in
+    // (É one byte of Windows-1252, 山 two of Shift-JIS): what fits is kept,
+    // the rest is cut at a whole character.
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::string e = "\xC3\x89", yama = "\xE5\xB1\xB1";
+    const struct {
+        platform::CodePage codePage;
+        std::string name, kept;
+    } names[] = {
+        {platform::CodePage::kWestern, times(e, 19), times(e, 19)},
+        {platform::CodePage::kWestern, times(e, 25), times(e, 19)},
+        {platform::CodePage::kJapanese, times(yama, 9), times(yama, 9)},
+        {platform::CodePage::kJapanese, "a" + times(yama, 10), "a" + times(yama, 9)},
+    };
+    for (const auto& n : names) {
+        const testsupport::ScopedFileCodePage codePage(n.codePage);
+        const std::string accented = dir.Write("accented.QMC", "[Math Channel 0]\nName=" + n.name + "\n");
+        ASSERT_TRUE(math.LoadDefinitionsFromFile(accented));
+        EXPECT_EQ(math.GetDefinitions()[0].name, n.kept);
+    }
 
     // A missing file reads as empty lists.
     EXPECT_FALSE(math.LoadDefinitionsFromFile(dir.File("missing.QMC")));
@@ -510,9 +530,11 @@ TEST(QirGestioneMath, DamagedFilesNeverBreakTheLists) {
             math.LoadDefinitionsFromFile(path);
             for (const tagMATH_CHANNEL& c : math.GetDefinitions()) {
                 ASSERT_FALSE(c.name.empty());
-                ASSERT_LE(c.name.size(), kMathChannelNameMax);
-                ASSERT_LE(c.unit.size(), kMathChannelUnitMax);
-                ASSERT_LE(c.formula.size(), kMathFormulaMax);
+                // Bytes of the file code page, as the run files hold them.
+                auto bytes = [](const std::string& t) { return platform::Utf8ToCodePage(t, platform::FileCodePage()).size(); };
+                ASSERT_LE(bytes(c.name), kMathChannelNameMax);
+                ASSERT_LE(bytes(c.unit), kMathChannelUnitMax);
+                ASSERT_LE(bytes(c.formula), kMathFormulaMax);
                 CQirMathRunData run = MakeRun({"a", "b"}, {{1, 2, 3, 4}, {5, 6, 7, 8}}, 10, 4);
                 // A refused formula leaves the samples as they were.
                 if (Compute(math, run, c.formula) == 1) {

@@ -172,14 +172,18 @@ public:
         ++closes;
         open.clear();
     }
-    void BeginWaitCursor() override { ++waits; }
+    void BeginWaitCursor() override {
+        ++waits;
+        ++begun;
+    }
     void EndWaitCursor() override { --waits; }
 
     std::vector<LPARAM> hints;
     std::vector<SHORT> ensured;
     std::map<SHORT, bool> open;
     int closes = 0;
-    int waits = 0;
+    int waits = 0; // shown now (nested)
+    int begun = 0; // times shown
 };
 
 class FakeTabs : public trelvo::ILapTabControl {

@@ -15,6 +15,7 @@
 #include "analysis/shell/TrelvoDocSlots.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
+#include "tests/support/ScopedFileCodePage.h"
 #include "platform/InstanceChannel.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
@@ -274,6 +275,46 @@ TEST_F(ImportTest, ImportsRelativeAndAbsoluteEntriesOnce) {
     m_app.ImportAddList();
     EXPECT_EQ(Tests().size(), 2u);
     (void)absolute;
+}
+
+// A lookup name is cut to the 39 bytes its fields hold in the run's code
+// page, at a whole character: a name that fits is kept whole.
+TEST_F(ImportTest, LookupNamesCountTheRunsCodePage) {
+    std::string westernBytes(30, '\xE9'), westernText, japaneseBytes, japaneseText;
+    for (int i = 0; i < 30; ++i)
+        westernText += "\xC3\xA9"; // é
+    for (int i = 0; i < 19; ++i) {
+        japaneseBytes += "\x8E\x52"; // 山
+        japaneseText += "\xE5\xB1\xB1";
+    }
+    const struct {
+        platform::CodePage codePage;
+        std::string vehicleBytes; // in the run file
+        std::string vehicle;      // the lookup row's name
+    } cases[] = {
+        {platform::CodePage::kWestern, westernBytes, westernText},
+        {platform::CodePage::kJapanese, japaneseBytes, japaneseText},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.codePage));
+        const testsupport::ScopedFileCodePage codePage(c.codePage);
+        testsupport::RunFilePlan plan = shelltest::TwoRunPlan("Imported");
+        plan.vehicle = c.vehicleBytes;
+        const std::string name = "cp" + std::to_string(++n) + ".zoz";
+        m_folder.BuiltRun("DATA/" + name, plan);
+        WriteList({{"", name}});
+        m_app.ImportAddList();
+        tagPROVA_DB test;
+        test.NOME_FILE = name;
+        test.PATH_FILE = m_folder.File("DATA") + "/";
+        ASSERT_EQ(m_app.m_testDatabase.m_pDbProve->FindRecord(&test, -5, nullptr), 1);
+        EXPECT_EQ(
+            (NameOf<CKXDbVeicoli, tagVEICOLO_DB, &tagVEICOLO_DB::NOME_VEICOLO, &tagVEICOLO_DB::CODICE_VEICOLO>(
+                m_app.m_testDatabase.m_pDbVeicoli.get(), test.CODICE_VEICOLO)),
+            c.vehicle);
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 TEST_F(ImportTest, LaterStartDeletesTheListUnread) {

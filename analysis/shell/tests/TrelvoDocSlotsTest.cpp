@@ -2,18 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
+#include <thread>
 
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "platform/db/Database.h"
+#include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/UiTestSupport.h"
 
 namespace {
@@ -25,6 +35,15 @@ using shelltest::ProgramFolder;
 using shelltest::RecordingViews;
 using shelltest::ScriptedDialogs;
 
+// The run records of a run file as a fresh reader finds them on disk.
+std::vector<tagZOZ_RUN> RunRecordsOnDisk(const std::string& path) {
+    CQirGestioneZOZrunlap run;
+    LONG error = 0;
+    const BYTE units[3] = {0, 0, 0};
+    EXPECT_TRUE(run.LoadRun(path, TRUE, FALSE, FALSE, &error, units)) << path << " " << error;
+    return run.GetRunData().runs;
+}
+
 class DocSlotsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -34,7 +53,6 @@ protected:
     void TearDown() override { m_doc.reset(); }
 
     std::vector<std::string> BoxTexts() const { return testsupport::BoxTexts(m_boxes); }
-    // Adds the test row and run rows of a run file, as the Run manager does.
     LONG AddTestRows(const std::string& path, const std::vector<LONG>& runIds) {
         return shelltest::AddTestRows(m_app, path, runIds);
     }
@@ -480,6 +498,462 @@ TEST_F(DocSlotsTest, UnreadableFileIsReportedAndLeavesTheSlotEmpty) {
     EXPECT_EQ(m_doc->GetLoadedCount(), 0);
     EXPECT_EQ(m_doc->m_nLoadedCount, 0);
     EXPECT_TRUE(m_views.hints.empty());
+}
+
+// The two run-information dialogs, each changing a value of run 1 (index 0).
+struct SRunInfoEdit {
+    const char* what;
+    std::function<int(CTrelvoDocSlots&, ScriptedDialogs&)> edit;
+    std::function<bool(const tagZOZ_RUN&)> fileHasIt;
+    std::function<bool(const tagRUN_DB&)> rowHasIt;
+};
+
+std::vector<SRunInfoEdit> RunInfoEdits() {
+    return {
+        {"weather",
+         [](CTrelvoDocSlots& doc, ScriptedDialogs& dialogs) {
+             dialogs.weather = [](tagWEATHER_TEXTS& t) { t.humidity = "55"; };
+             return doc.EditWeatherConditions(0, 0, 401);
+         },
+         [](const tagZOZ_RUN& r) { return r.humidity == 55.0f; },
+         [](const tagRUN_DB& r) { return r.HUMIDITY == 55.0f; }},
+        {"general information",
+         [](CTrelvoDocSlots& doc, ScriptedDialogs& dialogs) {
+             dialogs.general = [](tagGENERAL_INFO_TEXTS& t) {
+                 t.runName = "Renamed";
+                 t.runType = 2;
+             };
+             return doc.EditGeneralInfo(0, 0, 2);
+         },
+         [](const tagZOZ_RUN& r) { return ZozText(r.name) == "Renamed" && r.runType == 2; },
+         [](const tagRUN_DB& r) { return r.NOME_RUN == "Renamed" && r.CODICE_TIPO_RUN == 2; }},
+    };
+}
+
+// A full disk, the run's row gone, a database that refuses the change: the
+// user is told why, and the file, the row and the run keep what they held.
+// Once the cause is gone the same edit reaches the file and the row.
+TEST_F(DocSlotsTest, RunInformationThatCannotReachBothFileAndRowChangesNeither) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    const std::string head = "The changes to run file '" + path + "' could not be saved.\n";
+    CDatabase& db = m_app.m_testDatabase;
+    tagRUN_DB deleted;
+    // The file as the program writes it (a refused commit writes it back so).
+    m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.dewPoint = "7.5"; };
+    ASSERT_EQ(m_doc->EditWeatherConditions(0, 0, 410), 1);
+    m_dialogs.weather = nullptr;
+    struct Cause {
+        const char* what;
+        std::function<void()> make, undo;
+        std::string told; // after the head
+    } causes[] = {
+        {"full disk", [&] { platform::SimulateFullDisk(m_folder.File("DATA"), 0); },
+         [] { platform::SimulateFullDisk("", 0); }, "Error writing file.\n" + std::string(std::strerror(ENOSPC))},
+        {"row missing",
+         [&] {
+             deleted = RunRow(test, 1);
+             ASSERT_EQ(m_app.m_testDatabase.m_pDbRun->DeleteRecord(deleted), 1);
+         },
+         [&] {
+             LONG code = 0;
+             ASSERT_EQ(m_app.m_testDatabase.m_pDbRun->AddRecord(deleted, code), 1);
+         },
+         "The run has no row in the tests database."},
+        {"database refuses",
+         [&] {
+             db.ExecuteSQL("CREATE TRIGGER refuse_runs BEFORE UPDATE ON TAB_RUN "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END");
+         },
+         [&] { db.ExecuteSQL("DROP TRIGGER refuse_runs"); }, "The tests database could not be written.\n"},
+        // The rows take the change and the file too, then the commit is
+        // refused (a deferred check): the file is put back.
+        {"commit refused",
+         [&] {
+             db.ExecuteSQL("PRAGMA foreign_keys = ON");
+             db.ExecuteSQL("CREATE TABLE owner_rows (id INTEGER PRIMARY KEY)");
+             db.ExecuteSQL("CREATE TABLE owned_rows (owner INTEGER REFERENCES owner_rows(id) "
+                           "DEFERRABLE INITIALLY DEFERRED)");
+             db.ExecuteSQL("CREATE TRIGGER refuse_commit AFTER UPDATE ON TAB_RUN "
+                           "BEGIN INSERT INTO owned_rows VALUES (42); END");
+         },
+         [&] {
+             db.ExecuteSQL("DROP TRIGGER refuse_commit");
+             db.ExecuteSQL("DROP TABLE owned_rows");
+             db.ExecuteSQL("DROP TABLE owner_rows");
+         },
+         "The tests database could not be written.\n"},
+    };
+    for (const Cause& cause : causes) {
+        for (const SRunInfoEdit& e : RunInfoEdits()) {
+            SCOPED_TRACE(std::string(cause.what) + ", " + e.what);
+            const tagRUN_DB rowBefore = RunRow(test, 1);
+            cause.make();
+            const std::string bytes = testsupport::TempDir::Read(path);
+            const tagZOZ_RUN recordBefore = m_doc->Slot(0).GetRunData().runs.at(0);
+            const std::size_t boxes = m_boxes.Boxes().size();
+            m_views.hints.clear();
+            EXPECT_EQ(e.edit(*m_doc, m_dialogs), 2);
+            cause.undo();
+            ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1);
+            EXPECT_EQ(m_boxes.Boxes().back().text.substr(0, head.size() + cause.told.size()), head + cause.told);
+            EXPECT_TRUE(m_views.hints.empty());
+            EXPECT_EQ(m_views.waits, 0);
+            EXPECT_EQ(testsupport::TempDir::Read(path), bytes);
+            const tagRUN_DB row = RunRow(test, 1);
+            EXPECT_FALSE(e.rowHasIt(row));
+            EXPECT_EQ(row.NOME_RUN, rowBefore.NOME_RUN);
+            EXPECT_EQ(row.HUMIDITY, rowBefore.HUMIDITY);
+            const tagZOZ_RUN& record = m_doc->Slot(0).GetRunData().runs.at(0);
+            EXPECT_FALSE(e.fileHasIt(record));
+            EXPECT_EQ(ZozText(record.name), ZozText(recordBefore.name));
+            EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0);
+        }
+    }
+    // The database's own words follow.
+    const std::vector<std::string> told = BoxTexts();
+    for (const char* words : {"refused by a trigger", "FOREIGN KEY constraint failed"})
+        EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                                [words](const std::string& t) { return t.find(words) != std::string::npos; }),
+                  2)
+            << words;
+    for (const SRunInfoEdit& e : RunInfoEdits()) {
+        SCOPED_TRACE(e.what);
+        EXPECT_EQ(e.edit(*m_doc, m_dialogs), 1);
+        EXPECT_TRUE(e.fileHasIt(RunRecordsOnDisk(path).at(0)));
+        EXPECT_TRUE(e.rowHasIt(RunRow(test, 1)));
+    }
+}
+
+// A Western run open while the program is Japanese: a name of twenty '°'
+// fits its field (twenty bytes of Windows-1252) and is stored whole, in the
+// file in the run's code page and in the row.
+TEST_F(DocSlotsTest, AWesternRunsNameUnderJapaneseCountsTheRunsCodePage) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    const testsupport::ScopedFileCodePage japanese(platform::CodePage::kJapanese);
+    std::string degrees;
+    for (int i = 0; i < 20; ++i)
+        degrees += "\xC2\xB0";
+    m_dialogs.general = [&degrees](tagGENERAL_INFO_TEXTS& t) { t.runName = degrees; };
+    ASSERT_EQ(m_doc->EditGeneralInfo(0, 0, 3), 1);
+    EXPECT_EQ(m_dialogs.shownGeneral.codePage, platform::CodePage::kWestern);
+    const auto field = RunRecordsOnDisk(path).at(0).name;
+    EXPECT_EQ(std::string(field.begin(), std::find(field.begin(), field.end(), 0)), std::string(20, '\xB0'));
+    EXPECT_EQ(RunRow(test, 1).NOME_RUN, degrees);
+}
+
+// A file the tests database does not list has no rows to keep in line: its
+// run information goes to the file alone.
+TEST_F(DocSlotsTest, RunInformationOfAFileWithoutATestRowGoesToTheFile) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    for (const SRunInfoEdit& e : RunInfoEdits()) {
+        SCOPED_TRACE(e.what);
+        EXPECT_EQ(e.edit(*m_doc, m_dialogs), 1);
+        EXPECT_TRUE(e.fileHasIt(RunRecordsOnDisk(path).at(0)));
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+// Rows that differ from their file (the program was killed after the file
+// took a change and before the rows did) are brought in line when the file
+// is loaded: the file decides. An empty text of the file keeps the row's
+// default; rows that agree are not written.
+TEST_F(DocSlotsTest, LoadingARunBringsItsRowsInLineWithItsFile) {
+    testsupport::RunFilePlan plan = shelltest::TwoRunPlan("Two");
+    plan.runs[1].name.clear();
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", plan);
+    const LONG test = AddTestRows(path, {1, 2});
+    CQirGestioneDBProveTrelvo& db = m_app.m_testDatabase;
+    tagRUN_DB stale = RunRow(test, 1);
+    stale.TEMP_AIR = 3.0f;
+    stale.CODICE_TIPO_RUN = 4;
+    ASSERT_EQ(db.m_pDbRun->UpdateRecord(stale, TRUE), 1);
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    const tagRUN_DB first = RunRow(test, 1);
+    EXPECT_EQ(first.TEMP_AIR, 21.2345f);
+    EXPECT_EQ(first.CODICE_TIPO_RUN, 0);
+    EXPECT_EQ(first.NOME_RUN, "First");
+    EXPECT_EQ(RunRow(test, 2).NOME_RUN, "row") << "the file's name is empty: the row's stays";
+    EXPECT_EQ(RunRow(test, 2).TEMP_AIR, 18.5f);
+    m_doc->UnloadRun(0, -1);
+
+    // Rows that agree are not written again.
+    auto changes = [&db] { return db.Query("SELECT total_changes()").at(0).at(0).GetInt64(); };
+    const auto written = changes();
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(changes(), written);
+    m_doc->UnloadRun(0, -1);
+    // A database that refuses leaves the load alone; the next one tries again.
+    stale = RunRow(test, 1);
+    stale.HUMIDITY = 99.0f;
+    ASSERT_EQ(db.m_pDbRun->UpdateRecord(stale, TRUE), 1);
+    db.ExecuteSQL("CREATE TRIGGER refuse_runs BEFORE UPDATE ON TAB_RUN "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(RunRow(test, 1).HUMIDITY, 99.0f);
+    m_doc->UnloadRun(0, -1);
+    db.ExecuteSQL("DROP TRIGGER refuse_runs");
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(RunRow(test, 1).HUMIDITY, RunRecordsOnDisk(path).at(0).humidity);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+// ---------------------------------------------------------------------------
+// Other processes: a program holding the tests database, and the program
+// killed while it writes. The child programs are this test program, started
+// again on one of the disabled tests below.
+
+// A child run of this test program on one test, with two pipes: the child
+// writes what it reached on descriptor 3 and waits on descriptor 4 until the
+// parent lets go.
+class CChildTestRun {
+public:
+    CChildTestRun(const std::string& test, const std::vector<std::string>& environment) {
+        int reached[2], held[2];
+        // Closed on exec: the child keeps only its descriptors 3 and 4.
+        EXPECT_EQ(::pipe2(reached, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(held, O_CLOEXEC), 0);
+        std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=" + test, "--gtest_also_run_disabled_tests"};
+        std::vector<std::string> env = environment;
+        for (char** e = environ; *e; ++e)
+            env.push_back(*e);
+        std::vector<char*> argv, envp;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(reached[1], 3);
+            ::dup2(held[0], 4);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(reached[1]);
+        ::close(held[0]);
+        m_reached = reached[0];
+        m_held = held[1];
+    }
+    ~CChildTestRun() {
+        Release();
+        if (m_pid > 0) Kill();
+        ::close(m_reached);
+    }
+    // The next byte the child wrote, or 0 when it ended without one.
+    char Next() {
+        char c = 0;
+        ssize_t n;
+        do
+            n = ::read(m_reached, &c, 1);
+        while (n < 0 && errno == EINTR);
+        return n == 1 ? c : 0;
+    }
+    void Release() {
+        if (m_held >= 0) ::close(m_held);
+        m_held = -1;
+    }
+    // The child's exit status (-1 when it did not exit by itself).
+    int Wait() {
+        int status = 0;
+        if (m_pid <= 0 || ::waitpid(m_pid, &status, 0) != m_pid) return -1;
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void Kill() {
+        ::kill(m_pid, SIGKILL);
+        Wait();
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_reached = -1;
+    int m_held = -1;
+};
+
+// What the views see and when the boxes come: the wait cursor is shown while
+// the program waits for the database and gone when the box says why.
+class CursorAndBoxes : public platform::IMessageBoxHandler {
+public:
+    explicit CursorAndBoxes(const RecordingViews& views) : m_views(views) {}
+    int Show(const platform::MessageBoxRequest& box) override {
+        texts.push_back(box.text);
+        cursorAtBox.push_back(m_views.waits);
+        return IDOK;
+    }
+    std::vector<std::string> texts;
+    std::vector<int> cursorAtBox;
+
+private:
+    const RecordingViews& m_views;
+};
+
+// Another program holds the tests database (its own process, with the write
+// lock taken): the edit waits under the wait cursor, then says why, and the
+// file, the row and the run stay as they were. Once the other program lets
+// go, the same edit reaches both.
+TEST(RunFileAndRowsProcesses, TestsDatabaseHeldByAnotherProgram) {
+    ProgramFolder folder;
+    RecordingViews views;
+    CursorAndBoxes boxes(views);
+    platform::ScopedMessageBoxHandler boxGuard(boxes);
+    CTrelvoAppCore app;
+    ASSERT_TRUE(app.OpenDatabases());
+    ScriptedDialogs dialogs;
+    CTrelvoDocSlots doc(app, &views, &dialogs);
+    const std::string path = folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = shelltest::AddTestRows(app, path, {1, 2});
+    ASSERT_TRUE(doc.LoadRun(path, -1));
+    // The program waits a quarter minute for its turn; the test does not need to.
+    app.m_testDatabase.SetBusyTimeout(300);
+
+    CChildTestRun holder("RunFileAndRowsProcesses.DISABLED_HoldTheTestsDatabase",
+                         {"FENNO_HELD_DATABASE=" + folder.File("DATABASE/ZozTest_DB_fenno.mdb")});
+    ASSERT_EQ(holder.Next(), 'h') << "the other program took the database";
+    const std::string told = "The changes to run file '" + path +
+                             "' could not be saved.\nThe tests database is in use by another program. Try "
+                             "again once it is free.";
+    for (const SRunInfoEdit& e : RunInfoEdits()) {
+        SCOPED_TRACE(e.what);
+        const std::string bytes = testsupport::TempDir::Read(path);
+        const int begun = views.begun;
+        const std::size_t box = boxes.texts.size();
+        EXPECT_EQ(e.edit(doc, dialogs), 2);
+        ASSERT_EQ(boxes.texts.size(), box + 1);
+        EXPECT_EQ(boxes.texts.back(), told);
+        EXPECT_GT(views.begun, begun) << "the wait cursor was shown";
+        EXPECT_EQ(boxes.cursorAtBox.back(), 0) << "and is gone when the box comes";
+        EXPECT_EQ(testsupport::TempDir::Read(path), bytes);
+        EXPECT_FALSE(e.rowHasIt(shelltest::RunRow(app, test, 1)));
+        EXPECT_FALSE(e.fileHasIt(doc.Slot(0).GetRunData().runs.at(0)));
+    }
+    holder.Release();
+    EXPECT_EQ(holder.Wait(), 0);
+    for (const SRunInfoEdit& e : RunInfoEdits()) {
+        SCOPED_TRACE(e.what);
+        EXPECT_EQ(e.edit(doc, dialogs), 1);
+        EXPECT_TRUE(e.fileHasIt(RunRecordsOnDisk(path).at(0)));
+        EXPECT_TRUE(e.rowHasIt(shelltest::RunRow(app, test, 1)));
+    }
+    EXPECT_EQ(boxes.texts.size(), 2u);
+}
+
+// The program killed at random moments while it writes run information:
+// whatever the moment, the next load of the run finds file and rows alike.
+// Half the rounds kill the writer at a random time; the others kill it from
+// within the moment it sees its run file replaced, which mostly falls between
+// the file and the rows' commit.
+TEST(RunFileAndRowsProcesses, KilledWhileWritingTheNextLoadBringsFileAndRowsInLine) {
+    ProgramFolder folder;
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler boxGuard(boxes);
+    CTrelvoAppCore app;
+    ASSERT_TRUE(app.OpenDatabases());
+    RecordingViews views;
+    CTrelvoDocSlots doc(app, &views, nullptr);
+    const std::string path = folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = shelltest::AddTestRows(app, path, {1, 2});
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> edits(1, 4), pause(0, 4000);
+    int apartBeforeLoad = 0;
+    constexpr int kRounds = 30;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const bool atReplacement = round % 2 == 1;
+        const int n = edits(random);
+        {
+            CChildTestRun writer("RunFileAndRowsProcesses.DISABLED_EditUntilKilled",
+                                 {"FENNO_EDITED_RUN=" + path, "FENNO_EDIT_ROUND=" + std::to_string(round),
+                                  "FENNO_KILL_AT_REPLACEMENT=" + std::to_string(atReplacement ? n : 0)});
+            if (atReplacement) {
+                while (writer.Next() == 'e') {
+                }
+                EXPECT_EQ(writer.Wait(), -1) << "killed, not ended";
+            } else {
+                for (int i = n; i > 0; --i)
+                    ASSERT_EQ(writer.Next(), 'e') << "the writer edits";
+                // A random moment within the next edits.
+                std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+                writer.Kill();
+            }
+        }
+        const tagZOZ_RUN onDisk = RunRecordsOnDisk(path).at(0);
+        if (shelltest::RunRow(app, test, 1).HUMIDITY != onDisk.humidity) ++apartBeforeLoad;
+        ASSERT_TRUE(doc.LoadRun(path, -1));
+        const tagRUN_DB row = shelltest::RunRow(app, test, 1);
+        EXPECT_EQ(row.HUMIDITY, onDisk.humidity);
+        EXPECT_EQ(row.NOTE_WEATHER, ZozText(onDisk.weatherNotes));
+        doc.UnloadRun(0, -1);
+    }
+    // How many kills left the file ahead of its rows (shown in the test's report).
+    ::testing::Test::RecordProperty("apart_before_load", apartBeforeLoad);
+    std::printf("%d of %d kills left the file ahead of its rows\n", apartBeforeLoad, kRounds);
+    EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(testsupport::BoxTexts(boxes));
+}
+
+// The other program of TestsDatabaseHeldByAnotherProgram: takes the tests
+// database's write lock, says so, and holds it until told.
+TEST(RunFileAndRowsProcesses, DISABLED_HoldTheTestsDatabase) {
+    const char* held = std::getenv("FENNO_HELD_DATABASE");
+    ASSERT_NE(held, nullptr);
+    CDatabase db;
+    db.OpenFile(held);
+    ASSERT_TRUE(db.BeginTrans());
+    db.ExecuteSQL("UPDATE TAB_PROVE SET NOME_PROVA = NOME_PROVA", {});
+    const char c = 'h';
+    ASSERT_EQ(::write(3, &c, 1), 1);
+    char ignored;
+    while (::read(4, &ignored, 1) != 0) {
+    }
+    db.Rollback();
+}
+
+// The program of KilledWhileWritingTheNextLoadBringsFileAndRowsInLine: edits
+// the weather of the run over and over (each edit a new humidity and note),
+// telling each edit done, until it is killed.
+TEST(RunFileAndRowsProcesses, DISABLED_EditUntilKilled) {
+    const char* path = std::getenv("FENNO_EDITED_RUN");
+    const char* round = std::getenv("FENNO_EDIT_ROUND");
+    ASSERT_TRUE(path && round);
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler boxGuard(boxes);
+    CTrelvoAppCore app;
+    ASSERT_TRUE(app.OpenDatabases());
+    RecordingViews views;
+    ScriptedDialogs dialogs;
+    CTrelvoDocSlots doc(app, &views, &dialogs);
+    ASSERT_TRUE(doc.LoadRun(path, -1));
+    // Killed from within: on the n-th replacement of the run file (a new
+    // file renamed over it), as soon as it is seen.
+    const char* killAt = std::getenv("FENNO_KILL_AT_REPLACEMENT");
+    const int replacements = killAt ? std::atoi(killAt) : 0;
+    if (replacements > 0) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path, &st), 0);
+        std::thread([file = std::string(path), inode = st.st_ino, replacements]() mutable {
+            for (int seen = 0;;) {
+                struct stat now {};
+                if (::stat(file.c_str(), &now) != 0 || now.st_ino == inode) continue;
+                inode = now.st_ino;
+                if (++seen == replacements) ::kill(::getpid(), SIGKILL);
+            }
+        }).detach();
+    }
+    for (int i = 1; i < 100000; ++i) {
+        const std::string value = std::to_string((std::atoi(round) * 100 + i) % 4000);
+        dialogs.weather = [&](tagWEATHER_TEXTS& t) {
+            t.humidity = value;
+            t.notes = "Edit " + value;
+        };
+        ASSERT_EQ(doc.EditWeatherConditions(0, 0, 401), 1) << ::testing::PrintToString(testsupport::BoxTexts(boxes));
+        const char c = 'e';
+        ASSERT_EQ(::write(3, &c, 1), 1);
+    }
 }
 
 } // namespace

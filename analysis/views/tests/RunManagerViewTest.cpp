@@ -314,6 +314,44 @@ TEST_F(RunManagerTest, RemoveAndExportRefuseATestWhoseFileIsLoadedWithItsRunsHid
     EXPECT_EQ(Tests().GetItemCount(), 0);
 }
 
+// A loaded run's default texts reach it through the document: its next save
+// writes them again instead of the empty texts it was loaded with.
+TEST_F(RunManagerTest, DefaultTextsOfALoadedRunReachTheLoadedRun) {
+    const std::string path = TwoRunFile("DATA/loaded.zoz", "Loaded", true);
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    const LONG code = AddTest(path, "Loaded");
+    Tests().FillTestsAndRuns();
+    ASSERT_EQ(CountRows("TAB_RUN", code), 2);
+    EXPECT_EQ(ZozText(m_doc->Slot(0).GetRunData().runs.at(0).name), "Run 1");
+    EXPECT_EQ(ZozText(m_doc->Slot(0).GetRunData().runs.at(1).notes), "Insert here your run comments.");
+    EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0) << "the file holds them already";
+    // A change elsewhere in the run is saved at the unload, with the defaults.
+    tagZOZ_RUN record = m_doc->Slot(0).GetRunData().runs.at(0);
+    record.pressure = 990.0f;
+    ASSERT_TRUE(m_doc->SetRunRecord(0, 0, record));
+    m_doc->UnloadRun(0, -1);
+    ASSERT_EQ(m_doc->GetLoadedCount(), 0);
+    CQirGestioneZOZrunlap run;
+    LONG error = 0;
+    ASSERT_TRUE(run.LoadRun(path, 1, 1, 0, &error, m_app->GetUnitSettings()));
+    EXPECT_EQ(run.GetRunData().runs[0].pressure, 990.0f);
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        const tagZOZ_RUN& r = run.GetRunData().runs.at(static_cast<std::size_t>(i));
+        EXPECT_EQ(ZozText(r.name), "Run " + std::to_string(i + 1));
+        EXPECT_EQ(ZozText(r.notes), "Insert here your run comments.");
+        EXPECT_EQ(ZozText(r.weatherNotes), "Insert here your weather information comments.");
+        EXPECT_EQ(ZozText(r.text953), "Insert here your logger readings comments.");
+    }
+    const auto rows = m_app->m_testDatabase.Query(
+        "SELECT NOME_RUN, NOTE_RUN, PRESSURE FROM TAB_RUN WHERE CODICE_PROVA = ? ORDER BY NUMERO_RUN",
+        {CDBVariant(static_cast<std::int64_t>(code))});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].GetString(), "Run 1");
+    EXPECT_EQ(rows[1][1].GetString(), "Insert here your run comments.");
+    EXPECT_FLOAT_EQ(static_cast<float>(rows[0][2].GetDouble()), 990.0f);
+}
+
 TEST_F(RunManagerTest, MissingRunRowsAreAddedAllOrNone) {
     const std::string path = TwoRunFile("DATA/pair.zoz", "Pair");
     const LONG code = AddTest(path, "Pair");
