@@ -2,14 +2,13 @@
 // running program shows them: each box belongs to the dialog that asks.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include "analysis/dialogs/Dlg_SelLanguage.h"
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
+#include "tests/support/toolkit/ModalUser.h"
 
 namespace {
 
@@ -30,15 +29,13 @@ TEST_F(DialogBoxOwner, LanguageOkShowsTheRestartNoticeOwnedByTheDialog) {
     };
     std::vector<Seen> seen;
     QWidget* dialogWindow = nullptr;
-    // The user presses OK on the box when it shows (the timer runs inside the box's own loop).
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    // The user presses OK on the box when it shows (the user plays inside the box's own loop).
+    testsupport::ModalUser user([&](testsupport::ModalUser& u) {
+        if (auto* box = u.Await<QMessageBox>("the restart notice")) {
             seen.push_back({box->text(), box->parentWidget()});
             box->button(QMessageBox::Ok)->click();
         }
     });
-    user.start(10);
     CDlg_SelLanguage dlg;
     Script([&](CDialog& d) {
         dialogWindow = d.GetSafeHwnd();

@@ -3,9 +3,7 @@
 // where it is typed, with one message naming its characters, and nothing is
 // stored; typing stops where the field is full, counted in bytes of the code
 // page; what OK takes is what the box shows.
-#include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -22,6 +20,7 @@
 #include "tests/support/ScopedProgramLanguage.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ModalUser.h"
 
 using namespace trelvo;
 using namespace dialogtest;
@@ -232,20 +231,17 @@ TEST(TypedTextEntry, TextsLeftAsReadAreNotChecked) {
 // Answer runs is read, saved as a picture and closed with OK.
 class CMessageBoxUser {
 public:
-    explicit CMessageBoxUser(std::string picture) : m_picture(std::move(picture)) {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    explicit CMessageBoxUser(std::string picture) : m_picture(std::move(picture)) {}
+    // Runs action (which brings up a box) with the user watching.
+    void Answer(const std::function<void()>& action) {
+        testsupport::ModalUser user([this](testsupport::ModalUser& u) {
+            if (auto* box = u.Await<QMessageBox>("the box of " + m_picture)) {
                 m_shown = box->text().toStdString();
                 box->grab().save(QString::fromStdString(testsupport::UiOutputFolder() + "/" + m_picture + ".png"));
                 box->button(QMessageBox::Ok)->click();
             }
         });
-    }
-    // Runs action (which brings up a box) with the user watching.
-    void Answer(const std::function<void()>& action) {
-        m_timer.start(10);
         action();
-        m_timer.stop();
     }
     const std::string& Shown() const { return m_shown; }
 
@@ -254,7 +250,6 @@ private:
     platform::ScopedMessageBoxHandler m_useWindowBoxes{m_windowBoxes};
     std::string m_picture;
     std::string m_shown;
-    QTimer m_timer;
 };
 
 // The weather dialog's refusal in German and a ten-kanji run name in

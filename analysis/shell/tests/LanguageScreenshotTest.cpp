@@ -31,12 +31,11 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ModalUser.h"
 #include "tests/support/toolkit/ToolkitDialogLook.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 namespace {
 
@@ -177,16 +176,14 @@ TEST_P(LanguageScreenshotTest, FindManualsAndQuestionBoxesSpeakTheLanguage) {
     EXPECT_NE(expected[0], "&Yes");
     EXPECT_NE(expected[2], "Cancel");
     std::vector<std::string> seen;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    testsupport::ModalUser user([&](testsupport::ModalUser& u) {
+        if (auto* box = u.Await<QMessageBox>("the question box")) {
             for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
                 if (QAbstractButton* button = box->button(b)) seen.push_back(button->text().toStdString());
             box->grab().save(QString::fromStdString(Picture("question-box")));
             box->button(QMessageBox::Cancel)->click();
         }
     });
-    user.start(10);
     platform::MessageBoxRequest question;
     question.text = text("APPLICATION_WISE", "MSG_PDF") + "\n" + text("APPLICATION_WISE", "MSG_INSTALL");
     question.caption = GetProgramName();

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <atomic>
 #include <cstddef>
 #include <string_view>
@@ -19,6 +17,7 @@
 #include "platform/ui/windows/Wnd.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ModalUser.h"
 
 namespace {
 
@@ -105,16 +104,14 @@ TEST(MessageBoxes, WindowBoxAskedFromAWorkerIsAnsweredOnTheInterfaceThread) {
         done = true;
     });
     QString seenText, seenCaption;
-    // The user presses No on the box when it shows (the timer runs inside the box's own loop).
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    // The user presses No on the box when it shows (the user plays inside the box's own loop).
+    testsupport::ModalUser user([&](testsupport::ModalUser& u) {
+        if (auto* box = u.Await<QMessageBox>("the worker's box")) {
             seenText = box->text();
             seenCaption = box->windowTitle();
             box->button(QMessageBox::No)->click();
         }
     });
-    user.start(10);
     ASSERT_TRUE(EventsUntil("the worker's box answered", [&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(answer, IDNO);
@@ -131,9 +128,8 @@ TEST(MessageBoxes, ButtonsSpeakTheProgramsLanguage) {
         ~Reset() { platform::SetMessageBoxButtonTexts({}); }
     } reset;
     std::vector<std::vector<std::string>> seen;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    testsupport::ModalUser user([&](testsupport::ModalUser& u) {
+        if (auto* box = u.Await<QMessageBox>("each box")) {
             std::vector<std::string> texts;
             for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel,
                                                   QMessageBox::Ok})
@@ -147,7 +143,6 @@ TEST(MessageBoxes, ButtonsSpeakTheProgramsLanguage) {
                 }
         }
     });
-    user.start(10);
     EXPECT_EQ(MessageBox(nullptr, "Speichern?", "Probe", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
     EXPECT_EQ(MessageBox(nullptr, "Fertig.", "Probe", MB_OK), IDOK);
     ASSERT_EQ(seen.size(), 2u);
@@ -178,14 +173,12 @@ TEST(MessageBoxes, WindowBoxBelongsToItsOwnerWindow) {
     platform::ScopedMessageBoxHandler scoped(boxes);
     CListener owner(RegisterWindowMessageA("WM_UI_TEST_OWNER-{2F07}"));
     std::vector<QWidget*> parents;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    testsupport::ModalUser user([&](testsupport::ModalUser& u) {
+        if (auto* box = u.Await<QMessageBox>("each box")) {
             parents.push_back(box->parentWidget());
             box->button(QMessageBox::Ok)->click();
         }
     });
-    user.start(10);
     EXPECT_EQ(MessageBox(&owner, "Owned", "Caption", MB_OK), IDOK);
     EXPECT_EQ(MessageBox(static_cast<const CWnd*>(&owner), "Owned", nullptr, MB_OK), IDOK);
     ASSERT_EQ(parents.size(), 2u);
@@ -201,9 +194,8 @@ TEST(MessageBoxes, CrashNoticeIsAStopBoxWithOk) {
     QString seenText, seenCaption;
     QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
     int seenButtons = 0;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    testsupport::ModalUser user([&](testsupport::ModalUser& u) {
+        if (auto* box = u.Await<QMessageBox>("the crash notice")) {
             seenText = box->text();
             seenCaption = box->windowTitle();
             seenIcon = box->icon();
@@ -212,7 +204,6 @@ TEST(MessageBoxes, CrashNoticeIsAStopBoxWithOk) {
             box->button(QMessageBox::Ok)->click();
         }
     });
-    user.start(10);
     EXPECT_EQ(platform::ui::ShowCrashNotice("FennoTrelvo", text), IDOK);
     EXPECT_EQ(seenText.toStdString(), text);
     EXPECT_EQ(seenCaption, "FennoTrelvo");
