@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -18,6 +18,7 @@
 #include "platform/ui/windows/Seams.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/toolkit/ModalUser.h"
 
 namespace {
 
@@ -70,9 +71,9 @@ TEST(PrintSetupDialog, TheCommonDialogKeepsThePrinterOnCancelAndTakesTheChoiceOn
     } reset;
     bool ok = false;
     std::vector<std::string> cancelTexts;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        auto* dlg = dynamic_cast<PrintSetupDialog*>(QApplication::activeModalWidget());
+    testsupport::ModalUser user([&](testsupport::ModalUser& u) {
+        const auto isSetup = [](QDialog* d) { return dynamic_cast<PrintSetupDialog*>(d) != nullptr; };
+        auto* dlg = dynamic_cast<PrintSetupDialog*>(u.Await<QDialog>("the print setup dialog", isSetup));
         if (!dlg) return;
         auto* buttons = dlg->findChild<QDialogButtonBox*>();
         cancelTexts.push_back(buttons->button(QDialogButtonBox::Cancel)->text().toStdString());
@@ -80,7 +81,6 @@ TEST(PrintSetupDialog, TheCommonDialogKeepsThePrinterOnCancelAndTakesTheChoiceOn
         dlg->SelectLandscape(true);
         buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
     });
-    user.start(10);
 
     EXPECT_FALSE(platform::ui::CommonDialogs().SetupPrinter(nullptr, printer));
     EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);

@@ -8,14 +8,12 @@
 
 #include <functional>
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QTimer>
 #include <QTreeView>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +25,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ModalUser.h"
 #include "tests/support/toolkit/ToolkitDialogLook.h"
 
 namespace {
@@ -175,19 +174,19 @@ TEST_F(ToolkitLanguageTest, TheFileDialogsColumnsSpeakTheLanguage) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(platform::ui::UseToolkitLanguage(c.language));
         std::vector<std::string> row; // name, size, type, date as shown
-        std::string awaited = "the file dialog";
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        testsupport::ModalUser user([&](testsupport::ModalUser& u) {
+            auto* dialog = u.Await<QFileDialog>("the file dialog");
             if (!dialog) return;
             dialog->setViewMode(QFileDialog::Detail);
             auto* details = dialog->findChild<QTreeView*>("treeView");
-            awaited = "the run listed in the detail view";
-            if (!details || !details->model() || details->model()->rowCount(details->rootIndex()) == 0)
+            if (!u.Until("the run listed in the detail view",
+                         details && details->model() && details->model()->rowCount(details->rootIndex()) > 0))
                 return;
             const QModelIndex first = details->model()->index(0, 0, details->rootIndex());
             // The size, type and date come once the file's details are read.
-            if (details->model()->index(0, 1, details->rootIndex()).data().toString().isEmpty()) return;
+            if (!u.Until("the run's size, type and date in the detail view",
+                         !details->model()->index(0, 1, details->rootIndex()).data().toString().isEmpty()))
+                return;
             row.clear();
             for (int column = 0; column < 4; ++column)
                 row.push_back(details->model()
@@ -198,12 +197,12 @@ TEST_F(ToolkitLanguageTest, TheFileDialogsColumnsSpeakTheLanguage) {
             dialog->resize(900, 400);
             dialog->grab().save(QString::fromStdString(testsupport::UiOutputFolder() +
                                                        "/file-dialog-details-" + c.name + ".png"));
+            u.Stop();
             dialog->reject();
         });
-        user.start(20);
         platform::ui::CommonDialogs().GetOpenFileNames(nullptr, "", dir.Path(), "", false);
-        user.stop();
-        ASSERT_EQ(row.size(), 4u) << "never saw " << awaited;
+        user.Stop();
+        ASSERT_EQ(row.size(), 4u);
         EXPECT_EQ(row[0], "Qualifying.zoz");
         EXPECT_EQ(row[1], c.locale.formattedDataSize(4).toStdString());
         EXPECT_EQ(row[2], c.unknownType);
