@@ -61,18 +61,6 @@ protected:
         EXPECT_EQ(Db().AddTest(row), 1);
         return row.CODICE_VEICOLO;
     }
-    // Runs the main dialog with a logger found on its first tick; script works the download dialog.
-    void RunMainDialog(const std::function<void(CDialog&)>& script) {
-        modals.Add([](CDialog& d) {
-            d.SendMessage(WM_TIMER, kDetectTimer, 0);
-            d.SendMessage(WM_TIMER, kDetectTimer, 0);
-        });
-        modals.Add(script);
-        CScarvonDlg main;
-        main.SetDriveRoots({temp.File("no-card")});
-        main.DoModal();
-        EXPECT_TRUE(main.IsEnded());
-    }
     CQirGestioneDBProveFenno m_db;
 };
 
@@ -268,7 +256,7 @@ TEST_F(DownloadDialogs, ATypedPathIsFilteredAndNamesTheTest) {
         platform::SimulatedUsbBus::DetachAll();
         Attach(model);
         boxes.Answer(IDYES); // leave without saving
-        RunMainDialog([&](CDialog& d) {
+        RunMainDialogOnLogger([&](CDialog& d) {
             auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
             EXPECT_EQ(dynamic_cast<CDlg_PargaraNew_KVT*>(&d) != nullptr, model == 311);
             auto* path = dlg.GetDlgItemAs<CEdit>(IDC_EDIT_PATH);
@@ -437,7 +425,7 @@ TEST_F(DownloadDialogs, FailedSavesAreToldAndClearNothing) {
     fs::create_directories(Program() + "/DATA");
     temp.Write("program/DATA/Taken.zoz", "x");
     boxes.Answer(IDNO);
-    RunMainDialog([&](CDialog& d) {
+    RunMainDialogOnLogger([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
         dlui::ServeDownload(dlg);
         dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Taken");
@@ -475,7 +463,7 @@ TEST_F(DownloadDialogs, FailedSavesAreToldAndClearNothing) {
 
     // A whole save whose erase fails: the test is saved, the failure told, the memory flag unset.
     Attach(320);
-    RunMainDialog([&](CDialog& d) {
+    RunMainDialogOnLogger([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
         dlui::ServeDownload(dlg);
         dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("EraseFails");
@@ -496,7 +484,7 @@ TEST_F(DownloadDialogs, FailedSavesAreToldAndClearNothing) {
 TEST_F(DownloadDialogs, TextsTheRunFileCannotHoldAreRefused) {
     CScarvonApp app; // a Western language
     Attach(320);
-    RunMainDialog([&](CDialog& d) {
+    RunMainDialogOnLogger([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
         dlui::ServeDownload(dlg);
         dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("\xC5\x81\xC3\xB3\x64\xC5\xBA"); // Łódź
@@ -546,7 +534,7 @@ TEST_F(DownloadDialogs, TypedTextsAreCheckedWhereTheyAreTyped) {
     };
     CScarvonApp app;
     Attach(320);
-    RunMainDialog([&](CDialog& d) {
+    RunMainDialogOnLogger([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
         dlui::ServeDownload(dlg);
         for (const Box box : {Box{IDC_EDIT_NAME, 39}, Box{IDC_EDIT_COMMENTS, 199}}) {
@@ -637,7 +625,7 @@ TEST_F(DownloadDialogs, CommentTypedToItsLimitIsSavedWhole) {
         const std::string typed = testsupport::RepeatText(c.line + "\n", 16);
         const std::string name = "Comment" + std::to_string(saved);
         std::string shown;
-        RunMainDialog([&](CDialog& d) {
+        RunMainDialogOnLogger([&](CDialog& d) {
             auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
             dlui::ServeDownload(dlg);
             dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText(name);
@@ -681,7 +669,7 @@ TEST_F(DownloadDialogs, SaveWithoutTestsDatabaseKeepsTheRunFile) {
     CScarvonApp app;
     fs::remove(Program() + "/DATABASE/ZozTest_DB_fenno.mdb");
     Attach(320);
-    RunMainDialog([&](CDialog& d) {
+    RunMainDialogOnLogger([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
         EXPECT_FALSE(dlg.TestsDb().IsOpen());
         dlui::ServeDownload(dlg);
@@ -709,7 +697,7 @@ TEST_F(DownloadDialogs, BrowseAndAddModifyFeedTheSavedTest) {
     Attach(320);
     fs::create_directories(temp.File("runs"));
     common.AddSaveFile(temp.File("runs/Heat;1.zoz"));
-    RunMainDialog([&](CDialog& d) {
+    RunMainDialogOnLogger([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
         // No settings yet: a name from the time, in the program folder's DATA.
         EXPECT_EQ(dlg.TestName().rfind("test_", 0), 0u) << dlg.TestName();
@@ -759,7 +747,7 @@ TEST_F(DownloadDialogs, EmptyMemoryAndLeavingEarly) {
     ASSERT_NE(CheckUsbDriver(), nullptr);
     ASSERT_TRUE(EraseLoggerMemory());
     CloseLoggerDevice();
-    RunMainDialog([&](CDialog& d) {
+    RunMainDialogOnLogger([&](CDialog& d) {
         dlui::ServeDownload(dynamic_cast<CDlg_PargaraNew&>(d));
         EXPECT_TRUE(d.IsEnded());
         EXPECT_EQ(d.GetEndResult(), IDCANCEL);
@@ -771,7 +759,7 @@ TEST_F(DownloadDialogs, EmptyMemoryAndLeavingEarly) {
     Attach(320);
     boxes.Answer(IDNO);
     boxes.Answer(IDYES);
-    RunMainDialog([&](CDialog& d) {
+    RunMainDialogOnLogger([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
         // Before the first tick the download has not finished: OK asks first.
         dlg.OnOK();
@@ -816,7 +804,7 @@ TEST_F(DownloadDialogs, EachLoggerFaultIsNamedAsOnTheCommandLine) {
         attached->Faults().shortRead = c.shortRead;
         attached->Faults().failCommand = c.failCommand;
         attached->Faults().unplugAfterCommands = c.unplugAfter;
-        RunMainDialog([&](CDialog& d) {
+        RunMainDialogOnLogger([&](CDialog& d) {
             dlui::ServeDownload(dynamic_cast<CDlg_PargaraNew&>(d));
             EXPECT_TRUE(d.IsEnded());
             EXPECT_EQ(d.GetEndResult(), IDCANCEL);

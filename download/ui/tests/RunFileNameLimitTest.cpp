@@ -39,15 +39,7 @@ class RunFileNameLimit : public dlui::DownloadUiTest {
 protected:
     // The main dialog finds the logger on its first tick; script works the test information dialog.
     void RunMainDialog(const std::function<void(CDlg_PargaraNew&)>& script) {
-        modals.Add([](CDialog& d) {
-            d.SendMessage(WM_TIMER, kDetectTimer, 0);
-            d.SendMessage(WM_TIMER, kDetectTimer, 0);
-        });
-        modals.Add([&](CDialog& d) { script(dynamic_cast<CDlg_PargaraNew&>(d)); });
-        CScarvonDlg main;
-        main.SetDriveRoots({temp.File("no-card")});
-        main.DoModal();
-        EXPECT_TRUE(main.IsEnded());
+        RunMainDialogOnLogger([&](CDialog& d) { script(dynamic_cast<CDlg_PargaraNew&>(d)); });
     }
     std::vector<std::string> DataFiles() { return FilesWith(Program() + "/DATA", ""); }
 };

@@ -46,15 +46,7 @@ class SaveAfterFault : public dlui::DownloadUiTest {
 protected:
     // The main dialog finds the logger on its first tick; script works the download dialog.
     void RunMainDialog(const std::function<void(CDlg_PargaraNew&)>& script) {
-        modals.Add([](CDialog& d) {
-            d.SendMessage(WM_TIMER, kDetectTimer, 0);
-            d.SendMessage(WM_TIMER, kDetectTimer, 0);
-        });
-        modals.Add([&](CDialog& d) { script(dynamic_cast<CDlg_PargaraNew&>(d)); });
-        CScarvonDlg main;
-        main.SetDriveRoots({temp.File("no-card")});
-        main.DoModal();
-        EXPECT_TRUE(main.IsEnded());
+        RunMainDialogOnLogger([&](CDialog& d) { script(dynamic_cast<CDlg_PargaraNew&>(d)); });
     }
     std::string Data() const { return Program() + "/DATA/"; }
     static std::string CopyExtension(int model) { return model == 311 ? ".dat" : ".imd"; }
