@@ -47,12 +47,12 @@ void ForEachRecordColumn(const tagZOZ_RUN& r, platform::CodePage codePage, tagRU
 }
 
 // A value as the row keeps it: the database holds no NaN (it reads back as
-// 0), and a text column at most kTestsDbTextMax bytes.
+// 0), and a text column its first kTestsDbTextMax characters.
 float Stored(float v) {
     return std::isnan(v) ? 0.0f : v;
 }
 std::string Stored(const std::string& v) {
-    return v.size() > kTestsDbTextMax ? platform::TruncateUtf8(v, kTestsDbTextMax) : v;
+    return FitTestsDbText(v);
 }
 template <class T> T Stored(T v) {
     return v;

@@ -23,6 +23,7 @@
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/db/Database.h"
+#include "tests/support/RepeatText.h"
 #include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/UiTestSupport.h"
 
@@ -700,6 +701,34 @@ TEST_F(DocSlotsTest, LoadingARunBringsItsRowsInLineWithItsFile) {
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
     EXPECT_EQ(RunRow(test, 1).HUMIDITY, RunRecordsOnDisk(path).at(0).humidity);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+// A full comment of accented letters (one byte each in the run file, two in
+// UTF-8) reaches its row whole; the next load finds file and row agreeing, and
+// brings back a row that differs from its file only past its first 255 bytes.
+TEST_F(DocSlotsTest, AFullAccentedCommentIsWholeInItsRowAndAgreesAtTheNextLoad) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    const std::string accented = testsupport::RepeatText("\xC3\xA9", 240);
+    m_dialogs.general = [&accented](tagGENERAL_INFO_TEXTS& t) { t.notes = accented; };
+    ASSERT_EQ(m_doc->EditGeneralInfo(0, 1, 2), 1) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(RunRow(test, 2).NOTE_RUN, accented);
+    m_doc->UnloadRun(0, -1);
+
+    CQirGestioneDBProveTrelvo& db = m_app.m_testDatabase;
+    const auto changes = [&db] { return db.Query("SELECT total_changes()").at(0).at(0).GetInt64(); };
+    const auto written = changes();
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(changes(), written) << "the row agrees with its file";
+    EXPECT_EQ(RunRow(test, 2).NOTE_RUN, accented);
+    m_doc->UnloadRun(0, -1);
+
+    tagRUN_DB apart = RunRow(test, 2);
+    apart.NOTE_RUN = testsupport::RepeatText("\xC3\xA9", 239) + "x";
+    ASSERT_EQ(db.m_pDbRun->UpdateRecord(apart, TRUE), 1);
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(RunRow(test, 2).NOTE_RUN, accented);
 }
 
 // ---------------------------------------------------------------------------
