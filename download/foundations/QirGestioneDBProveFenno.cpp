@@ -482,10 +482,11 @@ int CQirGestioneDBProveFenno::ReadTest(tagPROVA_DB* row, int mode, LONG code, co
         break;
     case read_mode::kByFileAndFolder:
         if (firstText.empty() && secondText.empty()) return 0;
-        // A text column left empty may hold NULL as well as ''.
+        // A text column left empty may hold NULL as well as ''; the texts are
+        // looked for as the columns keep them.
         result = openSearch("IFNULL(" + column(col::NOME_FILE) + ", '') = ? AND IFNULL(" +
                                 column(col::PATH_FILE) + ", '') = ?",
-                            {CDBVariant(firstText), CDBVariant(secondText)});
+                            {CDBVariant(Fit(firstText)), CDBVariant(Fit(secondText))});
         break;
     case read_mode::kNext:
         result = rs->SafeMoveNext();

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/PathHelpers.h"
@@ -60,7 +62,121 @@ void ResolveLookup(std::string& name, LONG& code, Read read, Add add, std::strin
     }
 }
 
+std::function<void(SaveStep)>& SaveStepObserver() {
+    static std::function<void(SaveStep)> observer;
+    return observer;
+}
+
+void ReachedStep(SaveStep step) {
+    if (const auto& observer = SaveStepObserver()) observer(step);
+}
+
+// A marker is three short lines; anything longer is not one of ours.
+constexpr std::int64_t kSaveMarkerMaxBytes = 4096;
+
+// The marker of a save: run file name, copy name, the folder as the row records it.
+bool WriteSaveMarker(const std::string& path, const std::string& runName, const std::string& copyName,
+                     const std::string& folder) {
+    const std::string text = runName + "\n" + copyName + "\n" + folder + "\n";
+    return platform::AtomicRewrite(path, text.data(), text.size());
+}
+
+// What a marker of title in folder says, checked: its run file and copy are
+// title's own (".zoz", then ".imd" or ".dat"), plain names of the folder, and
+// its recorded folder is that folder. False for anything else.
+bool ReadSaveMarker(const std::string& path, const std::string& folder, const std::string& title,
+                    std::string& runName, std::string& copyName, std::string& recordedFolder) {
+    const std::int64_t size = platform::FileSize(path);
+    if (size <= 0 || size > kSaveMarkerMaxBytes) return false;
+    std::vector<unsigned char> bytes;
+    if (!platform::ReadWholeFile(path, bytes) || bytes.size() > static_cast<std::size_t>(kSaveMarkerMaxBytes))
+        return false;
+    std::vector<std::string> lines(1);
+    for (const unsigned char c : bytes) {
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back().push_back(static_cast<char>(c));
+    }
+    if (lines.size() != 4 || !lines[3].empty()) return false;
+    runName = lines[0];
+    copyName = lines[1];
+    recordedFolder = lines[2];
+    const auto plain = [](const std::string& name) {
+        return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
+               name.find("..") == std::string::npos;
+    };
+    if (!plain(runName) || !plain(copyName) || runName != title + ".zoz" ||
+        (copyName != title + ".imd" && copyName != title + ".dat"))
+        return false;
+    return !recordedFolder.empty() && platform::IsSameFile(recordedFolder, folder);
+}
+
+// The program folder's tests database, opened when it is there.
+bool OpenProgramTestsDb(CQirGestioneDBProveFenno& db) {
+    const std::string databaseFolder = AppFolder() + "DATABASE";
+    if (!FileExists(platform::JoinPath(databaseFolder, db.GetDbName() + ".mdb"))) return false;
+    std::string error;
+    if (db.OpenDb(databaseFolder, error)) return true;
+    AfxMessageBox(error, MB_ICONERROR);
+    return false;
+}
+
+// The folder a target path's run file goes to, with its trailing "/".
+std::string TargetFolderOf(const std::string& targetPath, const std::string& defaultFolder) {
+    std::string drive, folder, title, extension;
+    SplitPath(targetPath, drive, folder, title, extension);
+    return folder.empty() ? AddTrailingBackslash(defaultFolder) : folder;
+}
+
 } // namespace
+
+void SetSaveStepObserver(std::function<void(SaveStep)> observer) {
+    SaveStepObserver() = std::move(observer);
+}
+
+int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* db) {
+    if (!db || !db->IsOpen() || folder.empty()) return 0;
+    const std::string dir = AddTrailingBackslash(folder);
+    namespace fs = std::filesystem;
+    std::vector<std::string> titles;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path name = it->path().filename();
+        std::error_code typeError;
+        if (name.extension() == kSaveMarkerExtension && it->symlink_status(typeError).type() == fs::file_type::regular)
+            titles.push_back(name.stem().string());
+    }
+    int removed = 0;
+    for (const std::string& title : titles) {
+        const std::string marker = dir + title + kSaveMarkerExtension;
+        std::string runName, copyName, recordedFolder;
+        if (ReadSaveMarker(marker, dir, title, runName, copyName, recordedFolder)) {
+            tagPROVA_DB row;
+            const int found = db->ReadTest(&row, read_mode::kByFileAndFolder, -1, runName, recordedFolder);
+            if (found < 0) continue; // the lookup failed: nothing is known, nothing changes
+            // Without its row the save did not finish: its files go.
+            if (found == 0) {
+                for (const std::string& name : {runName, copyName}) {
+                    const fs::path file = dir + name;
+                    std::error_code statError;
+                    if (fs::symlink_status(file, statError).type() == fs::file_type::regular)
+                        platform::DeleteFile(file.string());
+                }
+            }
+        }
+        if (platform::DeleteFile(marker)) ++removed;
+    }
+    return removed;
+}
+
+int FinishInterruptedSaves(const std::string& folder) {
+    CQirGestioneDBProveFenno db;
+    if (!OpenProgramTestsDb(db)) return 0;
+    const int removed = FinishInterruptedSaves(folder, &db);
+    db.Close();
+    return removed;
+}
 
 bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family) {
     switch (kind) {
@@ -275,16 +391,39 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
     info.comment = choices.comment;
     info.championship = choices.championship;
 
+    // A save of this folder that a kill interrupted is finished first, so
+    // that its name is free again unless its test is whole.
+    FinishInterruptedSaves(TargetFolderOf(targetPath, defaultFolder), db);
     if (!PrepareTargetPath(targetPath, defaultFolder, target, nameRefused))
         return nameRefused ? SaveTestResult::NameRefused : SaveTestResult::NoFolder;
     info.testName = target.title;
     info.runName = target.title + target.extension;
 
+    // The marker of this save, before its first file: a kill from here on is
+    // finished by the next start or save (FinishInterruptedSaves).
+    const std::string marker = target.folder + target.title + kSaveMarkerExtension;
+    if (FileExists(image) &&
+        !WriteSaveMarker(marker, target.title + target.extension, target.title + (page ? ".dat" : ".imd"),
+                         target.folder)) {
+        if (errno == ENOSPC) {
+            const std::string kept = KeepDownloadedData(image, target.folder, target.title, family);
+            if (keptData) *keptData = kept;
+            AfxMessageBox(NoSpaceLeftText(target.folder, kept.empty() ? image : kept), MB_ICONERROR);
+            return SaveTestResult::DiskFull;
+        }
+        AfxMessageBox("The test could not be saved in\n" + target.folder, MB_ICONERROR);
+        return SaveTestResult::CopyFailed;
+    }
+    ReachedStep(SaveStep::MarkerWritten);
+
     bool diskFull = false;
-    if (!CopyImageBesideRun(image, target, family, copyPath, &diskFull, keptData))
+    if (!CopyImageBesideRun(image, target, family, copyPath, &diskFull, keptData)) {
+        platform::DeleteFile(marker);
         return diskFull            ? SaveTestResult::DiskFull
                : FileExists(image) ? SaveTestResult::CopyFailed
                                    : SaveTestResult::ImageMissing;
+    }
+    ReachedStep(SaveStep::ImageCopied);
 
     CQirGestioneINI settings;
     settings.WriteLastZozFile(target.path, program);
@@ -298,6 +437,7 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
     const auto takeBack = [&] {
         platform::DeleteFile(target.path);
         platform::DeleteFile(copyPath);
+        platform::DeleteFile(marker);
     };
     const auto keep = [&] {
         const std::string kept = KeepDownloadedData(image, target.folder, target.title, family, copyPath);
@@ -332,9 +472,12 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
         laps = builder.GetLapCount();
     }
 
+    ReachedStep(SaveStep::RunFileWritten);
+
     // The test's row. Without a tests database the run file and its copy are
     // saved all the same; only the row is missing, and the user is told.
     if (!db || !db->IsOpen()) {
+        platform::DeleteFile(marker);
         AfxMessageBox("The test was saved as\n" + target.path +
                           "\nbut the tests database is not open: the test was not recorded in it.",
                       MB_ICONWARNING);
@@ -360,6 +503,8 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
         AfxMessageBox(TestNotRecordedText(target.title, std::string()), MB_ICONERROR);
         return SaveTestResult::RowNotWritten;
     }
+    ReachedStep(SaveStep::RowRecorded);
+    platform::DeleteFile(marker);
     return SaveTestResult::Saved;
 }
 
@@ -454,11 +599,7 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
 
     // The tests database of the program folder, when it is there.
     CQirGestioneDBProveFenno db;
-    const std::string databaseFolder = program + "DATABASE";
-    if (FileExists(platform::JoinPath(databaseFolder, db.GetDbName() + ".mdb"))) {
-        std::string error;
-        if (!db.OpenDb(databaseFolder, error)) AfxMessageBox(error, MB_ICONERROR);
-    }
+    OpenProgramTestsDb(db);
     SaveTestChoices choices = ReadInitialChoices(&db, logger.LoggerId(), program);
     const std::string title =
         request.testName.empty() ? CTime::GetCurrentTime().Format("test_%Y%b%d_%I%M%S%p") : request.testName;

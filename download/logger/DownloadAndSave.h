@@ -10,6 +10,7 @@
 // Messages and questions go through the platform's message boxes, as in the
 // dialogs (without a window they are written to stderr and answered with
 // their default button).
+#include <functional>
 #include <string>
 
 #include "download/foundations/TestsDbRows.h"
@@ -106,8 +107,10 @@ void ApplyLoggerNames(CQirGestioneDBProveFenno* db, const tagZOZ_LOGGERINFO& log
 // settings, run file, TAB_PROVE row, in this order; a failed step ends it with
 // its message. A step that fails after the image copy takes back the copy
 // and the run file, so that no file is left without its row and the next
-// attempt gets the same name; on a full disk the downloaded data is kept
-// (KeepDownloadedData; keptData gets where) and the message names it.
+// attempt gets the same name; a save killed in between is finished by
+// FinishInterruptedSaves, which runs first for the target folder. On a full
+// disk the downloaded data is kept (KeepDownloadedData; keptData gets where)
+// and the message names it.
 // Without a tests database (db null or closed) the run file is saved and the
 // missing row told: SavedNotRecorded. copyPath receives the path of the
 // image copy.
@@ -115,6 +118,29 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
                                   const SaveTestChoices& choices, const tagZOZ_LOGGERINFO& logger,
                                   SaveFamily family, CQirGestioneDBProveFenno* db, RunTarget& target,
                                   std::string& copyPath, int& nameRefused, std::string* keptData = nullptr);
+
+// A save in progress is marked by "<title>.saving" in its folder, written
+// atomically before its first file and removed once its row is recorded (or
+// what it wrote is taken back). Its lines: the run file's name, the image
+// copy's name, the folder as the row records it (PATH_FILE).
+inline constexpr char kSaveMarkerExtension[] = ".saving";
+// The saves of folder a kill interrupted, finished one way or the other: a
+// marker whose run file has its TAB_PROVE row (NOME_FILE and PATH_FILE) is
+// removed, the test is whole; otherwise the run file and image copy it names
+// are deleted with it, nothing of the test is left. A marker that names
+// anything but its own title's run file and copy (".zoz", ".imd", ".dat" in
+// that folder), or is too long or unreadable, is removed alone. Nothing is
+// done without an open tests database, or when the lookup fails. The
+// number of markers removed.
+int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* db);
+// The same for folder with the program folder's tests database, when it is
+// there (the download program's start-up, for its DATA folder).
+int FinishInterruptedSaves(const std::string& folder);
+
+// The steps of a save that leave something on disk, in their order, for an
+// observer that stops a save between them (the tests' kills).
+enum class SaveStep { MarkerWritten, ImageCopied, RunFileWritten, RowRecorded };
+void SetSaveStepObserver(std::function<void(SaveStep)> observer);
 
 // A host of the progress control without a window: the timers are served by
 // RunDownloadToEnd's loop, progress is handed to onProgress.

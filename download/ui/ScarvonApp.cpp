@@ -6,6 +6,7 @@
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/XMapQirLoggerData.h"
 #include "download/logger/ConfMemLogger.h"
+#include "download/logger/DownloadAndSave.h"
 #include "download/ui/DialogSupport.h"
 #include "download/ui/ScarvonDlg.h"
 #include "platform/Text.h"
@@ -41,6 +42,9 @@ BOOL CScarvonApp::StartUp() {
     if (language) platform::SetProgramLanguage(language->m_nLanguageIndex);
     ApplyMessageBoxTexts();
     ApplyToolkitLanguage();
+    // A save into DATA that a kill interrupted leaves its whole test or
+    // nothing of it, before any name is checked against the folder.
+    FinishInterruptedSaves(GetAppFolder() + "DATA");
     return TRUE;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/db/Database.h"
+#include "tests/support/ChildTestRun.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/UiTestSupport.h"
@@ -736,75 +737,6 @@ TEST_F(DocSlotsTest, AFullAccentedCommentIsWholeInItsRowAndAgreesAtTheNextLoad) 
 // killed while it writes. The child programs are this test program, started
 // again on one of the disabled tests below.
 
-// A child run of this test program on one test, with two pipes: the child
-// writes what it reached on descriptor 3 and waits on descriptor 4 until the
-// parent lets go.
-class CChildTestRun {
-public:
-    CChildTestRun(const std::string& test, const std::vector<std::string>& environment) {
-        int reached[2], held[2];
-        // Closed on exec: the child keeps only its descriptors 3 and 4.
-        EXPECT_EQ(::pipe2(reached, O_CLOEXEC), 0);
-        EXPECT_EQ(::pipe2(held, O_CLOEXEC), 0);
-        std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=" + test, "--gtest_also_run_disabled_tests"};
-        std::vector<std::string> env = environment;
-        for (char** e = environ; *e; ++e)
-            env.push_back(*e);
-        std::vector<char*> argv, envp;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(reached[1], 3);
-            ::dup2(held[0], 4);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(reached[1]);
-        ::close(held[0]);
-        m_reached = reached[0];
-        m_held = held[1];
-    }
-    ~CChildTestRun() {
-        Release();
-        if (m_pid > 0) Kill();
-        ::close(m_reached);
-    }
-    // The next byte the child wrote, or 0 when it ended without one.
-    char Next() {
-        char c = 0;
-        ssize_t n;
-        do
-            n = ::read(m_reached, &c, 1);
-        while (n < 0 && errno == EINTR);
-        return n == 1 ? c : 0;
-    }
-    void Release() {
-        if (m_held >= 0) ::close(m_held);
-        m_held = -1;
-    }
-    // The child's exit status (-1 when it did not exit by itself).
-    int Wait() {
-        int status = 0;
-        if (m_pid <= 0 || ::waitpid(m_pid, &status, 0) != m_pid) return -1;
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    void Kill() {
-        ::kill(m_pid, SIGKILL);
-        Wait();
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_reached = -1;
-    int m_held = -1;
-};
-
 // What the views see and when the boxes come: the wait cursor is shown while
 // the program waits for the database and gone when the box says why.
 class CursorAndBoxes : public platform::IMessageBoxHandler {
@@ -841,7 +773,7 @@ TEST(RunFileAndRowsProcesses, TestsDatabaseHeldByAnotherProgram) {
     // The program waits a quarter minute for its turn; the test does not need to.
     app.m_testDatabase.SetBusyTimeout(300);
 
-    CChildTestRun holder("RunFileAndRowsProcesses.DISABLED_HoldTheTestsDatabase",
+    testsupport::CChildTestRun holder("RunFileAndRowsProcesses.DISABLED_HoldTheTestsDatabase",
                          {"FENNO_HELD_DATABASE=" + folder.File("DATABASE/ZozTest_DB_fenno.mdb")});
     ASSERT_EQ(holder.Next(), 'h') << "the other program took the database";
     const std::string told = "The changes to run file '" + path +
@@ -896,7 +828,7 @@ TEST(RunFileAndRowsProcesses, KilledWhileWritingTheNextLoadBringsFileAndRowsInLi
         const bool atReplacement = round % 2 == 1;
         const int n = edits(random);
         {
-            CChildTestRun writer("RunFileAndRowsProcesses.DISABLED_EditUntilKilled",
+            testsupport::CChildTestRun writer("RunFileAndRowsProcesses.DISABLED_EditUntilKilled",
                                  {"FENNO_EDITED_RUN=" + path, "FENNO_EDIT_ROUND=" + std::to_string(round),
                                   "FENNO_KILL_AT_REPLACEMENT=" + std::to_string(atReplacement ? n : 0)});
             if (atReplacement) {

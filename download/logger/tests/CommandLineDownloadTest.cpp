@@ -9,20 +9,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <random>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "download/foundations/QirGestioneDBProveFenno.h"
+#include "download/foundations/XWinApp_Zkt.h"
+#include "download/logger/DownloadAndSave.h"
+#include "download/logger/RunBuildingGlobals.h"
+#include "download/logger/SampleRateLookup.h"
+#include "platform/MessageBox.h"
 #include "suite/runfile/ZozReader.h"
+#include "tests/support/ChildTestRun.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/TempDir.h"
 #include "tools/imagegen/Session.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace scarvon;
@@ -526,6 +534,244 @@ TEST_F(CommandLineDownload, TestNameInTheCodePageOfTheLanguage) {
     EXPECT_TRUE(FilesWith(folder / "DATA", ".zoz").empty());
     EXPECT_FALSE(fs::exists(folder / "scaricoDatiTmp.IMD")); // nothing downloaded
     EXPECT_EQ(Rows().size(), rowsBefore);
+}
+
+
+// The rows of TAB_PROVE that name a run file.
+std::size_t RowsNaming(const std::vector<tagPROVA_DB>& rows, const std::string& runName) {
+    std::size_t n = 0;
+    for (const tagPROVA_DB& row : rows)
+        n += row.NOME_FILE == runName ? 1 : 0;
+    return n;
+}
+
+// A save of the downloaded memory image killed at each of its steps (the
+// marker written, the image copied, the run file written, the row recorded)
+// and at random moments, into DATA and into a folder of its own: the next
+// start of the program (for DATA) or the next save into the folder leaves
+// the whole test (run file, copy, one row) or nothing of it, and a new save
+// under the same name gets that name unless the test is whole.
+TEST_F(CommandLineDownload, AKilledSaveLeavesTheWholeTestOrNothing) {
+    const fs::path data = folder / "DATA", other = folder / "OTHER";
+    // The downloaded memory image the killed saves save, left by a first download.
+    ASSERT_EQ(Download("model=320", {"-download-to", data.string(), "first"}).status, 0);
+    ASSERT_TRUE(fs::exists(folder / "scaricoDatiTmp.IMD"));
+    fs::create_directories(other);
+    const auto save = [&](const fs::path& into, const std::string& name, int stopAt) {
+        return std::make_unique<testsupport::CChildTestRun>(
+            "SaveKilled.DISABLED_SaveTheDownloadedTest",
+            std::vector<std::string>{"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SAVE_FOLDER=" + into.string(),
+                                     "FENNO_SAVE_NAME=" + name, "FENNO_SAVE_STOP_AT=" + std::to_string(stopAt),
+                                     "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
+    };
+    const auto whole = [&](const fs::path& in, const std::string& name) {
+        return fs::exists(in / (name + ".zoz")) && fs::exists(in / (name + ".imd")) &&
+               RowsNaming(Rows(), name + ".zoz") == 1;
+    };
+    const auto nothing = [&](const fs::path& in, const std::string& name) {
+        return !fs::exists(in / (name + ".zoz")) && !fs::exists(in / (name + ".imd")) &&
+               RowsNaming(Rows(), name + ".zoz") == 0;
+    };
+
+    // How long a whole save takes, for the random moments.
+    std::chrono::microseconds saveTime{};
+    {
+        auto run = save(data, "whole", -1);
+        ASSERT_EQ(run->Next(), 's');
+        const auto start = std::chrono::steady_clock::now();
+        char c = 0;
+        while ((c = run->Next()) != 0 && c != 'd') {
+        }
+        ASSERT_EQ(c, 'd') << "the save ended";
+        saveTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_EQ(run->Wait(), 0);
+        EXPECT_TRUE(whole(data, "whole"));
+        EXPECT_TRUE(FilesWith(data, kSaveMarkerExtension).empty());
+    }
+
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<long long> moment(0, saveTime.count() + saveTime.count() / 4);
+    constexpr int kStepRounds = 8, kRounds = kStepRounds + 8;
+    int wholeAfterKill = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        // Even rounds save into DATA (the start-up finishes them), odd ones into a
+        // folder of their own (the next save into it does).
+        const bool inData = round % 2 == 0;
+        const fs::path into = inData ? data : other;
+        const std::string name = "k" + std::to_string(round);
+        const int step = round < kStepRounds ? round / 2 : -1;
+        {
+            auto run = save(into, name, step);
+            ASSERT_EQ(run->Next(), 's');
+            if (step >= 0) {
+                char c = 0;
+                while ((c = run->Next()) != 0 && c != '0' + step) {
+                }
+                ASSERT_EQ(c, '0' + step) << "the save reached its step";
+                // Killed there: the save's files are on disk, its marker with them.
+                EXPECT_TRUE(fs::exists(into / (name + kSaveMarkerExtension)));
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            }
+            run->Kill();
+        }
+        if (inData) {
+            // The program started for another folder finishes the save in DATA.
+            const ProgramRun elsewhere =
+                Download("model=320", {"-download-to", temp.File("elsewhere"), "e" + std::to_string(round)});
+            ASSERT_EQ(elsewhere.status, 0) << elsewhere.out << elsewhere.err;
+            EXPECT_TRUE(FilesWith(data, kSaveMarkerExtension).empty());
+            EXPECT_TRUE(whole(data, name) || nothing(data, name));
+        }
+        // The row is recorded last: a test with its row is whole.
+        const bool wasWhole = whole(into, name);
+        if (step >= 0) {
+            EXPECT_EQ(wasWhole, step == 3);
+        }
+        // A new save under the same name.
+        const ProgramRun again = Download("model=320", {"-download-to", into.string(), name});
+        ASSERT_EQ(again.status, 0) << again.out << again.err;
+        EXPECT_TRUE(FilesWith(into, kSaveMarkerExtension).empty());
+        const std::string expected = name + (wasWhole ? "_001" : "");
+        EXPECT_NE(again.out.find("saved " + (into / (expected + ".zoz")).string()), std::string::npos)
+            << again.out;
+        EXPECT_TRUE(whole(into, name));
+        if (expected != name) {
+            EXPECT_TRUE(whole(into, expected));
+            ++wholeAfterKill;
+        } else {
+            EXPECT_FALSE(fs::exists(into / (name + "_001.zoz")));
+        }
+    }
+    // Every run file in the folders has its row, and every row its run file.
+    for (const fs::path& in : {data, other})
+        for (const std::string& run : FilesWith(in, ".zoz")) {
+            SCOPED_TRACE(run);
+            EXPECT_EQ(RowsNaming(Rows(), run), 1u);
+            EXPECT_TRUE(fs::exists(in / (fs::path(run).stem().string() + ".imd")));
+        }
+    std::printf("%d of %d kills left the whole test\n", wholeAfterKill, kRounds);
+}
+
+// The save that AKilledSaveLeavesTheWholeTestOrNothing kills: the program
+// folder's downloaded memory image saved as FENNO_SAVE_NAME into
+// FENNO_SAVE_FOLDER with the program folder's tests database. It tells 's'
+// as it starts, each step reached ('0' to '3') and 'd' when saved; at the
+// step FENNO_SAVE_STOP_AT it waits to be killed.
+TEST(SaveKilled, DISABLED_SaveTheDownloadedTest) {
+    const char* into = std::getenv("FENNO_SAVE_FOLDER");
+    const char* name = std::getenv("FENNO_SAVE_NAME");
+    const char* stop = std::getenv("FENNO_SAVE_STOP_AT");
+    ASSERT_TRUE(into && name && stop);
+    const int stopAt = std::atoi(stop);
+    InstallSampleRateLookup();
+    InitRunBuildingGlobals();
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler boxGuard(boxes);
+    CQirGestioneDBProveFenno db;
+    std::string error;
+    ASSERT_TRUE(db.OpenDb(AppFolder() + "DATABASE", error)) << error;
+    const auto tell = [](char c) { ASSERT_EQ(::write(3, &c, 1), 1); };
+    SetSaveStepObserver([&](SaveStep step) {
+        tell(static_cast<char>('0' + static_cast<int>(step)));
+        if (static_cast<int>(step) != stopAt) return;
+        char ignored;
+        while (::read(4, &ignored, 1) != 0) {
+        }
+    });
+    tell('s');
+    RunTarget target;
+    std::string copy;
+    int refused = 0;
+    const SaveTestResult result =
+        SaveDownloadedTest(std::string(into) + "/" + name + ".zoz", into, SaveTestChoices{}, tagZOZ_LOGGERINFO{},
+                           SaveFamily::MemoryImage, &db, target, copy, refused);
+    SetSaveStepObserver(nullptr);
+    EXPECT_EQ(result, SaveTestResult::Saved);
+    EXPECT_EQ(target.title, name);
+    tell('d');
+    db.Close();
+}
+
+// Markers that are not a save's own, damaged by their structure (cut short,
+// a name with a folder in it, "..", another test's or an outside file's
+// name, a folder elsewhere, huge, empty, not a file): each is removed alone,
+// and nothing outside the folder, nor any file but a marker's own test's, is
+// ever deleted. Without an open tests database nothing is touched.
+TEST_F(CommandLineDownload, DamagedSaveMarkersDeleteNothingButThemselves) {
+    const fs::path dir = folder / "DATA", outside = folder / "outside";
+    fs::create_directories(dir);
+    fs::create_directories(outside);
+    const std::string d = dir.string() + "/";
+    CQirGestioneDBProveFenno db;
+    std::string error;
+    ASSERT_TRUE(db.OpenDb((folder / "DATABASE").string(), error)) << error;
+    const auto put = [](const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    const std::vector<fs::path> bystanders = {outside / "t.zoz", outside / "t.imd", dir / "keep.zoz",
+                                              dir / "keep.imd", folder / "t.zoz"};
+    const std::string valid = "t.zoz\nt.imd\n" + d + "\n";
+    std::vector<std::string> damaged;
+    for (std::size_t cut = 0; cut < valid.size(); ++cut)
+        damaged.push_back(valid.substr(0, cut)); // every prefix, the empty marker first
+    for (const std::string& runName : std::vector<std::string>{"../t.zoz", "../outside/t.zoz", "/t.zoz", "keep.zoz", "t.imd", "..\\t.zoz",
+                                       "t.zoz/", (outside / "t.zoz").string(), "t..zoz", "x/../t.zoz"})
+        damaged.push_back(runName + "\nt.imd\n" + d + "\n");
+    for (const std::string copyName : {"../outside/t.imd", "keep.imd", "t.zoz", "t.imd\\", "..", "t.txt"})
+        damaged.push_back("t.zoz\n" + copyName + "\n" + d + "\n");
+    for (const std::string& recorded :
+         std::vector<std::string>{outside.string() + "/", "", d + "../outside/", "/"})
+        damaged.push_back("t.zoz\nt.imd\n" + recorded + "\n");
+    damaged.push_back(valid + "extra\n");
+    damaged.push_back("t.zoz\r\nt.imd\r\n" + d + "\r\n");
+    damaged.push_back(std::string("t.zoz\0\nt.imd\n", 13) + d + "\n");
+    damaged.push_back(testsupport::RepeatText(valid, 100000)); // a few megabytes
+
+    const auto setUp = [&] {
+        for (const fs::path& p : bystanders)
+            put(p, "b");
+        put(dir / "t.zoz", "run");
+        put(dir / "t.imd", "copy");
+    };
+    const auto bystandersKept = [&] {
+        for (const fs::path& p : bystanders)
+            if (!fs::exists(p)) return ::testing::AssertionFailure() << p << " was deleted";
+        return ::testing::AssertionSuccess();
+    };
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << damaged[i].substr(0, 80));
+        setUp();
+        put(dir / "t.saving", damaged[i]);
+        EXPECT_EQ(FinishInterruptedSaves(d, &db), 1);
+        EXPECT_FALSE(fs::exists(dir / "t.saving"));
+        EXPECT_TRUE(fs::exists(dir / "t.zoz") && fs::exists(dir / "t.imd")) << "its own test kept too";
+        EXPECT_TRUE(bystandersKept());
+    }
+
+    // Not a file: a folder, a link to a marker elsewhere.
+    setUp();
+    fs::create_directories(dir / "f.saving");
+    put(outside / "l.saving", "t.zoz\nt.imd\n" + d + "\n");
+    fs::create_symlink(outside / "l.saving", dir / "l.saving");
+    EXPECT_EQ(FinishInterruptedSaves(d, &db), 0);
+    EXPECT_TRUE(fs::is_directory(dir / "f.saving"));
+    EXPECT_TRUE(fs::exists(outside / "l.saving") && fs::is_symlink(dir / "l.saving"));
+    EXPECT_TRUE(fs::exists(dir / "t.zoz"));
+    fs::remove(dir / "l.saving");
+
+    // The valid marker, without its row: its own files go, and only they,
+    // once the tests database is open.
+    put(dir / "t.saving", valid);
+    CQirGestioneDBProveFenno closed;
+    EXPECT_EQ(FinishInterruptedSaves(d, &closed), 0);
+    EXPECT_EQ(FinishInterruptedSaves(d, nullptr), 0);
+    EXPECT_TRUE(fs::exists(dir / "t.saving") && fs::exists(dir / "t.zoz"));
+    EXPECT_EQ(FinishInterruptedSaves(d, &db), 1);
+    EXPECT_FALSE(fs::exists(dir / "t.saving") || fs::exists(dir / "t.zoz") || fs::exists(dir / "t.imd"));
+    EXPECT_TRUE(bystandersKept());
+    db.Close();
 }
 
 } // namespace
