@@ -75,10 +75,14 @@ void ReachedStep(SaveStep step) {
 constexpr std::int64_t kSaveMarkerMaxBytes = 4096;
 
 // The marker of a save: run file name, copy name, the folder as the row records it.
+// false with errno set when it cannot be written.
 bool WriteSaveMarker(const std::string& path, const std::string& runName, const std::string& copyName,
                      const std::string& folder) {
     const std::string text = runName + "\n" + copyName + "\n" + folder + "\n";
-    return platform::AtomicRewrite(path, text.data(), text.size());
+    CFileException error;
+    if (platform::AtomicRewrite(path, text.data(), text.size(), &error)) return true;
+    errno = error.m_cause == CFileException::diskFull ? ENOSPC : static_cast<int>(error.m_lOsError);
+    return false;
 }
 
 // What a marker of title in folder says, checked: its run file and copy are
