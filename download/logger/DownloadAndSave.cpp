@@ -175,6 +175,14 @@ int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* 
 }
 
 int FinishInterruptedSaves(const std::string& folder) {
+    // The tests database is opened only for a marker: a start with none
+    // writes nothing (a write-protected program folder stays as it is).
+    namespace fs = std::filesystem;
+    bool marked = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end && !marked; it.increment(ec))
+        marked = it->path().extension() == kSaveMarkerExtension;
+    if (!marked) return 0;
     CQirGestioneDBProveFenno db;
     if (!OpenProgramTestsDb(db)) return 0;
     const int removed = FinishInterruptedSaves(folder, &db);
