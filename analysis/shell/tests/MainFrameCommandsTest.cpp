@@ -18,8 +18,6 @@
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/frames/WinApp.h"
 
-void RegisterAnalysisDialogTemplatesEmbedded();
-
 namespace {
 
 using namespace trelvo;
@@ -27,12 +25,8 @@ using namespace trelvo;
 const std::string kNamePlaceholder = "To insert your name here use menu File->preferences.";
 const std::string kInfoPlaceholder = "To insert information here use menu File->preferences.";
 
-class MainFrameCommands : public shelltest::SessionSuite<::testing::Test> {
+class MainFrameCommands : public shelltest::DialogSessionSuite<::testing::Test> {
 protected:
-    static void SetUpTestSuite() {
-        shelltest::SessionSuite<::testing::Test>::SetUpTestSuite();
-        RegisterAnalysisDialogTemplatesEmbedded();
-    }
     void SetUp() override {
         platform::ui::SetModalRunner(&modal);
         platform::ui::SetCommonDialogs(&common);

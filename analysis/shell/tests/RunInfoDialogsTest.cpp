@@ -15,19 +15,13 @@
 #include "platform/ui/frames/WinApp.h"
 #include "analysis/rundata/tests/RunDataTestAccess.h"
 
-void RegisterAnalysisDialogTemplatesEmbedded();
-
 namespace {
 
 using namespace trelvo;
 using platform::ui::ScriptedModalDialogs;
 
-class RunInfoDialogsTest : public shelltest::SessionSuite<::testing::Test> {
+class RunInfoDialogsTest : public shelltest::DialogSessionSuite<::testing::Test> {
 protected:
-    static void SetUpTestSuite() {
-        shelltest::SessionSuite<::testing::Test>::SetUpTestSuite();
-        RegisterAnalysisDialogTemplatesEmbedded();
-    }
     void SetUp() override {
         ASSERT_TRUE(m_app.OpenDatabases());
         platform::ui::SetModalRunner(&m_modal);

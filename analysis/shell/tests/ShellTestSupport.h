@@ -28,6 +28,9 @@
 #include "tests/support/UiTestSupport.h"
 #include "tools/rungen/RunGenerator.h"
 
+// The analysis program's dialog templates, registered with the window layer.
+void RegisterAnalysisDialogTemplatesEmbedded();
+
 namespace shelltest {
 
 // A fixture whose suite runs inside one toolkit session, made before its first
@@ -47,6 +50,15 @@ protected:
 
 private:
     static inline platform::ui::UiSession* s_session = nullptr;
+};
+
+// A SessionSuite whose session knows the analysis program's dialog templates.
+template <class Base = ::testing::Test> class DialogSessionSuite : public SessionSuite<Base> {
+protected:
+    static void SetUpTestSuite() {
+        SessionSuite<Base>::SetUpTestSuite();
+        RegisterAnalysisDialogTemplatesEmbedded();
+    }
 };
 
 // A program folder of its own with the three shipped databases.

@@ -17,8 +17,6 @@
 #include "platform/ui/windows/Seams.h"
 #include "tests/support/ScopedProgramLanguage.h"
 
-void RegisterAnalysisDialogTemplatesEmbedded();
-
 namespace {
 
 using namespace trelvo;
@@ -33,12 +31,8 @@ std::string NotANumber(const std::string& typed, char separator = '.') {
            "\" as the decimal separator.";
 }
 
-class TypedNumberBoxes : public shelltest::SessionSuite<::testing::Test> {
+class TypedNumberBoxes : public shelltest::DialogSessionSuite<::testing::Test> {
 protected:
-    static void SetUpTestSuite() {
-        shelltest::SessionSuite<::testing::Test>::SetUpTestSuite();
-        RegisterAnalysisDialogTemplatesEmbedded();
-    }
     void SetUp() override {
         ASSERT_TRUE(m_app.OpenDatabases());
         platform::ui::SetModalRunner(&m_modal);
