@@ -339,41 +339,23 @@ long TemporaryOwner(std::string_view entry) {
     return std::strtol(std::string(pid).c_str(), nullptr, 10);
 }
 
-bool ProcessAlive(long pid) {
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-}
-
-// A temporary older than this is stale even when its pid now names a live
-// process (pids are reused).
-constexpr time_t kTemporaryMaxAgeSeconds = 600;
-
-// Whether entry is one of our temporaries of the file named name.
-bool IsTemporaryOf(std::string_view entry, std::string_view name) {
-    return TemporaryOwner(entry) >= 0 && entry.size() > name.size() + 6 &&
-           entry.substr(1, name.size()) == name && entry.rfind(".tmp-") == name.size() + 1;
-}
-
 // Removes the temporaries a killed or failed write left in folder: files of
-// our naming pattern, owned by this user, that no process holds (a writer
-// holds a lock on its temporary while it writes). Those of the file about to
-// be written (name) go whenever nobody holds them; those of other files only
-// when their writer is gone or they are old, as their pid may be reused.
-// Nothing else is touched; failures are ignored.
-void RemoveStaleTemporaries(const std::string& folder, std::string_view name) {
+// our naming pattern, owned by this user, that no process holds. A writer
+// holds a lock on its temporary from its creation until it is renamed into
+// place (or removed), so a temporary nobody can lock is one in use, whatever
+// its pid names (pids are reused, and each program may run under its own pid
+// numbering). Nothing else is touched; failures are ignored.
+void RemoveStaleTemporaries(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     const int dirFd = ::dirfd(dir);
-    const time_t now = std::time(nullptr);
     while (const struct dirent* entry = ::readdir(dir)) {
-        const long pid = TemporaryOwner(entry->d_name);
-        if (pid < 0) continue;
-        const bool ours = IsTemporaryOf(entry->d_name, name);
+        if (TemporaryOwner(entry->d_name) < 0) continue;
         int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {
         }, again{};
-        const bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                               (ours || !ProcessAlive(pid) || now - st.st_mtime > kTemporaryMaxAgeSeconds);
+        const bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
         if (candidate && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(dirFd, entry->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == st.st_dev &&
             again.st_ino == st.st_ino)
@@ -393,7 +375,7 @@ int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
     std::string folder = FolderOf(target);
     std::string name = NameOf(target);
-    RemoveStaleTemporaries(folder, name);
+    RemoveStaleTemporaries(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned n = counter.fetch_add(1);
         char suffix[64];
@@ -541,12 +523,11 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
                 struct timespec times[2] = {src.st_atim, src.st_mtim};
                 ::futimens(out, times);
             }
-            if (::close(out) != 0) failed(ok);
+            // Renamed while still open and locked, so that no cleaner takes it meanwhile.
             if (ok && ::rename(temp.c_str(), to.c_str()) != 0) failed(ok);
-            if (!ok)
-                ::unlink(temp.c_str());
-            else
-                SyncFolder(FolderOf(to));
+            if (!ok) ::unlink(temp.c_str());
+            if (::close(out) != 0 && ok) failed(ok);
+            if (ok) SyncFolder(FolderOf(to));
         }
     }
     ::close(in);
@@ -650,16 +631,15 @@ bool AtomicRewrite(const std::string& path, const void* data, std::size_t size, 
         err = errno;
         ok = false;
     }
-    if (::close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
+    // Renamed while still open and locked, so that no cleaner takes it
+    // meanwhile; its bytes are on disk already (fsync above).
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
         err = errno;
         ok = false;
     }
+    if (!ok) ::unlink(temp.c_str());
+    ::close(fd);
     if (!ok) {
-        ::unlink(temp.c_str());
         Report(error, CFileException::OsErrorToCause(err), err, path);
         return false;
     }
@@ -683,6 +663,82 @@ std::int64_t Nanoseconds(const struct timespec& t) {
 constexpr std::int64_t kStampResolutionNs = 1000000000;
 
 } // namespace
+
+bool KeptFile::Keep(const std::string& path) {
+    Release();
+    std::string target = path;
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = FolderOf(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // Named like the temporaries of a write, so that the next write in
+        // the folder removes it should the program be killed meanwhile; its
+        // lock keeps every cleaner off while it is ours.
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%lx", static_cast<long>(::getpid()),
+                      counter.fetch_add(1) + 0x40000000u, static_cast<unsigned long>(std::time(nullptr)));
+        const std::string second = JoinPath(folder, "." + NameOf(target) + suffix);
+        if (::link(target.c_str(), second.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            break; // no links here: kept in memory
+        }
+        const int fd = ::open(second.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat mine {}, named{};
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
+            ::stat(second.c_str(), &named) == 0 && mine.st_ino == named.st_ino && mine.st_dev == named.st_dev &&
+            mine.st_ino == st.st_ino && mine.st_dev == st.st_dev) {
+            m_target = target;
+            m_second = second;
+            m_fd = fd;
+            SyncFolder(folder);
+            return true;
+        }
+        if (fd >= 0) ::close(fd);
+        ::unlink(second.c_str());
+    }
+    if (!ReadWholeFile(target, m_bytes)) return false;
+    m_target = target;
+    m_mode = static_cast<unsigned>(st.st_mode & 07777);
+    return true;
+}
+
+bool KeptFile::PutBack() {
+    if (m_target.empty()) return true;
+    if (!m_second.empty()) {
+        struct stat now {}, kept{};
+        if (::stat(m_target.c_str(), &now) == 0 && ::fstat(m_fd, &kept) == 0 && now.st_ino == kept.st_ino &&
+            now.st_dev == kept.st_dev)
+            return true; // never left
+        if (::rename(m_second.c_str(), m_target.c_str()) != 0) return false;
+        m_second.clear();
+        SyncFolder(FolderOf(m_target));
+        return true;
+    }
+    if (!AtomicRewrite(m_target, m_bytes)) return false;
+    ::chmod(m_target.c_str(), static_cast<mode_t>(m_mode));
+    return true;
+}
+
+void KeptFile::Release() {
+    if (!m_second.empty()) ::unlink(m_second.c_str());
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_second.clear();
+    m_target.clear();
+    m_bytes.clear();
+}
 
 bool GetFileStamp(const std::string& path, FileStamp& out) {
     struct stat st {};

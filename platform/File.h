@@ -127,6 +127,35 @@ inline bool AtomicRewrite(const std::string& path, const std::vector<unsigned ch
                           CFileException* error = nullptr) {
     return AtomicRewrite(path, data.data(), data.size(), error);
 }
+// A file kept under a second, hidden name in its folder while it is replaced,
+// so that a failure after the replacement puts the very same file back: a
+// hard link (no data is written, so it works on a full disk), or where the
+// file system has no links, its bytes in memory. Through a symbolic link the
+// file it names is kept. The second name goes with the object (or with the
+// next write in that folder, after a kill).
+class KeptFile {
+public:
+    KeptFile() = default;
+    ~KeptFile() { Release(); }
+    KeptFile(const KeptFile&) = delete;
+    KeptFile& operator=(const KeptFile&) = delete;
+    // false, with errno, when there is no regular file at path or it cannot be kept.
+    bool Keep(const std::string& path);
+    bool IsKept() const { return !m_target.empty(); }
+    // Puts the kept file back in its place (nothing to do when it never left);
+    // false, with errno, when that failed.
+    bool PutBack();
+    // Forgets the kept file and drops its second name.
+    void Release();
+
+private:
+    std::string m_target;                // the file kept
+    std::string m_second;                // its second name, or empty (kept in memory)
+    int m_fd = -1;                       // holds the second name's lock
+    std::vector<unsigned char> m_bytes;  // kept in memory
+    unsigned m_mode = 0;
+};
+
 // Size of a file in bytes, or -1.
 std::int64_t FileSize(const std::string& path);
 

@@ -86,6 +86,7 @@ public:
     static constexpr int kBusyTimeoutMs = 15000;
     // Another wait for this connection (from now on, and after a reopen).
     void SetBusyTimeout(int ms);
+    int GetBusyTimeout() const { return m_busyTimeoutMs; }
 
     CDatabase() = default;
     virtual ~CDatabase();

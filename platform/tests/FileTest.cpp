@@ -294,8 +294,9 @@ TEST(File, DeleteMoveAndReadOnly) {
 }
 
 // A write into a folder removes the temporaries that killed writes left there
-// (our naming pattern, nobody holding them, their writer gone or the file old)
-// and touches nothing else.
+// (our naming pattern, nobody holding them, whatever pid they carry and however
+// new they are: a writer holds its temporary locked from its creation until it
+// is renamed into place) and touches nothing else.
 TEST(File, WritesRemoveStaleTemporariesOnly) {
     testsupport::TempDir dir;
     // A save killed mid-way: its process is gone, its copy stays.
@@ -311,7 +312,8 @@ TEST(File, WritesRemoveStaleTemporariesOnly) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const std::string killed = dir.File(".QIR_AnalysisZoz.bak.tmp-" + std::to_string(child) + "-0-6576a1b2");
     const std::string self = std::to_string(getpid());
-    // Our own pid: old and free is stale; fresh (a writer about to lock it) or held is not.
+    // Our own pid (as a program in its own pid numbering may carry a killed
+    // one's): free is stale, old or fresh; held is not.
     const std::string old = dir.Write(".run.zoz.tmp-" + self + "-7-1", "old");
     const struct timespec dayAgo[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, old.c_str(), dayAgo, 0), 0);
@@ -334,7 +336,7 @@ TEST(File, WritesRemoveStaleTemporariesOnly) {
     ASSERT_TRUE(AtomicRewrite(dir.File("other.ini"), Bytes("[A]\n")));
     EXPECT_FALSE(fs::exists(killed));
     EXPECT_FALSE(fs::exists(old));
-    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_FALSE(fs::exists(fresh));
     EXPECT_TRUE(fs::exists(held));
     for (const std::string& f : others)
         EXPECT_TRUE(fs::exists(f)) << f;
@@ -344,13 +346,12 @@ TEST(File, WritesRemoveStaleTemporariesOnly) {
     ASSERT_EQ(utimensat(AT_FDCWD, held.c_str(), dayAgo, 0), 0);
     ASSERT_TRUE(platform::CopyFile(dir.File("run.zoz"), dir.File("QIR_AnalysisZoz.bak"), false));
     EXPECT_FALSE(fs::exists(held));
-    EXPECT_TRUE(fs::exists(fresh));
 }
 
-// A save removes the temporaries of its own file that a killed save left,
-// whatever pid they carry (a new process may have the killed one's pid) and
-// however new they are, unless a writer holds one. Other files' temporaries
-// of live pids stay.
+// A save removes the temporaries that killed writes left in its folder, of its
+// own file and of others, whatever pid they carry (a new process may have the
+// killed one's pid, or a live process another's) and however new they are,
+// unless a writer holds one.
 TEST(File, SaveRemovesItsOwnFilesStaleTemporaries) {
     testsupport::TempDir dir;
     const std::string self = std::to_string(getpid());
@@ -363,9 +364,9 @@ TEST(File, SaveRemovesItsOwnFilesStaleTemporaries) {
         {".run.zoz.tmp-" + self + "-3-6576a1b2", true}, // this process's pid: reused after a kill
         {".run.zoz.tmp-1-0-6576a1b2", true},            // a live pid that is not the writer
         {".run.zoz.tmp-" + self + "-4-1", false},       // held by a writer (locked below)
-        {".lap.zoz.tmp-" + self + "-5-1", false},       // another file's, its pid alive
-        {".run.zoz.bak.tmp-" + self + "-6-1", false},   // the backup's, not the file's
-        {".run.zoz.tmp-1-2-3.tmp-" + self + "-7-1", false},
+        {".lap.zoz.tmp-" + self + "-5-1", true},        // another file's, its pid alive
+        {".run.zoz.bak.tmp-" + self + "-6-1", true},    // the backup's
+        {".run.zoz.tmp-1-2-3.tmp-" + self + "-7-1", true},
         {".run.zoz.tmp-" + self + "-8", false}, // not our naming
         {"run.zoz.tmp-" + self + "-9-1", false},
     };
@@ -381,20 +382,61 @@ TEST(File, SaveRemovesItsOwnFilesStaleTemporaries) {
         EXPECT_EQ(fs::exists(dir.File(e.name)), !e.removed) << e.name;
     close(heldFd);
 
-    // The backup copy, written through a temporary too, cleans up its own.
+    // The backup copy, written through a temporary too, cleans up the same way.
     ASSERT_TRUE(platform::CopyFile(run, dir.File("run.zoz.bak"), false));
-    EXPECT_FALSE(fs::exists(dir.File(entries[4].name)));
-    EXPECT_TRUE(fs::exists(dir.File(entries[3].name)));
+    EXPECT_FALSE(fs::exists(dir.File(entries[2].name)));
     // Nothing of ours is left behind by the saves themselves.
     std::vector<std::string> left;
     for (const auto& f : fs::directory_iterator(dir.Path()))
         left.push_back(f.path().filename().string());
     std::sort(left.begin(), left.end());
     std::vector<std::string> expected = {"run.zoz", "run.zoz.bak"};
-    for (std::size_t i : {2u, 3u, 5u, 6u, 7u})
+    for (std::size_t i : {6u, 7u})
         expected.push_back(entries[i].name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
+}
+
+// A file kept aside while it is replaced comes back with its very bytes and
+// its permissions, through a link in its place too, also on a full disk; the
+// second name goes with the object, and a cleaner leaves it while it is kept.
+TEST(File, KeptFileComesBackByteForByte) {
+    testsupport::TempDir dir;
+    const std::string run = dir.Write("run.zoz", "version 550 bytes");
+    ASSERT_EQ(chmod(run.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(run.c_str(), dir.File("link.zoz").c_str()), 0);
+    for (const std::string& path : {run, dir.File("link.zoz")}) {
+        SCOPED_TRACE(path);
+        {
+            KeptFile kept;
+            ASSERT_TRUE(kept.Keep(path));
+            ASSERT_TRUE(AtomicRewrite(dir.File("other.ini"), Bytes("x"))); // a cleaner runs
+            ASSERT_TRUE(AtomicRewrite(path, Bytes("version 600, longer bytes")));
+            SimulateFullDisk(dir.Path(), 0);
+            EXPECT_TRUE(kept.PutBack());
+            SimulateFullDisk("", 0);
+        }
+        EXPECT_EQ(testsupport::TempDir::Read(run), "version 550 bytes");
+        struct stat st {};
+        ASSERT_EQ(stat(run.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_TRUE(fs::is_symlink(dir.File("link.zoz")));
+    }
+    {
+        // Kept and not needed: the file stays as written.
+        KeptFile kept;
+        ASSERT_TRUE(kept.Keep(run));
+        ASSERT_TRUE(AtomicRewrite(run, Bytes("new")));
+    }
+    EXPECT_EQ(testsupport::TempDir::Read(run), "new");
+    std::vector<std::string> left;
+    for (const auto& f : fs::directory_iterator(dir.Path()))
+        left.push_back(f.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"link.zoz", "other.ini", "run.zoz"}));
+    KeptFile none;
+    EXPECT_FALSE(none.Keep(dir.File("missing.zoz")));
+    EXPECT_TRUE(none.PutBack());
 }
 
 TEST(File, AtomicRewriteReplacesAndKeepsPermissions) {
