@@ -20,6 +20,16 @@ namespace {
 
 constexpr const char* kSaveBackupName = "QIR_AnalysisZoz.bak";
 
+// The backup copy of a save, made before the run file is replaced. The copy
+// is the program's own file: it never keeps a write-protected run file's
+// protection, so that a later save in the folder can replace it again.
+std::string MakeSaveBackup(const std::string& runPath) {
+    const std::string backup = platform::SplitPath(runPath).dir + kSaveBackupName;
+    if (platform::IsReadOnly(backup)) platform::SetReadOnly(backup, false);
+    if (platform::CopyFile(runPath, backup, false)) platform::SetReadOnly(backup, false);
+    return backup;
+}
+
 } // namespace
 
 BOOL CQirGestioneTestZOZ::CommitFile(const std::string& path, const std::vector<BYTE>& bytes, LONG* error) {
@@ -61,8 +71,7 @@ BOOL CQirGestioneTestZOZ::SaveRunFile(LONG* error, int request) {
             *error = kErrorWriting;
             return FALSE;
         }
-        const std::string backup = platform::SplitPath(m_openedPath).dir + kSaveBackupName;
-        platform::CopyFile(m_openedPath, backup, false);
+        const std::string backup = MakeSaveBackup(m_openedPath);
 
         if (request == kSaveUpgradeFrom450) {
             SetVersion450();
@@ -173,8 +182,7 @@ BOOL CQirGestioneTestZOZ::RewriteHeaders(LONG* error) {
     *error = kAllOk;
     m_lastWriteOsError = 0;
     try {
-        const std::string backup = platform::SplitPath(m_openedPath).dir + kSaveBackupName;
-        platform::CopyFile(m_openedPath, backup, false);
+        const std::string backup = MakeSaveBackup(m_openedPath);
         std::vector<BYTE> original;
         const tagZOZ_VERSION* entry = FindZozVersion(m_run.header.version);
         if (!entry) {
