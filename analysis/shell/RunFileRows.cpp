@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "analysis/foundations/QirGestioneLingue.h"
+#include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/db/DBException.h"
 #include "suite/TestsDatabaseSchema.h"
@@ -17,70 +20,247 @@ namespace {
 
 constexpr const char* kRunRowsSection = "APPLICATION_WISE";
 
-// Each TAB_RUN column the run record holds, with the record's value:
-// visit(row member, value). The one list of them, for copying and comparing.
-template <class Visit>
-void ForEachRecordColumn(const tagZOZ_RUN& r, platform::CodePage codePage, tagRUN_DB& row, Visit visit) {
-    visit(row.DRIVE_NUMBER, static_cast<LONG>(r.driveGear));
-    visit(row.DRIVEN_NUMBER, static_cast<LONG>(r.drivenGear));
-    visit(row.WHEEL_CIRC, r.wheelCircumference);
-    visit(row.WHEEL_PULSE_NUMBER, static_cast<LONG>(r.wheelPulses));
-    visit(row.NOME_RUN, ZozText(r.name, codePage));
-    visit(row.NOTE_RUN, ZozText(r.notes, codePage));
-    visit(row.CODICE_TIPO_RUN, static_cast<LONG>(r.runType));
-    visit(row.DATE_TIME, static_cast<std::int64_t>(r.dateTime));
-    visit(row.VEHICLE_WEIGHT, r.VehicleWeight());
-    visit(row.WEATHER_CONDITION, static_cast<LONG>(r.skyType));
-    visit(row.WIND_SPEED, r.windSpeed);
-    visit(row.WIND_DIRECTION, static_cast<LONG>(r.windDirection));
-    visit(row.TEMP_AIR, r.tempAir);
-    visit(row.HUMIDITY, r.humidity);
-    visit(row.PRESSURE, r.pressure);
-    visit(row.CORRECTED_AIR, r.correctedAir);
-    visit(row.CORRECTED_ALTITUDE, r.correctedAltitude);
-    visit(row.RATIO_AIR_DENSITY, r.ratioAirDensity);
-    visit(row.DEW_POINT, r.dewPoint);
-    visit(row.NOTE_WEATHER, ZozText(r.weatherNotes, codePage));
-    visit(row.USED_char_array_026, ZozText(r.text653, codePage));
-    visit(row.USED_char_array_027, ZozText(r.text953, codePage));
-    visit(row.USED_char_array_028, ZozText(r.text1103, codePage));
+// A text field of a run record: its bytes up to the terminating zero.
+struct SFieldBytes {
+    std::string_view bytes;
+};
+template <std::size_t N> SFieldBytes BytesOf(const ZozBytes<N>& field) {
+    const auto* data = reinterpret_cast<const char*>(field.data());
+    const void* nul = std::memchr(data, 0, N);
+    return {std::string_view(data, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data) : N)};
 }
 
-// A value as the row keeps it: the database holds no NaN (it reads back as
-// 0), and a text column its first kTestsDbTextMax characters.
+// Each TAB_RUN column the run record holds, with the record's value:
+// visit(column, row member, value). The one list of them, for copying and
+// comparing.
+template <class Visit> void ForEachRecordColumn(const tagZOZ_RUN& r, tagRUN_DB& row, Visit visit) {
+    using namespace run_col;
+    visit(DRIVE_NUMBER, row.DRIVE_NUMBER, static_cast<LONG>(r.driveGear));
+    visit(DRIVEN_NUMBER, row.DRIVEN_NUMBER, static_cast<LONG>(r.drivenGear));
+    visit(WHEEL_CIRC, row.WHEEL_CIRC, r.wheelCircumference);
+    visit(WHEEL_PULSE_NUMBER, row.WHEEL_PULSE_NUMBER, static_cast<LONG>(r.wheelPulses));
+    visit(NOME_RUN, row.NOME_RUN, BytesOf(r.name));
+    visit(NOTE_RUN, row.NOTE_RUN, BytesOf(r.notes));
+    visit(CODICE_TIPO_RUN, row.CODICE_TIPO_RUN, static_cast<LONG>(r.runType));
+    visit(DATE_TIME, row.DATE_TIME, static_cast<std::int64_t>(r.dateTime));
+    visit(VEHICLE_WEIGHT, row.VEHICLE_WEIGHT, r.VehicleWeight());
+    visit(WEATHER_CONDITION, row.WEATHER_CONDITION, static_cast<LONG>(r.skyType));
+    visit(WIND_SPEED, row.WIND_SPEED, r.windSpeed);
+    visit(WIND_DIRECTION, row.WIND_DIRECTION, static_cast<LONG>(r.windDirection));
+    visit(TEMP_AIR, row.TEMP_AIR, r.tempAir);
+    visit(HUMIDITY, row.HUMIDITY, r.humidity);
+    visit(PRESSURE, row.PRESSURE, r.pressure);
+    visit(CORRECTED_AIR, row.CORRECTED_AIR, r.correctedAir);
+    visit(CORRECTED_ALTITUDE, row.CORRECTED_ALTITUDE, r.correctedAltitude);
+    visit(RATIO_AIR_DENSITY, row.RATIO_AIR_DENSITY, r.ratioAirDensity);
+    visit(DEW_POINT, row.DEW_POINT, r.dewPoint);
+    visit(NOTE_WEATHER, row.NOTE_WEATHER, BytesOf(r.weatherNotes));
+    visit(USED_char_array_026, row.USED_char_array_026, BytesOf(r.text653));
+    visit(USED_char_array_027, row.USED_char_array_027, BytesOf(r.text953));
+    visit(USED_char_array_028, row.USED_char_array_028, BytesOf(r.text1103));
+}
+
+const char* RunColumn(int col) {
+    return kTabRun.columns[static_cast<std::size_t>(col)].name;
+}
+
+// The other code page the suite writes run files in.
+platform::CodePage OtherCodePage(platform::CodePage codePage) {
+    return codePage == platform::CodePage::kJapanese ? platform::CodePage::kWestern : platform::CodePage::kJapanese;
+}
+
+// The file's text as a row keeps it when read in codePage; empty when that
+// text would not give the file's bytes again (its row could not hold them).
+bool RowTextOf(SFieldBytes field, platform::CodePage codePage, std::string& out) {
+    const std::string text = platform::CodePageToUtf8(field.bytes, codePage);
+    if (platform::Utf8ToCodePage(text, codePage) != field.bytes) return false;
+    out = FitTestsDbText(text);
+    return true;
+}
+
+// The number a cell holds, or false for a cell that is no number (damaged).
+bool CellNumber(const CDBVariant& v, double& out) {
+    switch (v.GetType()) {
+    case CDBVariant::DBVT_NULL: out = 0.0; return true; // written from a NaN
+    case CDBVariant::DBVT_LONG: out = static_cast<double>(v.GetInt64()); return true;
+    case CDBVariant::DBVT_DOUBLE: out = v.GetDouble(); return true;
+    default: return false;
+    }
+}
+
+// A value as the row keeps it: the database holds no NaN (it reads back as 0).
 float Stored(float v) {
     return std::isnan(v) ? 0.0f : v;
 }
-std::string Stored(const std::string& v) {
-    return FitTestsDbText(v);
-}
-template <class T> T Stored(T v) {
-    return v;
-}
 
-struct STestOfRun {
-    int found = 0; // FindRecord's answer
-    tagPROVA_DB test;
+// How a row compares with its run record, column by column: the columns that
+// differ, each with the file's value as the row takes it (texts are taken
+// once the code page is known).
+struct SRowChange {
+    std::int64_t counter = 0; // the row's COUNTER_TAB_RUN
+    std::vector<std::string> columns;
+    std::vector<CDBVariant> values;
+    std::vector<std::pair<int, SFieldBytes>> texts; // differing texts, not taken yet
 };
 
-STestOfRun FindTestOfRun(CQirGestioneDBProveTrelvo& db, const CQirGestioneZOZrunlap& run) {
-    STestOfRun out;
-    // The name on disk, as the tests database keeps it (not the header's text).
-    const platform::PathParts parts = platform::SplitPath(run.GetOpenedPath());
-    out.test.NOME_FILE = parts.fname + parts.ext;
-    out.test.PATH_FILE = run.GetFolderPath();
-    out.found = db.m_pDbProve->FindRecord(&out.test, -5, nullptr);
+// The rows of a test as the database holds them: the counter, NUMERO_RUN and
+// the record's columns, in the list's order.
+struct SRunRows {
+    std::vector<int> columns;
+    std::vector<std::vector<CDBVariant>> rows;
+};
+
+SRunRows ReadRunRows(CDatabase& db, LONG testCode) {
+    SRunRows out;
+    tagZOZ_RUN record{};
+    tagRUN_DB row;
+    ForEachRecordColumn(record, row, [&out](int col, auto&, const auto&) { out.columns.push_back(col); });
+    std::string sql = std::string("SELECT ") + RunColumn(run_col::COUNTER_TAB_RUN) + ", " +
+                      RunColumn(run_col::NUMERO_RUN);
+    for (int col : out.columns)
+        sql += std::string(", ") + RunColumn(col);
+    sql += std::string(" FROM ") + kTabRun.name + " WHERE " + RunColumn(run_col::CODICE_PROVA) + " = ? ORDER BY " +
+           RunColumn(run_col::COUNTER_TAB_RUN);
+    out.rows = db.Query(sql, {CDBVariant(static_cast<std::int64_t>(testCode))});
     return out;
 }
 
-// The rows of a test, in order; false when they could not be read.
-bool ReadRunRows(CQirGestioneDBProveTrelvo& db, LONG testCode, std::vector<tagRUN_DB>& rows) {
-    tagRUN_DB row;
-    row.CODICE_PROVA = testCode;
-    int found = db.m_pDbRun->FindRecord(&row, -5, nullptr);
-    for (; found == 1 && row.CODICE_PROVA == testCode; found = db.m_pDbRun->FindRecord(&row, find_code::kNext, nullptr))
-        rows.push_back(row);
-    return found >= 0;
+// The run record a row names: its index in the run, or -1 for a row whose
+// NUMERO_RUN is no run id (damaged, outside the record's range) or names none.
+int RecordIndexOfRow(const CQirGestioneZOZrunlap& run, const CDBVariant& numero) {
+    if (numero.GetType() != CDBVariant::DBVT_LONG) return -1;
+    const std::int64_t id = numero.GetInt64();
+    if (id < std::numeric_limits<SHORT>::min() || id > std::numeric_limits<SHORT>::max()) return -1;
+    int j = -1;
+    return run.FindRunIndex(static_cast<SHORT>(id), &j) == 1 ? j : -1;
+}
+
+// The code pages a row's texts agree with the file in: a text agrees when
+// the file's bytes read as it in the run's code page or in the other one the
+// suite writes (a run saved under another language, or loaded under one).
+struct SAgreement {
+    bool ownOnly = false;   // some text agrees in the run's code page only
+    bool otherOnly = false; // some text agrees in the other one only
+};
+
+// Compares a row with its run record (codePage: the run's).
+SRowChange CompareRow(const std::vector<CDBVariant>& cells, const tagZOZ_RUN& record, platform::CodePage codePage,
+                      SAgreement& agreement) {
+    SRowChange change;
+    change.counter = cells[0].GetInt64();
+    const platform::CodePage other = OtherCodePage(codePage);
+    tagRUN_DB unused;
+    std::size_t at = 2;
+    ForEachRecordColumn(record, unused, [&](int col, auto&, const auto& value) {
+        using V = std::decay_t<decltype(value)>;
+        const CDBVariant& cell = cells[at++];
+        if constexpr (std::is_same_v<V, SFieldBytes>) {
+            const bool isText = cell.IsNull() || cell.GetType() == CDBVariant::DBVT_STRING;
+            const std::string rowText = cell.GetType() == CDBVariant::DBVT_STRING ? cell.GetString() : std::string();
+            std::string own, another;
+            const bool inOwn = isText && RowTextOf(value, codePage, own) && own == rowText;
+            const bool inOther = isText && RowTextOf(value, other, another) && another == rowText;
+            if (inOwn && !inOther) agreement.ownOnly = true;
+            if (inOther && !inOwn) agreement.otherOnly = true;
+            if (!inOwn && !inOther) change.texts.emplace_back(col, value);
+        } else {
+            double d = 0.0;
+            bool agrees = false;
+            if (CellNumber(cell, d)) {
+                if constexpr (std::is_same_v<V, float>)
+                    agrees = !(std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) &&
+                             static_cast<float>(d) == Stored(value);
+                else
+                    agrees = cell.GetType() == CDBVariant::DBVT_LONG && cell.GetInt64() == value;
+            }
+            if (agrees) return;
+            change.columns.push_back(RunColumn(col));
+            if constexpr (std::is_same_v<V, float>)
+                change.values.emplace_back(static_cast<double>(Stored(value)));
+            else
+                change.values.emplace_back(static_cast<std::int64_t>(value));
+        }
+    });
+    return change;
+}
+
+// The differing texts of a row taken from the file in codePage, each only
+// when it gives the file's bytes again (else in fallback, else left).
+void TakeTexts(SRowChange& change, platform::CodePage codePage, platform::CodePage fallback) {
+    for (const auto& [col, bytes] : change.texts) {
+        std::string text;
+        if (!RowTextOf(bytes, codePage, text) && !RowTextOf(bytes, fallback, text)) continue;
+        change.columns.push_back(RunColumn(col));
+        change.values.emplace_back(text);
+    }
+    change.texts.clear();
+}
+
+// Rewrites the columns of a row that differ from its record.
+void WriteRowChange(CDatabase& db, const SRowChange& change) {
+    std::string sql = std::string("UPDATE ") + kTabRun.name + " SET ";
+    for (std::size_t i = 0; i < change.columns.size(); ++i)
+        sql += (i ? ", " : "") + change.columns[i] + " = ?";
+    sql += std::string(" WHERE ") + RunColumn(run_col::COUNTER_TAB_RUN) + " = ?";
+    std::vector<CDBVariant> params = change.values;
+    params.emplace_back(change.counter);
+    db.ExecuteSQL(sql, params);
+}
+
+// A folder as the tests database compares it: "/" separators, no trailing one.
+std::string FolderKey(std::string folder) {
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// The test row of the run's file: 1 with its code, 0 when the tests database
+// lists no such file. The folder is compared whole: a row whose folder was
+// cut to the column's length names no longer folder.
+int FindTestOfRun(CDatabase& db, const CQirGestioneZOZrunlap& run, LONG& testCode) {
+    // The name on disk, as the tests database keeps it (not the header's text).
+    const platform::PathParts parts = platform::SplitPath(run.GetOpenedPath());
+    const auto rows =
+        db.Query("SELECT CODICE_PROVA FROM TAB_PROVE WHERE NOME_FILE = ? AND "
+                 "RTRIM(REPLACE(PATH_FILE, '\\', '/'), '/') = ? ORDER BY COUNTER_TAB_PROVE",
+                 {CDBVariant(parts.fname + parts.ext), CDBVariant(FolderKey(run.GetFolderPath()))});
+    for (const auto& row : rows)
+        if (!row.empty() && row[0].GetType() == CDBVariant::DBVT_LONG) {
+            testCode = static_cast<LONG>(row[0].GetInt64());
+            return 1;
+        }
+    return 0;
+}
+
+// The changes the rows of the run's test need to agree with its records.
+// Differing texts are read in the run's code page; with rowsCodePage, in the
+// other one where the test's rows agree with the file in that one only (the
+// run was written under the other language). requiredFound (may be null)
+// tells whether a row names requiredRunId, anyRow whether the test has rows.
+std::vector<SRowChange> RowChanges(CDatabase& db, const CQirGestioneZOZrunlap& run, LONG testCode,
+                                   bool rowsCodePage, int requiredRunId, bool* requiredFound, bool* anyRow) {
+    const SRunRows rows = ReadRunRows(db, testCode);
+    const platform::CodePage codePage = run.GetRunData().codePage;
+    std::vector<SRowChange> changes;
+    SAgreement agreement;
+    if (anyRow) *anyRow = !rows.rows.empty();
+    for (const auto& cells : rows.rows) {
+        if (cells.size() != rows.columns.size() + 2 || cells[0].GetType() != CDBVariant::DBVT_LONG) continue;
+        const int j = RecordIndexOfRow(run, cells[1]);
+        if (j < 0) continue; // left alone
+        if (requiredFound && cells[1].GetInt64() == requiredRunId) *requiredFound = true;
+        SRowChange change =
+            CompareRow(cells, run.GetRunData().runs[static_cast<std::size_t>(j)], codePage, agreement);
+        if (!change.columns.empty() || !change.texts.empty()) changes.push_back(std::move(change));
+    }
+    const platform::CodePage take =
+        rowsCodePage && agreement.otherOnly && !agreement.ownOnly ? OtherCodePage(codePage) : codePage;
+    for (SRowChange& change : changes)
+        TakeTexts(change, take, codePage);
+    std::erase_if(changes, [](const SRowChange& c) { return c.columns.empty(); });
+    return changes;
 }
 
 ERunRowsFailure FailureOf(const CDBException& e, std::string* text) {
@@ -105,42 +285,31 @@ bool RowsOpen(CQirGestioneDBProveTrelvo& db) {
 } // namespace
 
 void CopyRunRecordToRow(const tagZOZ_RUN& record, platform::CodePage codePage, tagRUN_DB& row) {
-    ForEachRecordColumn(record, codePage, row, [](auto& member, const auto& value) {
-        member = static_cast<std::remove_reference_t<decltype(member)>>(value);
+    ForEachRecordColumn(record, row, [codePage](int, auto& member, const auto& value) {
+        using T = std::remove_reference_t<decltype(member)>;
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, SFieldBytes>)
+            member = platform::CodePageToUtf8(value.bytes, codePage);
+        else
+            member = static_cast<T>(value);
     });
 }
 
 ERunRowsFailure UpdateRunRows(CQirGestioneDBProveTrelvo& db, const CQirGestioneZOZrunlap& run,
                               int requiredRunId, std::string* databaseText) {
     if (!RowsOpen(db)) return ERunRowsFailure::kNone;
-    STestOfRun of = FindTestOfRun(db, run);
-    if (of.found < 0) {
-        if (databaseText) *databaseText = db.m_pDbProve->GetLastErrorText();
-        return ERunRowsFailure::kDatabase;
-    }
-    if (of.found != 1) return ERunRowsFailure::kNone; // a file the tests database does not list
-    std::vector<tagRUN_DB> rows;
-    if (!ReadRunRows(db, of.test.CODICE_PROVA, rows)) {
-        if (databaseText) *databaseText = db.m_pDbRun->GetLastErrorText();
-        return ERunRowsFailure::kDatabase;
-    }
-    const platform::CodePage codePage = run.GetRunData().codePage;
-    bool requiredFound = false;
-    std::vector<tagRUN_DB> updated;
-    for (const tagRUN_DB& row : rows) {
-        int j = -1;
-        if (run.FindRunIndex(static_cast<SHORT>(row.NUMERO_RUN), &j) != 1) continue;
-        if (row.NUMERO_RUN == requiredRunId) requiredFound = true;
-        tagRUN_DB r = row;
-        CopyRunRecordToRow(run.GetRunData().runs[static_cast<std::size_t>(j)], codePage, r);
-        updated.push_back(r);
-    }
-    // A test without rows gets them from its file when the Run manager lists it.
-    if (requiredRunId >= 0 && !rows.empty() && !requiredFound) return ERunRowsFailure::kRowMissing;
-    for (const tagRUN_DB& r : updated) {
-        if (db.m_pDbRun->UpdateRecord(r, TRUE) == 1) continue;
-        if (databaseText) *databaseText = db.m_pDbRun->GetLastErrorText();
-        return ERunRowsFailure::kDatabase;
+    try {
+        LONG test = 0;
+        if (FindTestOfRun(db, run, test) != 1) return ERunRowsFailure::kNone; // a file the database does not list
+        bool requiredFound = false, anyRow = false;
+        // The edited texts are the run's, in its own code page.
+        const std::vector<SRowChange> changes =
+            RowChanges(db, run, test, false, requiredRunId, &requiredFound, &anyRow);
+        // A test without rows gets them from its file when the Run manager lists it.
+        if (requiredRunId >= 0 && anyRow && !requiredFound) return ERunRowsFailure::kRowMissing;
+        for (const SRowChange& change : changes)
+            WriteRowChange(db, change);
+    } catch (const CDBException& e) {
+        return FailureOf(e, databaseText);
     }
     return ERunRowsFailure::kNone;
 }
@@ -170,6 +339,13 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
             return result;
         }
     }
+    // The file as it is now stays at hand under a second name, so that a
+    // failure after it was replaced puts the very same bytes back.
+    platform::KeptFile kept;
+    if (run) kept.Keep(run->GetOpenedPath());
+    auto putBack = [&] {
+        if (run && !kept.PutBack()) result.fileWritten = true; // the next load brings the rows in line
+    };
     LONG error = 0;
     BOOL saved = TRUE;
     try {
@@ -178,6 +354,7 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
         saved = FALSE;
     }
     if (!saved) {
+        putBack();
         if (withRows) RollbackQuietly(db);
         result.failure = ERunRowsFailure::kFile;
         result.fileError = error == 0 ? CQirGestioneTestZOZ::kErrorWriting : error;
@@ -187,10 +364,9 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
         try {
             db.CommitTrans();
         } catch (const CDBException& e) {
-            // The file is new and the rows old: the caller puts the file back
-            // (or the next load brings the rows in line with it).
+            // The file is new and the rows old: the file goes back.
             result.failure = FailureOf(e, &result.databaseText);
-            result.fileWritten = run != nullptr;
+            putBack();
             RollbackQuietly(db);
         }
     }
@@ -228,38 +404,22 @@ std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestione
 int SyncRunRowsWithFile(CQirGestioneDBProveTrelvo& db, const CQirGestioneZOZrunlap& run) {
     if (!RowsOpen(db)) return 0;
     try {
-        const STestOfRun of = FindTestOfRun(db, run);
-        if (of.found != 1) return of.found < 0 ? -1 : 0;
-        std::vector<tagRUN_DB> rows;
-        if (!ReadRunRows(db, of.test.CODICE_PROVA, rows)) return -1;
-        const platform::CodePage codePage = run.GetRunData().codePage;
-        std::vector<tagRUN_DB> differing;
-        for (const tagRUN_DB& row : rows) {
-            int j = -1;
-            if (run.FindRunIndex(static_cast<SHORT>(row.NUMERO_RUN), &j) != 1) continue;
-            tagRUN_DB r = row;
-            bool differs = false;
-            ForEachRecordColumn(run.GetRunData().runs[static_cast<std::size_t>(j)], codePage, r,
-                                [&differs](auto& member, const auto& value) {
-                                    using T = std::remove_reference_t<decltype(member)>;
-                                    const T v = static_cast<T>(value);
-                                    if constexpr (std::is_same_v<T, std::string>)
-                                        if (v.empty()) return; // the row's default stays
-                                    if (Stored(member) == Stored(v)) return;
-                                    member = v;
-                                    differs = true;
-                                });
-            if (differs) differing.push_back(r);
-        }
-        if (differing.empty()) return 0;
+        LONG test = 0;
+        if (FindTestOfRun(db, run, test) != 1) return 0;
+        // Rows that agree are not written: nothing is locked when they all do.
+        if (RowChanges(db, run, test, true, -1, nullptr, nullptr).empty()) return 0;
         if (!db.BeginTrans()) return -1;
-        for (const tagRUN_DB& r : differing)
-            if (db.m_pDbRun->UpdateRecord(r, TRUE) != 1) {
-                RollbackQuietly(db);
-                return -1;
+        int written = 0;
+        for (const SRowChange& change : RowChanges(db, run, test, true, -1, nullptr, nullptr)) {
+            try {
+                WriteRowChange(db, change);
+                ++written;
+            } catch (const CDBException&) {
+                // A row the database refuses stays as it is; the others go on.
             }
+        }
         db.CommitTrans();
-        return static_cast<int>(differing.size());
+        return written;
     } catch (const std::exception&) {
         RollbackQuietly(db);
         return -1;

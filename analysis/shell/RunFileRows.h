@@ -35,7 +35,7 @@ struct tagRUN_ROWS_WRITE {
     ERunRowsFailure failure = ERunRowsFailure::kNone;
     LONG fileError = 0;       // the run file's error code (kFile)
     std::string databaseText; // the database's own words (kDatabaseBusy, kDatabase)
-    bool fileWritten = false; // the file holds the change although the rows refused it
+    bool fileWritten = false; // the file holds the change although the rows refused it (not put back)
     bool Ok() const { return failure == ERunRowsFailure::kNone; }
 };
 
@@ -52,9 +52,13 @@ ERunRowsFailure UpdateRunRows(CQirGestioneDBProveTrelvo& db, const CQirGestioneZ
 
 // Writes run's file (upgraded to version 600) and, in one transaction, what
 // rows does in the tests database (run there, before the file is written; its
-// result other than kNone stops everything). Without an open tests database
-// only the file is written; without a run (null) only the rows. Nothing is
-// shown: the caller tells the user.
+// result other than kNone stops everything). The file as it was is kept
+// aside under a second name before the new one takes its place, and a
+// failure after that (the commit refused) puts those very bytes back, so
+// that neither changed; fileWritten tells when even that failed (the next
+// load then brings the rows in line with the file). Without an open tests
+// database only the file is written; without a run (null) only the rows.
+// Nothing is shown: the caller tells the user.
 tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestioneZOZrunlap* run,
                                       const std::function<ERunRowsFailure(std::string*)>& rows);
 
@@ -65,10 +69,13 @@ std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestione
 
 // After a run file is loaded: its rows that differ from its run records are
 // rewritten from them, in one transaction (nothing is written when they all
-// agree). A text the file leaves empty keeps the row's own (the Run manager
-// gives a row its default text where the file cannot take one). The number
-// of rows rewritten, or -1 when the database could not be written (the next
-// load tries again).
+// agree). A row's text agrees with the file when the file's bytes read as it
+// in the run's code page or in the other one the suite writes; a differing
+// text is rewritten only with a text that gives the file's bytes again (an
+// empty one empties the row). Rows whose run number names no run record are
+// left alone; a row the database refuses is skipped, the others are written.
+// The number of rows rewritten, or -1 when the database could not be
+// written (the next load tries again). Nothing is shown.
 int SyncRunRowsWithFile(CQirGestioneDBProveTrelvo& db, const CQirGestioneZOZrunlap& run);
 
 } // namespace trelvo

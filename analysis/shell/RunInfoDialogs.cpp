@@ -7,6 +7,20 @@ namespace trelvo {
 
 int CRunInfoDialogs::RunWeatherDialog(const tagZOZ_RUN& run, int focus, tagWEATHER_TEXTS& texts) {
     CDlg_WeatherCondition dlg(run, focus, m_pParent, m_pLanguages, texts.codePage);
+    if (texts.shownAgain) {
+        // Back after a refused write: the boxes show what was typed.
+        dlg.m_strTemperature = texts.airTemperature;
+        dlg.m_strHumidity = texts.humidity;
+        dlg.m_strBarometer = texts.pressure;
+        dlg.m_strWindDirection = texts.windDirection;
+        dlg.m_strWindSpeed = texts.windSpeed;
+        dlg.m_nSky = texts.sky;
+        dlg.m_strCorrectedAir = texts.correctedAir;
+        dlg.m_strDensityAltitude = texts.densityAltitude;
+        dlg.m_strAirDensityRatio = texts.airDensityRatio;
+        dlg.m_strDewPoint = texts.dewPoint;
+        dlg.m_strComments = texts.notes;
+    }
     const int result = static_cast<int>(dlg.DoModal());
     if (result != IDOK) return result;
     texts.airTemperature = dlg.m_strTemperature;
@@ -25,6 +39,14 @@ int CRunInfoDialogs::RunWeatherDialog(const tagZOZ_RUN& run, int focus, tagWEATH
 
 int CRunInfoDialogs::RunGeneralInfoDialog(const tagZOZ_RUN& run, int focus, tagGENERAL_INFO_TEXTS& texts) {
     CDlg_GeneralInfo dlg(run, focus, m_pParent, m_pLanguages, texts.codePage);
+    if (texts.shownAgain) {
+        // Back after a refused write: the boxes show what was typed.
+        dlg.m_strEventDate = texts.eventDate;
+        dlg.m_strRunName = texts.runName;
+        dlg.m_strWheelCircumference = texts.wheelCircumferenceInches;
+        dlg.m_nRunType = texts.runType;
+        dlg.m_strComments = texts.notes;
+    }
     const int result = static_cast<int>(dlg.DoModal());
     if (result != IDOK) return result;
     texts.eventDate = dlg.m_strEventDate;

@@ -195,7 +195,11 @@ void CTrelvoDoc::OnUpdateRunViewCommand(SHORT kind, CCmdUI* ui) {
 }
 
 void CTrelvoDoc::BeginWaitCursor() {
-    if (!m_wait) m_wait = std::make_unique<CWaitCursor>();
+    if (m_wait) return;
+    m_wait = std::make_unique<CWaitCursor>();
+    // What waits next may hold the program for a while: the windows are
+    // painted now (a dialog just closed leaves no picture of itself behind).
+    if (CTrelvoApp* app = GetTrelvoApp(); app && app->MainFrame()) app->MainFrame()->UpdateWindow();
 }
 
 void CTrelvoDoc::EndWaitCursor() {

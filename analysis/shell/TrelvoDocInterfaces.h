@@ -77,6 +77,9 @@ struct tagWEATHER_TEXTS {
     std::string notes;
     // The code page of the run's texts: typed texts are checked against it.
     platform::CodePage codePage = platform::FileCodePage();
+    // Shown again after the write of what was typed was refused (the user
+    // told why): the texts are those typed.
+    bool shownAgain = false;
 };
 
 // The general-information dialog's texts.
@@ -88,6 +91,9 @@ struct tagGENERAL_INFO_TEXTS {
     std::string notes;
     // The code page of the run's texts: typed texts are checked against it.
     platform::CodePage codePage = platform::FileCodePage();
+    // Shown again after the write of what was typed was refused (the user
+    // told why): the texts are those typed.
+    bool shownAgain = false;
 };
 
 class IRunInfoDialogs {

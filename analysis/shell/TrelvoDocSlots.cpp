@@ -389,21 +389,16 @@ bool CTrelvoDocSlots::CommitRunInformation(int slot, int runIndex, const tagZOZ_
     }
     const tagRUN_ROWS_WRITE written = WriteRunChanges(slot, runIndex);
     if (written.Ok()) return true;
-    // The file and the rows keep what they held: so does the run in memory.
-    file.SetRunRecord(static_cast<std::size_t>(runIndex), before);
-    if (written.fileWritten) {
-        // The rows refused the change after the file took it: the file goes
-        // back to what the rows hold (should that fail too, the next load
-        // brings the rows in line with the file).
-        if (m_pViews) m_pViews->BeginWaitCursor();
-        LONG error = 0;
-        try {
-            file.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgrade600);
-        } catch (const std::exception&) {
-        }
-        if (m_pViews) m_pViews->EndWaitCursor();
+    // The file (put back by the write) and the rows keep what they held: so
+    // does the run in memory. Should the file not have gone back, the run
+    // keeps what the file holds, the next load brings the rows in line, and
+    // the run counts as changed so that a later save tries again.
+    if (!written.fileWritten) {
+        file.SetRunRecord(static_cast<std::size_t>(runIndex), before);
+        file.SetChanged(changedBefore);
+    } else {
+        file.SetChanged(1);
     }
-    file.SetChanged(changedBefore);
     AfxMessageBox(SaveFailedText(slot, written), MB_OK | MB_ICONERROR);
     return false;
 }
@@ -686,8 +681,21 @@ int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
     shown.notes = ZozText(run.weatherNotes, codePage);
     shown.codePage = codePage;
     tagWEATHER_TEXTS texts = shown;
-    if (m_pDialogs->RunWeatherDialog(run, focus, texts) != IDOK) return 2;
+    // A refused write brings the dialog back with what was typed, until the
+    // write succeeds or the user cancels.
+    for (;; texts.shownAgain = true) {
+        if (m_pDialogs->RunWeatherDialog(run, focus, texts) != IDOK) return 2;
+        if (CommitWeather(slot, runIndex, shown, texts)) break;
+    }
+    Hint(kHintWeatherChanged);
+    return 1;
+}
 
+bool CTrelvoDocSlots::CommitWeather(int slot, int runIndex, const tagWEATHER_TEXTS& shown,
+                                    const tagWEATHER_TEXTS& texts) {
+    using Info = CQirGestioneRunInfo;
+    const tagZOZ_RUN& run = *GetRunRecord(slot, runIndex);
+    const platform::CodePage codePage = shown.codePage;
     const tagZOZ_RUN before = run;
     const LONG changedBefore = Slot(slot).GetChanged();
     CLanguageRunInfoTexts languageTexts(m_app.m_languages);
@@ -729,9 +737,7 @@ int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
         SetRunRecord(slot, runIndex, record);
     }
     // The file and the run's rows take the edit together, or neither does.
-    if (!CommitRunInformation(slot, runIndex, before, changedBefore)) return 2;
-    Hint(kHintWeatherChanged);
-    return 1;
+    return CommitRunInformation(slot, runIndex, before, changedBefore);
 }
 
 int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
@@ -752,8 +758,25 @@ int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
     shown.notes = ZozText(run.notes, codePage);
     shown.codePage = codePage;
     tagGENERAL_INFO_TEXTS texts = shown;
-    if (m_pDialogs->RunGeneralInfoDialog(run, focus, texts) != IDOK) return 2;
+    // A refused write brings the dialog back with what was typed, until the
+    // write succeeds or the user cancels.
+    for (;; texts.shownAgain = true) {
+        if (m_pDialogs->RunGeneralInfoDialog(run, focus, texts) != IDOK) return 2;
+        if (CommitGeneralInfo(slot, runIndex, shown, texts)) break;
+    }
+    Hint(kHintGeneralInfoChanged);
+    return 1;
+}
 
+bool CTrelvoDocSlots::CommitGeneralInfo(int slot, int runIndex, const tagGENERAL_INFO_TEXTS& shown,
+                                        const tagGENERAL_INFO_TEXTS& texts) {
+    CLanguageRunInfoTexts languageTexts(m_app.m_languages);
+    using Info = CQirGestioneRunInfo;
+    Info info(&m_app.m_testDatabase, &languageTexts);
+    info.SetDocument(this);
+    info.SetRowsLeftToDocument(true);
+    const tagZOZ_RUN& run = *GetRunRecord(slot, runIndex);
+    const platform::CodePage codePage = shown.codePage;
     const tagZOZ_RUN before = run;
     const LONG changedBefore = Slot(slot).GetChanged();
     std::int64_t date = run.dateTime;
@@ -776,10 +799,9 @@ int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
     // The file and the run's rows take the edit together, or neither does.
     if (!CommitRunInformation(slot, runIndex, before, changedBefore)) {
         RecomputeMathChannels(slot); // from the run as it is again
-        return 2;
+        return false;
     }
-    Hint(kHintGeneralInfoChanged);
-    return 1;
+    return true;
 }
 
 } // namespace trelvo

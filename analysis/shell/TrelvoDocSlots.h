@@ -75,8 +75,10 @@ public:
     // changed is written to the run file and the run's TAB_RUN rows at once,
     // together; when either cannot be written (the file, a tests database
     // held by another program or refusing the change, the run's row missing)
-    // the run, the file and the rows stay as they were and the user is told
-    // why. 1 changed, 2 cancelled, not written, or a run that is not loaded.
+    // the run, the file and the rows stay as they were, the user is told why
+    // and the dialog comes back with what was typed, for OK again once the
+    // cause is gone. 1 changed, 2 cancelled (also after a refusal), or a run
+    // that is not loaded.
     int EditWeatherConditions(int slot, int runIndex, int focus);
     int EditGeneralInfo(int slot, int runIndex, int focus);
 
@@ -153,6 +155,12 @@ private:
     // rows when the record changed. A failed write puts the record and the
     // mark back and tells the user; false then.
     bool CommitRunInformation(int slot, int runIndex, const tagZOZ_RUN& before, LONG changedBefore);
+    // What the user left in the weather or general-information dialog (shown:
+    // the texts as the dialog showed them first) into the run, its file and
+    // its rows; false, with the user told and nothing changed, when refused.
+    bool CommitWeather(int slot, int runIndex, const tagWEATHER_TEXTS& shown, const tagWEATHER_TEXTS& texts);
+    bool CommitGeneralInfo(int slot, int runIndex, const tagGENERAL_INFO_TEXTS& shown,
+                           const tagGENERAL_INFO_TEXTS& texts);
     void RecomputeMathChannels(int slot);
     void Message(const std::string& key, const std::string& fallback, UINT type);
     // Forgets compare pairs that point at a slot (run index -1: any run of it).

@@ -232,16 +232,29 @@ public:
 class ScriptedDialogs : public trelvo::IRunInfoDialogs {
 public:
     int RunWeatherDialog(const trelvo::tagZOZ_RUN&, int, trelvo::tagWEATHER_TEXTS& texts) override {
+        if (texts.shownAgain) {
+            shownAgainWeather.push_back(texts);
+            return again ? again() : IDCANCEL;
+        }
         shownWeather = texts;
         if (weather) weather(texts);
         return answer;
     }
     int RunGeneralInfoDialog(const trelvo::tagZOZ_RUN&, int, trelvo::tagGENERAL_INFO_TEXTS& texts) override {
+        if (texts.shownAgain) {
+            shownAgainGeneral.push_back(texts);
+            return again ? again() : IDCANCEL;
+        }
         shownGeneral = texts;
         if (general) general(texts);
         return answer;
     }
     int answer = IDOK;
+    // A dialog shown again after a refused write (with what was typed): the
+    // answer again gives (the user presses OK once more), else a cancel.
+    std::function<int()> again;
+    std::vector<trelvo::tagWEATHER_TEXTS> shownAgainWeather;
+    std::vector<trelvo::tagGENERAL_INFO_TEXTS> shownAgainGeneral;
     std::function<void(trelvo::tagWEATHER_TEXTS&)> weather;
     std::function<void(trelvo::tagGENERAL_INFO_TEXTS&)> general;
     trelvo::tagWEATHER_TEXTS shownWeather;

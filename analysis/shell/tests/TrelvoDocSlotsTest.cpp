@@ -55,8 +55,9 @@ protected:
     void TearDown() override { m_doc.reset(); }
 
     std::vector<std::string> BoxTexts() const { return testsupport::BoxTexts(m_boxes); }
-    LONG AddTestRows(const std::string& path, const std::vector<LONG>& runIds) {
-        return shelltest::AddTestRows(m_app, path, runIds);
+    LONG AddTestRows(const std::string& path, const std::vector<LONG>& runIds,
+                     const std::function<void(tagRUN_DB&)>& fill = {}) {
+        return shelltest::AddTestRows(m_app, path, runIds, fill);
     }
     tagRUN_DB RunRow(LONG test, LONG runId) { return shelltest::RunRow(m_app, test, runId); }
 
@@ -628,6 +629,149 @@ TEST_F(DocSlotsTest, RunInformationThatCannotReachBothFileAndRowChangesNeither) 
     }
 }
 
+// The hidden names a write leaves in a folder (temporaries, a file kept aside).
+std::vector<std::string> HiddenFiles(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind('.', 0) == 0) out.push_back(entry.path().filename().string());
+    return out;
+}
+
+// Every caller of the file-and-rows write (save, save before close, run
+// information) with the write refused: the commit refused after the file was
+// replaced, a full disk, the tests database held by another connection. The
+// file keeps its very bytes (a version-550 file too, which a write would have
+// made version 600), the row its value, the user is told, and nothing hidden
+// is left in the folder. The edited dialog comes back with what was typed.
+TEST_F(DocSlotsTest, ARefusedWriteLeavesFileAndRowAsTheyWereInEveryCaller) {
+    CDatabase& db = m_app.m_testDatabase;
+    db.SetBusyTimeout(100);
+    std::unique_ptr<CDatabase> holder;
+    struct Cause {
+        const char* what;
+        std::function<void()> make, undo;
+    } causes[] = {
+        {"commit refused",
+         [&] {
+             db.ExecuteSQL("PRAGMA foreign_keys = ON");
+             db.ExecuteSQL("CREATE TABLE owner_rows (id INTEGER PRIMARY KEY)");
+             db.ExecuteSQL("CREATE TABLE owned_rows (owner INTEGER REFERENCES owner_rows(id) "
+                           "DEFERRABLE INITIALLY DEFERRED)");
+             db.ExecuteSQL("CREATE TRIGGER refuse_commit AFTER UPDATE ON TAB_RUN "
+                           "BEGIN INSERT INTO owned_rows VALUES (42); END");
+         },
+         [&] {
+             db.ExecuteSQL("DROP TRIGGER refuse_commit");
+             db.ExecuteSQL("DROP TABLE owned_rows");
+             db.ExecuteSQL("DROP TABLE owner_rows");
+         }},
+        {"full disk", [&] { platform::SimulateFullDisk(m_folder.File("DATA"), 0); },
+         [] { platform::SimulateFullDisk("", 0); }},
+        {"database held",
+         [&] {
+             holder = std::make_unique<CDatabase>();
+             holder->OpenFile(db.GetDatabasePath());
+             ASSERT_TRUE(holder->BeginTrans());
+             holder->ExecuteSQL("UPDATE TAB_PROVE SET NOME_PROVA = NOME_PROVA", {});
+         },
+         [&] {
+             holder->Rollback();
+             holder.reset();
+         }},
+    };
+    auto changeInMemory = [&] {
+        tagZOZ_RUN changed = m_doc->Slot(0).GetRunData().runs.at(0);
+        changed.humidity = 55.0f;
+        ASSERT_TRUE(m_doc->SetRunRecord(0, 0, changed));
+    };
+    struct Caller {
+        const char* what;
+        std::function<void()> call;
+    } callers[] = {
+        {"save",
+         [&] {
+             changeInMemory();
+             EXPECT_FALSE(m_doc->SaveRunChanges(0));
+             EXPECT_EQ(m_doc->Slot(0).GetChanged(), 1) << "still to be saved";
+         }},
+        {"save before close",
+         [&] {
+             changeInMemory();
+             m_boxes.Answer(IDNO);
+             EXPECT_FALSE(m_doc->SaveChangedRunsBeforeClose());
+         }},
+        {"run information",
+         [&] {
+             m_dialogs.shownAgainWeather.clear();
+             m_dialogs.weather = [](tagWEATHER_TEXTS& t) {
+                 t.humidity = "55";
+                 t.notes = "Typed";
+             };
+             EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 401), 2);
+             ASSERT_EQ(m_dialogs.shownAgainWeather.size(), 1u) << "the dialog came back";
+             EXPECT_EQ(m_dialogs.shownAgainWeather[0].humidity, "55");
+             EXPECT_EQ(m_dialogs.shownAgainWeather[0].notes, "Typed");
+         }},
+    };
+    for (int version : {600, 550}) {
+        testsupport::RunFilePlan plan =
+            version == 600 ? shelltest::TwoRunPlan("Two") : testsupport::SmallRun(550);
+        const std::string path = m_folder.BuiltRun("DATA/v" + std::to_string(version) + ".zoz", plan);
+        const LONG test = AddTestRows(path, {1});
+        for (const Cause& cause : causes)
+            for (const Caller& caller : callers) {
+                SCOPED_TRACE(std::to_string(version) + ", " + cause.what + ", " + caller.what);
+                ASSERT_TRUE(m_doc->LoadRun(path, -1));
+                const std::string bytes = testsupport::TempDir::Read(path);
+                const tagRUN_DB rowBefore = RunRow(test, 1);
+                ASSERT_NE(rowBefore.HUMIDITY, 55.0f);
+                const std::size_t boxes = m_boxes.Boxes().size();
+                cause.make();
+                caller.call();
+                cause.undo();
+                EXPECT_EQ(m_boxes.Boxes().size(), boxes + 1) << "the user was told";
+                EXPECT_TRUE(testsupport::TempDir::Read(path) == bytes) << "the file's very bytes";
+                EXPECT_EQ(RunRow(test, 1).HUMIDITY, rowBefore.HUMIDITY);
+                EXPECT_EQ(HiddenFiles(m_folder.File("DATA")), std::vector<std::string>{});
+                EXPECT_FALSE(platform::IsReadOnly(m_folder.File("DATA/QIR_AnalysisZoz.bak")));
+                m_doc->Slot(0).SetChanged(0);
+                m_doc->UnloadRun(0, -1);
+            }
+        // Once the causes are gone, the same edit reaches both.
+        ASSERT_TRUE(m_doc->LoadRun(path, -1));
+        m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.humidity = "55"; };
+        EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 401), 1);
+        EXPECT_EQ(RunRow(test, 1).HUMIDITY, 55.0f);
+        EXPECT_EQ(RunRecordsOnDisk(path).at(0).humidity, 55.0f);
+        m_doc->UnloadRun(0, -1);
+    }
+}
+
+// A refused write, then OK again once the cause is gone: the dialog came
+// back with what was typed, and that is what the file and the row take.
+TEST_F(DocSlotsTest, OkAgainOnceTheCauseIsGoneWritesWhatWasTyped) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    platform::SimulateFullDisk(m_folder.File("DATA"), 0);
+    m_dialogs.general = [](tagGENERAL_INFO_TEXTS& t) {
+        t.runName = "Typed name";
+        t.notes = "Typed comment";
+    };
+    m_dialogs.again = [] {
+        platform::SimulateFullDisk("", 0); // the user made room
+        return IDOK;
+    };
+    EXPECT_EQ(m_doc->EditGeneralInfo(0, 0, 3), 1);
+    ASSERT_EQ(m_dialogs.shownAgainGeneral.size(), 1u);
+    EXPECT_EQ(m_dialogs.shownAgainGeneral[0].runName, "Typed name");
+    EXPECT_EQ(m_dialogs.shownAgainGeneral[0].notes, "Typed comment");
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(RunRow(test, 1).NOME_RUN, "Typed name");
+    EXPECT_EQ(RunRow(test, 1).NOTE_RUN, "Typed comment");
+    EXPECT_EQ(ZozText(RunRecordsOnDisk(path).at(0).notes), "Typed comment");
+}
+
 // A Western run open while the program is Japanese: a name of twenty '°'
 // fits its field (twenty bytes of Windows-1252) and is stored whole, in the
 // file in the run's code page and in the row.
@@ -662,8 +806,8 @@ TEST_F(DocSlotsTest, RunInformationOfAFileWithoutATestRowGoesToTheFile) {
 
 // Rows that differ from their file (the program was killed after the file
 // took a change and before the rows did) are brought in line when the file
-// is loaded: the file decides. An empty text of the file keeps the row's
-// default; rows that agree are not written.
+// is loaded: the file decides, an empty text of the file included; rows that
+// agree are not written.
 TEST_F(DocSlotsTest, LoadingARunBringsItsRowsInLineWithItsFile) {
     testsupport::RunFilePlan plan = shelltest::TwoRunPlan("Two");
     plan.runs[1].name.clear();
@@ -679,7 +823,7 @@ TEST_F(DocSlotsTest, LoadingARunBringsItsRowsInLineWithItsFile) {
     EXPECT_EQ(first.TEMP_AIR, 21.2345f);
     EXPECT_EQ(first.CODICE_TIPO_RUN, 0);
     EXPECT_EQ(first.NOME_RUN, "First");
-    EXPECT_EQ(RunRow(test, 2).NOME_RUN, "row") << "the file's name is empty: the row's stays";
+    EXPECT_EQ(RunRow(test, 2).NOME_RUN, "") << "the file's name is empty: so is the row's";
     EXPECT_EQ(RunRow(test, 2).TEMP_AIR, 18.5f);
     m_doc->UnloadRun(0, -1);
 
@@ -701,6 +845,120 @@ TEST_F(DocSlotsTest, LoadingARunBringsItsRowsInLineWithItsFile) {
     db.ExecuteSQL("DROP TRIGGER refuse_runs");
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
     EXPECT_EQ(RunRow(test, 1).HUMIDITY, RunRecordsOnDisk(path).at(0).humidity);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+// The load's re-sync through the real load, case by case: rows that agree
+// with their file in either code page the suite writes stay as they are (a
+// Japanese run loaded under English, a German one under Japanese); an
+// emptied comment reaches its row; rows numbered outside the run ids, and a
+// damaged cell, neither stop nor spoil the others; two folders alike in their
+// first 255 characters are two folders.
+TEST_F(DocSlotsTest, TheLoadRewritesOnlyRowsTheFileDoesNotHold) {
+    CQirGestioneDBProveTrelvo& db = m_app.m_testDatabase;
+    const auto changes = [&db] { return db.Query("SELECT total_changes()").at(0).at(0).GetInt64(); };
+    // A cell as the database holds it, whatever its type.
+    const auto cell = [&db](LONG test, int runId, const char* column) {
+        return db.Query(std::string("SELECT ") + column + " FROM TAB_RUN WHERE CODICE_PROVA = ? AND NUMERO_RUN = ?",
+                        {CDBVariant(test), CDBVariant(runId)})
+            .at(0)
+            .at(0);
+    };
+    struct Case {
+        const char* what;
+        platform::CodePage written; // the code page of the file's texts
+        platform::CodePage loaded;  // the program's when loading
+        std::string name, second;   // UTF-8
+    } cases[] = {
+        {"Japanese under English", platform::CodePage::kJapanese, platform::CodePage::kWestern,
+         "Run 1\xE6\xBC\xA2\xE5\xAD\x97", "\xE5\xB1\xB1\xE7\x94\xB0 \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
+        {"German under Japanese", platform::CodePage::kWestern, platform::CodePage::kJapanese,
+         "M\xC3\xBCller \xC3\xA9t\xC3\xA9", "Zweiter Lauf \xC3\xBC"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::RunFilePlan plan = shelltest::TwoRunPlan("Two");
+        plan.runs[0].name = platform::Utf8ToCodePage(c.name, c.written);
+        plan.runs[1].name = platform::Utf8ToCodePage(c.second, c.written);
+        ASSERT_EQ(platform::CodePageToUtf8(plan.runs[0].name, c.written), c.name);
+        ASSERT_NE(platform::CodePageToUtf8(plan.runs[0].name, c.loaded), c.name);
+        const std::string path = m_folder.BuiltRun("DATA/lang" + std::to_string(n++) + ".zoz", plan);
+        const LONG test = AddTestRows(path, {1, 2}, [&](tagRUN_DB& row) {
+            row.NOME_RUN = row.NUMERO_RUN == 1 ? c.name : c.second;
+            row.TEMP_AIR = row.NUMERO_RUN == 1 ? 21.2345f : 18.5f;
+        });
+        {
+            // The rows as a load under the run's own language leaves them.
+            const testsupport::ScopedFileCodePage own(c.written);
+            ASSERT_TRUE(m_doc->LoadRun(path, -1));
+            m_doc->UnloadRun(0, -1);
+        }
+        const auto before = changes();
+        const testsupport::ScopedFileCodePage language(c.loaded);
+        ASSERT_TRUE(m_doc->LoadRun(path, -1));
+        EXPECT_EQ(changes(), before) << "nothing rewritten";
+        EXPECT_EQ(RunRow(test, 1).NOME_RUN, c.name);
+        EXPECT_EQ(RunRow(test, 2).NOME_RUN, c.second);
+        // A row that differs from the file in both code pages takes the
+        // file's text as the code page of its test's rows reads it (the rows
+        // that agree tell which), and only where that gives the file's bytes again.
+        m_doc->UnloadRun(0, -1);
+        tagRUN_DB apart = RunRow(test, 1);
+        apart.NOME_RUN = "Stale";
+        apart.NOTE_RUN = c.name;
+        ASSERT_EQ(db.m_pDbRun->UpdateRecord(apart, TRUE), 1);
+        ASSERT_TRUE(m_doc->LoadRun(path, -1));
+        EXPECT_EQ(RunRow(test, 1).NOME_RUN, c.name);
+        EXPECT_EQ(RunRow(test, 1).NOTE_RUN, "") << "the file holds no comment";
+        m_doc->UnloadRun(0, -1);
+    }
+
+    // An emptied comment, as a kill between the file's rename and the rows'
+    // commit leaves it: the file without the comment, the row with it.
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2, 65537}, [](tagRUN_DB& row) { row.TEMP_AIR = 3.0f; });
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    m_dialogs.general = [](tagGENERAL_INFO_TEXTS& t) { t.notes = "A comment"; };
+    ASSERT_EQ(m_doc->EditGeneralInfo(0, 0, 9), 1);
+    m_dialogs.general = [](tagGENERAL_INFO_TEXTS& t) { t.notes.clear(); };
+    ASSERT_EQ(m_doc->EditGeneralInfo(0, 0, 9), 1);
+    EXPECT_EQ(RunRow(test, 1).NOTE_RUN, "");
+    m_doc->UnloadRun(0, -1);
+    db.ExecuteSQL("UPDATE TAB_RUN SET NOTE_RUN = 'A comment' WHERE CODICE_PROVA = ? AND NUMERO_RUN = 1",
+                  {CDBVariant(test)});
+    // Damage: text in a number column of run 2, a value past float range in
+    // run 1, text in a column the file does not hold; and a row numbered past
+    // 16 bits, which is no run of the file.
+    db.ExecuteSQL("UPDATE TAB_RUN SET HUMIDITY = 'wet', BALLAST = 'heavy' WHERE CODICE_PROVA = ? AND NUMERO_RUN = 2",
+                  {CDBVariant(test)});
+    db.ExecuteSQL("UPDATE TAB_RUN SET DEW_POINT = 1e300 WHERE CODICE_PROVA = ? AND NUMERO_RUN = 1",
+                  {CDBVariant(test)});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    const std::vector<tagZOZ_RUN> onDisk = RunRecordsOnDisk(path);
+    EXPECT_EQ(cell(test, 1, "NOTE_RUN").GetString(), "");
+    EXPECT_EQ(cell(test, 1, "DEW_POINT").GetDouble(), onDisk.at(0).dewPoint);
+    EXPECT_EQ(cell(test, 1, "TEMP_AIR").GetDouble(), 21.2345f);
+    EXPECT_EQ(cell(test, 2, "HUMIDITY").GetType(), CDBVariant::DBVT_DOUBLE);
+    EXPECT_EQ(cell(test, 2, "HUMIDITY").GetDouble(), onDisk.at(1).humidity);
+    EXPECT_EQ(cell(test, 2, "TEMP_AIR").GetDouble(), 18.5f);
+    EXPECT_EQ(cell(test, 2, "BALLAST").GetString(), "heavy") << "not the file's: left as it is";
+    EXPECT_EQ(cell(test, 65537, "TEMP_AIR").GetDouble(), 3.0f) << "no run of the file: left alone";
+    EXPECT_EQ(cell(test, 65537, "NOME_RUN").GetString(), "row");
+    m_doc->UnloadRun(0, -1);
+
+    // Two folders alike in their first 255 characters: the row of X/A.zoz
+    // (its folder cut to 255 characters) names neither, and loading Y/A.zoz
+    // leaves it alone.
+    const std::string common = "DATA/" + std::string(250, 'f');
+    const std::string x = m_folder.BuiltRun(common + "/X/A.zoz", shelltest::TwoRunPlan("A"));
+    const std::string y = m_folder.BuiltRun(common + "/Y/A.zoz", shelltest::TwoRunPlan("A"));
+    ASSERT_EQ(x.substr(0, 255), y.substr(0, 255));
+    const LONG xTest = AddTestRows(x, {1, 2}, [](tagRUN_DB& row) { row.TEMP_AIR = 3.0f; });
+    const auto before = changes();
+    ASSERT_TRUE(m_doc->LoadRun(y, -1));
+    EXPECT_EQ(changes(), before);
+    EXPECT_EQ(RunRow(xTest, 1).TEMP_AIR, 3.0f);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
 }
 
@@ -821,7 +1079,7 @@ TEST(RunFileAndRowsProcesses, KilledWhileWritingTheNextLoadBringsFileAndRowsInLi
     const LONG test = shelltest::AddTestRows(app, path, {1, 2});
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> edits(1, 4), pause(0, 4000);
-    int apartBeforeLoad = 0;
+    int apartBeforeLoad = 0, emptiedBeforeLoad = 0;
     constexpr int kRounds = 30;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
@@ -844,7 +1102,9 @@ TEST(RunFileAndRowsProcesses, KilledWhileWritingTheNextLoadBringsFileAndRowsInLi
             }
         }
         const tagZOZ_RUN onDisk = RunRecordsOnDisk(path).at(0);
-        if (shelltest::RunRow(app, test, 1).HUMIDITY != onDisk.humidity) ++apartBeforeLoad;
+        const tagRUN_DB rowBefore = shelltest::RunRow(app, test, 1);
+        if (rowBefore.HUMIDITY != onDisk.humidity) ++apartBeforeLoad;
+        if (ZozText(onDisk.weatherNotes).empty() && !rowBefore.NOTE_WEATHER.empty()) ++emptiedBeforeLoad;
         ASSERT_TRUE(doc.LoadRun(path, -1));
         const tagRUN_DB row = shelltest::RunRow(app, test, 1);
         EXPECT_EQ(row.HUMIDITY, onDisk.humidity);
@@ -854,7 +1114,18 @@ TEST(RunFileAndRowsProcesses, KilledWhileWritingTheNextLoadBringsFileAndRowsInLi
     // How many kills left the file ahead of its rows (shown in the test's report).
     ::testing::Test::RecordProperty("apart_before_load", apartBeforeLoad);
     std::printf("%d of %d kills left the file ahead of its rows\n", apartBeforeLoad, kRounds);
+    // The kills reached the moment the load has to mend: else this test
+    // would pass whatever the load did.
+    EXPECT_GT(apartBeforeLoad, 0);
+    EXPECT_GT(emptiedBeforeLoad, 0) << "a kill left an emptied comment in the file only";
     EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(testsupport::BoxTexts(boxes));
+    // What the killed writes left hidden in the folder goes with the next write there.
+    ScriptedDialogs dialogs;
+    CTrelvoDocSlots editor(app, &views, &dialogs);
+    ASSERT_TRUE(editor.LoadRun(path, -1));
+    dialogs.weather = [](tagWEATHER_TEXTS& t) { t.humidity = "1"; };
+    ASSERT_EQ(editor.EditWeatherConditions(0, 0, 401), 1);
+    EXPECT_EQ(HiddenFiles(folder.File("DATA")), std::vector<std::string>{});
 }
 
 // The other program of TestsDatabaseHeldByAnotherProgram: takes the tests
@@ -875,7 +1146,8 @@ TEST(RunFileAndRowsProcesses, DISABLED_HoldTheTestsDatabase) {
 }
 
 // The program of KilledWhileWritingTheNextLoadBringsFileAndRowsInLine: edits
-// the weather of the run over and over (each edit a new humidity and note),
+// the weather of the run over and over (each edit a new humidity, and a note
+// or none),
 // telling each edit done, until it is killed.
 TEST(RunFileAndRowsProcesses, DISABLED_EditUntilKilled) {
     const char* path = std::getenv("FENNO_EDITED_RUN");
@@ -909,7 +1181,8 @@ TEST(RunFileAndRowsProcesses, DISABLED_EditUntilKilled) {
         const std::string value = std::to_string((std::atoi(round) * 100 + i) % 4000);
         dialogs.weather = [&](tagWEATHER_TEXTS& t) {
             t.humidity = value;
-            t.notes = "Edit " + value;
+            // Every other edit empties the comment.
+            t.notes = i % 2 == 0 ? std::string() : "Edit " + value;
         };
         ASSERT_EQ(doc.EditWeatherConditions(0, 0, 401), 1) << ::testing::PrintToString(testsupport::BoxTexts(boxes));
         const char c = 'e';
