@@ -73,7 +73,54 @@ LONG CodeByName(CDatabase& db, const char* sql, const std::string& name) {
     return rows.empty() ? -1 : VarLong(rows.front()[0]);
 }
 
+// The default texts a copy of a run file took (its texts that were empty,
+// before: its records then) given to the loaded run where its own are empty;
+// its other unsaved changes stay as they are.
+void GiveDefaults(const std::vector<tagZOZ_RUN>& before, const CQirGestioneZOZrunlap& copy,
+                  CQirGestioneZOZrunlap& loaded) {
+    const LONG changed = loaded.GetChanged();
+    const auto& runs = loaded.GetRunData().runs;
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        int j = -1;
+        if (copy.FindRunIndex(runs[index].runId, &j) != 1 || static_cast<std::size_t>(j) >= before.size()) continue;
+        const tagZOZ_RUN& filled = copy.GetRunData().runs[static_cast<std::size_t>(j)];
+        const tagZOZ_RUN& was = before[static_cast<std::size_t>(j)];
+        tagZOZ_RUN record = runs[index];
+        auto give = [](auto& field, const auto& empty, const auto& from) {
+            if (field[0] == 0 && empty[0] == 0) field = from;
+        };
+        give(record.name, was.name, filled.name);
+        give(record.notes, was.notes, filled.notes);
+        give(record.weatherNotes, was.weatherNotes, filled.weatherNotes);
+        give(record.text953, was.text953, filled.text953);
+        loaded.SetRunRecord(index, record);
+    }
+    loaded.SetChanged(changed);
+}
+
+// WriteRunFileAndRows for the grid's fill, which the user does not wait for:
+// a tests database another program holds is not waited for (kDatabaseBusy at once).
+tagRUN_ROWS_WRITE WriteWithoutWaiting(CQirGestioneDBProveTrelvo& db, CQirGestioneZOZrunlap* run,
+                                      const std::function<ERunRowsFailure(std::string*)>& rows) {
+    struct BusyTimeout {
+        CDatabase& db;
+        int ms;
+        ~BusyTimeout() { db.SetBusyTimeout(ms); }
+    } restore{db, db.GetBusyTimeout()};
+    db.SetBusyTimeout(0);
+    return WriteRunFileAndRows(db, run, rows);
+}
+
 } // namespace
+
+void CXSuperGridCtrlProveRun::OnTimer(UINT_PTR id) {
+    if (id != kRetryTimer) {
+        CXSuperGridCtrl::OnTimer(id);
+        return;
+    }
+    KillTimer(kRetryTimer);
+    FillTestsAndRuns();
+}
 
 CXSuperGridCtrlProveRun::CXSuperGridCtrlProveRun() {
     OnMessageId(RegisterWindowMessageA(kMsgFillReports), [this](WPARAM, LPARAM) {
@@ -300,16 +347,18 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     m_unreadable.erase(fileKey);
     CQirGestioneDBProveTrelvo& db = app->m_testDatabase;
     bool defaults = false;
-    // A loaded run takes the defaults itself, so that they are what its next
-    // save writes; any other is written from the copy read now. The texts
-    // are read, and the defaults written, in that run's code page. A default
-    // that code page cannot hold goes in in English.
+    // A loaded run without unsaved changes takes the defaults itself, so that
+    // they are what its next save writes. A loaded run with unsaved changes
+    // keeps them unsaved: the defaults are written from the copy read now and
+    // then given to the loaded run too. The texts are read, and the defaults
+    // written, in the loaded run's code page (else the current one). A
+    // default that code page cannot hold goes in in English.
     int loadedSlot = -1;
-    CQirGestioneZOZrunlap& target =
-        m_services.doc && m_services.doc->FindLoadedRun(folder, name, &loadedSlot, -1)
-            ? m_services.doc->Slot(loadedSlot)
-            : run;
-    const platform::CodePage codePage = target.GetRunData().codePage;
+    CQirGestioneZOZrunlap* loaded = m_services.doc && m_services.doc->FindLoadedRun(folder, name, &loadedSlot, -1)
+                                        ? &m_services.doc->Slot(loadedSlot)
+                                        : nullptr;
+    CQirGestioneZOZrunlap& target = loaded && !loaded->GetChanged() ? *loaded : run;
+    const platform::CodePage codePage = (loaded ? *loaded : run).GetRunData().codePage;
     auto defaultText = [&](const char* english, const char* key) {
         const std::string text = RmText(app, english, key);
         return platform::CharactersOutsideCodePage(text, codePage).empty() ? text : std::string(english);
@@ -361,30 +410,34 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     };
     tagRUN_ROWS_WRITE written;
     if (defaults) {
-        // The defaults reach the file and the rows together.
-        written = WriteRunFileAndRows(db, &target, addRows);
+        // The defaults reach the file and the rows together, or neither: a
+        // file that cannot take them (write-protected, a full disk) gets no
+        // rows either, and the fills try again.
+        written = WriteWithoutWaiting(db, &target, addRows);
         if (written.Ok()) {
             target.SetChanged(0); // the file holds the run as it is now
+            if (loaded && &target != loaded) GiveDefaults(before, target, *loaded);
         } else {
             putBack();
-            if (written.failure == ERunRowsFailure::kFile) {
-                // A file that cannot take them (write-protected, a full
-                // disk): the rows take the defaults alone, and the file
-                // keeps its empty texts (a load keeps the rows' texts then).
-                m_fillReports.push_back(RunFileErrorText(app, written.fileError) + "\n" + path);
-                written = WriteRunFileAndRows(db, nullptr, addRows);
-            }
         }
     } else {
         putBack();
-        written = WriteRunFileAndRows(db, nullptr, addRows);
+        written = WriteWithoutWaiting(db, nullptr, addRows);
+    }
+    if (written.failure == ERunRowsFailure::kDatabaseBusy) {
+        // Another program holds the tests database: nothing is told, the
+        // rows are tried again a moment later (and at every fill).
+        SetTimer(kRetryTimer, kRetryMs);
+        return FALSE;
     }
     if (!written.Ok()) {
         // Tried again at every fill, told once.
-        if (m_notAdded.insert(fileKey).second)
-            m_fillReports.push_back(RmText(app, "The runs of this test could not be added to the database.",
-                                           "MSG_RUNS_NOT_ADDED") +
-                                    "\n" + path);
+        if (m_notAdded.insert(fileKey).second) {
+            std::string text =
+                RmText(app, "The runs of this test could not be added to the database.", "MSG_RUNS_NOT_ADDED");
+            if (written.failure == ERunRowsFailure::kFile) text += "\n" + RunFileErrorText(app, written.fileError);
+            m_fillReports.push_back(text + "\n" + path);
+        }
         return FALSE;
     }
     m_notAdded.erase(fileKey);

@@ -2,7 +2,8 @@
 // The Run manager's right grid: the tests (TAB_PROVE rows) that pass the
 // championship and track filter, newest last row first, each with its runs
 // (TAB_RUN rows) below it. A test without run rows gets them on its first
-// display, built from its run file in one transaction. A run file that cannot
+// display, built from its run file in one transaction (never waiting for a
+// tests database another program holds: tried again a moment later). A run file that cannot
 // be read is named to the user once, with its test, after the fill, and is not
 // opened again until it changes; a tests database that cannot be read is told
 // the same way, once while the failure stays. Loaded tests and shown runs
@@ -43,6 +44,11 @@ public:
     // test (testName) and its file.
     BOOL CreateRunRows(LONG codiceProva, const std::string& folder, const std::string& name,
                        const std::string& testName = std::string());
+    // While another program holds the tests database, the rows of a test are
+    // not waited for: this timer fills the grid again a moment later.
+    static constexpr UINT_PTR kRetryTimer = 0x5251;
+    static constexpr UINT kRetryMs = 2000;
+    void OnTimer(UINT_PTR id) override;
 
     CItemInfo* CloneItemInfo(CItemInfo* info) override;
     int GetRowImage(CTreeItem* item) const override;

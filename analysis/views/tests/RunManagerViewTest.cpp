@@ -352,6 +352,127 @@ TEST_F(RunManagerTest, DefaultTextsOfALoadedRunReachTheLoadedRun) {
     EXPECT_FLOAT_EQ(static_cast<float>(rows[0][2].GetDouble()), 990.0f);
 }
 
+// A loaded run with unsaved edits: the defaults go to its file alone (its
+// edits stay unsaved), and the loaded run takes them too.
+TEST_F(RunManagerTest, DefaultTextsOfARunWithUnsavedEditsWriteOnlyTheDefaults) {
+    const std::string path = TwoRunFile("DATA/loaded.zoz", "Loaded", true);
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    tagZOZ_RUN record = m_doc->Slot(0).GetRunData().runs.at(0);
+    record.pressure = 990.0f;
+    ASSERT_TRUE(m_doc->SetRunRecord(0, 0, record));
+    const LONG code = AddTest(path, "Loaded");
+    Tests().FillTestsAndRuns();
+    ASSERT_EQ(CountRows("TAB_RUN", code), 2);
+    CQirGestioneZOZrunlap run;
+    LONG error = 0;
+    ASSERT_TRUE(run.LoadRun(path, 1, 1, 0, &error, m_app->GetUnitSettings()));
+    EXPECT_EQ(ZozText(run.GetRunData().runs.at(0).name), "Run 1");
+    EXPECT_NE(run.GetRunData().runs.at(0).pressure, 990.0f) << "the unsaved edit stays unsaved";
+    EXPECT_EQ(m_doc->Slot(0).GetChanged(), 1);
+    EXPECT_EQ(m_doc->Slot(0).GetRunData().runs.at(0).pressure, 990.0f);
+    EXPECT_EQ(ZozText(m_doc->Slot(0).GetRunData().runs.at(1).name), "Run 2");
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// Defaults that cannot reach both the file and the rows reach neither: the
+// file keeps its very bytes (a version-550 file too, which the write made
+// version 600 before the commit was refused), no row is added, the user is
+// told once, and the next fills try again.
+TEST_F(RunManagerTest, RefusedDefaultsLeaveTheFileByteForByteAndAddNoRows) {
+    CDatabase& db = m_app->m_testDatabase;
+    struct Cause {
+        const char* what;
+        std::function<void()> make, undo;
+    } causes[] = {
+        {"commit refused",
+         [&] {
+             db.ExecuteSQL("PRAGMA foreign_keys = ON");
+             db.ExecuteSQL("CREATE TABLE owner_rows (id INTEGER PRIMARY KEY)");
+             db.ExecuteSQL("CREATE TABLE owned_rows (owner INTEGER REFERENCES owner_rows(id) "
+                           "DEFERRABLE INITIALLY DEFERRED)");
+             db.ExecuteSQL("CREATE TRIGGER refuse_commit AFTER INSERT ON TAB_RUN "
+                           "BEGIN INSERT INTO owned_rows VALUES (42); END");
+         },
+         [&] {
+             db.ExecuteSQL("DROP TRIGGER refuse_commit");
+             db.ExecuteSQL("DROP TABLE owned_rows");
+             db.ExecuteSQL("DROP TABLE owner_rows");
+         }},
+        {"full disk", [&] { platform::SimulateFullDisk(m_folder.File("DATA"), 0); },
+         [] { platform::SimulateFullDisk("", 0); }},
+    };
+    int n = 0;
+    for (const Cause& cause : causes)
+        for (int version : {600, 550}) {
+            SCOPED_TRACE(std::string(cause.what) + ", " + std::to_string(version));
+            const std::string relative = "DATA/f" + std::to_string(n++) + ".zoz";
+            const std::string path = version == 600 ? TwoRunFile(relative, "Defaults", true)
+                                                    : m_folder.dir.Write(relative, testsupport::BuildRunFile(
+                                                                                       testsupport::SmallRun(550)));
+            const LONG code = AddTest(path, "Defaults");
+            std::vector<unsigned char> before, after;
+            ASSERT_TRUE(platform::ReadWholeFile(path, before));
+            const std::size_t boxes = BoxTexts().size();
+            cause.make();
+            Tests().FillTestsAndRuns();
+            platform::ui::ProcessPendingEvents();
+            Tests().FillTestsAndRuns();
+            platform::ui::ProcessPendingEvents();
+            cause.undo();
+            ASSERT_TRUE(platform::ReadWholeFile(path, after));
+            EXPECT_TRUE(after == before) << "the file's very bytes";
+            EXPECT_EQ(CountRows("TAB_RUN", code), 0);
+            ASSERT_EQ(BoxTexts().size(), boxes + 1) << "told once";
+            EXPECT_NE(BoxTexts().back().find("could not be added"), std::string::npos);
+            EXPECT_NE(BoxTexts().back().find(path), std::string::npos);
+            // The cause gone, the next fill writes both.
+            Tests().FillTestsAndRuns();
+            EXPECT_GT(CountRows("TAB_RUN", code), 0);
+            CQirGestioneZOZrunlap run;
+            LONG error = 0;
+            ASSERT_TRUE(run.LoadRun(path, 1, 1, 0, &error, m_app->GetUnitSettings()));
+            EXPECT_EQ(ZozText(run.GetRunData().runs.at(0).name), "Run 1");
+            db.ExecuteSQL("DELETE FROM TAB_PROVE");
+            db.ExecuteSQL("DELETE FROM TAB_RUN");
+        }
+}
+
+// The Run manager made active five times while another program holds the
+// tests database and a test has no run rows yet: no activation waits for the
+// lock (each would wait the connection's busy time-out, 15 s, when it did),
+// nothing is told, and the rows come once the database is free.
+TEST_F(RunManagerTest, ActivationsWithTheDatabaseHeldDoNotWait) {
+    CDatabase& db = m_app->m_testDatabase;
+    ASSERT_EQ(db.GetBusyTimeout(), CDatabase::kBusyTimeoutMs);
+    const std::string path = TwoRunFile("DATA/held.zoz", "Held", true);
+    const LONG code = AddTest(path, "Held");
+    std::vector<unsigned char> before, after;
+    ASSERT_TRUE(platform::ReadWholeFile(path, before));
+    CDatabase holder;
+    holder.OpenFile(db.GetDatabasePath());
+    ASSERT_TRUE(holder.BeginTrans());
+    holder.ExecuteSQL("UPDATE TAB_PROVE SET NOME_PROVA = NOME_PROVA", {});
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+        m_view->OnUpdate(nullptr, kHintDatabaseChanged, nullptr);
+        platform::ui::ProcessPendingEvents();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::milliseconds(CDatabase::kBusyTimeoutMs)) << "not one wait for the lock";
+    EXPECT_EQ(db.GetBusyTimeout(), CDatabase::kBusyTimeoutMs) << "the connection's own wait is back";
+    EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(CountRows("TAB_RUN", code), 0);
+    ASSERT_TRUE(platform::ReadWholeFile(path, after));
+    EXPECT_TRUE(after == before);
+    EXPECT_TRUE(Tests().HasTimer(CXSuperGridCtrlProveRun::kRetryTimer)) << "tried again later";
+    holder.Rollback();
+    holder.Close();
+    Tests().OnTimer(CXSuperGridCtrlProveRun::kRetryTimer);
+    EXPECT_EQ(CountRows("TAB_RUN", code), 2);
+    EXPECT_EQ(RowOf("Run 1"), 1);
+    EXPECT_FALSE(Tests().HasTimer(CXSuperGridCtrlProveRun::kRetryTimer));
+}
+
 TEST_F(RunManagerTest, MissingRunRowsAreAddedAllOrNone) {
     const std::string path = TwoRunFile("DATA/pair.zoz", "Pair");
     const LONG code = AddTest(path, "Pair");
