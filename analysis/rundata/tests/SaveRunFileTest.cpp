@@ -199,6 +199,40 @@ TEST(SaveRunFile, FailedSaveLeavesTheFileWholeAndTheBackup) {
     EXPECT_EQ(testsupport::TempDir::Read(f.dir.File("QIR_AnalysisZoz.bak")), before);
 }
 
+// A refused save of a write-protected run file leaves its backup copy, which
+// is the program's own and writable, so that the next save in the folder (of
+// a writable file) replaces it and removes it once it succeeded.
+TEST(SaveRunFile, RefusedSaveOfAWriteProtectedFileLeavesAWritableBackup) {
+    RunFolder f;
+    const std::string locked = f.Write(SmallRun(600), "locked.zoz");
+    const std::string open = f.Write(SmallRun(600), "open.zoz");
+    const std::string backup = f.dir.File("QIR_AnalysisZoz.bak");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        CQirGestioneTestZOZ run;
+        LONG error = -1;
+        ASSERT_TRUE(platform::SetReadOnly(locked, false));
+        ASSERT_TRUE(f.Open(run, locked, &error)) << error;
+        ASSERT_TRUE(platform::SetReadOnly(locked, true));
+        EXPECT_FALSE(run.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveUpgrade600));
+        ASSERT_TRUE(platform::PathIsFile(backup));
+        EXPECT_FALSE(platform::IsReadOnly(backup));
+        EXPECT_TRUE(platform::IsReadOnly(locked)) << "the run file keeps its protection";
+    }
+    CQirGestioneTestZOZ other;
+    LONG error = -1;
+    ASSERT_TRUE(f.Open(other, open, &error));
+    SetZozText(trelvo::RunDataTestAccess::Edit(other).testInfo.comment, "saved");
+    ASSERT_TRUE(other.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion)) << error;
+    EXPECT_FALSE(platform::PathIsFile(backup)) << "replaced, then removed after the save";
+    // A backup left write-protected by an earlier program is taken over too.
+    ASSERT_TRUE(platform::AtomicRewrite(backup, std::vector<unsigned char>{1, 2, 3}));
+    ASSERT_TRUE(platform::SetReadOnly(backup, true));
+    SetZozText(trelvo::RunDataTestAccess::Edit(other).testInfo.comment, "again");
+    ASSERT_TRUE(other.SaveRunFile(&error, CQirGestioneTestZOZ::kSaveOwnVersion)) << error;
+    EXPECT_FALSE(platform::PathIsFile(backup));
+}
+
 TEST(SaveRunFile, WriteFailureOnDiskLeavesTheOriginalWhole) {
     RunFolder f;
     std::string path = f.Write(SmallRun(600));
