@@ -312,7 +312,10 @@ void CViewFormPrincipale::PropertiesOfLoadedFile(int slot) {
         if (haveRow) {
             ApplyProperties(row, properties);
             try {
-                if (app->m_testDatabase.m_pDbProve->UpdateRecord(row, TRUE) != 1)
+                CWaitCursor wait; // a tests database another program holds is waited for
+                const int updated = app->m_testDatabase.m_pDbProve->UpdateRecord(row, TRUE);
+                wait.Restore();
+                if (updated != 1)
                     RmMessage(RmText(app, "The test could not be updated in the database.",
                                      "MSG_TEST_NOT_UPDATED"));
             } catch (const std::exception& e) {
@@ -353,7 +356,10 @@ void CViewFormPrincipale::PropertiesOfFile(tagPROVA_DB test) {
     if (dialog && dialog->DoModal(this, properties) == IDOK) {
         ApplyProperties(test, properties);
         try {
-            if (app->m_testDatabase.m_pDbProve->UpdateRecord(test, TRUE) != 1)
+            CWaitCursor wait; // a tests database another program holds is waited for
+            const int updated = app->m_testDatabase.m_pDbProve->UpdateRecord(test, TRUE);
+            wait.Restore();
+            if (updated != 1)
                 RmMessage(
                     RmText(app, "The test could not be updated in the database.", "MSG_TEST_NOT_UPDATED"));
         } catch (const std::exception& e) {
@@ -397,6 +403,7 @@ void CViewFormPrincipale::RemoveTests(const std::vector<LONG>& tests) {
         tagPROVA_DB test;
         if (!ReadTest(code, test)) continue; // met twice, or gone meanwhile
         try {
+            CWaitCursor wait; // a tests database another program holds is waited for
             // The test and its runs go together.
             const BOOL own = db.BeginTrans();
             db.ExecuteSQL("DELETE FROM TAB_RUN WHERE CODICE_PROVA = ?",

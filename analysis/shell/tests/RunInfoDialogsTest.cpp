@@ -14,6 +14,8 @@
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/frames/WinApp.h"
 #include "analysis/rundata/tests/RunDataTestAccess.h"
+#include "platform/File.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace {
 
@@ -91,6 +93,61 @@ TEST_F(RunInfoDialogsTest, GeneralInformationTypedInTheDialogReachesTheRun) {
     });
     EXPECT_EQ(m_doc->EditGeneralInfo(0, 0, 1), 1);
     EXPECT_EQ(m_doc->Slot(0).GetRunData().runs.at(0).runType, 4);
+}
+
+// A write refused (a full disk) after OK in the real dialogs: the user is
+// told, the dialog comes back holding what was typed, and OK again once the
+// disk has room writes it.
+TEST_F(RunInfoDialogsTest, ARefusedWriteBringsTheDialogBackWithWhatWasTyped) {
+    using W = CDlg_WeatherCondition;
+    using G = CDlg_GeneralInfo;
+    platform::SimulateFullDisk(m_folder.File("DATA"), 0);
+    m_boxes.Answer(IDOK);
+    std::string humidityShown;
+    m_modal.Add([&humidityShown](CDialog& d) {
+        d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->TypeText("55");
+        d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->LeaveFocus();
+        humidityShown = d.GetDlgItemText(W::IDC_HUMIDITY);
+        d.GetDlgItemAs<CButton>(W::IDC_RADIO_RAINY)->Click();
+        d.GetDlgItemAs<CEdit>(W::IDC_COMMENTS)->TypeText("Showers");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    m_modal.Add([&humidityShown](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_HUMIDITY), humidityShown);
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_COMMENTS), "Showers");
+        EXPECT_TRUE(d.GetDlgItemAs<CButton>(W::IDC_RADIO_RAINY)->GetCheck());
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "21.2");
+        EXPECT_FALSE(testsupport::Screenshot(d, "IDD_WEATHER_CONDITIONS-after-refused-write").empty());
+        platform::SimulateFullDisk("", 0);
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 404), 1);
+    EXPECT_EQ(m_modal.Shown(), (std::vector<std::string>{"IDD_WEATHER_CONDITIONS", "IDD_WEATHER_CONDITIONS"}));
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_NE(m_boxes.Boxes()[0].text.find("could not be saved"), std::string::npos);
+    const tagZOZ_RUN& run = m_doc->Slot(0).GetRunData().runs.at(0);
+    EXPECT_FLOAT_EQ(run.humidity, 55.0f);
+    EXPECT_EQ(run.skyType, 3);
+    EXPECT_EQ(ZozText(run.weatherNotes), "Showers");
+    EXPECT_EQ(run.tempAir, 21.2345f);
+
+    // Cancelled when it comes back: nothing changes.
+    platform::SimulateFullDisk(m_folder.File("DATA"), 0);
+    m_boxes.Answer(IDOK);
+    m_modal.Add([](CDialog& d) {
+        d.GetDlgItemAs<CEdit>(G::IDC_RUN_NAME)->TypeText("Warm");
+        d.GetDlgItemAs<CEdit>(G::IDC_COMMENTS)->TypeText("Dry track");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    m_modal.Add([](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(G::IDC_RUN_NAME), "Warm");
+        EXPECT_EQ(d.GetDlgItemText(G::IDC_COMMENTS), "Dry track");
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    EXPECT_EQ(m_doc->EditGeneralInfo(0, 0, 3), 2);
+    platform::SimulateFullDisk("", 0);
+    EXPECT_EQ(ZozText(m_doc->Slot(0).GetRunData().runs.at(0).name), "First");
+    EXPECT_EQ(m_boxes.Boxes().size(), 2u);
 }
 
 // A run name or comment the run file's code page cannot hold is refused at OK

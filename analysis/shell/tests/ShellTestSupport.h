@@ -141,6 +141,24 @@ inline LONG AddTestRows(trelvo::CTrelvoAppCore& app, const std::string& path, co
     return test.CODICE_PROVA;
 }
 
+// Makes the tests database refuse the commit of a transaction that changed
+// TAB_RUN (event "UPDATE" or "INSERT"), through a deferred foreign-key check:
+// the change itself goes through, its commit does not. The function returned
+// lifts the refusal.
+inline std::function<void()> RefuseRunCommits(CDatabase& db, const std::string& event) {
+    db.ExecuteSQL("PRAGMA foreign_keys = ON");
+    db.ExecuteSQL("CREATE TABLE owner_rows (id INTEGER PRIMARY KEY)");
+    db.ExecuteSQL("CREATE TABLE owned_rows (owner INTEGER REFERENCES owner_rows(id) "
+                  "DEFERRABLE INITIALLY DEFERRED)");
+    db.ExecuteSQL("CREATE TRIGGER refuse_commit AFTER " + event +
+                  " ON TAB_RUN BEGIN INSERT INTO owned_rows VALUES (42); END");
+    return [&db] {
+        db.ExecuteSQL("DROP TRIGGER refuse_commit");
+        db.ExecuteSQL("DROP TABLE owned_rows");
+        db.ExecuteSQL("DROP TABLE owner_rows");
+    };
+}
+
 // The TAB_RUN row of a test's run.
 inline trelvo::tagRUN_DB RunRow(trelvo::CTrelvoAppCore& app, LONG test, LONG runId) {
     trelvo::tagRUN_DB row;

@@ -543,7 +543,8 @@ TEST_F(DocSlotsTest, RunInformationThatCannotReachBothFileAndRowChangesNeither) 
     const std::string head = "The changes to run file '" + path + "' could not be saved.\n";
     CDatabase& db = m_app.m_testDatabase;
     tagRUN_DB deleted;
-    // The file as the program writes it (a refused commit writes it back so).
+    std::function<void()> liftRefusal;
+    // The file as the program writes it.
     m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.dewPoint = "7.5"; };
     ASSERT_EQ(m_doc->EditWeatherConditions(0, 0, 410), 1);
     m_dialogs.weather = nullptr;
@@ -573,19 +574,7 @@ TEST_F(DocSlotsTest, RunInformationThatCannotReachBothFileAndRowChangesNeither) 
         // The rows take the change and the file too, then the commit is
         // refused (a deferred check): the file is put back.
         {"commit refused",
-         [&] {
-             db.ExecuteSQL("PRAGMA foreign_keys = ON");
-             db.ExecuteSQL("CREATE TABLE owner_rows (id INTEGER PRIMARY KEY)");
-             db.ExecuteSQL("CREATE TABLE owned_rows (owner INTEGER REFERENCES owner_rows(id) "
-                           "DEFERRABLE INITIALLY DEFERRED)");
-             db.ExecuteSQL("CREATE TRIGGER refuse_commit AFTER UPDATE ON TAB_RUN "
-                           "BEGIN INSERT INTO owned_rows VALUES (42); END");
-         },
-         [&] {
-             db.ExecuteSQL("DROP TRIGGER refuse_commit");
-             db.ExecuteSQL("DROP TABLE owned_rows");
-             db.ExecuteSQL("DROP TABLE owner_rows");
-         },
+         [&] { liftRefusal = shelltest::RefuseRunCommits(db, "UPDATE"); }, [&] { liftRefusal(); },
          "The tests database could not be written.\n"},
     };
     for (const Cause& cause : causes) {
@@ -647,24 +636,13 @@ TEST_F(DocSlotsTest, ARefusedWriteLeavesFileAndRowAsTheyWereInEveryCaller) {
     CDatabase& db = m_app.m_testDatabase;
     db.SetBusyTimeout(100);
     std::unique_ptr<CDatabase> holder;
+    std::function<void()> liftRefusal;
     struct Cause {
         const char* what;
         std::function<void()> make, undo;
     } causes[] = {
         {"commit refused",
-         [&] {
-             db.ExecuteSQL("PRAGMA foreign_keys = ON");
-             db.ExecuteSQL("CREATE TABLE owner_rows (id INTEGER PRIMARY KEY)");
-             db.ExecuteSQL("CREATE TABLE owned_rows (owner INTEGER REFERENCES owner_rows(id) "
-                           "DEFERRABLE INITIALLY DEFERRED)");
-             db.ExecuteSQL("CREATE TRIGGER refuse_commit AFTER UPDATE ON TAB_RUN "
-                           "BEGIN INSERT INTO owned_rows VALUES (42); END");
-         },
-         [&] {
-             db.ExecuteSQL("DROP TRIGGER refuse_commit");
-             db.ExecuteSQL("DROP TABLE owned_rows");
-             db.ExecuteSQL("DROP TABLE owner_rows");
-         }},
+         [&] { liftRefusal = shelltest::RefuseRunCommits(db, "UPDATE"); }, [&] { liftRefusal(); }},
         {"full disk", [&] { platform::SimulateFullDisk(m_folder.File("DATA"), 0); },
          [] { platform::SimulateFullDisk("", 0); }},
         {"database held",

@@ -380,24 +380,13 @@ TEST_F(RunManagerTest, DefaultTextsOfARunWithUnsavedEditsWriteOnlyTheDefaults) {
 // told once, and the next fills try again.
 TEST_F(RunManagerTest, RefusedDefaultsLeaveTheFileByteForByteAndAddNoRows) {
     CDatabase& db = m_app->m_testDatabase;
+    std::function<void()> liftRefusal;
     struct Cause {
         const char* what;
         std::function<void()> make, undo;
     } causes[] = {
         {"commit refused",
-         [&] {
-             db.ExecuteSQL("PRAGMA foreign_keys = ON");
-             db.ExecuteSQL("CREATE TABLE owner_rows (id INTEGER PRIMARY KEY)");
-             db.ExecuteSQL("CREATE TABLE owned_rows (owner INTEGER REFERENCES owner_rows(id) "
-                           "DEFERRABLE INITIALLY DEFERRED)");
-             db.ExecuteSQL("CREATE TRIGGER refuse_commit AFTER INSERT ON TAB_RUN "
-                           "BEGIN INSERT INTO owned_rows VALUES (42); END");
-         },
-         [&] {
-             db.ExecuteSQL("DROP TRIGGER refuse_commit");
-             db.ExecuteSQL("DROP TABLE owned_rows");
-             db.ExecuteSQL("DROP TABLE owner_rows");
-         }},
+         [&] { liftRefusal = shelltest::RefuseRunCommits(db, "INSERT"); }, [&] { liftRefusal(); }},
         {"full disk", [&] { platform::SimulateFullDisk(m_folder.File("DATA"), 0); },
          [] { platform::SimulateFullDisk("", 0); }},
     };
