@@ -1091,7 +1091,8 @@ TEST(RunFileAndRowsProcesses, KilledWhileWritingTheNextLoadBringsFileAndRowsInLi
     }
     // How many kills left the file ahead of its rows (shown in the test's report).
     ::testing::Test::RecordProperty("apart_before_load", apartBeforeLoad);
-    std::printf("%d of %d kills left the file ahead of its rows\n", apartBeforeLoad, kRounds);
+    std::printf("%d of %d kills left the file ahead of its rows (%d with an emptied comment)\n", apartBeforeLoad,
+                kRounds, emptiedBeforeLoad);
     // The kills reached the moment the load has to mend: else this test
     // would pass whatever the load did.
     EXPECT_GT(apartBeforeLoad, 0);

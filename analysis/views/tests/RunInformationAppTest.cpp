@@ -71,13 +71,19 @@ TEST_F(RunInformationAppTest, TheRowChangesOnlyWithTheWrittenFile) {
     ASSERT_TRUE(frame->QueryCommandUI(ID_OPTIONS_RUN_INFORMATION).m_bEnabled);
 
     // Read-only: the user is told, naming the file; the file, the row, the
-    // Run manager and the run keep what they had.
+    // Run manager and the run keep what they had; the dialog comes back
+    // holding what was typed (cancelled here).
     ASSERT_TRUE(platform::SetReadOnly(sample, true));
     const std::string bytes = testsupport::TempDir::Read(sample);
     TypeNameAndComment("Renamed", "Windy morning");
+    m_modal.Add([](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(CDlg_GeneralInfo::IDC_RUN_NAME), "Renamed");
+        EXPECT_EQ(d.GetDlgItemText(CDlg_GeneralInfo::IDC_COMMENTS), "Windy morning");
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
     frame->SendMessage(WM_COMMAND, ID_OPTIONS_RUN_INFORMATION);
     platform::ui::ProcessPendingEvents();
-    EXPECT_EQ(m_modal.Shown(), std::vector<std::string>{"IDD_GENERAL_INFO"});
+    EXPECT_EQ(m_modal.Shown(), (std::vector<std::string>{"IDD_GENERAL_INFO", "IDD_GENERAL_INFO"}));
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(
         m_boxes.Boxes()[0].text.rfind("The changes to run file '" + sample + "' could not be saved.\n", 0),
