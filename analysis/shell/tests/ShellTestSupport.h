@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "analysis/shell/TrelvoAppCore.h"
 #include "analysis/shell/TrelvoDocInterfaces.h"
+#include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/frames/WinApp.h"
@@ -156,6 +158,21 @@ inline std::function<void()> RefuseRunCommits(CDatabase& db, const std::string& 
         db.ExecuteSQL("DROP TRIGGER refuse_commit");
         db.ExecuteSQL("DROP TABLE owned_rows");
         db.ExecuteSQL("DROP TABLE owner_rows");
+    };
+}
+
+// The refusals a write of a run file and its rows meets after the rows took
+// the change: the commit refused (RefuseRunCommits with event), and a full
+// disk in folder. Each with what makes it and what lifts it.
+struct SWriteRefusal {
+    const char* what;
+    std::function<void()> make, undo;
+};
+inline std::vector<SWriteRefusal> WriteRefusals(CDatabase& db, const std::string& folder, const std::string& event) {
+    auto lift = std::make_shared<std::function<void()>>();
+    return {
+        {"commit refused", [&db, event, lift] { *lift = RefuseRunCommits(db, event); }, [lift] { (*lift)(); }},
+        {"full disk", [folder] { platform::SimulateFullDisk(folder, 0); }, [] { platform::SimulateFullDisk("", 0); }},
     };
 }
 

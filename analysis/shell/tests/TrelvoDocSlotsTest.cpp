@@ -636,15 +636,8 @@ TEST_F(DocSlotsTest, ARefusedWriteLeavesFileAndRowAsTheyWereInEveryCaller) {
     CDatabase& db = m_app.m_testDatabase;
     db.SetBusyTimeout(100);
     std::unique_ptr<CDatabase> holder;
-    std::function<void()> liftRefusal;
-    struct Cause {
-        const char* what;
-        std::function<void()> make, undo;
-    } causes[] = {
-        {"commit refused",
-         [&] { liftRefusal = shelltest::RefuseRunCommits(db, "UPDATE"); }, [&] { liftRefusal(); }},
-        {"full disk", [&] { platform::SimulateFullDisk(m_folder.File("DATA"), 0); },
-         [] { platform::SimulateFullDisk("", 0); }},
+    std::vector<shelltest::SWriteRefusal> causes = shelltest::WriteRefusals(db, m_folder.File("DATA"), "UPDATE");
+    causes.push_back(
         {"database held",
          [&] {
              holder = std::make_unique<CDatabase>();
@@ -655,8 +648,7 @@ TEST_F(DocSlotsTest, ARefusedWriteLeavesFileAndRowAsTheyWereInEveryCaller) {
          [&] {
              holder->Rollback();
              holder.reset();
-         }},
-    };
+         }});
     auto changeInMemory = [&] {
         tagZOZ_RUN changed = m_doc->Slot(0).GetRunData().runs.at(0);
         changed.humidity = 55.0f;
@@ -696,7 +688,7 @@ TEST_F(DocSlotsTest, ARefusedWriteLeavesFileAndRowAsTheyWereInEveryCaller) {
             version == 600 ? shelltest::TwoRunPlan("Two") : testsupport::SmallRun(550);
         const std::string path = m_folder.BuiltRun("DATA/v" + std::to_string(version) + ".zoz", plan);
         const LONG test = AddTestRows(path, {1});
-        for (const Cause& cause : causes)
+        for (const shelltest::SWriteRefusal& cause : causes)
             for (const Caller& caller : callers) {
                 SCOPED_TRACE(std::to_string(version) + ", " + cause.what + ", " + caller.what);
                 ASSERT_TRUE(m_doc->LoadRun(path, -1));

@@ -380,18 +380,8 @@ TEST_F(RunManagerTest, DefaultTextsOfARunWithUnsavedEditsWriteOnlyTheDefaults) {
 // told once, and the next fills try again.
 TEST_F(RunManagerTest, RefusedDefaultsLeaveTheFileByteForByteAndAddNoRows) {
     CDatabase& db = m_app->m_testDatabase;
-    std::function<void()> liftRefusal;
-    struct Cause {
-        const char* what;
-        std::function<void()> make, undo;
-    } causes[] = {
-        {"commit refused",
-         [&] { liftRefusal = shelltest::RefuseRunCommits(db, "INSERT"); }, [&] { liftRefusal(); }},
-        {"full disk", [&] { platform::SimulateFullDisk(m_folder.File("DATA"), 0); },
-         [] { platform::SimulateFullDisk("", 0); }},
-    };
     int n = 0;
-    for (const Cause& cause : causes)
+    for (const shelltest::SWriteRefusal& cause : shelltest::WriteRefusals(db, m_folder.File("DATA"), "INSERT"))
         for (int version : {600, 550}) {
             SCOPED_TRACE(std::string(cause.what) + ", " + std::to_string(version));
             const std::string relative = "DATA/f" + std::to_string(n++) + ".zoz";
