@@ -695,10 +695,11 @@ bool KeptFile::Keep(const std::string& path) {
             break; // no links here: kept in memory
         }
         const int fd = ::open(second.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat mine {}, named{};
+        struct stat mine {
+        }, named{};
         if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
-            ::stat(second.c_str(), &named) == 0 && mine.st_ino == named.st_ino && mine.st_dev == named.st_dev &&
-            mine.st_ino == st.st_ino && mine.st_dev == st.st_dev) {
+            ::stat(second.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+            mine.st_dev == named.st_dev && mine.st_ino == st.st_ino && mine.st_dev == st.st_dev) {
             m_target = target;
             m_second = second;
             m_fd = fd;
@@ -717,7 +718,8 @@ bool KeptFile::Keep(const std::string& path) {
 bool KeptFile::PutBack() {
     if (m_target.empty()) return true;
     if (!m_second.empty()) {
-        struct stat now {}, kept{};
+        struct stat now {
+        }, kept{};
         if (::stat(m_target.c_str(), &now) == 0 && ::fstat(m_fd, &kept) == 0 && now.st_ino == kept.st_ino &&
             now.st_dev == kept.st_dev)
             return true; // never left

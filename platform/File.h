@@ -149,10 +149,10 @@ public:
     void Release();
 
 private:
-    std::string m_target;                // the file kept
-    std::string m_second;                // its second name, or empty (kept in memory)
-    int m_fd = -1;                       // holds the second name's lock
-    std::vector<unsigned char> m_bytes;  // kept in memory
+    std::string m_target;               // the file kept
+    std::string m_second;               // its second name, or empty (kept in memory)
+    int m_fd = -1;                      // holds the second name's lock
+    std::vector<unsigned char> m_bytes; // kept in memory
     unsigned m_mode = 0;
 };
 

@@ -66,7 +66,8 @@ const char* RunColumn(int col) {
 
 // The other code page the suite writes run files in.
 platform::CodePage OtherCodePage(platform::CodePage codePage) {
-    return codePage == platform::CodePage::kJapanese ? platform::CodePage::kWestern : platform::CodePage::kJapanese;
+    return codePage == platform::CodePage::kJapanese ? platform::CodePage::kWestern
+                                                     : platform::CodePage::kJapanese;
 }
 
 // The file's text as a row keeps it when read in codePage; empty when that
@@ -81,10 +82,17 @@ bool RowTextOf(SFieldBytes field, platform::CodePage codePage, std::string& out)
 // The number a cell holds, or false for a cell that is no number (damaged).
 bool CellNumber(const CDBVariant& v, double& out) {
     switch (v.GetType()) {
-    case CDBVariant::DBVT_NULL: out = 0.0; return true; // written from a NaN
-    case CDBVariant::DBVT_LONG: out = static_cast<double>(v.GetInt64()); return true;
-    case CDBVariant::DBVT_DOUBLE: out = v.GetDouble(); return true;
-    default: return false;
+    case CDBVariant::DBVT_NULL:
+        out = 0.0;
+        return true; // written from a NaN
+    case CDBVariant::DBVT_LONG:
+        out = static_cast<double>(v.GetInt64());
+        return true;
+    case CDBVariant::DBVT_DOUBLE:
+        out = v.GetDouble();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -115,12 +123,12 @@ SRunRows ReadRunRows(CDatabase& db, LONG testCode) {
     tagZOZ_RUN record{};
     tagRUN_DB row;
     ForEachRecordColumn(record, row, [&out](int col, auto&, const auto&) { out.columns.push_back(col); });
-    std::string sql = std::string("SELECT ") + RunColumn(run_col::COUNTER_TAB_RUN) + ", " +
-                      RunColumn(run_col::NUMERO_RUN);
+    std::string sql =
+        std::string("SELECT ") + RunColumn(run_col::COUNTER_TAB_RUN) + ", " + RunColumn(run_col::NUMERO_RUN);
     for (int col : out.columns)
         sql += std::string(", ") + RunColumn(col);
-    sql += std::string(" FROM ") + kTabRun.name + " WHERE " + RunColumn(run_col::CODICE_PROVA) + " = ? ORDER BY " +
-           RunColumn(run_col::COUNTER_TAB_RUN);
+    sql += std::string(" FROM ") + kTabRun.name + " WHERE " + RunColumn(run_col::CODICE_PROVA) +
+           " = ? ORDER BY " + RunColumn(run_col::COUNTER_TAB_RUN);
     out.rows = db.Query(sql, {CDBVariant(static_cast<std::int64_t>(testCode))});
     return out;
 }
@@ -144,8 +152,8 @@ struct SAgreement {
 };
 
 // Compares a row with its run record (codePage: the run's).
-SRowChange CompareRow(const std::vector<CDBVariant>& cells, const tagZOZ_RUN& record, platform::CodePage codePage,
-                      SAgreement& agreement) {
+SRowChange CompareRow(const std::vector<CDBVariant>& cells, const tagZOZ_RUN& record,
+                      platform::CodePage codePage, SAgreement& agreement) {
     SRowChange change;
     change.counter = cells[0].GetInt64();
     const platform::CodePage other = OtherCodePage(codePage);
@@ -156,7 +164,8 @@ SRowChange CompareRow(const std::vector<CDBVariant>& cells, const tagZOZ_RUN& re
         const CDBVariant& cell = cells[at++];
         if constexpr (std::is_same_v<V, SFieldBytes>) {
             const bool isText = cell.IsNull() || cell.GetType() == CDBVariant::DBVT_STRING;
-            const std::string rowText = cell.GetType() == CDBVariant::DBVT_STRING ? cell.GetString() : std::string();
+            const std::string rowText =
+                cell.GetType() == CDBVariant::DBVT_STRING ? cell.GetString() : std::string();
             std::string own, another;
             const bool inOwn = isText && RowTextOf(value, codePage, own) && own == rowText;
             const bool inOther = isText && RowTextOf(value, other, another) && another == rowText;
@@ -299,7 +308,8 @@ ERunRowsFailure UpdateRunRows(CQirGestioneDBProveTrelvo& db, const CQirGestioneZ
     if (!RowsOpen(db)) return ERunRowsFailure::kNone;
     try {
         LONG test = 0;
-        if (FindTestOfRun(db, run, test) != 1) return ERunRowsFailure::kNone; // a file the database does not list
+        if (FindTestOfRun(db, run, test) != 1)
+            return ERunRowsFailure::kNone; // a file the database does not list
         bool requiredFound = false, anyRow = false;
         // The edited texts are the run's, in its own code page.
         const std::vector<SRowChange> changes =

@@ -82,7 +82,8 @@ void GiveDefaults(const std::vector<tagZOZ_RUN>& before, const CQirGestioneZOZru
     const auto& runs = loaded.GetRunData().runs;
     for (std::size_t index = 0; index < runs.size(); ++index) {
         int j = -1;
-        if (copy.FindRunIndex(runs[index].runId, &j) != 1 || static_cast<std::size_t>(j) >= before.size()) continue;
+        if (copy.FindRunIndex(runs[index].runId, &j) != 1 || static_cast<std::size_t>(j) >= before.size())
+            continue;
         const tagZOZ_RUN& filled = copy.GetRunData().runs[static_cast<std::size_t>(j)];
         const tagZOZ_RUN& was = before[static_cast<std::size_t>(j)];
         tagZOZ_RUN record = runs[index];
@@ -354,9 +355,10 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     // written, in the loaded run's code page (else the current one). A
     // default that code page cannot hold goes in in English.
     int loadedSlot = -1;
-    CQirGestioneZOZrunlap* loaded = m_services.doc && m_services.doc->FindLoadedRun(folder, name, &loadedSlot, -1)
-                                        ? &m_services.doc->Slot(loadedSlot)
-                                        : nullptr;
+    CQirGestioneZOZrunlap* loaded =
+        m_services.doc && m_services.doc->FindLoadedRun(folder, name, &loadedSlot, -1)
+            ? &m_services.doc->Slot(loadedSlot)
+            : nullptr;
     CQirGestioneZOZrunlap& target = loaded && !loaded->GetChanged() ? *loaded : run;
     const platform::CodePage codePage = (loaded ? *loaded : run).GetRunData().codePage;
     auto defaultText = [&](const char* english, const char* key) {
@@ -433,9 +435,10 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
     if (!written.Ok()) {
         // Tried again at every fill, told once.
         if (m_notAdded.insert(fileKey).second) {
-            std::string text =
-                RmText(app, "The runs of this test could not be added to the database.", "MSG_RUNS_NOT_ADDED");
-            if (written.failure == ERunRowsFailure::kFile) text += "\n" + RunFileErrorText(app, written.fileError);
+            std::string text = RmText(app, "The runs of this test could not be added to the database.",
+                                      "MSG_RUNS_NOT_ADDED");
+            if (written.failure == ERunRowsFailure::kFile)
+                text += "\n" + RunFileErrorText(app, written.fileError);
             m_fillReports.push_back(text + "\n" + path);
         }
         return FALSE;

@@ -9,12 +9,12 @@
 
 #include "analysis/dialogs/Dlg_GeneralInfo.h"
 #include "analysis/dialogs/Dlg_WeatherCondition.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 #include "analysis/shell/TrelvoDocSlots.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
-#include "platform/ui/windows/Seams.h"
-#include "platform/ui/frames/WinApp.h"
-#include "analysis/rundata/tests/RunDataTestAccess.h"
 #include "platform/File.h"
+#include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/Seams.h"
 #include "tests/support/UiTestSupport.h"
 
 namespace {
@@ -122,7 +122,8 @@ TEST_F(RunInfoDialogsTest, ARefusedWriteBringsTheDialogBackWithWhatWasTyped) {
         d.GetDlgItemAs<CButton>(IDOK)->Click();
     });
     EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 404), 1);
-    EXPECT_EQ(m_modal.Shown(), (std::vector<std::string>{"IDD_WEATHER_CONDITIONS", "IDD_WEATHER_CONDITIONS"}));
+    EXPECT_EQ(m_modal.Shown(),
+              (std::vector<std::string>{"IDD_WEATHER_CONDITIONS", "IDD_WEATHER_CONDITIONS"}));
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_NE(m_boxes.Boxes()[0].text.find("could not be saved"), std::string::npos);
     const tagZOZ_RUN& run = m_doc->Slot(0).GetRunData().runs.at(0);

@@ -168,11 +168,14 @@ struct SWriteRefusal {
     const char* what;
     std::function<void()> make, undo;
 };
-inline std::vector<SWriteRefusal> WriteRefusals(CDatabase& db, const std::string& folder, const std::string& event) {
+inline std::vector<SWriteRefusal> WriteRefusals(CDatabase& db, const std::string& folder,
+                                                const std::string& event) {
     auto lift = std::make_shared<std::function<void()>>();
     return {
-        {"commit refused", [&db, event, lift] { *lift = RefuseRunCommits(db, event); }, [lift] { (*lift)(); }},
-        {"full disk", [folder] { platform::SimulateFullDisk(folder, 0); }, [] { platform::SimulateFullDisk("", 0); }},
+        {"commit refused", [&db, event, lift] { *lift = RefuseRunCommits(db, event); },
+         [lift] { (*lift)(); }},
+        {"full disk", [folder] { platform::SimulateFullDisk(folder, 0); },
+         [] { platform::SimulateFullDisk("", 0); }},
     };
 }
 

@@ -554,7 +554,8 @@ TEST_F(DocSlotsTest, RunInformationThatCannotReachBothFileAndRowChangesNeither) 
         std::string told; // after the head
     } causes[] = {
         {"full disk", [&] { platform::SimulateFullDisk(m_folder.File("DATA"), 0); },
-         [] { platform::SimulateFullDisk("", 0); }, "Error writing file.\n" + std::string(std::strerror(ENOSPC))},
+         [] { platform::SimulateFullDisk("", 0); },
+         "Error writing file.\n" + std::string(std::strerror(ENOSPC))},
         {"row missing",
          [&] {
              deleted = RunRow(test, 1);
@@ -573,9 +574,8 @@ TEST_F(DocSlotsTest, RunInformationThatCannotReachBothFileAndRowChangesNeither) 
          [&] { db.ExecuteSQL("DROP TRIGGER refuse_runs"); }, "The tests database could not be written.\n"},
         // The rows take the change and the file too, then the commit is
         // refused (a deferred check): the file is put back.
-        {"commit refused",
-         [&] { liftRefusal = shelltest::RefuseRunCommits(db, "UPDATE"); }, [&] { liftRefusal(); },
-         "The tests database could not be written.\n"},
+        {"commit refused", [&] { liftRefusal = shelltest::RefuseRunCommits(db, "UPDATE"); },
+         [&] { liftRefusal(); }, "The tests database could not be written.\n"},
     };
     for (const Cause& cause : causes) {
         for (const SRunInfoEdit& e : RunInfoEdits()) {
@@ -622,7 +622,8 @@ TEST_F(DocSlotsTest, RunInformationThatCannotReachBothFileAndRowChangesNeither) 
 std::vector<std::string> HiddenFiles(const std::string& folder) {
     std::vector<std::string> out;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().rfind('.', 0) == 0) out.push_back(entry.path().filename().string());
+        if (entry.path().filename().string().rfind('.', 0) == 0)
+            out.push_back(entry.path().filename().string());
     return out;
 }
 
@@ -636,19 +637,19 @@ TEST_F(DocSlotsTest, ARefusedWriteLeavesFileAndRowAsTheyWereInEveryCaller) {
     CDatabase& db = m_app.m_testDatabase;
     db.SetBusyTimeout(100);
     std::unique_ptr<CDatabase> holder;
-    std::vector<shelltest::SWriteRefusal> causes = shelltest::WriteRefusals(db, m_folder.File("DATA"), "UPDATE");
-    causes.push_back(
-        {"database held",
-         [&] {
-             holder = std::make_unique<CDatabase>();
-             holder->OpenFile(db.GetDatabasePath());
-             ASSERT_TRUE(holder->BeginTrans());
-             holder->ExecuteSQL("UPDATE TAB_PROVE SET NOME_PROVA = NOME_PROVA", {});
-         },
-         [&] {
-             holder->Rollback();
-             holder.reset();
-         }});
+    std::vector<shelltest::SWriteRefusal> causes =
+        shelltest::WriteRefusals(db, m_folder.File("DATA"), "UPDATE");
+    causes.push_back({"database held",
+                      [&] {
+                          holder = std::make_unique<CDatabase>();
+                          holder->OpenFile(db.GetDatabasePath());
+                          ASSERT_TRUE(holder->BeginTrans());
+                          holder->ExecuteSQL("UPDATE TAB_PROVE SET NOME_PROVA = NOME_PROVA", {});
+                      },
+                      [&] {
+                          holder->Rollback();
+                          holder.reset();
+                      }});
     auto changeInMemory = [&] {
         tagZOZ_RUN changed = m_doc->Slot(0).GetRunData().runs.at(0);
         changed.humidity = 55.0f;
@@ -829,8 +830,10 @@ TEST_F(DocSlotsTest, TheLoadRewritesOnlyRowsTheFileDoesNotHold) {
     const auto changes = [&db] { return db.Query("SELECT total_changes()").at(0).at(0).GetInt64(); };
     // A cell as the database holds it, whatever its type.
     const auto cell = [&db](LONG test, int runId, const char* column) {
-        return db.Query(std::string("SELECT ") + column + " FROM TAB_RUN WHERE CODICE_PROVA = ? AND NUMERO_RUN = ?",
-                        {CDBVariant(test), CDBVariant(runId)})
+        return db
+            .Query(std::string("SELECT ") + column +
+                       " FROM TAB_RUN WHERE CODICE_PROVA = ? AND NUMERO_RUN = ?",
+                   {CDBVariant(test), CDBVariant(runId)})
             .at(0)
             .at(0);
     };
@@ -900,8 +903,9 @@ TEST_F(DocSlotsTest, TheLoadRewritesOnlyRowsTheFileDoesNotHold) {
     // Damage: text in a number column of run 2, a value past float range in
     // run 1, text in a column the file does not hold; and a row numbered past
     // 16 bits, which is no run of the file.
-    db.ExecuteSQL("UPDATE TAB_RUN SET HUMIDITY = 'wet', BALLAST = 'heavy' WHERE CODICE_PROVA = ? AND NUMERO_RUN = 2",
-                  {CDBVariant(test)});
+    db.ExecuteSQL(
+        "UPDATE TAB_RUN SET HUMIDITY = 'wet', BALLAST = 'heavy' WHERE CODICE_PROVA = ? AND NUMERO_RUN = 2",
+        {CDBVariant(test)});
     db.ExecuteSQL("UPDATE TAB_RUN SET DEW_POINT = 1e300 WHERE CODICE_PROVA = ? AND NUMERO_RUN = 1",
                   {CDBVariant(test)});
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
@@ -1083,8 +1087,8 @@ TEST(RunFileAndRowsProcesses, KilledWhileWritingTheNextLoadBringsFileAndRowsInLi
     }
     // How many kills left the file ahead of its rows (shown in the test's report).
     ::testing::Test::RecordProperty("apart_before_load", apartBeforeLoad);
-    std::printf("%d of %d kills left the file ahead of its rows (%d with an emptied comment)\n", apartBeforeLoad,
-                kRounds, emptiedBeforeLoad);
+    std::printf("%d of %d kills left the file ahead of its rows (%d with an emptied comment)\n",
+                apartBeforeLoad, kRounds, emptiedBeforeLoad);
     // The kills reached the moment the load has to mend: else this test
     // would pass whatever the load did.
     EXPECT_GT(apartBeforeLoad, 0);

@@ -381,13 +381,15 @@ TEST_F(RunManagerTest, DefaultTextsOfARunWithUnsavedEditsWriteOnlyTheDefaults) {
 TEST_F(RunManagerTest, RefusedDefaultsLeaveTheFileByteForByteAndAddNoRows) {
     CDatabase& db = m_app->m_testDatabase;
     int n = 0;
-    for (const shelltest::SWriteRefusal& cause : shelltest::WriteRefusals(db, m_folder.File("DATA"), "INSERT"))
+    for (const shelltest::SWriteRefusal& cause :
+         shelltest::WriteRefusals(db, m_folder.File("DATA"), "INSERT"))
         for (int version : {600, 550}) {
             SCOPED_TRACE(std::string(cause.what) + ", " + std::to_string(version));
             const std::string relative = "DATA/f" + std::to_string(n++) + ".zoz";
-            const std::string path = version == 600 ? TwoRunFile(relative, "Defaults", true)
-                                                    : m_folder.dir.Write(relative, testsupport::BuildRunFile(
-                                                                                       testsupport::SmallRun(550)));
+            const std::string path =
+                version == 600
+                    ? TwoRunFile(relative, "Defaults", true)
+                    : m_folder.dir.Write(relative, testsupport::BuildRunFile(testsupport::SmallRun(550)));
             const LONG code = AddTest(path, "Defaults");
             std::vector<unsigned char> before, after;
             ASSERT_TRUE(platform::ReadWholeFile(path, before));
