@@ -112,6 +112,24 @@ tagRUN_ROWS_WRITE WriteWithoutWaiting(CQirGestioneDBProveTrelvo& db, CQirGestion
     return WriteRunFileAndRows(db, run, rows);
 }
 
+// Whether the tests database can be written now (its write lock is free),
+// found without waiting and without writing.
+bool WritableNow(CDatabase& db) {
+    struct BusyTimeout {
+        CDatabase& db;
+        int ms;
+        ~BusyTimeout() { db.SetBusyTimeout(ms); }
+    } restore{db, db.GetBusyTimeout()};
+    db.SetBusyTimeout(0);
+    try {
+        if (!db.BeginTrans()) return false;
+        db.Rollback();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 void CXSuperGridCtrlProveRun::OnTimer(UINT_PTR id) {
@@ -119,6 +137,10 @@ void CXSuperGridCtrlProveRun::OnTimer(UINT_PTR id) {
         CXSuperGridCtrl::OnTimer(id);
         return;
     }
+    // The grid is filled again (which resets what the user selected) only
+    // once the other program has let go of the database.
+    CTrelvoAppCore* app = m_services.app;
+    if (app && app->m_testDatabase.IsOpened() && !WritableNow(app->m_testDatabase)) return; // the timer runs on
     KillTimer(kRetryTimer);
     FillTestsAndRuns();
 }

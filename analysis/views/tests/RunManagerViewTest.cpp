@@ -446,6 +446,12 @@ TEST_F(RunManagerTest, ActivationsWithTheDatabaseHeldDoNotWait) {
     ASSERT_TRUE(platform::ReadWholeFile(path, after));
     EXPECT_TRUE(after == before);
     EXPECT_TRUE(Tests().HasTimer(CXSuperGridCtrlProveRun::kRetryTimer)) << "tried again later";
+    // While the database stays held, the timer leaves the grid (and what the
+    // user selected there) alone.
+    const int fills = Tests().m_nFillCount;
+    Tests().OnTimer(CXSuperGridCtrlProveRun::kRetryTimer);
+    EXPECT_EQ(Tests().m_nFillCount, fills);
+    EXPECT_TRUE(Tests().HasTimer(CXSuperGridCtrlProveRun::kRetryTimer));
     holder.Rollback();
     holder.Close();
     Tests().OnTimer(CXSuperGridCtrlProveRun::kRetryTimer);
