@@ -99,28 +99,32 @@ void GiveDefaults(const std::vector<tagZOZ_RUN>& before, const CQirGestioneZOZru
     loaded.SetChanged(changed);
 }
 
+// For its life, a connection that meets a lock another program holds gives
+// up at once instead of waiting for it.
+class NoBusyWait {
+public:
+    explicit NoBusyWait(CDatabase& db) : m_db(db), m_ms(db.GetBusyTimeout()) { db.SetBusyTimeout(0); }
+    ~NoBusyWait() { m_db.SetBusyTimeout(m_ms); }
+    NoBusyWait(const NoBusyWait&) = delete;
+    NoBusyWait& operator=(const NoBusyWait&) = delete;
+
+private:
+    CDatabase& m_db;
+    int m_ms;
+};
+
 // WriteRunFileAndRows for the grid's fill, which the user does not wait for:
 // a tests database another program holds is not waited for (kDatabaseBusy at once).
 tagRUN_ROWS_WRITE WriteWithoutWaiting(CQirGestioneDBProveTrelvo& db, CQirGestioneZOZrunlap* run,
                                       const std::function<ERunRowsFailure(std::string*)>& rows) {
-    struct BusyTimeout {
-        CDatabase& db;
-        int ms;
-        ~BusyTimeout() { db.SetBusyTimeout(ms); }
-    } restore{db, db.GetBusyTimeout()};
-    db.SetBusyTimeout(0);
+    const NoBusyWait noWait(db);
     return WriteRunFileAndRows(db, run, rows);
 }
 
 // Whether the tests database can be written now (its write lock is free),
 // found without waiting and without writing.
 bool WritableNow(CDatabase& db) {
-    struct BusyTimeout {
-        CDatabase& db;
-        int ms;
-        ~BusyTimeout() { db.SetBusyTimeout(ms); }
-    } restore{db, db.GetBusyTimeout()};
-    db.SetBusyTimeout(0);
+    const NoBusyWait noWait(db);
     try {
         if (!db.BeginTrans()) return false;
         db.Rollback();
