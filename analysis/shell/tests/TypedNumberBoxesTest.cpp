@@ -11,16 +11,12 @@
 #include "analysis/dialogs/Dlg_GeneralInfo.h"
 #include "analysis/dialogs/Dlg_LapSettings.h"
 #include "analysis/dialogs/Dlg_WeatherCondition.h"
-#include "analysis/shell/RunInfoDialogs.h"
-#include "analysis/shell/TrelvoDocSlots.h"
-#include "analysis/shell/tests/ShellTestSupport.h"
-#include "platform/ui/windows/Seams.h"
+#include "analysis/shell/tests/RunDocFixture.h"
 #include "tests/support/ScopedProgramLanguage.h"
 
 namespace {
 
 using namespace trelvo;
-using platform::ui::ScriptedModalDialogs;
 
 constexpr long kEnglish = 1;
 constexpr long kGerman = 3; // writes a decimal comma
@@ -31,11 +27,10 @@ std::string NotANumber(const std::string& typed, char separator = '.') {
            "\" as the decimal separator.";
 }
 
-class TypedNumberBoxes : public shelltest::DialogSessionSuite<::testing::Test> {
+class TypedNumberBoxes : public shelltest::RunDocFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_app.OpenDatabases());
-        platform::ui::SetModalRunner(&m_modal);
+        ASSERT_NO_FATAL_FAILURE(RunDocFixture::SetUp());
         testsupport::RunFilePlan plan = shelltest::TwoRunPlan("Two");
         // Lap 0: marks 10.000 and 21.500 of a 40.250 lap.
         plan.laps[0].lapTime = 40250;
@@ -43,33 +38,6 @@ protected:
         plan.laps[0].splits[1] = 21500;
         m_path = m_folder.BuiltRun("DATA/two.zoz", plan);
         m_test = shelltest::AddTestRows(m_app, m_path, {1, 2}, [](tagRUN_DB& row) { row.HUMIDITY = 40.0f; });
-        Load();
-    }
-    void TearDown() override {
-        m_doc.reset();
-        platform::ui::SetModalRunner(nullptr);
-    }
-    void Load() {
-        m_doc = std::make_unique<CTrelvoDocSlots>(m_app, &m_views, &m_dialogs);
-        ASSERT_TRUE(m_doc->LoadRun(m_path, -1));
-    }
-    tagRUN_DB RunRow(LONG runId) { return shelltest::RunRow(m_app, m_test, runId); }
-    // The stored values a refusal must leave alone: the file's bytes (after
-    // the run is unloaded, which writes a changed run) and run 1's row.
-    struct Stored {
-        std::string file;
-        tagRUN_DB row;
-    };
-    Stored Snapshot() { return {testsupport::TempDir::Read(m_path), RunRow(1)}; }
-    void ExpectUnchanged(const Stored& before, const std::string& what) {
-        m_doc->UnloadRun(0, -1);
-        EXPECT_EQ(testsupport::TempDir::Read(m_path), before.file) << what;
-        const tagRUN_DB row = RunRow(1);
-        EXPECT_EQ(row.HUMIDITY, before.row.HUMIDITY) << what;
-        EXPECT_EQ(row.TEMP_AIR, before.row.TEMP_AIR) << what;
-        EXPECT_EQ(row.WIND_DIRECTION, before.row.WIND_DIRECTION) << what;
-        EXPECT_EQ(row.NOME_RUN, before.row.NOME_RUN) << what;
-        EXPECT_EQ(row.DATE_TIME, before.row.DATE_TIME) << what;
         Load();
     }
     // The box's text refused at OK: one message, the dialog still open with
@@ -88,17 +56,6 @@ protected:
         if (!number) EXPECT_EQ(d.GetDlgItemText(id), typed) << "kept as typed";
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     }
-
-    shelltest::ProgramFolder m_folder;
-    platform::ScriptedMessageBoxes m_boxes;
-    platform::ScopedMessageBoxHandler m_boxGuard{m_boxes};
-    CTrelvoAppCore m_app;
-    shelltest::RecordingViews m_views;
-    CRunInfoDialogs m_dialogs{&m_app.m_languages};
-    ScriptedModalDialogs m_modal;
-    std::unique_ptr<CTrelvoDocSlots> m_doc;
-    std::string m_path;
-    LONG m_test = 0;
 };
 
 struct RefusedCase {
