@@ -5,14 +5,20 @@
 // focus back in it, and neither the run file nor its TAB_RUN row changes.
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
+#include <QToolTip>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "analysis/dialogs/Dlg_GeneralInfo.h"
 #include "analysis/dialogs/Dlg_LapSettings.h"
 #include "analysis/dialogs/Dlg_WeatherCondition.h"
 #include "analysis/shell/tests/RunDocFixture.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
 #include "tests/support/ScopedProgramLanguage.h"
+#include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitKeys.h"
 
 namespace {
 
@@ -73,7 +79,7 @@ TEST_F(TypedNumberBoxes, WeatherNumbersAreOneNumberInTheLanguagesSeparatorOrRefu
         m_modal.Add([](CDialog& d) {
             d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->TypeText("12,5");
             d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->LeaveFocus();
-            EXPECT_EQ(d.GetDlgItemText(W::IDC_HUMIDITY), "12.50");
+            EXPECT_EQ(d.GetDlgItemText(W::IDC_HUMIDITY), "12,50");
             d.GetDlgItemAs<CEdit>(W::IDC_BAROMETER)->TypeText(" 1013,25 "); // OK without leaving the box
             d.GetDlgItemAs<CButton>(IDOK)->Click();
         });
@@ -97,6 +103,7 @@ TEST_F(TypedNumberBoxes, WeatherNumbersAreOneNumberInTheLanguagesSeparatorOrRefu
         {kEnglish, W::IDC_HUMIDITY, "12,5", "Humidity" + NotANumber("12,5")},
         {kEnglish, W::IDC_BAROMETER, "1,013", "Barometer" + NotANumber("1,013")},
         {kGerman, W::IDC_HUMIDITY, "1,2,5", "Humidity" + NotANumber("1,2,5", ',')},
+        {kGerman, W::IDC_BAROMETER, "1.013", "Barometer" + NotANumber("1.013", ',')},
         {kEnglish, W::IDC_HUMIDITY, "1..2", "Humidity" + NotANumber("1..2")},
         {kEnglish, W::IDC_TEMPERATURE, "abc", "Temperature" + NotANumber("abc")},
         {kEnglish, W::IDC_TEMPERATURE, "", "Temperature" + NotANumber("")},
@@ -214,6 +221,106 @@ TEST_F(TypedNumberBoxes, LapSettingsTakeOneNumberPerTickedSplitOrRefuse) {
     ASSERT_TRUE(run.LoadRun(m_path, TRUE, FALSE, FALSE, &error, units));
     EXPECT_EQ(run.GetRunData().laps[0].splitMarks[0], 12500u);
     EXPECT_EQ(run.GetRunData().laps[0].splitMarks[1], 0u);
+}
+
+// A German user at the keyboard of the real weather and lap dialogs, their
+// texts German too: every number box shows a decimal comma and takes one; a
+// point is refused ("1.013" hPa is never 1.013); a pasted number too long
+// for its box is refused whole; lap seconds are read to the exact
+// millisecond; the bound the refusal names is accepted and OK passes.
+TEST_F(TypedNumberBoxes, AGermanUserTypesDecimalCommasIntoTheRealBoxes) {
+    using W = CDlg_WeatherCondition;
+    using L = CDlg_LapSettings;
+    const auto typeKeys = [](CDialog& d, int id, const std::string& keys) {
+        CEdit& box = *d.GetDlgItemAs<CEdit>(id);
+        box.SetFocus();
+        testsupport::PressKeys(box, QKeySequence::SelectAll);
+        testsupport::TypeKeys(box, keys);
+        box.LeaveFocus();
+    };
+    testsupport::ScopedProgramLanguage german(shelltest::LanguageOf(m_app.m_languages), kGerman);
+    m_modal.Add([&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "21,2");
+        typeKeys(d, W::IDC_HUMIDITY, "12,5");
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_HUMIDITY), "12,50");
+        typeKeys(d, W::IDC_TEMPERATURE, "-459,688");
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "-459,688") << "the bound stays what it is";
+        // Pasted into an 8-character box: refused whole, the user told at the box.
+        testsupport::PasteText(*d.GetDlgItemAs<CEdit>(W::IDC_DEW_POINT), "99999,999");
+        EXPECT_NE(d.GetDlgItemText(W::IDC_DEW_POINT).find(','), std::string::npos);
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_DEW_POINT).find("99999"), std::string::npos);
+        EXPECT_EQ(QToolTip::text().toStdString(),
+                  "Taupunkt nimmt h\xC3\xB6" "chstens 8 Zeichen auf: der l\xC3\xA4ngere Text wurde nicht "
+                  "\xC3\xBC" "bernommen.");
+        QToolTip::hideText();
+        EXPECT_FALSE(testsupport::Screenshot(d, "TypedNumberBoxes-weather-de").empty());
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 404), 1);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    EXPECT_FLOAT_EQ(RunRow(1).HUMIDITY, 12.5f);
+    EXPECT_EQ(RunRow(1).TEMP_AIR, -459.688f);
+
+    // "1.013" where a comma is the decimal separator: refused at OK, naming the box.
+    const Stored before = Snapshot();
+    m_modal.Add([&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "-459,688");
+        typeKeys(d, W::IDC_BAROMETER, "1.013");
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_BAROMETER), "1.013");
+        ExpectRefusedAtOk(d, W::IDC_BAROMETER, "1.013",
+                          "Luftdruck: \"1.013\" ist keine Zahl. Geben Sie eine einzige Zahl mit \",\" als "
+                          "Dezimaltrennzeichen ein.",
+                          0);
+    });
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 404), 2);
+    ExpectUnchanged(before, "1.013");
+
+    // Lap seconds to the exact millisecond, the columns in commas.
+    RunDataTestAccess::Edit(m_doc->Slot(0)).laps[0].lapTime = 86400000; // a lap of 24 hours
+    const auto runLap = [&](std::function<void(CDialog&)> script) {
+        L dlg(&m_doc->Slot(0), 0, 0, L::kModeAccumulative, nullptr, &m_app.m_languages);
+        m_modal.Add(std::move(script));
+        return dlg.DoModal();
+    };
+    EXPECT_EQ(runLap([&](CDialog& d) {
+                  EXPECT_EQ(d.GetDlgItemText(L::IDC_ACCUMULATIVE1 + 1), "21,500");
+                  EXPECT_EQ(d.GetDlgItemText(L::IDC_LAP_TIME), "86400,000");
+                  typeKeys(d, L::IDC_ACCUMULATIVE1, "1,0005");
+                  EXPECT_EQ(d.GetDlgItemText(L::IDC_ACCUMULATIVE1), "1,001");
+                  EXPECT_EQ(d.GetDlgItemText(L::IDC_DIFFERENCE1 + 1), "20,499");
+                  EXPECT_FALSE(testsupport::Screenshot(d, "TypedNumberBoxes-lap-de").empty());
+                  d.GetDlgItemAs<CButton>(IDOK)->Click();
+              }),
+              IDOK);
+    EXPECT_EQ(m_doc->Slot(0).GetRunData().laps[0].splitMarks[0], 1001u);
+    EXPECT_EQ(runLap([&](CDialog& d) {
+                  typeKeys(d, L::IDC_ACCUMULATIVE1 + 1, "20000,001");
+                  d.GetDlgItemAs<CButton>(IDOK)->Click();
+              }),
+              IDOK);
+    EXPECT_EQ(m_doc->Slot(0).GetRunData().laps[0].splitMarks[1], 20000001u);
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u) << "only the refusal of 1.013";
+}
+
+// The bound a refusal names is a value the box takes, in a point language too.
+TEST_F(TypedNumberBoxes, TheBoundTheRefusalNamesIsAccepted) {
+    using W = CDlg_WeatherCondition;
+    m_modal.Add([](CDialog& d) {
+        d.GetDlgItemAs<CEdit>(W::IDC_TEMPERATURE)->TypeText("-459.688");
+        d.GetDlgItemAs<CEdit>(W::IDC_TEMPERATURE)->LeaveFocus();
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "-459.688");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 403), 1);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    EXPECT_EQ(RunRow(1).TEMP_AIR, -459.688f);
+    // Shown again as it is, and OK with it untouched passes.
+    m_modal.Add([](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "-459.688");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 403), 1);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 } // namespace
