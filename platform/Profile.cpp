@@ -594,8 +594,8 @@ BOOL WriteProfileText(const std::string& section, const std::string& key, std::s
     return WritePrivateProfileString(section, key, value, file);
 }
 
-std::string ReadProfileText(const std::string& section, const std::string& key, const std::string& defaultValue,
-                            const std::string& file, DWORD size) {
+std::string ReadProfileText(const std::string& section, const std::string& key,
+                            const std::string& defaultValue, const std::string& file, DWORD size) {
     std::string stored;
     bool found = false;
     {

@@ -84,7 +84,7 @@ std::vector<std::string> ProfileKeyNames(const std::string& file, const std::str
 std::size_t ProfileTextBytes(std::string_view text);
 BOOL WriteProfileText(const std::string& section, const std::string& key, std::string_view text,
                       const std::string& file);
-std::string ReadProfileText(const std::string& section, const std::string& key, const std::string& defaultValue,
-                            const std::string& file, DWORD size);
+std::string ReadProfileText(const std::string& section, const std::string& key,
+                            const std::string& defaultValue, const std::string& file, DWORD size);
 
 } // namespace platform

@@ -524,12 +524,16 @@ bool ReadTypedFixedPoint(std::string_view typed, int decimals, long long& value)
     const long long kept = static_cast<long long>(digits.size()) + std::min<long long>(shift, 0);
     for (long long k = 0; k < kept && !saturated; ++k) {
         const unsigned digit = static_cast<unsigned>(digits[static_cast<std::size_t>(k)] - '0');
-        if (units > (kLargest - digit) / 10) saturated = true;
-        else units = units * 10 + digit;
+        if (units > (kLargest - digit) / 10)
+            saturated = true;
+        else
+            units = units * 10 + digit;
     }
     for (long long k = 0; k < shift && !saturated && units != 0; ++k) {
-        if (units > kLargest / 10) saturated = true;
-        else units *= 10;
+        if (units > kLargest / 10)
+            saturated = true;
+        else
+            units *= 10;
     }
     if (!saturated && kept >= 0 && kept < static_cast<long long>(digits.size())) {
         // Cut off: one first digit and the rest. Half a unit goes up: away
@@ -539,8 +543,10 @@ bool ReadTypedFixedPoint(std::string_view typed, int decimals, long long& value)
             digits.find_first_not_of('0', static_cast<std::size_t>(kept) + 1) != std::string::npos;
         const bool up = number.negative ? (first > '5' || (first == '5' && restNonZero)) : first >= '5';
         if (up) {
-            if (units == kLargest) saturated = true;
-            else ++units;
+            if (units == kLargest)
+                saturated = true;
+            else
+                ++units;
         }
     }
     if (saturated) units = kLargest;

@@ -94,10 +94,10 @@ std::string CDialogTexts::NumberRefusal(CQirGestioneLingue* languages, const std
         return platform::FillPlaceholders(
             Lookup(languages, "%s: \"%s\" is not a whole number.", "APPLICATION_WISE", "MSG_NOT_A_WHOLE_NUMBER"),
             {name, text});
-    return platform::FillPlaceholders(Lookup(languages, "%s: %s is not between %s and %s.", "APPLICATION_WISE",
-                                             "MSG_NUMBER_OUT_OF_RANGE"),
-                                      {name, platform::TrimSpaces(text), platform::FormatTypedNumber("%g", lo),
-                                       platform::FormatTypedNumber("%g", hi)});
+    return platform::FillPlaceholders(
+        Lookup(languages, "%s: %s is not between %s and %s.", "APPLICATION_WISE", "MSG_NUMBER_OUT_OF_RANGE"),
+        {name, platform::TrimSpaces(text), platform::FormatTypedNumber("%g", lo),
+         platform::FormatTypedNumber("%g", hi)});
 }
 
 void CDialogTexts::LimitNumberBox(CQirGestioneLingue* languages, CWnd& dialog, int id, int labelId,
@@ -106,8 +106,8 @@ void CDialogTexts::LimitNumberBox(CQirGestioneLingue* languages, CWnd& dialog, i
     if (!edit) return;
     edit->SetLimitBytes(maxChars);
     edit->SetLimitWhole(platform::FillPlaceholders(
-        Lookup(languages, "%s takes at most %s characters: the longer text was not taken.", "APPLICATION_WISE",
-               "MSG_NUMBER_TOO_LONG"),
+        Lookup(languages, "%s takes at most %s characters: the longer text was not taken.",
+               "APPLICATION_WISE", "MSG_NUMBER_TOO_LONG"),
         {ControlName(dialog, labelId), std::to_string(maxChars)}));
 }
 

@@ -243,7 +243,8 @@ void CDlg_LapSettings::RefuseUnreadable(int split) {
     const std::string message =
         platform::TrimSpaces(text).empty()
             ? BoxName(split) + ": " +
-                  Text("Type the time of the split, or untick the split to remove its mark.", "MSG_SPLIT_TIME_EMPTY")
+                  Text("Type the time of the split, or untick the split to remove its mark.",
+                       "MSG_SPLIT_TIME_EMPTY")
             : CDialogTexts::NumberRefusal(m_pLanguages, BoxName(split), text, false, 0, 0);
     CDialogTexts::RefuseBox(*this, EditableBox(split), message);
 }

@@ -66,7 +66,8 @@ void CDlg_Preferences::OnOK() {
             platform::FillPlaceholders(
                 CDialogTexts::Lookup(m_pLanguages, "%s: the text is too long to be kept; shorten it.",
                                      "APPLICATION_WISE", "MSG_TEXT_TOO_LONG_TO_KEEP"),
-                {CDialogTexts::ControlName(*this, id == IDC_EDIT_TEAM_NAME ? IDC_STATIC_NAME : IDC_STATIC_INFO)}));
+                {CDialogTexts::ControlName(*this,
+                                           id == IDC_EDIT_TEAM_NAME ? IDC_STATIC_NAME : IDC_STATIC_INFO)}));
         return;
     }
     m_strLogoPath = m_strShownLogo;

@@ -234,11 +234,13 @@ TEST(Profile, TextsOfSeveralLinesComeBackWhole) {
     for (const auto& [text, back] : cases) {
         ASSERT_TRUE(platform::WriteProfileText("Team", "Info", text, file)) << text;
         EXPECT_EQ(platform::ReadProfileText("team", "info", "default", file, 512), back) << text;
-        EXPECT_EQ(platform::ProfileTextBytes(text), GetPrivateProfileString("Team", "Info", "", file, 4096).size())
+        EXPECT_EQ(platform::ProfileTextBytes(text),
+                  GetPrivateProfileString("Team", "Info", "", file, 4096).size())
             << text;
     }
     EXPECT_EQ(GetPrivateProfileString("General", "Name", "", file), "Alpha") << "the other lines stay";
-    EXPECT_EQ(platform::ReadProfileText("Team", "Missing", "To insert \\n here", file, 512), "To insert \\n here");
+    EXPECT_EQ(platform::ReadProfileText("Team", "Missing", "To insert \\n here", file, 512),
+              "To insert \\n here");
     // 511 bytes come back from a 512-byte read; an umlaut across the cut is left out whole.
     ASSERT_TRUE(platform::WriteProfileText("Team", "Info", std::string(510, 'x') + "\xC3\xA4", file));
     EXPECT_EQ(platform::ReadProfileText("Team", "Info", "", file, 512), std::string(510, 'x'));

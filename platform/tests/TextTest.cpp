@@ -319,17 +319,17 @@ TEST(Text, TypedNumbersFollowTheProgramsLanguage) {
         double value;
     };
     const Case cases[] = {
-        {"12.5", true, false, 12.5},     {" 12.5\t", true, false, 12.5}, {"12,5", false, true, 12.5},
-        {"-3", true, true, -3},          {"+.5", true, false, 0.5},      {"-0,25", false, true, -0.25},
-        {"1.5e3", true, false, 1500},    {"2,5E-1", false, true, 0.25}, {"1,013", false, true, 1.013},
-        {"1.013", true, false, 1.013},   {"+,5", false, true, 0.5},     {"1,5e3", false, true, 1500},
-        {"12.5 13.5", false, false, 0},  {"12.5-13.5", false, false, 0}, {"1.5e,3", false, false, 0},
-        {"1 234,5", false, false, 0},    {"1,2,5", false, false, 0},    {"1..2", false, false, 0},
-        {"1.2,5", false, false, 0},      {"1,", false, false, 0},       {"1.", false, false, 0},
-        {"abc", false, false, 0},        {"", false, false, 0},         {" ", false, false, 0},
-        {"-", false, false, 0},          {"1e", false, false, 0},       {"0x10", false, false, 0},
-        {"inf", false, false, 0},        {"nan", false, false, 0},      {"--1", false, false, 0},
-        {"12.5abc", false, false, 0},    {"1'000", false, false, 0},    {"1.5e3.2", false, false, 0},
+        {"12.5", true, false, 12.5},    {" 12.5\t", true, false, 12.5}, {"12,5", false, true, 12.5},
+        {"-3", true, true, -3},         {"+.5", true, false, 0.5},      {"-0,25", false, true, -0.25},
+        {"1.5e3", true, false, 1500},   {"2,5E-1", false, true, 0.25},  {"1,013", false, true, 1.013},
+        {"1.013", true, false, 1.013},  {"+,5", false, true, 0.5},      {"1,5e3", false, true, 1500},
+        {"12.5 13.5", false, false, 0}, {"12.5-13.5", false, false, 0}, {"1.5e,3", false, false, 0},
+        {"1 234,5", false, false, 0},   {"1,2,5", false, false, 0},     {"1..2", false, false, 0},
+        {"1.2,5", false, false, 0},     {"1,", false, false, 0},        {"1.", false, false, 0},
+        {"abc", false, false, 0},       {"", false, false, 0},          {" ", false, false, 0},
+        {"-", false, false, 0},         {"1e", false, false, 0},        {"0x10", false, false, 0},
+        {"inf", false, false, 0},       {"nan", false, false, 0},       {"--1", false, false, 0},
+        {"12.5abc", false, false, 0},   {"1'000", false, false, 0},     {"1.5e3.2", false, false, 0},
     };
     for (long language : {1L, 3L}) {
         testsupport::ScopedProgramLanguage scope(language);
@@ -398,15 +398,29 @@ TEST(Text, TypedNumbersReadExactlyInUnits) {
         long long units;
     };
     const Case cases[] = {
-        {"1.0005", 3, 1001},           {"1.00049999999", 3, 1000},  {"20000.001", 3, 20000001},
-        {"86400.000", 3, 86400000},    {"86399.9995", 3, 86400000}, {"1.2345", 3, 1235},
-        {"0.0004", 3, 0},              {"0.0005", 3, 1},            {"-1.0005", 3, -1000},
-        {"-1.00051", 3, -1001},        {"-3", 3, -3000},            {"12", 0, 12},
-        {"1.5e3", 3, 1500000},         {"15e-4", 3, 2},             {"1e-999999999999", 3, 0},
-        {"000.5", 0, 1},               {"  7.25 ", 1, 73},          {"1e30", 3, LLONG_MAX},
-        {"-1e30", 3, -LLONG_MAX},      {"9223372036854775807", 0, LLONG_MAX},
+        {"1.0005", 3, 1001},
+        {"1.00049999999", 3, 1000},
+        {"20000.001", 3, 20000001},
+        {"86400.000", 3, 86400000},
+        {"86399.9995", 3, 86400000},
+        {"1.2345", 3, 1235},
+        {"0.0004", 3, 0},
+        {"0.0005", 3, 1},
+        {"-1.0005", 3, -1000},
+        {"-1.00051", 3, -1001},
+        {"-3", 3, -3000},
+        {"12", 0, 12},
+        {"1.5e3", 3, 1500000},
+        {"15e-4", 3, 2},
+        {"1e-999999999999", 3, 0},
+        {"000.5", 0, 1},
+        {"  7.25 ", 1, 73},
+        {"1e30", 3, LLONG_MAX},
+        {"-1e30", 3, -LLONG_MAX},
+        {"9223372036854775807", 0, LLONG_MAX},
         {"9223372036854775807.5", 0, LLONG_MAX},
-        {"922337203685477580.75", 1, LLONG_MAX}, {"922337203685477580.74", 1, LLONG_MAX},
+        {"922337203685477580.75", 1, LLONG_MAX},
+        {"922337203685477580.74", 1, LLONG_MAX},
         {"0.000000000000000000000000000001e30", 3, 1000},
     };
     for (const Case& c : cases) {

@@ -164,13 +164,16 @@ TEST(LapSettingsDialog, SwitchingColumnsTakesTheOldColumnAsOkDoes) {
     };
     const Case cases[] = {
         {1, L::IDC_ACCUMULATIVE1 + 1, "abc",
-         "Split 2 (Accumulative): \"abc\" is not a number. Type one number, with \".\" as the decimal separator.", 0,
-         nullptr},
+         "Split 2 (Accumulative): \"abc\" is not a number. Type one number, with \".\" as the decimal "
+         "separator.",
+         0, nullptr},
         {1, L::IDC_ACCUMULATIVE1 + 1, "1,5",
-         "Split 2 (Accumulative): \"1,5\" is not a number. Type one number, with \".\" as the decimal separator.", 0,
-         nullptr},
+         "Split 2 (Accumulative): \"1,5\" is not a number. Type one number, with \".\" as the decimal "
+         "separator.",
+         0, nullptr},
         {0, L::IDC_DIFFERENCE1, " ",
-         "Split 1 (Differences): Type the time of the split, or untick the split to remove its mark.", 0, nullptr},
+         "Split 1 (Differences): Type the time of the split, or untick the split to remove its mark.", 0,
+         nullptr},
         {1, L::IDC_ACCUMULATIVE1 + 1, "30", nullptr, L::IDC_DIFFERENCE1 + 1, "20.000"},
         {0, L::IDC_DIFFERENCE1 + 1, "12", nullptr, L::IDC_ACCUMULATIVE1 + 1, "22.000"},
     };
@@ -213,13 +216,24 @@ TEST(LapSettingsDialog, SecondsAreReadAsWholeMilliseconds) {
         bool ok;
         long long ms;
     };
-    const Case cases[] = {{"1.0005", true, 1001}, {"20000.001", true, 20000001}, {"86400.000", true, 86400000},
+    const Case cases[] = {{"1.0005", true, 1001},
+                          {"20000.001", true, 20000001},
+                          {"86400.000", true, 86400000},
                           {"1.0004999", true, 1000},
-                          {"1.2345", true, 1235}, {"1.2344", true, 1234},          {"-3", true, -3000},
-                          {"40.25", true, 40250}, {" 2", true, 2000},              {"0.0005", true, 1},
-                          {"1e10", true, 10000000000000LL}, {"1e30", true, 1000000000000000LL},
-                          {"abc", false, 0},      {"", false, 0},                  {"1,25", false, 0},
-                          {"1,2,5", false, 0},    {"1.2.5", false, 0},             {"12.5 13.5", false, 0}};
+                          {"1.2345", true, 1235},
+                          {"1.2344", true, 1234},
+                          {"-3", true, -3000},
+                          {"40.25", true, 40250},
+                          {" 2", true, 2000},
+                          {"0.0005", true, 1},
+                          {"1e10", true, 10000000000000LL},
+                          {"1e30", true, 1000000000000000LL},
+                          {"abc", false, 0},
+                          {"", false, 0},
+                          {"1,25", false, 0},
+                          {"1,2,5", false, 0},
+                          {"1.2.5", false, 0},
+                          {"12.5 13.5", false, 0}};
     for (const Case& c : cases) {
         long long ms = -7;
         EXPECT_EQ(L::ParseSeconds(c.text, ms), c.ok) << c.text;

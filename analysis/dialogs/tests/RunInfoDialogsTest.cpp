@@ -79,15 +79,24 @@ TEST(WeatherConditionDialog, EachNumberIsCheckedWhenItsBoxIsLeft) {
         const char* shown; // nullptr: refused, kept as typed (OK names it)
     };
     const Case cases[] = {
-        {W::IDC_HUMIDITY, "abc", nullptr},          {W::IDC_HUMIDITY, "60", "60.00"},
-        {W::IDC_WIND_DIRECTION, "400", nullptr},    {W::IDC_WIND_DIRECTION, "-360", "-360"},
-        {W::IDC_WIND_DIRECTION, "360", "360"},      {W::IDC_TEMPERATURE, "-460", nullptr},
-        {W::IDC_TEMPERATURE, "-459.688", "-459.688"}, {W::IDC_TEMPERATURE, "21", "21.0"},
-        {W::IDC_TEMPERATURE, "4000.1", nullptr},    {W::IDC_BAROMETER, "-1", nullptr},
-        {W::IDC_BAROMETER, "2000", "2000.00"},      {W::IDC_WIND_SPEED, "150.5", nullptr},
-        {W::IDC_WIND_SPEED, "-150", "-150.00"},     {W::IDC_CORRECTED_AIR, "100001", nullptr},
-        {W::IDC_CORRECTED_AIR, "1", "1.000"},       {W::IDC_DENSITY_ALTITUDE, "-100000", "-100000.0"},
-        {W::IDC_AIR_DENSITY_RATIO, "x1", nullptr},  {W::IDC_DEW_POINT, "12.3456", "12.346"},
+        {W::IDC_HUMIDITY, "abc", nullptr},
+        {W::IDC_HUMIDITY, "60", "60.00"},
+        {W::IDC_WIND_DIRECTION, "400", nullptr},
+        {W::IDC_WIND_DIRECTION, "-360", "-360"},
+        {W::IDC_WIND_DIRECTION, "360", "360"},
+        {W::IDC_TEMPERATURE, "-460", nullptr},
+        {W::IDC_TEMPERATURE, "-459.688", "-459.688"},
+        {W::IDC_TEMPERATURE, "21", "21.0"},
+        {W::IDC_TEMPERATURE, "4000.1", nullptr},
+        {W::IDC_BAROMETER, "-1", nullptr},
+        {W::IDC_BAROMETER, "2000", "2000.00"},
+        {W::IDC_WIND_SPEED, "150.5", nullptr},
+        {W::IDC_WIND_SPEED, "-150", "-150.00"},
+        {W::IDC_CORRECTED_AIR, "100001", nullptr},
+        {W::IDC_CORRECTED_AIR, "1", "1.000"},
+        {W::IDC_DENSITY_ALTITUDE, "-100000", "-100000.0"},
+        {W::IDC_AIR_DENSITY_RATIO, "x1", nullptr},
+        {W::IDC_DEW_POINT, "12.3456", "12.346"},
     };
     const tagZOZ_RUN run = WeatherRun();
     platform::ScriptedMessageBoxes boxes;

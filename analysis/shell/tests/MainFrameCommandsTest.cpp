@@ -16,10 +16,10 @@
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/Profile.h"
+#include "platform/ui/frames/WinApp.h"
 #include "platform/ui/windows/Controls.h"
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/Seams.h"
-#include "platform/ui/frames/WinApp.h"
 #include "tests/support/toolkit/ToolkitKeys.h"
 
 namespace {
@@ -130,7 +130,8 @@ TEST_F(MainFrameCommands, TeamInformationComesBackWholeAtTheNextOpening) {
     const Case cases[] = {
         {"typed", [&](CEdit& box) { testsupport::TypeKeys(box, typed); }, fits},
         {"pasted", [&](CEdit& box) { testsupport::PasteText(box, typed); }, fits},
-        {"blanks and backslashes", [](CEdit& box) { testsupport::TypeKeys(box, "  C:\\kart\\new\n\"125\"  "); },
+        {"blanks and backslashes",
+         [](CEdit& box) { testsupport::TypeKeys(box, "  C:\\kart\\new\n\"125\"  "); },
          "  C:\\kart\\new\r\n\"125\"  "},
     };
     for (const Case& c : cases) {

@@ -14,8 +14,8 @@
 #include "analysis/dialogs/Dlg_GeneralInfo.h"
 #include "analysis/dialogs/Dlg_LapSettings.h"
 #include "analysis/dialogs/Dlg_WeatherCondition.h"
-#include "analysis/shell/tests/RunDocFixture.h"
 #include "analysis/rundata/tests/RunDataTestAccess.h"
+#include "analysis/shell/tests/RunDocFixture.h"
 #include "tests/support/ScopedProgramLanguage.h"
 #include "tests/support/UiTestSupport.h"
 #include "tests/support/toolkit/ToolkitKeys.h"
@@ -250,8 +250,10 @@ TEST_F(TypedNumberBoxes, AGermanUserTypesDecimalCommasIntoTheRealBoxes) {
         EXPECT_NE(d.GetDlgItemText(W::IDC_DEW_POINT).find(','), std::string::npos);
         EXPECT_EQ(d.GetDlgItemText(W::IDC_DEW_POINT).find("99999"), std::string::npos);
         EXPECT_EQ(QToolTip::text().toStdString(),
-                  "Taupunkt nimmt h\xC3\xB6" "chstens 8 Zeichen auf: der l\xC3\xA4ngere Text wurde nicht "
-                  "\xC3\xBC" "bernommen.");
+                  "Taupunkt nimmt h\xC3\xB6"
+                  "chstens 8 Zeichen auf: der l\xC3\xA4ngere Text wurde nicht "
+                  "\xC3\xBC"
+                  "bernommen.");
         QToolTip::hideText();
         EXPECT_FALSE(testsupport::Screenshot(d, "TypedNumberBoxes-weather-de").empty());
         d.GetDlgItemAs<CButton>(IDOK)->Click();

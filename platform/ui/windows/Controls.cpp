@@ -543,7 +543,8 @@ private:
             const QString insertion = text.mid(at, inserted);
             const std::size_t rest = total - std::min(total, m_cost.Bytes(insertion));
             const std::size_t room = std::max(m_max, change.bytesBefore);
-            const qsizetype kept = room > rest && !m_wholeRefusal ? m_cost.Fit(insertion, room - rest).size() : 0;
+            const qsizetype kept =
+                room > rest && !m_wholeRefusal ? m_cost.Fit(insertion, room - rest).size() : 0;
             if (m_wholeRefusal) Fitted(insertion, 0);
             QTextCursor cursor(document);
             cursor.setPosition(static_cast<int>(at + kept));
