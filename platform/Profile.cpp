@@ -559,4 +559,65 @@ std::vector<std::string> ProfileKeyNames(const std::string& file, const std::str
     return LoadForRead(file.c_str()).KeyNames(Trim(section));
 }
 
+namespace {
+
+std::string EncodeProfileText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::size_t ProfileTextBytes(std::string_view text) {
+    return EncodeProfileText(text).size();
+}
+
+BOOL WriteProfileText(const std::string& section, const std::string& key, std::string_view text,
+                      const std::string& file) {
+    std::string value = EncodeProfileText(text);
+    // Blanks or quotes at the ends would be taken off when read: the quotes keep them.
+    if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
+                           (value.size() >= 2 && value.front() == '"' && value.back() == '"')))
+        value = '"' + value + '"';
+    return WritePrivateProfileString(section, key, value, file);
+}
+
+std::string ReadProfileText(const std::string& section, const std::string& key,
+                            const std::string& defaultValue, const std::string& file, DWORD size) {
+    std::string stored;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(ProfileMutex());
+        if (const std::string_view* value = LoadForRead(file.c_str()).FindValue(Trim(section), Trim(key))) {
+            stored = std::string(*value);
+            found = true;
+        }
+    }
+    if (!found) return GetPrivateProfileString(section, key, defaultValue, file, size);
+    // The cut of a read through a buffer of size bytes, at a whole character.
+    stored = TruncateUtf8(stored, size > 0 ? size - 1 : 0);
+    std::string text;
+    text.reserve(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == '\\' && i + 1 < stored.size() && (stored[i + 1] == '\\' || stored[i + 1] == 'n')) {
+            text += stored[++i] == 'n' ? "\r\n" : "\\";
+        } else {
+            text += stored[i];
+        }
+    }
+    return text;
+}
+
 } // namespace platform

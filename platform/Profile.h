@@ -16,6 +16,7 @@
 //
 // Paths are used exactly as given.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -70,5 +71,20 @@ namespace platform {
 // once (its first spelling).
 std::vector<std::string> ProfileSectionNames(const std::string& file);
 std::vector<std::string> ProfileKeyNames(const std::string& file, const std::string& section);
+
+// A text of several lines kept whole in one profile value, for a key written
+// and read only through these: each line break ("\r\n", "\n" or "\r") is
+// stored as the two characters "\n" and read back as "\r\n", a backslash as
+// "\\"; the value is quoted when blanks or quotes at its ends would
+// otherwise be lost. A missing key reads as defaultValue (as
+// GetPrivateProfileString gives it); a stored form longer than size-1 bytes
+// is cut there at a whole character, as a read through a buffer of size
+// bytes is. ProfileTextBytes: the bytes of a text's stored form, for the
+// caller's limit.
+std::size_t ProfileTextBytes(std::string_view text);
+BOOL WriteProfileText(const std::string& section, const std::string& key, std::string_view text,
+                      const std::string& file);
+std::string ReadProfileText(const std::string& section, const std::string& key,
+                            const std::string& defaultValue, const std::string& file, DWORD size);
 
 } // namespace platform

@@ -432,11 +432,15 @@ struct TypedNumberText {
     std::string digits;
     bool negative = false;
     long long magnitude = 0;
+    // The number exactly: mantissa x 10^(exponent - fractionDigits).
+    std::string mantissa; // its digits, without the separator
+    long long fractionDigits = 0;
+    long long exponent = 0; // held to +-10^9
 };
 
 bool NormaliseTypedNumber(std::string_view typed, bool fraction, TypedNumberText& out) {
     const std::string text = TrimSpaces(typed);
-    const bool comma = fraction && LanguageWritesDecimalComma(g_programLanguage.load());
+    const char separator = LanguageWritesDecimalComma(g_programLanguage.load()) ? ',' : '.';
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) out.negative = text[i++] == '-';
     std::size_t mantissaDigits = 0, integerDigits = 0, leadingZeros = 0;
@@ -448,9 +452,11 @@ bool NormaliseTypedNumber(std::string_view typed, bool fraction, TypedNumberText
             if (c != '0') significant = true;
             if (!point && significant) ++integerDigits;
             if (point && !significant) ++leadingZeros;
+            if (point) ++out.fractionDigits;
             out.digits.push_back(c);
+            out.mantissa.push_back(c);
             ++i;
-        } else if (fraction && !point && (c == '.' || (comma && c == ','))) {
+        } else if (fraction && !point && c == separator) {
             // A separator stands between digits: "1." and "1,,2" are no numbers.
             if (i + 1 >= text.size() || !IsDigit(text[i + 1])) return false;
             point = true;
@@ -479,6 +485,7 @@ bool NormaliseTypedNumber(std::string_view typed, bool fraction, TypedNumberText
         if (negativeExponent) exponent = -exponent;
     }
     if (i != text.size()) return false;
+    out.exponent = exponent;
     out.magnitude = (integerDigits > 0 ? static_cast<long long>(integerDigits)
                                        : -static_cast<long long>(leadingZeros)) +
                     exponent;
@@ -502,6 +509,61 @@ template <class T> bool ReadTypedReal(std::string_view typed, T& value) {
 }
 
 } // namespace
+
+bool ReadTypedFixedPoint(std::string_view typed, int decimals, long long& value) {
+    TypedNumberText number;
+    if (!NormaliseTypedNumber(typed, true, number)) return false;
+    std::string digits = number.mantissa;
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    constexpr unsigned long long kLargest = static_cast<unsigned long long>(LLONG_MAX);
+    // The power of ten the mantissa's digits are scaled by.
+    const long long shift = number.exponent - number.fractionDigits + decimals;
+    unsigned long long units = 0;
+    bool saturated = false;
+    // Read the whole units (leading digits), then decide the rounding from what is cut off.
+    const long long kept = static_cast<long long>(digits.size()) + std::min<long long>(shift, 0);
+    for (long long k = 0; k < kept && !saturated; ++k) {
+        const unsigned digit = static_cast<unsigned>(digits[static_cast<std::size_t>(k)] - '0');
+        if (units > (kLargest - digit) / 10)
+            saturated = true;
+        else
+            units = units * 10 + digit;
+    }
+    for (long long k = 0; k < shift && !saturated && units != 0; ++k) {
+        if (units > kLargest / 10)
+            saturated = true;
+        else
+            units *= 10;
+    }
+    if (!saturated && kept >= 0 && kept < static_cast<long long>(digits.size())) {
+        // Cut off: one first digit and the rest. Half a unit goes up: away
+        // from zero for a positive number, towards it for a negative one.
+        const char first = digits[static_cast<std::size_t>(kept)];
+        const bool restNonZero =
+            digits.find_first_not_of('0', static_cast<std::size_t>(kept) + 1) != std::string::npos;
+        const bool up = number.negative ? (first > '5' || (first == '5' && restNonZero)) : first >= '5';
+        if (up) {
+            if (units == kLargest)
+                saturated = true;
+            else
+                ++units;
+        }
+    }
+    if (saturated) units = kLargest;
+    value = number.negative ? -static_cast<long long>(units) : static_cast<long long>(units);
+    return true;
+}
+
+std::string FormatTypedNumber(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::string text = FormatV(fmt, args);
+    va_end(args);
+    const char separator = TypedDecimalSeparator();
+    for (char& c : text)
+        if (c == '.') c = separator;
+    return text;
+}
 
 bool LanguageWritesDecimalComma(long languageIndex) {
     // 0 Italian, 2 Spanish, 3 German, 4 French, 6 Milanese, 7 Finnish,

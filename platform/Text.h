@@ -85,12 +85,12 @@ TypedTextCheck CheckTypedText(std::string_view utf8, CodePage codePage,
 std::string TruncateToCodePageBytes(std::string_view utf8, CodePage codePage, std::size_t maxBytes);
 
 // --- Numbers the user types ------------------------------------------------
-// The program's language decides how a typed number is read: a language that
-// writes a decimal comma (Italian, Spanish, German, French, Milanese, Finnish,
-// Dutch, Portuguese) takes ',' as the decimal point, besides the '.' the
-// program's own number texts show; English, Japanese and any index outside
-// the table write a point and refuse a comma in a number. Files and databases
-// keep writing '.'.
+// The program's language decides how a number box shows and reads a number: a
+// language that writes a decimal comma (Italian, Spanish, German, French,
+// Milanese, Finnish, Dutch, Portuguese) shows and takes ',' and refuses '.'
+// (a German "1.013" is a thousands point, never 1.013); English, Japanese and
+// any index outside the table show and take '.' and refuse ','. Files and
+// databases keep writing '.'.
 bool LanguageWritesDecimalComma(long languageIndex);
 // The program's language (an index of the language databases): the code page
 // of the files it writes from now on (SetFileCodePage) and the way typed
@@ -101,14 +101,26 @@ long ProgramLanguage();
 // The decimal separator of the program's language: ',' or '.'.
 char TypedDecimalSeparator();
 
+// Numbers as a number box shows them: printf semantics for a format of
+// numbers only ("%.3f", "%g"), each '.' of the result written as the decimal
+// separator of the program's language, so that ReadTypedNumber reads the
+// text back.
+std::string FormatTypedNumber(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // A typed text read as exactly one number: blanks at both ends, an optional
 // sign, digits with at most one decimal separator (followed by a digit), an
 // optional exponent ("1.5e3"). Anything else is no number and gives false:
 // "12.5 13.5", "12.5-13.5", "1.5e,3", "1 234,5", "1,2,5", "1..2", "abc", "",
-// and in a point language "12,5". A number beyond the type's range reads as
-// an infinity, one too small for it as a zero, for the caller's range check.
+// in a point language "12,5" and in a comma language "12.5". A number beyond
+// the type's range reads as an infinity, one too small for it as a zero, for
+// the caller's range check.
 bool ReadTypedNumber(std::string_view typed, double& value);
 bool ReadTypedNumber(std::string_view typed, float& value);
+// The same number read exactly in units of 10^-decimals, a half unit going
+// up ("1.0005" with 3 decimals gives 1001, "-1.0005" gives -1000): decimal
+// text never passes through a binary fraction. A number beyond 64 bits reads
+// as the largest (or smallest) one.
+bool ReadTypedFixedPoint(std::string_view typed, int decimals, long long& value);
 // The same for a whole number: an optional sign and digits only; a number
 // beyond 64 bits reads as the largest (or smallest) one.
 bool ReadTypedWholeNumber(std::string_view typed, long long& value);

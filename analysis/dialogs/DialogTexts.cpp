@@ -94,10 +94,21 @@ std::string CDialogTexts::NumberRefusal(CQirGestioneLingue* languages, const std
         return platform::FillPlaceholders(
             Lookup(languages, "%s: \"%s\" is not a whole number.", "APPLICATION_WISE", "MSG_NOT_A_WHOLE_NUMBER"),
             {name, text});
-    return platform::FillPlaceholders(Lookup(languages, "%s: %s is not between %s and %s.", "APPLICATION_WISE",
-                                             "MSG_NUMBER_OUT_OF_RANGE"),
-                                      {name, platform::TrimSpaces(text), platform::Format("%g", lo),
-                                       platform::Format("%g", hi)});
+    return platform::FillPlaceholders(
+        Lookup(languages, "%s: %s is not between %s and %s.", "APPLICATION_WISE", "MSG_NUMBER_OUT_OF_RANGE"),
+        {name, platform::TrimSpaces(text), platform::FormatTypedNumber("%g", lo),
+         platform::FormatTypedNumber("%g", hi)});
+}
+
+void CDialogTexts::LimitNumberBox(CQirGestioneLingue* languages, CWnd& dialog, int id, int labelId,
+                                  std::size_t maxChars) {
+    auto* edit = dynamic_cast<CEdit*>(dialog.GetDlgItem(id));
+    if (!edit) return;
+    edit->SetLimitBytes(maxChars);
+    edit->SetLimitWhole(platform::FillPlaceholders(
+        Lookup(languages, "%s takes at most %s characters: the longer text was not taken.",
+               "APPLICATION_WISE", "MSG_NUMBER_TOO_LONG"),
+        {ControlName(dialog, labelId), std::to_string(maxChars)}));
 }
 
 void CDialogTexts::RefuseBox(CWnd& dialog, int id, const std::string& message) {

@@ -61,6 +61,11 @@ public:
     // (whole), or outside lo to hi. For a text refused by the box's own parse.
     static std::string NumberRefusal(CQirGestioneLingue* languages, const std::string& name,
                                      const std::string& text, bool whole, double lo, double hi);
+    // A number box of at most maxChars characters (the box labelled by
+    // labelId): typing stops there, and a paste or drop that does not fit is
+    // refused whole with a tip naming the box, never cut into another number.
+    static void LimitNumberBox(CQirGestioneLingue* languages, CWnd& dialog, int id, int labelId,
+                               std::size_t maxChars);
     // Shows the refusal of what a box holds and gives the box the focus, its
     // whole text selected; nothing is changed.
     static void RefuseBox(CWnd& dialog, int id, const std::string& message);

@@ -12,10 +12,11 @@ namespace trelvo {
 
 namespace {
 
-// Milliseconds as seconds with three decimals; signed, so that a mark before
-// its predecessor shows a negative difference instead of a wrapped one.
+// Milliseconds as seconds with three decimals in the language's decimal
+// separator; signed, so that a mark before its predecessor shows a negative
+// difference instead of a wrapped one.
 std::string Seconds(long long ms) {
-    return platform::Format("%.3f", static_cast<double>(ms) / 1000.0);
+    return platform::FormatTypedNumber("%.3f", static_cast<double>(ms) / 1000.0);
 }
 
 } // namespace
@@ -35,13 +36,8 @@ CDlg_LapSettings::CDlg_LapSettings(CQirGestioneZOZrunlap* runData, WORD slot, WO
         OnNotification(EN_KILLFOCUS, IDC_ACCUMULATIVE1 + k, onLeave);
         OnNotification(EN_KILLFOCUS, IDC_DIFFERENCE1 + k, onLeave);
     }
-    auto onMode = [this] {
-        UpdateData(TRUE);
-        ApplyMode();
-        UpdateData(FALSE);
-    };
-    OnNotification(BN_CLICKED, IDC_RADIO_DIFFERENCES, onMode);
-    OnNotification(BN_CLICKED, IDC_RADIO_ACCUMULATIVE, onMode);
+    OnNotification(BN_CLICKED, IDC_RADIO_DIFFERENCES, [this] { OnModeClicked(); });
+    OnNotification(BN_CLICKED, IDC_RADIO_ACCUMULATIVE, [this] { OnModeClicked(); });
     OnNotification(BN_CLICKED, IDC_RESTORE, [this] { LoadLapValues(); });
 }
 
@@ -69,13 +65,12 @@ const tagZOZ_LAP* CDlg_LapSettings::Lap() const {
 }
 
 bool CDlg_LapSettings::ParseSeconds(const std::string& text, long long& ms) {
-    // Seconds are single-precision values, as the lap times are: 1.2345 gives 1235.
-    float seconds = 0.0f;
-    if (!platform::ReadTypedNumber(text, seconds)) return false;
-    const double value = std::floor((static_cast<double>(seconds) + 0.0005) * 1000.0);
+    // The decimal text exactly, to the millisecond: 1.0005 gives 1001.
+    long long value = 0;
+    if (!platform::ReadTypedFixedPoint(text, 3, value)) return false;
     // Far beyond every lap time either way: kept at a bound, which OK refuses.
-    constexpr double kBound = 1e15;
-    ms = static_cast<long long>(std::clamp(value, -kBound, kBound));
+    constexpr long long kBound = 1000000000000000LL;
+    ms = std::clamp(value, -kBound, kBound);
     return true;
 }
 
@@ -104,13 +99,16 @@ void CDlg_LapSettings::FillColumns(const Marks& t, DWORD lapTime) {
     m_strDifference[0] = t[0] != 0 ? Seconds(t[0]) : std::string();
     for (std::size_t k = 1; k < kSplits; ++k)
         m_strDifference[k] = t[k] != 0 && t[k - 1] != 0 ? Seconds(t[k] - t[k - 1]) : std::string();
-    m_strLastSector.clear();
-    if (t[0] != 0) {
-        long long last = t[0];
-        for (std::size_t k = 1; k < kSplits && t[k] != 0; ++k)
-            last = t[k];
-        m_strLastSector = Seconds(static_cast<long long>(lapTime) - last);
-    }
+    m_strLastSector = LastSector(t, lapTime);
+}
+
+std::string CDlg_LapSettings::LastSector(const Marks& t, DWORD lapTime) {
+    // From the last mark of the unbroken chain that starts at split 1.
+    if (t[0] == 0) return {};
+    long long last = t[0];
+    for (std::size_t k = 1; k < kSplits && t[k] != 0; ++k)
+        last = t[k];
+    return Seconds(static_cast<long long>(lapTime) - last);
 }
 
 void CDlg_LapSettings::LoadLapValues() {
@@ -127,7 +125,7 @@ void CDlg_LapSettings::LoadLapValues() {
     ApplyBoxStates();
     UpdateData(FALSE);
     if (marks[0] != 0) {
-        CDialogTexts::FocusAndSelect(*this, IDC_ACCUMULATIVE1);
+        CDialogTexts::FocusAndSelect(*this, EditableBox(0));
     } else if (CWnd* check = GetDlgItem(IDC_CHECK_SPLIT1)) {
         check->SetFocus();
     }
@@ -202,7 +200,53 @@ void CDlg_LapSettings::OnSplitChecked(int split) {
             m_bSplit[k] = 0;
     }
     ApplyBoxStates();
+    // The last sector follows the splits still ticked (unknown while one of
+    // their boxes is no number).
+    Marks t{};
+    int bad = -1;
+    const tagZOZ_LAP* lap = Lap();
+    m_strLastSector = ReadColumn(m_nMode == kModeAccumulative, t, bad) ? LastSector(t, lap ? lap->lapTime : 0)
+                                                                       : std::string();
     UpdateData(FALSE);
+}
+
+void CDlg_LapSettings::OnModeClicked() {
+    const int before = m_nMode;
+    UpdateData(TRUE);
+    if (m_nMode == before || m_nMode < 0) {
+        m_nMode = before;
+        UpdateData(FALSE);
+        return;
+    }
+    // The column left behind is taken as it stands, as OK takes it: a box
+    // that is no number keeps the dialog in its column and is named.
+    const int chosen = m_nMode;
+    m_nMode = before;
+    Marks t{};
+    int bad = -1;
+    if (!ReadColumn(before == kModeAccumulative, t, bad)) {
+        UpdateData(FALSE);
+        RefuseUnreadable(bad);
+        return;
+    }
+    const tagZOZ_LAP* lap = Lap();
+    FillColumns(t, lap ? lap->lapTime : 0);
+    m_nMode = chosen;
+    ApplyMode();
+    UpdateData(FALSE);
+}
+
+void CDlg_LapSettings::RefuseUnreadable(int split) {
+    // A ticked split keeps a mark: an empty or unreadable box is never "no split".
+    const std::size_t k = static_cast<std::size_t>(split);
+    const std::string& text = m_nMode == kModeAccumulative ? m_strAccumulative[k] : m_strDifference[k];
+    const std::string message =
+        platform::TrimSpaces(text).empty()
+            ? BoxName(split) + ": " +
+                  Text("Type the time of the split, or untick the split to remove its mark.",
+                       "MSG_SPLIT_TIME_EMPTY")
+            : CDialogTexts::NumberRefusal(m_pLanguages, BoxName(split), text, false, 0, 0);
+    CDialogTexts::RefuseBox(*this, EditableBox(split), message);
 }
 
 bool CDlg_LapSettings::CollectMarks(std::array<DWORD, kSplits>& marks) {
@@ -210,16 +254,7 @@ bool CDlg_LapSettings::CollectMarks(std::array<DWORD, kSplits>& marks) {
     Marks t{};
     int bad = -1;
     if (!ReadColumn(accumulative, t, bad)) {
-        // A ticked split keeps a mark: an empty or unreadable box is never "no split".
-        const std::size_t k = static_cast<std::size_t>(bad);
-        const std::string& text = accumulative ? m_strAccumulative[k] : m_strDifference[k];
-        const std::string message =
-            platform::TrimSpaces(text).empty()
-                ? BoxName(bad) + ": " +
-                      Text("Type the time of the split, or untick the split to remove its mark.",
-                           "MSG_SPLIT_TIME_EMPTY")
-                : CDialogTexts::NumberRefusal(m_pLanguages, BoxName(bad), text, false, 0, 0);
-        CDialogTexts::RefuseBox(*this, EditableBox(bad), message);
+        RefuseUnreadable(bad);
         return false;
     }
     // Both columns show what is stored.

@@ -47,10 +47,10 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
 
-    // Seconds as text (one number, platform::ReadTypedNumber) to whole
-    // milliseconds, a half millisecond going up; false for a text that is not
-    // one number. Negative seconds give negative milliseconds, for the caller
-    // to refuse.
+    // Seconds as text (one number in the language's decimal separator, read
+    // exactly) to whole milliseconds, a half millisecond going up; false for
+    // a text that is not one number. Negative seconds give negative
+    // milliseconds, for the caller to refuse.
     static bool ParseSeconds(const std::string& text, long long& ms);
     // Reloads both columns from the lap record (also the Restore button).
     void LoadLapValues();
@@ -77,6 +77,7 @@ private:
     using Marks = std::array<long long, kSplits>; // ms from the lap start, 0 for none
     // Writes both columns and the last sector from marks t and the lap time.
     void FillColumns(const Marks& t, DWORD lapTime);
+    static std::string LastSector(const Marks& t, DWORD lapTime);
     // The marks of a column's ticked splits; false with the first split whose
     // box is not one number (or empty) in badSplit.
     bool ReadColumn(bool fromAccumulative, Marks& t, int& badSplit) const;
@@ -88,6 +89,12 @@ private:
     void ApplyBoxStates();
     void ApplyMode();
     void OnSplitChecked(int split);
+    // Switching the editable column takes the old one as OK does: a ticked
+    // split's box that is no number is refused and the column stays.
+    void OnModeClicked();
+    // The message for a ticked split whose box in the editable column is
+    // empty or no number; the box gets the focus.
+    void RefuseUnreadable(int split);
     // The marks of the editable column; false (after a message, with the
     // offending box focused) when a ticked split's box is not one number, or
     // a mark lies at or before the lap start, before its predecessor or past

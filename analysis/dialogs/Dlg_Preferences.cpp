@@ -1,7 +1,12 @@
 #include "analysis/dialogs/Dlg_Preferences.h"
 
 #include "analysis/dialogs/DialogLanguageSupport.h"
+#include "analysis/dialogs/DialogTexts.h"
+#include "platform/Profile.h"
+#include "platform/Text.h"
 #include "platform/ui/windows/Seams.h"
+
+#include <utility>
 
 namespace trelvo {
 
@@ -25,6 +30,9 @@ BOOL CDlg_Preferences::OnInitDialog() {
     m_picture.SubclassDlgItem(IDC_STATIC_PICTURE, this);
     m_picture.SetPicturePath(m_strShownLogo);
     CDialog::OnInitDialog();
+    // Typing and pasting stop where the settings file would cut the text.
+    for (int id : {IDC_EDIT_TEAM_NAME, IDC_EDIT_TEAM_INFO})
+        if (auto* box = GetDlgItemAs<CEdit>(id)) box->SetLimitUtf8Bytes(kTeamTextBytes);
     if (auto* name = GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_NAME)) {
         name->SetFocus();
         name->SetSel(0, -1);
@@ -47,6 +55,21 @@ void CDlg_Preferences::OnNoPicture() {
 
 void CDlg_Preferences::OnOK() {
     if (!UpdateData(TRUE)) return;
+    // A backslash takes two bytes when stored: a text the file would cut is
+    // refused whole, naming its box.
+    const std::pair<int, const std::string*> texts[] = {{IDC_EDIT_TEAM_NAME, &m_strTeamName},
+                                                        {IDC_EDIT_TEAM_INFO, &m_strTeamInfo}};
+    for (const auto& [id, text] : texts) {
+        if (platform::ProfileTextBytes(*text) <= kTeamTextBytes) continue;
+        CDialogTexts::RefuseBox(
+            *this, id,
+            platform::FillPlaceholders(
+                CDialogTexts::Lookup(m_pLanguages, "%s: the text is too long to be kept; shorten it.",
+                                     "APPLICATION_WISE", "MSG_TEXT_TOO_LONG_TO_KEEP"),
+                {CDialogTexts::ControlName(*this,
+                                           id == IDC_EDIT_TEAM_NAME ? IDC_STATIC_NAME : IDC_STATIC_INFO)}));
+        return;
+    }
     m_strLogoPath = m_strShownLogo;
     EndDialog(IDOK);
 }

@@ -2,7 +2,9 @@
 // The Preferences dialog (143): the racing team's name, information text and
 // logo picture that the printouts carry. The caller sets the three members
 // before DoModal and reads them after IDOK; a picture chosen and then
-// cancelled is forgotten.
+// cancelled is forgotten. The name and information boxes take no more than
+// the settings file gives back; line breaks and blanks are kept.
+#include <cstddef>
 #include <string>
 
 #include "analysis/controls/StaticPicture.h"
@@ -26,6 +28,9 @@ inline constexpr int IDC_BUTTON_NO_PICTURE = 1662;
 inline constexpr int IDC_BUTTON_CHOOSE_PICTURE = 1613;
 inline constexpr const char* kSection = "DIALOG_PREFERENCES";
 inline constexpr const char* kPictureFilter = "JPEG Files (*.jpg)|*.jpg|BMP Files (*.bmp)|*.bmp||";
+// What the settings file gives back of the team name and information: their
+// stored form (platform::WriteProfileText) read through a 512-byte buffer.
+inline constexpr std::size_t kTeamTextBytes = 511;
 } // namespace preferences
 
 class CDlg_Preferences : public CDialog {

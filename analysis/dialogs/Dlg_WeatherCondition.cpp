@@ -69,8 +69,10 @@ CDlg_WeatherCondition::CDlg_WeatherCondition(const tagZOZ_RUN& run, int focus, C
       m_strAirDensityRatio(Info::FormatAirDensityRatio(run.ratioAirDensity)),
       m_strDewPoint(Info::FormatDewPoint(run.dewPoint)), m_strComments(ZozText(run.weatherNotes, codePage)),
       m_strCommentsRead(m_strComments), m_codePage(codePage), m_pLanguages(languages) {
-    for (const SNumberBox& box : kNumberBoxes)
+    for (const SNumberBox& box : kNumberBoxes) {
+        m_numbersShown.push_back(this->*box.member);
         OnNotification(EN_KILLFOCUS, box.id, [this, &box] { CheckNumberBox(box); });
+    }
 }
 
 void CDlg_WeatherCondition::DoDataExchange(CDataExchange* pDX) {
@@ -123,10 +125,10 @@ BOOL CDlg_WeatherCondition::OnInitDialog() {
                                     {IDC_TEMPERATURE, IDC_HUMIDITY, IDC_BAROMETER, IDC_WIND_SPEED,
                                      IDC_WIND_DIRECTION, IDC_CORRECTED_AIR, IDC_DENSITY_ALTITUDE,
                                      IDC_AIR_DENSITY_RATIO, IDC_DEW_POINT, IDC_COMMENTS});
-    // The limits hold for typing; a value the dialog formats may be longer.
-    for (int id : {IDC_TEMPERATURE, IDC_HUMIDITY, IDC_BAROMETER, IDC_WIND_SPEED, IDC_WIND_DIRECTION,
-                   IDC_CORRECTED_AIR, IDC_DENSITY_ALTITUDE, IDC_AIR_DENSITY_RATIO, IDC_DEW_POINT})
-        CDialogTexts::LimitBytes(*this, id, kNumberLimit);
+    // The limits hold for typing and pasting (a number too long is refused
+    // whole); a value the dialog formats may be longer.
+    for (const SNumberBox& box : kNumberBoxes)
+        CDialogTexts::LimitNumberBox(m_pLanguages, *this, box.id, box.labelId, kNumberLimit);
     CDialogTexts::LimitBytes(*this, IDC_COMMENTS, kCommentsLimit, m_codePage);
     // The statics only mark where the pictures go: their text is never shown.
     for (const SPictureSlot& slot : kPictures)
@@ -143,11 +145,13 @@ BOOL CDlg_WeatherCondition::OnInitDialog() {
 
 void CDlg_WeatherCondition::OnOK() {
     if (!UpdateData(TRUE)) return;
-    // Every number as one number in its range, or the dialog stays and says which.
-    for (const SNumberBox& box : kNumberBoxes) {
+    // Every number typed as one number in its range, or the dialog stays and
+    // says which; a box left as the dialog showed it goes back as it came.
+    for (std::size_t i = 0; i < std::size(kNumberBoxes); ++i) {
+        const SNumberBox& box = kNumberBoxes[i];
         const std::string& text = this->*box.member;
         std::string formatted;
-        if (box.reformat(text, formatted)) continue;
+        if (text == m_numbersShown[i] || box.reformat(text, formatted)) continue;
         CDialogTexts::RefuseBox(*this, box.id,
                                 CDialogTexts::NumberRefusal(m_pLanguages, CDialogTexts::ControlName(*this, box.labelId),
                                                             text, box.whole, box.range.lo, box.range.hi));

@@ -6,6 +6,7 @@
 // The sky pictures of the program folder are drawn in place of their statics.
 // The dialog writes nothing; the caller reads the texts after IDOK.
 #include <string>
+#include <vector>
 
 #include "analysis/dialogs/DialogTexts.h"
 #include "analysis/foundations/QirGestioneRunInfo.h"
@@ -98,6 +99,7 @@ private:
         CQirGestioneRunInfo::SRange range;
     };
     static const SNumberBox kNumberBoxes[];
+    std::vector<std::string> m_numbersShown; // at opening, in the order of kNumberBoxes
     // Leaving a number box: accepted text is shown formatted again.
     void CheckNumberBox(const SNumberBox& box);
 

@@ -283,28 +283,41 @@ std::string CQirGestioneRunInfo::FormatWindDirection(SHORT value) {
     return platform::Format("%d", value);
 }
 std::string CQirGestioneRunInfo::FormatWindSpeed(float value) {
-    return platform::Format("%.2f", value);
+    return FormatInRange(value, 2, kWindSpeedRange);
 }
 std::string CQirGestioneRunInfo::FormatTemperature(float value) {
-    return platform::Format("%.1f", value);
+    return FormatInRange(value, 1, kTemperatureRange);
 }
 std::string CQirGestioneRunInfo::FormatHumidity(float value) {
-    return platform::Format("%.2f", value);
+    return FormatInRange(value, 2, kHumidityRange);
 }
 std::string CQirGestioneRunInfo::FormatBarometer(float value) {
-    return platform::Format("%.2f", value);
+    return FormatInRange(value, 2, kBarometerRange);
 }
 std::string CQirGestioneRunInfo::FormatCorrectedAirFactor(float value) {
-    return platform::Format("%.3f", value);
+    return FormatInRange(value, 3, kWeatherFactorRange);
 }
 std::string CQirGestioneRunInfo::FormatDensityAltitude(float value) {
-    return platform::Format("%.1f", value);
+    return FormatInRange(value, 1, kWeatherFactorRange);
 }
 std::string CQirGestioneRunInfo::FormatAirDensityRatio(float value) {
-    return platform::Format("%.3f", value);
+    return FormatInRange(value, 3, kWeatherFactorRange);
 }
 std::string CQirGestioneRunInfo::FormatDewPoint(float value) {
-    return platform::Format("%.3f", value);
+    return FormatInRange(value, 3, kWeatherFactorRange);
+}
+
+std::string CQirGestioneRunInfo::FormatInRange(float value, int decimals, SRange range) {
+    std::string text = platform::FormatTypedNumber("%.*f", decimals, static_cast<double>(value));
+    // A value inside the range is never shown as one outside it ("-459.688"
+    // rounded to "-459.7"): more decimals until the text reads inside.
+    if (!(value >= range.lo && value <= range.hi)) return text;
+    for (int more = decimals + 1; more <= 9; ++more) {
+        float shown = 0.0f;
+        if (platform::ReadTypedNumber(text, shown) && shown >= range.lo && shown <= range.hi) break;
+        text = platform::FormatTypedNumber("%.*f", more, static_cast<double>(value));
+    }
+    return text;
 }
 std::string CQirGestioneRunInfo::FormatDriveGearTeeth(LONG value) {
     return platform::Format("%d", value);
@@ -313,7 +326,7 @@ std::string CQirGestioneRunInfo::FormatDrivenGearTeeth(LONG value) {
     return platform::Format("%d", value);
 }
 std::string CQirGestioneRunInfo::FormatWheelCircumference(float millimetres, int inchesFlag) {
-    if (inchesFlag == 1) return platform::Format("%.2f", millimetres / 25.4);
+    if (inchesFlag == 1) return platform::FormatTypedNumber("%.2f", millimetres / 25.4);
     return platform::Format("%.f", millimetres);
 }
 std::string CQirGestioneRunInfo::FormatByte(BYTE value) {

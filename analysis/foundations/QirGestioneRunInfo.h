@@ -77,6 +77,10 @@ public:
     static bool ParseSkyTypeCode(const std::string& text, BYTE& value);
     static bool ParseRunTypeCode(const std::string& text, BYTE& value);
 
+    // The weather and wheel numbers as their boxes show them: the decimals
+    // of each field in the program language's decimal separator, so that
+    // its parser reads the text back; a value inside its field's range gets
+    // as many more decimals as keep its text inside the range too.
     static std::string FormatWindDirection(SHORT value);
     static std::string FormatWindSpeed(float value);
     static std::string FormatTemperature(float value);
@@ -143,6 +147,7 @@ public:
     void SetDewPoint(int slot, int runIndex, float value);
 
 private:
+    static std::string FormatInRange(float value, int decimals, SRange range);
     // The setter pattern: find the row, change it and rewrite it, then give
     // the document the run record changed.
     template <class RowChange, class RecordChange>

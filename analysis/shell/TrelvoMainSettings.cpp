@@ -1,5 +1,6 @@
 #include "analysis/shell/TrelvoMainSettings.h"
 
+#include "analysis/dialogs/Dlg_Preferences.h"
 #include "analysis/foundations/QirGestioneLingue.h"
 #include "analysis/foundations/QirGestioneUtility.h"
 #include "platform/Profile.h"
@@ -86,23 +87,30 @@ BOOL WriteTeamLogoPath(const std::string& path) {
     return Write("TeamLogo", "File", path);
 }
 
+// The team texts keep their line breaks and their blanks at the ends; the
+// preferences dialog takes no more than the read below gives back.
+constexpr DWORD kTeamTextBuffer = static_cast<DWORD>(preferences::kTeamTextBytes + 1);
+
 bool GetTeamInfo(std::string& info, CQirGestioneLingue* languages) {
-    info =
-        Read("TeamInfo", "Info", 512,
-             Lookup(languages, "MSG_INSERT_INFO", "To insert information here use menu File->preferences."));
+    info = platform::ReadProfileText(
+        "TeamInfo", "Info",
+        Lookup(languages, "MSG_INSERT_INFO", "To insert information here use menu File->preferences."),
+        GetMainIniPath(), kTeamTextBuffer);
     return !info.empty();
 }
 BOOL WriteTeamInfo(const std::string& info) {
-    return Write("TeamInfo", "Info", info);
+    return platform::WriteProfileText("TeamInfo", "Info", info, GetMainIniPath());
 }
 
 bool GetTeamName(std::string& name, CQirGestioneLingue* languages) {
-    name = Read("TeamName", "Name", 512,
-                Lookup(languages, "MSG_INSERT_NAME", "To insert your name here use menu File->preferences."));
+    name = platform::ReadProfileText(
+        "TeamName", "Name",
+        Lookup(languages, "MSG_INSERT_NAME", "To insert your name here use menu File->preferences."),
+        GetMainIniPath(), kTeamTextBuffer);
     return !name.empty();
 }
 BOOL WriteTeamName(const std::string& name) {
-    return Write("TeamName", "Name", name);
+    return platform::WriteProfileText("TeamName", "Name", name, GetMainIniPath());
 }
 
 bool GetDefaultLogoPath(std::string& path) {

@@ -28,9 +28,10 @@ bool ReadSelectedChampionship(std::string& name);
 BOOL WriteSelectedChampionship(const std::string& name);
 bool ReadSelectedTrack(std::string& name);
 BOOL WriteSelectedTrack(const std::string& name);
-// [TeamLogo] "File", [TeamInfo] "Info", [TeamName] "Name", up to 512
-// characters; true when not empty. The info and name defaults are language
-// texts (English when languages is null or closed).
+// [TeamLogo] "File", [TeamInfo] "Info", [TeamName] "Name", up to 511
+// bytes; true when not empty. Info and name keep line breaks and blanks at
+// their ends (platform::WriteProfileText). The info and name defaults are
+// language texts (English when languages is null or closed).
 bool GetTeamLogoPath(std::string& path);
 BOOL WriteTeamLogoPath(const std::string& path);
 bool GetTeamInfo(std::string& info, CQirGestioneLingue* languages);

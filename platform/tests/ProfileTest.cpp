@@ -213,6 +213,39 @@ TEST(Profile, WriteThenReadBack) {
     EXPECT_EQ(platform::ProfileSectionNames(file), (std::vector<std::string>{"General", "Other", "New"}));
 }
 
+// A text of several lines comes back whole: its line breaks (as "\r\n"),
+// backslashes, blanks and quotes at its ends; the file keeps one line per
+// key. A missing key gives the default as it is; a stored form past the
+// buffer is cut at a whole character.
+TEST(Profile, TextsOfSeveralLinesComeBackWhole) {
+    TempDir dir;
+    const std::string file = dir.Write("t.ini", kFixture);
+    const std::pair<std::string, std::string> cases[] = {
+        {"Team\r\nKart 125\r\n\r\nrookies", "Team\r\nKart 125\r\n\r\nrookies"},
+        {"lf\nonly\rcr", "lf\r\nonly\r\ncr"},
+        {"C:\\new\\\\n", "C:\\new\\\\n"},
+        {"  blanks at both ends\t", "  blanks at both ends\t"},
+        {"\"quoted\"", "\"quoted\""},
+        {"\"", "\""},
+        {"", ""},
+        {"\r\n", "\r\n"},
+        {"trailing\\", "trailing\\"},
+    };
+    for (const auto& [text, back] : cases) {
+        ASSERT_TRUE(platform::WriteProfileText("Team", "Info", text, file)) << text;
+        EXPECT_EQ(platform::ReadProfileText("team", "info", "default", file, 512), back) << text;
+        EXPECT_EQ(platform::ProfileTextBytes(text),
+                  GetPrivateProfileString("Team", "Info", "", file, 4096).size())
+            << text;
+    }
+    EXPECT_EQ(GetPrivateProfileString("General", "Name", "", file), "Alpha") << "the other lines stay";
+    EXPECT_EQ(platform::ReadProfileText("Team", "Missing", "To insert \\n here", file, 512),
+              "To insert \\n here");
+    // 511 bytes come back from a 512-byte read; an umlaut across the cut is left out whole.
+    ASSERT_TRUE(platform::WriteProfileText("Team", "Info", std::string(510, 'x') + "\xC3\xA4", file));
+    EXPECT_EQ(platform::ReadProfileText("Team", "Info", "", file, 512), std::string(510, 'x'));
+}
+
 TEST(Profile, WriteFailures) {
     TempDir dir;
     EXPECT_FALSE(WritePrivateProfileString("A", "k", "v", dir.File("missing/folder/x.ini").c_str()));

@@ -319,16 +319,17 @@ TEST(Text, TypedNumbersFollowTheProgramsLanguage) {
         double value;
     };
     const Case cases[] = {
-        {"12.5", true, true, 12.5},      {" 12.5\t", true, true, 12.5}, {"12,5", false, true, 12.5},
-        {"-3", true, true, -3},          {"+.5", true, true, 0.5},      {"-0,25", false, true, -0.25},
-        {"1.5e3", true, true, 1500},     {"2,5E-1", false, true, 0.25}, {"1,013", false, true, 1.013},
-        {"12.5 13.5", false, false, 0},  {"12.5-13.5", false, false, 0}, {"1.5e,3", false, false, 0},
-        {"1 234,5", false, false, 0},    {"1,2,5", false, false, 0},    {"1..2", false, false, 0},
-        {"1.2,5", false, false, 0},      {"1,", false, false, 0},       {"1.", false, false, 0},
-        {"abc", false, false, 0},        {"", false, false, 0},         {" ", false, false, 0},
-        {"-", false, false, 0},          {"1e", false, false, 0},       {"0x10", false, false, 0},
-        {"inf", false, false, 0},        {"nan", false, false, 0},      {"--1", false, false, 0},
-        {"12.5abc", false, false, 0},    {"1'000", false, false, 0},    {"1.5e3.2", false, false, 0},
+        {"12.5", true, false, 12.5},    {" 12.5\t", true, false, 12.5}, {"12,5", false, true, 12.5},
+        {"-3", true, true, -3},         {"+.5", true, false, 0.5},      {"-0,25", false, true, -0.25},
+        {"1.5e3", true, false, 1500},   {"2,5E-1", false, true, 0.25},  {"1,013", false, true, 1.013},
+        {"1.013", true, false, 1.013},  {"+,5", false, true, 0.5},      {"1,5e3", false, true, 1500},
+        {"12.5 13.5", false, false, 0}, {"12.5-13.5", false, false, 0}, {"1.5e,3", false, false, 0},
+        {"1 234,5", false, false, 0},   {"1,2,5", false, false, 0},     {"1..2", false, false, 0},
+        {"1.2,5", false, false, 0},     {"1,", false, false, 0},        {"1.", false, false, 0},
+        {"abc", false, false, 0},       {"", false, false, 0},          {" ", false, false, 0},
+        {"-", false, false, 0},         {"1e", false, false, 0},        {"0x10", false, false, 0},
+        {"inf", false, false, 0},       {"nan", false, false, 0},       {"--1", false, false, 0},
+        {"12.5abc", false, false, 0},   {"1'000", false, false, 0},     {"1.5e3.2", false, false, 0},
     };
     for (long language : {1L, 3L}) {
         testsupport::ScopedProgramLanguage scope(language);
@@ -369,6 +370,74 @@ TEST(Text, TypedNumbersFollowTheProgramsLanguage) {
     EXPECT_EQ(d, std::numeric_limits<double>::infinity());
     ASSERT_TRUE(ReadTypedNumber("123e-99999", d));
     EXPECT_EQ(d, 0.0);
+}
+
+// What a number box shows reads back: the language's separator in place of
+// every point of the formatted numbers.
+TEST(Text, TypedNumbersAreShownInTheLanguagesSeparator) {
+    for (long language : {1L, 3L, 5L}) {
+        testsupport::ScopedProgramLanguage scope(language);
+        const std::string point(1, TypedDecimalSeparator());
+        EXPECT_EQ(FormatTypedNumber("%.2f", 55.5), "55" + point + "50") << language;
+        EXPECT_EQ(FormatTypedNumber("%g and %g", -459.688, 4000.0), "-459" + point + "688 and 4000");
+        EXPECT_EQ(FormatTypedNumber("%d", 270), "270");
+        for (double v : {-459.688, 0.001, 1013.25, 99999.999}) {
+            double back = 0;
+            ASSERT_TRUE(ReadTypedNumber(FormatTypedNumber("%.3f", v), back)) << v << " in " << language;
+            EXPECT_DOUBLE_EQ(back, v);
+        }
+    }
+}
+
+// Decimal text read exactly in whole units: no binary fraction on the way,
+// a half unit going up, every form ReadTypedNumber takes.
+TEST(Text, TypedNumbersReadExactlyInUnits) {
+    struct Case {
+        const char* typed;
+        int decimals;
+        long long units;
+    };
+    const Case cases[] = {
+        {"1.0005", 3, 1001},
+        {"1.00049999999", 3, 1000},
+        {"20000.001", 3, 20000001},
+        {"86400.000", 3, 86400000},
+        {"86399.9995", 3, 86400000},
+        {"1.2345", 3, 1235},
+        {"0.0004", 3, 0},
+        {"0.0005", 3, 1},
+        {"-1.0005", 3, -1000},
+        {"-1.00051", 3, -1001},
+        {"-3", 3, -3000},
+        {"12", 0, 12},
+        {"1.5e3", 3, 1500000},
+        {"15e-4", 3, 2},
+        {"1e-999999999999", 3, 0},
+        {"000.5", 0, 1},
+        {"  7.25 ", 1, 73},
+        {"1e30", 3, LLONG_MAX},
+        {"-1e30", 3, -LLONG_MAX},
+        {"9223372036854775807", 0, LLONG_MAX},
+        {"9223372036854775807.5", 0, LLONG_MAX},
+        {"922337203685477580.75", 1, LLONG_MAX},
+        {"922337203685477580.74", 1, LLONG_MAX},
+        {"0.000000000000000000000000000001e30", 3, 1000},
+    };
+    for (const Case& c : cases) {
+        long long v = -99;
+        EXPECT_TRUE(ReadTypedFixedPoint(c.typed, c.decimals, v)) << c.typed;
+        EXPECT_EQ(v, c.units) << c.typed;
+    }
+    for (const char* typed : {"", "abc", "1..2", "1,5", "1.5 2", "1e", "inf"}) {
+        long long v = -99;
+        EXPECT_FALSE(ReadTypedFixedPoint(typed, 3, v)) << typed;
+        EXPECT_EQ(v, -99) << typed;
+    }
+    testsupport::ScopedProgramLanguage german(3);
+    long long v = 0;
+    EXPECT_TRUE(ReadTypedFixedPoint("12,5", 3, v));
+    EXPECT_EQ(v, 12500);
+    EXPECT_FALSE(ReadTypedFixedPoint("1.013", 3, v));
 }
 
 TEST(Text, TypedWholeNumbers) {

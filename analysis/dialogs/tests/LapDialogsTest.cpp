@@ -120,6 +120,94 @@ TEST(LapSettingsDialog, SplitBoxesCheckTheirPredecessorsAndClearTheirSuccessors)
     });
 }
 
+// The last sector follows the ticked splits: unticking split 2 leaves split
+// 1 the last mark, ticking it again brings its time back.
+TEST(LapSettingsDialog, TickingASplitRecomputesTheLastSector) {
+    for (int mode : {0, 1}) {
+        LapRun f;
+        L dlg(&f.run, 0, 0, mode);
+        RunScripted(dlg, [](CDialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(L::IDC_LAST_SECTOR), "18.750");
+            d.GetDlgItemAs<CButton>(L::IDC_CHECK_SPLIT1 + 1)->Click();
+            EXPECT_EQ(d.GetDlgItemText(L::IDC_LAST_SECTOR), "30.250");
+            d.GetDlgItemAs<CButton>(L::IDC_CHECK_SPLIT1 + 1)->Click();
+            EXPECT_EQ(d.GetDlgItemText(L::IDC_LAST_SECTOR), "18.750");
+            d.GetDlgItemAs<CButton>(L::IDC_CHECK_SPLIT1)->Click();
+            EXPECT_EQ(d.GetDlgItemText(L::IDC_LAST_SECTOR), "");
+        });
+    }
+}
+
+// The box that gets the focus first is the first of the editable column.
+TEST(LapSettingsDialog, TheFirstFocusIsInTheEditableColumn) {
+    for (int mode : {0, 1}) {
+        LapRun f;
+        L dlg(&f.run, 0, 0, mode);
+        RunScripted(dlg, [mode](CDialog& d) {
+            EXPECT_EQ(FocusOf(d), Control(d, mode == 1 ? L::IDC_ACCUMULATIVE1 : L::IDC_DIFFERENCE1)) << mode;
+        });
+    }
+}
+
+// Switching the editable column takes the column left behind as OK takes
+// it: a ticked split whose box is empty or no number is refused with a
+// message naming it, the column stays and the text with it; a number typed
+// without leaving its box carries over.
+TEST(LapSettingsDialog, SwitchingColumnsTakesTheOldColumnAsOkDoes) {
+    struct Case {
+        int mode;
+        int id;
+        const char* typed;
+        const char* message; // nullptr: the switch goes through
+        int otherId;
+        const char* other; // the other column's box after a switch
+    };
+    const Case cases[] = {
+        {1, L::IDC_ACCUMULATIVE1 + 1, "abc",
+         "Split 2 (Accumulative): \"abc\" is not a number. Type one number, with \".\" as the decimal "
+         "separator.",
+         0, nullptr},
+        {1, L::IDC_ACCUMULATIVE1 + 1, "1,5",
+         "Split 2 (Accumulative): \"1,5\" is not a number. Type one number, with \".\" as the decimal "
+         "separator.",
+         0, nullptr},
+        {0, L::IDC_DIFFERENCE1, " ",
+         "Split 1 (Differences): Type the time of the split, or untick the split to remove its mark.", 0,
+         nullptr},
+        {1, L::IDC_ACCUMULATIVE1 + 1, "30", nullptr, L::IDC_DIFFERENCE1 + 1, "20.000"},
+        {0, L::IDC_DIFFERENCE1 + 1, "12", nullptr, L::IDC_ACCUMULATIVE1 + 1, "22.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        LapRun f;
+        platform::ScriptedMessageBoxes boxes;
+        platform::ScopedMessageBoxHandler handler(boxes);
+        L dlg(&f.run, 0, 0, c.mode);
+        RunScripted(dlg, [&](CDialog& d) {
+            const int other = c.mode == 1 ? L::IDC_RADIO_DIFFERENCES : L::IDC_RADIO_ACCUMULATIVE;
+            const int same = c.mode == 1 ? L::IDC_RADIO_ACCUMULATIVE : L::IDC_RADIO_DIFFERENCES;
+            d.GetDlgItemAs<CEdit>(c.id)->TypeText(c.typed);
+            d.GetDlgItemAs<CButton>(other)->Click();
+            if (c.message) {
+                ASSERT_EQ(boxes.Boxes().size(), 1u);
+                EXPECT_EQ(boxes.Boxes()[0].text, c.message);
+                EXPECT_EQ(d.GetDlgItemAs<CButton>(same)->GetCheck(), BST_CHECKED);
+                EXPECT_EQ(d.GetDlgItemAs<CButton>(other)->GetCheck(), BST_UNCHECKED);
+                EXPECT_FALSE(ReadOnly(d, c.id));
+                EXPECT_EQ(d.GetDlgItemText(c.id), c.typed);
+                EXPECT_EQ(FocusOf(d), Control(d, c.id));
+            } else {
+                EXPECT_TRUE(boxes.Boxes().empty());
+                EXPECT_EQ(d.GetDlgItemAs<CButton>(other)->GetCheck(), BST_CHECKED);
+                EXPECT_TRUE(ReadOnly(d, c.id));
+                EXPECT_EQ(d.GetDlgItemText(c.otherId), c.other);
+            }
+            d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+        });
+        EXPECT_EQ(f.run.GetRunData().laps[0].splitMarks[1], 21500u);
+    }
+}
+
 // One number of seconds, a half millisecond going up; anything else is no
 // time at all (never 0, which would mean "no split").
 TEST(LapSettingsDialog, SecondsAreReadAsWholeMilliseconds) {
@@ -128,11 +216,24 @@ TEST(LapSettingsDialog, SecondsAreReadAsWholeMilliseconds) {
         bool ok;
         long long ms;
     };
-    const Case cases[] = {{"1.2345", true, 1235}, {"1.2344", true, 1234},          {"-3", true, -3000},
-                          {"40.25", true, 40250}, {" 2", true, 2000},              {"0.0005", true, 1},
-                          {"1e10", true, 10000000000000LL}, {"1e30", true, 1000000000000000LL},
-                          {"abc", false, 0},      {"", false, 0},                  {"1,25", false, 0},
-                          {"1,2,5", false, 0},    {"1.2.5", false, 0},             {"12.5 13.5", false, 0}};
+    const Case cases[] = {{"1.0005", true, 1001},
+                          {"20000.001", true, 20000001},
+                          {"86400.000", true, 86400000},
+                          {"1.0004999", true, 1000},
+                          {"1.2345", true, 1235},
+                          {"1.2344", true, 1234},
+                          {"-3", true, -3000},
+                          {"40.25", true, 40250},
+                          {" 2", true, 2000},
+                          {"0.0005", true, 1},
+                          {"1e10", true, 10000000000000LL},
+                          {"1e30", true, 1000000000000000LL},
+                          {"abc", false, 0},
+                          {"", false, 0},
+                          {"1,25", false, 0},
+                          {"1,2,5", false, 0},
+                          {"1.2.5", false, 0},
+                          {"12.5 13.5", false, 0}};
     for (const Case& c : cases) {
         long long ms = -7;
         EXPECT_EQ(L::ParseSeconds(c.text, ms), c.ok) << c.text;
@@ -142,7 +243,10 @@ TEST(LapSettingsDialog, SecondsAreReadAsWholeMilliseconds) {
     long long ms = 0;
     ASSERT_TRUE(L::ParseSeconds("1,25", ms));
     EXPECT_EQ(ms, 1250);
+    ASSERT_TRUE(L::ParseSeconds("1,0005", ms));
+    EXPECT_EQ(ms, 1001);
     EXPECT_FALSE(L::ParseSeconds("1,2,5", ms));
+    EXPECT_FALSE(L::ParseSeconds("1.25", ms)); // a thousands point, never a decimal one
 }
 
 TEST(LapSettingsDialog, OkStoresTheEditableColumnAsTheLapsMarks) {

@@ -79,15 +79,24 @@ TEST(WeatherConditionDialog, EachNumberIsCheckedWhenItsBoxIsLeft) {
         const char* shown; // nullptr: refused, kept as typed (OK names it)
     };
     const Case cases[] = {
-        {W::IDC_HUMIDITY, "abc", nullptr},          {W::IDC_HUMIDITY, "60", "60.00"},
-        {W::IDC_WIND_DIRECTION, "400", nullptr},    {W::IDC_WIND_DIRECTION, "-360", "-360"},
-        {W::IDC_WIND_DIRECTION, "360", "360"},      {W::IDC_TEMPERATURE, "-460", nullptr},
-        {W::IDC_TEMPERATURE, "-459.688", "-459.7"}, {W::IDC_TEMPERATURE, "21", "21.0"},
-        {W::IDC_TEMPERATURE, "4000.1", nullptr},    {W::IDC_BAROMETER, "-1", nullptr},
-        {W::IDC_BAROMETER, "2000", "2000.00"},      {W::IDC_WIND_SPEED, "150.5", nullptr},
-        {W::IDC_WIND_SPEED, "-150", "-150.00"},     {W::IDC_CORRECTED_AIR, "100001", nullptr},
-        {W::IDC_CORRECTED_AIR, "1", "1.000"},       {W::IDC_DENSITY_ALTITUDE, "-100000", "-100000.0"},
-        {W::IDC_AIR_DENSITY_RATIO, "x1", nullptr},  {W::IDC_DEW_POINT, "12.3456", "12.346"},
+        {W::IDC_HUMIDITY, "abc", nullptr},
+        {W::IDC_HUMIDITY, "60", "60.00"},
+        {W::IDC_WIND_DIRECTION, "400", nullptr},
+        {W::IDC_WIND_DIRECTION, "-360", "-360"},
+        {W::IDC_WIND_DIRECTION, "360", "360"},
+        {W::IDC_TEMPERATURE, "-460", nullptr},
+        {W::IDC_TEMPERATURE, "-459.688", "-459.688"},
+        {W::IDC_TEMPERATURE, "21", "21.0"},
+        {W::IDC_TEMPERATURE, "4000.1", nullptr},
+        {W::IDC_BAROMETER, "-1", nullptr},
+        {W::IDC_BAROMETER, "2000", "2000.00"},
+        {W::IDC_WIND_SPEED, "150.5", nullptr},
+        {W::IDC_WIND_SPEED, "-150", "-150.00"},
+        {W::IDC_CORRECTED_AIR, "100001", nullptr},
+        {W::IDC_CORRECTED_AIR, "1", "1.000"},
+        {W::IDC_DENSITY_ALTITUDE, "-100000", "-100000.0"},
+        {W::IDC_AIR_DENSITY_RATIO, "x1", nullptr},
+        {W::IDC_DEW_POINT, "12.3456", "12.346"},
     };
     const tagZOZ_RUN run = WeatherRun();
     platform::ScriptedMessageBoxes boxes;
@@ -114,6 +123,39 @@ TEST(WeatherConditionDialog, EachNumberIsCheckedWhenItsBoxIsLeft) {
     });
     EXPECT_EQ(dlg.m_strHumidity, "60.00");
     EXPECT_EQ(dlg.m_strWindDirection, "360");
+}
+
+// A value the run holds is shown as one its box takes, and a box left as
+// shown goes back as it came: OK never refuses what the dialog showed, even
+// a value the run holds outside its range; typed, that value is refused.
+TEST(WeatherConditionDialog, WhatTheDialogShowsPassesOk) {
+    tagZOZ_RUN run = WeatherRun();
+    run.tempAir = -459.688f;
+    run.humidity = 5000.0f; // outside -1000 to 4000, as a damaged file may hold
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler handler(boxes);
+    W dlg(run, 0);
+    EXPECT_EQ(RunScripted(dlg,
+                          [&](CDialog& d) {
+                              EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "-459.688");
+                              EXPECT_EQ(d.GetDlgItemText(W::IDC_HUMIDITY), "5000.00");
+                              d.GetDlgItemAs<CButton>(W::IDC_RADIO_RAINY)->Click();
+                              d.GetDlgItemAs<CButton>(IDOK)->Click();
+                          }),
+              IDOK);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(dlg.m_strHumidity, "5000.00");
+    W typed(run, 0);
+    EXPECT_EQ(RunScripted(typed,
+                          [&](CDialog& d) {
+                              TypeAndLeave(d, W::IDC_HUMIDITY, "5000");
+                              d.GetDlgItemAs<CButton>(IDOK)->Click();
+                              EXPECT_FALSE(d.IsEnded());
+                              d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+                          }),
+              IDCANCEL);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Humidity: 5000 is not between -1000 and 4000.");
 }
 
 TEST(WeatherConditionDialog, BoxesTakeAtMostTheirLimit) {

@@ -330,7 +330,7 @@ TEST(TypedTextEntry, WeatherNumbersWithADecimalComma) {
     W dlg(kEntryRunRecord, 0);
     RunScripted(dlg, [&](CDialog& d) {
         TypeAndLeave(d, W::IDC_TEMPERATURE, "12,5");
-        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "12.5");
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "12,5");
         TypeAndLeave(d, W::IDC_HUMIDITY, "1,2,5");
         EXPECT_EQ(d.GetDlgItemText(W::IDC_HUMIDITY), "1,2,5");
         d.GetDlgItemAs<CButton>(IDOK)->Click();

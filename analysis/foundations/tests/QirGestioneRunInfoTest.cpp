@@ -101,15 +101,14 @@ TEST(QirGestioneRunInfo, FloatParsers) {
     }
 }
 
-// Where the language writes a decimal comma, ',' is the point as well.
+// Where the language writes a decimal comma, ',' is the point and '.' makes
+// no number: "1.013" is never 1.013.
 TEST(QirGestioneRunInfo, FloatParsersInACommaLanguage) {
     const testsupport::ScopedProgramLanguage german(3);
     float value = 0.0f;
     EXPECT_TRUE(Info::ParseBarometer("1013,25", value));
     EXPECT_EQ(value, 1013.25f);
-    EXPECT_TRUE(Info::ParseHumidity("12.5", value));
-    EXPECT_EQ(value, 12.5f);
-    for (const char* text : {"1,2,5", "1.2,5", "12,5 13,5", "1..2"}) {
+    for (const char* text : {"1,2,5", "1.2,5", "12,5 13,5", "1..2", "12.5", "1.013"}) {
         EXPECT_FALSE(Info::ParseHumidity(text, value)) << text;
         EXPECT_EQ(value, 0.0f) << text;
     }
@@ -208,7 +207,11 @@ TEST(QirGestioneRunInfo, Formatters) {
     const Case cases[] = {
         {Info::FormatWindDirection(-360), "-360"},
         {Info::FormatWindSpeed(12.345f), "12.35"},
-        {Info::FormatTemperature(-459.688f), "-459.7"},
+        // A bound is never shown rounded out of its range.
+        {Info::FormatTemperature(-459.688f), "-459.688"},
+        {Info::FormatTemperature(-459.68f), "-459.68"},
+        {Info::FormatTemperature(-459.6f), "-459.6"},
+        {Info::FormatHumidity(3999.999f), "4000.00"},
         {Info::FormatHumidity(55.0f), "55.00"},
         {Info::FormatBarometer(1013.25f), "1013.25"},
         {Info::FormatCorrectedAirFactor(0.9876f), "0.988"},
@@ -222,21 +225,27 @@ TEST(QirGestioneRunInfo, Formatters) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, c.expected);
+    // A language that writes a decimal comma shows one.
+    testsupport::ScopedProgramLanguage german(3);
+    EXPECT_EQ(Info::FormatHumidity(55.5f), "55,50");
+    EXPECT_EQ(Info::FormatTemperature(-459.688f), "-459,688");
+    EXPECT_EQ(Info::FormatWheelCircumference(1524.0f, 1), "60,00");
+    EXPECT_EQ(Info::FormatWindDirection(-360), "-360");
 }
 
-// What a box shows parses back to the value it shows.
+// What a box shows parses back, in its range, to the value it shows, in a
+// point and in a comma language.
 TEST(QirGestioneRunInfo, FormattedValuesParseBack) {
-    for (const FloatField& f : kFloatFields) {
-        for (float v : {f.lo, f.hi, 0.0f, f.lo / 3.0f, f.hi / 7.0f}) {
-            if (v < f.lo || v > f.hi) continue;
-            const std::string shown = f.format(v);
-            float back = 0.0f;
-            // A bound rounded outwards by the format is outside the range.
-            if (!f.parse(shown, back)) {
-                EXPECT_TRUE(v == f.lo || v == f.hi) << f.name << " " << shown;
-                continue;
+    for (long language : {1L, 3L}) {
+        testsupport::ScopedProgramLanguage scope(language);
+        for (const FloatField& f : kFloatFields) {
+            for (float v : {f.lo, f.hi, 0.0f, f.lo / 3.0f, f.hi / 7.0f, std::nextafter(f.lo, 0.0f),
+                            std::nextafter(f.hi, 0.0f)}) {
+                const std::string shown = f.format(v);
+                float back = 0.0f;
+                ASSERT_TRUE(f.parse(shown, back)) << f.name << " " << shown << " in " << language;
+                EXPECT_EQ(f.format(back), shown) << f.name;
             }
-            EXPECT_EQ(f.format(back), shown) << f.name;
         }
     }
     for (SHORT d : {SHORT(-360), SHORT(0), SHORT(359)}) {

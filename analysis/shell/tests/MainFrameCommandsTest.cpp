@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "analysis/dialogs/Dlg_Preferences.h"
 #include "analysis/dialogs/Dlg_SelLanguage.h"
@@ -13,10 +16,11 @@
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/Profile.h"
+#include "platform/ui/frames/WinApp.h"
 #include "platform/ui/windows/Controls.h"
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/Seams.h"
-#include "platform/ui/frames/WinApp.h"
+#include "tests/support/toolkit/ToolkitKeys.h"
 
 namespace {
 
@@ -98,6 +102,78 @@ TEST_F(MainFrameCommands, PreferencesStoreTheTeamButNeverThePlaceholders) {
     });
     EXPECT_EQ(RunPreferencesCommand(nullptr, &languages), IDCANCEL);
     EXPECT_EQ(Ini("TeamInfo", "Info"), "Kart 125");
+}
+
+// The team information takes only what the settings file gives back, and
+// comes back whole at the next opening: 600 characters typed with line
+// breaks stop at the file's 511 bytes (a break counts two); blanks at the
+// ends and backslashes stay; a text the file would cut is refused at OK.
+TEST_F(MainFrameCommands, TeamInformationComesBackWholeAtTheNextOpening) {
+    OpenLanguages();
+    using preferences::IDC_EDIT_TEAM_INFO;
+    std::string typed; // 600 characters, a line break in every 40
+    for (int i = 0; typed.size() < 600; ++i)
+        typed += (i % 40 == 39) ? '\n' : static_cast<char>('a' + i % 26);
+    // What fits the file: line breaks handed over as "\r\n".
+    std::string fits;
+    for (char c : typed) {
+        const std::string add = c == '\n' ? "\r\n" : std::string(1, c);
+        if (fits.size() + add.size() > preferences::kTeamTextBytes) break;
+        fits += add;
+    }
+    ASSERT_LT(fits.size(), 600u);
+    struct Case {
+        const char* name;
+        std::function<void(CEdit&)> enter;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"typed", [&](CEdit& box) { testsupport::TypeKeys(box, typed); }, fits},
+        {"pasted", [&](CEdit& box) { testsupport::PasteText(box, typed); }, fits},
+        {"blanks and backslashes",
+         [](CEdit& box) { testsupport::TypeKeys(box, "  C:\\kart\\new\n\"125\"  "); },
+         "  C:\\kart\\new\r\n\"125\"  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shown;
+        modal.Add([&](CDialog& d) {
+            CEdit& box = *d.GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_INFO);
+            box.SetWindowText("");
+            c.enter(box);
+            shown = box.GetWindowText();
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+        });
+        ASSERT_EQ(RunPreferencesCommand(nullptr, &languages), IDOK);
+        EXPECT_EQ(shown, c.kept);
+        modal.Add([&](CDialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(IDC_EDIT_TEAM_INFO), c.kept) << "the next opening";
+            d.GetDlgItemAs<CButton>(IDOK)->Click(); // OK again keeps it whole
+        });
+        ASSERT_EQ(RunPreferencesCommand(nullptr, &languages), IDOK);
+        std::string info;
+        GetTeamInfo(info, &languages);
+        EXPECT_EQ(info, c.kept) << "what the printouts read";
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // Backslashes take two bytes in the file: a text the box took but the
+    // file would cut is refused, naming the box, and nothing is written.
+    const std::string before = folder.dir.Read(GetMainIniPath());
+    modal.Add([&](CDialog& d) {
+        CEdit& box = *d.GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_INFO);
+        box.SetWindowText("");
+        testsupport::PasteText(box, std::string(preferences::kTeamTextBytes, '\\'));
+        EXPECT_EQ(box.GetWindowText().size(), preferences::kTeamTextBytes);
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(d.IsEnded());
+        EXPECT_EQ(d.GetSafeHwnd()->focusWidget(), box.GetSafeHwnd());
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    EXPECT_EQ(RunPreferencesCommand(nullptr, &languages), IDCANCEL);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Information: the text is too long to be kept; shorten it.");
+    EXPECT_EQ(folder.dir.Read(GetMainIniPath()), before);
 }
 
 TEST_F(MainFrameCommands, LanguageIsWrittenAfterOkAndTheRunningLanguageStays) {

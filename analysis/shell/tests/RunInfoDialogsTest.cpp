@@ -11,6 +11,7 @@
 #include "analysis/dialogs/Dlg_WeatherCondition.h"
 #include "analysis/rundata/tests/RunDataTestAccess.h"
 #include "analysis/shell/TrelvoDocSlots.h"
+#include "analysis/shell/tests/RunDocFixture.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/File.h"
 #include "platform/ui/frames/WinApp.h"
@@ -20,29 +21,14 @@
 namespace {
 
 using namespace trelvo;
-using platform::ui::ScriptedModalDialogs;
 
-class RunInfoDialogsTest : public shelltest::DialogSessionSuite<::testing::Test> {
+class RunInfoDialogsTest : public shelltest::RunDocFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_app.OpenDatabases());
-        platform::ui::SetModalRunner(&m_modal);
-        m_doc = std::make_unique<CTrelvoDocSlots>(m_app, &m_views, &m_dialogs);
-        ASSERT_TRUE(m_doc->LoadRun(m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two")), -1));
+        ASSERT_NO_FATAL_FAILURE(RunDocFixture::SetUp());
+        m_path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+        Load();
     }
-    void TearDown() override {
-        m_doc.reset();
-        platform::ui::SetModalRunner(nullptr);
-    }
-
-    shelltest::ProgramFolder m_folder;
-    platform::ScriptedMessageBoxes m_boxes;
-    platform::ScopedMessageBoxHandler m_boxGuard{m_boxes};
-    CTrelvoAppCore m_app;
-    shelltest::RecordingViews m_views;
-    CRunInfoDialogs m_dialogs{&m_app.m_languages};
-    ScriptedModalDialogs m_modal;
-    std::unique_ptr<CTrelvoDocSlots> m_doc;
 };
 
 TEST_F(RunInfoDialogsTest, WeatherTypedInTheDialogReachesTheRun) {

@@ -5,22 +5,24 @@
 // focus back in it, and neither the run file nor its TAB_RUN row changes.
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
+#include <QToolTip>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "analysis/dialogs/Dlg_GeneralInfo.h"
 #include "analysis/dialogs/Dlg_LapSettings.h"
 #include "analysis/dialogs/Dlg_WeatherCondition.h"
-#include "analysis/shell/RunInfoDialogs.h"
-#include "analysis/shell/TrelvoDocSlots.h"
-#include "analysis/shell/tests/ShellTestSupport.h"
-#include "platform/ui/windows/Seams.h"
+#include "analysis/rundata/tests/RunDataTestAccess.h"
+#include "analysis/shell/tests/RunDocFixture.h"
 #include "tests/support/ScopedProgramLanguage.h"
+#include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitKeys.h"
 
 namespace {
 
 using namespace trelvo;
-using platform::ui::ScriptedModalDialogs;
 
 constexpr long kEnglish = 1;
 constexpr long kGerman = 3; // writes a decimal comma
@@ -31,11 +33,10 @@ std::string NotANumber(const std::string& typed, char separator = '.') {
            "\" as the decimal separator.";
 }
 
-class TypedNumberBoxes : public shelltest::DialogSessionSuite<::testing::Test> {
+class TypedNumberBoxes : public shelltest::RunDocFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_app.OpenDatabases());
-        platform::ui::SetModalRunner(&m_modal);
+        ASSERT_NO_FATAL_FAILURE(RunDocFixture::SetUp());
         testsupport::RunFilePlan plan = shelltest::TwoRunPlan("Two");
         // Lap 0: marks 10.000 and 21.500 of a 40.250 lap.
         plan.laps[0].lapTime = 40250;
@@ -43,33 +44,6 @@ protected:
         plan.laps[0].splits[1] = 21500;
         m_path = m_folder.BuiltRun("DATA/two.zoz", plan);
         m_test = shelltest::AddTestRows(m_app, m_path, {1, 2}, [](tagRUN_DB& row) { row.HUMIDITY = 40.0f; });
-        Load();
-    }
-    void TearDown() override {
-        m_doc.reset();
-        platform::ui::SetModalRunner(nullptr);
-    }
-    void Load() {
-        m_doc = std::make_unique<CTrelvoDocSlots>(m_app, &m_views, &m_dialogs);
-        ASSERT_TRUE(m_doc->LoadRun(m_path, -1));
-    }
-    tagRUN_DB RunRow(LONG runId) { return shelltest::RunRow(m_app, m_test, runId); }
-    // The stored values a refusal must leave alone: the file's bytes (after
-    // the run is unloaded, which writes a changed run) and run 1's row.
-    struct Stored {
-        std::string file;
-        tagRUN_DB row;
-    };
-    Stored Snapshot() { return {testsupport::TempDir::Read(m_path), RunRow(1)}; }
-    void ExpectUnchanged(const Stored& before, const std::string& what) {
-        m_doc->UnloadRun(0, -1);
-        EXPECT_EQ(testsupport::TempDir::Read(m_path), before.file) << what;
-        const tagRUN_DB row = RunRow(1);
-        EXPECT_EQ(row.HUMIDITY, before.row.HUMIDITY) << what;
-        EXPECT_EQ(row.TEMP_AIR, before.row.TEMP_AIR) << what;
-        EXPECT_EQ(row.WIND_DIRECTION, before.row.WIND_DIRECTION) << what;
-        EXPECT_EQ(row.NOME_RUN, before.row.NOME_RUN) << what;
-        EXPECT_EQ(row.DATE_TIME, before.row.DATE_TIME) << what;
         Load();
     }
     // The box's text refused at OK: one message, the dialog still open with
@@ -88,17 +62,6 @@ protected:
         if (!number) EXPECT_EQ(d.GetDlgItemText(id), typed) << "kept as typed";
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     }
-
-    shelltest::ProgramFolder m_folder;
-    platform::ScriptedMessageBoxes m_boxes;
-    platform::ScopedMessageBoxHandler m_boxGuard{m_boxes};
-    CTrelvoAppCore m_app;
-    shelltest::RecordingViews m_views;
-    CRunInfoDialogs m_dialogs{&m_app.m_languages};
-    ScriptedModalDialogs m_modal;
-    std::unique_ptr<CTrelvoDocSlots> m_doc;
-    std::string m_path;
-    LONG m_test = 0;
 };
 
 struct RefusedCase {
@@ -116,7 +79,7 @@ TEST_F(TypedNumberBoxes, WeatherNumbersAreOneNumberInTheLanguagesSeparatorOrRefu
         m_modal.Add([](CDialog& d) {
             d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->TypeText("12,5");
             d.GetDlgItemAs<CEdit>(W::IDC_HUMIDITY)->LeaveFocus();
-            EXPECT_EQ(d.GetDlgItemText(W::IDC_HUMIDITY), "12.50");
+            EXPECT_EQ(d.GetDlgItemText(W::IDC_HUMIDITY), "12,50");
             d.GetDlgItemAs<CEdit>(W::IDC_BAROMETER)->TypeText(" 1013,25 "); // OK without leaving the box
             d.GetDlgItemAs<CButton>(IDOK)->Click();
         });
@@ -140,6 +103,7 @@ TEST_F(TypedNumberBoxes, WeatherNumbersAreOneNumberInTheLanguagesSeparatorOrRefu
         {kEnglish, W::IDC_HUMIDITY, "12,5", "Humidity" + NotANumber("12,5")},
         {kEnglish, W::IDC_BAROMETER, "1,013", "Barometer" + NotANumber("1,013")},
         {kGerman, W::IDC_HUMIDITY, "1,2,5", "Humidity" + NotANumber("1,2,5", ',')},
+        {kGerman, W::IDC_BAROMETER, "1.013", "Barometer" + NotANumber("1.013", ',')},
         {kEnglish, W::IDC_HUMIDITY, "1..2", "Humidity" + NotANumber("1..2")},
         {kEnglish, W::IDC_TEMPERATURE, "abc", "Temperature" + NotANumber("abc")},
         {kEnglish, W::IDC_TEMPERATURE, "", "Temperature" + NotANumber("")},
@@ -257,6 +221,108 @@ TEST_F(TypedNumberBoxes, LapSettingsTakeOneNumberPerTickedSplitOrRefuse) {
     ASSERT_TRUE(run.LoadRun(m_path, TRUE, FALSE, FALSE, &error, units));
     EXPECT_EQ(run.GetRunData().laps[0].splitMarks[0], 12500u);
     EXPECT_EQ(run.GetRunData().laps[0].splitMarks[1], 0u);
+}
+
+// A German user at the keyboard of the real weather and lap dialogs, their
+// texts German too: every number box shows a decimal comma and takes one; a
+// point is refused ("1.013" hPa is never 1.013); a pasted number too long
+// for its box is refused whole; lap seconds are read to the exact
+// millisecond; the bound the refusal names is accepted and OK passes.
+TEST_F(TypedNumberBoxes, AGermanUserTypesDecimalCommasIntoTheRealBoxes) {
+    using W = CDlg_WeatherCondition;
+    using L = CDlg_LapSettings;
+    const auto typeKeys = [](CDialog& d, int id, const std::string& keys) {
+        CEdit& box = *d.GetDlgItemAs<CEdit>(id);
+        box.SetFocus();
+        testsupport::PressKeys(box, QKeySequence::SelectAll);
+        testsupport::TypeKeys(box, keys);
+        box.LeaveFocus();
+    };
+    testsupport::ScopedProgramLanguage german(shelltest::LanguageOf(m_app.m_languages), kGerman);
+    m_modal.Add([&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "21,2");
+        typeKeys(d, W::IDC_HUMIDITY, "12,5");
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_HUMIDITY), "12,50");
+        typeKeys(d, W::IDC_TEMPERATURE, "-459,688");
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "-459,688") << "the bound stays what it is";
+        // Pasted into an 8-character box: refused whole, the user told at the box.
+        testsupport::PasteText(*d.GetDlgItemAs<CEdit>(W::IDC_DEW_POINT), "99999,999");
+        EXPECT_NE(d.GetDlgItemText(W::IDC_DEW_POINT).find(','), std::string::npos);
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_DEW_POINT).find("99999"), std::string::npos);
+        EXPECT_EQ(QToolTip::text().toStdString(),
+                  "Taupunkt nimmt h\xC3\xB6"
+                  "chstens 8 Zeichen auf: der l\xC3\xA4ngere Text wurde nicht "
+                  "\xC3\xBC"
+                  "bernommen.");
+        QToolTip::hideText();
+        EXPECT_FALSE(testsupport::Screenshot(d, "TypedNumberBoxes-weather-de").empty());
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 404), 1);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    EXPECT_FLOAT_EQ(RunRow(1).HUMIDITY, 12.5f);
+    EXPECT_EQ(RunRow(1).TEMP_AIR, -459.688f);
+
+    // "1.013" where a comma is the decimal separator: refused at OK, naming the box.
+    const Stored before = Snapshot();
+    m_modal.Add([&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "-459,688");
+        typeKeys(d, W::IDC_BAROMETER, "1.013");
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_BAROMETER), "1.013");
+        ExpectRefusedAtOk(d, W::IDC_BAROMETER, "1.013",
+                          "Luftdruck: \"1.013\" ist keine Zahl. Geben Sie eine einzige Zahl mit \",\" als "
+                          "Dezimaltrennzeichen ein.",
+                          0);
+    });
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 404), 2);
+    ExpectUnchanged(before, "1.013");
+
+    // Lap seconds to the exact millisecond, the columns in commas.
+    RunDataTestAccess::Edit(m_doc->Slot(0)).laps[0].lapTime = 86400000; // a lap of 24 hours
+    const auto runLap = [&](std::function<void(CDialog&)> script) {
+        L dlg(&m_doc->Slot(0), 0, 0, L::kModeAccumulative, nullptr, &m_app.m_languages);
+        m_modal.Add(std::move(script));
+        return dlg.DoModal();
+    };
+    EXPECT_EQ(runLap([&](CDialog& d) {
+                  EXPECT_EQ(d.GetDlgItemText(L::IDC_ACCUMULATIVE1 + 1), "21,500");
+                  EXPECT_EQ(d.GetDlgItemText(L::IDC_LAP_TIME), "86400,000");
+                  typeKeys(d, L::IDC_ACCUMULATIVE1, "1,0005");
+                  EXPECT_EQ(d.GetDlgItemText(L::IDC_ACCUMULATIVE1), "1,001");
+                  EXPECT_EQ(d.GetDlgItemText(L::IDC_DIFFERENCE1 + 1), "20,499");
+                  EXPECT_FALSE(testsupport::Screenshot(d, "TypedNumberBoxes-lap-de").empty());
+                  d.GetDlgItemAs<CButton>(IDOK)->Click();
+              }),
+              IDOK);
+    EXPECT_EQ(m_doc->Slot(0).GetRunData().laps[0].splitMarks[0], 1001u);
+    EXPECT_EQ(runLap([&](CDialog& d) {
+                  typeKeys(d, L::IDC_ACCUMULATIVE1 + 1, "20000,001");
+                  d.GetDlgItemAs<CButton>(IDOK)->Click();
+              }),
+              IDOK);
+    EXPECT_EQ(m_doc->Slot(0).GetRunData().laps[0].splitMarks[1], 20000001u);
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u) << "only the refusal of 1.013";
+}
+
+// The bound a refusal names is a value the box takes, in a point language too.
+TEST_F(TypedNumberBoxes, TheBoundTheRefusalNamesIsAccepted) {
+    using W = CDlg_WeatherCondition;
+    m_modal.Add([](CDialog& d) {
+        d.GetDlgItemAs<CEdit>(W::IDC_TEMPERATURE)->TypeText("-459.688");
+        d.GetDlgItemAs<CEdit>(W::IDC_TEMPERATURE)->LeaveFocus();
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "-459.688");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 403), 1);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    EXPECT_EQ(RunRow(1).TEMP_AIR, -459.688f);
+    // Shown again as it is, and OK with it untouched passes.
+    m_modal.Add([](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(W::IDC_TEMPERATURE), "-459.688");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 403), 1);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 } // namespace

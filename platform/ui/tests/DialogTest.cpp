@@ -248,8 +248,9 @@ TEST(Dialog, RefusedValueKeepsTheDialogOpenAndSaysWhy) {
     EXPECT_EQ(dlg.name, "Morning");
 }
 
-// Where the program's language writes a decimal comma it is read as meant; a
-// text with more separators is no number. In a point language a comma is none.
+// Where the program's language writes a decimal comma a number is shown with
+// it and read as meant; a point or more separators make no number. In a point
+// language a comma is none.
 TEST(Dialog, NumbersWithADecimalComma) {
     {
         const testsupport::ScopedProgramLanguage english(1);
@@ -275,7 +276,14 @@ TEST(Dialog, NumbersWithADecimalComma) {
     ScopedMessageBoxHandler scopedBoxes(boxes);
     CSampleDlg dlg;
     modal.Add([&](CDialog& d) {
-        for (const char* refused : {"1,2,5", "1.2,5", "1,"}) {
+        // Shown with the comma, and taken back as it is.
+        EXPECT_EQ(d.GetDlgItemText(IDC_WHEEL), "1,8");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_DOUBLE_EQ(dlg.wheel, 1.8);
+    modal.Add([&](CDialog& d) {
+        for (const char* refused : {"1,2,5", "1.2,5", "1,", "2.05"}) {
             d.GetDlgItemAs<CEdit>(IDC_WHEEL)->TypeText(refused);
             d.GetDlgItemAs<CButton>(IDOK)->Click();
             EXPECT_FALSE(d.IsEnded()) << refused;

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QToolTip>
 
 #include <functional>
 #include <memory>
@@ -323,6 +324,75 @@ TEST(EditByteLimit, MenuPasteDropAndOtherWays) {
             EXPECT_EQ(box.edit.GetWindowText(), "");
         }
     }
+}
+
+// A box that takes insertions whole (a number box): a paste, a commit or a
+// drop that does not fit is refused whole and the user is told at the box;
+// typing stops at the limit; what fits goes in as ever.
+TEST(EditByteLimit, ABoxThatTakesInsertionsWholeRefusesWhatDoesNotFit) {
+    const testsupport::ScopedFileCodePage western(CodePage::kWestern);
+    const std::string refusal = "Humidity takes at most 8 characters.";
+    enum How { kKeys, kPaste, kInputMethod, kDrop };
+    struct Case {
+        How how;
+        std::string before, inserted, after;
+        bool told;
+    };
+    const Case cases[] = {
+        {kPaste, "", "99999.999", "", true},
+        {kPaste, "12", "345678.9", "12", true},
+        {kPaste, "", "99999.99", "99999.99", false},
+        {kInputMethod, "1", "2345678.9", "1", true},
+        {kInputMethod, "1", "2345678", "12345678", false},
+        {kDrop, "", "123456789", "", true},
+        {kKeys, "", "123456789", "12345678", true},
+    };
+    for (bool multiLine : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(KindOf(multiLine)) + " " + c.before + " + " + c.inserted);
+            QToolTip::hideText();
+            Box box(multiLine);
+            box.widget->resize(200, 60);
+            box.edit.SetLimitBytes(8);
+            box.edit.SetLimitWhole(refusal);
+            box.edit.SetWindowText(c.before);
+            box.Caret(static_cast<int>(c.before.size()));
+            if (c.how == kKeys) testsupport::TypeKeys(box.edit, c.inserted);
+            if (c.how == kPaste) testsupport::PasteText(box.edit, c.inserted);
+            if (c.how == kInputMethod) testsupport::CommitInputMethod(box.edit, c.inserted);
+            if (c.how == kDrop) {
+                QMimeData data;
+                data.setText(QString::fromStdString(c.inserted));
+                const QPoint at(4, 4);
+                QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(box.Surface(), &enter);
+                QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(box.Surface(), &drop);
+            }
+            EXPECT_EQ(box.edit.GetWindowText(), c.after);
+            EXPECT_EQ(QToolTip::text().toStdString(), c.told ? refusal : "");
+        }
+    }
+    QToolTip::hideText();
+}
+
+// A text a settings file keeps in UTF-8 counts its UTF-8 bytes, whatever
+// the file code page.
+TEST(EditByteLimit, AUtf8LimitCountsUtf8Bytes) {
+    const testsupport::ScopedFileCodePage western(CodePage::kWestern);
+    for (bool multiLine : {false, true}) {
+        SCOPED_TRACE(KindOf(multiLine));
+        Box box(multiLine);
+        box.edit.SetLimitUtf8Bytes(7);
+        testsupport::PasteText(box.edit, RepeatText(kUmlaut, 5));
+        EXPECT_EQ(box.edit.GetWindowText(), RepeatText(kUmlaut, 3));
+        testsupport::TypeKeys(box.edit, "ab");
+        EXPECT_EQ(box.edit.GetWindowText(), RepeatText(kUmlaut, 3) + "a");
+    }
+    Box box(true);
+    box.edit.SetLimitUtf8Bytes(7);
+    testsupport::PasteText(box.edit, "ab\ncd\nef"); // a break is two bytes
+    EXPECT_EQ(box.edit.GetWindowText(), "ab\r\ncd");
 }
 
 // The program's own text is shown whole; a user can shorten it, and

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QValidator>
 
 #include <algorithm>
@@ -155,18 +157,21 @@ QString AsInserted(const QString& text, bool multiLine) {
 // code page of its file (without one, the file code page of the moment).
 class TextCost {
 public:
-    TextCost(bool multiLine, std::optional<platform::CodePage> codePage)
-        : m_multiLine(multiLine), m_codePage(codePage) {}
+    // utf8: bytes count as UTF-8 instead of in a code page.
+    TextCost(bool multiLine, std::optional<platform::CodePage> codePage, bool utf8 = false)
+        : m_multiLine(multiLine), m_codePage(codePage), m_utf8(utf8) {}
 
     std::size_t Bytes(const QString& text) const {
-        return platform::Utf8ToCodePage(FromQ(HandedOver(text, m_multiLine)), CodePage()).size();
+        const std::string handed = FromQ(HandedOver(text, m_multiLine));
+        return m_utf8 ? handed.size() : platform::Utf8ToCodePage(handed, CodePage()).size();
     }
 
     // The longest start of an insertion, in whole characters and whole line
     // breaks, whose bytes are at most room.
     QString Fit(const QString& insertion, std::size_t room) const {
         const std::string handed = FromQ(HandedOver(insertion, m_multiLine));
-        const std::string kept = platform::TruncateToCodePageBytes(handed, CodePage(), room);
+        const std::string kept = m_utf8 ? platform::TruncateUtf8(handed, room)
+                                        : platform::TruncateToCodePageBytes(handed, CodePage(), room);
         if (kept.size() == handed.size()) return insertion;
         // Each character of the insertion is one UTF-8 sequence of `handed`,
         // a line break two ("\r\n"); keep those wholly inside `kept`.
@@ -204,6 +209,7 @@ private:
 
     bool m_multiLine;
     std::optional<platform::CodePage> m_codePage;
+    bool m_utf8;
 };
 
 // A box's byte limit. Every way a user inserts text (typing, the paste keys
@@ -214,12 +220,14 @@ private:
 // longer than the field can still be shortened or changed without growing.
 // Any other change that would pass the limit is refused: a one-line box's
 // validator declines it (the box undoes it itself); in a multi-line box the
-// end of the insertion is taken away at once.
+// end of the insertion is taken away at once. A box that takes insertions
+// whole refuses all of one that does not fit, and tells the user.
 class ByteLimit : public QValidator {
 public:
-    ByteLimit(QWidget* box, std::size_t maxBytes, std::optional<platform::CodePage> codePage)
+    ByteLimit(QWidget* box, std::size_t maxBytes, std::optional<platform::CodePage> codePage, bool utf8,
+              std::optional<QString> wholeRefusal)
         : QValidator(box), m_box(box), m_line(qobject_cast<QLineEdit*>(box)), m_max(maxBytes),
-          m_cost(!m_line, codePage) {
+          m_cost(!m_line, codePage, utf8), m_wholeRefusal(std::move(wholeRefusal)) {
         setObjectName(QStringLiteral("fennoByteLimit"));
         box->installEventFilter(this);
         // A multi-line box takes the mouse, drops and its menu on its viewport.
@@ -320,6 +328,14 @@ private:
         return std::max(m_max, total) - stays;
     }
     bool Fits(const QString& insertion, std::size_t room) const { return m_cost.Bytes(insertion) <= room; }
+    // What of an insertion that does not fit goes in: what fits of it, or
+    // nothing in a box that takes insertions whole (the user is told).
+    QString Fitted(const QString& insertion, std::size_t room) const {
+        if (!m_wholeRefusal) return m_cost.Fit(insertion, room);
+        QApplication::beep();
+        QToolTip::showText(m_box->mapToGlobal(QPoint(0, m_box->height())), *m_wholeRefusal, m_box);
+        return {};
+    }
 
     // Puts what fits of an insertion at the caret, over the selection, as one undo step.
     void Insert(const QString& fitted) {
@@ -356,7 +372,7 @@ private:
         const QString inserted = AsInserted(insertion, !m_line);
         const std::size_t room = Room(Text(), Selected());
         if (Fits(inserted, room)) return false;
-        const QString fitted = m_cost.Fit(inserted, room);
+        const QString fitted = Fitted(inserted, room);
         if (!fitted.isEmpty()) Insert(fitted);
         return true;
     }
@@ -426,7 +442,7 @@ private:
         const QString commit = AsInserted(im->commitString(), !m_line);
         if (Fits(commit, room)) return false;
         QInputMethodEvent fitted(im->preeditString(), im->attributes());
-        fitted.setCommitString(m_cost.Fit(commit, room), im->replacementStart(), im->replacementLength());
+        fitted.setCommitString(Fitted(commit, room), im->replacementStart(), im->replacementLength());
         Forward(&fitted);
         im->setAccepted(fitted.isAccepted());
         return true;
@@ -440,7 +456,7 @@ private:
         const std::size_t room = Room(Text(), QString());
         if (Fits(text, room)) return false;
         QMimeData fittedData;
-        fittedData.setText(m_cost.Fit(text, room));
+        fittedData.setText(Fitted(text, room));
         QDropEvent fitted(drop->position(), drop->possibleActions(), &fittedData, drop->buttons(),
                           drop->modifiers(), drop->type());
         fitted.setDropAction(drop->dropAction());
@@ -527,7 +543,9 @@ private:
             const QString insertion = text.mid(at, inserted);
             const std::size_t rest = total - std::min(total, m_cost.Bytes(insertion));
             const std::size_t room = std::max(m_max, change.bytesBefore);
-            const qsizetype kept = room > rest ? m_cost.Fit(insertion, room - rest).size() : 0;
+            const qsizetype kept =
+                room > rest && !m_wholeRefusal ? m_cost.Fit(insertion, room - rest).size() : 0;
+            if (m_wholeRefusal) Fitted(insertion, 0);
             QTextCursor cursor(document);
             cursor.setPosition(static_cast<int>(at + kept));
             cursor.setPosition(static_cast<int>(at + inserted), QTextCursor::KeepAnchor);
@@ -549,6 +567,7 @@ private:
     QLineEdit* m_line;
     std::size_t m_max;
     TextCost m_cost;
+    std::optional<QString> m_wholeRefusal; // insertions go in whole, or this tells the user
     mutable QString m_last; // the text before the next change
     Change m_pending;
     bool m_history = false;    // an undo or redo is under way
@@ -570,13 +589,32 @@ void CEdit::SetWindowText(std::string_view text) {
 void CEdit::SetLimitBytes(std::size_t maxBytes, std::optional<platform::CodePage> codePage) {
     m_limitBytes = maxBytes;
     m_limitCodePage = codePage;
+    m_limitUtf8 = false;
+    ApplyLimit();
+}
+
+void CEdit::SetLimitUtf8Bytes(std::size_t maxBytes) {
+    m_limitBytes = maxBytes;
+    m_limitCodePage.reset();
+    m_limitUtf8 = true;
+    ApplyLimit();
+}
+
+void CEdit::SetLimitWhole(std::string_view refusal) {
+    m_limitWhole = true;
+    m_limitRefusal = std::string(refusal);
+    if (m_limitBytes > 0) ApplyLimit();
+}
+
+void CEdit::ApplyLimit() {
     QWidget* box = GetSafeHwnd();
     if (!box || !(qobject_cast<QLineEdit*>(box) || qobject_cast<QPlainTextEdit*>(box) ||
                   qobject_cast<QTextEdit*>(box)))
         return;
     if (auto* line = qobject_cast<QLineEdit*>(box)) line->setValidator(nullptr);
     delete ByteLimit::Of(box);
-    new ByteLimit(box, maxBytes, codePage);
+    new ByteLimit(box, m_limitBytes, m_limitCodePage, m_limitUtf8,
+                  m_limitWhole ? std::optional<QString>(ToQ(m_limitRefusal)) : std::nullopt);
 }
 
 void CEdit::SetReadOnly(BOOL readOnly) {

@@ -28,7 +28,15 @@ public:
     // undo and redo work as ever. The program's own texts are shown whole,
     // and shortening one that is already longer stays possible.
     void SetLimitBytes(std::size_t maxBytes, std::optional<platform::CodePage> codePage = std::nullopt);
+    // The same for a text kept in UTF-8 (a settings file): bytes count as
+    // UTF-8, a multi-line box's line break as two.
+    void SetLimitUtf8Bytes(std::size_t maxBytes);
     std::size_t GetLimitBytes() const { return m_limitBytes; }
+    // A limited box whose insertions go in whole or not at all (a number cut
+    // short is another number): a paste, drop or commit that does not fit is
+    // refused whole, and the user is told with `refusal`, shown as a tip at
+    // the box. Typing stops at the limit as ever.
+    void SetLimitWhole(std::string_view refusal);
     void SetReadOnly(BOOL readOnly = TRUE);
     void SetSel(int start, int end);
     void ReplaceSel(std::string_view text);
@@ -47,8 +55,13 @@ public:
     void OnAttached() override;
 
 private:
+    void ApplyLimit();
+
     std::size_t m_limitBytes = 0; // 0: no byte limit
     std::optional<platform::CodePage> m_limitCodePage;
+    bool m_limitUtf8 = false;
+    bool m_limitWhole = false;
+    std::string m_limitRefusal;
 };
 
 class CComboBox : public CWnd {

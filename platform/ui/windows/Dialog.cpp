@@ -273,7 +273,8 @@ template <class T> void RealExchange(CDataExchange* pDX, int id, T& value, int d
         if (!ParseReal(TrimmedText(pDX, id), v)) Refuse(pDX, "Please enter a number.");
         value = static_cast<T>(v);
     } else {
-        SetText(pDX, id, platform::Format("%.*g", digits, static_cast<double>(value)));
+        // Shown in the language's separator, so that it reads back as it is.
+        SetText(pDX, id, platform::FormatTypedNumber("%.*g", digits, static_cast<double>(value)));
     }
 }
 
