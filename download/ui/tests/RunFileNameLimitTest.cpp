@@ -37,10 +37,6 @@ namespace {
 
 class RunFileNameLimit : public dlui::DownloadUiTest {
 protected:
-    // The main dialog finds the logger on its first tick; script works the test information dialog.
-    void RunMainDialog(const std::function<void(CDlg_PargaraNew&)>& script) {
-        RunMainDialogOnLogger([&](CDialog& d) { script(dynamic_cast<CDlg_PargaraNew&>(d)); });
-    }
     std::vector<std::string> DataFiles() { return FilesWith(Program() + "/DATA", ""); }
 };
 
@@ -51,8 +47,8 @@ TEST_F(RunFileNameLimit, ALongNameIsRefusedAtOkInBothCodePages) {
     struct Case {
         LONG language;
         std::string name;
-        std::size_t bytes; // of the file name; 0: it fits and is saved
-        int model = 320;   // 311: the page-file dialog
+        std::size_t bytes;  // of the file name; 0: it fits and is saved
+        int model = 320;    // 311: the page-file dialog
         bool taken = false; // the name is taken: refused as taken, with its numbered form
     };
     const Case cases[] = {
@@ -89,7 +85,8 @@ TEST_F(RunFileNameLimit, ALongNameIsRefusedAtOkInBothCodePages) {
             if (c.taken) {
                 EXPECT_EQ(refusal, RunNameTakenText(c.name, c.name + "_001"));
             } else {
-                EXPECT_EQ(refusal.rfind(c.language == 5 ? japanesePrefix : "The test name ", 0), 0u) << refusal;
+                EXPECT_EQ(refusal.rfind(c.language == 5 ? japanesePrefix : "The test name ", 0), 0u)
+                    << refusal;
                 EXPECT_NE(refusal.find(" " + std::to_string(c.bytes) + " "), std::string::npos) << refusal;
             }
             // Nothing was copied or built, nothing recorded, the memory kept.

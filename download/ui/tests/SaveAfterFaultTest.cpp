@@ -7,11 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/link/UsbTransport.h"
@@ -24,7 +23,6 @@
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
-#include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Text.h"
 #include "platform/db/Database.h"
@@ -44,10 +42,6 @@ std::string ReadFileBytes(const std::string& path) {
 
 class SaveAfterFault : public dlui::DownloadUiTest {
 protected:
-    // The main dialog finds the logger on its first tick; script works the download dialog.
-    void RunMainDialog(const std::function<void(CDlg_PargaraNew&)>& script) {
-        RunMainDialogOnLogger([&](CDialog& d) { script(dynamic_cast<CDlg_PargaraNew&>(d)); });
-    }
     std::string Data() const { return Program() + "/DATA/"; }
     static std::string CopyExtension(int model) { return model == 311 ? ".dat" : ".imd"; }
     std::string DownloadedFile(int model) const {
@@ -91,8 +85,7 @@ TEST_F(SaveAfterFault, AnIdentificationFailureIsNamedAsOnTheCommandLine) {
                 d.SendMessage(WM_TIMER, kDetectTimer, 0); // the program ends
             });
             CScarvonDlg main;
-            main.SetDriveRoots({temp.File("no-card")});
-            main.DoModal();
+            DoMainDialog(main);
             EXPECT_TRUE(main.IsEnded());
             EXPECT_EQ(main.LastDialogKind(), 0);
             const auto shown = boxes.Boxes();
@@ -154,7 +147,8 @@ TEST_P(LockedTestsDb, TheRetrySavesOnePairUnderTheNameTyped) {
         EXPECT_EQ(dlg.TestName(), "lockedG");
         EXPECT_TRUE(dlg.IsEnded());
     });
-    EXPECT_EQ(FilesWith(Data(), ""), (std::vector<std::string>{"lockedG" + CopyExtension(model), "lockedG.zoz"}));
+    EXPECT_EQ(FilesWith(Data(), ""),
+              (std::vector<std::string>{"lockedG" + CopyExtension(model), "lockedG.zoz"}));
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].NOME_PROVA, "lockedG");
@@ -221,20 +215,6 @@ TEST_F(SaveAfterFault, AFullDiskKeepsTheDataUnderANameNoDownloadTakes) {
     }
 }
 
-// A run of the run list, as the logger's run table gives it.
-tagLOGGER_RUN RunTableEntry(int run) {
-    tagLOGGER_RUN e;
-    platform::le::PutU16(e.bytes, 0, static_cast<std::uint16_t>(run));
-    platform::le::PutU16(e.bytes, 2, 5);
-    platform::le::PutU16(e.bytes, 4, 9);
-    e.bytes[14] = 1;
-    e.bytes[16] = 1;
-    std::memcpy(e.bytes + 18, "Anna", 4);
-    std::memcpy(e.bytes + 50, "Alpha", 5);
-    platform::le::PutU32(e.bytes, 124, 101);
-    return e;
-}
-
 // A retry after a time-out on a stalled transfer: the worker that never
 // answers is not waited for without bound. The run list that timed out
 // closes; in the next one "Download sel." refuses to start within the bound
@@ -257,7 +237,8 @@ TEST_F(SaveAfterFault, ARetryAfterATimeOutDoesNotWaitForTheStalledWorker) {
     });
     {
         CDlg_InfoRun first("", nullptr, stalled);
-        first.SetLoggerRuns({RunTableEntry(1)}); // one run: its download starts at once
+        first.SetLoggerRuns(
+            {dlui::RunTableEntry("Anna", "Alpha", 1)}); // one run: its download starts at once
         EXPECT_EQ(first.DoModal(), IDCANCEL);
     }
     ASSERT_EQ(started.load(), 1);
@@ -283,7 +264,9 @@ TEST_F(SaveAfterFault, ARetryAfterATimeOutDoesNotWaitForTheStalledWorker) {
     });
     {
         CDlg_InfoRun retry("", nullptr, stalled);
-        retry.SetLoggerRuns({RunTableEntry(1), RunTableEntry(2)}); // two runs: "Download sel." starts them
+        retry.SetLoggerRuns(
+            {dlui::RunTableEntry("Anna", "Alpha", 1),
+             dlui::RunTableEntry("Anna", "Alpha", 2)}); // two runs: "Download sel." starts them
         EXPECT_EQ(retry.DoModal(), IDCANCEL);
     }
     EXPECT_TRUE(answered);
