@@ -61,12 +61,17 @@ int CScaricoDatiProcess::StartDownload(BOOL startWorker) {
     if (startWorker) {
         m_bRunning = true;
         DownloadWorkerProc worker = m_worker;
-        if (!worker) worker = [](CThreadDwldMsg& s) { DownloadThreadProc(s); };
+        // The worker downloads its own copy of the queued runs, taken here.
+        if (!worker)
+            worker = [runs = CopyDownloadQueue()](CThreadDwldMsg& s) mutable {
+                DownloadThreadProc(s, std::move(runs));
+            };
         const WorkerStart started = StartDownloadWorker(*m_status, std::move(worker));
         if (started != WorkerStart::Started) {
             // No worker: the download ends here, as a failure; a worker of an
             // earlier download that still hangs keeps this one from starting.
-            const LONG code = started == WorkerStart::EarlierStillRunning ? kDwldWorkerNotStarted : kDwldFailed;
+            const LONG code =
+                started == WorkerStart::EarlierStillRunning ? kDwldWorkerNotStarted : kDwldFailed;
             m_status->SetResult(code);
             m_status->SetFinished(1);
             m_bRunning = false;

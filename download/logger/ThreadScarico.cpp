@@ -120,9 +120,9 @@ LapTableGeometry GetLastLapTableGeometry() {
     return {g_lapEntries.load(), g_lapAddress.load()};
 }
 
-int DownloadThreadProc(CThreadDwldMsg& status) {
+int DownloadThreadProc(CThreadDwldMsg& status, std::vector<CInfoRun> runs) {
     tagZOZ_LOGGERINFO record;
-    CThreadScarico worker;
+    CThreadScarico worker(std::move(runs));
     status.SetWorkerStarted(1);
     int result;
     try {
@@ -195,17 +195,13 @@ int CThreadScarico::RunDownload(CThreadDwldMsg& status, tagZOZ_LOGGERINFO& recor
     case 8: {
         // One memory-header read per queued run; the last one's result stands.
         result = kWorkerOk;
-        if (g_mapDownloadQueue) {
-            for (const auto& [key, value] : g_mapDownloadQueue->GetItems()) {
-                const auto* run = static_cast<const CInfoRun*>(value);
-                if (!run) continue;
-                tagZOZ_LOGGERINFO copy = record;
-                copy.PutU32(4, static_cast<DWORD>(run->m_loggerModel));
-                copy.PutU32(16, static_cast<DWORD>(run->m_loggerId));
-                status.SetCurrentIndex(run->m_loggerId);
-                status.SetProgress(0);
-                result = DownloadRunHeader(copy, MakeRunImdPath(folder, *run), status);
-            }
+        for (const CInfoRun& run : m_runs) {
+            tagZOZ_LOGGERINFO copy = record;
+            copy.PutU32(4, static_cast<DWORD>(run.m_loggerModel));
+            copy.PutU32(16, static_cast<DWORD>(run.m_loggerId));
+            status.SetCurrentIndex(run.m_loggerId);
+            status.SetProgress(0);
+            result = DownloadRunHeader(copy, MakeRunImdPath(folder, run), status);
         }
         break;
     }

@@ -73,27 +73,12 @@ template <class Map> void CDlg_InfoRun::DeleteRecords(Map& map) {
 }
 
 CDlg_InfoRun::~CDlg_InfoRun() {
-    // The worker may still be reading the queue built from these runs: it
-    // ends before they go. One that still hangs in a transfer after a
-    // bounded wait keeps the queue and its runs: the window does not wait
-    // for it without end, and nothing it may read is freed under it.
+    // A worker still running is asked to stop; it downloads its own copy of
+    // the runs, so these go now even while it hangs in a transfer.
     m_process.CancelDownload();
-    const bool workerEnded = WaitForDownloadWorker(kEarlierWorkerWaitMs);
     m_grid.SetRecordMap(nullptr);
-    if (workerEnded) {
-        CScaricoDatiProcess::ClearDownloadQueue();
-        DeleteRecords(m_runs);
-    } else {
-        std::vector<CInfoRun*> runs;
-        for (const auto& [key, value] : m_runs.GetItems())
-            runs.push_back(static_cast<CInfoRun*>(value));
-        m_runs.Clear();
-        ReleaseAfterWorker([runs] {
-            CScaricoDatiProcess::ClearDownloadQueue();
-            for (CInfoRun* run : runs)
-                delete run;
-        });
-    }
+    CScaricoDatiProcess::ClearDownloadQueue();
+    DeleteRecords(m_runs);
     DeleteRecords(m_loggerIds);
     DeleteRecords(m_savedIds);
     DeleteRecords(m_savedRuns);
@@ -474,7 +459,8 @@ int CDlg_InfoRun::SaveSelectedRuns() {
         info.testName = target.title;
         CQirGestioneIMDtoZOZ builder;
         builder.SetDiskFullKeeper([&] {
-            return KeepDownloadedData(image, copyTarget.folder, target.title, SaveFamily::MemoryImage, copyPath);
+            return KeepDownloadedData(image, copyTarget.folder, target.title, SaveFamily::MemoryImage,
+                                      copyPath);
         });
         if (builder.CreateZozFromImd(image, target.Path(), info) != 1) {
             takeBack();
