@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "download/foundations/DbQir.h"
 #include "download/foundations/XWinApp_Zkt.h"
 #include "download/link/LoggerProtocol.h"
 #include "download/link/UsbTransport.h"
@@ -433,6 +434,12 @@ int DownloadMemoryImage(const tagZOZ_LOGGERINFO& record, const std::string& path
     CConfMemHolder holder;
     holder.SetRecord(record);
     holder.CreateConfig(static_cast<LONG>(record.ModelCode()), FALSE);
+    // Without the configuration database the logger's configuration cannot
+    // be read: that is the cause told, not the logger.
+    if (!holder.GetConfig()) {
+        const CDbQir* config = GetConfigDb();
+        if (config && config->Unreadable()) return kWorkerConfigUnreadable;
+    }
     if (!holder.ReadLoggerConfiguration(TRUE)) return kWorkerFailed;
 
     // The pages go to the partial file; it becomes the page file only when the
