@@ -522,8 +522,11 @@ void CDlg_InfoRun::OnOK() {
     if ((finished && m_process.m_bDataReady && !m_bNothingToSave) || !m_flags.normalMode) {
         // A failed save records nothing: the saved flags keep its runs from
         // being saved again, and the OK that succeeds records them all.
+        const unsigned boxesBefore = platform::MessageBoxesShown();
         if (!SaveSelectedRuns()) {
-            AfxMessageBox("Error creating zoz file", MB_ICONERROR | MB_SYSTEMMODAL);
+            // One box per fault: the general one only when no run told its cause.
+            if (platform::MessageBoxesShown() == boxesBefore)
+                AfxMessageBox("Error creating zoz file", MB_ICONERROR | MB_SYSTEMMODAL);
             m_grid.FillRows();
             return;
         }

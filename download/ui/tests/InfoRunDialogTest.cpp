@@ -225,11 +225,11 @@ TEST_F(InfoRunTest, SavingChosenRunsRecordsOnlyWhatWasWhollySaved) {
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_FALSE(dlg.IsEnded());
         auto texts = BoxTexts();
-        ASSERT_GE(texts.size(), 3u);
+        // One box for the fault: its cause.
+        ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[1],
                   "IMD file not found, it is impossible to create the ZOZ file.\nTry to download data "
                   "from your logger again.");
-        EXPECT_EQ(texts.back(), "Error creating zoz file");
         // Only Anna's run is saved so far.
         EXPECT_EQ(Files(folder + "DATA"), (std::vector<std::string>{"Lonato Anna 1-6-2000 logger.imd",
                                                                     "Lonato Anna 1-6-2000 logger.zoz"}));
@@ -337,9 +337,12 @@ TEST_F(InfoRunTest, ARefusedImageLeavesNothingUnderItsName) {
     dialogs.Add([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
         DriveDownload(dlg); // one run: its download started by itself
+        const std::size_t before = BoxTexts().size();
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_FALSE(dlg.IsEnded());
-        EXPECT_EQ(BoxTexts().back(), "Error creating zoz file");
+        // One box for the fault: the builder's, naming the image refused.
+        ASSERT_EQ(BoxTexts().size(), before + 1);
+        EXPECT_EQ(BoxTexts().back().rfind("The memory image ", 0), 0u) << BoxTexts().back();
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     });
     CDlg_InfoRun dlg("", nullptr, worker, &status);
@@ -413,9 +416,11 @@ TEST_F(InfoRunTest, AFailedSaveAppendsNothing) {
         auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
         d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
         DriveDownload(dlg);
+        const std::size_t before = BoxTexts().size();
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_FALSE(dlg.IsEnded());
-        EXPECT_EQ(BoxTexts().back(), "Error creating zoz file");
+        ASSERT_EQ(BoxTexts().size(), before + 1);
+        EXPECT_EQ(BoxTexts().back().rfind("The memory image ", 0), 0u) << BoxTexts().back();
         EXPECT_EQ(Files(folder + "DATA"), (std::vector<std::string>{"Lonato Bea 2-6-2000 logger.imd",
                                                                     "Lonato Bea 2-6-2000 logger.zoz"}));
         const auto rows = Rows();

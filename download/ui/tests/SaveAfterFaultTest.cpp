@@ -26,6 +26,7 @@
 #include "platform/File.h"
 #include "platform/Text.h"
 #include "platform/db/Database.h"
+#include "platform/ui/frames/WinApp.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiTestSupport.h"
 #include "tests/support/WaitFor.h"
@@ -113,8 +114,9 @@ TEST_F(SaveAfterFault, AnIdentificationFailureIsNamedAsOnTheCommandLine) {
     EXPECT_TRUE(FilesWith(Data(), "").empty());
 }
 
-// The tests database held by another connection at OK: the test is not
-// recorded, and what the save wrote is taken back; once the database is
+// The tests database held by another connection at OK: the window waits
+// under the wait cursor and tells it in one box; the test is not recorded,
+// and what the save wrote is taken back; once the database is
 // free, OK saves one run file, one image copy and one row, named as typed.
 class LockedTestsDb : public SaveAfterFault, public testing::WithParamInterface<int> {};
 
@@ -130,7 +132,20 @@ TEST_P(LockedTestsDb, TheRetrySavesOnePairUnderTheNameTyped) {
         ASSERT_TRUE(dlg.Process().m_bDataReady);
         dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("lockedG");
         const std::size_t before = BoxTexts().size();
+        // While the save waits for the database the wait cursor shows; it is
+        // looked at from another thread, as the window's thread waits.
+        std::atomic<bool> saving{true}, cursorSeen{false};
+        std::thread watcher([&] {
+            while (saving && !cursorSeen) {
+                if (platform::ui::WaitCursorShown() && BoxTexts().size() == before) cursorSeen = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
         dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        saving = false;
+        watcher.join();
+        EXPECT_TRUE(cursorSeen) << "the wait cursor while the save waited for the tests database";
+        EXPECT_FALSE(platform::ui::WaitCursorShown());
         EXPECT_FALSE(dlg.IsEnded());
         EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::RowNotWritten);
         EXPECT_EQ(dlg.MemoryCleared(), 0);
@@ -188,7 +203,7 @@ TEST_F(SaveAfterFault, AFullDiskKeepsTheDataUnderANameNoDownloadTakes) {
             EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::DiskFull);
             EXPECT_FALSE(dlg.IsEnded());
             const std::vector<std::string> texts = BoxTexts();
-            ASSERT_GT(texts.size(), before);
+            ASSERT_EQ(texts.size(), before + 1) << "one box for the fault";
             EXPECT_NE(texts[before].find("No space left on the device"), std::string::npos) << texts[before];
             EXPECT_NE(texts[before].find("The downloaded data is kept in " + kept + "."), std::string::npos)
                 << texts[before];
