@@ -33,6 +33,7 @@ bool LoggerStillThere() {
     return LookAtLogger() != LoggerOnBus::Gone;
 }
 
+
 } // namespace
 
 std::string DownloadMessageText(const std::string& key, const std::string& defaultText) {
@@ -59,10 +60,9 @@ std::string NoLoggerText(bool busy, bool found) {
 }
 
 std::string NoSpaceLeftText(const std::string& folder, const std::string& keptData) {
-    std::string text =
-        platform::FillPlaceholders(DownloadMessageText("IDS_MSGAPP_NO_SPACE_LEFT",
-                                                       "No space left on the device: the folder %s is full."),
-                                   {folder});
+    std::string text = platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_NO_SPACE_LEFT", "No space left on the device: the folder %s is full."),
+        {folder});
     if (!keptData.empty())
         text += "\n" + platform::FillPlaceholders(DownloadMessageText("IDS_MSGAPP_DOWNLOAD_KEPT_IN",
                                                                       "The downloaded data is kept in %s."),
@@ -73,21 +73,19 @@ std::string NoSpaceLeftText(const std::string& folder, const std::string& keptDa
 std::string RefusedCharactersText(const std::string& text) {
     return platform::RefusedCharactersMessage(
         DownloadMessageText("IDS_MSGAPP_CHARACTERS_NOT_IN_CODE_PAGE",
-                            "\"%s\" cannot be saved in this language: the files cannot hold %s."),
+                   "\"%s\" cannot be saved in this language: the files cannot hold %s."),
         text, platform::FileCodePage());
 }
 
 std::string DownloadResultText(LONG code) {
     switch (code) {
     case kDwldWorkerNotStarted:
-        return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_START_FAILED",
-                                   "Failure on starting download operation.");
+        return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_START_FAILED", "Failure on starting download operation.");
     case kDwldRequestUnanswered:
     case kDwldTimeout:
-        return DownloadMessageText(
-            "IDS_MSGAPP_DOWNLOAD_TIME_OUT",
-            "TIME  OUT  ERROR\n\nPlease:\nunplug the USB-cable from PC,\nswitch your "
-            "Logger OFF,\nwait 3 sec,\nreplug the USB-cable to PC,\nswitch your Logger ON.");
+        return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_TIME_OUT",
+                                   "TIME  OUT  ERROR\n\nPlease:\nunplug the USB-cable from PC,\nswitch your "
+                                   "Logger OFF,\nwait 3 sec,\nreplug the USB-cable to PC,\nswitch your Logger ON.");
     case kDwldMemoryEmpty:
         return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_MEMORY_EMPTY", "Logger memory is empty.");
     case kDwldFailed:
@@ -125,7 +123,7 @@ std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThe
     }
     if (!loggerStillThere)
         return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_UNPLUGGED",
-                                   "The logger was disconnected during the download.");
+                          "The logger was disconnected during the download.");
     if (code != kDwldFailed && code != kDwldNoLogger) {
         const std::string text = DownloadResultText(code);
         return text.empty() ? platform::Format("Download ended with code %ld.", static_cast<long>(code))
@@ -135,32 +133,30 @@ std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThe
     std::string cause;
     switch (workerResult) {
     case kWorkerNoLogger:
-        cause = DownloadMessageText(
-            "IDS_MSGAPP_DOWNLOAD_NO_IDENTIFICATION",
-            "The logger did not answer with its identification when the download started.");
+        cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_NO_IDENTIFICATION",
+                           "The logger did not answer with its identification when the download started.");
         break;
     case kWorkerStartFailed:
         cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_START_REFUSED",
-                                    "The logger did not accept the command that starts the download.");
+                           "The logger did not accept the command that starts the download.");
         break;
     case kWorkerBlockReadFailed:
         cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_READ_FAILED",
-                                    "A read from the logger failed or came back short.");
+                           "A read from the logger failed or came back short.");
         break;
     case kWorkerBlockRequestFailed:
         cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_REQUEST_REFUSED",
-                                    "The logger did not accept a request for its memory.");
+                           "The logger did not accept a request for its memory.");
         break;
     case kWorkerFailed:
-        cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_MEMORY_NOT_READ",
-                                    "The logger's memory could not be read.");
+        cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_MEMORY_NOT_READ", "The logger's memory could not be read.");
         break;
     case kWorkerConfigUnreadable:
         if (const CDbQir* config = GetConfigDb()) cause = ConfigDbUnreadableText(config->FilePath());
         break;
     case kWorkerNotSaved:
         cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_IMAGE_NOT_SAVED",
-                                    "The downloaded data could not be written to the program folder.");
+                           "The downloaded data could not be written to the program folder.");
         break;
     case kWorkerNoDownload:
     case kWorkerMethodNotHandled:
@@ -212,8 +208,8 @@ std::string TestNameTooLongText(const std::string& testName) {
     if (bytes <= kRunFileNameMaxBytes) return std::string();
     return platform::FillPlaceholders(
         DownloadMessageText("IDS_MSGAPP_TEST_NAME_TOO_LONG",
-                            "The test name %s is too long: its file name %s takes %s bytes, and a run file "
-                            "holds a file name of at most %s bytes."),
+                   "The test name %s is too long: its file name %s takes %s bytes, and a run file "
+                   "holds a file name of at most %s bytes."),
         {testName, fileName, std::to_string(bytes), std::to_string(kRunFileNameMaxBytes)});
 }
 

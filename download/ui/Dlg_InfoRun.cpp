@@ -459,8 +459,7 @@ int CDlg_InfoRun::SaveSelectedRuns() {
         info.testName = target.title;
         CQirGestioneIMDtoZOZ builder;
         builder.SetDiskFullKeeper([&] {
-            return KeepDownloadedData(image, copyTarget.folder, target.title, SaveFamily::MemoryImage,
-                                      copyPath);
+            return KeepDownloadedData(image, copyTarget.folder, target.title, SaveFamily::MemoryImage, copyPath);
         });
         if (builder.CreateZozFromImd(image, target.Path(), info) != 1) {
             takeBack();

@@ -51,6 +51,30 @@ inline bool RegisterChildBody(const char* suite, const char* name, void (*body)(
     return true;
 }
 
+// Waits at most bound for the child process pid to end and reaps it: its exit
+// status, or -1 when it did not exit by itself. A child that outlives the
+// bound is a failure naming what was awaited, and is killed.
+inline int WaitForChildExit(pid_t pid, const std::string& what,
+                            std::chrono::milliseconds bound = kWaitBound) {
+    int status = 0;
+    pid_t got = 0;
+    const ::testing::AssertionResult ended = WaitFor(
+        what,
+        [&] {
+            got = ::waitpid(pid, &status, WNOHANG);
+            return got != 0 && !(got < 0 && errno == EINTR);
+        },
+        {}, bound);
+    if (!ended) {
+        ADD_FAILURE() << ended.message();
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0); // a killed child ends at once
+        return -1;
+    }
+    if (got != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class CChildTestRun {
 public:
     // Runs the child body "Suite.Name" with the environment items added.
@@ -123,26 +147,9 @@ public:
     // that does not end within the bound is a failure, and is killed.
     int Wait(std::chrono::milliseconds bound = kWaitBound) {
         if (m_pid <= 0) return -1;
-        int status = 0;
-        pid_t got = 0;
-        const ::testing::AssertionResult ended = WaitFor(
-            "the child run " + m_body + " to end",
-            [&] {
-                got = ::waitpid(m_pid, &status, WNOHANG);
-                return got != 0 && !(got < 0 && errno == EINTR);
-            },
-            {}, bound);
-        if (!ended) {
-            ADD_FAILURE() << ended.message();
-            ::kill(m_pid, SIGKILL);
-            got = ::waitpid(m_pid, &status, 0); // a killed child ends at once
-            m_pid = -1;
-            return -1;
-        }
         const pid_t pid = m_pid;
         m_pid = -1;
-        if (got != pid) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return WaitForChildExit(pid, "the child run " + m_body + " to end", bound);
     }
     void Kill() {
         if (m_pid <= 0) return;

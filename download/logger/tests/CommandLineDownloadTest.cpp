@@ -69,9 +69,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return run;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = testsupport::WaitForChildExit(pid, "the program " + program + " to end");
     run.out = testsupport::TempDir::Read(out);
     run.err = testsupport::TempDir::Read(err);
     return run;

@@ -47,8 +47,8 @@ TEST_F(RunFileNameLimit, ALongNameIsRefusedAtOkInBothCodePages) {
     struct Case {
         LONG language;
         std::string name;
-        std::size_t bytes;  // of the file name; 0: it fits and is saved
-        int model = 320;    // 311: the page-file dialog
+        std::size_t bytes; // of the file name; 0: it fits and is saved
+        int model = 320;   // 311: the page-file dialog
         bool taken = false; // the name is taken: refused as taken, with its numbered form
     };
     const Case cases[] = {
@@ -85,8 +85,7 @@ TEST_F(RunFileNameLimit, ALongNameIsRefusedAtOkInBothCodePages) {
             if (c.taken) {
                 EXPECT_EQ(refusal, RunNameTakenText(c.name, c.name + "_001"));
             } else {
-                EXPECT_EQ(refusal.rfind(c.language == 5 ? japanesePrefix : "The test name ", 0), 0u)
-                    << refusal;
+                EXPECT_EQ(refusal.rfind(c.language == 5 ? japanesePrefix : "The test name ", 0), 0u) << refusal;
                 EXPECT_NE(refusal.find(" " + std::to_string(c.bytes) + " "), std::string::npos) << refusal;
             }
             // Nothing was copied or built, nothing recorded, the memory kept.

@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/link/UsbTransport.h"
@@ -162,8 +163,7 @@ TEST_P(LockedTestsDb, TheRetrySavesOnePairUnderTheNameTyped) {
         EXPECT_EQ(dlg.TestName(), "lockedG");
         EXPECT_TRUE(dlg.IsEnded());
     });
-    EXPECT_EQ(FilesWith(Data(), ""),
-              (std::vector<std::string>{"lockedG" + CopyExtension(model), "lockedG.zoz"}));
+    EXPECT_EQ(FilesWith(Data(), ""), (std::vector<std::string>{"lockedG" + CopyExtension(model), "lockedG.zoz"}));
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].NOME_PROVA, "lockedG");
