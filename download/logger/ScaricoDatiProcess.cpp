@@ -70,8 +70,7 @@ int CScaricoDatiProcess::StartDownload(BOOL startWorker) {
         if (started != WorkerStart::Started) {
             // No worker: the download ends here, as a failure; a worker of an
             // earlier download that still hangs keeps this one from starting.
-            const LONG code =
-                started == WorkerStart::EarlierStillRunning ? kDwldWorkerNotStarted : kDwldFailed;
+            const LONG code = started == WorkerStart::EarlierStillRunning ? kDwldWorkerNotStarted : kDwldFailed;
             m_status->SetResult(code);
             m_status->SetFinished(1);
             m_bRunning = false;
