@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -150,7 +151,16 @@ int DefaultMessageBoxAnswer(UINT type) {
     return index < buttons.size() ? buttons[index] : buttons.front();
 }
 
+namespace {
+std::atomic<unsigned> g_boxesShown{0};
+} // namespace
+
+unsigned MessageBoxesShown() {
+    return g_boxesShown.load();
+}
+
 int ShowMessageBox(MessageBoxRequest box) {
+    ++g_boxesShown;
     if (box.caption.empty()) box.caption = DefaultCaption();
     BoxState& s = State();
     std::shared_lock<std::shared_mutex> lock(s.handlerMutex);

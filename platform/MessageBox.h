@@ -99,6 +99,9 @@ std::vector<int> MessageBoxButtons(UINT type);
 int DefaultMessageBoxAnswer(UINT type);
 // Shows a box through the installed handler.
 int ShowMessageBox(MessageBoxRequest box);
+// How many boxes were shown so far in the process: a caller that tells a
+// fault in a general box asks whether a step told it already.
+unsigned MessageBoxesShown();
 // The answer as the box's button names it ("Yes", "OK" ...).
 std::string MessageBoxAnswerWord(int answer);
 // A box as a program without windows writes it: "<caption>: <text>" (the

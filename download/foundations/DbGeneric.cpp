@@ -19,11 +19,15 @@ CDbGeneric::~CDbGeneric() {
     Shutdown();
 }
 
+std::string CDbGeneric::OpenFailureHead() const {
+    return "ERROR opening QIR Database '" + m_strFileName + "'\nin folder '" + m_strFolder + "'.";
+}
+
 int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
     m_bConnectFailed = false;
+    m_bDamaged = false;
     m_strFailure.clear();
-    const std::string head =
-        "ERROR opening QIR Database '" + m_strFileName + "'\nin folder '" + m_strFolder + "'.";
+    const std::string head = OpenFailureHead();
     bool report = true;
     try {
         if (!Connect(m_strFolder, m_strFileName, FALSE, FALSE)) {
@@ -46,6 +50,7 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
         m_strFailure = head + "\n\n" + platform::TruncateUtf8(e.what(), 255);
     }
     if (m_bConnectFailed) {
+        m_bDamaged = FileExists(m_strFolder + m_strFileName);
         try {
             Close();
         } catch (const CDBException&) {
@@ -79,8 +84,9 @@ void CDbGeneric::AddTable(CRecGeneric* recordset, XMapStructRec* map) {
 }
 
 void CDbGeneric::LoadAll() {
+    // A table that cannot be opened (its record set says so) leaves the file damaged.
     for (std::size_t i = 0; i < m_recordsets.size() && i < m_maps.size(); ++i)
-        if (m_recordsets[i] && m_maps[i]) m_recordsets[i]->LoadInto(*m_maps[i]);
+        if (m_recordsets[i] && m_maps[i] && m_recordsets[i]->LoadInto(*m_maps[i]) == 0) m_bDamaged = true;
 }
 
 void CDbGeneric::FreeTables() {

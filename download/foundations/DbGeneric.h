@@ -43,10 +43,16 @@ public:
     const std::string& GetFileName() const { return m_strFileName; }
     // True when Open could not connect to the file (missing or unreadable).
     bool ConnectionFailed() const { return m_bConnectFailed; }
+    // True when the file is there but Open could not read it whole: the
+    // connection or one of its tables failed.
+    bool IsDamaged() const { return m_bDamaged; }
     // The text of that failure; empty when the connection was made.
     const std::string& GetFailureText() const { return m_strFailure; }
 
 protected:
+    // The first lines of the message of a failed open: the database and its file.
+    virtual std::string OpenFailureHead() const;
+
     std::string m_strFolder;
     std::string m_strFileName;
     std::vector<std::unique_ptr<CRecGeneric>> m_recordsets;
@@ -55,6 +61,7 @@ protected:
 private:
     bool m_bReportMissingFile;
     bool m_bConnectFailed = false;
+    bool m_bDamaged = false;
     std::string m_strFailure;
 };
 

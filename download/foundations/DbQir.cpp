@@ -2,8 +2,10 @@
 
 #include <new>
 
+#include "download/foundations/GestioneLingue.h"
 #include "download/foundations/PathHelpers.h"
 #include "download/foundations/XWinApp_Zkt.h"
+#include "platform/Text.h"
 
 namespace scarvon {
 
@@ -21,6 +23,20 @@ CDbQir::CDbQir(const std::string& fileName, const std::string& folder)
 
 CDbQir::~CDbQir() {
     Shutdown();
+}
+
+std::string CDbQir::OpenFailureHead() const {
+    return ConfigDbUnreadableText(FilePath());
+}
+
+std::string ConfigDbUnreadableText(const std::string& path) {
+    std::string text;
+    if (CGestioneLingue* language = GetLanguageManager(4))
+        text = language->GetText("", "CONF_APP_MESSAGES", "IDS_MSGAPP_CONFIG_DB_UNREADABLE");
+    if (text.empty())
+        text = "The configuration database %s is missing or damaged: without it the logger's configuration "
+               "cannot be read. Install the program again to restore it.";
+    return platform::FillPlaceholders(text, {path});
 }
 
 void CDbQir::LoadTables(){

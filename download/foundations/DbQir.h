@@ -27,12 +27,23 @@ public:
 
     // Registers the 24 tables in their loading order.
     void LoadTables() override;
+    // The file read (or not).
+    std::string FilePath() const { return m_strFolder + m_strFileName; }
+    // Whether the file could not be read whole: missing, damaged, or a table unreadable.
+    bool Unreadable() const { return ConnectionFailed() || IsDamaged(); }
 
 #define FENNO_CFG_MAP_MEMBER(P_stem, P_table, P_key, P_find, P_findKind, P_shared)                           \
     std::unique_ptr<XMapStructRec##P_stem> m_pMap##P_stem;
     FENNO_CONFIG_TABLES(FENNO_CFG_MAP_MEMBER)
 #undef FENNO_CFG_MAP_MEMBER
+
+protected:
+    std::string OpenFailureHead() const override;
 };
+
+// The configuration database named as the cause, with its file, in the
+// program's language.
+std::string ConfigDbUnreadableText(const std::string& path);
 
 // The lock under which the shared configuration objects are built and freed.
 std::recursive_mutex& ConfigBuildMutex();

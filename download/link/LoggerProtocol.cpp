@@ -69,20 +69,26 @@ bool BuildLoggerCommand(DWORD type, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e,
 BOOL SendLoggerCommand(DWORD type, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e, DWORD f, DWORD g) {
     if (!OpenLoggerDevice()) return FALSE;
     UsbLinkState& state = GetUsbLinkState();
-    state.lastCommandTime = GetTickCount();
+    const DWORD sent = GetTickCount();
+    state.lastCommandTime = sent;
     LoggerCommandPacket packet;
     if (!BuildLoggerCommand(type, a, b, c, d, e, f, g, packet)) {
         CloseLoggerDevice();
         return FALSE;
     }
-    std::memcpy(state.commandDataStage, packet.dataStage, sizeof state.commandDataStage);
-    std::memcpy(state.setupPacket, packet.setup, sizeof state.setupPacket);
-    if (SendVendorRequest(state.commandDataStage, packet.dataLength, state.setupPacket) == -1) {
+    {
+        // The last command, kept in the link state under its lock; the
+        // transfer sends this thread's own packet.
+        std::lock_guard<std::recursive_mutex> lock(UsbLinkMutex());
+        std::memcpy(state.commandDataStage, packet.dataStage, sizeof state.commandDataStage);
+        std::memcpy(state.setupPacket, packet.setup, sizeof state.setupPacket);
+    }
+    if (SendVendorRequest(packet.dataStage, packet.dataLength, packet.setup) == -1) {
         CloseLoggerDevice();
         return FALSE;
     }
     // The transfer is synchronous: its time is judged once it has returned.
-    const DWORD elapsed = GetTickCount() - state.lastCommandTime;
+    const DWORD elapsed = GetTickCount() - sent;
     if (elapsed > packet.timeoutMs) {
         CloseLoggerDevice();
         return FALSE;

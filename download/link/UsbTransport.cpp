@@ -22,6 +22,14 @@ bool IsHeld(HANDLE h) {
     return h != nullptr && h != INVALID_HANDLE_VALUE;
 }
 
+using LinkLock = std::lock_guard<std::recursive_mutex>;
+
+// The device handle as it is now, taken under the link's lock.
+HANDLE CurrentDevice() {
+    LinkLock lock(UsbLinkMutex());
+    return GetUsbLinkState().deviceHandle.load();
+}
+
 int ReadPipe(BYTE pipe, void* buffer, DWORD length) {
     UsbTransferRequest request;
     request.pipe = pipe;
@@ -30,7 +38,7 @@ int ReadPipe(BYTE pipe, void* buffer, DWORD length) {
     request.option2 = pipe == 0x81 ? 102 : 0;
     request.buffer = buffer;
     request.length = length;
-    BOOL ok = SubmitUsbRequest(GetUsbLinkState().deviceHandle, IoctlPipeTransfer, request);
+    BOOL ok = SubmitUsbRequest(CurrentDevice(), IoctlPipeTransfer, request);
     return GetTransferResult(ok, request);
 }
 
@@ -39,6 +47,11 @@ int ReadPipe(BYTE pipe, void* buffer, DWORD length) {
 UsbLinkState& GetUsbLinkState() {
     static UsbLinkState state;
     return state;
+}
+
+std::recursive_mutex& UsbLinkMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
 }
 
 void PackTransferRequest(const UsbTransferRequest& r, BYTE out[kTransferRequestSize]) {
@@ -128,6 +141,7 @@ BYTE ProtocolGenerationFromDescriptors(const BYTE* buffer, std::size_t size) {
 }
 
 HANDLE OpenInterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData) {
+    LinkLock lock(UsbLinkMutex());
     UsbLinkState& state = GetUsbLinkState();
     DWORD needed = 0;
     SetupDiGetDeviceInterfaceDetailA(set, interfaceData, nullptr, 0, &needed, nullptr);
@@ -159,6 +173,7 @@ HANDLE OpenInterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData) 
 }
 
 HANDLE FindLoggerInterface() {
+    LinkLock lock(UsbLinkMutex());
     UsbLinkState& state = GetUsbLinkState();
     HDEVINFO set = SetupDiGetClassDevsA(&LoggerDeviceInterfaceGuid, nullptr, nullptr,
                                         DIGCF_DEVICEINTERFACE | DIGCF_PRESENT);
@@ -184,6 +199,7 @@ HANDLE FindLoggerInterface() {
 }
 
 HANDLE OpenLoggerInterface() {
+    LinkLock lock(UsbLinkMutex());
     UsbLinkState& state = GetUsbLinkState();
     std::memset(state.devicePath, 0, kDevicePathSize);
     HANDLE h = FindLoggerInterface();
@@ -201,6 +217,7 @@ HANDLE OpenLoggerInterface() {
 }
 
 BOOL OpenLoggerDevice() {
+    LinkLock lock(UsbLinkMutex());
     UsbLinkState& state = GetUsbLinkState();
     if (IsHeld(state.deviceHandle)) return TRUE;
     state.deviceHandle = nullptr;
@@ -212,12 +229,14 @@ BOOL OpenLoggerDevice() {
 }
 
 void CloseLoggerDevice() {
+    LinkLock lock(UsbLinkMutex());
     UsbLinkState& state = GetUsbLinkState();
-    if (IsHeld(state.deviceHandle)) CloseHandle(state.deviceHandle);
-    state.deviceHandle = nullptr;
+    const HANDLE h = state.deviceHandle.exchange(nullptr);
+    if (IsHeld(h)) CloseHandle(h);
 }
 
 BOOL ReopenLoggerDevice() {
+    LinkLock lock(UsbLinkMutex());
     UsbLinkState& state = GetUsbLinkState();
     state.busy = 0;
     CloseLoggerDevice();
@@ -234,6 +253,7 @@ BOOL ReopenLoggerDevice() {
 }
 
 HANDLE CheckUsbDriver() {
+    LinkLock lock(UsbLinkMutex());
     OpenLoggerDevice();
     HANDLE h = GetUsbLinkState().deviceHandle;
     return IsHeld(h) ? h : nullptr;
@@ -283,7 +303,7 @@ int GetTransferResult(BOOL ioctlResult, const UsbTransferRequest& request) {
 }
 
 int SendVendorRequest(BYTE* dataStage, DWORD length, const BYTE setupPacket[8]) {
-    HANDLE h = GetUsbLinkState().deviceHandle;
+    HANDLE h = CurrentDevice();
     // Without a device nothing is sent; that is a failed transfer.
     if (!IsHeld(h)) return -1;
     UsbTransferRequest request;

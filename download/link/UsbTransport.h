@@ -3,8 +3,10 @@
 // decides the protocol generation from its descriptors and carries the three
 // driver requests (descriptor read, vendor request, bulk read). One device at a
 // time, held in the process-wide module state; free functions, no class.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "platform/WinTypes.h"
@@ -24,19 +26,26 @@ extern const GUID LoggerDeviceInterfaceGuid;
 constexpr std::size_t kDevicePathSize = 256;
 constexpr WORD kExpectedProductId = 0x0101;
 
-// The module state: one instance for the process, no lock (callers take turns).
+// The module state: one instance for the process, shared by the interface
+// thread and the download worker. Opening and closing the device, and the
+// device path and command buffers, are under the link's lock; the single
+// values are atomic. A transfer runs on the handle it took under the lock
+// without holding it, so a thread that closes the device never waits for a
+// transfer that hangs (the transfer then fails on its closed handle).
 struct UsbLinkState {
-    HANDLE deviceHandle = nullptr;
-    BYTE busy = 0;               // an open failed because another program holds the device
-    BYTE protocolGeneration = 1; // 1 newer, 0 older; set at every open
-    WORD expectedProductId = kExpectedProductId;
+    std::atomic<HANDLE> deviceHandle{nullptr};
+    std::atomic<BYTE> busy{0};               // an open failed because another program holds the device
+    std::atomic<BYTE> protocolGeneration{1}; // 1 newer, 0 older; set at every open
+    std::atomic<WORD> expectedProductId{kExpectedProductId};
     char devicePath[kDevicePathSize] = {}; // path of the last interface tried
-    DWORD lastCommandTime = 0;             // GetTickCount stamp of the last command
+    std::atomic<DWORD> lastCommandTime{0}; // GetTickCount stamp of the last command
     BYTE commandDataStage[9] = {};
     BYTE setupPacket[8] = {};
 };
 
 UsbLinkState& GetUsbLinkState();
+// The link's lock (recursive: an open closes and reopens under it).
+std::recursive_mutex& UsbLinkMutex();
 
 // The request record handed to the driver.
 struct UsbTransferRequest {

@@ -17,40 +17,16 @@ void InitDownloadEngineGlobals() {
 namespace {
 // How long the end of the program waits for a worker that has not ended.
 constexpr DWORD kFreeWorkerWaitMs = 15000;
-
-// Releases waiting for the worker's end (interface thread only).
-std::vector<std::function<void()>>& PendingReleases() {
-    static std::vector<std::function<void()>> pending;
-    return pending;
-}
-
-void RunPendingReleases() {
-    std::vector<std::function<void()>> pending;
-    pending.swap(PendingReleases());
-    for (auto& release : pending)
-        release();
-}
 } // namespace
 
-void ReleaseAfterWorker(std::function<void()> release) {
-    if (WaitForDownloadWorker(0)) {
-        RunPendingReleases();
-        release();
-        return;
-    }
-    PendingReleases().push_back(std::move(release));
-}
-
 void FreeDownloadEngineGlobals() {
-    // A worker reads the queue and writes the record: it ends first. One
-    // still stuck in a transfer after the wait keeps the queue: the process
-    // ends without freeing what the worker may still read.
+    // A worker writes the record: it ends first. One still stuck in a
+    // transfer after the wait is left with it as the process ends.
     if (!WaitForDownloadWorker(0)) {
         g_threadDwldMsg.SetCancelRequest(1);
         g_threadDwldMsg.SetTimeoutRequest(1);
         if (!WaitForDownloadWorker(kFreeWorkerWaitMs)) return;
     }
-    RunPendingReleases();
     delete g_mapDownloadQueue;
     g_mapDownloadQueue = nullptr;
 }
@@ -58,6 +34,14 @@ void FreeDownloadEngineGlobals() {
 XMapInfoRun& DownloadQueue() {
     if (!g_mapDownloadQueue) g_mapDownloadQueue = new XMapInfoRun;
     return *g_mapDownloadQueue;
+}
+
+std::vector<CInfoRun> CopyDownloadQueue() {
+    std::vector<CInfoRun> runs;
+    if (g_mapDownloadQueue)
+        for (const auto& [key, value] : g_mapDownloadQueue->GetItems())
+            if (value) runs.push_back(*static_cast<const CInfoRun*>(value));
+    return runs;
 }
 
 } // namespace scarvon

@@ -1,12 +1,15 @@
 #pragma once
 // The process-wide objects of the download engine: the download status
 // record shared by the worker and the progress control, and the download
-// queue (the runs the run list hands to the worker; it owns none of them).
+// queue (the runs the run list selected; it owns none of them). A worker
+// never reads the queue: it is given a copy of its runs when it is made.
 //
 // The status record is constant-initialised and valid from the start. The
 // queue is created by InitDownloadEngineGlobals at start-up and destroyed by
 // FreeDownloadEngineGlobals at the end, which first stops a running worker.
-#include <functional>
+#include <vector>
+
+#include "download/logger/InfoRun.h"
 
 #include "download/logger/ThreadDwldMsg.h"
 #include "download/logger/XMapInfoRun.h"
@@ -22,11 +25,9 @@ void InitDownloadEngineGlobals();
 // Asks a running worker to stop, waits for it (bounded by the transfers'
 // own time-outs) and destroys the queue.
 void FreeDownloadEngineGlobals();
-// What a window leaves to a worker that has not ended (records it may still
-// read): released once the worker has ended, at the next call here or by
-// FreeDownloadEngineGlobals; kept for the process's life while it hangs.
-void ReleaseAfterWorker(std::function<void()> release);
-// The queue, created when still missing.
+// The queue, created when still missing (interface thread only).
 XMapInfoRun& DownloadQueue();
+// A copy of the queued runs, in key order: what a worker downloads.
+std::vector<CInfoRun> CopyDownloadQueue();
 
 } // namespace scarvon

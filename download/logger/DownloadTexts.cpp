@@ -1,5 +1,6 @@
 #include "download/logger/DownloadTexts.h"
 
+#include "download/foundations/DbQir.h"
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/PathHelpers.h"
 #include "download/link/UsbTransport.h"
@@ -149,6 +150,9 @@ std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThe
         break;
     case kWorkerFailed:
         cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_MEMORY_NOT_READ", "The logger's memory could not be read.");
+        break;
+    case kWorkerConfigUnreadable:
+        if (const CDbQir* config = GetConfigDb()) cause = ConfigDbUnreadableText(config->FilePath());
         break;
     case kWorkerNotSaved:
         cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_IMAGE_NOT_SAVED",

@@ -61,7 +61,11 @@ int CScaricoDatiProcess::StartDownload(BOOL startWorker) {
     if (startWorker) {
         m_bRunning = true;
         DownloadWorkerProc worker = m_worker;
-        if (!worker) worker = [](CThreadDwldMsg& s) { DownloadThreadProc(s); };
+        // The worker downloads its own copy of the queued runs, taken here.
+        if (!worker)
+            worker = [runs = CopyDownloadQueue()](CThreadDwldMsg& s) mutable {
+                DownloadThreadProc(s, std::move(runs));
+            };
         const WorkerStart started = StartDownloadWorker(*m_status, std::move(worker));
         if (started != WorkerStart::Started) {
             // No worker: the download ends here, as a failure; a worker of an

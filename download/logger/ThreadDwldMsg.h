@@ -41,6 +41,7 @@ enum : int {
     kWorkerMethodNotHandled = 15,
     kWorkerFirmwareTooOld = 16,
     kWorkerNotSaved = 17,
+    kWorkerConfigUnreadable = 18, // the configuration database could not be read
 };
 
 class CThreadDwldMsg {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "download/foundations/DbQir.h"
 #include "download/foundations/XWinApp_Zkt.h"
 #include "download/link/LoggerProtocol.h"
 #include "download/link/UsbTransport.h"
@@ -120,9 +121,9 @@ LapTableGeometry GetLastLapTableGeometry() {
     return {g_lapEntries.load(), g_lapAddress.load()};
 }
 
-int DownloadThreadProc(CThreadDwldMsg& status) {
+int DownloadThreadProc(CThreadDwldMsg& status, std::vector<CInfoRun> runs) {
     tagZOZ_LOGGERINFO record;
-    CThreadScarico worker;
+    CThreadScarico worker(std::move(runs));
     status.SetWorkerStarted(1);
     int result;
     try {
@@ -195,17 +196,13 @@ int CThreadScarico::RunDownload(CThreadDwldMsg& status, tagZOZ_LOGGERINFO& recor
     case 8: {
         // One memory-header read per queued run; the last one's result stands.
         result = kWorkerOk;
-        if (g_mapDownloadQueue) {
-            for (const auto& [key, value] : g_mapDownloadQueue->GetItems()) {
-                const auto* run = static_cast<const CInfoRun*>(value);
-                if (!run) continue;
-                tagZOZ_LOGGERINFO copy = record;
-                copy.PutU32(4, static_cast<DWORD>(run->m_loggerModel));
-                copy.PutU32(16, static_cast<DWORD>(run->m_loggerId));
-                status.SetCurrentIndex(run->m_loggerId);
-                status.SetProgress(0);
-                result = DownloadRunHeader(copy, MakeRunImdPath(folder, *run), status);
-            }
+        for (const CInfoRun& run : m_runs) {
+            tagZOZ_LOGGERINFO copy = record;
+            copy.PutU32(4, static_cast<DWORD>(run.m_loggerModel));
+            copy.PutU32(16, static_cast<DWORD>(run.m_loggerId));
+            status.SetCurrentIndex(run.m_loggerId);
+            status.SetProgress(0);
+            result = DownloadRunHeader(copy, MakeRunImdPath(folder, run), status);
         }
         break;
     }
@@ -437,6 +434,12 @@ int DownloadMemoryImage(const tagZOZ_LOGGERINFO& record, const std::string& path
     CConfMemHolder holder;
     holder.SetRecord(record);
     holder.CreateConfig(static_cast<LONG>(record.ModelCode()), FALSE);
+    // Without the configuration database the logger's configuration cannot
+    // be read: that is the cause told, not the logger.
+    if (!holder.GetConfig()) {
+        const CDbQir* config = GetConfigDb();
+        if (config && config->Unreadable()) return kWorkerConfigUnreadable;
+    }
     if (!holder.ReadLoggerConfiguration(TRUE)) return kWorkerFailed;
 
     // The pages go to the partial file; it becomes the page file only when the

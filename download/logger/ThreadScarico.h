@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "download/link/LoggerInfo.h"
+#include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/InfoRun.h"
 #include "download/logger/MemoryHeader.h"
 #include "download/logger/ThreadDwldMsg.h"
 #include "platform/WinTypes.h"
@@ -39,13 +41,20 @@ private:
 
 class CThreadScarico {
 public:
+    // The runs a run-list download reads are its own copy, taken where the
+    // worker is made (by default, of the download queue as it is then): a
+    // window that clears the queue or frees its runs does not reach it.
+    explicit CThreadScarico(std::vector<CInfoRun> runs = CopyDownloadQueue()) : m_runs(std::move(runs)) {}
     virtual ~CThreadScarico() = default;
     int RunDownload(CThreadDwldMsg& status, tagZOZ_LOGGERINFO& record);
+
+private:
+    std::vector<CInfoRun> m_runs;
 };
 
 // The worker thread's procedure: marks the worker started, runs the download
-// and writes its result into the record. Returns 1.
-int DownloadThreadProc(CThreadDwldMsg& status);
+// of the runs given and writes its result into the record. Returns 1.
+int DownloadThreadProc(CThreadDwldMsg& status, std::vector<CInfoRun> runs);
 // The worker's own result (kWorkerOk ...) of the last download that ended, or
 // -1 before any: it tells why a download failed, where the record's code
 // folds several causes together.

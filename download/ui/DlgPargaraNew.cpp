@@ -478,9 +478,10 @@ void CDlg_PargaraNew::OnOK() {
     UpdateData(TRUE);
     const bool finished = g_threadDwldMsg.IsFinished() != 0;
     if (!m_bNormalMode || (finished && m_process.m_bDataReady && !m_nNothingToSave && !m_strName.empty())) {
+        const unsigned boxesBefore = platform::MessageBoxesShown();
         if (!SaveTest()) {
-            // A refused name and a row the tests database refused were told with their cause.
-            if (!m_nNameRefused && m_lastSave != SaveTestResult::RowNotWritten)
+            // One box per fault: the general one only when no step told its cause.
+            if (platform::MessageBoxesShown() == boxesBefore)
                 AfxMessageBox("Error creating zoz file", MB_ICONERROR | MB_SYSTEMMODAL);
             return;
         }

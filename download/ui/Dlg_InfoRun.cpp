@@ -73,27 +73,12 @@ template <class Map> void CDlg_InfoRun::DeleteRecords(Map& map) {
 }
 
 CDlg_InfoRun::~CDlg_InfoRun() {
-    // The worker may still be reading the queue built from these runs: it
-    // ends before they go. One that still hangs in a transfer after a
-    // bounded wait keeps the queue and its runs: the window does not wait
-    // for it without end, and nothing it may read is freed under it.
+    // A worker still running is asked to stop; it downloads its own copy of
+    // the runs, so these go now even while it hangs in a transfer.
     m_process.CancelDownload();
-    const bool workerEnded = WaitForDownloadWorker(kEarlierWorkerWaitMs);
     m_grid.SetRecordMap(nullptr);
-    if (workerEnded) {
-        CScaricoDatiProcess::ClearDownloadQueue();
-        DeleteRecords(m_runs);
-    } else {
-        std::vector<CInfoRun*> runs;
-        for (const auto& [key, value] : m_runs.GetItems())
-            runs.push_back(static_cast<CInfoRun*>(value));
-        m_runs.Clear();
-        ReleaseAfterWorker([runs] {
-            CScaricoDatiProcess::ClearDownloadQueue();
-            for (CInfoRun* run : runs)
-                delete run;
-        });
-    }
+    CScaricoDatiProcess::ClearDownloadQueue();
+    DeleteRecords(m_runs);
     DeleteRecords(m_loggerIds);
     DeleteRecords(m_savedIds);
     DeleteRecords(m_savedRuns);
@@ -536,8 +521,11 @@ void CDlg_InfoRun::OnOK() {
     if ((finished && m_process.m_bDataReady && !m_bNothingToSave) || !m_flags.normalMode) {
         // A failed save records nothing: the saved flags keep its runs from
         // being saved again, and the OK that succeeds records them all.
+        const unsigned boxesBefore = platform::MessageBoxesShown();
         if (!SaveSelectedRuns()) {
-            AfxMessageBox("Error creating zoz file", MB_ICONERROR | MB_SYSTEMMODAL);
+            // One box per fault: the general one only when no run told its cause.
+            if (platform::MessageBoxesShown() == boxesBefore)
+                AfxMessageBox("Error creating zoz file", MB_ICONERROR | MB_SYSTEMMODAL);
             m_grid.FillRows();
             return;
         }

@@ -10,6 +10,7 @@
 #include "download/foundations/XWinApp_Zkt.h"
 #include "download/link/UsbTransport.h"
 #include "download/logger/DownloadTexts.h"
+#include "download/logger/DownloadWorker.h"
 #include "download/logger/ModelTables.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/ui/DialogLook.h"
@@ -191,13 +192,21 @@ void CScarvonDlg::OnTimer(UINT_PTR id) {
     }
     m_loggerInfo = tagZOZ_LOGGERINFO();
     KillTimer(kDetectTimer);
-    CloseLoggerDevice();
+    // A download worker that has not ended (one hung in a transfer) still
+    // uses the logger device: the search neither closes it nor talks to the
+    // logger until the worker is gone, and looks again on the next tick.
+    const bool workerGone = WaitForDownloadWorker(0);
+    if (workerGone) CloseLoggerDevice();
     if (m_bDone) {
         EndDialog(IDCANCEL);
         return;
     }
     if (!m_bUsbMode) {
         SetTimer(kDetectTimer, kDetectIdleMs);
+        return;
+    }
+    if (!workerGone) {
+        SetTimer(kDetectTimer, kDetectPollMs);
         return;
     }
     // The busy flag tells about this search only.

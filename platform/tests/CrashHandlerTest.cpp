@@ -186,7 +186,10 @@ TEST(CrashHandler, NoticeProcessStartsAfterTheReportAndOutlivesTheFault) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
     EXPECT_EQ(::write(in[1], "go\n", 3), 3);
     ::close(in[1]);
-    if (ended == 0) ::waitpid(child, &status, 0);
+    if (ended == 0) { // the bounded wait above failed: the process goes
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
     std::string seen; // ends when the notice does
     char buffer[512];
     for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/support/ChildTestRun.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -307,9 +308,7 @@ TEST(File, WritesRemoveStaleTemporariesOnly) {
         const int fd = open(dir.File(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         _exit(fd >= 0 && write(fd, "partial", 7) == 7 ? 0 : 1);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(testsupport::WaitForChildExit(child, "the killed save's process to end"), 0);
     const std::string killed = dir.File(".QIR_AnalysisZoz.bak.tmp-" + std::to_string(child) + "-0-6576a1b2");
     const std::string self = std::to_string(getpid());
     // Our own pid (as a program in its own pid numbering may carry a killed

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/Shell.h"
+#include "tests/support/ChildTestRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -100,8 +101,7 @@ TEST_F(NamedLockTest, HeldByAnotherProcessUntilItEnds) {
     NamedLock mine(name);
     EXPECT_EQ(mine.Acquire(), Result::AlreadyExists);
     (void)!write(go[1], "g", 1);
-    int status = 0;
-    waitpid(child, &status, 0);
+    EXPECT_EQ(testsupport::WaitForChildExit(child, "the lock holder's end"), 0);
     EXPECT_EQ(mine.Acquire(), Result::Acquired); // the lock file left behind does not block
     for (int fd : {ready[0], ready[1], go[0], go[1]})
         close(fd);
@@ -125,7 +125,7 @@ TEST_F(NamedLockTest, StartedProgramsDoNotInheritTheLock) {
     }
     int started = -1;
     ASSERT_EQ(read(report[0], &started, sizeof started), static_cast<ssize_t>(sizeof started));
-    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(testsupport::WaitForChildExit(holder, "the lock holder's end"), 0);
     ASSERT_GT(started, 0);
     EXPECT_EQ(NamedLock("Inherit-Test").Acquire(), Result::Acquired);
     kill(started, SIGKILL);

@@ -8,9 +8,7 @@
 // mid-download leaves nothing recorded and never holds the dialog.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 
 #include "analysis/foundations/QirGestioneDBProveTrelvo.h"
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
@@ -31,6 +29,7 @@
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/Clock.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "tests/support/StallingUsbDevice.h"
 #include "tests/support/UiTestSupport.h"
 #include "tests/support/WaitFor.h"
 #include "tools/imagegen/Session.h"
@@ -385,40 +384,6 @@ TEST_F(DownloadRoad, Model48OpensNoDialogAndTheProgramEnds) {
     platform::SimulatedUsbBus::DetachAll();
 }
 
-// A logger that stops answering at one bulk read until released, as a
-// stalled cable does; the other transfers are the simulated logger's.
-class StallingDevice : public platform::ForwardingUsbDevice {
-public:
-    StallingDevice(std::shared_ptr<simlogger::SimulatedLogger> logger, int stallAtRead)
-        : ForwardingUsbDevice(std::move(logger)), m_stallAt(stallAtRead) {}
-    platform::UsbResult BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::uint32_t length,
-                               std::uint32_t* transferred, std::uint32_t timeoutMs) override {
-        if (++m_reads == m_stallAt) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_stalled = true;
-            m_changed.notify_all();
-            // Held until the test releases it, or past the wait's bound should the test not.
-            m_changed.wait_for(lock, testsupport::kWaitBound, [&] { return m_released; });
-        }
-        return ForwardingUsbDevice::BulkIn(endpoint, data, length, transferred, timeoutMs);
-    }
-    bool WaitStalled() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, testsupport::kWaitBound, [&] { return m_stalled; });
-    }
-    void Release() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
-
-private:
-    int m_reads = 0, m_stallAt;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_stalled = false, m_released = false;
-};
-
 // Unplugged after a few commands of the download, or stalled in a transfer:
 // the dialog keeps serving its timers without waiting for the worker, the
 // user leaves with Cancel (bounded), and nothing is saved or recorded.
@@ -445,9 +410,9 @@ TEST_F(DownloadRoad, UnpluggedOrStalledLoggerRecordsNothing) {
         CloseLoggerDevice();
         const int headerCommands = logger->CommandCount(), headerReads = logger->ReadCount();
         logger->Reset();
-        std::shared_ptr<StallingDevice> stalling;
+        std::shared_ptr<testsupport::StallingUsbDevice> stalling;
         if (stall) {
-            stalling = std::make_shared<StallingDevice>(logger, 2 * headerReads + 4);
+            stalling = std::make_shared<testsupport::StallingUsbDevice>(logger, 2 * headerReads + 4);
             platform::SimulatedUsbBus::DetachAll();
             platform::SimulatedUsbBus::Attach(stalling);
         } else {

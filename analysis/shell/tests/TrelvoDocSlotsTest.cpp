@@ -1005,7 +1005,7 @@ TEST(RunFileAndRowsProcesses, TestsDatabaseHeldByAnotherProgram) {
     // The program waits a quarter minute for its turn; the test does not need to.
     app.m_testDatabase.SetBusyTimeout(300);
 
-    testsupport::CChildTestRun holder("RunFileAndRowsProcesses.DISABLED_HoldTheTestsDatabase",
+    testsupport::CChildTestRun holder("RunFileAndRowsProcesses.HoldTheTestsDatabase",
                          {"FENNO_HELD_DATABASE=" + folder.File("DATABASE/ZozTest_DB_fenno.mdb")});
     ASSERT_EQ(holder.Next(), 'h') << "the other program took the database";
     const std::string told = "The changes to run file '" + path +
@@ -1060,7 +1060,7 @@ TEST(RunFileAndRowsProcesses, KilledWhileWritingTheNextLoadBringsFileAndRowsInLi
         const bool atReplacement = round % 2 == 1;
         const int n = edits(random);
         {
-            testsupport::CChildTestRun writer("RunFileAndRowsProcesses.DISABLED_EditUntilKilled",
+            testsupport::CChildTestRun writer("RunFileAndRowsProcesses.EditUntilKilled",
                                  {"FENNO_EDITED_RUN=" + path, "FENNO_EDIT_ROUND=" + std::to_string(round),
                                   "FENNO_KILL_AT_REPLACEMENT=" + std::to_string(atReplacement ? n : 0)});
             if (atReplacement) {
@@ -1105,7 +1105,7 @@ TEST(RunFileAndRowsProcesses, KilledWhileWritingTheNextLoadBringsFileAndRowsInLi
 
 // The other program of TestsDatabaseHeldByAnotherProgram: takes the tests
 // database's write lock, says so, and holds it until told.
-TEST(RunFileAndRowsProcesses, DISABLED_HoldTheTestsDatabase) {
+FENNO_CHILD_BODY(RunFileAndRowsProcesses, HoldTheTestsDatabase) {
     const char* held = std::getenv("FENNO_HELD_DATABASE");
     ASSERT_NE(held, nullptr);
     CDatabase db;
@@ -1124,7 +1124,7 @@ TEST(RunFileAndRowsProcesses, DISABLED_HoldTheTestsDatabase) {
 // the weather of the run over and over (each edit a new humidity, and a note
 // or none),
 // telling each edit done, until it is killed.
-TEST(RunFileAndRowsProcesses, DISABLED_EditUntilKilled) {
+FENNO_CHILD_BODY(RunFileAndRowsProcesses, EditUntilKilled) {
     const char* path = std::getenv("FENNO_EDITED_RUN");
     const char* round = std::getenv("FENNO_EDIT_ROUND");
     ASSERT_TRUE(path && round);

@@ -69,9 +69,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return run;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = testsupport::WaitForChildExit(pid, "the program " + program + " to end");
     run.out = testsupport::TempDir::Read(out);
     run.err = testsupport::TempDir::Read(err);
     return run;
@@ -559,7 +557,7 @@ TEST_F(CommandLineDownload, AKilledSaveLeavesTheWholeTestOrNothing) {
     fs::create_directories(other);
     const auto save = [&](const fs::path& into, const std::string& name, int stopAt) {
         return std::make_unique<testsupport::CChildTestRun>(
-            "SaveKilled.DISABLED_SaveTheDownloadedTest",
+            "SaveKilled.SaveTheDownloadedTest",
             std::vector<std::string>{"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SAVE_FOLDER=" + into.string(),
                                      "FENNO_SAVE_NAME=" + name, "FENNO_SAVE_STOP_AT=" + std::to_string(stopAt),
                                      "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
@@ -659,7 +657,7 @@ TEST_F(CommandLineDownload, AKilledSaveLeavesTheWholeTestOrNothing) {
 // FENNO_SAVE_FOLDER with the program folder's tests database. It tells 's'
 // as it starts, each step reached ('0' to '3') and 'd' when saved; at the
 // step FENNO_SAVE_STOP_AT it waits to be killed.
-TEST(SaveKilled, DISABLED_SaveTheDownloadedTest) {
+FENNO_CHILD_BODY(SaveKilled, SaveTheDownloadedTest) {
     const char* into = std::getenv("FENNO_SAVE_FOLDER");
     const char* name = std::getenv("FENNO_SAVE_NAME");
     const char* stop = std::getenv("FENNO_SAVE_STOP_AT");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "SimulatedLink.h"
@@ -16,6 +17,7 @@
 #include "download/link/LoggerProtocol.h"
 #include "download/logger/ConfMemLogger.h"
 #include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/DownloadTexts.h"
 #include "download/logger/InfoRun.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/logger/SampleRateLookup.h"
@@ -24,6 +26,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "platform/db/Database.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/WaitFor.h"
 #include "tools/imagegen/ImageFiles.h"
@@ -315,6 +318,55 @@ TEST_F(WorkerTest, NoLoggerBusyLoggerAndUnknownModel) {
     session.model = 500;
     Attach(session);
     EXPECT_EQ(RunWorker(), kWorkerMethodNotHandled);
+}
+
+// A configuration database that cannot be read (not a database, cut short,
+// its loggers' table unreadable): a page logger's download ends naming the
+// configuration database and its file, never the logger or its link.
+TEST_F(WorkerTest, AnUnreadableConfigurationDatabaseIsNamedWithItsFile) {
+    const std::string path = program.File("DATABASE/Configs_20800QIR.mdb");
+    const std::string whole = testsupport::TempDir::Read(path);
+    ASSERT_FALSE(whole.empty());
+    const std::pair<const char*, std::function<void()>> damages[] = {
+        {"not a database",
+         [&] { program.Write("DATABASE/Configs_20800QIR.mdb", std::string(whole.size(), 'x')); }},
+        {"cut short",
+         [&] { program.Write("DATABASE/Configs_20800QIR.mdb", whole.substr(0, whole.size() / 3)); }},
+        {"loggers' table unreadable",
+         [&] {
+             program.Write("DATABASE/Configs_20800QIR.mdb", whole);
+             CDatabase db;
+             ASSERT_TRUE(db.OpenFile(path));
+             db.ExecuteSQL("DROP TABLE LOGGERS", {});
+             db.ExecuteSQL("CREATE TABLE LOGGERS (UNRELATED INTEGER)", {});
+             db.Close();
+         }},
+    };
+    for (const auto& [what, damage] : damages) {
+        SCOPED_TRACE(what);
+        FreeConfig();
+        damage();
+        Attach(311);
+        const std::size_t before = boxes.Boxes().size();
+        EXPECT_EQ(RunWorker(), kWorkerConfigUnreadable);
+        const std::string told = DownloadFailureText(kDwldFailed, kWorkerConfigUnreadable, true);
+        EXPECT_NE(told.find("The configuration database " + path + " is missing or damaged"),
+                  std::string::npos)
+            << told;
+        // The configuration database's own report names it too; nothing blames the logger.
+        const auto shown = boxes.Boxes();
+        for (std::size_t i = before; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i].text.find("Communication with the logger"), std::string::npos)
+                << shown[i].text;
+        ASSERT_GT(shown.size(), before);
+        EXPECT_NE(shown[before].text.find("Configs_20800QIR.mdb"), std::string::npos) << shown[before].text;
+        EXPECT_FALSE(Exists(PagePath()));
+    }
+    // The file restored, the same logger downloads.
+    FreeConfig();
+    program.Write("DATABASE/Configs_20800QIR.mdb", whole);
+    Attach(311);
+    EXPECT_EQ(RunWorker(), kWorkerOk);
 }
 
 // Method 8 reads each queued run's memory header and ends as a failure.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "SimulatedLink.h"
+#include "download/link/LoggerInfo.h"
 #include "download/link/UsbTransport.h"
 #include "platform/ByteOrder.h"
 
@@ -223,6 +225,29 @@ TEST_F(TransportOpenTest, UnpluggedLoggerIsFoundAgainWhenPluggedBack) {
     EXPECT_FALSE(OpenLoggerDevice());
     logger->Plug(true);
     EXPECT_TRUE(OpenLoggerDevice());
+}
+
+// The window's search and a download worker open and close the device at
+// once: the link state is taken in turns (the sanitizer build with threads
+// reports any access that is not), and the link works afterwards.
+TEST_F(TransportOpenTest, OpenAndCloseFromTwoThreadsTakeTurns) {
+    Attach(320);
+    const auto work = [] {
+        for (int i = 0; i < 200; ++i) {
+            if (CheckUsbDriver()) {
+                BYTE buffer[16];
+                ReadPipe81(buffer, sizeof buffer); // no data waits: a failed read, on whichever handle
+            }
+            CloseLoggerDevice();
+        }
+    };
+    std::thread other(work);
+    work();
+    other.join();
+    EXPECT_EQ(GetUsbLinkState().deviceHandle.load(), nullptr);
+    tagZOZ_LOGGERINFO record;
+    EXPECT_EQ(ReadLoggerHeader(record), 320u);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST(IsNative64BitTest, AgreesWithTheMachine) {

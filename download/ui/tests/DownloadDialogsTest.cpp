@@ -435,15 +435,14 @@ TEST_F(DownloadDialogs, FailedSavesAreToldAndClearNothing) {
         ASSERT_EQ(BoxTexts().size(), 1u);
         EXPECT_NE(BoxTexts()[0].find("Taken_001"), std::string::npos);
 
-        // The copy cannot be written (a folder holds its name): told, then "Error creating zoz file".
+        // The copy cannot be written (a folder holds its name): told in one box, its cause.
         fs::create_directories(Program() + "/DATA/Blocked.imd");
         dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Blocked");
         dlg.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_FALSE(dlg.IsEnded());
         EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::CopyFailed);
-        ASSERT_EQ(BoxTexts().size(), 3u);
+        ASSERT_EQ(BoxTexts().size(), 2u);
         EXPECT_NE(BoxTexts()[1].find("could not be copied"), std::string::npos);
-        EXPECT_EQ(BoxTexts()[2], "Error creating zoz file");
 
         // The tests database refuses the row: told, not saved.
         Db().m_dbMain.ExecuteSQL("CREATE TRIGGER refuse_tests BEFORE INSERT ON TAB_PROVE BEGIN SELECT "
@@ -453,8 +452,8 @@ TEST_F(DownloadDialogs, FailedSavesAreToldAndClearNothing) {
         EXPECT_FALSE(dlg.IsEnded());
         EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::RowNotWritten);
         EXPECT_EQ(dlg.MemoryCleared(), 0);
-        ASSERT_GE(BoxTexts().size(), 4u);
-        EXPECT_NE(BoxTexts()[3].find("did not accept the test Unlisted"), std::string::npos) << BoxTexts()[3];
+        ASSERT_EQ(BoxTexts().size(), 3u);
+        EXPECT_NE(BoxTexts()[2].find("did not accept the test Unlisted"), std::string::npos) << BoxTexts()[2];
         dlg.OnCancel(); // Yes: leave without saving
     });
     Db().m_dbMain.ExecuteSQL("DROP TRIGGER refuse_tests");

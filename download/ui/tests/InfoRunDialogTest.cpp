@@ -13,10 +13,10 @@
 
 #include "download/foundations/QirGestioneDBProveFenno.h"
 #include "download/logger/DownloadAndSave.h"
-#include "download/logger/DownloadTexts.h"
-#include "download/logger/RunFileNames.h"
 #include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/DownloadTexts.h"
 #include "download/logger/QirGestioneIMD.h"
+#include "download/logger/RunFileNames.h"
 #include "download/ui/Dlg_InfoRun.h"
 #include "download/ui/Dlg_NamingZoz.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
@@ -33,25 +33,6 @@ using namespace scarvon;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A run-table entry, written field by field.
-tagLOGGER_RUN Entry(const char* driver, const char* track, int run, int model, int day) {
-    tagLOGGER_RUN e;
-    platform::le::PutU16(e.bytes, 0, static_cast<std::uint16_t>(run));
-    platform::le::PutU16(e.bytes, 2, 5);
-    platform::le::PutU16(e.bytes, 4, 9);
-    platform::le::PutU32(e.bytes, 8, 6543);
-    e.bytes[12] = 30;
-    e.bytes[13] = 9;
-    e.bytes[14] = static_cast<BYTE>(day);
-    e.bytes[16] = 6;
-    e.bytes[17] = 0; // 2000
-    std::memcpy(e.bytes + 18, driver, std::strlen(driver));
-    std::memcpy(e.bytes + 50, track, std::strlen(track));
-    platform::le::PutU32(e.bytes, 120, 7000 + run);
-    platform::le::PutU32(e.bytes, 124, static_cast<std::uint32_t>(model));
-    return e;
-}
 
 // One run-list pair as the file holds it (test-side builder).
 std::vector<unsigned char> Pair(const std::string& driver, std::uint32_t version = 60221) {
@@ -185,7 +166,7 @@ TEST_F(InfoRunTest, OpeningWithoutRunsListsNothingAndStartsNothing) {
     InfoRunAppFlags flags;
     flags.normalMode = 0;
     card.SetAppFlags(flags);
-    card.SetLoggerRuns({Entry("A", "T", 1, 101, 1), Entry("B", "T", 2, 101, 2)});
+    card.SetLoggerRuns({dlui::RunTableEntry("A", "T", 1, 101, 1), dlui::RunTableEntry("B", "T", 2, 101, 2)});
     EXPECT_EQ(card.DoModal(), IDCANCEL);
 }
 
@@ -211,7 +192,7 @@ TEST_F(InfoRunTest, OneRunDownloadsAtOnceOnTheSimulatedLoggerAndSavesNothingOnFa
         EXPECT_TRUE(dlg.IsEnded());
     });
     CDlg_InfoRun dlg("");
-    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 3, 101, 4)});
+    dlg.SetLoggerRuns({dlui::RunTableEntry("Anna", "Lonato", 3, 101, 4)});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     // Named as the command line names it: the run-list download reads no memory image.
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
@@ -244,11 +225,11 @@ TEST_F(InfoRunTest, SavingChosenRunsRecordsOnlyWhatWasWhollySaved) {
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_FALSE(dlg.IsEnded());
         auto texts = BoxTexts();
-        ASSERT_GE(texts.size(), 3u);
+        // One box for the fault: its cause.
+        ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[1],
                   "IMD file not found, it is impossible to create the ZOZ file.\nTry to download data "
                   "from your logger again.");
-        EXPECT_EQ(texts.back(), "Error creating zoz file");
         // Only Anna's run is saved so far.
         EXPECT_EQ(Files(folder + "DATA"), (std::vector<std::string>{"Lonato Anna 1-6-2000 logger.imd",
                                                                     "Lonato Anna 1-6-2000 logger.zoz"}));
@@ -258,8 +239,9 @@ TEST_F(InfoRunTest, SavingChosenRunsRecordsOnlyWhatWasWhollySaved) {
         EXPECT_TRUE(dlg.IsEnded());
     });
     CDlg_InfoRun dlg("", nullptr, worker, &status);
-    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1), Entry("Bea", "Lonato", 2, 101, 2),
-                       Entry("Carla", "Lonato", 3, 101, 3)});
+    dlg.SetLoggerRuns({dlui::RunTableEntry("Anna", "Lonato", 1, 101, 1),
+                       dlui::RunTableEntry("Bea", "Lonato", 2, 101, 2),
+                       dlui::RunTableEntry("Carla", "Lonato", 3, 101, 3)});
     EXPECT_EQ(dlg.DoModal(), IDOK);
     auto rows = Rows();
     ASSERT_EQ(rows.size(), 2u);
@@ -292,7 +274,8 @@ TEST_F(InfoRunTest, RunsAreKeyedSavedAndAppendedByTheirLoggerRunIds) {
     DownloadWorkerProc worker = ImageWorker(folder);
     CThreadDwldMsg status;
     CDlg_InfoRun dlg("", nullptr, worker, &status);
-    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1), Entry("Bea", "Lonato", 2, 101, 2)});
+    dlg.SetLoggerRuns(
+        {dlui::RunTableEntry("Anna", "Lonato", 1, 101, 1), dlui::RunTableEntry("Bea", "Lonato", 2, 101, 2)});
     std::vector<LONG> supplied;
     for (const auto& [key, value] : dlg.LoggerRunIds().GetItems()) {
         EXPECT_EQ(static_cast<CInfoRunId*>(value)->m_key, key);
@@ -354,13 +337,16 @@ TEST_F(InfoRunTest, ARefusedImageLeavesNothingUnderItsName) {
     dialogs.Add([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
         DriveDownload(dlg); // one run: its download started by itself
+        const std::size_t before = BoxTexts().size();
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_FALSE(dlg.IsEnded());
-        EXPECT_EQ(BoxTexts().back(), "Error creating zoz file");
+        // One box for the fault: the builder's, naming the image refused.
+        ASSERT_EQ(BoxTexts().size(), before + 1);
+        EXPECT_EQ(BoxTexts().back().rfind("The memory image ", 0), 0u) << BoxTexts().back();
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     });
     CDlg_InfoRun dlg("", nullptr, worker, &status);
-    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1)});
+    dlg.SetLoggerRuns({dlui::RunTableEntry("Anna", "Lonato", 1, 101, 1)});
     dlg.DoModal();
     // The copy is taken back with the run file, so that the next OK gets the
     // same name; the downloaded image stays in the program folder.
@@ -384,7 +370,8 @@ TEST_F(InfoRunTest, SavedRunsAreAppendedAsTheirRecordsStand) {
         EXPECT_TRUE(dlg.IsEnded()) << ::testing::PrintToString(BoxTexts());
     });
     CDlg_InfoRun dlg("", nullptr, worker, &status);
-    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1), Entry("Bea", "Lonato", 2, 101, 2)});
+    dlg.SetLoggerRuns(
+        {dlui::RunTableEntry("Anna", "Lonato", 1, 101, 1), dlui::RunTableEntry("Bea", "Lonato", 2, 101, 2)});
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(Rows().size(), 2u);
 
@@ -429,9 +416,11 @@ TEST_F(InfoRunTest, AFailedSaveAppendsNothing) {
         auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
         d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
         DriveDownload(dlg);
+        const std::size_t before = BoxTexts().size();
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_FALSE(dlg.IsEnded());
-        EXPECT_EQ(BoxTexts().back(), "Error creating zoz file");
+        ASSERT_EQ(BoxTexts().size(), before + 1);
+        EXPECT_EQ(BoxTexts().back().rfind("The memory image ", 0), 0u) << BoxTexts().back();
         EXPECT_EQ(Files(folder + "DATA"), (std::vector<std::string>{"Lonato Bea 2-6-2000 logger.imd",
                                                                     "Lonato Bea 2-6-2000 logger.zoz"}));
         const auto rows = Rows();
@@ -444,7 +433,8 @@ TEST_F(InfoRunTest, AFailedSaveAppendsNothing) {
         EXPECT_TRUE(dlg.IsEnded());
     });
     CDlg_InfoRun dlg("", nullptr, worker, &status);
-    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1), Entry("Bea", "Lonato", 2, 101, 2)});
+    dlg.SetLoggerRuns(
+        {dlui::RunTableEntry("Anna", "Lonato", 1, 101, 1), dlui::RunTableEntry("Bea", "Lonato", 2, 101, 2)});
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(Rows().size(), 1u);
     const std::string file = testsupport::TempDir::Read(folder + "dwld.irf");
@@ -501,7 +491,8 @@ TEST_F(InfoRunTest, ADamagedRunListFileKeepsItsGoodPairs) {
             d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
         });
         CDlg_InfoRun dlg("");
-        dlg.SetLoggerRuns({Entry("New", "T", 1, 101, 1), Entry("Other", "T", 2, 101, 2)});
+        dlg.SetLoggerRuns(
+            {dlui::RunTableEntry("New", "T", 1, 101, 1), dlui::RunTableEntry("Other", "T", 2, 101, 2)});
         dlg.DoModal();
         const std::size_t expected = static_cast<std::size_t>(good) + (round % 6 == 4 ? 1 : 0);
         EXPECT_EQ(read, expected);
@@ -568,7 +559,8 @@ TEST_F(InfoRunTest, ComposedNamesFitTheirRunFiles) {
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     });
     CDlg_InfoRun dlg("");
-    dlg.SetLoggerRuns({Entry("Anna", track.c_str(), 3, 101, 3), Entry("Bea", "Monza", 4, 101, 4)});
+    dlg.SetLoggerRuns({dlui::RunTableEntry("Anna", track.c_str(), 3, 101, 3),
+                       dlui::RunTableEntry("Bea", "Monza", 4, 101, 4)});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
@@ -582,7 +574,8 @@ TEST_F(InfoRunTest, TheNamingRuleIsOneForTheDialogTheRunListAndTheCommandLine) {
     const std::string ini = Folder() + "QIR_scaricocentraline.ini";
     const int items[] = {1, 2, 5, 4, 3};
     for (int i = 0; i < 5; ++i)
-        WritePrivateProfileString("ZOZ_Name_Items", "item" + std::to_string(i), std::to_string(items[i]), ini);
+        WritePrivateProfileString("ZOZ_Name_Items", "item" + std::to_string(i), std::to_string(items[i]),
+                                  ini);
     WritePrivateProfileString("ZOZ_Name_Items", "item5", "0", ini);
     auto clickItem = [](CDialog& naming, int index, int button) {
         naming.GetDlgItemAs<CListBox>(IDC_NZ_ITEMS)->SetCurSel(index);
@@ -644,7 +637,8 @@ TEST_F(InfoRunTest, TheNamingRuleIsOneForTheDialogTheRunListAndTheCommandLine) {
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     });
     CDlg_InfoRun dlg("");
-    dlg.SetLoggerRuns({Entry("Mario Rossi", "Lonato Karting", 3, 101, 3), Entry("", "Alpha", 4, 101, 4)});
+    dlg.SetLoggerRuns({dlui::RunTableEntry("Mario Rossi", "Lonato Karting", 3, 101, 3),
+                       dlui::RunTableEntry("", "Alpha", 4, 101, 4)});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 

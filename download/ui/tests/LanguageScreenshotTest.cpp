@@ -3,7 +3,6 @@
 // text sources: translated, nothing cut off, pictures saved to be looked at.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -16,7 +15,6 @@
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
-#include "platform/ByteOrder.h"
 #include "platform/ui/windows/TextFit.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/UiTestSupport.h"
@@ -75,8 +73,7 @@ TEST_P(DownloadLanguages, MainDialogSpeaksTheLanguage) {
         EXPECT_TRUE(main.IsEnded());
     });
     CScarvonDlg main;
-    main.SetDriveRoots({temp.File("no-card")});
-    EXPECT_EQ(main.DoModal(), IDCANCEL);
+    EXPECT_EQ(DoMainDialog(main), IDCANCEL);
 }
 
 // Every text of the window whole and no two controls on each other.
@@ -87,24 +84,6 @@ void ExpectLaidOut(CWnd& window) {
     for (const auto& overlap : platform::ui::FindOverlappingControls(window))
         ADD_FAILURE() << overlap.first << " overlaps "
                       << (overlap.second.empty() ? "the edge" : overlap.second);
-}
-
-// A run-table entry of a run list logger.
-tagLOGGER_RUN RunEntry(const char* driver, int run, int day) {
-    tagLOGGER_RUN e;
-    platform::le::PutU16(e.bytes, 0, static_cast<std::uint16_t>(run));
-    platform::le::PutU16(e.bytes, 2, 1);
-    platform::le::PutU16(e.bytes, 4, 6);
-    e.bytes[12] = 14;
-    e.bytes[13] = 5;
-    e.bytes[14] = static_cast<BYTE>(day);
-    e.bytes[16] = 6;
-    e.bytes[17] = 0; // 2000
-    std::memcpy(e.bytes + 18, driver, std::strlen(driver));
-    std::memcpy(e.bytes + 50, "Lonato", 6);
-    platform::le::PutU32(e.bytes, 120, 7001);
-    platform::le::PutU32(e.bytes, 124, 101);
-    return e;
 }
 
 // The run list and the test information dialog in English, German and
@@ -122,7 +101,9 @@ TEST_P(DownloadWindowLanguages, RunListAndTestInformation) {
     });
     {
         CDlg_InfoRun list("");
-        list.SetLoggerRuns({RunEntry("Anna", 1, 3), RunEntry("Bea", 2, 4), RunEntry("Carla", 3, 5)});
+        list.SetLoggerRuns({dlui::RunTableEntry("Anna", "Lonato", 1, 101, 3),
+                            dlui::RunTableEntry("Bea", "Lonato", 2, 101, 4),
+                            dlui::RunTableEntry("Carla", "Lonato", 3, 101, 5)});
         list.DoModal();
     }
     Attach(320);

@@ -37,10 +37,6 @@ namespace {
 
 class RunFileNameLimit : public dlui::DownloadUiTest {
 protected:
-    // The main dialog finds the logger on its first tick; script works the test information dialog.
-    void RunMainDialog(const std::function<void(CDlg_PargaraNew&)>& script) {
-        RunMainDialogOnLogger([&](CDialog& d) { script(dynamic_cast<CDlg_PargaraNew&>(d)); });
-    }
     std::vector<std::string> DataFiles() { return FilesWith(Program() + "/DATA", ""); }
 };
 

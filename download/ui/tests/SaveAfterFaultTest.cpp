@@ -24,10 +24,10 @@
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
-#include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Text.h"
 #include "platform/db/Database.h"
+#include "platform/ui/frames/WinApp.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiTestSupport.h"
 #include "tests/support/WaitFor.h"
@@ -44,10 +44,6 @@ std::string ReadFileBytes(const std::string& path) {
 
 class SaveAfterFault : public dlui::DownloadUiTest {
 protected:
-    // The main dialog finds the logger on its first tick; script works the download dialog.
-    void RunMainDialog(const std::function<void(CDlg_PargaraNew&)>& script) {
-        RunMainDialogOnLogger([&](CDialog& d) { script(dynamic_cast<CDlg_PargaraNew&>(d)); });
-    }
     std::string Data() const { return Program() + "/DATA/"; }
     static std::string CopyExtension(int model) { return model == 311 ? ".dat" : ".imd"; }
     std::string DownloadedFile(int model) const {
@@ -91,8 +87,7 @@ TEST_F(SaveAfterFault, AnIdentificationFailureIsNamedAsOnTheCommandLine) {
                 d.SendMessage(WM_TIMER, kDetectTimer, 0); // the program ends
             });
             CScarvonDlg main;
-            main.SetDriveRoots({temp.File("no-card")});
-            main.DoModal();
+            DoMainDialog(main);
             EXPECT_TRUE(main.IsEnded());
             EXPECT_EQ(main.LastDialogKind(), 0);
             const auto shown = boxes.Boxes();
@@ -120,8 +115,9 @@ TEST_F(SaveAfterFault, AnIdentificationFailureIsNamedAsOnTheCommandLine) {
     EXPECT_TRUE(FilesWith(Data(), "").empty());
 }
 
-// The tests database held by another connection at OK: the test is not
-// recorded, and what the save wrote is taken back; once the database is
+// The tests database held by another connection at OK: the window waits
+// under the wait cursor and tells it in one box; the test is not recorded,
+// and what the save wrote is taken back; once the database is
 // free, OK saves one run file, one image copy and one row, named as typed.
 class LockedTestsDb : public SaveAfterFault, public testing::WithParamInterface<int> {};
 
@@ -137,7 +133,20 @@ TEST_P(LockedTestsDb, TheRetrySavesOnePairUnderTheNameTyped) {
         ASSERT_TRUE(dlg.Process().m_bDataReady);
         dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("lockedG");
         const std::size_t before = BoxTexts().size();
+        // While the save waits for the database the wait cursor shows; it is
+        // looked at from another thread, as the window's thread waits.
+        std::atomic<bool> saving{true}, cursorSeen{false};
+        std::thread watcher([&] {
+            while (saving && !cursorSeen) {
+                if (platform::ui::WaitCursorShown() && BoxTexts().size() == before) cursorSeen = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
         dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        saving = false;
+        watcher.join();
+        EXPECT_TRUE(cursorSeen) << "the wait cursor while the save waited for the tests database";
+        EXPECT_FALSE(platform::ui::WaitCursorShown());
         EXPECT_FALSE(dlg.IsEnded());
         EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::RowNotWritten);
         EXPECT_EQ(dlg.MemoryCleared(), 0);
@@ -194,7 +203,7 @@ TEST_F(SaveAfterFault, AFullDiskKeepsTheDataUnderANameNoDownloadTakes) {
             EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::DiskFull);
             EXPECT_FALSE(dlg.IsEnded());
             const std::vector<std::string> texts = BoxTexts();
-            ASSERT_GT(texts.size(), before);
+            ASSERT_EQ(texts.size(), before + 1) << "one box for the fault";
             EXPECT_NE(texts[before].find("No space left on the device"), std::string::npos) << texts[before];
             EXPECT_NE(texts[before].find("The downloaded data is kept in " + kept + "."), std::string::npos)
                 << texts[before];
@@ -221,20 +230,6 @@ TEST_F(SaveAfterFault, AFullDiskKeepsTheDataUnderANameNoDownloadTakes) {
     }
 }
 
-// A run of the run list, as the logger's run table gives it.
-tagLOGGER_RUN RunTableEntry(int run) {
-    tagLOGGER_RUN e;
-    platform::le::PutU16(e.bytes, 0, static_cast<std::uint16_t>(run));
-    platform::le::PutU16(e.bytes, 2, 5);
-    platform::le::PutU16(e.bytes, 4, 9);
-    e.bytes[14] = 1;
-    e.bytes[16] = 1;
-    std::memcpy(e.bytes + 18, "Anna", 4);
-    std::memcpy(e.bytes + 50, "Alpha", 5);
-    platform::le::PutU32(e.bytes, 124, 101);
-    return e;
-}
-
 // A retry after a time-out on a stalled transfer: the worker that never
 // answers is not waited for without bound. The run list that timed out
 // closes; in the next one "Download sel." refuses to start within the bound
@@ -257,7 +252,8 @@ TEST_F(SaveAfterFault, ARetryAfterATimeOutDoesNotWaitForTheStalledWorker) {
     });
     {
         CDlg_InfoRun first("", nullptr, stalled);
-        first.SetLoggerRuns({RunTableEntry(1)}); // one run: its download starts at once
+        first.SetLoggerRuns(
+            {dlui::RunTableEntry("Anna", "Alpha", 1)}); // one run: its download starts at once
         EXPECT_EQ(first.DoModal(), IDCANCEL);
     }
     ASSERT_EQ(started.load(), 1);
@@ -283,7 +279,9 @@ TEST_F(SaveAfterFault, ARetryAfterATimeOutDoesNotWaitForTheStalledWorker) {
     });
     {
         CDlg_InfoRun retry("", nullptr, stalled);
-        retry.SetLoggerRuns({RunTableEntry(1), RunTableEntry(2)}); // two runs: "Download sel." starts them
+        retry.SetLoggerRuns(
+            {dlui::RunTableEntry("Anna", "Alpha", 1),
+             dlui::RunTableEntry("Anna", "Alpha", 2)}); // two runs: "Download sel." starts them
         EXPECT_EQ(retry.DoModal(), IDCANCEL);
     }
     EXPECT_TRUE(answered);

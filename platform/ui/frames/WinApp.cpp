@@ -6,14 +6,15 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <clocale>
 #include <map>
 
 #include "platform/CrashHandler.h"
 #include "platform/InstanceChannel.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/windows/Seams.h"
 #include "platform/ui/drawing/ToolkitStyle.h"
+#include "platform/ui/windows/Seams.h"
 #include "platform/ui/windows/UiInternal.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
 
@@ -39,10 +40,19 @@ CWinApp* AfxGetApp() {
     return g_app;
 }
 
+namespace {
+std::atomic<int> g_waitCursors{0};
+} // namespace
+
+bool platform::ui::WaitCursorShown() {
+    return g_waitCursors.load() > 0;
+}
+
 CWaitCursor::CWaitCursor() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_bShown = true;
+    ++g_waitCursors;
 }
 
 CWaitCursor::~CWaitCursor() {
@@ -53,6 +63,7 @@ void CWaitCursor::Restore() {
     if (!m_bShown) return;
     QApplication::restoreOverrideCursor();
     m_bShown = false;
+    --g_waitCursors;
 }
 
 int CWinApp::Run() {

@@ -53,6 +53,11 @@ private:
 
 CWinApp* AfxGetApp();
 
+namespace platform::ui {
+// Whether a CWaitCursor shows the wait cursor now (any thread may ask).
+bool WaitCursorShown();
+} // namespace platform::ui
+
 // Shows the wait cursor for its life (nested ones stack).
 class CWaitCursor {
 public:

@@ -606,8 +606,17 @@ TEST_F(MdiTest, TheMainFrameHearsWhenTheProgramBecomesActive) {
     emit gui->applicationStateChanged(Qt::ApplicationInactive);
     emit gui->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(seen, (std::vector<WPARAM>{0, 1})); // delivered at once
-    CWaitCursor wait;                             // shown and restored without a display
-    wait.Restore();
+    {
+        CWaitCursor wait; // shown and restored without a display; nested ones stack
+        EXPECT_TRUE(platform::ui::WaitCursorShown());
+        {
+            CWaitCursor inner;
+            inner.Restore();
+            EXPECT_TRUE(platform::ui::WaitCursorShown());
+        }
+        wait.Restore();
+        EXPECT_FALSE(platform::ui::WaitCursorShown());
+    }
     frame.DestroyWindow();
 }
 
