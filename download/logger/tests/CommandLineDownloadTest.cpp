@@ -684,16 +684,18 @@ TEST_F(CommandLineDownload, AKilledSaveLeavesTheWholeTestOrNothing) {
     std::printf("%d of %d kills left the whole test\n", wholeAfterKill, kRounds);
 }
 
-// The save that AKilledSaveLeavesTheWholeTestOrNothing kills: the program
-// folder's downloaded memory image saved as FENNO_SAVE_NAME into
-// FENNO_SAVE_FOLDER with the program folder's tests database. It tells 's'
-// as it starts, each step reached ('0' to '3') and 'd' when saved; at the
-// step FENNO_SAVE_STOP_AT it waits to be killed.
+// The save that AKilledSaveLeavesTheWholeTestOrNothing and
+// SavesKilledInFoldersSpelledAnyWay kill: the program folder's downloaded
+// memory image saved as FENNO_SAVE_NAME into FENNO_SAVE_FOLDER as given
+// (relative to FENNO_SAVE_CWD, when set) with the program folder's tests
+// database. It tells 's' as it starts, each step reached ('0' to '3') and
+// 'd' when saved; at the step FENNO_SAVE_STOP_AT it waits to be killed.
 TEST(SaveKilled, DISABLED_SaveTheDownloadedTest) {
     const char* into = std::getenv("FENNO_SAVE_FOLDER");
     const char* name = std::getenv("FENNO_SAVE_NAME");
     const char* stop = std::getenv("FENNO_SAVE_STOP_AT");
     ASSERT_TRUE(into && name && stop);
+    if (const char* cwd = std::getenv("FENNO_SAVE_CWD")) ASSERT_EQ(::chdir(cwd), 0);
     const int stopAt = std::atoi(stop);
     InstallSampleRateLookup();
     InitRunBuildingGlobals();
@@ -714,12 +716,14 @@ TEST(SaveKilled, DISABLED_SaveTheDownloadedTest) {
     RunTarget target;
     std::string copy;
     int refused = 0;
+    // The folder as given, as the command line saves into it.
     const SaveTestResult result =
-        SaveDownloadedTest(std::string(into) + "/" + name + ".zoz", into, SaveTestChoices{}, tagZOZ_LOGGERINFO{},
+        SaveDownloadedTest(ComposeRunFilePath(into, name, ".zoz"), into, SaveTestChoices{}, tagZOZ_LOGGERINFO{},
                            SaveFamily::MemoryImage, &db, target, copy, refused);
     SetSaveStepObserver(nullptr);
     EXPECT_EQ(result, SaveTestResult::Saved);
     EXPECT_EQ(target.title, name);
+    EXPECT_EQ(target.folder, NormalFolder(into));
     tell('d');
     db.Close();
 }
@@ -1011,40 +1015,6 @@ TEST_F(CommandLineDownload, TwoUsersDownloadingIntoOneFolderEachKeepTheirOwnTest
     }
 }
 
-// The killed save of SavesKilledInFoldersSpelledAnyWay: the program folder's
-// downloaded memory image saved as FENNO_SAVE_NAME into FENNO_SAVE_FOLDER as
-// spelled (relative to FENNO_SAVE_CWD), as the command line saves it. It
-// tells 's' as it starts, each step reached ('0' to '3') and 'd' when saved.
-TEST(SaveKilledSpelled, DISABLED_SaveIntoTheSpelledFolder) {
-    const char* into = std::getenv("FENNO_SAVE_FOLDER");
-    const char* name = std::getenv("FENNO_SAVE_NAME");
-    const char* cwd = std::getenv("FENNO_SAVE_CWD");
-    ASSERT_TRUE(into && name && cwd);
-    ASSERT_EQ(::chdir(cwd), 0);
-    InstallSampleRateLookup();
-    InitRunBuildingGlobals();
-    platform::ScriptedMessageBoxes boxes;
-    platform::ScopedMessageBoxHandler boxGuard(boxes);
-    CQirGestioneDBProveFenno db;
-    std::string error;
-    ASSERT_TRUE(db.OpenDb(AppFolder() + "DATABASE", error)) << error;
-    const auto tell = [](char c) { ASSERT_EQ(::write(3, &c, 1), 1); };
-    SetSaveStepObserver([&](SaveStep step) { tell(static_cast<char>('0' + static_cast<int>(step))); });
-    tell('s');
-    RunTarget target;
-    std::string copy;
-    int refused = 0;
-    const std::string folderNormal = NormalFolder(into);
-    const SaveTestResult result = SaveDownloadedTest(ComposeRunFilePath(into, name, ".zoz"), into, SaveTestChoices{},
-                                                     tagZOZ_LOGGERINFO{}, SaveFamily::MemoryImage, &db, target, copy,
-                                                     refused);
-    SetSaveStepObserver(nullptr);
-    EXPECT_EQ(result, SaveTestResult::Saved);
-    EXPECT_EQ(target.folder, folderNormal);
-    tell('d');
-    db.Close();
-}
-
 // Saves killed at their steps and at random moments into a folder given
 // relative, with "//", with "..", with and without its final separator; after
 // each kill the recovery (asked with the folder spelled another way): the
@@ -1059,17 +1029,18 @@ TEST_F(CommandLineDownload, SavesKilledInFoldersSpelledAnyWay) {
     ASSERT_EQ(Download("model=320", {"-download-to", normal, "first"}).status, 0);
     const std::vector<std::string> spellings = {"k", "k/", ".//k//", "x/../k", "./x/../k/", normal,
                                                 dir.string()};
-    const auto save = [&](const std::string& spelled, const std::string& name) {
+    const auto save = [&](const std::string& spelled, const std::string& name, int stopAt) {
         return std::make_unique<testsupport::CChildTestRun>(
-            "SaveKilledSpelled.DISABLED_SaveIntoTheSpelledFolder",
+            "SaveKilled.DISABLED_SaveTheDownloadedTest",
             std::vector<std::string>{"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SAVE_FOLDER=" + spelled,
-                                     "FENNO_SAVE_NAME=" + name, "FENNO_SAVE_CWD=" + work.string(),
+                                     "FENNO_SAVE_NAME=" + name, "FENNO_SAVE_STOP_AT=" + std::to_string(stopAt),
+                                     "FENNO_SAVE_CWD=" + work.string(),
                                      "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
     };
     // How long a whole save takes, for the random moments.
     std::chrono::microseconds saveTime{};
     {
-        auto run = save("k", "whole");
+        auto run = save("k", "whole", -1);
         ASSERT_EQ(run->Next(), 's');
         const auto start = std::chrono::steady_clock::now();
         char c = 0;
@@ -1092,7 +1063,7 @@ TEST_F(CommandLineDownload, SavesKilledInFoldersSpelledAnyWay) {
         // The first rounds are killed at each step in turn, the rest at random moments.
         const int step = round < 16 ? round % 4 : -1;
         {
-            auto run = save(spelled, name);
+            auto run = save(spelled, name, step);
             ASSERT_EQ(run->Next(), 's');
             if (step >= 0) {
                 char c = 0;
