@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <sys/mount.h>
@@ -36,6 +38,7 @@
 #include "tests/support/ChildTestRun.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tools/imagegen/Session.h"
 
 namespace fs = std::filesystem;
@@ -83,11 +86,23 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
     return rc == 0 ? pid : -1;
 }
 
-// Waits for a started program to end: its run.
+// Waits for a started program to end (bounded: one that does not is killed
+// and the wait fails): its run.
 ProgramRun EndOf(pid_t pid, const testsupport::TempDir& temp, const std::string& outputName = "std") {
     ProgramRun run;
     int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return run;
+    if (pid <= 0) return run;
+    pid_t ended = 0;
+    const bool done = testsupport::WaitFor("the end of the program " + std::to_string(pid), [&] {
+        ended = waitpid(pid, &status, WNOHANG);
+        return ended != 0;
+    });
+    EXPECT_TRUE(done);
+    if (!done) {
+        ::kill(pid, SIGKILL);
+        ended = waitpid(pid, &status, 0);
+    }
+    if (ended != pid) return run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = testsupport::TempDir::Read(temp.File(outputName + "out.txt"));
     run.err = testsupport::TempDir::Read(temp.File(outputName + "err.txt"));
@@ -975,7 +990,17 @@ TEST_F(CommandLineDownload, TwoUsersDownloadingIntoOneFolderEachKeepTheirOwnTest
         ::close(reached[1]);
         ::close(held[0]);
         ASSERT_GT(first, 0);
+        // A test that stops early kills the first rather than leave it waiting.
+        struct Ender {
+            pid_t pid;
+            bool ended = false;
+            ~Ender() {
+                if (!ended) ::kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+            }
+        } ender{first};
         char step = 0;
+        struct pollfd told = {reached[0], POLLIN, 0};
+        ASSERT_TRUE(testsupport::WaitFor("the first save to reach its step", [&] { return ::poll(&told, 1, 0) > 0; }));
         ASSERT_EQ(::read(reached[0], &step, 1), 1) << "the first save reached its step";
         EXPECT_EQ(step, '1');
         ASSERT_TRUE(fs::exists(shared / (name + ".saving")));
@@ -990,6 +1015,7 @@ TEST_F(CommandLineDownload, TwoUsersDownloadingIntoOneFolderEachKeepTheirOwnTest
         EXPECT_TRUE(fs::exists(shared / (name + ".imd")));
         ::close(held[1]);
         const ProgramRun firstRun = EndOf(first, temp, "first");
+        ender.ended = true;
         ::close(reached[0]);
         EXPECT_EQ(firstRun.status, 0) << firstRun.out << firstRun.err;
         EXPECT_NE(firstRun.out.find("saved " + (shared / (name + ".zoz")).string()), std::string::npos);
