@@ -154,3 +154,32 @@ TEST(HoldFolderForProcess, OneProcessAtATime) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the folder was held against another lock";
 }
+
+// The hold counts for every user: another account's process finds the file
+// and the folder held (run as root, the other account is "nobody").
+TEST(HeldFile, HeldAgainstAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to be started here";
+    testsupport::TempDir dir;
+    // A folder every user reaches, as a shared folder is.
+    for (fs::path p = dir.Path(); p != p.root_path(); p = p.parent_path())
+        fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::add);
+    const std::string path = dir.File("t.saving");
+    platform::HeldFile held;
+    ASSERT_TRUE(held.Create(path, "mine\n"));
+    ASSERT_TRUE(platform::HoldFolderForProcess(dir.Path()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        platform::HeldFile other;
+        const bool fileHeld = other.Take(path) == platform::HeldFile::TakeOver::Held;
+        // The folder opened anew (this forked copy shares the parent's own hold).
+        const int fd = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool folderHeld = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::_exit(!fileHeld ? 3 : !folderHeld ? 4 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the other user could not be taken on; 3: it found the file free; 4: the folder";
+}
