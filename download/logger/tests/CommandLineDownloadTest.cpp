@@ -582,6 +582,20 @@ TEST_F(CommandLineDownload, TestNameInTheCodePageOfTheLanguage) {
 }
 
 
+// How long the whole save of a killed-save child that is not stopped takes,
+// from its start to its end (for kills at random moments within it).
+std::chrono::microseconds WholeSaveTime(testsupport::CChildTestRun& run) {
+    EXPECT_EQ(run.Next(), 's');
+    const auto start = std::chrono::steady_clock::now();
+    char c = 0;
+    while ((c = run.Next()) != 0 && c != 'd') {
+    }
+    EXPECT_EQ(c, 'd') << "the save ended";
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(run.Wait(), 0);
+    return took;
+}
+
 // The rows of TAB_PROVE that name a run file.
 std::size_t RowsNaming(const std::vector<tagPROVA_DB>& rows, const std::string& runName) {
     std::size_t n = 0;
@@ -622,14 +636,7 @@ TEST_F(CommandLineDownload, AKilledSaveLeavesTheWholeTestOrNothing) {
     std::chrono::microseconds saveTime{};
     {
         auto run = save(data, "whole", -1);
-        ASSERT_EQ(run->Next(), 's');
-        const auto start = std::chrono::steady_clock::now();
-        char c = 0;
-        while ((c = run->Next()) != 0 && c != 'd') {
-        }
-        ASSERT_EQ(c, 'd') << "the save ended";
-        saveTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-        EXPECT_EQ(run->Wait(), 0);
+        saveTime = WholeSaveTime(*run);
         EXPECT_TRUE(whole(data, "whole"));
         EXPECT_TRUE(FilesWith(data, kSaveMarkerExtension).empty());
     }
@@ -1067,14 +1074,7 @@ TEST_F(CommandLineDownload, SavesKilledInFoldersSpelledAnyWay) {
     std::chrono::microseconds saveTime{};
     {
         auto run = save("k", "whole", -1);
-        ASSERT_EQ(run->Next(), 's');
-        const auto start = std::chrono::steady_clock::now();
-        char c = 0;
-        while ((c = run->Next()) != 0 && c != 'd') {
-        }
-        ASSERT_EQ(c, 'd') << "the save ended";
-        saveTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-        EXPECT_EQ(run->Wait(), 0);
+        saveTime = WholeSaveTime(*run);
     }
     std::mt19937 random(20261216);
     std::uniform_int_distribution<long long> moment(0, saveTime.count() + saveTime.count() / 4);
