@@ -125,6 +125,13 @@ protected:
     std::vector<tagPROVA_DB> Rows() { return dlui::ReadTestRows(Folder() + "DATABASE/"); }
     static std::vector<std::string> Files(const std::string& dir) { return dlui::FilesIn(dir); }
     std::vector<std::string> BoxTexts() { return testsupport::BoxTexts(boxes); }
+    // Downloads the chosen runs and saves them with OK, which ends the dialog.
+    void DownloadChosenAndSave(CDlg_InfoRun& dlg) {
+        dlg.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
+        DriveDownload(dlg);
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_TRUE(dlg.IsEnded()) << ::testing::PrintToString(BoxTexts());
+    }
 };
 
 TEST_F(InfoRunTest, OpeningWithoutRunsListsNothingAndStartsNothing) {
@@ -376,13 +383,7 @@ TEST_F(InfoRunTest, SavedRunsAreAppendedAsTheirRecordsStand) {
     const std::string folder = Folder();
     DownloadWorkerProc worker = ImageWorker(folder);
     CThreadDwldMsg status;
-    dialogs.Add([&](CDialog& d) {
-        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
-        d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
-        DriveDownload(dlg);
-        d.GetDlgItemAs<CButton>(IDOK)->Click();
-        EXPECT_TRUE(dlg.IsEnded()) << ::testing::PrintToString(BoxTexts());
-    });
+    dialogs.Add([&](CDialog& d) { DownloadChosenAndSave(dynamic_cast<CDlg_InfoRun&>(d)); });
     CDlg_InfoRun dlg("", nullptr, worker, &status);
     dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1), Entry("Bea", "Lonato", 2, 101, 2)});
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -668,13 +669,7 @@ TEST_F(InfoRunTest, RunListSavesAreMarkedAndFinishAKilledSave) {
     });
     DownloadWorkerProc worker = ImageWorker(folder);
     CThreadDwldMsg status;
-    dialogs.Add([&](CDialog& d) {
-        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
-        d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
-        DriveDownload(dlg);
-        d.GetDlgItemAs<CButton>(IDOK)->Click();
-        EXPECT_TRUE(dlg.IsEnded());
-    });
+    dialogs.Add([&](CDialog& d) { DownloadChosenAndSave(dynamic_cast<CDlg_InfoRun&>(d)); });
     CDlg_InfoRun dlg("", nullptr, worker, &status);
     dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1), Entry("Carla", "Lonato", 3, 101, 3)});
     EXPECT_EQ(dlg.DoModal(), IDOK);
