@@ -2,7 +2,8 @@
 // per user, reads its settings and opens its language database, shows its
 // main dialog (which waits for a logger) and ends when that closes.
 // FENNO_SIMULATED_LOGGER puts a simulated logger on the USB bus in place of a
-// real one, for demonstrations; FENNO_SIMULATED_FULL_DISK fills a folder's disk.
+// real one, for demonstrations; FENNO_SIMULATED_FULL_DISK fills a folder's
+// disk; FENNO_SAVE_PAUSE_AT stops a save at one of its steps.
 //
 // "-download-to [<folder> [<test name>]]" downloads the connected logger
 // without a window and saves it as one test (run file, image copy, tests
@@ -14,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "download/foundations/DbQir.h"
 #include "download/foundations/GestioneLingue.h"
@@ -52,6 +55,22 @@ int main(int argc, char** argv) {
         if (end && *end == ':' && end[1] != '\0') platform::SimulateFullDisk(end + 1, freeBytes);
     }
 
+    // "<step>": the save stops at that step (0: its marker written ... 3: its
+    // row recorded), says so with the step's digit on descriptor 3 and goes on
+    // once descriptor 4 is closed, for demonstrations of a save caught in the
+    // middle (another user's download meanwhile, a kill).
+    if (const char* pause = std::getenv("FENNO_SAVE_PAUSE_AT"); pause && *pause >= '0' && *pause <= '3') {
+        const int stopAt = *pause - '0';
+        scarvon::SetSaveStepObserver([stopAt](scarvon::SaveStep step) {
+            if (static_cast<int>(step) != stopAt) return;
+            const char reached = static_cast<char>('0' + stopAt);
+            if (::write(3, &reached, 1) != 1) return;
+            char ignored;
+            while (::read(4, &ignored, 1) > 0) {
+            }
+        });
+    }
+
     // "-download-to" and the words after it that are not switches are the
     // command-line download's; the rest is the program's command line.
     bool downloadTo = false;
@@ -84,7 +103,7 @@ int main(int argc, char** argv) {
     app.SetCommandLine(commandLine);
     if (!app.StartUp()) { // another copy runs for this user
         if (downloadTo) {
-            std::fprintf(stderr, "download: another copy of the program is running.\n");
+            if (!app.ProgramFolderInUse()) std::fprintf(stderr, "download: another copy of the program is running.\n");
             return 1;
         }
         return 0;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -188,7 +189,10 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
     }
     if (flags & modeCreate) {
         oflags |= O_CREAT;
-        if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
+        if (flags & modeCreateNew)
+            oflags |= O_EXCL | O_NOFOLLOW;
+        else if (!(flags & modeNoTruncate))
+            oflags |= O_TRUNC;
     }
     // Share modes are not enforced: the programs coordinate their shared files
     // through the database and named locks, not through file sharing.
@@ -763,6 +767,123 @@ bool StampSettled(const FileStamp& stamp, std::int64_t readAtNs) {
     // Content written after the read moves the modification time past it (a
     // time set back by hand still changes the status-change time).
     return stamp.modifiedNs + kStampResolutionNs < readAtNs;
+}
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        SyncFolder(FolderOf(to));
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A second name never replaces anything either.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    SyncFolder(FolderOf(to));
+    return true;
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool NameTaken(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool HeldFile::Create(const std::string& path, const std::string& text) {
+    Release();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        // A process that found the new, still empty file free may hold it for
+        // a moment and remove it: the lock waits for it, and the name is
+        // checked to still be this file.
+        (void)::flock(fd, LOCK_EX);
+        struct stat mine {
+        }, named{};
+        if (::fstat(fd, &mine) != 0 || ::lstat(path.c_str(), &named) != 0 || mine.st_dev != named.st_dev ||
+            mine.st_ino != named.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        int err = SimulatedFullDiskError(path, text.size());
+        bool ok = err == 0 && WriteAll(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size(), err);
+        if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+            err = errno;
+            ok = false;
+        }
+        if (!ok) {
+            ::unlink(path.c_str());
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+        SyncFolder(FolderOf(path));
+        m_fd = fd;
+        m_path = path;
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+HeldFile::TakeOver HeldFile::Take(const std::string& path) {
+    Release();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == EWOULDBLOCK ? TakeOver::Held : TakeOver::NotAFile;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return TakeOver::NotAFile;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return TakeOver::Held;
+    }
+    m_fd = fd;
+    m_path = path;
+    return TakeOver::Taken;
+}
+
+bool HeldFile::Remove() {
+    if (m_fd < 0) return false;
+    struct stat mine {
+    }, named{};
+    if (::fstat(m_fd, &mine) != 0 || ::lstat(m_path.c_str(), &named) != 0 || mine.st_dev != named.st_dev ||
+        mine.st_ino != named.st_ino)
+        return false;
+    return ::unlink(m_path.c_str()) == 0;
+}
+
+void HeldFile::Release() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+bool HoldFolderForProcess(const std::string& folder) {
+    static std::mutex mutex;
+    static std::vector<std::pair<std::string, int>> held;
+    std::lock_guard<std::mutex> lock(mutex);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true; // a folder that cannot be opened is refused by its first use
+    struct stat st {};
+    ::fstat(fd, &st);
+    for (const auto& [name, heldFd] : held) {
+        struct stat other {};
+        if (::fstat(heldFd, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+            ::close(fd);
+            return true;
+        }
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    held.emplace_back(folder, fd); // kept open: let go when the process ends
+    return true;
 }
 
 } // namespace platform

@@ -61,7 +61,10 @@ public:
         modeCreate = 0x1000,
         modeNoTruncate = 0x2000,
         typeText = 0x4000,
-        typeBinary = 0x8000
+        typeBinary = 0x8000,
+        // With modeCreate: the file must be new; a name already taken, by a
+        // file or a link, is refused (EEXIST) and nothing is followed.
+        modeCreateNew = 0x10000
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
@@ -179,5 +182,47 @@ std::int64_t WallClockNs();
 // (file systems stamp changes with a coarse clock, so a change made just after
 // a read may leave the stamp as it was).
 bool StampSettled(const FileStamp& stamp, std::int64_t readAtNs);
+
+// Renames from to to only when to is free: an existing file or link there
+// is never replaced (false with errno EEXIST). Where the file system has no
+// such rename, a second name and the removal of the first do the same.
+bool MoveFileNoReplace(const std::string& from, const std::string& to);
+// Whether path itself is a symbolic link (not followed).
+bool IsLink(const std::string& path);
+// Whether anything (a file, a folder, a link, even a dangling one) has the name path.
+bool NameTaken(const std::string& path);
+
+// A file held by one process: created new with its contents (never through a
+// link, never over an existing name) and locked exclusively for as long as
+// it is held, for any user of the machine; or an existing such file taken
+// over once its holder is gone. A process that ends, however, lets go.
+class HeldFile {
+public:
+    enum class TakeOver { Taken, Held, NotAFile };
+    HeldFile() = default;
+    ~HeldFile() { Release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    // Creates path new with text, flushed, and holds it. false with errno
+    // (EEXIST for a taken name, a link among them).
+    bool Create(const std::string& path, const std::string& text);
+    // Holds the existing regular file path when nobody holds it: Held while
+    // another process (or another holder in this one) does, NotAFile for a
+    // link, a folder or a missing name.
+    TakeOver Take(const std::string& path);
+    // Removes the held file's name, when it still names the held file.
+    bool Remove();
+    void Release();
+    bool IsHeld() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
+
+// Holds a folder exclusively (any user) for this process's life: false when
+// another process holds it. A folder this process holds already is held again.
+bool HoldFolderForProcess(const std::string& folder);
 
 } // namespace platform

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/File.h"
 #include "platform/Folders.h"
@@ -107,6 +109,31 @@ BOOL ClearFileAttributes(const std::string& path) {
     if (!platform::SetReadOnly(file, false))
         throw CFileException(CFileException::OsErrorToCause(errno), errno, file);
     return TRUE;
+}
+
+std::string NormalFolder(const std::string& folder) {
+    if (folder.empty()) return std::string();
+    namespace fs = std::filesystem;
+    fs::path path(platform::NormalizeSeparators(folder));
+    if (path.is_relative()) {
+        std::error_code ec;
+        const fs::path here = fs::current_path(ec);
+        if (!ec) path = here / path;
+    }
+    std::string normal = path.lexically_normal().generic_string();
+    while (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal == "/" ? normal : normal + "/";
+}
+
+std::size_t LongestPathPart(const std::string& path) {
+    std::size_t longest = 0, start = 0;
+    for (std::size_t at = 0; at <= path.size(); ++at)
+        if (at == path.size() || path[at] == '/' || path[at] == '\\') {
+            longest = std::max(longest, at - start);
+            start = at + 1;
+        }
+    return longest;
 }
 
 } // namespace scarvon

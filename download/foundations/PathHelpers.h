@@ -41,4 +41,12 @@ BOOL CreateTargetFolder(const std::string& folder);
 // attribute cannot be changed.
 BOOL ClearFileAttributes(const std::string& path);
 
+// The folder absolute (from the working folder) and normal: no "." or ".."
+// part, no doubled separator, "\\" as "/", one trailing "/". The one form a
+// save records, marks and looks its rows up by. Empty for an empty folder.
+std::string NormalFolder(const std::string& folder);
+// The bytes of the longest part of a path.
+std::size_t LongestPathPart(const std::string& path);
+
+
 } // namespace scarvon

@@ -1,5 +1,7 @@
 #include "download/logger/DownloadAndSave.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -74,17 +76,6 @@ void ReachedStep(SaveStep step) {
 // A marker is three short lines; anything longer is not one of ours.
 constexpr std::int64_t kSaveMarkerMaxBytes = 4096;
 
-// The marker of a save: run file name, copy name, the folder as the row records it.
-// false with errno set when it cannot be written.
-bool WriteSaveMarker(const std::string& path, const std::string& runName, const std::string& copyName,
-                     const std::string& folder) {
-    const std::string text = runName + "\n" + copyName + "\n" + folder + "\n";
-    CFileException error;
-    if (platform::AtomicRewrite(path, text.data(), text.size(), &error)) return true;
-    errno = error.m_cause == CFileException::diskFull ? ENOSPC : static_cast<int>(error.m_lOsError);
-    return false;
-}
-
 // What a marker of title in folder says, checked: its run file and copy are
 // title's own (".zoz", then ".imd" or ".dat"), plain names of the folder, and
 // its recorded folder is that folder. False for anything else.
@@ -127,10 +118,32 @@ bool OpenProgramTestsDb(CQirGestioneDBProveFenno& db) {
 }
 
 // The folder a target path's run file goes to, with its trailing "/".
+// in its normal form, never cut.
 std::string TargetFolderOf(const std::string& targetPath, const std::string& defaultFolder) {
-    std::string drive, folder, title, extension;
-    SplitPath(targetPath, drive, folder, title, extension);
-    return folder.empty() ? AddTrailingBackslash(defaultFolder) : folder;
+    const platform::PathParts parts = platform::SplitPath(targetPath);
+    return NormalFolder(parts.dir.empty() ? defaultFolder : parts.drive + parts.dir);
+}
+
+// Deletes path when it is a regular file (never a link or a folder).
+void DeleteRegularFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code statError;
+    if (fs::symlink_status(path, statError).type() == fs::file_type::regular) platform::DeleteFile(path);
+}
+
+// Whether the tests database has the row of run file runName in the folder
+// dir (normal form) or as the marker recorded it (rows of older saves);
+// -1 when the lookup fails.
+int RowOfRunFile(CQirGestioneDBProveFenno* db, const std::string& runName, const std::string& dir,
+                 const std::string& recordedFolder) {
+    int found = 0;
+    for (const std::string& spelled : {dir, recordedFolder, AddTrailingBackslash(recordedFolder)}) {
+        tagPROVA_DB row;
+        const int r = db->ReadTest(&row, read_mode::kByFileAndFolder, -1, runName, spelled);
+        if (r < 0) return -1;
+        if (r == 1) found = 1;
+    }
+    return found;
 }
 
 } // namespace
@@ -141,7 +154,9 @@ void SetSaveStepObserver(std::function<void(SaveStep)> observer) {
 
 int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* db) {
     if (!db || !db->IsOpen() || folder.empty()) return 0;
-    const std::string dir = AddTrailingBackslash(folder);
+    // The folder as saves record it: the one form of its rows and markers.
+    const std::string dir = NormalFolder(folder);
+    if (!FolderTooLongText(dir).empty()) return 0;
     namespace fs = std::filesystem;
     std::vector<std::string> titles;
     std::error_code ec;
@@ -154,22 +169,22 @@ int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* 
     int removed = 0;
     for (const std::string& title : titles) {
         const std::string marker = dir + title + kSaveMarkerExtension;
+        // A save in progress holds its marker (whoever runs it): it is left
+        // alone. One whose holder is gone is taken over and finished.
+        platform::HeldFile held;
+        if (held.Take(marker) != platform::HeldFile::TakeOver::Taken) continue;
         std::string runName, copyName, recordedFolder;
         if (ReadSaveMarker(marker, dir, title, runName, copyName, recordedFolder)) {
-            tagPROVA_DB row;
-            const int found = db->ReadTest(&row, read_mode::kByFileAndFolder, -1, runName, recordedFolder);
+            const int found = RowOfRunFile(db, runName, dir, recordedFolder);
             if (found < 0) continue; // the lookup failed: nothing is known, nothing changes
             // Without its row the save did not finish: its files go.
-            if (found == 0) {
-                for (const std::string& name : {runName, copyName}) {
-                    const fs::path file = dir + name;
-                    std::error_code statError;
-                    if (fs::symlink_status(file, statError).type() == fs::file_type::regular)
-                        platform::DeleteFile(file.string());
-                }
-            }
+            if (found == 0)
+                for (const std::string& name : {runName, copyName})
+                    DeleteRegularFile(dir + name);
+            // The run file being written when the save stopped is the save's own too.
+            DeleteRegularFile(dir + runName + ".part");
         }
-        if (platform::DeleteFile(marker)) ++removed;
+        if (held.Remove()) ++removed;
     }
     return removed;
 }
@@ -206,21 +221,27 @@ bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family) {
 
 int PrepareTargetPath(const std::string& targetPath, const std::string& defaultFolder, RunTarget& out,
                       int& nameRefused) {
-    std::string drive, folder, title, extension;
-    SplitPath(targetPath, drive, folder, title, extension);
+    nameRefused = 0;
+    // The parts whole: a folder or name too long is refused, never cut.
+    const platform::PathParts parts = platform::SplitPath(targetPath);
+    std::string title = parts.fname;
     // A run file is always ".zoz": the tests database names it so, and the
     // image copy beside it (".imd", ".dat") never takes its name.
-    extension = ".zoz";
-    if (folder.empty()) folder = AddTrailingBackslash(defaultFolder);
+    const std::string extension = ".zoz";
+    // The folder in the one form its rows and marker record.
+    const std::string folder = TargetFolderOf(targetPath, defaultFolder);
     // A title from a user's text stays a plain name inside the folder.
     title = SanitizeRunFileTitle(title);
+    if (const std::string tooLong = FolderTooLongText(folder); !tooLong.empty()) {
+        AfxMessageBox(tooLong, MB_ICONWARNING);
+        return 0;
+    }
 
     if (!CreateTargetFolder(folder)) {
         AfxMessageBox("Please check the path of file,\nsystem cannot create specified path.", MB_OK);
         return 0;
     }
 
-    nameRefused = 0;
     // A name too long for the run file's name field, or taken with a numbered
     // form that would be, is refused with the name as given.
     if (const std::string refused = RunFileNameRefusal(folder, title); !refused.empty()) {
@@ -254,25 +275,44 @@ std::string KeepDownloadedData(const std::string& source, const std::string& fol
     const std::string extension = family == SaveFamily::PageFile ? ".dat" : ".imd";
     platform::FileStamp kept;
     const bool sourceThere = platform::GetFileStamp(source, kept);
-    // "<title>_kept", numbered on while taken: no save ever writes over it. A
-    // name that already holds this very file (an earlier attempt) serves again.
+    // "<title>_kept", numbered on while taken: no save ever writes over it,
+    // and nothing here replaces a file (a name taken meanwhile is passed by).
+    // A name that already holds this very file (an earlier attempt) serves again.
     const std::string base = title + "_kept";
-    std::string path;
-    for (unsigned n = 0; n <= 999 && path.empty(); ++n) {
-        const std::string candidate = n == 0 ? base : platform::Format("%s_%03u", base.c_str(), n);
-        platform::FileStamp there;
-        if (sourceThere && platform::GetFileStamp(folder + candidate + extension, there) &&
-            there.device == kept.device && there.inode == kept.inode)
-            return folder + candidate + extension;
-        if (!RunTitleTaken(folder, candidate)) path = folder + candidate + extension;
-    }
-    if (path.empty()) return std::string();
-    // A second name of the downloaded file needs no space; else the whole
-    // copy already beside the run file takes the name; else a copy.
-    if (sourceThere && platform::LinkFile(source, path)) return path;
-    if (!wholeCopy.empty() && FileExists(wholeCopy) && platform::MoveFileReplace(wholeCopy, path)) return path;
-    if (sourceThere && platform::CopyFile(source, path, true)) return path;
-    return std::string();
+    const auto keepIn = [&](const std::string& dir, bool spaceNeeded) -> std::string {
+        for (unsigned n = 0; n <= 999; ++n) {
+            const std::string candidate = n == 0 ? base : platform::Format("%s_%03u", base.c_str(), n);
+            const std::string path = dir + candidate + extension;
+            platform::FileStamp there;
+            if (sourceThere && platform::GetFileStamp(path, there) && there.device == kept.device &&
+                there.inode == kept.inode)
+                return path;
+            if (RunTitleTaken(dir, candidate)) continue;
+            // A second name of the downloaded file, or the whole copy beside
+            // the run file renamed: neither needs space.
+            if (sourceThere && platform::LinkFile(source, path)) return path;
+            if (errno == EEXIST) continue;
+            if (!wholeCopy.empty() && dir == folder && FileExists(wholeCopy) &&
+                platform::MoveFileNoReplace(wholeCopy, path))
+                return path;
+            if (errno == EEXIST) continue;
+            if (!spaceNeeded) return std::string();
+            if (sourceThere && platform::CopyFile(source, path, true)) return path;
+            if (errno == EEXIST) continue;
+            return std::string();
+        }
+        return std::string();
+    };
+    // Beside the run file without using space; else in the program folder's
+    // DATA (the downloaded file's own disk), where a second name needs none
+    // either; else a copy beside the run file, else in DATA.
+    const std::string data = AppFolder() + "DATA/";
+    const bool dataUsable = NormalFolder(data) != NormalFolder(folder) && CreateTargetFolder(data);
+    std::string path = keepIn(folder, false);
+    if (path.empty() && dataUsable) path = keepIn(data, false);
+    if (path.empty()) path = keepIn(folder, true);
+    if (path.empty() && dataUsable) path = keepIn(data, true);
+    return path;
 }
 
 int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
@@ -296,8 +336,14 @@ int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveF
             MB_ICONWARNING);
         return 0;
     }
-    // The copy's result counts: a test whose image is not kept beside it is not saved.
-    if (!platform::CopyFile(source, copyPath, false)) {
+    // The copy's result counts: a test whose image is not kept beside it is
+    // not saved. It is made new: a link or a file in its name is not written
+    // through or over.
+    if (platform::IsLink(copyPath) || FileExists(copyPath)) {
+        AfxMessageBox(NameInTheWayText(copyPath), MB_ICONERROR);
+        return 0;
+    }
+    if (!platform::CopyFile(source, copyPath, true)) {
         // A failed copy leaves no part of itself. On a full disk the
         // downloaded data is kept where the run file would have been, under a
         // name no later download takes, and the message names it.
@@ -308,7 +354,9 @@ int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveF
             AfxMessageBox(NoSpaceLeftText(target.folder, kept.empty() ? source : kept), MB_ICONERROR);
             return 0;
         }
-        AfxMessageBox("The downloaded data could not be copied to\n" + copyPath, MB_ICONERROR);
+        AfxMessageBox(errno == EEXIST && !platform::PathIsFolder(copyPath) ? NameInTheWayText(copyPath)
+                                      : "The downloaded data could not be copied to\n" + copyPath,
+                      MB_ICONERROR);
         return 0;
     }
     return 1;
@@ -388,6 +436,103 @@ void ApplyLoggerNames(CQirGestioneDBProveFenno* db, const tagZOZ_LOGGERINFO& log
     }
 }
 
+SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target, SaveFamily family,
+                              CQirGestioneDBProveFenno* db, tagPROVA_DB row, const RunFileWriter& write,
+                              std::string& copyPath, std::string* keptData) {
+    if (keptData) keptData->clear();
+    copyPath.clear();
+    // A save of this folder that a kill interrupted is finished first, so
+    // that its name is free again unless its test is whole.
+    FinishInterruptedSaves(target.folder, db);
+    const std::string marker = target.folder + target.title + kSaveMarkerExtension;
+    const std::string copyName = target.title + (family == SaveFamily::PageFile ? ".dat" : ".imd");
+    const auto keepAs = [&](const std::string& wholeCopy) {
+        const std::string kept = KeepDownloadedData(image, target.folder, target.title, family, wholeCopy);
+        if (keptData) *keptData = kept;
+        return kept;
+    };
+
+    // The marker of this save, before its first file, held by this process
+    // until the save ends: a kill from here on is finished by the next start
+    // or save (FinishInterruptedSaves), and no other save takes it over
+    // while this one runs.
+    platform::HeldFile held;
+    if (FileExists(image) &&
+        !held.Create(marker, target.title + target.extension + "\n" + copyName + "\n" + target.folder + "\n")) {
+        if (errno == ENOSPC || errno == EDQUOT) {
+            const std::string kept = keepAs(std::string());
+            AfxMessageBox(NoSpaceLeftText(target.folder, kept.empty() ? image : kept), MB_ICONERROR);
+            return SaveTestResult::DiskFull;
+        }
+        AfxMessageBox(errno == EEXIST ? NameInTheWayText(marker) : "The test could not be saved in\n" + target.folder,
+                      MB_ICONERROR);
+        return SaveTestResult::CopyFailed;
+    }
+    ReachedStep(SaveStep::MarkerWritten);
+
+    bool diskFull = false;
+    if (!CopyImageBesideRun(image, target, family, copyPath, &diskFull, keptData)) {
+        held.Remove();
+        return diskFull            ? SaveTestResult::DiskFull
+               : FileExists(image) ? SaveTestResult::CopyFailed
+                                   : SaveTestResult::ImageMissing;
+    }
+    ReachedStep(SaveStep::ImageCopied);
+
+    // A save that fails from here on takes back what it wrote (the run file
+    // and the image copy), so that nothing is left without its row and OK
+    // saves again under the same name.
+    const auto takeBack = [&] {
+        DeleteRegularFile(target.path);
+        DeleteRegularFile(copyPath);
+        held.Remove();
+    };
+    // The run file is written as "<name>.zoz.part" and renamed: a link or a
+    // file of another in either name is refused, not written through.
+    for (const std::string& name : {target.path, target.path + ".part"})
+        if (platform::NameTaken(name)) {
+            DeleteRegularFile(copyPath);
+            held.Remove();
+            AfxMessageBox(NameInTheWayText(name), MB_ICONERROR);
+            return SaveTestResult::BuildFailed;
+        }
+    bool writeDiskFull = false;
+    // On a full disk the writer keeps the downloaded data first, under a name
+    // of its own, and names it.
+    if (!write(row, writeDiskFull, [&] { return keepAs(copyPath); })) {
+        takeBack();
+        return writeDiskFull ? SaveTestResult::DiskFull : SaveTestResult::BuildFailed;
+    }
+    ReachedStep(SaveStep::RunFileWritten);
+
+    // The test's row. Without a tests database the run file and its copy are
+    // saved all the same; only the row is missing, and the user is told.
+    if (!db || !db->IsOpen()) {
+        held.Remove();
+        AfxMessageBox("The test was saved as\n" + target.path +
+                          "\nbut the tests database is not open: the test was not recorded in it.",
+                      MB_ICONWARNING);
+        return SaveTestResult::SavedNotRecorded;
+    }
+    row.NOME_PROVA = target.title;
+    row.NOME_FILE = target.title + target.extension;
+    row.PATH_FILE = target.folder;
+    if (db->AddTest(row) != 1) {
+        // The downloaded data lasts under a name of its own (the whole copy
+        // renamed), where no later download writes.
+        DeleteRegularFile(target.path);
+        const std::string kept = keepAs(copyPath);
+        DeleteRegularFile(copyPath);
+        held.Remove();
+        AfxMessageBox(TestNotRecordedText(target.title, kept.empty() ? std::string() : DataKeptText(kept)),
+                      MB_ICONERROR);
+        return SaveTestResult::RowNotWritten;
+    }
+    ReachedStep(SaveStep::RowRecorded);
+    held.Remove();
+    return SaveTestResult::Saved;
+}
+
 SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::string& defaultFolder,
                                   const SaveTestChoices& choices, const tagZOZ_LOGGERINFO& logger,
                                   SaveFamily family, CQirGestioneDBProveFenno* db, RunTarget& target,
@@ -396,109 +541,22 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
     const bool page = family == SaveFamily::PageFile;
     const std::string image = platform::JoinPath(AppDir(), page ? kPageFileName : kImageFileName);
 
+    // A save of this folder that a kill interrupted is finished first, so
+    // that its name is free again unless its test is whole.
+    FinishInterruptedSaves(TargetFolderOf(targetPath, defaultFolder), db);
+    if (!PrepareTargetPath(targetPath, defaultFolder, target, nameRefused))
+        return nameRefused ? SaveTestResult::NameRefused : SaveTestResult::NoFolder;
+
     tagINFO_PROVA info;
     info.vehicle = choices.vehicle;
     info.track = choices.track;
     info.driver = choices.driver;
     info.comment = choices.comment;
     info.championship = choices.championship;
-
-    // A save of this folder that a kill interrupted is finished first, so
-    // that its name is free again unless its test is whole.
-    FinishInterruptedSaves(TargetFolderOf(targetPath, defaultFolder), db);
-    if (!PrepareTargetPath(targetPath, defaultFolder, target, nameRefused))
-        return nameRefused ? SaveTestResult::NameRefused : SaveTestResult::NoFolder;
     info.testName = target.title;
     info.runName = target.title + target.extension;
 
-    // The marker of this save, before its first file: a kill from here on is
-    // finished by the next start or save (FinishInterruptedSaves).
-    const std::string marker = target.folder + target.title + kSaveMarkerExtension;
-    if (FileExists(image) &&
-        !WriteSaveMarker(marker, target.title + target.extension, target.title + (page ? ".dat" : ".imd"),
-                         target.folder)) {
-        if (errno == ENOSPC) {
-            const std::string kept = KeepDownloadedData(image, target.folder, target.title, family);
-            if (keptData) *keptData = kept;
-            AfxMessageBox(NoSpaceLeftText(target.folder, kept.empty() ? image : kept), MB_ICONERROR);
-            return SaveTestResult::DiskFull;
-        }
-        AfxMessageBox("The test could not be saved in\n" + target.folder, MB_ICONERROR);
-        return SaveTestResult::CopyFailed;
-    }
-    ReachedStep(SaveStep::MarkerWritten);
-
-    bool diskFull = false;
-    if (!CopyImageBesideRun(image, target, family, copyPath, &diskFull, keptData)) {
-        platform::DeleteFile(marker);
-        return diskFull            ? SaveTestResult::DiskFull
-               : FileExists(image) ? SaveTestResult::CopyFailed
-                                   : SaveTestResult::ImageMissing;
-    }
-    ReachedStep(SaveStep::ImageCopied);
-
-    CQirGestioneINI settings;
-    settings.WriteLastZozFile(target.path, program);
-    settings.WriteLastTrackChampionship(choices.track, choices.championship, program);
-    settings.WritePilotVehicle(logger.LoggerId(), choices.driver, choices.vehicle, program);
-
-    // A save that fails from here on takes back what it wrote (the run file
-    // and the image copy), so that nothing is left without its row and OK
-    // saves again under the same name. On a full disk the downloaded data is
-    // kept first, under a name of its own beside them.
-    const auto takeBack = [&] {
-        platform::DeleteFile(target.path);
-        platform::DeleteFile(copyPath);
-        platform::DeleteFile(marker);
-    };
-    const auto keep = [&] {
-        const std::string kept = KeepDownloadedData(image, target.folder, target.title, family, copyPath);
-        if (keptData) *keptData = kept;
-        return kept;
-    };
-
-    // The run file, by the family's writer.
-    LONG laps = 0, bestLap = 0, bestTime = 0;
-    if (page) {
-        CQirGestioneKVTSLChild writer;
-        writer.SetZozPath(target.path);
-        writer.SetImageFile(image);
-        // The page file is already copied beside the run file; the writer makes no copy of its own.
-        writer.SetImagePath(std::string());
-        writer.SetTestTexts(choices.vehicle, choices.track, choices.driver, target.title, choices.comment);
-        writer.SetDiskFullKeeper(keep);
-        if (writer.CreateZozFromImage(12) != 1) {
-            takeBack();
-            return writer.FoundDiskFull() ? SaveTestResult::DiskFull : SaveTestResult::BuildFailed;
-        }
-        laps = writer.GetLapCount();
-        bestLap = static_cast<LONG>(writer.GetBestLapRunId()) * 1000000 + writer.GetBestLapIndex();
-        bestTime = static_cast<LONG>(writer.GetBestLapTime());
-    } else {
-        CQirGestioneIMDtoZOZ builder;
-        builder.SetDiskFullKeeper(keep);
-        if (builder.CreateZozFromImd(image, target.path, info) != kZozBuildOk) {
-            takeBack();
-            return builder.FoundDiskFull() ? SaveTestResult::DiskFull : SaveTestResult::BuildFailed;
-        }
-        laps = builder.GetLapCount();
-    }
-
-    ReachedStep(SaveStep::RunFileWritten);
-
-    // The test's row. Without a tests database the run file and its copy are
-    // saved all the same; only the row is missing, and the user is told.
-    if (!db || !db->IsOpen()) {
-        platform::DeleteFile(marker);
-        AfxMessageBox("The test was saved as\n" + target.path +
-                          "\nbut the tests database is not open: the test was not recorded in it.",
-                      MB_ICONWARNING);
-        return SaveTestResult::SavedNotRecorded;
-    }
     tagPROVA_DB row;
-    row.NOME_PROVA = target.title;
-    row.NOME_FILE = target.title + target.extension;
-    row.PATH_FILE = target.folder;
     row.DATAORA_FILE = row.DATAORA_PROVA = platform::Clock().NowSeconds();
     row.IS_IMPORTATO = 0;
     row.CODICE_TIPOPROVA = 0;
@@ -507,17 +565,41 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
     row.CODICE_CAMPIONATO = choices.championshipCode;
     row.CODICE_PISTA = choices.trackCode;
     row.COMMENTO = choices.comment;
-    row.NUMERO_GIRI_PROVA = laps;
-    row.NUMERO_GIRO_BEST = bestLap;
-    row.TEMPO_GIRO_BEST = bestTime;
-    if (db->AddTest(row) != 1) {
-        takeBack();
-        AfxMessageBox(TestNotRecordedText(target.title, std::string()), MB_ICONERROR);
-        return SaveTestResult::RowNotWritten;
-    }
-    ReachedStep(SaveStep::RowRecorded);
-    platform::DeleteFile(marker);
-    return SaveTestResult::Saved;
+
+    // The run file, by the family's writer.
+    const auto write = [&](tagPROVA_DB& r, bool& diskFull, const std::function<std::string()>& keep) {
+        CQirGestioneINI settings;
+        settings.WriteLastZozFile(target.path, program);
+        settings.WriteLastTrackChampionship(choices.track, choices.championship, program);
+        settings.WritePilotVehicle(logger.LoggerId(), choices.driver, choices.vehicle, program);
+        if (page) {
+            CQirGestioneKVTSLChild writer;
+            writer.SetZozPath(target.path);
+            writer.SetImageFile(image);
+            // The page file is already copied beside the run file; the writer makes no copy of its own.
+            writer.SetImagePath(std::string());
+            writer.SetTestTexts(choices.vehicle, choices.track, choices.driver, target.title, choices.comment);
+            writer.SetDiskFullKeeper(keep);
+            if (writer.CreateZozFromImage(12) != 1) {
+                diskFull = writer.FoundDiskFull();
+                return false;
+            }
+            r.NUMERO_GIRI_PROVA = writer.GetLapCount();
+            r.NUMERO_GIRO_BEST = static_cast<LONG>(writer.GetBestLapRunId()) * 1000000 + writer.GetBestLapIndex();
+            r.TEMPO_GIRO_BEST = static_cast<LONG>(writer.GetBestLapTime());
+            return true;
+        }
+        CQirGestioneIMDtoZOZ builder;
+        builder.SetDiskFullKeeper(keep);
+        if (builder.CreateZozFromImd(image, target.path, info) != kZozBuildOk) {
+            diskFull = builder.FoundDiskFull();
+            return false;
+        }
+        r.NUMERO_GIRI_PROVA = builder.GetLapCount();
+        r.NUMERO_GIRO_BEST = r.TEMPO_GIRO_BEST = 0;
+        return true;
+    };
+    return SaveMarkedTest(image, target, family, db, row, write, copyPath, keptData);
 }
 
 LRESULT PollLoopHost::SendOwnerMessage(UINT message, WPARAM wParam, LPARAM) {
@@ -566,7 +648,26 @@ LONG RunDownloadToEnd(CScaricoDatiProcess& control, PollLoopHost& host) {
 DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     DownloadAndSaveOutcome outcome;
     const std::string program = AppFolder();
-    const std::string defaultFolder = request.folder.empty() ? program + "DATA" : request.folder;
+    // The folder absolute and normal, once, before anything is written: the
+    // one form its rows and marker record. One the save cannot use whole is
+    // refused before the logger is read.
+    const std::string defaultFolder = NormalFolder(request.folder.empty() ? program + "DATA" : request.folder);
+    outcome.error = FolderTooLongText(defaultFolder);
+    if (!outcome.error.empty()) return outcome;
+    // Nor is anything downloaded for a folder that cannot be made or written
+    // (made one level deep, in its parent, as the save makes it).
+    const std::string parent = platform::SplitPath(RemoveTrailingBackslash(defaultFolder)).dir;
+    const bool writable = platform::PathIsFolder(defaultFolder)
+                              ? ::access(defaultFolder.c_str(), W_OK | X_OK) == 0
+                              : !platform::NameTaken(RemoveTrailingBackslash(defaultFolder)) &&
+                                    platform::PathIsFolder(parent) && ::access(parent.c_str(), W_OK | X_OK) == 0;
+    if (!writable) {
+        outcome.error = platform::FillPlaceholders(
+            DownloadMessageText("IDS_MSGAPP_FOLDER_NOT_WRITABLE",
+                                "The folder %s cannot be created or written: nothing was downloaded."),
+            {defaultFolder});
+        return outcome;
+    }
     // A test name the run file cannot hold is refused before anything is done.
     outcome.error = RefusedCharactersText(request.testName);
     if (!outcome.error.empty()) return outcome;
@@ -574,7 +675,7 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     // A name too long for the run file's name field is refused before anything
     // is downloaded, as is a name that the numbering of a taken name would make so.
     if (!request.testName.empty()) {
-        outcome.error = RunFileNameRefusal(AddTrailingBackslash(defaultFolder), request.testName);
+        outcome.error = RunFileNameRefusal(defaultFolder, request.testName);
         if (!outcome.error.empty()) return outcome;
     }
 
@@ -663,7 +764,7 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
         outcome.error = DownloadMessageText("IDS_MSGAPP_TEST_NOT_SAVED", "The test was not saved.");
         break;
     case SaveTestResult::RowNotWritten:
-        // Told already: the save took back what it wrote.
+        // Told already: the save took back what it wrote and kept the data.
         outcome.error = DownloadMessageText("IDS_MSGAPP_TEST_NOT_SAVED", "The test was not saved.");
         outcome.runFile.clear();
         outcome.imageCopy.clear();

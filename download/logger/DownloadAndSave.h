@@ -65,7 +65,9 @@ enum class SaveFamily {
 bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family);
 
 // The target path: its extension becomes ".zoz" whatever it was, a path
-// without a folder goes into defaultFolder; the folder is created when
+// without a folder goes into defaultFolder; the folder is made absolute and
+// normal (NormalFolder) and refused, with its message, when too long to be
+// used whole (FolderTooLongText); it is created when
 // missing (one level, CreateTargetFolder); a colliding
 // name is numbered on ("test" -> "test_001", "test_007" -> "test_008") and the
 // new name is asked for (Yes keeps it, No sets nameRefused). A name (or its
@@ -75,7 +77,8 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
                       int& nameRefused);
 
 // Copies the downloaded image (source) beside the run file as title +
-// ".imd" or ".dat", over an older copy. 1; 0 with its message when the source
+// ".imd" or ".dat", a new file: a name already taken (a file, a link) is
+// refused with a message naming it. 1; 0 with its message when the source
 // is missing, the copy would take the run file's name, or the copy fails (a
 // full disk sets diskFull, when given: no part of the copy is left, the
 // downloaded data is kept by KeepDownloadedData, keptData gets where, and the
@@ -83,13 +86,15 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
 int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
                        std::string& copyPath, bool* diskFull = nullptr, std::string* keptData = nullptr);
 
-// Keeps downloaded data (source) that a save could not save, in folder (with
-// its trailing "/", where the run file would have been) under a name that no
-// later save takes: title + "_kept" (numbered on while taken) + ".imd" or
-// ".dat", which counts as taken for every later save. A second name of the
-// same file where the file system allows (a full disk needs no space for
-// it), else wholeCopy (a whole copy of it) renamed, else a copy. A name
-// that already holds this very file is given again. The path, or empty.
+// Keeps downloaded data (source) that a save could not save under a name that
+// no later save or download takes: title + "_kept" (numbered on while taken)
+// + ".imd" or ".dat", which counts as taken for every later save. In folder
+// (with its trailing "/", where the run file would have been) by what needs
+// no space: a second name of the same file (the same file system), else
+// wholeCopy (a whole copy of it beside the run file) renamed; else in the
+// program folder's DATA by a second name (a full disk elsewhere); else a
+// copy, in folder or in DATA. Nothing is ever replaced. A name that already
+// holds this very file is given again. The path, or empty.
 std::string KeepDownloadedData(const std::string& source, const std::string& folder, const std::string& title,
                                SaveFamily family, const std::string& wholeCopy = std::string());
 
@@ -119,15 +124,19 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
                                   SaveFamily family, CQirGestioneDBProveFenno* db, RunTarget& target,
                                   std::string& copyPath, int& nameRefused, std::string* keptData = nullptr);
 
-// A save in progress is marked by "<title>.saving" in its folder, written
-// atomically before its first file and removed once its row is recorded (or
-// what it wrote is taken back). Its lines: the run file's name, the image
-// copy's name, the folder as the row records it (PATH_FILE).
+// A save in progress is marked by "<title>.saving" in its folder, created new
+// before its first file, held (locked) by the saving process for the save's
+// whole life and removed once its row is recorded (or what it wrote is
+// taken back). Its lines: the run file's name, the image copy's name, the
+// folder as the row records it (PATH_FILE, absolute and normal).
 inline constexpr char kSaveMarkerExtension[] = ".saving";
-// The saves of folder a kill interrupted, finished one way or the other: a
-// marker whose run file has its TAB_PROVE row (NOME_FILE and PATH_FILE) is
-// removed, the test is whole; otherwise the run file and image copy it names
-// are deleted with it, nothing of the test is left. A marker that names
+// The saves of folder a kill interrupted, finished one way or the other; a
+// marker still held belongs to a save in progress (of any user) and is left
+// alone. A marker whose run file has its TAB_PROVE row (NOME_FILE, PATH_FILE
+// in the folder's normal form, or as the marker spelled it) is removed, the
+// test is whole; otherwise the run file and image copy it names are deleted
+// with it, nothing of the test is left. The run file's ".part" goes in
+// either case. A marker that names
 // anything but its own title's run file and copy (".zoz", ".imd", ".dat" in
 // that folder), or is too long or unreadable, is removed alone. Nothing is
 // done without an open tests database, or when the lookup fails. The
@@ -136,6 +145,23 @@ int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* 
 // The same for folder with the program folder's tests database, when it is
 // there (the download program's start-up, for its DATA folder).
 int FinishInterruptedSaves(const std::string& folder);
+
+// Writes a save's run file at target.path (through "<name>.part"), fills
+// the row's lap fields; false when it failed, diskFull set for a full disk
+// (keep keeps the downloaded data first and gives where).
+using RunFileWriter =
+    std::function<bool(tagPROVA_DB& row, bool& diskFull, const std::function<std::string()>& keep)>;
+// The marked save step of every save of a downloaded image (the test
+// information dialogs, the command line, the run list): interrupted saves of
+// the folder finished, the held marker, the image copy (new, never through a
+// link), the run file by write, the row (row with its name and folder
+// filled in), in this order, each failure taken back with its message; on a
+// full disk or a refused row the downloaded data is kept (keptData gets
+// where) and the message names it. target comes from PrepareTargetPath or
+// the same checks (its folder in normal form).
+SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target, SaveFamily family,
+                              CQirGestioneDBProveFenno* db, tagPROVA_DB row, const RunFileWriter& write,
+                              std::string& copyPath, std::string* keptData = nullptr);
 
 // The steps of a save that leave something on disk, in their order, for an
 // observer that stops a save between them (the tests' kills).

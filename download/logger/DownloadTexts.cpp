@@ -1,5 +1,8 @@
 #include "download/logger/DownloadTexts.h"
 
+#include <climits>
+#include <string>
+
 #include "download/foundations/DbQir.h"
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/PathHelpers.h"
@@ -255,6 +258,36 @@ std::string EarlierDownloadRunningText() {
     return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_EARLIER_RUNNING",
                                "The earlier download has not ended: the logger does not answer. Unplug the "
                                "logger and try again.");
+}
+
+std::string FolderTooLongText(const std::string& normalFolder) {
+    if (normalFolder.size() <= kPathPartMax && LongestPathPart(normalFolder) <= NAME_MAX) return std::string();
+    return platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_FOLDER_TOO_LONG",
+                            "The folder %s cannot take the test: its name is %s bytes long, at most %s can be "
+                            "used. Choose a shorter folder."),
+        {normalFolder, std::to_string(normalFolder.size()), std::to_string(kPathPartMax)});
+}
+
+std::string NameInTheWayText(const std::string& path) {
+    return platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_NAME_IN_THE_WAY",
+                            "%s is in the way: it is a link or a file this save did not make. Nothing was "
+                            "written through it or over it; remove it or choose another folder."),
+        {path});
+}
+
+std::string ProgramFolderInUseText(const std::string& folder) {
+    return platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_PROGRAM_FOLDER_IN_USE",
+                            "The program folder %s is in use by another copy of the program (another "
+                            "user's): download once it has ended."),
+        {folder});
+}
+
+std::string DataKeptText(const std::string& keptData) {
+    return platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_DOWNLOAD_KEPT_IN", "The downloaded data is kept in %s."), {keptData});
 }
 
 } // namespace scarvon

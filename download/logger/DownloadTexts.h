@@ -77,4 +77,16 @@ std::string TestNotRecordedText(const std::string& title, const std::string& why
 // its transfer with the logger.
 std::string EarlierDownloadRunningText();
 
+// Why a folder (in its normal form) cannot take a save whole: longer than a
+// folder part of a path may be, or a part of it longer than a file system
+// name: the message names the folder and its length. Empty when it can.
+std::string FolderTooLongText(const std::string& normalFolder);
+// A file the save must create new is there already (a link, or a file the
+// save did not make): nothing is written through it or over it.
+std::string NameInTheWayText(const std::string& path);
+// Another copy of the program (another user's) uses the program folder.
+std::string ProgramFolderInUseText(const std::string& folder);
+// The downloaded data that a save could not save is kept in keptData.
+std::string DataKeptText(const std::string& keptData);
+
 } // namespace scarvon

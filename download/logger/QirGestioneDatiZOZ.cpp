@@ -1,10 +1,13 @@
 #include "download/logger/QirGestioneDatiZOZ.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
 
+#include "download/logger/DownloadTexts.h"
 #include "download/logger/ModelTables.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
@@ -191,8 +194,10 @@ int CQirGestioneDatiZOZ::WriteZozFile() {
     try {
         CFile file;
         CFileException error;
-        if (!file.Open(part, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary, &error)) {
-            m_writeError = error.GetErrorMessage();
+        // Made new: a link or another file in its name is not written through or over.
+        if (!file.Open(part, CFile::modeCreate | CFile::modeCreateNew | CFile::modeReadWrite | CFile::typeBinary,
+                       &error)) {
+            m_writeError = error.m_lOsError == EEXIST ? NameInTheWayText(part) : error.GetErrorMessage();
             m_writeDiskFull = error.m_cause == CFileException::diskFull;
             return kZozWriteFailed;
         }
@@ -233,7 +238,8 @@ int CQirGestioneDatiZOZ::WriteZozFile() {
         platform::DeleteFile(part);
         return kZozWouldNotOpen;
     }
-    if (!platform::MoveFileReplace(part, m_targetName)) {
+    // A link in the target's name is not replaced by the run file either.
+    if (platform::IsLink(m_targetName) || !platform::MoveFileReplace(part, m_targetName)) {
         m_writeError = "cannot rename " + part;
         platform::DeleteFile(part);
         return kZozWriteFailed;

@@ -870,9 +870,13 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
         m_tempPath = m_zozPath + ".part";
         m_runFile = std::make_unique<CFile>();
         if (m_zozPath.empty() ||
-            !m_runFile->Open(m_tempPath, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary)) {
+            !m_runFile->Open(m_tempPath,
+                             CFile::modeCreate | CFile::modeCreateNew | CFile::modeReadWrite | CFile::typeBinary)) {
             m_runFile.reset();
-            Warn("Error opening file", MB_ICONERROR);
+            // Made new: a link or another file in its name is not written through or over.
+            Warn(platform::NameTaken(m_tempPath) ? NameInTheWayText(m_tempPath) : std::string("Error opening file"),
+                 MB_ICONERROR);
+            m_tempPath.clear();
             break;
         }
         m_writeFailed = false;
@@ -911,7 +915,7 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
                 break;
             }
         }
-        if (m_writeFailed || !platform::MoveFileReplace(m_tempPath, m_zozPath)) {
+        if (m_writeFailed || platform::IsLink(m_zozPath) || !platform::MoveFileReplace(m_tempPath, m_zozPath)) {
             platform::DeleteFile(m_tempPath);
             if (m_writeDiskFull)
                 Warn(NoSpaceLeftText(platform::SplitPath(m_zozPath).dir,

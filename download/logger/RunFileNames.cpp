@@ -37,8 +37,13 @@ std::size_t RunFileNameBytes(const std::string& fileName) {
 }
 
 bool RunTitleTaken(const std::string& folder, const std::string& title) {
-    for (const char* extension : {".zoz", ".imd", ".dat"})
-        if (FileExists(folder + title + extension)) return true;
+    // A file counts, not a link (the save refuses it, naming it) nor a
+    // folder; a save in progress (its marker, its run file being written)
+    // holds its name as well.
+    for (const char* extension : {".zoz", ".imd", ".dat", ".saving", ".zoz.part"}) {
+        const std::string path = folder + title + extension;
+        if (!platform::IsLink(path) && FileExists(path)) return true;
+    }
     return false;
 }
 

@@ -26,8 +26,10 @@ constexpr std::size_t kRunFileNameMaxBytes = 39;
 std::size_t RunFileNameBytes(const std::string& fileName);
 
 // Whether title is taken in folder (with its trailing "/"): a run file or an
-// image copy (".imd", ".dat") of that title is there. A copy counts, so that a
-// save never writes over data kept beside its run file.
+// image copy (".imd", ".dat") of that title is there, or a save of it is in
+// progress (its marker, its run file's ".part"); a file of such a name
+// counts, a link does not (the save refuses it, naming it). A copy counts, so that a save never writes over data
+// kept beside its run file.
 bool RunTitleTaken(const std::string& folder, const std::string& title);
 // The first title of the folder that is not taken: title itself when free,
 // else numbered on: "name_nnn" counts on from nnn, any other title from 0

@@ -1,6 +1,7 @@
 #include "download/ui/Dlg_InfoRun.h"
 
 #include <cstdio>
+#include <functional>
 #include <type_traits>
 
 #include "download/foundations/PathHelpers.h"
@@ -434,8 +435,7 @@ int CDlg_InfoRun::SaveSelectedRuns() {
             continue;
         }
         const std::string image = MakeRunImdPath(AppFolder(), *run);
-        RunTarget copyTarget{target.Path(), target.drive + target.folder, target.title, target.extension};
-        std::string copyPath;
+        const RunTarget runTarget{target.Path(), target.drive + target.folder, target.title, target.extension};
         if (!FileExists(image)) {
             AfxMessageBox(
                 "IMD file not found, it is impossible to create the ZOZ file.\nTry to download data from "
@@ -443,48 +443,33 @@ int CDlg_InfoRun::SaveSelectedRuns() {
                 MB_ICONWARNING);
             return 0;
         }
-        if (!CopyImageBesideRun(image, copyTarget, SaveFamily::MemoryImage, copyPath)) {
-            success = 0;
-            continue;
-        }
-        // A run that fails from here on takes back its run file and copy, so
-        // that nothing is left without its row and the next OK gets the same
-        // name; on a full disk the downloaded data is kept under a name of its own.
-        const auto takeBack = [&] {
-            platform::DeleteFile(target.Path());
-            platform::DeleteFile(copyPath);
-        };
+        // The run goes through the marked save step of every save: a kill
+        // leaves its whole test or nothing, a failure takes back what it
+        // wrote, a full disk or a refused row keeps the data under a name of
+        // its own and says where.
         tagINFO_PROVA info;
         info.runName = target.title + target.extension;
         info.testName = target.title;
-        CQirGestioneIMDtoZOZ builder;
-        builder.SetDiskFullKeeper([&] {
-            return KeepDownloadedData(image, copyTarget.folder, target.title, SaveFamily::MemoryImage, copyPath);
-        });
-        if (builder.CreateZozFromImd(image, target.Path(), info) != 1) {
-            takeBack();
-            success = 0;
-            continue;
-        }
         tagPROVA_DB row;
-        row.NOME_PROVA = target.title;
-        row.NOME_FILE = target.title + ".zoz";
-        row.PATH_FILE = target.drive + target.folder; // the folder with its trailing separator
         row.DATAORA_FILE = row.DATAORA_PROVA = platform::Clock().NowSeconds();
         row.IS_IMPORTATO = 0;
         row.CODICE_TIPOPROVA = row.CODICE_VEICOLO = row.CODICE_PILOTA = row.CODICE_CAMPIONATO =
             row.CODICE_PISTA = 0;
-        row.NUMERO_GIRI_PROVA = builder.GetLapCount();
-        row.NUMERO_GIRO_BEST = row.TEMPO_GIRO_BEST = 0;
+        const auto write = [&](tagPROVA_DB& r, bool& diskFull, const std::function<std::string()>& keep) {
+            CQirGestioneIMDtoZOZ builder;
+            builder.SetDiskFullKeeper(keep);
+            if (builder.CreateZozFromImd(image, target.Path(), info) != 1) {
+                diskFull = builder.FoundDiskFull();
+                return false;
+            }
+            r.NUMERO_GIRI_PROVA = builder.GetLapCount();
+            r.NUMERO_GIRO_BEST = r.TEMPO_GIRO_BEST = 0;
+            return true;
+        };
+        std::string copyPath;
         // A run the tests database does not list is not a saved run.
-        if (!m_db.IsOpen()) {
-            AfxMessageBox("The tests database did not accept the test " + target.title + ".", MB_ICONERROR);
-            success = 0;
-            continue;
-        }
-        if (m_db.AddTest(row) != 1) {
-            takeBack();
-            AfxMessageBox(TestNotRecordedText(target.title, std::string()), MB_ICONERROR);
+        if (SaveMarkedTest(image, runTarget, SaveFamily::MemoryImage, m_db.IsOpen() ? &m_db : nullptr, row, write,
+                           copyPath) != SaveTestResult::Saved) {
             success = 0;
             continue;
         }

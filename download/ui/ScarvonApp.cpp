@@ -7,8 +7,11 @@
 #include "download/foundations/XMapQirLoggerData.h"
 #include "download/logger/ConfMemLogger.h"
 #include "download/logger/DownloadAndSave.h"
+#include "download/logger/DownloadTexts.h"
 #include "download/ui/DialogSupport.h"
 #include "download/ui/ScarvonDlg.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
 #include "platform/Text.h"
 
 namespace scarvon {
@@ -42,6 +45,13 @@ BOOL CScarvonApp::StartUp() {
     if (language) platform::SetProgramLanguage(language->m_nLanguageIndex);
     ApplyMessageBoxTexts();
     ApplyToolkitLanguage();
+    // One program folder serves one copy at a time, whoever runs it: the
+    // downloaded image in it is the download's until it is saved.
+    m_programFolderInUse = !platform::HoldFolderForProcess(GetAppFolder());
+    if (m_programFolderInUse) {
+        AfxMessageBox(ProgramFolderInUseText(GetAppFolder()), MB_ICONERROR);
+        return FALSE;
+    }
     // A save into DATA that a kill interrupted leaves its whole test or
     // nothing of it, before any name is checked against the folder.
     FinishInterruptedSaves(GetAppFolder() + "DATA");

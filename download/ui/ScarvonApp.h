@@ -26,6 +26,10 @@ public:
     // The framework's start-up and the language of language database 4.
     // FALSE when another copy runs.
     BOOL StartUp();
+    // StartUp refused the start because another copy of the program (another
+    // user's) uses the program folder: its downloads would share the folder's
+    // downloaded image. Told already.
+    bool ProgramFolderInUse() const { return m_programFolderInUse; }
     // Runs the main dialog modally; its result.
     int RunMainDialog();
     // Frees the language managers, the logger set, the expansion set, the
@@ -38,6 +42,9 @@ public:
     static CScarvonApp* Running();
 
     CQirGestioneINI m_ini; // the download settings
+
+private:
+    bool m_programFolderInUse = false;
 };
 
 // The program's one application object.

@@ -133,7 +133,13 @@ std::string ComposeRunTitle(const ZozNameComposer& composer, const CInfoRun& run
 bool BuildTarget(const ZozNameComposer& composer, const std::string& runFolder, const CInfoRun& run,
                  ZozTarget& out) {
     const std::string name = ComposeRunTitle(composer, run);
-    std::string folder = runFolder.empty() ? AppFolder() + "DATA/" : AddTrailingBackslash(runFolder);
+    // The folder in the one form rows and save markers record; one too long
+    // to be used whole is refused, never cut.
+    std::string folder = NormalFolder(runFolder.empty() ? AppFolder() + "DATA/" : runFolder);
+    if (const std::string tooLong = FolderTooLongText(folder); !tooLong.empty()) {
+        AfxMessageBox(tooLong, MB_ICONWARNING);
+        return false;
+    }
     std::string path = folder + name + ".zoz";
     ZozTarget t;
     SplitPath(path, t.drive, t.folder, t.title, t.extension);

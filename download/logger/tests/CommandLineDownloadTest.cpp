@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -22,14 +27,18 @@
 
 #include "download/foundations/QirGestioneDBProveFenno.h"
 #include "download/foundations/XWinApp_Zkt.h"
+#include "download/foundations/PathHelpers.h"
 #include "download/logger/DownloadAndSave.h"
+#include "download/logger/RunFileNames.h"
 #include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/SampleRateLookup.h"
 #include "platform/MessageBox.h"
+#include "platform/db/Database.h"
 #include "suite/runfile/ZozReader.h"
 #include "tests/support/ChildTestRun.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tools/imagegen/Session.h"
 
 namespace fs = std::filesystem;
@@ -42,10 +51,14 @@ struct ProgramRun {
     std::string out, err;
 };
 
-// Runs the program with args and the extra environment (which wins over the
-// test's own); its exit status, standard output and error.
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& extraEnv, const testsupport::TempDir& temp) {
+// Starts the program with args and the extra environment (which wins over
+// the test's own) in folder cwd (the test's own when empty), its standard
+// output and error into files of temp; descriptors 3 and 4, when given, are
+// handed to it as 3 and 4. Its pid, or -1.
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& extraEnv, const testsupport::TempDir& temp,
+                   const std::string& cwd = std::string(), int reached = -1, int held = -1,
+                   const std::string& outputName = "std") {
     std::vector<std::string> env = extraEnv;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e); // the first of equal names wins
@@ -59,20 +72,36 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     for (std::string& a : argvText)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string out = temp.File("stdout.txt"), err = temp.File("stderr.txt");
+    const std::string out = temp.File(outputName + "out.txt"), err = temp.File(outputName + "err.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (reached >= 0) posix_spawn_file_actions_adddup2(&actions, reached, 3);
+    if (held >= 0) posix_spawn_file_actions_adddup2(&actions, held, 4);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = 0;
-    ProgramRun run;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return run;
-    run.status = testsupport::WaitForChildExit(pid, "the program " + program + " to end");
-    run.out = testsupport::TempDir::Read(out);
-    run.err = testsupport::TempDir::Read(err);
+    return rc == 0 ? pid : -1;
+}
+
+// Waits for a started program to end (bounded: one that does not is killed
+// and the wait fails): its run.
+ProgramRun EndOf(pid_t pid, const testsupport::TempDir& temp, const std::string& outputName = "std") {
+    ProgramRun run;
+    if (pid <= 0) return run;
+    run.status = testsupport::WaitForChildExit(pid, "the end of the program " + std::to_string(pid));
+    run.out = testsupport::TempDir::Read(temp.File(outputName + "out.txt"));
+    run.err = testsupport::TempDir::Read(temp.File(outputName + "err.txt"));
     return run;
+}
+
+// Runs the program to its end (see StartProgram).
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnv, const testsupport::TempDir& temp,
+                      const std::string& cwd = std::string()) {
+    return EndOf(StartProgram(program, args, extraEnv, temp, cwd), temp);
 }
 
 // A copy of the built program folder (its databases without their logs).
@@ -84,30 +113,36 @@ protected:
         program = (fs::path(built) / "download").string();
         ASSERT_TRUE(fs::exists(program)) << program;
         folder = fs::path(temp.Path()) / "program";
-        fs::create_directories(folder);
-        for (const auto& entry : fs::recursive_directory_iterator(built)) {
-            const fs::path to = folder / fs::relative(entry.path(), built);
-            const std::string name = entry.path().filename().string();
-            if (entry.is_directory())
-                fs::create_directories(to);
-            else if (entry.is_regular_file() && name != "download" && name != "FennoTrelvo" &&
-                     name != "Drevix" && name.find("-wal") == std::string::npos &&
-                     name.find("-shm") == std::string::npos && name.find("-journal") == std::string::npos)
-                fs::copy_file(entry.path(), to);
-        }
+        CopyProgramFolder(folder);
         ASSERT_TRUE(fs::exists(folder / "DATABASE" / "ZozTest_DB_fenno.mdb"));
-        fs::remove_all(folder / "DATA"); // without the shipped sample run
         fs::create_directories(temp.Path() + "/run");
         fs::permissions(temp.Path() + "/run", fs::perms::owner_all, fs::perm_options::replace);
     }
 
     ProgramRun Download(const std::string& plan, const std::vector<std::string>& args,
-                        std::vector<std::string> extraEnv = {}) {
+                        std::vector<std::string> extraEnv = {}, const std::string& cwd = std::string()) {
         for (const std::string& e :
              {"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SIMULATED_LOGGER=" + plan,
               "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"})
             extraEnv.push_back(e);
-        return RunProgram(program, args, extraEnv, temp);
+        return RunProgram(program, args, extraEnv, temp, cwd);
+    }
+
+    // A copy of the built program folder at to, without the shipped sample run.
+    static void CopyProgramFolder(const fs::path& to) {
+        const fs::path built = std::getenv("FENNO_BUILD_PROGRAM_DIR");
+        fs::create_directories(to);
+        for (const auto& entry : fs::recursive_directory_iterator(built)) {
+            const fs::path copy = to / fs::relative(entry.path(), built);
+            const std::string name = entry.path().filename().string();
+            if (entry.is_directory())
+                fs::create_directories(copy);
+            else if (entry.is_regular_file() && name != "download" && name != "FennoTrelvo" &&
+                     name != "Drevix" && name.find("-wal") == std::string::npos &&
+                     name.find("-shm") == std::string::npos && name.find("-journal") == std::string::npos)
+                fs::copy_file(entry.path(), copy);
+        }
+        fs::remove_all(to / "DATA");
     }
 
     // The files of a folder with the extension.
@@ -120,11 +155,11 @@ protected:
     }
 
     // The TAB_PROVE rows of the program folder's tests database.
-    std::vector<tagPROVA_DB> Rows() {
+    std::vector<tagPROVA_DB> Rows(const fs::path& programFolder = fs::path()) {
         CQirGestioneDBProveFenno db;
         std::string error;
         std::vector<tagPROVA_DB> rows;
-        if (!db.OpenDb((folder / "DATABASE").string(), error)) {
+        if (!db.OpenDb(((programFolder.empty() ? folder : programFolder) / "DATABASE").string(), error)) {
             ADD_FAILURE() << error;
             return rows;
         }
@@ -535,6 +570,20 @@ TEST_F(CommandLineDownload, TestNameInTheCodePageOfTheLanguage) {
 }
 
 
+// How long the whole save of a killed-save child that is not stopped takes,
+// from its start to its end (for kills at random moments within it).
+std::chrono::microseconds WholeSaveTime(testsupport::CChildTestRun& run) {
+    EXPECT_EQ(run.Next(), 's');
+    const auto start = std::chrono::steady_clock::now();
+    char c = 0;
+    while ((c = run.Next()) != 0 && c != 'd') {
+    }
+    EXPECT_EQ(c, 'd') << "the save ended";
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(run.Wait(), 0);
+    return took;
+}
+
 // The rows of TAB_PROVE that name a run file.
 std::size_t RowsNaming(const std::vector<tagPROVA_DB>& rows, const std::string& runName) {
     std::size_t n = 0;
@@ -575,14 +624,7 @@ TEST_F(CommandLineDownload, AKilledSaveLeavesTheWholeTestOrNothing) {
     std::chrono::microseconds saveTime{};
     {
         auto run = save(data, "whole", -1);
-        ASSERT_EQ(run->Next(), 's');
-        const auto start = std::chrono::steady_clock::now();
-        char c = 0;
-        while ((c = run->Next()) != 0 && c != 'd') {
-        }
-        ASSERT_EQ(c, 'd') << "the save ended";
-        saveTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-        EXPECT_EQ(run->Wait(), 0);
+        saveTime = WholeSaveTime(*run);
         EXPECT_TRUE(whole(data, "whole"));
         EXPECT_TRUE(FilesWith(data, kSaveMarkerExtension).empty());
     }
@@ -652,16 +694,18 @@ TEST_F(CommandLineDownload, AKilledSaveLeavesTheWholeTestOrNothing) {
     std::printf("%d of %d kills left the whole test\n", wholeAfterKill, kRounds);
 }
 
-// The save that AKilledSaveLeavesTheWholeTestOrNothing kills: the program
-// folder's downloaded memory image saved as FENNO_SAVE_NAME into
-// FENNO_SAVE_FOLDER with the program folder's tests database. It tells 's'
-// as it starts, each step reached ('0' to '3') and 'd' when saved; at the
-// step FENNO_SAVE_STOP_AT it waits to be killed.
+// The save that AKilledSaveLeavesTheWholeTestOrNothing and
+// SavesKilledInFoldersSpelledAnyWay kill: the program folder's downloaded
+// memory image saved as FENNO_SAVE_NAME into FENNO_SAVE_FOLDER as given
+// (relative to FENNO_SAVE_CWD, when set) with the program folder's tests
+// database. It tells 's' as it starts, each step reached ('0' to '3') and
+// 'd' when saved; at the step FENNO_SAVE_STOP_AT it waits to be killed.
 FENNO_CHILD_BODY(SaveKilled, SaveTheDownloadedTest) {
     const char* into = std::getenv("FENNO_SAVE_FOLDER");
     const char* name = std::getenv("FENNO_SAVE_NAME");
     const char* stop = std::getenv("FENNO_SAVE_STOP_AT");
     ASSERT_TRUE(into && name && stop);
+    if (const char* cwd = std::getenv("FENNO_SAVE_CWD")) ASSERT_EQ(::chdir(cwd), 0);
     const int stopAt = std::atoi(stop);
     InstallSampleRateLookup();
     InitRunBuildingGlobals();
@@ -682,12 +726,14 @@ FENNO_CHILD_BODY(SaveKilled, SaveTheDownloadedTest) {
     RunTarget target;
     std::string copy;
     int refused = 0;
+    // The folder as given, as the command line saves into it.
     const SaveTestResult result =
-        SaveDownloadedTest(std::string(into) + "/" + name + ".zoz", into, SaveTestChoices{}, tagZOZ_LOGGERINFO{},
+        SaveDownloadedTest(ComposeRunFilePath(into, name, ".zoz"), into, SaveTestChoices{}, tagZOZ_LOGGERINFO{},
                            SaveFamily::MemoryImage, &db, target, copy, refused);
     SetSaveStepObserver(nullptr);
     EXPECT_EQ(result, SaveTestResult::Saved);
     EXPECT_EQ(target.title, name);
+    EXPECT_EQ(target.folder, NormalFolder(into));
     tell('d');
     db.Close();
 }
@@ -772,4 +818,375 @@ TEST_F(CommandLineDownload, DamagedSaveMarkersDeleteNothingButThemselves) {
     db.Close();
 }
 
+// ---------------------------------------------------------------------------
+// One owner per save, the folder in one form, no write through a link.
+
+// The entries of a folder that a finished save must not leave: markers, run
+// files being written, temporaries.
+std::vector<std::string> Leftovers(const fs::path& dir) {
+    std::vector<std::string> out;
+    if (!fs::exists(dir)) return out;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == kSaveMarkerExtension || entry.path().extension() == ".part" ||
+            name.find(".tmp-") != std::string::npos)
+            out.push_back(name);
+    }
+    return out;
+}
+
+// The row naming runName, or an empty row.
+tagPROVA_DB RowNaming(const std::vector<tagPROVA_DB>& rows, const std::string& runName) {
+    for (const tagPROVA_DB& row : rows)
+        if (row.NOME_FILE == runName) return row;
+    return tagPROVA_DB{};
+}
+
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The folder given relative, with "./", "..", doubled or without its final
+// separator: the row records it absolute and normal, once, and a later save
+// spelling it otherwise finds the same test.
+TEST_F(CommandLineDownload, AFolderSpelledAnyWayIsRecordedInOneForm) {
+    const fs::path work = fs::path(temp.Path()) / "work";
+    fs::create_directories(work / "x");
+    const std::string normal = (work / "out").string() + "/";
+    int n = 0;
+    for (const std::string& spelled :
+         std::vector<std::string>{"out", "./out", "./x/../out", "out//", normal.substr(0, normal.size() - 1)}) {
+        SCOPED_TRACE(spelled);
+        const std::string name = "r" + std::to_string(n++);
+        const ProgramRun run = Download("model=320", {"-download-to", spelled, name}, {}, work.string());
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("saved " + normal + name + ".zoz"), std::string::npos) << run.out;
+        EXPECT_EQ(RowNaming(Rows(), name + ".zoz").PATH_FILE, normal);
+        EXPECT_TRUE(Leftovers(work / "out").empty());
+    }
+    EXPECT_FALSE(fs::exists(work / "x" / "out"));
+}
+
+// A marker left beside a whole test (a kill between its row and the
+// marker's removal) naming its folder spelled otherwise: the test stays
+// whole, after the recovery and after the next save into the folder alike.
+TEST_F(CommandLineDownload, AMarkerSpellingItsFolderOtherwiseKeepsTheWholeTest) {
+    const fs::path dir = folder / "DATA" / "whole";
+    fs::create_directories(dir / "x");
+    ASSERT_EQ(Download("model=320", {"-download-to", dir.string(), "w"}).status, 0);
+    const std::string d = dir.string();
+    const std::string run = Bytes(dir / "w.zoz"), copy = Bytes(dir / "w.imd");
+    ASSERT_FALSE(run.empty());
+    CQirGestioneDBProveFenno db;
+    std::string error;
+    int round = 0;
+    for (const std::string& spelled : std::vector<std::string>{d, "/" + d + "//", d + "/x/../", d + "/./"}) {
+        SCOPED_TRACE(spelled);
+        for (const bool bySave : {false, true}) {
+            std::ofstream(dir / "w.saving", std::ios::binary) << "w.zoz\nw.imd\n" << spelled << "\n";
+            if (bySave) {
+                const ProgramRun next =
+                    Download("model=320", {"-download-to", d, "n" + std::to_string(round++)});
+                ASSERT_EQ(next.status, 0) << next.out << next.err;
+            } else {
+                ASSERT_TRUE(db.OpenDb((folder / "DATABASE").string(), error)) << error;
+                // Asked for the folder spelled otherwise too.
+                EXPECT_EQ(FinishInterruptedSaves(spelled, &db), 1);
+                db.Close();
+            }
+            EXPECT_FALSE(fs::exists(dir / "w.saving"));
+            EXPECT_EQ(Bytes(dir / "w.zoz"), run);
+            EXPECT_EQ(Bytes(dir / "w.imd"), copy);
+            EXPECT_EQ(RowsNaming(Rows(), "w.zoz"), 1u);
+        }
+    }
+}
+
+// A link in the name of the marker, of the run file being written, of the
+// run file or of the image copy, pointing outside: nothing is written
+// outside, nothing through the link, and the message names the link.
+TEST_F(CommandLineDownload, ALinkInASaveFilesNameIsRefusedAndNamed) {
+    const fs::path dir = fs::path(temp.Path()) / "linked", outside = fs::path(temp.Path()) / "outside";
+    fs::create_directories(dir);
+    fs::create_directories(outside);
+    std::ofstream(outside / "victim") << "victim";
+    for (const std::string taken : {"t.saving", "t.zoz.part", "t.zoz", "t.imd"}) {
+        SCOPED_TRACE(taken);
+        for (const bool dangling : {false, true}) {
+            const fs::path target = outside / (dangling ? "nowhere" : "victim");
+            fs::create_symlink(target, dir / taken);
+            const std::size_t rows = Rows().size();
+            const ProgramRun run = Download("model=320", {"-download-to", dir.string(), "t"});
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            EXPECT_NE(run.err.find((dir / taken).string() + " is in the way"), std::string::npos) << run.err;
+            EXPECT_EQ(Bytes(outside / "victim"), "victim");
+            EXPECT_FALSE(fs::exists(outside / "nowhere"));
+            EXPECT_TRUE(fs::is_symlink(dir / taken));
+            EXPECT_EQ(fs::read_symlink(dir / taken), target);
+            // Nothing of the refused save is left, no row recorded.
+            std::vector<std::string> left;
+            for (const auto& entry : fs::directory_iterator(dir))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{taken});
+            EXPECT_EQ(Rows().size(), rows);
+            fs::remove(dir / taken);
+        }
+    }
+}
+
+// A target folder longer than a path's folder part may be (348 bytes): refused
+// before the logger is read, with the folder and its length named; nothing
+// made in it or in a parent folder.
+TEST_F(CommandLineDownload, AFolderTooLongToUseWholeIsRefusedFirst) {
+    const fs::path base = fs::path(temp.Path()) / "long";
+    fs::create_directories(base);
+    fs::path deep = base;
+    while (deep.string().size() + 1 < 348)
+        deep /= std::string(std::min<std::size_t>(200, 348 - deep.string().size() - 1), 'f');
+    ASSERT_EQ(deep.string().size(), 348u);
+    const std::string plan = "model=320";
+    const ProgramRun run = Download(plan, {"-download-to", deep.string(), "Deep"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("The folder " + deep.string() + "/ cannot take the test: its name is 349 bytes long"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("%"), std::string::npos) << "no download began: " << run.out;
+    EXPECT_TRUE(fs::is_empty(base));
+    EXPECT_FALSE(fs::exists(folder / "scaricoDatiTmp.IMD"));
+    EXPECT_TRUE(Rows().empty());
+}
+
+// Two users' downloads into one shared folder, under one name, the first
+// stopped in its save (each user with a runtime folder of its own). With a
+// program folder each, the second saves under the next name while the first
+// holds its marker, and both tests are whole, each with its own logger's
+// data. With one program folder, the second is told the folder is in use and
+// saves nothing; the first ends whole.
+TEST_F(CommandLineDownload, TwoUsersDownloadingIntoOneFolderEachKeepTheirOwnTest) {
+    const fs::path shared = fs::path(temp.Path()) / "shared";
+    const fs::path second = fs::path(temp.Path()) / "program2";
+    CopyProgramFolder(second);
+    fs::create_directories(temp.Path() + "/run2");
+    fs::permissions(temp.Path() + "/run2", fs::perms::owner_all, fs::perm_options::replace);
+    for (const bool ownFolders : {true, false}) {
+        SCOPED_TRACE(ownFolders ? "a program folder each" : "one program folder");
+        const std::string name = ownFolders ? "t" : "u";
+        const fs::path secondFolder = ownFolders ? second : folder;
+        int reached[2], held[2];
+        ASSERT_EQ(::pipe2(reached, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
+        // The first: stopped once its image copy is made.
+        const pid_t first = StartProgram(
+            program, {"-download-to", shared.string(), name},
+            {"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SIMULATED_LOGGER=model=320", "HOME=" + temp.Path(),
+             "XDG_RUNTIME_DIR=" + temp.Path() + "/run", "FENNO_SAVE_PAUSE_AT=1"},
+            temp, std::string(), reached[1], held[0], "first");
+        ::close(reached[1]);
+        ::close(held[0]);
+        ASSERT_GT(first, 0);
+        // A test that stops early kills the first rather than leave it waiting.
+        struct Ender {
+            pid_t pid;
+            bool ended = false;
+            ~Ender() {
+                if (!ended) ::kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+            }
+        } ender{first};
+        char step = 0;
+        struct pollfd told = {reached[0], POLLIN, 0};
+        ASSERT_TRUE(testsupport::WaitFor("the first save to reach its step", [&] { return ::poll(&told, 1, 0) > 0; }));
+        ASSERT_EQ(::read(reached[0], &step, 1), 1) << "the first save reached its step";
+        EXPECT_EQ(step, '1');
+        ASSERT_TRUE(fs::exists(shared / (name + ".saving")));
+
+        const ProgramRun other = RunProgram(
+            program, {"-download-to", shared.string(), name},
+            {"FENNO_PROGRAM_FOLDER=" + secondFolder.string(), "FENNO_SIMULATED_LOGGER=model=302",
+             "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run2"},
+            temp);
+        // The first's save is left as it was.
+        EXPECT_TRUE(fs::exists(shared / (name + ".saving")));
+        EXPECT_TRUE(fs::exists(shared / (name + ".imd")));
+        ::close(held[1]);
+        const ProgramRun firstRun = EndOf(first, temp, "first");
+        ender.ended = true;
+        ::close(reached[0]);
+        EXPECT_EQ(firstRun.status, 0) << firstRun.out << firstRun.err;
+        EXPECT_NE(firstRun.out.find("saved " + (shared / (name + ".zoz")).string()), std::string::npos);
+        EXPECT_EQ(RowsNaming(Rows(), name + ".zoz"), 1u);
+        // The first's test holds the first's logger's data.
+        EXPECT_EQ(Bytes(shared / (name + ".imd")), Bytes(folder / "scaricoDatiTmp.IMD"));
+        if (ownFolders) {
+            EXPECT_EQ(other.status, 0) << other.out << other.err;
+            EXPECT_NE(other.out.find("saved " + (shared / (name + "_001.zoz")).string()), std::string::npos)
+                << other.out;
+            EXPECT_EQ(RowsNaming(Rows(second), name + "_001.zoz"), 1u);
+            EXPECT_TRUE(fs::exists(shared / (name + "_001.zoz")));
+            EXPECT_EQ(Bytes(shared / (name + "_001.imd")), Bytes(second / "scaricoDatiTmp.IMD"));
+            EXPECT_NE(Bytes(shared / (name + "_001.imd")), Bytes(shared / (name + ".imd")));
+        } else {
+            EXPECT_EQ(other.status, 1) << other.out << other.err;
+            EXPECT_NE(other.err.find("The program folder " + folder.string() + "/ is in use by another copy"),
+                      std::string::npos)
+                << other.err;
+            EXPECT_FALSE(fs::exists(shared / (name + "_001.zoz")));
+        }
+        EXPECT_TRUE(Leftovers(shared).empty());
+    }
+}
+
+// Saves killed at their steps and at random moments into a folder given
+// relative, with "//", with "..", with and without its final separator; after
+// each kill the recovery (asked with the folder spelled another way): the
+// test whole (run file, copy, one row naming the folder absolute and normal)
+// or wholly absent, and no marker, run file being written or temporary left.
+TEST_F(CommandLineDownload, SavesKilledInFoldersSpelledAnyWay) {
+    const fs::path work = fs::path(temp.Path()) / "work";
+    fs::create_directories(work / "x");
+    const fs::path dir = work / "k";
+    const std::string normal = dir.string() + "/";
+    // The downloaded memory image the killed saves save, left by a first download.
+    ASSERT_EQ(Download("model=320", {"-download-to", normal, "first"}).status, 0);
+    const std::vector<std::string> spellings = {"k", "k/", ".//k//", "x/../k", "./x/../k/", normal,
+                                                dir.string()};
+    const auto save = [&](const std::string& spelled, const std::string& name, int stopAt) {
+        return std::make_unique<testsupport::CChildTestRun>(
+            "SaveKilled.SaveTheDownloadedTest",
+            std::vector<std::string>{"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SAVE_FOLDER=" + spelled,
+                                     "FENNO_SAVE_NAME=" + name, "FENNO_SAVE_STOP_AT=" + std::to_string(stopAt),
+                                     "FENNO_SAVE_CWD=" + work.string(),
+                                     "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
+    };
+    // How long a whole save takes, for the random moments.
+    std::chrono::microseconds saveTime{};
+    {
+        auto run = save("k", "whole", -1);
+        saveTime = WholeSaveTime(*run);
+    }
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<long long> moment(0, saveTime.count() + saveTime.count() / 4);
+    CQirGestioneDBProveFenno db;
+    std::string error;
+    constexpr int kRounds = 44;
+    int whole = 0, absent = 0, stoppedMidway = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const std::string spelled = spellings[static_cast<std::size_t>(round) % spellings.size()];
+        const std::string name = "k" + std::to_string(round);
+        // The first rounds are killed at each step in turn, the rest at random moments.
+        const int step = round < 16 ? round % 4 : -1;
+        {
+            auto run = save(spelled, name, step);
+            ASSERT_EQ(run->Next(), 's');
+            if (step >= 0) {
+                char c = 0;
+                while ((c = run->Next()) != 0 && c != '0' + step) {
+                }
+                ASSERT_EQ(c, '0' + step) << "the save reached its step";
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            }
+            run->Kill();
+        }
+        if (fs::exists(dir / (name + kSaveMarkerExtension))) ++stoppedMidway;
+        ASSERT_TRUE(db.OpenDb((folder / "DATABASE").string(), error)) << error;
+        FinishInterruptedSaves((work / spellings[static_cast<std::size_t>(round + 3) % spellings.size()]).string(),
+                               &db);
+        db.Close();
+        const std::vector<tagPROVA_DB> rows = Rows();
+        const bool runThere = fs::exists(dir / (name + ".zoz")), copyThere = fs::exists(dir / (name + ".imd"));
+        const std::size_t rowCount = RowsNaming(rows, name + ".zoz");
+        if (runThere || copyThere || rowCount > 0) {
+            EXPECT_TRUE(runThere && copyThere && rowCount == 1) << "a test half there";
+            EXPECT_EQ(RowNaming(rows, name + ".zoz").PATH_FILE, normal);
+            ++whole;
+        } else {
+            ++absent;
+        }
+        EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+        if (step >= 0) {
+            EXPECT_EQ(runThere, step == 3);
+        }
+    }
+    EXPECT_GT(stoppedMidway, 16) << "kills within the save";
+    std::printf("%d whole, %d absent, %d stopped within the save\n", whole, absent, stoppedMidway);
+}
+
+// Two downloads into a folder on a small file system that is full: neither
+// can be saved, and each download's data is kept under a lasting name of
+// its own in the program folder's DATA (a second name of the downloaded file
+// there needs no space), named in the message; the second leaves the
+// first's as it was.
+TEST_F(CommandLineDownload, DownloadsOntoAFullFileSystemKeepTheirDataApart) {
+    const fs::path small = fs::path(temp.Path()) / "small";
+    fs::create_directories(small);
+    if (::mount("fenno-small", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+        GTEST_SKIP() << "a 1 MB file system cannot be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{small.string()};
+    const fs::path target = small / "runs";
+    fs::create_directories(target);
+    // Filled up to its last page.
+    {
+        std::ofstream filler(small / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()))
+            filler.flush();
+    }
+    std::vector<std::string> kept;
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        const ProgramRun full = Download("model=320", {"-download-to", target.string(), "full"});
+        EXPECT_EQ(full.status, 1) << full.out << full.err;
+        EXPECT_NE(full.err.find("No space left on the device: the folder " + target.string() + "/ is full."),
+                  std::string::npos)
+            << full.err;
+        const fs::path keptHere = folder / "DATA" / (n == 0 ? "full_kept.imd" : "full_kept_001.imd");
+        EXPECT_NE(full.err.find("The downloaded data is kept in " + keptHere.string() + "."), std::string::npos)
+            << full.err;
+        ASSERT_TRUE(fs::exists(keptHere));
+        EXPECT_EQ(Bytes(keptHere), Bytes(folder / "scaricoDatiTmp.IMD"));
+        kept.push_back(Bytes(keptHere));
+        EXPECT_EQ(Leftovers(target), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(target / "full.zoz") || fs::exists(target / "full.imd"));
+    }
+    // The first's kept data lasted through the second download.
+    EXPECT_EQ(Bytes(folder / "DATA" / "full_kept.imd"), kept[0]);
+    EXPECT_FALSE(kept[0].empty());
+    EXPECT_TRUE(Rows().empty());
+}
+
+// The tests database held by another program while the command line saves:
+// the test is not recorded, and the downloaded data is kept beside where the
+// run file was to be under a lasting name, named in the message; the next
+// save takes the name given and leaves the kept data as it was.
+TEST_F(CommandLineDownload, ARefusedRowKeepsTheDownloadedData) {
+    const fs::path target = fs::path(temp.Path()) / "held";
+    CDatabase holder;
+    ASSERT_TRUE(holder.OpenFile((folder / "DATABASE" / "ZozTest_DB_fenno.mdb").string()));
+    ASSERT_TRUE(holder.BeginTrans()); // the write lock, as another program takes it
+    const ProgramRun refused = Download("model=320", {"-download-to", target.string(), "h"});
+    ASSERT_TRUE(holder.Rollback());
+    holder.Close();
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    const fs::path keptHere = target / "h_kept.imd";
+    EXPECT_NE(refused.err.find("The downloaded data is kept in " + keptHere.string() + "."), std::string::npos)
+        << refused.err;
+    ASSERT_TRUE(fs::exists(keptHere));
+    const std::string keptBytes = Bytes(keptHere);
+    EXPECT_EQ(keptBytes, Bytes(folder / "scaricoDatiTmp.IMD"));
+    EXPECT_FALSE(fs::exists(target / "h.zoz") || fs::exists(target / "h.imd"));
+    EXPECT_EQ(Leftovers(target), std::vector<std::string>{});
+
+    const ProgramRun again = Download("model=320", {"-download-to", target.string(), "h"});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_NE(again.out.find("saved " + (target / "h.zoz").string()), std::string::npos) << again.out;
+    EXPECT_EQ(Bytes(keptHere), keptBytes);
+    EXPECT_EQ(RowsNaming(Rows(), "h.zoz"), 1u);
+}
+
 } // namespace
+

@@ -3,9 +3,11 @@
 // their folder, and an image copy that fails being reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "download/foundations/GestioneLingue.h"
+#include "download/foundations/PathHelpers.h"
 #include "download/logger/DownloadAndSave.h"
 #include "download/logger/DownloadTexts.h"
 #include "download/logger/RunFileNames.h"
@@ -215,4 +217,43 @@ TEST(SaveFamily, DialogKindsPickTheImageAndWriter) {
         EXPECT_FALSE(SaveFamilyOfDialogKind(kind, family)) << kind;
 }
 
+// A folder the save cannot use whole (longer than a path's folder part, or
+// with a part longer than a file name), chosen in a dialog: refused with the
+// folder and its length named, nothing made in it or above it; a folder just
+// within the bound is used whole, its form absolute and normal.
+TEST_F(SaveTest, AFolderTooLongIsRefusedWholeNeverCut) {
+    const std::string base = dir.File("b");
+    fs::create_directories(base);
+    const auto grown = [&](std::size_t bytes) {
+        std::string folder = base;
+        while (folder.size() < bytes)
+            folder += "/" + std::string(std::min<std::size_t>(200, bytes - folder.size() - 1), 'f');
+        return folder;
+    };
+    for (const std::string& folder : {grown(348), base + "/" + std::string(256, 'p')}) {
+        SCOPED_TRACE(folder.size());
+        RunTarget target;
+        int refused = 0;
+        const std::size_t before = boxes.Boxes().size();
+        EXPECT_EQ(PrepareTargetPath(folder + "/Deep.zoz", dir.Path(), target, refused), 0);
+        EXPECT_EQ(refused, 0);
+        ASSERT_EQ(boxes.Boxes().size(), before + 1);
+        EXPECT_NE(boxes.Boxes().back().text.find("The folder " + folder + "/ cannot take the test: its name is " +
+                                                 std::to_string(folder.size() + 1) + " bytes long"),
+                  std::string::npos)
+            << boxes.Boxes().back().text;
+        EXPECT_TRUE(fs::is_empty(base));
+        EXPECT_TRUE(target.path.empty());
+    }
+    // Within the bound: whole, normal.
+    const std::string fits = grown(kPathPartMax - 1);
+    fs::create_directories(fs::path(fits).parent_path());
+    RunTarget target;
+    int refused = 0;
+    ASSERT_EQ(PrepareTargetPath(fits + "/./x/..//Fits.zoz", dir.Path(), target, refused), 1);
+    EXPECT_EQ(target.folder, fits + "/");
+    EXPECT_EQ(target.path, fits + "/Fits.zoz");
+}
+
 } // namespace
+

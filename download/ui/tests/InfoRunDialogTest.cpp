@@ -106,6 +106,13 @@ protected:
     std::vector<tagPROVA_DB> Rows() { return dlui::ReadTestRows(Folder() + "DATABASE/"); }
     static std::vector<std::string> Files(const std::string& dir) { return dlui::FilesIn(dir); }
     std::vector<std::string> BoxTexts() { return testsupport::BoxTexts(boxes); }
+    // Downloads the chosen runs and saves them with OK, which ends the dialog.
+    void DownloadChosenAndSave(CDlg_InfoRun& dlg) {
+        dlg.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
+        DriveDownload(dlg);
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_TRUE(dlg.IsEnded()) << ::testing::PrintToString(BoxTexts());
+    }
 };
 
 TEST_F(InfoRunTest, OpeningWithoutRunsListsNothingAndStartsNothing) {
@@ -362,13 +369,7 @@ TEST_F(InfoRunTest, SavedRunsAreAppendedAsTheirRecordsStand) {
     const std::string folder = Folder();
     DownloadWorkerProc worker = ImageWorker(folder);
     CThreadDwldMsg status;
-    dialogs.Add([&](CDialog& d) {
-        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
-        d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
-        DriveDownload(dlg);
-        d.GetDlgItemAs<CButton>(IDOK)->Click();
-        EXPECT_TRUE(dlg.IsEnded()) << ::testing::PrintToString(BoxTexts());
-    });
+    dialogs.Add([&](CDialog& d) { DownloadChosenAndSave(dynamic_cast<CDlg_InfoRun&>(d)); });
     CDlg_InfoRun dlg("", nullptr, worker, &status);
     dlg.SetLoggerRuns(
         {dlui::RunTableEntry("Anna", "Lonato", 1, 101, 1), dlui::RunTableEntry("Bea", "Lonato", 2, 101, 2)});
@@ -642,4 +643,40 @@ TEST_F(InfoRunTest, TheNamingRuleIsOneForTheDialogTheRunListAndTheCommandLine) {
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
+// The run list saves each run through the marked save step of every save:
+// its marker is there while the run is saved and gone after, and a save into
+// the folder that a kill interrupted (a marker, its run file, the run file
+// being written and the copy, no row) is finished first, nothing of it left.
+TEST_F(InfoRunTest, RunListSavesAreMarkedAndFinishAKilledSave) {
+    const std::string folder = Folder();
+    const std::string data = folder + "DATA/";
+    for (const char* name : {"old.zoz", "old.zoz.part", "old.imd"})
+        std::ofstream(data + name) << "half";
+    std::ofstream(data + "old" + kSaveMarkerExtension) << "old.zoz\nold.imd\n" << data << "\n";
+    std::vector<std::string> marked;
+    int steps = 0;
+    SetSaveStepObserver([&](SaveStep step) {
+        ++steps;
+        if (step != SaveStep::MarkerWritten) return;
+        for (const auto& entry : fs::directory_iterator(data))
+            if (entry.path().extension() == kSaveMarkerExtension) marked.push_back(entry.path().stem().string());
+    });
+    DownloadWorkerProc worker = ImageWorker(folder);
+    CThreadDwldMsg status;
+    dialogs.Add([&](CDialog& d) { DownloadChosenAndSave(dynamic_cast<CDlg_InfoRun&>(d)); });
+    CDlg_InfoRun dlg("", nullptr, worker, &status);
+    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1), Entry("Carla", "Lonato", 3, 101, 3)});
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    SetSaveStepObserver(nullptr);
+    EXPECT_EQ(steps, 8); // four steps for each of the two runs
+    EXPECT_EQ(marked, (std::vector<std::string>{"Lonato Anna 1-6-2000 logger", "Lonato Carla 3-6-2000 logger"}));
+    EXPECT_EQ(Files(data), (std::vector<std::string>{"Lonato Anna 1-6-2000 logger.imd", "Lonato Anna 1-6-2000 logger.zoz",
+                                                     "Lonato Carla 3-6-2000 logger.imd",
+                                                     "Lonato Carla 3-6-2000 logger.zoz"}));
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].PATH_FILE, data);
+}
+
 } // namespace
+

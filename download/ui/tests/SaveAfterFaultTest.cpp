@@ -150,11 +150,15 @@ TEST_P(LockedTestsDb, TheRetrySavesOnePairUnderTheNameTyped) {
         EXPECT_FALSE(dlg.IsEnded());
         EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::RowNotWritten);
         EXPECT_EQ(dlg.MemoryCleared(), 0);
-        // One box, with the cause; nothing left in DATA.
+        // One box, with the cause and where the downloaded data is kept;
+        // nothing else left in DATA.
         const std::vector<std::string> texts = BoxTexts();
         ASSERT_EQ(texts.size(), before + 1);
         EXPECT_NE(texts.back().find("did not accept the test lockedG"), std::string::npos) << texts.back();
-        EXPECT_TRUE(FilesWith(Data(), "").empty());
+        const std::string kept = "lockedG_kept" + CopyExtension(model);
+        EXPECT_NE(texts.back().find("The downloaded data is kept in " + Data() + kept + "."), std::string::npos)
+            << texts.back();
+        EXPECT_EQ(FilesWith(Data(), ""), std::vector<std::string>{kept});
 
         ASSERT_TRUE(holder.Rollback());
         holder.Close();
@@ -163,7 +167,8 @@ TEST_P(LockedTestsDb, TheRetrySavesOnePairUnderTheNameTyped) {
         EXPECT_EQ(dlg.TestName(), "lockedG");
         EXPECT_TRUE(dlg.IsEnded());
     });
-    EXPECT_EQ(FilesWith(Data(), ""), (std::vector<std::string>{"lockedG" + CopyExtension(model), "lockedG.zoz"}));
+    EXPECT_EQ(FilesWith(Data(), ""), (std::vector<std::string>{"lockedG" + CopyExtension(model), "lockedG.zoz",
+                                                               "lockedG_kept" + CopyExtension(model)}));
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].NOME_PROVA, "lockedG");
