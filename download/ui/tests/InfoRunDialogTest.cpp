@@ -665,7 +665,7 @@ TEST_F(InfoRunTest, RunListSavesAreMarkedAndFinishAKilledSave) {
     CThreadDwldMsg status;
     dialogs.Add([&](CDialog& d) { DownloadChosenAndSave(dynamic_cast<CDlg_InfoRun&>(d)); });
     CDlg_InfoRun dlg("", nullptr, worker, &status);
-    dlg.SetLoggerRuns({Entry("Anna", "Lonato", 1, 101, 1), Entry("Carla", "Lonato", 3, 101, 3)});
+    dlg.SetLoggerRuns({dlui::RunTableEntry("Anna", "Lonato", 1, 101, 1), dlui::RunTableEntry("Carla", "Lonato", 3, 101, 3)});
     EXPECT_EQ(dlg.DoModal(), IDOK);
     SetSaveStepObserver(nullptr);
     EXPECT_EQ(steps, 8); // four steps for each of the two runs
