@@ -110,7 +110,7 @@ BOOL CDatabase::OpenPath(std::string path, const std::string& connect, DWORD opt
         throw e;
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, m_busyTimeoutMs);
+    sqlite3_busy_handler(db, &CDatabase::WaitForLock, this);
     // Reading the schema proves the file is a database; reading the header's
     // schema version proves as much of it without parsing the table definitions.
     rc = sqlite3_exec(
@@ -220,8 +220,24 @@ std::vector<std::vector<CDBVariant>> CDatabase::Query(const std::string& sql,
 }
 
 void CDatabase::SetBusyTimeout(int ms) {
-    m_busyTimeoutMs = ms;
-    if (m_db) sqlite3_busy_timeout(m_db, ms);
+    m_busyTimeoutMs = ms; // WaitForLock reads it at each wait
+}
+
+int CDatabase::WaitForLock(void* self, int count) {
+    // The steps SQLite's own time-out waits: short at first, then 100 ms each.
+    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
+    auto* database = static_cast<CDatabase*>(self);
+    long waited = 0;
+    for (int i = 0; i < std::min(count, kStepCount); ++i)
+        waited += kSteps[i];
+    if (count > kStepCount) waited += 100L * (count - kStepCount);
+    const long left = database->m_busyTimeoutMs - waited;
+    if (left <= 0) return 0; // given up: the statement fails as busy
+    ++database->m_lockWaits;
+    const long step = std::min<long>(left, kSteps[std::min(count, kStepCount - 1)]);
+    ::usleep(static_cast<useconds_t>(step * 1000));
+    return 1;
 }
 
 BOOL CDatabase::InTransaction() const {

@@ -87,6 +87,9 @@ public:
     // Another wait for this connection (from now on, and after a reopen).
     void SetBusyTimeout(int ms);
     int GetBusyTimeout() const { return m_busyTimeoutMs; }
+    // How many times a statement of this connection has waited for another
+    // connection's lock so far (a statement that gives up at once does not count).
+    long GetLockWaits() const { return m_lockWaits; }
 
     CDatabase() = default;
     virtual ~CDatabase();
@@ -173,8 +176,12 @@ private:
     // Before the first write of an openWalOnFirstWrite connection: WAL journaling.
     void SwitchToWalBeforeWrite();
 
+    // SQLite's busy handler: waits in growing steps up to the busy time-out.
+    static int WaitForLock(void* self, int count);
+
     sqlite3* m_db = nullptr;
     int m_busyTimeoutMs = kBusyTimeoutMs;
+    long m_lockWaits = 0;
     bool m_walOnFirstWrite = false;
     std::string m_path;
     std::string m_connect;

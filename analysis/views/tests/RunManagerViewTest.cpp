@@ -433,13 +433,12 @@ TEST_F(RunManagerTest, ActivationsWithTheDatabaseHeldDoNotWait) {
     holder.OpenFile(db.GetDatabasePath());
     ASSERT_TRUE(holder.BeginTrans());
     holder.ExecuteSQL("UPDATE TAB_PROVE SET NOME_PROVA = NOME_PROVA", {});
-    const auto start = std::chrono::steady_clock::now();
+    const long waits = db.GetLockWaits();
     for (int i = 0; i < 5; ++i) {
         m_view->OnUpdate(nullptr, kHintDatabaseChanged, nullptr);
         platform::ui::ProcessPendingEvents();
     }
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(waited, std::chrono::milliseconds(CDatabase::kBusyTimeoutMs)) << "not one wait for the lock";
+    EXPECT_EQ(db.GetLockWaits(), waits) << "not one wait for the lock";
     EXPECT_EQ(db.GetBusyTimeout(), CDatabase::kBusyTimeoutMs) << "the connection's own wait is back";
     EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
     EXPECT_EQ(CountRows("TAB_RUN", code), 0);

@@ -589,6 +589,37 @@ TEST_F(DatabaseTest, ReadBatchHoldsOneReadLockForItsScope) {
 
 namespace {
 
+// A statement meeting another connection's write lock waits for it up to the
+// connection's busy time-out, counted as lock waits; with no time-out it gives
+// up at once as busy, without a wait; the lock gone, it goes through.
+TEST_F(DatabaseTest, AWaitForAnotherConnectionsLockIsCounted) {
+    CDatabase db;
+    db.OpenFile(path);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto busyAt = [&](int timeoutMs) {
+        db.SetBusyTimeout(timeoutMs);
+        try {
+            db.ExecuteSQL("UPDATE PEOPLE SET SCORE = SCORE + 1", {});
+        } catch (const CDBException& e) {
+            return e.GetState() == "HYT00";
+        }
+        return false;
+    };
+    EXPECT_EQ(db.GetLockWaits(), 0);
+    EXPECT_TRUE(busyAt(0));
+    EXPECT_EQ(db.GetLockWaits(), 0) << "no time-out: no wait";
+    EXPECT_TRUE(busyAt(30));
+    const long waits = db.GetLockWaits();
+    EXPECT_GT(waits, 0) << "a time-out waits for the lock";
+    EXPECT_EQ(db.GetBusyTimeout(), 30);
+    ASSERT_EQ(sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(busyAt(30));
+    EXPECT_EQ(db.GetLockWaits(), waits) << "a free database is not waited for";
+    sqlite3_close(holder);
+}
+
 // A connection that reads its table definitions at its first statement still
 // refuses, at its opening, a file that is no database; a damaged definition
 // fails that first statement instead of the opening.
