@@ -17,6 +17,7 @@
 
 #include "platform/File.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ChildTestRun.h"
 
 namespace fs = std::filesystem;
 
@@ -150,9 +151,8 @@ TEST(HoldFolderForProcess, OneProcessAtATime) {
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? 0 : 1);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the folder was held against another lock";
+    EXPECT_EQ(testsupport::WaitForChildExit(child, "the other holder to end"), 0)
+        << "the folder was held against another lock";
 }
 
 // The hold counts for every user: another account's process finds the file
@@ -178,8 +178,5 @@ TEST(HeldFile, HeldAgainstAnotherUser) {
         const bool folderHeld = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
         ::_exit(!fileHeld ? 3 : !folderHeld ? 4 : 0);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the other user could not be taken on; 3: it found the file free; 4: the folder";
+    EXPECT_EQ(testsupport::WaitForChildExit(child, "the other user's process to end"), 0) << "2: the other user could not be taken on; 3: it found the file free; 4: the folder";
 }

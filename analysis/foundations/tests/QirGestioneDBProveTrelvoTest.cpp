@@ -10,6 +10,7 @@
 #include <set>
 
 #include "TestsDbFixture.h"
+#include "tests/support/ChildTestRun.h"
 
 namespace {
 
@@ -144,10 +145,7 @@ TEST(QirGestioneDBProveTrelvo, TwoProcessesInsertingAtOnceNeverShareACode) {
         if (children[c] == 0) _exit(c == 0 ? analysisChild() : downloadChild());
     }
     for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(testsupport::WaitForChildExit(child, "a writer process to end"), 0);
     }
 
     CDatabase db;

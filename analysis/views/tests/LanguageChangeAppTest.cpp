@@ -26,6 +26,7 @@
 #include "suite/runfile/ZozReader.h"
 #include "tests/support/RunFileBuilder.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/ChildTestRun.h"
 
 extern char** environ;
 
@@ -55,9 +56,8 @@ int RunProgramOfFolder(const std::string& program, std::vector<std::string> args
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (rc != 0) return -1;
+    return testsupport::WaitForChildExit(pid, "the program " + program + " to end");
 }
 
 // The German run: texts in Windows-1252 ("Großer Preis", "Lauf München").

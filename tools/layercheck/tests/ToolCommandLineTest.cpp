@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/ChildTestRun.h"
 
 namespace {
 
@@ -40,9 +41,7 @@ Outcome RunTool(const std::string& program, const std::vector<std::string>& args
         ::_exit(127);
     }
     Outcome outcome;
-    int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        outcome.exitCode = WEXITSTATUS(status);
+    if (child > 0) outcome.exitCode = testsupport::WaitForChildExit(child, "the layering check to end");
     outcome.out = testsupport::TempDir::Read(outPath);
     outcome.err = testsupport::TempDir::Read(errPath);
     return outcome;
