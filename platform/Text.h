@@ -101,10 +101,10 @@ long ProgramLanguage();
 // The decimal separator of the program's language: ',' or '.'.
 char TypedDecimalSeparator();
 
-// Numbers as a number box shows them: printf semantics for a format of
-// numbers only ("%.3f", "%g"), each '.' of the result written as the decimal
-// separator of the program's language, so that ReadTypedNumber reads the
-// text back.
+// Numbers as a number box shows them, and as views and printouts show
+// them: printf semantics for a format of numbers only ("%.3f", "%g"), each
+// '.' of the result written as the decimal separator of the program's
+// language, so that ReadTypedNumber reads the text back.
 std::string FormatTypedNumber(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // A typed text read as exactly one number: blanks at both ends, an optional

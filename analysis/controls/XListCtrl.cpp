@@ -6,6 +6,7 @@
 #include "analysis/foundations/QirGestioneColori.h"
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/Text.h"
 #include "platform/ui/drawing/Dc.h"
 
 namespace trelvo {
@@ -23,11 +24,9 @@ std::string ApplyIntFormat(const std::string& format, int value) {
     return buffer;
 }
 
+// A value is shown with the language's decimal separator.
 std::string ApplyFloatFormat(const std::string& format, float value) {
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format.empty() ? "%.3f" : format.c_str(),
-                  static_cast<double>(value));
-    return buffer;
+    return platform::FormatTypedNumber(format.empty() ? "%.3f" : format.c_str(), static_cast<double>(value));
 }
 
 } // namespace

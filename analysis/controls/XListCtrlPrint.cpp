@@ -13,16 +13,16 @@
 
 #include "analysis/controls/MiniExcel.h"
 #include "analysis/controls/XListCtrl.h"
+#include "platform/Text.h"
 #include "platform/ui/drawing/Dc.h"
 
 namespace trelvo {
 
 namespace {
 
+// A value as the screen shows it: with the language's decimal separator.
 std::string FormatValue(const std::string& format, float value) {
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format.empty() ? "%.3f" : format.c_str(), static_cast<double>(value));
-    return buffer;
+    return platform::FormatTypedNumber(format.empty() ? "%.3f" : format.c_str(), static_cast<double>(value));
 }
 
 bool EndsWithTxt(const std::string& path) {

@@ -288,7 +288,7 @@ std::string& CQirGestioneZOZrunlap::FormatSplitCell(std::string& out, WORD lap, 
                                                     BOOL difference) const {
     const float value = GetLapSplitValue(lap, position, cumulative, difference);
     const bool shown = difference ? value != 0.0f : value >= 0.0f;
-    out = shown ? platform::Format("%.3f", static_cast<double>(value)) : std::string("-o-");
+    out = shown ? platform::FormatTypedNumber("%.3f", static_cast<double>(value)) : std::string("-o-");
     return out;
 }
 

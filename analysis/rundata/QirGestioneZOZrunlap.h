@@ -59,8 +59,9 @@ public:
     // index outside the laps or no marks.
     BOOL SetLapSplitMarks(int lapIndex, DWORD* marks);
 
-    // A cell as text: plain values "%.3f", or "-o-" when missing; differences
-    // "-o-" when exactly 0.0 (also when there is none), else "%.3f".
+    // A cell as text shown to the user: plain values "%.3f" with the
+    // language's decimal separator, or "-o-" when missing; differences "-o-"
+    // when exactly 0.0 (also when there is none), else "%.3f".
     std::string& FormatSplitCell(std::string& out, WORD lap, int position, BOOL cumulative,
                                  BOOL difference) const;
     std::string FormatSplitCell(WORD lap, int position, BOOL cumulative, BOOL difference) const;

@@ -1,5 +1,6 @@
 #include "analysis/views/TrelvoProgram.h"
 
+#include <optional>
 #include <utility>
 
 #include "analysis/views/RunManagerInstall.h"
@@ -33,6 +34,9 @@ int CTrelvoProgram::Exit() {
 }
 
 int RunTrelvoProgram(int argc, char** argv) {
+    // Started by a faulting copy of itself: the crash notice and nothing
+    // else, before anything of the program's own start-up.
+    if (const std::optional<int> notice = platform::ui::RunCrashNoticeCall(argc, argv)) return *notice;
     platform::ui::UiSession session(argc, argv);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     CTrelvoProgram program(std::move(arguments));

@@ -39,6 +39,8 @@ private:
 
 // main: the toolkit session, Start, and Run (or Exit when the start ends the
 // program: code 0 when a running copy took the run files over, else 1).
+// Started with the crash notice's arguments (--crash-notice <caption>
+// <text>, by a faulting copy) it shows that notice only and ends with 0.
 int RunTrelvoProgram(int argc, char** argv);
 
 } // namespace trelvo

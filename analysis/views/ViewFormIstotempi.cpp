@@ -12,6 +12,7 @@
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/XTabCtrlLapTabs.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/Text.h"
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/TreeGrid.h"
 
@@ -23,16 +24,13 @@ namespace {
 
 constexpr int kMaxSplits = CQirGestioneZOZrunlap::kPositions;
 
+// Seconds as the table shows them, with the language's decimal separator.
 std::string Seconds(float v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f [s]", static_cast<double>(v));
-    return buffer;
+    return platform::FormatTypedNumber("%.3f", static_cast<double>(v)) + " [s]";
 }
 
 std::string Plain3(float v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f", static_cast<double>(v));
-    return buffer;
+    return platform::FormatTypedNumber("%.3f", static_cast<double>(v));
 }
 
 // Milliseconds of a time in seconds, rounded to the nearest (times in float

@@ -27,9 +27,11 @@ namespace trelvo {
 namespace {
 
 
-// A cell text that reads as a number ("%f"), as the table writes them (with a
-// decimal point, whatever the language).
-bool ReadsAsNumber(const std::string& text, float* value) {
+// A cell text that reads as a number ("%f"), as the table writes them: with
+// the decimal separator of the language it was written in, a comma or a point
+// (the table holds no other commas).
+bool ReadsAsNumber(std::string text, float* value) {
+    std::replace(text.begin(), text.end(), ',', '.');
     return std::sscanf(text.c_str(), "%f", value) == 1;
 }
 
@@ -131,8 +133,7 @@ void CViewFormIstotempi::SetHistogramColumn(int column, bool on) {
             if (!ReadsAsNumber(m_list.GetItemText(row, column), &v) || v < 0) continue;
             const bool best = m_list.GetCellTextColor(row, column) == m_crBestSplit ||
                               m_list.GetProgressColor(row, column) == m_crHistoPositive;
-            char text[64];
-            std::snprintf(text, sizeof text, "%.3f", static_cast<double>(v));
+            const std::string text = platform::FormatTypedNumber("%.3f", static_cast<double>(v));
             m_list.SetProgress(row, column, TRUE, text, best ? m_crHistoPositive : m_crHistoNegative,
                                m_crHistoBackground, static_cast<COLORREF>(-1));
             m_list.SetProgressPercent(row, column, static_cast<int>((v - minimum) * 100 / (maximum - minimum)));
@@ -157,10 +158,9 @@ void CViewFormIstotempi::SetHistogramColumn(int column, bool on) {
             background = m_crBestDone;
         }
         if (v < 0) continue;
-        char text[64];
-        std::snprintf(text, sizeof text, "%.3f [s]", static_cast<double>(v));
+        const std::string text = platform::FormatTypedNumber("%.3f", static_cast<double>(v)) + " [s]";
         const bool best = textColor == m_crBestSplit || (bar == m_crHistoPositive);
-        m_list.SetItemText(row, column, text, best ? m_crBestSplit : kColorBlack, background);
+        m_list.SetItemText(row, column, text.c_str(), best ? m_crBestSplit : kColorBlack, background);
     }
 }
 

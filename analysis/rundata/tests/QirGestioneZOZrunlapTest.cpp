@@ -4,11 +4,13 @@
 // comments beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
 #include "analysis/rundata/tests/RunDataTestSupport.h"
 #include "analysis/rundata/tests/RunDataTestAccess.h"
+#include "tests/support/ScopedProgramLanguage.h"
 
 using namespace trelvo;
 
@@ -471,15 +473,22 @@ TEST(LapSplitEngine, FormatsCells) {
     };
     CQirGestioneZOZrunlap run;
     run.m_lapSplits.assign(2 * kPositions, tagLAP_SPLIT());
-    for (const Case& c : cases) {
-        tagLAP_SPLIT& cell = run.m_lapSplits[kPositions + 4];
-        cell = tagLAP_SPLIT();
-        float& field = c.cumulative ? (c.difference ? cell.cumulativeDifference : cell.cumulative)
-                                    : (c.difference ? cell.splitDifference : cell.split);
-        field = c.value;
-        std::string out = "stale";
-        EXPECT_EQ(run.FormatSplitCell(out, 1, 4, c.cumulative, c.difference), c.text) << c.value;
-        EXPECT_EQ(out, c.text);
+    // The cells are shown to the user: with a point in English, a comma in German.
+    for (const long language : {1L, 3L}) {
+        testsupport::ScopedProgramLanguage scoped(language);
+        for (const Case& c : cases) {
+            tagLAP_SPLIT& cell = run.m_lapSplits[kPositions + 4];
+            cell = tagLAP_SPLIT();
+            float& field = c.cumulative ? (c.difference ? cell.cumulativeDifference : cell.cumulative)
+                                        : (c.difference ? cell.splitDifference : cell.split);
+            field = c.value;
+            std::string expected = c.text;
+            if (language == 3) std::replace(expected.begin(), expected.end(), '.', ',');
+            std::string out = "stale";
+            EXPECT_EQ(run.FormatSplitCell(out, 1, 4, c.cumulative, c.difference), expected)
+                << c.value << " in language " << language;
+            EXPECT_EQ(out, expected);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "platform/RegisteredMessages.h"
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/Seams.h"
+#include "tests/support/ScopedProgramLanguage.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 
 void RegisterAnalysisDialogTemplatesEmbedded(); // generated from resources/ui/analysis/dialogs
@@ -502,6 +505,95 @@ TEST_F(SplitViewTest, HistoButtonsSwitchAColumnToBarsAndBack) {
     m_view->RefreshTable();
     EXPECT_FALSE(list.GetProgress(5, 6));
     EXPECT_EQ(list.GetCheckbox(0, 6), 0);
+}
+
+// Every decimal number of the table follows the program's language, on the
+// screen, on the printed page and in the export: "19,900 [s]" under German,
+// "19.900 [s]" under English; the lap times keep their points. The histogram
+// columns read the numbers back in either form.
+TEST_F(SplitViewTest, NumbersShowTheLanguagesDecimalSeparator) {
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps()}));
+    Select(0, 0);
+    auto& list = m_view->m_list;
+    struct Case {
+        long language;
+        const char* name;
+        char separator;
+    };
+    for (const Case& c : {Case{3, "German", ','}, Case{1, "English", '.'}}) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedProgramLanguage language(c.language);
+        m_view->RefreshTable();
+        const std::string sep(1, c.separator), other(1, c.separator == ',' ? '.' : ',');
+        // Column 5 holds split seconds, their statistics and differences; column 4 the value bars.
+        const std::regex number("-?[0-9]+[" + sep + "][0-9]{3}( \\[s\\])?");
+        int numbers = 0;
+        for (int row = 1; row < list.GetItemCount(); ++row) {
+            const std::string text = Cell(row, 5);
+            if (text.find_first_of("0123456789") == std::string::npos) continue;
+            EXPECT_TRUE(std::regex_match(text, number)) << "row " << row << ": " << text;
+            ++numbers;
+        }
+        EXPECT_GE(numbers, 15);
+        EXPECT_EQ(Cell(6, 5), "19" + sep + "900 [s]");
+        EXPECT_EQ(Cell(11, 5), "0" + sep + "422");
+        EXPECT_EQ(Cell(22, 5), "-0" + sep + "200 [s]");
+        EXPECT_EQ(list.GetCellDisplayText(4, 4), "-0" + sep + "700");
+        EXPECT_EQ(Cell(5, 1), "01.00.950"); // a lap time, not a decimal number
+
+        // The histogram column takes the shown numbers as they are and gives them back.
+        list.ClickCell(0, 5);
+        std::string format;
+        ASSERT_TRUE(list.GetProgress(6, 5, nullptr, &format, nullptr, nullptr, nullptr));
+        EXPECT_EQ(format, "19" + sep + "900");
+        Screenshot(std::string("split-analysis-numbers-") + c.name + "-screen.png");
+        list.ClickCell(0, 5);
+        EXPECT_EQ(Cell(6, 5), "19" + sep + "900 [s]");
+        EXPECT_EQ(Cell(10, 5), "20" + sep + "360 [s]");
+
+        // The printed first page, as the printer gets it.
+        CRecordingDC dc(600, 600, CSize(4488, 6543));
+        CPrintInfo info;
+        info.m_bPreview = TRUE;
+        ASSERT_TRUE(m_view->OnPreparePrinting(&info));
+        m_view->OnPrepareDC(&dc, &info);
+        info.m_rectDraw = CRect(0, 0, 19000, -27700);
+        info.m_nCurPage = 1;
+        m_view->OnPrint(&dc, &info);
+        std::string printed;
+        for (const CRecordingDC::Op& op : dc.Ops())
+            if (op.kind == "text" || op.kind == "drawtext") printed += op.text + "|";
+        for (const std::string& shown : {"19" + sep + "900", "-0" + sep + "700", "0" + sep + "422"})
+            EXPECT_NE(printed.find(shown), std::string::npos) << shown << " in " << printed;
+        for (const std::string& wrong : {"19" + other + "900", "-0" + other + "700", "0" + other + "422"})
+            EXPECT_EQ(printed.find(wrong), std::string::npos) << wrong << " in " << printed;
+
+        // The printout through the printer into a PDF, its first page as text and as a picture.
+        const std::string pdf = testsupport::UiOutputFolder() + "/split-analysis-numbers-" + c.name + ".pdf";
+        std::filesystem::remove(pdf);
+        m_dialogs.SetPdfOutput(pdf);
+        m_view->OnPrintCommand();
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        if (std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") != 0)
+            continue; // the recorded page above stands for the paper
+        const std::string pageText = m_folder.File(std::string("page-") + c.name + ".txt");
+        ASSERT_EQ(std::system(("pdftotext -f 1 -l 1 " + pdf + " " + pageText).c_str()), 0);
+        const std::string paper = testsupport::TempDir::Read(pageText);
+        EXPECT_NE(paper.find("19" + sep + "900"), std::string::npos) << paper;
+        EXPECT_EQ(paper.find("19" + other + "900"), std::string::npos) << paper;
+        ASSERT_EQ(std::system(("pdftoppm -f 1 -l 1 -r 60 -png " + pdf + " " + testsupport::UiOutputFolder() +
+                               "/split-analysis-numbers-" + c.name)
+                                  .c_str()),
+                  0);
+
+        // The export holds the texts the table shows.
+        const std::string txt = m_folder.File(std::string("DATA/split-") + c.name + ".txt");
+        m_dialogs.AddSaveFile(txt);
+        m_view->OnExportExcel();
+        const std::string exported = testsupport::TempDir::Read(txt);
+        EXPECT_NE(exported.find("19" + sep + "900 [s]"), std::string::npos) << exported;
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 TEST_F(SplitViewTest, SetButtonOpensTheLapSettingsAfterItsTimer) {

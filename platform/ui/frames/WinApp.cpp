@@ -9,6 +9,7 @@
 #include <atomic>
 #include <clocale>
 #include <map>
+#include <optional>
 
 #include "platform/CrashHandler.h"
 #include "platform/InstanceChannel.h"
@@ -211,14 +212,20 @@ int ShowCrashNotice(const std::string& caption, const std::string& text) {
     return MessageBox(nullptr, text, caption, MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL | MB_SETFOREGROUND);
 }
 
-int RunWinApp(CWinApp& app, int& argc, char** argv) {
+std::optional<int> RunCrashNoticeCall(int& argc, char** argv) {
     std::string caption, text;
-    if (crash::IsCrashNoticeCall(argc, argv, caption, text)) {
-        UiSession session(argc, argv);
-        if (QGuiApplication::platformName() == QLatin1String("offscreen")) SetMessageBoxHandler(nullptr);
-        ShowCrashNotice(caption, text);
-        return 0;
-    }
+    if (!crash::IsCrashNoticeCall(argc, argv, caption, text)) return std::nullopt;
+    UiSession session(argc, argv);
+    // Offscreen nobody could answer the box: unless a test records the
+    // boxes, the notice goes to the standard error.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") && !MessageBoxesRecorded())
+        SetMessageBoxHandler(nullptr);
+    ShowCrashNotice(caption, text);
+    return 0;
+}
+
+int RunWinApp(CWinApp& app, int& argc, char** argv) {
+    if (const std::optional<int> notice = RunCrashNoticeCall(argc, argv)) return *notice;
     UiSession session(argc, argv);
     if (!app.InitInstance()) {
         app.ExitInstance();

@@ -4,6 +4,7 @@
 // event loop, runs InitInstance, the event loop while the main window lives,
 // and ExitInstance.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,9 +93,16 @@ private:
 // ExitInstance (always, as after a failed start). Gives the exit code.
 // Started by a faulting copy of itself to tell the user (the crash notice of
 // platform/CrashHandler.h), it shows that notice only and the program does
-// not start; without a display (the offscreen platform), where nobody could
-// answer a box, the notice goes to the standard error.
+// not start (RunCrashNoticeCall).
 int RunWinApp(CWinApp& app, int& argc, char** argv);
+// A program started by a faulting copy of itself (platform/CrashHandler.h:
+// <program> --crash-notice <caption> <text>) shows that notice and nothing
+// else: no main window, no run of its own, no word to a running copy. Each
+// program's main asks this first, before its own start-up; it gives the exit
+// code when the call was a crash notice (the toolkit started and ended for
+// the box alone), and nothing otherwise. Offscreen the notice goes to the
+// standard error unless a test records the boxes (MessageBoxesRecorded).
+std::optional<int> RunCrashNoticeCall(int& argc, char** argv);
 // Shows a crash notice through the message-box seam: a stop box with OK.
 int ShowCrashNotice(const std::string& caption, const std::string& text);
 

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/WindowMessageBoxes.h"
 #include "platform/ui/windows/Wnd.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
 #include "tests/support/toolkit/ModalUser.h"
@@ -209,6 +211,43 @@ TEST(MessageBoxes, CrashNoticeIsAStopBoxWithOk) {
     EXPECT_EQ(seenCaption, "FennoTrelvo");
     EXPECT_EQ(seenIcon, QMessageBox::Critical);
     EXPECT_EQ(seenButtons, 1);
+}
+
+// With the record variable set, each window box is shown, written to the
+// file whole (a backslash and a line break written out, so that one record
+// stays one block) and answered with its default button.
+TEST(MessageBoxes, RecordedBoxesAreWrittenAndAnswerTheirDefaultButton) {
+    testsupport::TempDir dir;
+    const std::string record = dir.File("boxes.txt");
+    testsupport::ScopedEnv recorded(platform::ui::kMessageBoxRecordVariable, record.c_str());
+    ASSERT_TRUE(platform::ui::MessageBoxesRecorded());
+    platform::ui::WindowMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler scoped(boxes);
+    // The button texts are the toolkit's (or a language's): only their number is compared.
+    struct Case {
+        UINT type;
+        int answer;
+        const char* icon;
+        std::size_t buttons;
+    };
+    const Case cases[] = {{MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO, "question", 2},
+                          {MB_OK | MB_ICONSTOP, IDOK, "stop", 1},
+                          {MB_YESNOCANCEL, IDYES, "none", 3}};
+    std::string before;
+    for (const Case& c : cases) {
+        EXPECT_EQ(MessageBox(nullptr, "C:\\new\\runs\nsecond line", "Caption", c.type), c.answer) << c.icon;
+        const std::string all = testsupport::TempDir::Read(record);
+        ASSERT_EQ(all.rfind(before, 0), 0u) << "records are appended";
+        const std::string added = all.substr(before.size());
+        before = all;
+        const std::size_t buttons = added.find("buttons="), windows = added.find("\nwindows=");
+        ASSERT_NE(buttons, std::string::npos) << added;
+        ASSERT_NE(windows, std::string::npos) << added;
+        const std::string texts = added.substr(buttons + 8, windows - buttons - 8);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(texts.begin(), texts.end(), '|')) + 1, c.buttons) << texts;
+        EXPECT_EQ(added.substr(0, buttons), std::string("icon=") + c.icon + "\ncaption=Caption\n");
+        EXPECT_EQ(added.substr(windows), "\nwindows=\ntext=C:\\\\new\\\\runs\\nsecond line\n\n");
+    }
 }
 
 TEST(MessageBoxes, ProgramStartedForACrashNoticeShowsItAndDoesNotStart) {

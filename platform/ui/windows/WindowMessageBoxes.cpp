@@ -6,6 +6,12 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/ui/windows/UiInternal.h"
 #include "platform/ui/windows/WinThread.h"
@@ -51,7 +57,67 @@ QMessageBox::Icon IconFor(UINT type) {
     }
 }
 
+// A value of a box record: backslashes and line breaks written out.
+std::string RecordValue(const QString& value) {
+    std::string out;
+    for (char c : FromQ(value)) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+const char* IconWord(QMessageBox::Icon icon) {
+    switch (icon) {
+    case QMessageBox::Critical:
+        return "stop";
+    case QMessageBox::Question:
+        return "question";
+    case QMessageBox::Warning:
+        return "warning";
+    case QMessageBox::Information:
+        return "information";
+    default:
+        return "none";
+    }
+}
+
+// Appends the shown box to the record file (one write, so that boxes of
+// several threads or processes do not mix) and answers its default button.
+void RecordAndAnswer(QMessageBox& box, const std::string& file) {
+    std::string buttons, windows;
+    for (QAbstractButton* button : box.buttons())
+        buttons += (buttons.empty() ? "" : "|") + RecordValue(button->text());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != &box && widget->isVisible())
+            windows += (windows.empty() ? "" : "|") + std::string(widget->metaObject()->className());
+    const std::string record = std::string("icon=") + IconWord(box.icon()) + "\ncaption=" +
+                               RecordValue(box.windowTitle()) + "\nbuttons=" + buttons + "\nwindows=" + windows +
+                               "\ntext=" + RecordValue(box.text()) + "\n\n";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const ssize_t written = ::write(fd, record.data(), record.size());
+        (void)written; // a record not written shows as a box missing from the file
+        ::close(fd);
+    }
+    QAbstractButton* answer = box.defaultButton();
+    if (!answer && !box.buttons().isEmpty()) answer = box.buttons().front();
+    if (answer)
+        answer->click();
+    else
+        box.reject();
+}
+
 } // namespace
+
+bool MessageBoxesRecorded() {
+    const char* file = std::getenv(kMessageBoxRecordVariable);
+    return file && *file;
+}
 
 int TitleBarWidth(const std::string& caption) {
     // The window manager draws the title in a font of its own: the program's
@@ -89,6 +155,10 @@ int WindowMessageBoxes::Show(const MessageBoxRequest& request) {
                                           QSizePolicy::Minimum),
                           grid->rowCount(), 0, 1, grid->columnCount());
         if (request.type & (MB_SYSTEMMODAL | MB_TOPMOST)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (MessageBoxesRecorded())
+            QTimer::singleShot(0, &box, [&box, file = std::string(std::getenv(kMessageBoxRecordVariable))] {
+                RecordAndAnswer(box, file);
+            });
         box.exec();
         QAbstractButton* clicked = box.clickedButton();
         for (int id : ids)
