@@ -157,13 +157,13 @@ TEST_F(MainFrameCommands, TeamInformationComesBackWholeAtTheNextOpening) {
     }
     EXPECT_TRUE(boxes.Boxes().empty());
 
-    // Backslashes take two bytes in the file: a text the box took but the
-    // file would cut is refused, naming the box, and nothing is written.
+    // Backslashes take two bytes in a text of several lines: a text the box
+    // took but the file would cut is refused, naming the box, and nothing is written.
     const std::string before = folder.dir.Read(GetMainIniPath());
     modal.Add([&](CDialog& d) {
         CEdit& box = *d.GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_INFO);
         box.SetWindowText("");
-        testsupport::PasteText(box, std::string(preferences::kTeamTextBytes, '\\'));
+        testsupport::PasteText(box, "a\n" + std::string(preferences::kTeamTextBytes, '\\'));
         EXPECT_EQ(box.GetWindowText().size(), preferences::kTeamTextBytes);
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_FALSE(d.IsEnded());
