@@ -30,9 +30,9 @@ BOOL CDlg_Preferences::OnInitDialog() {
     m_picture.SubclassDlgItem(IDC_STATIC_PICTURE, this);
     m_picture.SetPicturePath(m_strShownLogo);
     CDialog::OnInitDialog();
-    // Typing and pasting stop where the settings file would cut the text.
+    // Typing and pasting stop before the settings file would cut the text.
     for (int id : {IDC_EDIT_TEAM_NAME, IDC_EDIT_TEAM_INFO})
-        if (auto* box = GetDlgItemAs<CEdit>(id)) box->SetLimitUtf8Bytes(kTeamTextBytes);
+        if (auto* box = GetDlgItemAs<CEdit>(id)) box->SetLimitProfileText(kTeamTextBytes);
     if (auto* name = GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_NAME)) {
         name->SetFocus();
         name->SetSel(0, -1);
@@ -55,17 +55,23 @@ void CDlg_Preferences::OnNoPicture() {
 
 void CDlg_Preferences::OnOK() {
     if (!UpdateData(TRUE)) return;
-    // A backslash takes two bytes when stored: a text the file would cut is
-    // refused whole, naming its box.
+    // The settings file keeps no NUL, and a text of several lines takes two
+    // bytes for each backslash: a text the file would not keep whole is
+    // refused, naming its box (the boxes stop before the file's limit, but
+    // a text the program gave them may be longer).
     const std::pair<int, const std::string*> texts[] = {{IDC_EDIT_TEAM_NAME, &m_strTeamName},
                                                         {IDC_EDIT_TEAM_INFO, &m_strTeamInfo}};
     for (const auto& [id, text] : texts) {
-        if (platform::ProfileTextBytes(*text) <= kTeamTextBytes) continue;
+        const bool nul = text->find('\0') != std::string::npos;
+        if (!nul && platform::ProfileTextBytes(*text) <= kTeamTextBytes) continue;
         CDialogTexts::RefuseBox(
             *this, id,
             platform::FillPlaceholders(
-                CDialogTexts::Lookup(m_pLanguages, "%s: the text is too long to be kept; shorten it.",
-                                     "APPLICATION_WISE", "MSG_TEXT_TOO_LONG_TO_KEEP"),
+                nul ? CDialogTexts::Lookup(m_pLanguages,
+                                           "%s: the text holds a null character, which cannot be kept; remove it.",
+                                           "APPLICATION_WISE", "MSG_TEXT_HOLDS_NUL")
+                    : CDialogTexts::Lookup(m_pLanguages, "%s: the text is too long to be kept; shorten it.",
+                                           "APPLICATION_WISE", "MSG_TEXT_TOO_LONG_TO_KEEP"),
                 {CDialogTexts::ControlName(*this,
                                            id == IDC_EDIT_TEAM_NAME ? IDC_STATIC_NAME : IDC_STATIC_INFO)}));
         return;

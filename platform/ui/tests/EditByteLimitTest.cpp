@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Profile.h"
 #include "platform/Text.h"
 #include "platform/ui/windows/Controls.h"
 #include "tests/support/RepeatText.h"
@@ -326,6 +327,38 @@ TEST(EditByteLimit, MenuPasteDropAndOtherWays) {
     }
 }
 
+// A paste reads the clipboard once: from an owner that answers one request,
+// what fits goes in (the whole text when it fits) in every kind of limited
+// box, and undoes as one step.
+TEST(EditByteLimit, APasteReadsTheClipboardOnce) {
+    const testsupport::ScopedFileCodePage western(CodePage::kWestern);
+    struct Case {
+        bool whole; // a box that takes insertions whole
+        std::string pasted, shown, undone;
+    };
+    const Case cases[] = {
+        {false, "wet", "abwet", "ab"},
+        {false, "wet then dry", "abwet then", "ab"},
+        {false, "", "ab", ""},
+        {true, "123", "ab123", "ab"},
+        {true, "123456789", "ab", ""},
+    };
+    for (bool multiLine : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(KindOf(multiLine)) + " " + c.pasted + (c.whole ? " whole" : ""));
+            Box box(multiLine);
+            box.edit.SetLimitBytes(10);
+            if (c.whole) box.edit.SetLimitWhole("too long");
+            testsupport::TypeKeys(box.edit, "ab");
+            EXPECT_EQ(testsupport::PasteFromOwnerAnsweringOnce(box.edit, c.pasted), 1);
+            EXPECT_EQ(box.edit.GetWindowText(), c.shown);
+            testsupport::PressKeys(box.edit, QKeySequence::Undo);
+            EXPECT_EQ(box.edit.GetWindowText(), c.undone);
+        }
+    }
+    QToolTip::hideText();
+}
+
 // A box that takes insertions whole (a number box): a paste, a commit or a
 // drop that does not fit is refused whole and the user is told at the box;
 // typing stops at the limit; what fits goes in as ever.
@@ -376,23 +409,30 @@ TEST(EditByteLimit, ABoxThatTakesInsertionsWholeRefusesWhatDoesNotFit) {
     QToolTip::hideText();
 }
 
-// A text a settings file keeps in UTF-8 counts its UTF-8 bytes, whatever
-// the file code page.
-TEST(EditByteLimit, AUtf8LimitCountsUtf8Bytes) {
+// A text a settings file keeps counts its UTF-8 bytes, whatever the file
+// code page, and a line break or a backslash as the two bytes of its escaped
+// form, in a one-line box too.
+TEST(EditByteLimit, AProfileTextLimitCountsWhatTheFileKeeps) {
     const testsupport::ScopedFileCodePage western(CodePage::kWestern);
     for (bool multiLine : {false, true}) {
         SCOPED_TRACE(KindOf(multiLine));
+        {
+            Box box(multiLine);
+            box.edit.SetLimitProfileText(7);
+            testsupport::PasteText(box.edit, RepeatText(kUmlaut, 5));
+            EXPECT_EQ(box.edit.GetWindowText(), RepeatText(kUmlaut, 3));
+            testsupport::TypeKeys(box.edit, "ab");
+            EXPECT_EQ(box.edit.GetWindowText(), RepeatText(kUmlaut, 3) + "a");
+        }
         Box box(multiLine);
-        box.edit.SetLimitUtf8Bytes(7);
-        testsupport::PasteText(box.edit, RepeatText(kUmlaut, 5));
-        EXPECT_EQ(box.edit.GetWindowText(), RepeatText(kUmlaut, 3));
-        testsupport::TypeKeys(box.edit, "ab");
-        EXPECT_EQ(box.edit.GetWindowText(), RepeatText(kUmlaut, 3) + "a");
+        box.edit.SetLimitProfileText(7);
+        testsupport::PasteText(box.edit, "ab\ncd\nef"); // a break is two bytes
+        EXPECT_EQ(box.edit.GetWindowText(), multiLine ? "ab\r\ncd" : "ab\ncd");
+        box.edit.SetWindowText("");
+        testsupport::PasteText(box.edit, "C:\\a\\b\\c"); // so is a backslash
+        EXPECT_EQ(box.edit.GetWindowText(), "C:\\a\\");
+        EXPECT_LE(platform::ProfileTextBytes(box.edit.GetWindowText()), 7u);
     }
-    Box box(true);
-    box.edit.SetLimitUtf8Bytes(7);
-    testsupport::PasteText(box.edit, "ab\ncd\nef"); // a break is two bytes
-    EXPECT_EQ(box.edit.GetWindowText(), "ab\r\ncd");
 }
 
 // The program's own text is shown whole; a user can shorten it, and
