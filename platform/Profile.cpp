@@ -539,7 +539,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         // new value is compared as it will be read back (its blanks and
         // enclosing quotes taken off), as the current one is.
         if (loaded == LoadResult::Loaded)
-            if (const std::string_view* current = doc.FindValue(sec, k); current && *current == ReadBack(line))
+            if (const std::string_view* current = doc.FindValue(sec, k);
+                current && *current == ReadBack(line))
                 return TRUE;
         doc.SetValue(sec, k, line);
         changed = true;

@@ -67,9 +67,10 @@ void CDlg_Preferences::OnOK() {
         CDialogTexts::RefuseBox(
             *this, id,
             platform::FillPlaceholders(
-                nul ? CDialogTexts::Lookup(m_pLanguages,
-                                           "%s: the text holds a null character, which cannot be kept; remove it.",
-                                           "APPLICATION_WISE", "MSG_TEXT_HOLDS_NUL")
+                nul ? CDialogTexts::Lookup(
+                          m_pLanguages,
+                          "%s: the text holds a null character, which cannot be kept; remove it.",
+                          "APPLICATION_WISE", "MSG_TEXT_HOLDS_NUL")
                     : CDialogTexts::Lookup(m_pLanguages, "%s: the text is too long to be kept; shorten it.",
                                            "APPLICATION_WISE", "MSG_TEXT_TOO_LONG_TO_KEEP"),
                 {CDialogTexts::ControlName(*this,

@@ -258,7 +258,8 @@ TEST(Profile, TextsSavedOneAfterAnotherReadBackAsWrittenOrRefused) {
     const std::string file = dir.Write("t.ini", "[Team]\r\nName=first\r\n");
     std::string longText; // 600 bytes with a backslash and an umlaut in every 30
     for (int i = 0; longText.size() < 600; ++i)
-        longText += i % 15 == 0 ? "\\" : (i % 15 == 7 ? "\xC3\xA4" : std::string(1, static_cast<char>('a' + i % 26)));
+        longText +=
+            i % 15 == 0 ? "\\" : (i % 15 == 7 ? "\xC3\xA4" : std::string(1, static_cast<char>('a' + i % 26)));
     struct Case {
         std::string text;
         bool refused;
@@ -300,7 +301,8 @@ TEST(Profile, TextsSavedOneAfterAnotherReadBackAsWrittenOrRefused) {
         if (expected.find_first_of("\r\n") == std::string::npos) {
             EXPECT_EQ(GetPrivateProfileString("Team", "Name", "", file, 4096), expected) << "a plain read";
         }
-        EXPECT_EQ(platform::ProfileTextBytes(expected), GetPrivateProfileString("Team", "Name", "", file, 4096).size());
+        EXPECT_EQ(platform::ProfileTextBytes(expected),
+                  GetPrivateProfileString("Team", "Name", "", file, 4096).size());
     }
     // The same text again leaves the file untouched: no rewrite.
     ASSERT_TRUE(platform::WriteProfileText("Team", "Name", "one\r\ntwo", file));
@@ -318,8 +320,9 @@ TEST(Profile, TextsSavedOneAfterAnotherReadBackAsWrittenOrRefused) {
 // what it reads back as.
 TEST(Profile, ValuesWithoutTheirMarkReadAsBefore) {
     TempDir dir;
-    const std::string old = dir.Write("old.ini", "[TeamInfo]\r\nInfo=Results in C:\\new\\runs \\\\server\\share\r\n"
-                                                 "[TeamName]\r\nName=\"  Kart \\n Team  \"\r\n");
+    const std::string old =
+        dir.Write("old.ini", "[TeamInfo]\r\nInfo=Results in C:\\new\\runs \\\\server\\share\r\n"
+                             "[TeamName]\r\nName=\"  Kart \\n Team  \"\r\n");
     EXPECT_EQ(platform::ReadProfileText("TeamInfo", "Info", "", old, 512),
               "Results in C:\\new\\runs \\\\server\\share");
     EXPECT_EQ(platform::ReadProfileText("TeamName", "Name", "", old, 512), "  Kart \\n Team  ");

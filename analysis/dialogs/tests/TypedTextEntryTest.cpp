@@ -205,7 +205,8 @@ TEST(TypedTextEntry, EveryEntryPointPastesFromAnOwnerThatAnswersOnce) {
     folder.languages.SetLanguage(kGerman);
     for (const TypedEntryPoint& entry : kTypedEntryPoints) {
         SCOPED_TRACE(entry.name);
-        for (const std::string& pasted : {std::string("Nasse Piste"), testsupport::RepeatText("x", entry.limit + 5)}) {
+        for (const std::string& pasted :
+             {std::string("Nasse Piste"), testsupport::RepeatText("x", entry.limit + 5)}) {
             platform::ScriptedMessageBoxes boxes;
             platform::ScopedMessageBoxHandler handler(boxes);
             std::unique_ptr<CDialog> dialog = entry.make(folder);

@@ -135,7 +135,9 @@ TEST_F(MainFrameCommands, TeamInformationComesBackWholeAtTheNextOpening) {
          [](CEdit& box) { testsupport::TypeKeys(box, "  C:\\kart\\new\n\"125\"  "); },
          "  C:\\kart\\new\r\n\"125\"  "},
         {"backslashes in several lines",
-         [](CEdit& box) { testsupport::PasteText(box, "a\n" + std::string(preferences::kTeamTextBytes, '\\')); },
+         [](CEdit& box) {
+             testsupport::PasteText(box, "a\n" + std::string(preferences::kTeamTextBytes, '\\'));
+         },
          "a\r\n" + std::string((preferences::kTeamTextBytes - 3) / 2, '\\')},
     };
     for (const Case& c : cases) {
@@ -222,7 +224,8 @@ TEST_F(MainFrameCommands, EveryTeamNameIsWrittenAsTheBoxShowsIt) {
         }
         std::string lines;
         for (char ch : shown)
-            lines += ch == '\n' && (lines.empty() || lines.back() != '\r') ? std::string("\r\n") : std::string(1, ch);
+            lines += ch == '\n' && (lines.empty() || lines.back() != '\r') ? std::string("\r\n")
+                                                                           : std::string(1, ch);
         std::string name;
         GetTeamName(name, &languages);
         EXPECT_EQ(name, lines) << "what the printouts read";

@@ -337,10 +337,8 @@ TEST(EditByteLimit, APasteReadsTheClipboardOnce) {
         std::string pasted, shown, undone;
     };
     const Case cases[] = {
-        {false, "wet", "abwet", "ab"},
-        {false, "wet then dry", "abwet then", "ab"},
-        {false, "", "ab", ""},
-        {true, "123", "ab123", "ab"},
+        {false, "wet", "abwet", "ab"}, {false, "wet then dry", "abwet then", "ab"},
+        {false, "", "ab", ""},         {true, "123", "ab123", "ab"},
         {true, "123456789", "ab", ""},
     };
     for (bool multiLine : {false, true}) {

@@ -264,8 +264,8 @@ private:
 // whole refuses all of one that does not fit, and tells the user.
 class ByteLimit : public QValidator {
 public:
-    ByteLimit(QWidget* box, std::size_t maxBytes, std::optional<platform::CodePage> codePage, bool profileText,
-              std::optional<QString> wholeRefusal)
+    ByteLimit(QWidget* box, std::size_t maxBytes, std::optional<platform::CodePage> codePage,
+              bool profileText, std::optional<QString> wholeRefusal)
         : QValidator(box), m_box(box), m_line(qobject_cast<QLineEdit*>(box)), m_max(maxBytes),
           m_cost(!m_line, codePage, profileText), m_wholeRefusal(std::move(wholeRefusal)) {
         setObjectName(QStringLiteral("fennoByteLimit"));
