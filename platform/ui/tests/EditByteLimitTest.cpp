@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QToolTip>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -272,17 +273,20 @@ TEST(EditByteLimit, UndoAndRedoAreTheBoxsOwn) {
     }
 }
 
-// The context menu's Paste and a drop keep what fits; a change that comes
-// another way is refused whole, and the history before it stays.
+// The context menu's Paste and a drop keep what fits (all of it when it
+// fits); a change that comes another way is refused whole, and the history
+// before it stays.
 TEST(EditByteLimit, MenuPasteDropAndOtherWays) {
     const testsupport::ScopedFileCodePage western(CodePage::kWestern);
     for (bool multiLine : {false, true}) {
         SCOPED_TRACE(KindOf(multiLine));
-        {
+        for (const auto& [pasted, shown] :
+             {std::pair<const char*, const char*>{"cdefgh", "abcde"}, {"cd", "abcd"}}) {
+            SCOPED_TRACE(pasted);
             Box box(multiLine);
             box.edit.SetLimitBytes(5);
             testsupport::TypeKeys(box.edit, "ab");
-            QApplication::clipboard()->setText("cdefgh");
+            QApplication::clipboard()->setText(pasted);
             QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2),
                                         box.Surface()->mapToGlobal(QPoint(2, 2)));
             QCoreApplication::sendEvent(box.Surface(), &menuEvent);
@@ -294,16 +298,18 @@ TEST(EditByteLimit, MenuPasteDropAndOtherWays) {
             ASSERT_NE(paste, nullptr);
             paste->trigger();
             menu->close();
-            EXPECT_EQ(box.edit.GetWindowText(), "abcde");
+            EXPECT_EQ(box.edit.GetWindowText(), shown);
             testsupport::PressKeys(box.edit, QKeySequence::Undo);
             EXPECT_EQ(box.edit.GetWindowText(), "ab");
         }
-        {
+        for (const auto& [dropped, kept] :
+             {std::pair<const char*, const char*>{"XYZUVW", "XYZ"}, {"XY", "XY"}}) {
+            SCOPED_TRACE(dropped);
             Box box(multiLine);
             box.edit.SetLimitBytes(5);
             testsupport::TypeKeys(box.edit, "ab");
             QMimeData data;
-            data.setText("XYZUVW");
+            data.setText(dropped);
             const QPoint end(box.Surface()->width() - 2, 4);
             QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(box.Surface(), &enter);
@@ -311,8 +317,8 @@ TEST(EditByteLimit, MenuPasteDropAndOtherWays) {
             QDropEvent drop(QPointF(end), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(box.Surface(), &drop);
             const std::string shown = box.edit.GetWindowText();
-            EXPECT_EQ(shown.size(), 5u) << shown;
-            EXPECT_NE(shown.find("XYZ"), std::string::npos) << shown;
+            EXPECT_EQ(shown.size(), 2 + std::strlen(kept)) << shown;
+            EXPECT_NE(shown.find(kept), std::string::npos) << shown;
         }
         if (!multiLine) {
             // A change the box's validator sees only: refused whole, the typing before it undoes as ever.
