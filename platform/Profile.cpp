@@ -699,4 +699,19 @@ std::string ReadProfileText(const std::string& section, const std::string& key,
     return escaped ? DecodeProfileText(stored) : stored;
 }
 
+BOOL DeleteProfileText(const std::string& section, const std::string& key, const std::string& file) {
+    const std::string_view sec = Trim(section), k = Trim(key);
+    if (file.empty() || !ValidSectionName(sec) || !ValidKeyName(k)) return FALSE;
+    std::lock_guard<std::mutex> lock(ProfileMutex());
+    IniDocument doc;
+    const LoadResult loaded = Load(file.c_str(), doc);
+    if (loaded == LoadResult::Failed) return FALSE;
+    if (loaded == LoadResult::Missing) return TRUE;
+    const bool removedKey = doc.DeleteKey(sec, k);
+    const bool removedMark = doc.DeleteKey(sec, EscapeMarkKey(k));
+    if (!removedKey && !removedMark) return TRUE; // nothing to remove: the file stays as it is
+    const std::string bytes = doc.Serialize();
+    return AtomicRewrite(file, bytes.data(), bytes.size()) ? TRUE : FALSE;
+}
+
 } // namespace platform

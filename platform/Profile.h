@@ -93,5 +93,9 @@ BOOL WriteProfileText(const std::string& section, const std::string& key, std::s
                       const std::string& file);
 std::string ReadProfileText(const std::string& section, const std::string& key,
                             const std::string& defaultValue, const std::string& file, DWORD size);
+// Removes a text written by WriteProfileText: its key and its mark, in one
+// rewrite (none when neither is there). FALSE when the file cannot be read
+// or written.
+BOOL DeleteProfileText(const std::string& section, const std::string& key, const std::string& file);
 
 } // namespace platform

@@ -337,6 +337,14 @@ TEST(Profile, ValuesWithoutTheirMarkReadAsBefore) {
     ASSERT_TRUE(platform::WriteProfileText("TeamInfo", "Info", "C:\\new\\\\n", file));
     EXPECT_EQ(platform::ProfileKeyNames(file, "TeamInfo"), std::vector<std::string>{"Info"});
 
+    // Removing the text takes its mark with it and leaves the other keys.
+    ASSERT_TRUE(platform::WriteProfileText("TeamInfo", "Info", "one\r\ntwo", file));
+    ASSERT_TRUE(WritePrivateProfileString("TeamInfo", "Other", "kept", file));
+    ASSERT_TRUE(platform::DeleteProfileText("TeamInfo", "Info", file));
+    EXPECT_EQ(platform::ProfileKeyNames(file, "TeamInfo"), std::vector<std::string>{"Other"});
+    EXPECT_EQ(platform::ReadProfileText("TeamInfo", "Info", "default", file, 512), "default");
+    EXPECT_TRUE(platform::DeleteProfileText("TeamInfo", "Info", file)) << "nothing left to remove";
+
     // A plain write: "\"x\"" reads as x, "\"\"x\"\"" as "x": written, not taken for unchanged.
     ASSERT_TRUE(WritePrivateProfileString("S", "K", "\"x\"", file));
     ASSERT_TRUE(WritePrivateProfileString("S", "K", "\"\"x\"\"", file));
