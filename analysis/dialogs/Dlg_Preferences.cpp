@@ -55,24 +55,36 @@ void CDlg_Preferences::OnNoPicture() {
 
 void CDlg_Preferences::OnOK() {
     if (!UpdateData(TRUE)) return;
-    // The settings file keeps no NUL, and a text of several lines takes two
-    // bytes for each backslash: a text the file would not keep whole is
-    // refused, naming its box (the boxes stop before the file's limit, but
-    // a text the program gave them may be longer).
+    // The settings file keeps no NUL; the one-line name box shows a line
+    // break pasted into it as a blank, which the name would not print as;
+    // and a text of several lines takes two bytes for each backslash. A text
+    // not kept as shown is refused, naming its box (the boxes stop before the
+    // file's limit, but a text the program gave them may be longer).
+    struct Refusal {
+        const char* key;
+        const char* english;
+    };
+    const Refusal nul{"MSG_TEXT_HOLDS_NUL",
+                      "%s: the text holds a null character, which cannot be kept; remove it."};
+    const Refusal oneLine{
+        "MSG_TEXT_ONE_LINE",
+        "%s: the text holds line breaks (shown as blanks), which this box cannot keep; remove them."};
+    const Refusal tooLong{"MSG_TEXT_TOO_LONG_TO_KEEP", "%s: the text is too long to be kept; shorten it."};
     const std::pair<int, const std::string*> texts[] = {{IDC_EDIT_TEAM_NAME, &m_strTeamName},
                                                         {IDC_EDIT_TEAM_INFO, &m_strTeamInfo}};
     for (const auto& [id, text] : texts) {
-        const bool nul = text->find('\0') != std::string::npos;
-        if (!nul && platform::ProfileTextBytes(*text) <= kTeamTextBytes) continue;
+        const Refusal* refusal = nullptr;
+        if (text->find('\0') != std::string::npos)
+            refusal = &nul;
+        else if (id == IDC_EDIT_TEAM_NAME && text->find_first_of("\r\n") != std::string::npos)
+            refusal = &oneLine;
+        else if (platform::ProfileTextBytes(*text) > kTeamTextBytes)
+            refusal = &tooLong;
+        if (!refusal) continue;
         CDialogTexts::RefuseBox(
             *this, id,
             platform::FillPlaceholders(
-                nul ? CDialogTexts::Lookup(
-                          m_pLanguages,
-                          "%s: the text holds a null character, which cannot be kept; remove it.",
-                          "APPLICATION_WISE", "MSG_TEXT_HOLDS_NUL")
-                    : CDialogTexts::Lookup(m_pLanguages, "%s: the text is too long to be kept; shorten it.",
-                                           "APPLICATION_WISE", "MSG_TEXT_TOO_LONG_TO_KEEP"),
+                CDialogTexts::Lookup(m_pLanguages, refusal->english, "APPLICATION_WISE", refusal->key),
                 {CDialogTexts::ControlName(*this,
                                            id == IDC_EDIT_TEAM_NAME ? IDC_STATIC_NAME : IDC_STATIC_INFO)}));
         return;

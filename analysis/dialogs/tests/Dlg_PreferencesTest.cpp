@@ -105,9 +105,10 @@ TEST_F(Preferences, APasteFromAnOwnerThatAnswersOnceGoesIn) {
     EXPECT_EQ(dlg.m_strTeamInfo, "Kart 125\r\nrookies");
 }
 
-// OK refuses, naming the box, what the settings file would not keep whole:
-// a NUL pasted into the name, an information text given longer than the
-// file keeps (its backslashes take two bytes once it has several lines).
+// OK refuses, naming the box, what would not be kept as shown: a NUL pasted
+// into the name, line breaks pasted into the one-line name box (shown as
+// blanks), an information text given longer than the file keeps (its
+// backslashes take two bytes once it has several lines).
 TEST_F(Preferences, OkRefusesWhatTheFileWouldNotKeepWhole) {
     const std::string longInfo = "two\r\nlines " + std::string(300, '\\');
     ASSERT_GT(platform::ProfileTextBytes(longInfo), kTeamTextBytes);
@@ -115,9 +116,12 @@ TEST_F(Preferences, OkRefusesWhatTheFileWouldNotKeepWhole) {
     dlg.m_strTeamInfo = longInfo;
     Script([&](CDialog& d) {
         CEdit& name = *d.GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_NAME);
-        testsupport::PasteText(name, std::string("Team\0Fenno", 10));
-        d.GetDlgItemAs<CButton>(IDOK)->Click();
-        EXPECT_FALSE(d.IsEnded());
+        for (const std::string& pasted : {std::string("Team\0Fenno", 10), std::string("Team\r\nFenno")}) {
+            name.SetWindowText("");
+            testsupport::PasteText(name, pasted);
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_FALSE(d.IsEnded());
+        }
         name.SetWindowText("Team Fenno");
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_FALSE(d.IsEnded());
@@ -125,9 +129,12 @@ TEST_F(Preferences, OkRefusesWhatTheFileWouldNotKeepWhole) {
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                              "Name: the text holds a null character, which cannot be kept; remove it.",
-                              "Information: the text is too long to be kept; shorten it."}));
+    EXPECT_EQ(
+        BoxTexts(),
+        (std::vector<std::string>{
+            "Name: the text holds a null character, which cannot be kept; remove it.",
+            "Name: the text holds line breaks (shown as blanks), which this box cannot keep; remove them.",
+            "Information: the text is too long to be kept; shorten it."}));
 }
 
 TEST_F(Preferences, GermanTextsAndTheJapaneseFont) {

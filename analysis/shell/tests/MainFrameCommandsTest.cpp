@@ -183,29 +183,29 @@ TEST_F(MainFrameCommands, TeamInformationComesBackWholeAtTheNextOpening) {
 }
 
 // Team names typed or pasted one after another, each read back as the box
-// showed it at OK (a line break pasted into the one-line box comes back as
-// "\r\n", as a multi-line box hands it over): a changed name is always
-// written, whatever the quotes of the one before; the box stops where the
-// file keeps the name whole.
+// showed it at OK: a changed name is always written, whatever the quotes of
+// the one before; the box stops where the file keeps the name whole (a
+// backslash counted as two bytes, what it takes in a text of several lines).
 TEST_F(MainFrameCommands, EveryTeamNameIsWrittenAsTheBoxShowsIt) {
     OpenLanguages();
     using preferences::IDC_EDIT_TEAM_NAME;
-    std::string pasted; // 600 characters with line breaks and backslashes
+    std::string pasted; // 600 characters with backslashes
     for (int i = 0; pasted.size() < 600; ++i)
-        pasted += i % 50 == 49 ? '\n' : (i % 20 == 3 ? '\\' : static_cast<char>('a' + i % 26));
+        pasted += i % 20 == 3 ? '\\' : static_cast<char>('a' + i % 26);
     struct Case {
         const char* name;
         std::string entered;
         bool paste;
+        std::size_t shownBytes; // 0: all that was entered
     };
     const Case cases[] = {
-        {"quotes around a blank", "\" a\"", false},
-        {"a blank at the start", " a", false},
-        {"quotes again", "\" a\"", true},
-        {"a path as older files hold it", "Results in C:\\new\\runs \\\\server\\share", true},
-        {"line breaks and backslashes", pasted, true},
-        {"blanks at the ends", "  Team Fenno  ", false},
-        {"600 plain characters", std::string(600, 'n'), true},
+        {"quotes around a blank", "\" a\"", false, 0},
+        {"a blank at the start", " a", false, 0},
+        {"quotes again", "\" a\"", true, 0},
+        {"a path as older files hold it", "Results in C:\\new\\runs \\\\server\\share", true, 0},
+        {"600 characters with backslashes", pasted, true, 486}, // 25 backslashes in the first 486
+        {"blanks at the ends", "  Team Fenno  ", false, 0},
+        {"600 plain characters", std::string(600, 'n'), true, preferences::kTeamTextBytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,19 +218,28 @@ TEST_F(MainFrameCommands, EveryTeamNameIsWrittenAsTheBoxShowsIt) {
             d.GetDlgItemAs<CButton>(IDOK)->Click();
         });
         ASSERT_EQ(RunPreferencesCommand(nullptr, &languages), IDOK);
-        EXPECT_LE(platform::ProfileTextBytes(shown), preferences::kTeamTextBytes);
-        if (c.entered.find_first_of("\n\\") == std::string::npos) {
-            EXPECT_EQ(shown, c.entered.substr(0, preferences::kTeamTextBytes)) << "stops at the file's bytes";
-        }
-        std::string lines;
-        for (char ch : shown)
-            lines += ch == '\n' && (lines.empty() || lines.back() != '\r') ? std::string("\r\n")
-                                                                           : std::string(1, ch);
+        EXPECT_EQ(shown, c.shownBytes ? c.entered.substr(0, c.shownBytes) : c.entered);
         std::string name;
         GetTeamName(name, &languages);
-        EXPECT_EQ(name, lines) << "what the printouts read";
+        EXPECT_EQ(name, shown) << "what the printouts read";
     }
     EXPECT_TRUE(boxes.Boxes().empty());
+
+    // Line breaks pasted into the one-line box show as blanks: refused at
+    // OK, naming the box, and nothing is written.
+    const std::string before = folder.dir.Read(GetMainIniPath());
+    modal.Add([&](CDialog& d) {
+        CEdit& box = *d.GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_NAME);
+        testsupport::PasteText(box, "Scuderia\nFenno");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(d.IsEnded());
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    EXPECT_EQ(RunPreferencesCommand(nullptr, &languages), IDCANCEL);
+    EXPECT_EQ(boxes.Boxes().back().text,
+              "Name: the text holds line breaks (shown as blanks), which this box cannot keep; remove them.");
+    EXPECT_EQ(folder.dir.Read(GetMainIniPath()), before);
+
     // A file written before texts were escaped reads as it always did.
     folder.dir.Write(GetMainIniName(), "[TeamInfo]\r\nInfo=Results in C:\\new\\runs \\\\server\\share\r\n");
     std::string info;
