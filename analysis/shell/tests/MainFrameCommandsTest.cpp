@@ -184,8 +184,7 @@ TEST_F(MainFrameCommands, TeamInformationComesBackWholeAtTheNextOpening) {
 
 // Team names typed or pasted one after another, each read back as the box
 // showed it at OK: a changed name is always written, whatever the quotes of
-// the one before; the box stops where the file keeps the name whole (a
-// backslash counted as two bytes, what it takes in a text of several lines).
+// the one before; the box stops where the file keeps the name whole.
 TEST_F(MainFrameCommands, EveryTeamNameIsWrittenAsTheBoxShowsIt) {
     OpenLanguages();
     using preferences::IDC_EDIT_TEAM_NAME;
@@ -203,7 +202,7 @@ TEST_F(MainFrameCommands, EveryTeamNameIsWrittenAsTheBoxShowsIt) {
         {"a blank at the start", " a", false, 0},
         {"quotes again", "\" a\"", true, 0},
         {"a path as older files hold it", "Results in C:\\new\\runs \\\\server\\share", true, 0},
-        {"600 characters with backslashes", pasted, true, 486}, // 25 backslashes in the first 486
+        {"600 characters with backslashes", pasted, true, preferences::kTeamTextBytes},
         {"blanks at the ends", "  Team Fenno  ", false, 0},
         {"600 plain characters", std::string(600, 'n'), true, preferences::kTeamTextBytes},
     };

@@ -414,8 +414,8 @@ TEST(EditByteLimit, ABoxThatTakesInsertionsWholeRefusesWhatDoesNotFit) {
 }
 
 // A text a settings file keeps counts its UTF-8 bytes, whatever the file
-// code page, and a line break or a backslash as the two bytes of its escaped
-// form, in a one-line box too.
+// code page, and a line break as the two bytes of its escaped form, in a
+// one-line box too; a backslash as two in a multi-line box.
 TEST(EditByteLimit, AProfileTextLimitCountsWhatTheFileKeeps) {
     const testsupport::ScopedFileCodePage western(CodePage::kWestern);
     for (bool multiLine : {false, true}) {
@@ -433,8 +433,10 @@ TEST(EditByteLimit, AProfileTextLimitCountsWhatTheFileKeeps) {
         testsupport::PasteText(box.edit, "ab\ncd\nef"); // a break is two bytes
         EXPECT_EQ(box.edit.GetWindowText(), multiLine ? "ab\r\ncd" : "ab\ncd");
         box.edit.SetWindowText("");
-        testsupport::PasteText(box.edit, "C:\\a\\b\\c"); // so is a backslash
-        EXPECT_EQ(box.edit.GetWindowText(), "C:\\a\\");
+        // A backslash takes two bytes in a text of several lines, one in a
+        // text of one line (a one-line box's caller refuses line breaks).
+        testsupport::PasteText(box.edit, "C:\\a\\b\\c");
+        EXPECT_EQ(box.edit.GetWindowText(), multiLine ? "C:\\a\\" : "C:\\a\\b\\");
         EXPECT_LE(platform::ProfileTextBytes(box.edit.GetWindowText()), 7u);
     }
 }

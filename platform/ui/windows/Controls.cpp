@@ -217,9 +217,11 @@ public:
 
 private:
     // Adds the bytes of the character (or line break) at i as a settings file
-    // keeps it escaped, a line break and a backslash as two each; gives where
-    // the next one starts. A text of one line keeps its backslashes as one
-    // byte: counted as two, the box may stop a little before the file would.
+    // keeps it, a line break as the two of its escaped form; gives where the
+    // next one starts. A backslash takes two in a text of several lines and
+    // one in a text of one line: a multi-line box counts two (it may stop a
+    // little before the file would), a one-line box one (a line break pasted
+    // into it, shown as a blank, is its caller's to refuse).
     qsizetype ProfileStep(const QString& text, qsizetype i, std::size_t& bytes) const {
         const QChar c = text.at(i);
         // A one-line box keeps what a multi-line one would break as characters; only CR and LF are escaped.
@@ -229,7 +231,7 @@ private:
             return i + 1;
         }
         if (c == u'\\') {
-            bytes += 2;
+            bytes += m_multiLine ? 2 : 1;
             return i + 1;
         }
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {

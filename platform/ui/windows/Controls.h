@@ -29,10 +29,12 @@ public:
     // and shortening one that is already longer stays possible.
     void SetLimitBytes(std::size_t maxBytes, std::optional<platform::CodePage> codePage = std::nullopt);
     // The same for a text a settings file keeps (platform::WriteProfileText):
-    // bytes count as UTF-8, every line break and every backslash as the two
-    // its escaped form takes, so that the box never takes more than the file
-    // gives back through a buffer of maxBytes + 1 (a text of one line keeps a
-    // backslash as one byte: there the box may stop a little early).
+    // bytes count as UTF-8, a line break as the two its escaped form takes,
+    // so that the box never takes more than the file gives back through a
+    // buffer of maxBytes + 1. A backslash counts two in a multi-line box (as
+    // in a text of several lines; in one of one line the box may stop a
+    // little early) and one in a one-line box, whose caller refuses the line
+    // breaks it would show as blanks.
     void SetLimitProfileText(std::size_t maxBytes);
     std::size_t GetLimitBytes() const { return m_limitBytes; }
     // A limited box whose insertions go in whole or not at all (a number cut
