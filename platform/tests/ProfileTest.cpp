@@ -428,7 +428,10 @@ TEST(Profile, LoneCarriageReturnsEndLines) {
 
 TEST(Profile, DamagedFilesStayUsable) {
     TempDir dir;
-    std::string base = kFixture;
+    // The fixture with a text of several lines and its mark.
+    const std::string marked = dir.Write("base.ini", kFixture);
+    ASSERT_TRUE(platform::WriteProfileText("Team", "Info", " C:\\kart\r\n\"125\" ", marked));
+    std::string base = TempDir::Read(marked);
     std::mt19937 rng(20240331);
     const char specials[] = {'[', ']', '=', ';', '"', '\r', '\n', '\0', ' ', '\t'};
     for (int round = 0; round < 300; ++round) {
@@ -451,8 +454,13 @@ TEST(Profile, DamagedFilesStayUsable) {
                 ASSERT_EQ(buffer[i], '\x7f');
         }
         GetPrivateProfileInt("General", "Count", 0, file.c_str());
+        // A damaged text or mark reads as escaped or plainly, never past the buffer's cut.
+        ASSERT_LE(platform::ReadProfileText("Team", "Info", "", file, 16).size(), 15u);
         ASSERT_TRUE(WritePrivateProfileString("General", "Probe", "value " + std::to_string(round), file));
         ASSERT_EQ(GetPrivateProfileString("General", "Probe", "", file), "value " + std::to_string(round));
+        const std::string text = "line " + std::to_string(round) + "\r\n\\ ";
+        ASSERT_TRUE(platform::WriteProfileText("Team", "Info", text, file));
+        ASSERT_EQ(platform::ReadProfileText("Team", "Info", "", file, 512), text);
     }
 }
 
