@@ -455,6 +455,14 @@ bool ValidKeyName(std::string_view k) {
            k.find_first_of("=\r\n") == std::string_view::npos;
 }
 
+// A value as a read gives it back once written: without the blanks around it
+// and one pair of enclosing quotes.
+std::string_view ReadBack(std::string_view value) {
+    std::string_view v = Trim(value);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    return v;
+}
+
 std::string OneLine(std::string_view value) {
     std::string out(value);
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -526,10 +534,14 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         changed = doc.DeleteKey(sec, k);
     else {
         const auto line = OneLine(value);
-        // A key that holds this value already leaves the file as it is: no
-        // rewrite and no flush to disk for a value that did not change.
+        // A key that reads as this value already leaves the file as it is: no
+        // rewrite and no flush to disk for a value that did not change. The
+        // new value is compared as it will be read back (its blanks and
+        // enclosing quotes taken off), as the current one is.
         if (loaded == LoadResult::Loaded)
-            if (const std::string_view* current = doc.FindValue(sec, k); current && *current == line) return TRUE;
+            if (const std::string_view* current = doc.FindValue(sec, k);
+                current && *current == ReadBack(line))
+                return TRUE;
         doc.SetValue(sec, k, line);
         changed = true;
     }
@@ -561,6 +573,12 @@ std::vector<std::string> ProfileKeyNames(const std::string& file, const std::str
 
 namespace {
 
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// A text of several lines in one value: each line break as "\n", a
+// backslash as "\\".
 std::string EncodeProfileText(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
@@ -578,36 +596,7 @@ std::string EncodeProfileText(std::string_view text) {
     return out;
 }
 
-} // namespace
-
-std::size_t ProfileTextBytes(std::string_view text) {
-    return EncodeProfileText(text).size();
-}
-
-BOOL WriteProfileText(const std::string& section, const std::string& key, std::string_view text,
-                      const std::string& file) {
-    std::string value = EncodeProfileText(text);
-    // Blanks or quotes at the ends would be taken off when read: the quotes keep them.
-    if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
-                           (value.size() >= 2 && value.front() == '"' && value.back() == '"')))
-        value = '"' + value + '"';
-    return WritePrivateProfileString(section, key, value, file);
-}
-
-std::string ReadProfileText(const std::string& section, const std::string& key,
-                            const std::string& defaultValue, const std::string& file, DWORD size) {
-    std::string stored;
-    bool found = false;
-    {
-        std::lock_guard<std::mutex> lock(ProfileMutex());
-        if (const std::string_view* value = LoadForRead(file.c_str()).FindValue(Trim(section), Trim(key))) {
-            stored = std::string(*value);
-            found = true;
-        }
-    }
-    if (!found) return GetPrivateProfileString(section, key, defaultValue, file, size);
-    // The cut of a read through a buffer of size bytes, at a whole character.
-    stored = TruncateUtf8(stored, size > 0 ? size - 1 : 0);
+std::string DecodeProfileText(std::string_view stored) {
     std::string text;
     text.reserve(stored.size());
     for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -618,6 +607,111 @@ std::string ReadProfileText(const std::string& section, const std::string& key,
         }
     }
     return text;
+}
+
+// The value a text reads back as: the text itself when it is one line (as
+// every program that reads the file plainly reads it), else its escaped form.
+std::string StoredForm(std::string_view text) {
+    return HasLineBreak(text) ? EncodeProfileText(text) : std::string(text);
+}
+
+// The key beside a text's key that marks its value as escaped: it holds the
+// fingerprint of the value it was written with, so a value another program
+// wrote plainly afterwards (one that knows no mark) still reads plainly.
+std::string EscapeMarkKey(std::string_view key) {
+    return std::string(key) + ".Escaped";
+}
+
+std::string EscapeMark(std::string_view stored) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (char c : stored) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return platform::Format("%016llx", static_cast<unsigned long long>(h));
+}
+
+} // namespace
+
+std::size_t ProfileTextBytes(std::string_view text) {
+    return StoredForm(text).size();
+}
+
+BOOL WriteProfileText(const std::string& section, const std::string& key, std::string_view text,
+                      const std::string& file) {
+    // A NUL cannot stand in a profile line: refused, nothing is written.
+    if (text.find('\0') != std::string_view::npos || file.empty()) return FALSE;
+    const std::string_view sec = Trim(section), k = Trim(key);
+    const std::string markKey = EscapeMarkKey(k);
+    if (!ValidSectionName(sec) || !ValidKeyName(k)) return FALSE;
+
+    const std::string stored = StoredForm(text);
+    const bool escaped = HasLineBreak(text);
+    std::string line = stored;
+    // Blanks or quotes at the ends would be taken off when read: the quotes keep them.
+    if (!line.empty() && (IsBlank(line.front()) || IsBlank(line.back()) ||
+                          (line.size() >= 2 && line.front() == '"' && line.back() == '"')))
+        line = '"' + line + '"';
+
+    std::lock_guard<std::mutex> lock(ProfileMutex());
+    IniDocument doc;
+    const LoadResult loaded = Load(file.c_str(), doc);
+    if (loaded == LoadResult::Failed) return FALSE;
+    const std::string mark = escaped ? EscapeMark(stored) : std::string();
+    if (loaded == LoadResult::Loaded) {
+        // Unchanged when the value reads back as the text's stored form and
+        // its mark says what this write would.
+        const std::string_view* current = doc.FindValue(sec, k);
+        const std::string_view* currentMark = doc.FindValue(sec, markKey);
+        if (current && *current == stored && (escaped ? currentMark && *currentMark == mark : !currentMark))
+            return TRUE;
+    }
+    // The value and its mark change in one rewrite of the file.
+    doc.SetValue(sec, k, line);
+    if (escaped)
+        doc.SetValue(sec, markKey, mark);
+    else
+        doc.DeleteKey(sec, markKey);
+    const std::string bytes = doc.Serialize();
+    return AtomicRewrite(file, bytes.data(), bytes.size()) ? TRUE : FALSE;
+}
+
+std::string ReadProfileText(const std::string& section, const std::string& key,
+                            const std::string& defaultValue, const std::string& file, DWORD size) {
+    std::string stored;
+    bool found = false, escaped = false;
+    {
+        std::lock_guard<std::mutex> lock(ProfileMutex());
+        const IniDocument& doc = LoadForRead(file.c_str());
+        const std::string_view sec = Trim(section), k = Trim(key);
+        if (const std::string_view* value = doc.FindValue(sec, k)) {
+            stored = std::string(*value);
+            found = true;
+            const std::string_view* mark = doc.FindValue(sec, EscapeMarkKey(k));
+            escaped = mark && *mark == EscapeMark(stored);
+        }
+    }
+    if (!found) return GetPrivateProfileString(section, key, defaultValue, file, size);
+    // The cut of a read through a buffer of size bytes, at a whole character.
+    stored = TruncateUtf8(stored, size > 0 ? size - 1 : 0);
+    // A value without its mark (written before texts were escaped, or by a
+    // program that knows no mark) reads as a plain read gives it.
+    return escaped ? DecodeProfileText(stored) : stored;
+}
+
+BOOL DeleteProfileText(const std::string& section, const std::string& key, const std::string& file) {
+    const std::string_view sec = Trim(section), k = Trim(key);
+    if (file.empty() || !ValidSectionName(sec) || !ValidKeyName(k)) return FALSE;
+    std::lock_guard<std::mutex> lock(ProfileMutex());
+    IniDocument doc;
+    const LoadResult loaded = Load(file.c_str(), doc);
+    if (loaded == LoadResult::Failed) return FALSE;
+    if (loaded == LoadResult::Missing) return TRUE;
+    const bool removedKey = doc.DeleteKey(sec, k);
+    const bool removedMark = doc.DeleteKey(sec, EscapeMarkKey(k));
+    if (!removedKey && !removedMark) return TRUE; // nothing to remove: the file stays as it is
+    const std::string bytes = doc.Serialize();
+    return AtomicRewrite(file, bytes.data(), bytes.size()) ? TRUE : FALSE;
 }
 
 } // namespace platform

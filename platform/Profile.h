@@ -73,18 +73,29 @@ std::vector<std::string> ProfileSectionNames(const std::string& file);
 std::vector<std::string> ProfileKeyNames(const std::string& file, const std::string& section);
 
 // A text of several lines kept whole in one profile value, for a key written
-// and read only through these: each line break ("\r\n", "\n" or "\r") is
-// stored as the two characters "\n" and read back as "\r\n", a backslash as
-// "\\"; the value is quoted when blanks or quotes at its ends would
-// otherwise be lost. A missing key reads as defaultValue (as
-// GetPrivateProfileString gives it); a stored form longer than size-1 bytes
-// is cut there at a whole character, as a read through a buffer of size
-// bytes is. ProfileTextBytes: the bytes of a text's stored form, for the
-// caller's limit.
+// and read only through these. A text of one line is stored as it is, so
+// that every plain read (GetPrivateProfileString, older programs) gives it
+// back alike; a text with line breaks is escaped: each line break ("\r\n",
+// "\n" or "\r") as the two characters "\n", read back as "\r\n", a
+// backslash as "\\", and the key "<key>.Escaped" beside it holds the
+// fingerprint of that value, written in the same rewrite of the file. Only a
+// value whose mark matches is read as escaped: values written before texts
+// were escaped, or rewritten plainly by another program, read as they were.
+// The value is quoted when blanks or quotes at its ends would otherwise be
+// lost. A text holding a NUL is refused (FALSE, nothing written); a text
+// whose value already reads back so leaves the file untouched. A missing key
+// reads as defaultValue (as GetPrivateProfileString gives it); a value
+// longer than size-1 bytes is cut there at a whole character, as a read
+// through a buffer of size bytes is. ProfileTextBytes: the bytes of a text's
+// value as read back (what such a buffer must hold), for the caller's limit.
 std::size_t ProfileTextBytes(std::string_view text);
 BOOL WriteProfileText(const std::string& section, const std::string& key, std::string_view text,
                       const std::string& file);
 std::string ReadProfileText(const std::string& section, const std::string& key,
                             const std::string& defaultValue, const std::string& file, DWORD size);
+// Removes a text written by WriteProfileText: its key and its mark, in one
+// rewrite (none when neither is there). FALSE when the file cannot be read
+// or written.
+BOOL DeleteProfileText(const std::string& section, const std::string& key, const std::string& file);
 
 } // namespace platform

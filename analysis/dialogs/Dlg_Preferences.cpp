@@ -30,9 +30,9 @@ BOOL CDlg_Preferences::OnInitDialog() {
     m_picture.SubclassDlgItem(IDC_STATIC_PICTURE, this);
     m_picture.SetPicturePath(m_strShownLogo);
     CDialog::OnInitDialog();
-    // Typing and pasting stop where the settings file would cut the text.
+    // Typing and pasting stop before the settings file would cut the text.
     for (int id : {IDC_EDIT_TEAM_NAME, IDC_EDIT_TEAM_INFO})
-        if (auto* box = GetDlgItemAs<CEdit>(id)) box->SetLimitUtf8Bytes(kTeamTextBytes);
+        if (auto* box = GetDlgItemAs<CEdit>(id)) box->SetLimitProfileText(kTeamTextBytes);
     if (auto* name = GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_NAME)) {
         name->SetFocus();
         name->SetSel(0, -1);
@@ -55,17 +55,36 @@ void CDlg_Preferences::OnNoPicture() {
 
 void CDlg_Preferences::OnOK() {
     if (!UpdateData(TRUE)) return;
-    // A backslash takes two bytes when stored: a text the file would cut is
-    // refused whole, naming its box.
+    // The settings file keeps no NUL; the one-line name box shows a line
+    // break pasted into it as a blank, which the name would not print as;
+    // and a text of several lines takes two bytes for each backslash. A text
+    // not kept as shown is refused, naming its box (the boxes stop before the
+    // file's limit, but a text the program gave them may be longer).
+    struct Refusal {
+        const char* key;
+        const char* english;
+    };
+    const Refusal nul{"MSG_TEXT_HOLDS_NUL",
+                      "%s: the text holds a null character, which cannot be kept; remove it."};
+    const Refusal oneLine{
+        "MSG_TEXT_ONE_LINE",
+        "%s: the text holds line breaks (shown as blanks), which this box cannot keep; remove them."};
+    const Refusal tooLong{"MSG_TEXT_TOO_LONG_TO_KEEP", "%s: the text is too long to be kept; shorten it."};
     const std::pair<int, const std::string*> texts[] = {{IDC_EDIT_TEAM_NAME, &m_strTeamName},
                                                         {IDC_EDIT_TEAM_INFO, &m_strTeamInfo}};
     for (const auto& [id, text] : texts) {
-        if (platform::ProfileTextBytes(*text) <= kTeamTextBytes) continue;
+        const Refusal* refusal = nullptr;
+        if (text->find('\0') != std::string::npos)
+            refusal = &nul;
+        else if (id == IDC_EDIT_TEAM_NAME && text->find_first_of("\r\n") != std::string::npos)
+            refusal = &oneLine;
+        else if (platform::ProfileTextBytes(*text) > kTeamTextBytes)
+            refusal = &tooLong;
+        if (!refusal) continue;
         CDialogTexts::RefuseBox(
             *this, id,
             platform::FillPlaceholders(
-                CDialogTexts::Lookup(m_pLanguages, "%s: the text is too long to be kept; shorten it.",
-                                     "APPLICATION_WISE", "MSG_TEXT_TOO_LONG_TO_KEEP"),
+                CDialogTexts::Lookup(m_pLanguages, refusal->english, "APPLICATION_WISE", refusal->key),
                 {CDialogTexts::ControlName(*this,
                                            id == IDC_EDIT_TEAM_NAME ? IDC_STATIC_NAME : IDC_STATIC_INFO)}));
         return;

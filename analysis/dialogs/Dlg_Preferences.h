@@ -3,7 +3,9 @@
 // logo picture that the printouts carry. The caller sets the three members
 // before DoModal and reads them after IDOK; a picture chosen and then
 // cancelled is forgotten. The name and information boxes take no more than
-// the settings file gives back; line breaks and blanks are kept.
+// the settings file gives back; line breaks (of the information) and blanks
+// are kept; OK refuses, naming the box, a text not kept as shown (too long,
+// a NUL, a line break in the one-line name box, where it shows as a blank).
 #include <cstddef>
 #include <string>
 

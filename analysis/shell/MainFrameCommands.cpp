@@ -34,7 +34,7 @@ void WriteTeamText(CQirGestioneLingue* languages, const std::string& text, const
                    const char* key, const char* placeholderKey, const char* placeholder,
                    BOOL (*write)(const std::string&)) {
     if (IsPlaceholder(languages, text, placeholderKey, placeholder))
-        WritePrivateProfileString(section, key, nullptr, GetMainIniPath().c_str());
+        platform::DeleteProfileText(section, key, GetMainIniPath());
     else
         write(text);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <random>
 #include <string>
@@ -246,6 +248,111 @@ TEST(Profile, TextsOfSeveralLinesComeBackWhole) {
     EXPECT_EQ(platform::ReadProfileText("Team", "Info", "", file, 512), std::string(510, 'x'));
 }
 
+// Team texts saved one after another, each read back as written (line
+// breaks as "\r\n") or refused with the file as it was: a changed value is
+// always written, however the value before it was quoted; a text of one line
+// reads alike through a plain read, as older programs read it.
+TEST(Profile, TextsSavedOneAfterAnotherReadBackAsWrittenOrRefused) {
+    using namespace std::string_literals;
+    TempDir dir;
+    const std::string file = dir.Write("t.ini", "[Team]\r\nName=first\r\n");
+    std::string longText; // 600 bytes with a backslash and an umlaut in every 30
+    for (int i = 0; longText.size() < 600; ++i)
+        longText +=
+            i % 15 == 0 ? "\\" : (i % 15 == 7 ? "\xC3\xA4" : std::string(1, static_cast<char>('a' + i % 26)));
+    struct Case {
+        std::string text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"\" a\"", false},
+        {" a", false},
+        {"\" a\"", false},
+        {"\"a\"", false},
+        {"a", false},
+        {"\"", false},
+        {"\"a", false},
+        {"  leading blanks", false},
+        {"trailing blanks\t ", false},
+        {"Results in C:\\new\\runs \\\\server\\share", false},
+        {"two\r\nlines with C:\\new", false},
+        {"two\r\nlines with C:\\new ", false},
+        {"Results in C:\\new\\runs \\\\server\\share", false},
+        {"\\n", false},
+        {"\r\n\"quoted line\"\r\n", false},
+        {"NUL\0inside"s, true},
+        {"\" a\0\""s, true},
+        {"\0"s, true},
+        {longText, false},
+        {longText + "\r\n" + longText, false},
+        {"", false},
+    };
+    std::string expected = "first";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        const std::string before = TempDir::Read(file);
+        EXPECT_EQ(platform::WriteProfileText("Team", "Name", c.text, file), c.refused ? FALSE : TRUE);
+        if (c.refused) {
+            EXPECT_EQ(TempDir::Read(file), before);
+        } else {
+            expected = c.text;
+        }
+        EXPECT_EQ(platform::ReadProfileText("Team", "Name", "default", file, 4096), expected);
+        if (expected.find_first_of("\r\n") == std::string::npos) {
+            EXPECT_EQ(GetPrivateProfileString("Team", "Name", "", file, 4096), expected) << "a plain read";
+        }
+        EXPECT_EQ(platform::ProfileTextBytes(expected),
+                  GetPrivateProfileString("Team", "Name", "", file, 4096).size());
+    }
+    // The same text again leaves the file untouched: no rewrite.
+    ASSERT_TRUE(platform::WriteProfileText("Team", "Name", "one\r\ntwo", file));
+    struct stat first {};
+    ASSERT_EQ(::stat(file.c_str(), &first), 0);
+    ASSERT_TRUE(platform::WriteProfileText("Team", "Name", "one\ntwo", file));
+    struct stat second {};
+    ASSERT_EQ(::stat(file.c_str(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino) << "an unchanged text was written again";
+}
+
+// A settings file written before texts were escaped reads exactly as
+// before; so does a value another program rewrote plainly after an escaped
+// one (its mark no longer fits it). A plain write tells a changed value by
+// what it reads back as.
+TEST(Profile, ValuesWithoutTheirMarkReadAsBefore) {
+    TempDir dir;
+    const std::string old =
+        dir.Write("old.ini", "[TeamInfo]\r\nInfo=Results in C:\\new\\runs \\\\server\\share\r\n"
+                             "[TeamName]\r\nName=\"  Kart \\n Team  \"\r\n");
+    EXPECT_EQ(platform::ReadProfileText("TeamInfo", "Info", "", old, 512),
+              "Results in C:\\new\\runs \\\\server\\share");
+    EXPECT_EQ(platform::ReadProfileText("TeamName", "Name", "", old, 512), "  Kart \\n Team  ");
+
+    const std::string file = dir.File("new.ini");
+    ASSERT_TRUE(platform::WriteProfileText("TeamInfo", "Info", "one\r\nC:\\two", file));
+    EXPECT_EQ(platform::ReadProfileText("TeamInfo", "Info", "", file, 512), "one\r\nC:\\two");
+    // An older program writes the key plainly and leaves the mark it does not know.
+    ASSERT_TRUE(WritePrivateProfileString("TeamInfo", "Info", "C:\\new\\\\n", file));
+    EXPECT_EQ(platform::ReadProfileText("TeamInfo", "Info", "", file, 512), "C:\\new\\\\n");
+    // Its text of one line written again takes the mark away.
+    ASSERT_TRUE(platform::WriteProfileText("TeamInfo", "Info", "C:\\new\\\\n", file));
+    EXPECT_EQ(platform::ProfileKeyNames(file, "TeamInfo"), std::vector<std::string>{"Info"});
+
+    // Removing the text takes its mark with it and leaves the other keys.
+    ASSERT_TRUE(platform::WriteProfileText("TeamInfo", "Info", "one\r\ntwo", file));
+    ASSERT_TRUE(WritePrivateProfileString("TeamInfo", "Other", "kept", file));
+    ASSERT_TRUE(platform::DeleteProfileText("TeamInfo", "Info", file));
+    EXPECT_EQ(platform::ProfileKeyNames(file, "TeamInfo"), std::vector<std::string>{"Other"});
+    EXPECT_EQ(platform::ReadProfileText("TeamInfo", "Info", "default", file, 512), "default");
+    EXPECT_TRUE(platform::DeleteProfileText("TeamInfo", "Info", file)) << "nothing left to remove";
+
+    // A plain write: "\"x\"" reads as x, "\"\"x\"\"" as "x": written, not taken for unchanged.
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "\"x\"", file));
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "\"\"x\"\"", file));
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "", file), "\"x\"");
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", " \"x\" ", file));
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "", file), "x");
+}
+
 TEST(Profile, WriteFailures) {
     TempDir dir;
     EXPECT_FALSE(WritePrivateProfileString("A", "k", "v", dir.File("missing/folder/x.ini").c_str()));
@@ -321,7 +428,10 @@ TEST(Profile, LoneCarriageReturnsEndLines) {
 
 TEST(Profile, DamagedFilesStayUsable) {
     TempDir dir;
-    std::string base = kFixture;
+    // The fixture with a text of several lines and its mark.
+    const std::string marked = dir.Write("base.ini", kFixture);
+    ASSERT_TRUE(platform::WriteProfileText("Team", "Info", " C:\\kart\r\n\"125\" ", marked));
+    std::string base = TempDir::Read(marked);
     std::mt19937 rng(20240331);
     const char specials[] = {'[', ']', '=', ';', '"', '\r', '\n', '\0', ' ', '\t'};
     for (int round = 0; round < 300; ++round) {
@@ -344,8 +454,13 @@ TEST(Profile, DamagedFilesStayUsable) {
                 ASSERT_EQ(buffer[i], '\x7f');
         }
         GetPrivateProfileInt("General", "Count", 0, file.c_str());
+        // A damaged text or mark reads as escaped or plainly, never past the buffer's cut.
+        ASSERT_LE(platform::ReadProfileText("Team", "Info", "", file, 16).size(), 15u);
         ASSERT_TRUE(WritePrivateProfileString("General", "Probe", "value " + std::to_string(round), file));
         ASSERT_EQ(GetPrivateProfileString("General", "Probe", "", file), "value " + std::to_string(round));
+        const std::string text = "line " + std::to_string(round) + "\r\n\\ ";
+        ASSERT_TRUE(platform::WriteProfileText("Team", "Info", text, file));
+        ASSERT_EQ(platform::ReadProfileText("Team", "Info", "", file, 512), text);
     }
 }
 

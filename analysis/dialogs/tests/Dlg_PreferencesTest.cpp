@@ -8,7 +8,9 @@
 #include <QPainter>
 
 #include "analysis/dialogs/tests/SettingsDialogsFixture.h"
+#include "platform/Profile.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitKeys.h"
 
 namespace {
 
@@ -83,6 +85,56 @@ TEST_F(Preferences, ChooseKeepsTheLogoWhenCancelledAndNoPictureEmptiesIt) {
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.m_strLogoPath, "");
+}
+
+// Ctrl+V into the name and the information box from a clipboard owner that
+// answers once: the text goes in, read once, and OK takes it.
+TEST_F(Preferences, APasteFromAnOwnerThatAnswersOnceGoesIn) {
+    CDlg_Preferences dlg;
+    Script([&](CDialog& d) {
+        for (const auto& [id, text] : {std::pair<int, std::string>{IDC_EDIT_TEAM_NAME, "Scuderia Fenno"},
+                                       {IDC_EDIT_TEAM_INFO, "Kart 125\nrookies"}}) {
+            CEdit& box = *d.GetDlgItemAs<CEdit>(id);
+            box.SetWindowText("");
+            EXPECT_EQ(testsupport::PasteFromOwnerAnsweringOnce(box, text), 1) << id;
+        }
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_strTeamName, "Scuderia Fenno");
+    EXPECT_EQ(dlg.m_strTeamInfo, "Kart 125\r\nrookies");
+}
+
+// OK refuses, naming the box, what would not be kept as shown: a NUL pasted
+// into the name, line breaks pasted into the one-line name box (shown as
+// blanks), an information text given longer than the file keeps (its
+// backslashes take two bytes once it has several lines).
+TEST_F(Preferences, OkRefusesWhatTheFileWouldNotKeepWhole) {
+    const std::string longInfo = "two\r\nlines " + std::string(300, '\\');
+    ASSERT_GT(platform::ProfileTextBytes(longInfo), kTeamTextBytes);
+    CDlg_Preferences dlg;
+    dlg.m_strTeamInfo = longInfo;
+    Script([&](CDialog& d) {
+        CEdit& name = *d.GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_NAME);
+        for (const std::string& pasted : {std::string("Team\0Fenno", 10), std::string("Team\r\nFenno")}) {
+            name.SetWindowText("");
+            testsupport::PasteText(name, pasted);
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_FALSE(d.IsEnded());
+        }
+        name.SetWindowText("Team Fenno");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(d.IsEnded());
+        EXPECT_EQ(d.GetDlgItemText(IDC_EDIT_TEAM_INFO), longInfo) << "the program's own text is shown whole";
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(
+        BoxTexts(),
+        (std::vector<std::string>{
+            "Name: the text holds a null character, which cannot be kept; remove it.",
+            "Name: the text holds line breaks (shown as blanks), which this box cannot keep; remove them.",
+            "Information: the text is too long to be kept; shorten it."}));
 }
 
 TEST_F(Preferences, GermanTextsAndTheJapaneseFont) {

@@ -21,6 +21,7 @@
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
 #include "tests/support/toolkit/ModalUser.h"
+#include "tests/support/toolkit/ToolkitKeys.h"
 
 using namespace trelvo;
 using namespace dialogtest;
@@ -191,6 +192,45 @@ TEST(TypedTextEntry, EveryEntryPointRefusesWhatItsFilesCannotKeepAndStopsAtItsFi
             EXPECT_EQ(full.shown, testsupport::RepeatText(fill.letter, fits)) << fill.letter;
             EXPECT_TRUE(full.stored) << fill.letter;
             EXPECT_TRUE(full.boxes.empty());
+        }
+    }
+}
+
+// Ctrl+V in every box from a clipboard owner that answers one request (a
+// clipboard tool that serves once): the box reads the data once, shows what
+// fits of it, and OK (or Add) stores what it shows.
+TEST(TypedTextEntry, EveryEntryPointPastesFromAnOwnerThatAnswersOnce) {
+    ProgramFolder folder;
+    const testsupport::ScopedFileCodePage western(CodePage::kWestern);
+    folder.languages.SetLanguage(kGerman);
+    for (const TypedEntryPoint& entry : kTypedEntryPoints) {
+        SCOPED_TRACE(entry.name);
+        for (const std::string& pasted :
+             {std::string("Nasse Piste"), testsupport::RepeatText("x", entry.limit + 5)}) {
+            platform::ScriptedMessageBoxes boxes;
+            platform::ScopedMessageBoxHandler handler(boxes);
+            std::unique_ptr<CDialog> dialog = entry.make(folder);
+            auto* manager = dynamic_cast<CDlg_ModifTabDB*>(dialog.get());
+            bool stored = false;
+            platform::ui::ScriptedModalDialogs modal;
+            modal.Add([&](CDialog& d) {
+                CEdit& box = *d.GetDlgItemAs<CEdit>(entry.box);
+                box.SetWindowText("");
+                EXPECT_EQ(testsupport::PasteFromOwnerAnsweringOnce(box, pasted), 1);
+                const std::string shown = box.GetWindowText();
+                EXPECT_EQ(shown, pasted.substr(0, entry.limit));
+                if (manager) manager->UpdateButtons(); // as its timer does
+                d.GetDlgItemAs<CButton>(entry.confirm)->Click();
+                stored = entry.stored(folder, d, shown);
+                if (!d.IsEnded()) d.EndDialog(IDCANCEL);
+            });
+            testsupport::ScopedModalRunner runner(modal);
+            if (manager)
+                manager->RunModal(&folder.tests);
+            else
+                dialog->DoModal();
+            EXPECT_TRUE(stored);
+            EXPECT_TRUE(boxes.Boxes().empty());
         }
     }
 }

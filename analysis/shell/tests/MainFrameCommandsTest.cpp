@@ -106,8 +106,9 @@ TEST_F(MainFrameCommands, PreferencesStoreTheTeamButNeverThePlaceholders) {
 
 // The team information takes only what the settings file gives back, and
 // comes back whole at the next opening: 600 characters typed with line
-// breaks stop at the file's 511 bytes (a break counts two); blanks at the
-// ends and backslashes stay; a text the file would cut is refused at OK.
+// breaks stop at the file's 511 bytes (a break counts two, and so does a
+// backslash); blanks at the ends and backslashes stay; a text the file
+// cannot keep (a NUL) is refused at OK.
 TEST_F(MainFrameCommands, TeamInformationComesBackWholeAtTheNextOpening) {
     OpenLanguages();
     using preferences::IDC_EDIT_TEAM_INFO;
@@ -133,6 +134,11 @@ TEST_F(MainFrameCommands, TeamInformationComesBackWholeAtTheNextOpening) {
         {"blanks and backslashes",
          [](CEdit& box) { testsupport::TypeKeys(box, "  C:\\kart\\new\n\"125\"  "); },
          "  C:\\kart\\new\r\n\"125\"  "},
+        {"backslashes in several lines",
+         [](CEdit& box) {
+             testsupport::PasteText(box, "a\n" + std::string(preferences::kTeamTextBytes, '\\'));
+         },
+         "a\r\n" + std::string((preferences::kTeamTextBytes - 3) / 2, '\\')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,14 +163,13 @@ TEST_F(MainFrameCommands, TeamInformationComesBackWholeAtTheNextOpening) {
     }
     EXPECT_TRUE(boxes.Boxes().empty());
 
-    // Backslashes take two bytes in the file: a text the box took but the
-    // file would cut is refused, naming the box, and nothing is written.
+    // A NUL the file cannot keep: refused, naming the box, and nothing is written.
     const std::string before = folder.dir.Read(GetMainIniPath());
     modal.Add([&](CDialog& d) {
         CEdit& box = *d.GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_INFO);
         box.SetWindowText("");
-        testsupport::PasteText(box, std::string(preferences::kTeamTextBytes, '\\'));
-        EXPECT_EQ(box.GetWindowText().size(), preferences::kTeamTextBytes);
+        testsupport::PasteText(box, std::string("Kart\0Team", 9));
+        EXPECT_EQ(box.GetWindowText(), std::string("Kart\0Team", 9));
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_FALSE(d.IsEnded());
         EXPECT_EQ(d.GetSafeHwnd()->focusWidget(), box.GetSafeHwnd());
@@ -172,8 +177,78 @@ TEST_F(MainFrameCommands, TeamInformationComesBackWholeAtTheNextOpening) {
     });
     EXPECT_EQ(RunPreferencesCommand(nullptr, &languages), IDCANCEL);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Information: the text is too long to be kept; shorten it.");
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "Information: the text holds a null character, which cannot be kept; remove it.");
     EXPECT_EQ(folder.dir.Read(GetMainIniPath()), before);
+}
+
+// Team names typed or pasted one after another, each read back as the box
+// showed it at OK: a changed name is always written, whatever the quotes of
+// the one before; the box stops where the file keeps the name whole.
+TEST_F(MainFrameCommands, EveryTeamNameIsWrittenAsTheBoxShowsIt) {
+    OpenLanguages();
+    using preferences::IDC_EDIT_TEAM_NAME;
+    std::string pasted; // 600 characters with backslashes
+    for (int i = 0; pasted.size() < 600; ++i)
+        pasted += i % 20 == 3 ? '\\' : static_cast<char>('a' + i % 26);
+    struct Case {
+        const char* name;
+        std::string entered;
+        bool paste;
+        std::size_t shownBytes; // 0: all that was entered
+    };
+    const Case cases[] = {
+        {"quotes around a blank", "\" a\"", false, 0},
+        {"a blank at the start", " a", false, 0},
+        {"quotes again", "\" a\"", true, 0},
+        {"a path as older files hold it", "Results in C:\\new\\runs \\\\server\\share", true, 0},
+        {"600 characters with backslashes", pasted, true, preferences::kTeamTextBytes},
+        {"blanks at the ends", "  Team Fenno  ", false, 0},
+        {"600 plain characters", std::string(600, 'n'), true, preferences::kTeamTextBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shown;
+        modal.Add([&](CDialog& d) {
+            CEdit& box = *d.GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_NAME);
+            box.SetWindowText("");
+            c.paste ? testsupport::PasteText(box, c.entered) : testsupport::TypeKeys(box, c.entered);
+            shown = box.GetWindowText();
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+        });
+        ASSERT_EQ(RunPreferencesCommand(nullptr, &languages), IDOK);
+        EXPECT_EQ(shown, c.shownBytes ? c.entered.substr(0, c.shownBytes) : c.entered);
+        std::string name;
+        GetTeamName(name, &languages);
+        EXPECT_EQ(name, shown) << "what the printouts read";
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // Line breaks pasted into the one-line box show as blanks: refused at
+    // OK, naming the box, and nothing is written.
+    const std::string before = folder.dir.Read(GetMainIniPath());
+    modal.Add([&](CDialog& d) {
+        CEdit& box = *d.GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_NAME);
+        testsupport::PasteText(box, "Scuderia\nFenno");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(d.IsEnded());
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    EXPECT_EQ(RunPreferencesCommand(nullptr, &languages), IDCANCEL);
+    EXPECT_EQ(boxes.Boxes().back().text,
+              "Name: the text holds line breaks (shown as blanks), which this box cannot keep; remove them.");
+    EXPECT_EQ(folder.dir.Read(GetMainIniPath()), before);
+
+    // A file written before texts were escaped reads as it always did.
+    folder.dir.Write(GetMainIniName(), "[TeamInfo]\r\nInfo=Results in C:\\new\\runs \\\\server\\share\r\n");
+    std::string info;
+    GetTeamInfo(info, &languages);
+    EXPECT_EQ(info, "Results in C:\\new\\runs \\\\server\\share");
+    modal.Add([&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(preferences::IDC_EDIT_TEAM_INFO), info);
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    EXPECT_EQ(RunPreferencesCommand(nullptr, &languages), IDCANCEL);
 }
 
 TEST_F(MainFrameCommands, LanguageIsWrittenAfterOkAndTheRunningLanguageStays) {

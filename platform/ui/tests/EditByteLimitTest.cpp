@@ -15,11 +15,13 @@
 #include <QTextCursor>
 #include <QToolTip>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Profile.h"
 #include "platform/Text.h"
 #include "platform/ui/windows/Controls.h"
 #include "tests/support/RepeatText.h"
@@ -271,17 +273,20 @@ TEST(EditByteLimit, UndoAndRedoAreTheBoxsOwn) {
     }
 }
 
-// The context menu's Paste and a drop keep what fits; a change that comes
-// another way is refused whole, and the history before it stays.
+// The context menu's Paste and a drop keep what fits (all of it when it
+// fits); a change that comes another way is refused whole, and the history
+// before it stays.
 TEST(EditByteLimit, MenuPasteDropAndOtherWays) {
     const testsupport::ScopedFileCodePage western(CodePage::kWestern);
     for (bool multiLine : {false, true}) {
         SCOPED_TRACE(KindOf(multiLine));
-        {
+        for (const auto& [pasted, shown] :
+             {std::pair<const char*, const char*>{"cdefgh", "abcde"}, {"cd", "abcd"}}) {
+            SCOPED_TRACE(pasted);
             Box box(multiLine);
             box.edit.SetLimitBytes(5);
             testsupport::TypeKeys(box.edit, "ab");
-            QApplication::clipboard()->setText("cdefgh");
+            QApplication::clipboard()->setText(pasted);
             QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2),
                                         box.Surface()->mapToGlobal(QPoint(2, 2)));
             QCoreApplication::sendEvent(box.Surface(), &menuEvent);
@@ -293,16 +298,18 @@ TEST(EditByteLimit, MenuPasteDropAndOtherWays) {
             ASSERT_NE(paste, nullptr);
             paste->trigger();
             menu->close();
-            EXPECT_EQ(box.edit.GetWindowText(), "abcde");
+            EXPECT_EQ(box.edit.GetWindowText(), shown);
             testsupport::PressKeys(box.edit, QKeySequence::Undo);
             EXPECT_EQ(box.edit.GetWindowText(), "ab");
         }
-        {
+        for (const auto& [dropped, kept] :
+             {std::pair<const char*, const char*>{"XYZUVW", "XYZ"}, {"XY", "XY"}}) {
+            SCOPED_TRACE(dropped);
             Box box(multiLine);
             box.edit.SetLimitBytes(5);
             testsupport::TypeKeys(box.edit, "ab");
             QMimeData data;
-            data.setText("XYZUVW");
+            data.setText(dropped);
             const QPoint end(box.Surface()->width() - 2, 4);
             QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(box.Surface(), &enter);
@@ -310,8 +317,8 @@ TEST(EditByteLimit, MenuPasteDropAndOtherWays) {
             QDropEvent drop(QPointF(end), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(box.Surface(), &drop);
             const std::string shown = box.edit.GetWindowText();
-            EXPECT_EQ(shown.size(), 5u) << shown;
-            EXPECT_NE(shown.find("XYZ"), std::string::npos) << shown;
+            EXPECT_EQ(shown.size(), 2 + std::strlen(kept)) << shown;
+            EXPECT_NE(shown.find(kept), std::string::npos) << shown;
         }
         if (!multiLine) {
             // A change the box's validator sees only: refused whole, the typing before it undoes as ever.
@@ -324,6 +331,36 @@ TEST(EditByteLimit, MenuPasteDropAndOtherWays) {
             EXPECT_EQ(box.edit.GetWindowText(), "");
         }
     }
+}
+
+// A paste reads the clipboard once: from an owner that answers one request,
+// what fits goes in (the whole text when it fits) in every kind of limited
+// box, and undoes as one step.
+TEST(EditByteLimit, APasteReadsTheClipboardOnce) {
+    const testsupport::ScopedFileCodePage western(CodePage::kWestern);
+    struct Case {
+        bool whole; // a box that takes insertions whole
+        std::string pasted, shown, undone;
+    };
+    const Case cases[] = {
+        {false, "wet", "abwet", "ab"}, {false, "wet then dry", "abwet then", "ab"},
+        {false, "", "ab", ""},         {true, "123", "ab123", "ab"},
+        {true, "123456789", "ab", ""},
+    };
+    for (bool multiLine : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(KindOf(multiLine)) + " " + c.pasted + (c.whole ? " whole" : ""));
+            Box box(multiLine);
+            box.edit.SetLimitBytes(10);
+            if (c.whole) box.edit.SetLimitWhole("too long");
+            testsupport::TypeKeys(box.edit, "ab");
+            EXPECT_EQ(testsupport::PasteFromOwnerAnsweringOnce(box.edit, c.pasted), 1);
+            EXPECT_EQ(box.edit.GetWindowText(), c.shown);
+            testsupport::PressKeys(box.edit, QKeySequence::Undo);
+            EXPECT_EQ(box.edit.GetWindowText(), c.undone);
+        }
+    }
+    QToolTip::hideText();
 }
 
 // A box that takes insertions whole (a number box): a paste, a commit or a
@@ -376,23 +413,32 @@ TEST(EditByteLimit, ABoxThatTakesInsertionsWholeRefusesWhatDoesNotFit) {
     QToolTip::hideText();
 }
 
-// A text a settings file keeps in UTF-8 counts its UTF-8 bytes, whatever
-// the file code page.
-TEST(EditByteLimit, AUtf8LimitCountsUtf8Bytes) {
+// A text a settings file keeps counts its UTF-8 bytes, whatever the file
+// code page, and a line break as the two bytes of its escaped form, in a
+// one-line box too; a backslash as two in a multi-line box.
+TEST(EditByteLimit, AProfileTextLimitCountsWhatTheFileKeeps) {
     const testsupport::ScopedFileCodePage western(CodePage::kWestern);
     for (bool multiLine : {false, true}) {
         SCOPED_TRACE(KindOf(multiLine));
+        {
+            Box box(multiLine);
+            box.edit.SetLimitProfileText(7);
+            testsupport::PasteText(box.edit, RepeatText(kUmlaut, 5));
+            EXPECT_EQ(box.edit.GetWindowText(), RepeatText(kUmlaut, 3));
+            testsupport::TypeKeys(box.edit, "ab");
+            EXPECT_EQ(box.edit.GetWindowText(), RepeatText(kUmlaut, 3) + "a");
+        }
         Box box(multiLine);
-        box.edit.SetLimitUtf8Bytes(7);
-        testsupport::PasteText(box.edit, RepeatText(kUmlaut, 5));
-        EXPECT_EQ(box.edit.GetWindowText(), RepeatText(kUmlaut, 3));
-        testsupport::TypeKeys(box.edit, "ab");
-        EXPECT_EQ(box.edit.GetWindowText(), RepeatText(kUmlaut, 3) + "a");
+        box.edit.SetLimitProfileText(7);
+        testsupport::PasteText(box.edit, "ab\ncd\nef"); // a break is two bytes
+        EXPECT_EQ(box.edit.GetWindowText(), multiLine ? "ab\r\ncd" : "ab\ncd");
+        box.edit.SetWindowText("");
+        // A backslash takes two bytes in a text of several lines, one in a
+        // text of one line (a one-line box's caller refuses line breaks).
+        testsupport::PasteText(box.edit, "C:\\a\\b\\c");
+        EXPECT_EQ(box.edit.GetWindowText(), multiLine ? "C:\\a\\" : "C:\\a\\b\\");
+        EXPECT_LE(platform::ProfileTextBytes(box.edit.GetWindowText()), 7u);
     }
-    Box box(true);
-    box.edit.SetLimitUtf8Bytes(7);
-    testsupport::PasteText(box.edit, "ab\ncd\nef"); // a break is two bytes
-    EXPECT_EQ(box.edit.GetWindowText(), "ab\r\ncd");
 }
 
 // The program's own text is shown whole; a user can shorten it, and

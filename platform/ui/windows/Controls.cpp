@@ -157,21 +157,38 @@ QString AsInserted(const QString& text, bool multiLine) {
 // code page of its file (without one, the file code page of the moment).
 class TextCost {
 public:
-    // utf8: bytes count as UTF-8 instead of in a code page.
-    TextCost(bool multiLine, std::optional<platform::CodePage> codePage, bool utf8 = false)
-        : m_multiLine(multiLine), m_codePage(codePage), m_utf8(utf8) {}
+    // profileText: bytes count as a settings file keeps the text in UTF-8
+    // (see CEdit::SetLimitProfileText) instead of in a code page.
+    TextCost(bool multiLine, std::optional<platform::CodePage> codePage, bool profileText = false)
+        : m_multiLine(multiLine), m_codePage(codePage), m_profile(profileText) {}
 
     std::size_t Bytes(const QString& text) const {
-        const std::string handed = FromQ(HandedOver(text, m_multiLine));
-        return m_utf8 ? handed.size() : platform::Utf8ToCodePage(handed, CodePage()).size();
+        if (m_profile) {
+            std::size_t bytes = 0;
+            for (qsizetype i = 0; i < text.size(); i = ProfileStep(text, i, bytes)) {
+            }
+            return bytes;
+        }
+        return platform::Utf8ToCodePage(FromQ(HandedOver(text, m_multiLine)), CodePage()).size();
     }
 
     // The longest start of an insertion, in whole characters and whole line
     // breaks, whose bytes are at most room.
     QString Fit(const QString& insertion, std::size_t room) const {
+        if (m_profile) {
+            std::size_t bytes = 0;
+            qsizetype i = 0;
+            while (i < insertion.size()) {
+                std::size_t with = bytes;
+                const qsizetype next = ProfileStep(insertion, i, with);
+                if (with > room) break;
+                bytes = with;
+                i = next;
+            }
+            return insertion.left(i);
+        }
         const std::string handed = FromQ(HandedOver(insertion, m_multiLine));
-        const std::string kept = m_utf8 ? platform::TruncateUtf8(handed, room)
-                                        : platform::TruncateToCodePageBytes(handed, CodePage(), room);
+        const std::string kept = platform::TruncateToCodePageBytes(handed, CodePage(), room);
         if (kept.size() == handed.size()) return insertion;
         // Each character of the insertion is one UTF-8 sequence of `handed`,
         // a line break two ("\r\n"); keep those wholly inside `kept`.
@@ -199,6 +216,31 @@ public:
     }
 
 private:
+    // Adds the bytes of the character (or line break) at i as a settings file
+    // keeps it, a line break as the two of its escaped form; gives where the
+    // next one starts. A backslash takes two in a text of several lines and
+    // one in a text of one line: a multi-line box counts two (it may stop a
+    // little before the file would), a one-line box one (a line break pasted
+    // into it, shown as a blank, is its caller's to refuse).
+    qsizetype ProfileStep(const QString& text, qsizetype i, std::size_t& bytes) const {
+        const QChar c = text.at(i);
+        // A one-line box keeps what a multi-line one would break as characters; only CR and LF are escaped.
+        if (m_multiLine ? IsLineBreak(c) : (c == u'\r' || c == u'\n')) {
+            bytes += 2;
+            if (m_multiLine && c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') return i + 2;
+            return i + 1;
+        }
+        if (c == u'\\') {
+            bytes += m_multiLine ? 2 : 1;
+            return i + 1;
+        }
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            bytes += 4;
+            return i + 2;
+        }
+        bytes += c.unicode() < 0x80 ? 1 : (c.unicode() < 0x800 ? 2 : 3);
+        return i + 1;
+    }
     static std::size_t SequenceLength(unsigned char lead) {
         if (lead < 0xC0) return 1;
         if (lead < 0xE0) return 2;
@@ -209,7 +251,7 @@ private:
 
     bool m_multiLine;
     std::optional<platform::CodePage> m_codePage;
-    bool m_utf8;
+    bool m_profile;
 };
 
 // A box's byte limit. Every way a user inserts text (typing, the paste keys
@@ -224,10 +266,10 @@ private:
 // whole refuses all of one that does not fit, and tells the user.
 class ByteLimit : public QValidator {
 public:
-    ByteLimit(QWidget* box, std::size_t maxBytes, std::optional<platform::CodePage> codePage, bool utf8,
-              std::optional<QString> wholeRefusal)
+    ByteLimit(QWidget* box, std::size_t maxBytes, std::optional<platform::CodePage> codePage,
+              bool profileText, std::optional<QString> wholeRefusal)
         : QValidator(box), m_box(box), m_line(qobject_cast<QLineEdit*>(box)), m_max(maxBytes),
-          m_cost(!m_line, codePage, utf8), m_wholeRefusal(std::move(wholeRefusal)) {
+          m_cost(!m_line, codePage, profileText), m_wholeRefusal(std::move(wholeRefusal)) {
         setObjectName(QStringLiteral("fennoByteLimit"));
         box->installEventFilter(this);
         // A multi-line box takes the mouse, drops and its menu on its viewport.
@@ -377,12 +419,22 @@ private:
         return true;
     }
 
-    // The context menu's Paste: the box's own when the clipboard fits.
-    void Paste() {
-        if (Offer(QGuiApplication::clipboard()->text(QClipboard::Clipboard))) return;
-        if (m_line) m_line->paste();
-        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) p->paste();
-        if (auto* t = qobject_cast<QTextEdit*>(m_box)) t->paste();
+    // A paste: the clipboard (or the selection) is read once, here, and what
+    // fits of it goes in through this filter, whole when it fits. The box
+    // never reads it a second time: an owner that answers one request has
+    // nothing left by then, and the box's own insertion of what is gone can
+    // bring the program down. As the box's own paste, an empty one takes
+    // away a one-line box's selection.
+    bool Paste(QClipboard::Mode mode) {
+        const QString inserted = AsInserted(QGuiApplication::clipboard()->text(mode), !m_line);
+        if (inserted.isEmpty()) {
+            if (m_line && m_line->hasSelectedText()) Insert(QString());
+            return true;
+        }
+        const std::size_t room = Room(Text(), Selected());
+        const QString fitted = Fits(inserted, room) ? inserted : Fitted(inserted, room);
+        if (!fitted.isEmpty()) Insert(fitted);
+        return true;
     }
 
     template <class Act> void AsHistory(Act act) {
@@ -409,9 +461,7 @@ private:
             const bool selection = key->key() == Qt::Key_Insert &&
                                    key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
                                    QGuiApplication::clipboard()->supportsSelection();
-            const QString clip =
-                QGuiApplication::clipboard()->text(selection ? QClipboard::Selection : QClipboard::Clipboard);
-            return Offer(clip);
+            return Paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
         }
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
         if (!m_line && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
@@ -451,12 +501,13 @@ private:
     bool OnDrop(QObject* target, QDropEvent* drop) {
         const QMimeData* data = drop->mimeData();
         if (!data || !data->hasText()) return false;
-        // Dropped text is inserted where it falls; nothing of the box is replaced.
+        // Dropped text is inserted where it falls; nothing of the box is
+        // replaced. It is read once: the box is handed what was read (what
+        // fits of it), never the source's data to read again.
         const QString text = AsInserted(data->text(), !m_line);
         const std::size_t room = Room(Text(), QString());
-        if (Fits(text, room)) return false;
         QMimeData fittedData;
-        fittedData.setText(Fitted(text, room));
+        fittedData.setText(Fits(text, room) ? text : Fitted(text, room));
         QDropEvent fitted(drop->position(), drop->possibleActions(), &fittedData, drop->buttons(),
                           drop->modifiers(), drop->type());
         fitted.setDropAction(drop->dropAction());
@@ -482,7 +533,7 @@ private:
             QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
             QObject::connect(action, &QAction::triggered, this, [this, name] {
                 if (name == u"edit-paste") {
-                    Paste();
+                    Paste(QClipboard::Clipboard);
                 } else {
                     AsHistory([&] { UndoOrRedo(name == u"edit-undo"); });
                 }
@@ -515,13 +566,12 @@ private:
     bool OnMiddleButton(QMouseEvent* mouse) {
         if (mouse->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection())
             return false;
-        const QString selection = QGuiApplication::clipboard()->text(QClipboard::Selection);
-        if (Fits(AsInserted(selection, !m_line), Room(Text(), QString()))) return false;
+        if (m_line) m_line->deselect();
         if (auto* p = qobject_cast<QPlainTextEdit*>(m_box))
             SetCursor(p->cursorForPosition(mouse->position().toPoint()));
         if (auto* t = qobject_cast<QTextEdit*>(m_box))
             SetCursor(t->cursorForPosition(mouse->position().toPoint()));
-        return Offer(selection);
+        return Paste(QClipboard::Selection);
     }
 
     // A multi-line box: the document tells where each change went; a user's
@@ -589,14 +639,14 @@ void CEdit::SetWindowText(std::string_view text) {
 void CEdit::SetLimitBytes(std::size_t maxBytes, std::optional<platform::CodePage> codePage) {
     m_limitBytes = maxBytes;
     m_limitCodePage = codePage;
-    m_limitUtf8 = false;
+    m_limitProfileText = false;
     ApplyLimit();
 }
 
-void CEdit::SetLimitUtf8Bytes(std::size_t maxBytes) {
+void CEdit::SetLimitProfileText(std::size_t maxBytes) {
     m_limitBytes = maxBytes;
     m_limitCodePage.reset();
-    m_limitUtf8 = true;
+    m_limitProfileText = true;
     ApplyLimit();
 }
 
@@ -613,7 +663,7 @@ void CEdit::ApplyLimit() {
         return;
     if (auto* line = qobject_cast<QLineEdit*>(box)) line->setValidator(nullptr);
     delete ByteLimit::Of(box);
-    new ByteLimit(box, m_limitBytes, m_limitCodePage, m_limitUtf8,
+    new ByteLimit(box, m_limitBytes, m_limitCodePage, m_limitProfileText,
                   m_limitWhole ? std::optional<QString>(ToQ(m_limitRefusal)) : std::nullopt);
 }
 

@@ -28,9 +28,14 @@ public:
     // undo and redo work as ever. The program's own texts are shown whole,
     // and shortening one that is already longer stays possible.
     void SetLimitBytes(std::size_t maxBytes, std::optional<platform::CodePage> codePage = std::nullopt);
-    // The same for a text kept in UTF-8 (a settings file): bytes count as
-    // UTF-8, a multi-line box's line break as two.
-    void SetLimitUtf8Bytes(std::size_t maxBytes);
+    // The same for a text a settings file keeps (platform::WriteProfileText):
+    // bytes count as UTF-8, a line break as the two its escaped form takes,
+    // so that the box never takes more than the file gives back through a
+    // buffer of maxBytes + 1. A backslash counts two in a multi-line box (as
+    // in a text of several lines; in one of one line the box may stop a
+    // little early) and one in a one-line box, whose caller refuses the line
+    // breaks it would show as blanks.
+    void SetLimitProfileText(std::size_t maxBytes);
     std::size_t GetLimitBytes() const { return m_limitBytes; }
     // A limited box whose insertions go in whole or not at all (a number cut
     // short is another number): a paste, drop or commit that does not fit is
@@ -59,7 +64,7 @@ private:
 
     std::size_t m_limitBytes = 0; // 0: no byte limit
     std::optional<platform::CodePage> m_limitCodePage;
-    bool m_limitUtf8 = false;
+    bool m_limitProfileText = false;
     bool m_limitWhole = false;
     std::string m_limitRefusal;
 };

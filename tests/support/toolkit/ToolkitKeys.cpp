@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QTest>
 #include <QWidget>
 
@@ -20,6 +21,27 @@ QWidget* Widget(CWnd& box) {
     if (!widget) ADD_FAILURE() << "the box has no widget";
     return widget;
 }
+
+// Plain text that is handed over on the first request only; later requests
+// get nothing, as from an owner that has gone. The count outlives the data,
+// which the clipboard owns and may delete.
+class AnswersOnce : public QMimeData {
+public:
+    AnswersOnce(QString text, std::shared_ptr<int> requests)
+        : m_text(std::move(text)), m_requests(std::move(requests)) {}
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString& mimeType) const override { return mimeType == u"text/plain"; }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        if (mimeType != u"text/plain" || ++*m_requests > 1) return {};
+        return type.id() == QMetaType::QString ? QVariant(m_text) : QVariant(m_text.toUtf8());
+    }
+
+private:
+    QString m_text;
+    std::shared_ptr<int> m_requests;
+};
 
 } // namespace
 
@@ -54,6 +76,18 @@ void PressKey(CWnd& box, Qt::Key key, Qt::KeyboardModifiers modifiers) {
 void PasteText(CWnd& box, const std::string& utf8) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(utf8));
     PressKeys(box, QKeySequence::Paste);
+}
+
+std::shared_ptr<const int> SetClipboardAnsweringOnce(const std::string& utf8) {
+    auto requests = std::make_shared<int>(0);
+    QGuiApplication::clipboard()->setMimeData(new AnswersOnce(QString::fromStdString(utf8), requests));
+    return requests;
+}
+
+int PasteFromOwnerAnsweringOnce(CWnd& box, const std::string& utf8) {
+    const std::shared_ptr<const int> requests = SetClipboardAnsweringOnce(utf8);
+    PressKeys(box, QKeySequence::Paste);
+    return *requests;
 }
 
 void CommitInputMethod(CWnd& box, const std::string& utf8) {
