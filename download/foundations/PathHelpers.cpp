@@ -106,6 +106,10 @@ BOOL CreateTargetFolder(const std::string& folder) {
 BOOL ClearFileAttributes(const std::string& path) {
     if (!FileExists(path)) return FALSE;
     const std::string file = platform::NormalizeSeparators(path);
+    // Already writable: nothing to change (a file of another user whose
+    // attribute is clear needs no change its owner alone could make).
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0) return TRUE;
     if (!platform::SetReadOnly(file, false))
         throw CFileException(CFileException::OsErrorToCause(errno), errno, file);
     return TRUE;

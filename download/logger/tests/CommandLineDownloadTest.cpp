@@ -38,6 +38,7 @@
 #include "tests/support/ChildTestRun.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnopenableFile.h"
 #include "tests/support/WaitFor.h"
 #include "tools/imagegen/Session.h"
 
@@ -288,24 +289,24 @@ TEST_F(CommandLineDownload, ChosenFolderAndNameAreNumberedOnWhenTaken) {
 
 // Failures: a non-zero status with the reason on stderr; no run file where
 // the download failed and never a row without a run file. Without a tests
-// database the test is saved (status 0) and stderr says it was not recorded.
+// database nothing is saved either (the causes are told in
+// ATestsDatabaseThatCannotBeOpenedIsNamedWithItsCause).
 TEST_F(CommandLineDownload, FailuresAreReportedAndSaveNothing) {
     struct Case {
         const char* plan;
         const char* reason;
         bool removeTestsDb;
-        bool runFileExpected;
     };
-    for (const Case c : {Case{"model=301;failread=40", "Error on download operation.", false, false},
-                         Case{"none", "Logger is not connected.", false, false},
-                         Case{"model=320", "the test was not recorded", true, true}}) {
+    for (const Case c : {Case{"model=301;failread=40", "Error on download operation.", false},
+                         Case{"none", "Logger is not connected.", false},
+                         Case{"model=320", "ZozTest_DB_fenno.mdb cannot be opened", true}}) {
         SCOPED_TRACE(c.plan);
         if (c.removeTestsDb) fs::remove(folder / "DATABASE" / "ZozTest_DB_fenno.mdb");
         const std::size_t rowsBefore = c.removeTestsDb ? 0 : Rows().size();
         const ProgramRun run = Download(c.plan, {"-download-to"});
-        EXPECT_EQ(run.status, c.runFileExpected ? 0 : 1) << run.out << run.err;
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-        EXPECT_EQ(FilesWith(folder / "DATA", ".zoz").size(), c.runFileExpected ? 1u : 0u);
+        EXPECT_TRUE(FilesWith(folder / "DATA", ".zoz").empty());
         if (!c.removeTestsDb) EXPECT_EQ(Rows().size(), rowsBefore);
     }
 }
@@ -590,6 +591,48 @@ std::size_t RowsNaming(const std::vector<tagPROVA_DB>& rows, const std::string& 
     for (const tagPROVA_DB& row : rows)
         n += row.NOME_FILE == runName ? 1 : 0;
     return n;
+}
+
+// A tests database that cannot be opened, for each cause: the test cannot be
+// recorded, so nothing is downloaded or saved; exit status 1 with the
+// database and its cause on stderr. Once it opens again the same command saves.
+TEST_F(CommandLineDownload, ATestsDatabaseThatCannotBeOpenedIsNamedWithItsCause) {
+    const std::string database = (folder / "DATABASE" / "ZozTest_DB_fenno.mdb").string();
+    const struct {
+        testsupport::Unopenable how;
+        const char* cause;
+    } cases[] = {
+        {testsupport::Unopenable::Missing, "No such file or directory"},
+        {testsupport::Unopenable::FolderInItsPlace, "it is not a file"},
+        {testsupport::Unopenable::Damaged, "file is not a database"},
+        {testsupport::Unopenable::ChmodRefused, "Operation not permitted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testsupport::UnopenableName(c.how));
+        const std::string name = "t" + std::to_string(static_cast<int>(c.how));
+        {
+            testsupport::UnopenableFile unopenable(database, c.how);
+            if (!unopenable.Made()) {
+                std::printf("not tried here: %s\n", testsupport::UnopenableName(c.how));
+                continue;
+            }
+            const ProgramRun refused =
+                Download("model=320", {"-download-to", (folder / "DATA").string(), name});
+            EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+            EXPECT_NE(refused.err.find("The tests database " + database + " cannot be opened"),
+                      std::string::npos)
+                << refused.err;
+            EXPECT_NE(refused.err.find("the logger's memory is kept"), std::string::npos) << refused.err;
+            EXPECT_NE(refused.err.find(c.cause), std::string::npos) << refused.err;
+            EXPECT_EQ(refused.out.find("saved"), std::string::npos) << refused.out;
+            EXPECT_FALSE(fs::exists(folder / "scaricoDatiTmp.IMD")) << "nothing downloaded";
+            EXPECT_FALSE(fs::exists(folder / "DATA" / (name + ".zoz")));
+        }
+        const ProgramRun saved = Download("model=320", {"-download-to", (folder / "DATA").string(), name});
+        EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
+        EXPECT_EQ(RowsNaming(Rows(), name + ".zoz"), 1u);
+        fs::remove(folder / "scaricoDatiTmp.IMD");
+    }
 }
 
 // A save of the downloaded memory image killed at each of its steps (the
