@@ -61,6 +61,7 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
                    const std::string& cwd = std::string(), int reached = -1, int held = -1,
                    const std::string& outputName = "std") {
     std::vector<std::string> env = extraEnv;
+    env.push_back(testsupport::ChildSanitizerOptions());
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e); // the first of equal names wins
     std::vector<char*> envp;
@@ -1079,11 +1080,12 @@ TEST_F(CommandLineDownload, TwoUsersDownloadingIntoOneFolderEachKeepTheirOwnTest
     }
 }
 
-// Saves killed at their steps and at random moments into a folder given
-// relative, with "//", with "..", with and without its final separator; after
-// each kill the recovery (asked with the folder spelled another way): the
-// test whole (run file, copy, one row naming the folder absolute and normal)
-// or wholly absent, and no marker, run file being written or temporary left.
+// Saves into a folder given relative, with "//", with "..", with and without
+// its final separator, each killed at each of its steps; after each kill the
+// recovery (asked with the folder spelled another way): the test whole (run
+// file, copy, one row naming the folder absolute and normal) or wholly
+// absent, and no marker, run file being written or temporary left. (Kills at
+// random moments are AKilledSaveLeavesTheWholeTestOrNothing's.)
 TEST_F(CommandLineDownload, SavesKilledInFoldersSpelledAnyWay) {
     const fs::path work = fs::path(temp.Path()) / "work";
     fs::create_directories(work / "x");
@@ -1101,41 +1103,31 @@ TEST_F(CommandLineDownload, SavesKilledInFoldersSpelledAnyWay) {
                                      "FENNO_SAVE_CWD=" + work.string(),
                                      "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
     };
-    // How long a whole save takes, for the random moments.
-    std::chrono::microseconds saveTime{};
-    {
-        auto run = save("k", "whole", -1);
-        saveTime = WholeSaveTime(*run);
-    }
-    std::mt19937 random(20261216);
-    std::uniform_int_distribution<long long> moment(0, saveTime.count() + saveTime.count() / 4);
     CQirGestioneDBProveFenno db;
     std::string error;
-    constexpr int kRounds = 44;
+    constexpr int kSteps = 4;
+    const int rounds = static_cast<int>(spellings.size()) * kSteps;
     int whole = 0, absent = 0, stoppedMidway = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
-        const std::string spelled = spellings[static_cast<std::size_t>(round) % spellings.size()];
+        const std::string spelled = spellings[static_cast<std::size_t>(round / kSteps)];
         const std::string name = "k" + std::to_string(round);
-        // The first rounds are killed at each step in turn, the rest at random moments.
-        const int step = round < 16 ? round % 4 : -1;
+        const int step = round % kSteps;
         {
             auto run = save(spelled, name, step);
             ASSERT_EQ(run->Next(), 's');
-            if (step >= 0) {
-                char c = 0;
-                while ((c = run->Next()) != 0 && c != '0' + step) {
-                }
-                ASSERT_EQ(c, '0' + step) << "the save reached its step";
-            } else {
-                std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            char c = 0;
+            while ((c = run->Next()) != 0 && c != '0' + step) {
             }
+            ASSERT_EQ(c, '0' + step) << "the save reached its step";
             run->Kill();
         }
         if (fs::exists(dir / (name + kSaveMarkerExtension))) ++stoppedMidway;
         ASSERT_TRUE(db.OpenDb((folder / "DATABASE").string(), error)) << error;
-        FinishInterruptedSaves((work / spellings[static_cast<std::size_t>(round + 3) % spellings.size()]).string(),
-                               &db);
+        // Asked with another spelling than the save's.
+        const std::string recoveredAs =
+            spellings[static_cast<std::size_t>(round / kSteps + 1 + step) % spellings.size()];
+        FinishInterruptedSaves((work / recoveredAs).string(), &db);
         db.Close();
         const std::vector<tagPROVA_DB> rows = Rows();
         const bool runThere = fs::exists(dir / (name + ".zoz")), copyThere = fs::exists(dir / (name + ".imd"));
@@ -1148,11 +1140,9 @@ TEST_F(CommandLineDownload, SavesKilledInFoldersSpelledAnyWay) {
             ++absent;
         }
         EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
-        if (step >= 0) {
-            EXPECT_EQ(runThere, step == 3);
-        }
+        EXPECT_EQ(runThere, step == 3);
     }
-    EXPECT_GT(stoppedMidway, 16) << "kills within the save";
+    EXPECT_EQ(stoppedMidway, rounds) << "every kill within the save";
     std::printf("%d whole, %d absent, %d stopped within the save\n", whole, absent, stoppedMidway);
 }
 
@@ -1211,7 +1201,9 @@ TEST_F(CommandLineDownload, ARefusedRowKeepsTheDownloadedData) {
     CDatabase holder;
     ASSERT_TRUE(holder.OpenFile((folder / "DATABASE" / "ZozTest_DB_fenno.mdb").string()));
     ASSERT_TRUE(holder.BeginTrans()); // the write lock, as another program takes it
-    const ProgramRun refused = Download("model=320", {"-download-to", target.string(), "h"});
+    // Refused at once rather than after the busy time-out.
+    const ProgramRun refused =
+        Download("model=320", {"-download-to", target.string(), "h"}, {"FENNO_DB_BUSY_TIMEOUT_MS=0"});
     ASSERT_TRUE(holder.Rollback());
     holder.Close();
     EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
