@@ -893,7 +893,8 @@ std::string Bytes(const fs::path& path) {
 
 // The folder given relative, with "./", "..", doubled or without its final
 // separator: the row records it absolute and normal, once, and a later save
-// spelling it otherwise finds the same test.
+// spelling it otherwise finds the same test; ".." after a link goes where the
+// system goes.
 TEST_F(CommandLineDownload, AFolderSpelledAnyWayIsRecordedInOneForm) {
     const fs::path work = fs::path(temp.Path()) / "work";
     fs::create_directories(work / "x");
@@ -910,6 +911,18 @@ TEST_F(CommandLineDownload, AFolderSpelledAnyWayIsRecordedInOneForm) {
         EXPECT_TRUE(Leftovers(work / "out").empty());
     }
     EXPECT_FALSE(fs::exists(work / "x" / "out"));
+
+    // Through a link to a folder, ".." is that folder's parent, where the
+    // system goes, not the folder holding the link.
+    fs::create_directories(work / "elsewhere" / "deep");
+    fs::create_directory_symlink(work / "elsewhere" / "deep", work / "link");
+    const ProgramRun linked = Download("model=320", {"-download-to", "link/../out", "l"}, {}, work.string());
+    ASSERT_EQ(linked.status, 0) << linked.out << linked.err;
+    const std::string there = (work / "elsewhere" / "out").string() + "/";
+    EXPECT_NE(linked.out.find("saved " + there + "l.zoz"), std::string::npos) << linked.out;
+    EXPECT_TRUE(fs::exists(work / "elsewhere" / "out" / "l.zoz"));
+    EXPECT_FALSE(fs::exists(work / "out" / "l.zoz"));
+    EXPECT_EQ(RowNaming(Rows(), "l.zoz").PATH_FILE, there);
 }
 
 // A marker left beside a whole test (a kill between its row and the
