@@ -657,8 +657,16 @@ bool OpenTestsDbForSave(CQirGestioneDBProveFenno& db, std::string& refusal) {
         return false;
     }
     std::string error;
-    if (db.OpenDb(databaseFolder, error)) return true;
-    refusal = TestsDbUnavailableText(database, error);
+    if (!db.OpenDb(databaseFolder, error)) {
+        refusal = TestsDbUnavailableText(database, error);
+        return false;
+    }
+    // One this user cannot write (another user's, say) records nothing either.
+    if (db.m_dbMain.CanUpdate()) return true;
+    const int why = ::access(database.c_str(), W_OK) == 0 ? EROFS : errno;
+    db.Close();
+    refusal =
+        TestsDbUnavailableText(database, "The file cannot be written: " + std::string(std::strerror(why)));
     return false;
 }
 

@@ -101,7 +101,8 @@ std::string KeepDownloadedData(const std::string& source, const std::string& fol
 // The program folder's tests database (db's name in its DATABASE folder)
 // opened for a save, unless db is open already: true; false with refusal set
 // to the message that names the file and why it cannot be opened (missing,
-// not a database, a file step the system refused), the save's refusal.
+// not a database, a file step the system refused) or written (another
+// user's), the save's refusal.
 bool OpenTestsDbForSave(CQirGestioneDBProveFenno& db, std::string& refusal);
 
 // The dialogs' opening choices for a logger: names from the settings file

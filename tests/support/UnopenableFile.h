@@ -1,9 +1,10 @@
 #pragma once
 // A file made so that a program cannot open it, each way for a cause that
 // root meets as well (tests run as root, for whom permissions are no bar):
-// gone, a folder in its place, damaged bytes, or made read-only and
-// immutable, so that clearing its read-only attribute is refused (EPERM) as
-// for a file of another user. The file's bytes are kept and put back when
+// gone, a folder in its place, damaged bytes, made read-only and immutable,
+// so that clearing its read-only attribute is refused (EPERM) as for a file
+// of another user, or left writable by its mode but immutable, so that it
+// opens for reading only, as a file of another user does. The file's bytes are kept and put back when
 // the guard ends. Header only, for test programs.
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -18,7 +19,7 @@
 
 namespace testsupport {
 
-enum class Unopenable { Missing, FolderInItsPlace, Damaged, ChmodRefused };
+enum class Unopenable { Missing, FolderInItsPlace, Damaged, ChmodRefused, WriteRefused };
 
 inline const char* UnopenableName(Unopenable how) {
     switch (how) {
@@ -30,6 +31,8 @@ inline const char* UnopenableName(Unopenable how) {
         return "damaged";
     case Unopenable::ChmodRefused:
         return "its attribute change refused";
+    case Unopenable::WriteRefused:
+        return "not writable";
     }
     return "";
 }
@@ -67,12 +70,15 @@ public:
                             fs::perm_options::replace, ec);
             m_made = !ec && SetImmutable(true);
             break;
+        case Unopenable::WriteRefused:
+            m_made = SetImmutable(true);
+            break;
         }
     }
     ~UnopenableFile() {
         namespace fs = std::filesystem;
         std::error_code ec;
-        if (m_how == Unopenable::ChmodRefused) SetImmutable(false);
+        if (m_how == Unopenable::ChmodRefused || m_how == Unopenable::WriteRefused) SetImmutable(false);
         if (m_how == Unopenable::FolderInItsPlace) fs::remove(m_path, ec);
         std::ofstream(m_path, std::ios::binary | std::ios::trunc).write(m_bytes.data(), m_bytes.size());
         fs::permissions(m_path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);

@@ -607,6 +607,7 @@ TEST_F(CommandLineDownload, ATestsDatabaseThatCannotBeOpenedIsNamedWithItsCause)
         {testsupport::Unopenable::FolderInItsPlace, "it is not a file"},
         {testsupport::Unopenable::Damaged, "file is not a database"},
         {testsupport::Unopenable::ChmodRefused, "Operation not permitted"},
+        {testsupport::Unopenable::WriteRefused, "The file cannot be written: Operation not permitted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testsupport::UnopenableName(c.how));

@@ -707,7 +707,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(std::make_tuple(testsupport::Unopenable::Missing, "No such file or directory"),
                     std::make_tuple(testsupport::Unopenable::FolderInItsPlace, "it is not a file"),
                     std::make_tuple(testsupport::Unopenable::Damaged, "file is not a database"),
-                    std::make_tuple(testsupport::Unopenable::ChmodRefused, "Operation not permitted")));
+                    std::make_tuple(testsupport::Unopenable::ChmodRefused, "Operation not permitted"),
+                    std::make_tuple(testsupport::Unopenable::WriteRefused,
+                                    "The file cannot be written: Operation not permitted")));
 
 // The opening proposal, Browse (a refused character dropped, the settings
 // remembering the file) and Add / Modify from the dialog: the new entry is
