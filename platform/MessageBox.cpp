@@ -159,12 +159,30 @@ unsigned MessageBoxesShown() {
     return g_boxesShown.load();
 }
 
+namespace {
+std::atomic<void (*)()> g_beforeBox{nullptr}, g_afterBox{nullptr};
+} // namespace
+
+void SetMessageBoxSurround(void (*before)(), void (*after)()) {
+    g_beforeBox = before;
+    g_afterBox = after;
+}
+
 int ShowMessageBox(MessageBoxRequest box) {
     ++g_boxesShown;
     if (box.caption.empty()) box.caption = DefaultCaption();
     BoxState& s = State();
     std::shared_lock<std::shared_mutex> lock(s.handlerMutex);
     IMessageBoxHandler& handler = s.handler ? *s.handler : StderrHandler();
+    struct Surround {
+        void (*after)() = g_afterBox.load();
+        Surround() {
+            if (void (*before)() = g_beforeBox.load()) before();
+        }
+        ~Surround() {
+            if (after) after();
+        }
+    } surround;
     return handler.Show(box);
 }
 

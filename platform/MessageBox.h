@@ -99,6 +99,11 @@ std::vector<int> MessageBoxButtons(UINT type);
 int DefaultMessageBoxAnswer(UINT type);
 // Shows a box through the installed handler.
 int ShowMessageBox(MessageBoxRequest box);
+// What is done around every box, whatever handler shows it: before runs
+// before the box is shown, after once it is answered (the window layer takes
+// its wait cursor away meanwhile, so that no box is answered under it). Set
+// by that layer; null functions do nothing.
+void SetMessageBoxSurround(void (*before)(), void (*after)());
 // How many boxes were shown so far in the process: a caller that tells a
 // fault in a general box asks whether a step told it already.
 unsigned MessageBoxesShown();

@@ -28,7 +28,7 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
     m_bDamaged = false;
     m_strFailure.clear();
     const std::string head = OpenFailureHead();
-    bool report = true;
+    bool report = true, catalogueRead = false;
     try {
         if (!Connect(m_strFolder, m_strFileName, FALSE, FALSE)) {
             m_bConnectFailed = true;
@@ -39,7 +39,7 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
         } else {
             // Everything the opening reads is read in one transaction: one lock, one view.
             BeginTrans();
-            if (readTables) ReadTableCatalog(readColumns);
+            if (readTables) catalogueRead = ReadTableCatalog(readColumns) != 0;
         }
     } catch (const CDBException& e) {
         m_bConnectFailed = true;
@@ -59,7 +59,30 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
     }
     m_recordsets.clear();
     m_maps.clear();
+    m_tableMissing.clear();
     LoadTables();
+    // The tables the file does not hold (all of them, in an empty file or
+    // another database's) are told at once in the one message of the
+    // opening, naming the database, rather than each by its record set.
+    if (!m_bConnectFailed && catalogueRead) {
+        std::string missing;
+        std::size_t missingCount = 0;
+        for (const auto& recordset : m_recordsets) {
+            const bool held = recordset && HoldsTable(recordset->GetTableName());
+            m_tableMissing.push_back(!held);
+            if (held || !recordset) continue;
+            missing += (missing.empty() ? "" : ", ") + recordset->GetTableName();
+            ++missingCount;
+        }
+        if (missingCount > 0) {
+            m_bDamaged = true;
+            m_strFailure =
+                head + "\n\n" +
+                (missingCount == m_recordsets.size() ? std::string("The file holds none of its tables.")
+                                                     : "The file lacks its tables " + missing + ".");
+            AfxMessageBox(m_strFailure, MB_OK | MB_SYSTEMMODAL);
+        }
+    }
     // Nothing can be read from a file that is not there: the maps stay empty.
     if (!m_bConnectFailed) {
         LoadAll();
@@ -84,9 +107,20 @@ void CDbGeneric::AddTable(CRecGeneric* recordset, XMapStructRec* map) {
 }
 
 void CDbGeneric::LoadAll() {
-    // A table that cannot be opened (its record set says so) leaves the file damaged.
-    for (std::size_t i = 0; i < m_recordsets.size() && i < m_maps.size(); ++i)
+    // A table that cannot be opened (its record set says so) leaves the file
+    // damaged; one the file does not hold (told already) is not tried.
+    for (std::size_t i = 0; i < m_recordsets.size() && i < m_maps.size(); ++i) {
+        if (i < m_tableMissing.size() && m_tableMissing[i]) continue;
         if (m_recordsets[i] && m_maps[i] && m_recordsets[i]->LoadInto(*m_maps[i]) == 0) m_bDamaged = true;
+    }
+}
+
+bool CDbGeneric::HoldsTable(const std::string& table) const {
+    for (const auto& [number, value] : m_mapTables.GetItems()) {
+        const auto* info = static_cast<const NS_Db060203::tagTABELLA_INFO*>(value);
+        if (info && platform::EqualsNoCase(info->name, table)) return true;
+    }
+    return false;
 }
 
 void CDbGeneric::FreeTables() {

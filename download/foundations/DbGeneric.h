@@ -4,7 +4,9 @@
 // connects, reads the catalogue, registers and loads every table.
 //
 // A database file that cannot be opened is reported once, in one message, and
-// loads nothing: the maps are registered and stay empty. A missing file loads
+// loads nothing: the maps are registered and stay empty. So is a file that
+// lacks tables of the database (an empty file holds none): one message names
+// them, and the tables it holds load. A missing file loads
 // nothing either; it is reported only when the database asks for it.
 #include <memory>
 #include <string>
@@ -52,6 +54,8 @@ public:
 protected:
     // The first lines of the message of a failed open: the database and its file.
     virtual std::string OpenFailureHead() const;
+    // Whether the catalogue read at the opening names the table (any case).
+    bool HoldsTable(const std::string& table) const;
 
     std::string m_strFolder;
     std::string m_strFileName;
@@ -63,6 +67,8 @@ private:
     bool m_bConnectFailed = false;
     bool m_bDamaged = false;
     std::string m_strFailure;
+    // By registered table: the catalogue read at the opening lacks it.
+    std::vector<bool> m_tableMissing;
 };
 
 } // namespace scarvon

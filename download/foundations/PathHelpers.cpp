@@ -106,6 +106,10 @@ BOOL CreateTargetFolder(const std::string& folder) {
 BOOL ClearFileAttributes(const std::string& path) {
     if (!FileExists(path)) return FALSE;
     const std::string file = platform::NormalizeSeparators(path);
+    // Already writable: nothing to change (a file of another user whose
+    // attribute is clear needs no change its owner alone could make).
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0) return TRUE;
     if (!platform::SetReadOnly(file, false))
         throw CFileException(CFileException::OsErrorToCause(errno), errno, file);
     return TRUE;
@@ -120,7 +124,26 @@ std::string NormalFolder(const std::string& folder) {
         const fs::path here = fs::current_path(ec);
         if (!ec) path = here / path;
     }
-    std::string normal = path.lexically_normal().generic_string();
+    // ".." is the parent of what the part before it names on the disk: when
+    // that part is a link to a folder, the folder's parent, not the link's.
+    // So the path up to its last ".." is resolved by the system (the part of
+    // it that exists; links followed), and the rest, free of "..", by text.
+    fs::path head, tail;
+    for (const fs::path& part : path) {
+        tail /= part;
+        if (part == "..") {
+            head /= tail;
+            tail.clear();
+        }
+    }
+    fs::path resolved;
+    std::error_code ec;
+    if (!head.empty()) resolved = fs::weakly_canonical(head, ec);
+    if (head.empty() || ec || resolved.empty())
+        resolved = path;
+    else
+        resolved /= tail;
+    std::string normal = resolved.lexically_normal().generic_string();
     while (normal.size() > 1 && normal.back() == '/')
         normal.pop_back();
     return normal == "/" ? normal : normal + "/";

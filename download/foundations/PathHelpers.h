@@ -42,8 +42,10 @@ BOOL CreateTargetFolder(const std::string& folder);
 BOOL ClearFileAttributes(const std::string& path);
 
 // The folder absolute (from the working folder) and normal: no "." or ".."
-// part, no doubled separator, "\\" as "/", one trailing "/". The one form a
-// save records, marks and looks its rows up by. Empty for an empty folder.
+// part, no doubled separator, "\\" as "/", one trailing "/". A ".." goes to
+// the parent as the system goes there (through a link to a folder, the
+// folder's parent); links elsewhere keep their names. The one form a save
+// records, marks and looks its rows up by. Empty for an empty folder.
 std::string NormalFolder(const std::string& folder);
 // The bytes of the longest part of a path.
 std::size_t LongestPathPart(const std::string& path);

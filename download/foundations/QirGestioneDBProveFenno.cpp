@@ -1,5 +1,6 @@
 #include "download/foundations/QirGestioneDBProveFenno.h"
 
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <map>
@@ -283,6 +284,12 @@ int CQirGestioneDBProveFenno::OpenDb(const std::string& folder, std::string& err
             "ERROR opening QIR Test Database '%s.mdb'\nin folder '%s'.\n\nReturn code: %d\n%s\n%s",
             m_strName.c_str(), folder.c_str(), static_cast<int>(e.m_nRetCode), e.m_strError.c_str(),
             e.m_strStateNativeOrigin.c_str());
+    } catch (const CFileException& e) {
+        // A file step refused (its read-only attribute not cleared: the file
+        // of another user): the file and the system's reason.
+        errorText =
+            OpenFailureText(folder) + "\n" + e.m_strFileName + ": " +
+            (e.m_lOsError ? std::string(std::strerror(static_cast<int>(e.m_lOsError))) : e.GetErrorMessage());
     } catch (const std::bad_alloc& e) {
         errorText = OpenFailureText(folder) + "\n" + platform::TruncateUtf8(e.what(), 255);
     } catch (...) {

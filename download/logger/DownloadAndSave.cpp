@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -441,6 +442,14 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
                               std::string& copyPath, std::string* keptData) {
     if (keptData) keptData->clear();
     copyPath.clear();
+    // A test the tests database cannot record is not saved: nothing is written.
+    if (!db || !db->IsOpen()) {
+        AfxMessageBox(TestsDbUnavailableText(AppFolder() + "DATABASE/" +
+                                                 (db ? db->GetDbName() : "ZozTest_DB_fenno") + ".mdb",
+                                             "The tests database is not open."),
+                      MB_ICONERROR);
+        return SaveTestResult::NoTestsDatabase;
+    }
     // A save of this folder that a kill interrupted is finished first, so
     // that its name is free again unless its test is whole.
     FinishInterruptedSaves(target.folder, db);
@@ -505,15 +514,6 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
     }
     ReachedStep(SaveStep::RunFileWritten);
 
-    // The test's row. Without a tests database the run file and its copy are
-    // saved all the same; only the row is missing, and the user is told.
-    if (!db || !db->IsOpen()) {
-        held.Remove();
-        AfxMessageBox("The test was saved as\n" + target.path +
-                          "\nbut the tests database is not open: the test was not recorded in it.",
-                      MB_ICONWARNING);
-        return SaveTestResult::SavedNotRecorded;
-    }
     row.NOME_PROVA = target.title;
     row.NOME_FILE = target.title + target.extension;
     row.PATH_FILE = target.folder;
@@ -645,6 +645,31 @@ LONG RunDownloadToEnd(CScaricoDatiProcess& control, PollLoopHost& host) {
     return host.m_result;
 }
 
+bool OpenTestsDbForSave(CQirGestioneDBProveFenno& db, std::string& refusal) {
+    refusal.clear();
+    if (db.IsOpen()) return true;
+    const std::string databaseFolder = AppFolder() + "DATABASE";
+    const std::string database = platform::JoinPath(databaseFolder, db.GetDbName() + ".mdb");
+    // A saved copy stands in for a missing file (OpenDb puts it back).
+    if (!platform::NameTaken(database) &&
+        !platform::NameTaken(platform::JoinPath(databaseFolder, db.GetDbName() + ".old"))) {
+        refusal = TestsDbUnavailableText(database, std::strerror(ENOENT));
+        return false;
+    }
+    std::string error;
+    if (!db.OpenDb(databaseFolder, error)) {
+        refusal = TestsDbUnavailableText(database, error);
+        return false;
+    }
+    // One this user cannot write (another user's, say) records nothing either.
+    if (db.m_dbMain.CanUpdate()) return true;
+    const int why = ::access(database.c_str(), W_OK) == 0 ? EROFS : errno;
+    db.Close();
+    refusal =
+        TestsDbUnavailableText(database, "The file cannot be written: " + std::string(std::strerror(why)));
+    return false;
+}
+
 DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     DownloadAndSaveOutcome outcome;
     const std::string program = AppFolder();
@@ -679,6 +704,11 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
         if (!outcome.error.empty()) return outcome;
     }
 
+    // The tests database of the program folder: a test it cannot record is
+    // not saved, so nothing is downloaded without it.
+    CQirGestioneDBProveFenno db;
+    if (!OpenTestsDbForSave(db, outcome.error)) return outcome;
+
     // The logger, as the main dialog finds it: its identification picks the download.
     // A logger held by another program is not waited for.
     tagZOZ_LOGGERINFO logger;
@@ -710,9 +740,6 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
         return outcome;
     }
 
-    // The tests database of the program folder, when it is there.
-    CQirGestioneDBProveFenno db;
-    OpenProgramTestsDb(db);
     SaveTestChoices choices = ReadInitialChoices(&db, logger.LoggerId(), program);
     const std::string title =
         request.testName.empty() ? CTime::GetCurrentTime().Format("test_%Y%b%d_%I%M%S%p") : request.testName;
@@ -742,9 +769,9 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
     case SaveTestResult::Saved:
         outcome.ok = true;
         break;
-    case SaveTestResult::SavedNotRecorded:
-        outcome.ok = true;
-        outcome.note = "There is no tests database: the test was not recorded in it.";
+    case SaveTestResult::NoTestsDatabase:
+        // Told already, with the database's file.
+        outcome.error = DownloadMessageText("IDS_MSGAPP_TEST_NOT_SAVED", "The test was not saved.");
         break;
     case SaveTestResult::NameRefused:
         outcome.error = "The test name was refused.";

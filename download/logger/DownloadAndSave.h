@@ -39,20 +39,20 @@ struct RunTarget {
 
 // How a save ended.
 enum class SaveTestResult {
-    Saved,            // run file, image copy and TAB_PROVE row are there
-    SavedNotRecorded, // run file and image copy are there; no tests database to record the row in
-    NameRefused,      // the user declined the proposed name of a colliding test
-    NoFolder,         // the target folder cannot be created
-    ImageMissing,     // no downloaded image to save
-    CopyFailed,       // the image could not be copied beside the run file
-    DiskFull,         // no space left in the run file's folder: nothing half-written kept, the data kept told
-    BuildFailed,      // the run file was not built (nothing recorded, the copy taken back)
-    RowNotWritten,    // the tests database refused the row: run file and copy taken back
+    Saved,           // run file, image copy and TAB_PROVE row are there
+    NoTestsDatabase, // no tests database open to record the row in: nothing written
+    NameRefused,     // the user declined the proposed name of a colliding test
+    NoFolder,        // the target folder cannot be created
+    ImageMissing,    // no downloaded image to save
+    CopyFailed,      // the image could not be copied beside the run file
+    DiskFull,        // no space left in the run file's folder: nothing half-written kept, the data kept told
+    BuildFailed,     // the run file was not built (nothing recorded, the copy taken back)
+    RowNotWritten,   // the tests database refused the row: run file and copy taken back
 };
 
 // Whether a save left the test's run file and image copy in place.
 inline bool RunFileSaved(SaveTestResult result) {
-    return result == SaveTestResult::Saved || result == SaveTestResult::SavedNotRecorded;
+    return result == SaveTestResult::Saved;
 }
 
 // Which downloaded image a model leaves, and which writer builds its run file.
@@ -98,6 +98,13 @@ int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveF
 std::string KeepDownloadedData(const std::string& source, const std::string& folder, const std::string& title,
                                SaveFamily family, const std::string& wholeCopy = std::string());
 
+// The program folder's tests database (db's name in its DATABASE folder)
+// opened for a save, unless db is open already: true; false with refusal set
+// to the message that names the file and why it cannot be opened (missing,
+// not a database, a file step the system refused) or written (another
+// user's), the save's refusal.
+bool OpenTestsDbForSave(CQirGestioneDBProveFenno& db, std::string& refusal);
+
 // The dialogs' opening choices for a logger: names from the settings file
 // (apostrophes removed from driver, track and vehicle), each looked up in its
 // table, added when missing, else the table's first row.
@@ -116,9 +123,9 @@ void ApplyLoggerNames(CQirGestioneDBProveFenno* db, const tagZOZ_LOGGERINFO& log
 // FinishInterruptedSaves, which runs first for the target folder. On a full
 // disk the downloaded data is kept (KeepDownloadedData; keptData gets where)
 // and the message names it.
-// Without a tests database (db null or closed) the run file is saved and the
-// missing row told: SavedNotRecorded. copyPath receives the path of the
-// image copy.
+// Without an open tests database (db null or closed) nothing is written and
+// that is told: a test that cannot be recorded is not saved (NoTestsDatabase).
+// copyPath receives the path of the image copy.
 SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::string& defaultFolder,
                                   const SaveTestChoices& choices, const tagZOZ_LOGGERINFO& logger,
                                   SaveFamily family, CQirGestioneDBProveFenno* db, RunTarget& target,

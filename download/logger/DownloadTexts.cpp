@@ -254,6 +254,16 @@ std::string TestNotRecordedText(const std::string& title, const std::string& why
     return text;
 }
 
+std::string TestsDbUnavailableText(const std::string& database, const std::string& cause) {
+    std::string text = platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_TESTS_DB_UNAVAILABLE",
+                            "The tests database %s cannot be opened, so the test cannot be recorded: it was "
+                            "not saved, and the logger's memory is kept."),
+        {database});
+    if (!cause.empty()) text += "\n" + cause;
+    return text;
+}
+
 std::string EarlierDownloadRunningText() {
     return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_EARLIER_RUNNING",
                                "The earlier download has not ended: the logger does not answer. Unplug the "

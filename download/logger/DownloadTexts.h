@@ -73,6 +73,10 @@ std::string RunNameTakenText(const std::string& given, const std::string& number
 // save wrote is taken back, and OK saves again under the same name.
 std::string TestNotRecordedText(const std::string& title, const std::string& why);
 
+// The tests database (its file) cannot be opened, for the cause given: no
+// test can be recorded, so none is saved and the logger's memory is kept.
+std::string TestsDbUnavailableText(const std::string& database, const std::string& cause);
+
 // A download cannot start while the worker of an earlier one still hangs in
 // its transfer with the logger.
 std::string EarlierDownloadRunningText();

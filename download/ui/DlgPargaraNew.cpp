@@ -67,11 +67,8 @@ CDlg_PargaraNew::CDlg_PargaraNew(CWnd* parent) : CDialog("IDD_PARGARA_NEW", pare
     m_bDoNotErase = flags.doNotErase;
     if (!m_bNormalMode) m_process.m_bDataReady = TRUE;
     if (flags.fromKx) m_db.SetDbName("ZozTest_DB_20000");
-    const std::string databaseFolder = AppDir() + "/DATABASE";
-    if (FileExists(databaseFolder + "/" + m_db.GetDbName() + ".mdb")) {
-        std::string error;
-        m_db.OpenDb(databaseFolder, error);
-    }
+    // Without it the dialog downloads all the same; its save is refused.
+    OpenTestsDbForSave(m_db, m_dbRefusal);
     if (g_uMsgScaricoUpdate == 0) InitScarvonGlobals();
     OnMessageId(g_uMsgScaricoUpdate, [this](WPARAM w, LPARAM l) { return OnDownloadUpdate(w, l); });
     OnMessageId(g_uMsgScaricoResult, [this](WPARAM w, LPARAM) { return OnDownloadResult(w); });
@@ -395,6 +392,13 @@ int CDlg_PargaraNew::SaveTest() {
     ReadSelections();
     if (RefuseTextsOutsideCodePage()) return 0;
     if (RefuseRunFileNameTooLong()) return 0;
+    // A test the tests database cannot record is not saved, and the logger's
+    // memory is kept.
+    if (!m_db.IsOpen() && !m_dbRefusal.empty()) {
+        AfxMessageBox(m_dbRefusal, MB_ICONERROR);
+        m_lastSave = SaveTestResult::NoTestsDatabase;
+        return 0;
+    }
     CWaitCursor wait;
     RunTarget target;
     m_lastSave = SaveDownloadedTest(
@@ -404,7 +408,7 @@ int CDlg_PargaraNew::SaveTest() {
             c.comment = m_strComments;
             return c;
         }(),
-        m_loggerInfo, Family(), m_db.IsOpen() ? &m_db : nullptr, target, m_strImageCopy, m_nNameRefused);
+        m_loggerInfo, Family(), &m_db, target, m_strImageCopy, m_nNameRefused);
     if (!target.path.empty()) {
         // The dialog shows the name and path the test was given.
         m_strTargetFolder = target.folder;

@@ -150,6 +150,7 @@ private:
     int m_nNamesFromLogger = 0;
     int m_nCurrentRun = -1;
     CQirGestioneDBProveFenno m_db;
+    std::string m_dbRefusal; // why the tests database did not open: a save is refused with it
     int m_nNameRefused = 0;
     int m_nMemoryCleared = 0;
     std::string m_strTargetFolder;

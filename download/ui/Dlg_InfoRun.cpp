@@ -87,16 +87,12 @@ CDlg_InfoRun::~CDlg_InfoRun() {
     CloseDb();
 }
 
-// The tests database, when its file is there; it stays closed otherwise and
-// a save then records no row (and says so).
+// The tests database; when it cannot be opened the runs are listed all the
+// same and a save is refused with why.
 void CDlg_InfoRun::OpenTestsDb() {
     if (m_db.IsOpen()) return;
     if (m_flags.fromKx) m_db.SetDbName("ZozTest_DB_20000");
-    const std::string folder = AppFolder() + "DATABASE/";
-    if (FileExists(folder + m_db.GetDbName() + ".mdb")) {
-        std::string error;
-        m_db.OpenDb(folder, error);
-    }
+    OpenTestsDbForSave(m_db, m_dbRefusal);
 }
 
 void CDlg_InfoRun::SetLoggerInfo(const tagZOZ_LOGGERINFO* info) {
@@ -413,6 +409,11 @@ LRESULT CDlg_InfoRun::OnDownloadResult(WPARAM code, LPARAM) {
 
 // Saves every selected run that is not saved yet; nonzero when each was.
 int CDlg_InfoRun::SaveSelectedRuns() {
+    // A run the tests database cannot record is not saved.
+    if (!m_db.IsOpen() && !m_dbRefusal.empty()) {
+        AfxMessageBox(m_dbRefusal, MB_ICONERROR);
+        return 0;
+    }
     CWaitCursor wait;
     int success = 1;
     for (const auto& [key, value] : m_runs.GetItems()) {
@@ -468,8 +469,8 @@ int CDlg_InfoRun::SaveSelectedRuns() {
         };
         std::string copyPath;
         // A run the tests database does not list is not a saved run.
-        if (SaveMarkedTest(image, runTarget, SaveFamily::MemoryImage, m_db.IsOpen() ? &m_db : nullptr, row, write,
-                           copyPath) != SaveTestResult::Saved) {
+        if (SaveMarkedTest(image, runTarget, SaveFamily::MemoryImage, &m_db, row, write, copyPath) !=
+            SaveTestResult::Saved) {
             success = 0;
             continue;
         }

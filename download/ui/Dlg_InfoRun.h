@@ -153,6 +153,7 @@ private:
     std::string m_strPercent = "0 %";
     BOOL m_bNothingToSave = 0;
     CQirGestioneDBProveFenno m_db;
+    std::string m_dbRefusal; // why the tests database did not open: a save is refused with it
     tagZOZ_LOGGERINFO m_loggerInfo{};
     ZozNameComposer m_composer;
     InfoRunAppFlags m_flags;

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 
+#include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
 #include "platform/db/ConnectString.h"
@@ -49,10 +52,121 @@ std::string UriPath(const std::string& path) {
     return out;
 }
 
+// Milliseconds a connection waits for another connection's lock unless told
+// otherwise: kBusyTimeoutMs, or FENNO_DB_BUSY_TIMEOUT_MS (a whole number of
+// milliseconds, 0 to refuse a held database at once), for tests that hold a
+// database on purpose.
+int DefaultBusyTimeoutMs() {
+    const char* text = std::getenv("FENNO_DB_BUSY_TIMEOUT_MS");
+    if (!text || !*text) return CDatabase::kBusyTimeoutMs;
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    if (*end != '\0' || ms < 0 || ms > std::numeric_limits<int>::max()) return CDatabase::kBusyTimeoutMs;
+    return static_cast<int>(ms);
+}
+
 } // namespace
+
+// The system's file layer as one connection sees it: every call goes to
+// SQLite's own default layer unchanged, and the connection's sleeps are
+// counted. SQLite's busy time-out (sqlite3_busy_timeout) waits for another
+// connection's lock by sleeping through the connection's layer, so each
+// sleep is one wait, whatever SQLite's own schedule of waits is.
+struct CDatabase::WaitCountingVfs {
+    sqlite3_vfs vfs{};
+    sqlite3_vfs* real = nullptr;
+    std::atomic<long>* waits = nullptr;
+    std::string name;
+    bool inUse = false; // a connection through it may still be open
+
+    static sqlite3_vfs* Real(sqlite3_vfs* p) { return static_cast<WaitCountingVfs*>(p->pAppData)->real; }
+    static int Open(sqlite3_vfs* p, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        return Real(p)->xOpen(Real(p), name, file, flags, outFlags);
+    }
+    static int Delete(sqlite3_vfs* p, const char* name, int syncDir) {
+        return Real(p)->xDelete(Real(p), name, syncDir);
+    }
+    static int Access(sqlite3_vfs* p, const char* name, int flags, int* result) {
+        return Real(p)->xAccess(Real(p), name, flags, result);
+    }
+    static int FullPathname(sqlite3_vfs* p, const char* name, int size, char* out) {
+        return Real(p)->xFullPathname(Real(p), name, size, out);
+    }
+    static void* DlOpen(sqlite3_vfs* p, const char* name) { return Real(p)->xDlOpen(Real(p), name); }
+    static void DlError(sqlite3_vfs* p, int size, char* out) { Real(p)->xDlError(Real(p), size, out); }
+    static void (*DlSym(sqlite3_vfs* p, void* handle, const char* symbol))(void) {
+        return Real(p)->xDlSym(Real(p), handle, symbol);
+    }
+    static void DlClose(sqlite3_vfs* p, void* handle) { Real(p)->xDlClose(Real(p), handle); }
+    static int Randomness(sqlite3_vfs* p, int size, char* out) {
+        return Real(p)->xRandomness(Real(p), size, out);
+    }
+    static int Sleep(sqlite3_vfs* p, int microseconds) {
+        ++*static_cast<WaitCountingVfs*>(p->pAppData)->waits;
+        return Real(p)->xSleep(Real(p), microseconds);
+    }
+    static int CurrentTime(sqlite3_vfs* p, double* now) { return Real(p)->xCurrentTime(Real(p), now); }
+    static int GetLastError(sqlite3_vfs* p, int size, char* out) {
+        return Real(p)->xGetLastError ? Real(p)->xGetLastError(Real(p), size, out) : 0;
+    }
+    static int CurrentTimeInt64(sqlite3_vfs* p, sqlite3_int64* now) {
+        return Real(p)->xCurrentTimeInt64(Real(p), now);
+    }
+    static int SetSystemCall(sqlite3_vfs* p, const char* name, sqlite3_syscall_ptr call) {
+        return Real(p)->xSetSystemCall(Real(p), name, call);
+    }
+    static sqlite3_syscall_ptr GetSystemCall(sqlite3_vfs* p, const char* name) {
+        return Real(p)->xGetSystemCall(Real(p), name);
+    }
+    static const char* NextSystemCall(sqlite3_vfs* p, const char* name) {
+        return Real(p)->xNextSystemCall(Real(p), name);
+    }
+
+    // Registered under a name of its own (not as the default); false when
+    // SQLite has no default layer or refuses it.
+    bool Register(std::atomic<long>& counter) {
+        static std::atomic<unsigned long> serial{0};
+        real = sqlite3_vfs_find(nullptr);
+        if (!real) return false;
+        waits = &counter;
+        name = "fenno-wait-count-" + std::to_string(++serial);
+        vfs.iVersion = std::min(real->iVersion, 3);
+        vfs.szOsFile = real->szOsFile;
+        vfs.mxPathname = real->mxPathname;
+        vfs.zName = name.c_str();
+        vfs.pAppData = this;
+        vfs.xOpen = &Open;
+        vfs.xDelete = &Delete;
+        vfs.xAccess = &Access;
+        vfs.xFullPathname = &FullPathname;
+        vfs.xDlOpen = &DlOpen;
+        vfs.xDlError = &DlError;
+        vfs.xDlSym = &DlSym;
+        vfs.xDlClose = &DlClose;
+        vfs.xRandomness = &Randomness;
+        vfs.xSleep = &Sleep;
+        vfs.xCurrentTime = &CurrentTime;
+        vfs.xGetLastError = &GetLastError;
+        if (vfs.iVersion >= 2) vfs.xCurrentTimeInt64 = &CurrentTimeInt64;
+        if (vfs.iVersion >= 3) {
+            vfs.xSetSystemCall = &SetSystemCall;
+            vfs.xGetSystemCall = &GetSystemCall;
+            vfs.xNextSystemCall = &NextSystemCall;
+        }
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    }
+};
+
+CDatabase::CDatabase() : m_busyTimeoutMs(DefaultBusyTimeoutMs()) {}
 
 CDatabase::~CDatabase() {
     Close();
+    // A connection that could not be closed at once lives on through the
+    // layer: it stays registered (a few bytes) rather than be freed under it.
+    if (m_vfs && m_vfs->inUse)
+        (void)m_vfs.release();
+    else if (m_vfs)
+        sqlite3_vfs_unregister(&m_vfs->vfs);
 }
 
 sqlite3* CDatabase::Handle() const {
@@ -82,7 +196,9 @@ BOOL CDatabase::OpenPath(std::string path, const std::string& connect, DWORD opt
     path = std::filesystem::path(platform::NormalizeSeparators(path)).lexically_normal().string();
     if (!platform::PathIsFile(path))
         throw CDBException::Make(
-            "08001", platform::Format("Could not open the database file '%s': the file does not exist.",
+            "08001", platform::Format(platform::NameTaken(path)
+                                          ? "Could not open the database file '%s': it is not a file."
+                                          : "Could not open the database file '%s': the file does not exist.",
                                       path.c_str()));
 
     const bool readOnly = (options & openReadOnly) != 0;
@@ -102,15 +218,21 @@ BOOL CDatabase::OpenPath(std::string path, const std::string& connect, DWORD opt
         name = "file:" + UriPath(path) + "?immutable=1";
         flags |= SQLITE_OPEN_URI;
     }
-    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    // Through a file layer of this connection's own, which counts its waits.
+    if (!m_vfs) {
+        m_vfs = std::make_unique<WaitCountingVfs>();
+        if (!m_vfs->Register(m_lockWaits)) m_vfs.reset();
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, m_vfs ? m_vfs->name.c_str() : nullptr);
+    if (m_vfs) m_vfs->inUse = true;
     if (rc != SQLITE_OK) {
         CDBException e = platform::SqliteException(
             db, rc, platform::Format("Could not open the database file '%s'", path.c_str()));
-        sqlite3_close_v2(db);
+        if (sqlite3_close(db) == SQLITE_OK && m_vfs) m_vfs->inUse = false;
         throw e;
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_handler(db, &CDatabase::WaitForLock, this);
+    sqlite3_busy_timeout(db, m_busyTimeoutMs);
     // Reading the schema proves the file is a database; reading the header's
     // schema version proves as much of it without parsing the table definitions.
     rc = sqlite3_exec(
@@ -120,7 +242,7 @@ BOOL CDatabase::OpenPath(std::string path, const std::string& connect, DWORD opt
         CDBException e = platform::SqliteException(
             db, rc, platform::Format("Could not open the database file '%s'", path.c_str()));
         e.m_strStateNativeOrigin = platform::MakeStateText("08001", rc);
-        sqlite3_close_v2(db);
+        if (sqlite3_close(db) == SQLITE_OK && m_vfs) m_vfs->inUse = false;
         throw e;
     }
     // Two programs write the tests database at once: WAL lets readers and one
@@ -152,7 +274,13 @@ void CDatabase::Close() {
     while (!m_recordsets.empty())
         (*m_recordsets.begin())->CloseForConnection();
     if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(m_db);
+    // Closed at once unless a statement of it is still prepared somewhere;
+    // then it closes with that statement's end.
+    if (sqlite3_close(m_db) == SQLITE_OK) {
+        if (m_vfs) m_vfs->inUse = false;
+    } else {
+        sqlite3_close_v2(m_db);
+    }
     m_db = nullptr;
     m_walOnFirstWrite = false;
     m_path.clear();
@@ -220,24 +348,8 @@ std::vector<std::vector<CDBVariant>> CDatabase::Query(const std::string& sql,
 }
 
 void CDatabase::SetBusyTimeout(int ms) {
-    m_busyTimeoutMs = ms; // WaitForLock reads it at each wait
-}
-
-int CDatabase::WaitForLock(void* self, int count) {
-    // The steps SQLite's own time-out waits: short at first, then 100 ms each.
-    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    constexpr int kStepCount = static_cast<int>(sizeof kSteps / sizeof kSteps[0]);
-    auto* database = static_cast<CDatabase*>(self);
-    long waited = 0;
-    for (int i = 0; i < std::min(count, kStepCount); ++i)
-        waited += kSteps[i];
-    if (count > kStepCount) waited += 100L * (count - kStepCount);
-    const long left = database->m_busyTimeoutMs - waited;
-    if (left <= 0) return 0; // given up: the statement fails as busy
-    ++database->m_lockWaits;
-    const long step = std::min<long>(left, kSteps[std::min(count, kStepCount - 1)]);
-    ::usleep(static_cast<useconds_t>(step * 1000));
-    return 1;
+    m_busyTimeoutMs = ms;
+    if (m_db) sqlite3_busy_timeout(m_db, ms);
 }
 
 BOOL CDatabase::InTransaction() const {

@@ -1,16 +1,18 @@
 #pragma once
 // CDatabase: one connection to a SQLite database file, opened from an
 // ODBC-style connect string. The file must exist: opening never creates a
-// database. Connections use WAL journaling where the file allows it and wait up
-// to five seconds for a lock, because two programs write the same file.
+// database. Connections use WAL journaling where the file allows it and wait
+// up to their busy time-out for a lock, because two programs write the same file.
 // Read-only connections (openReadOnly) never change the journal mode and
 // create no file beside the database: one in WAL mode without a log is read
 // as immutable (for files no program writes, such as the shipped databases).
 //
 // Failures throw CDBException. Outside text never becomes SQL text: statements
 // that carry names, paths or user text bind them as parameters.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,16 +84,19 @@ public:
 
     // Milliseconds a statement waits for another connection's lock: the two
     // programs write the same tests database, and on a loaded machine a writer
-    // may wait several seconds for its turn before it gives up.
+    // may wait several seconds for its turn before it gives up. A connection
+    // starts with it, or with FENNO_DB_BUSY_TIMEOUT_MS when that is set (tests
+    // that hold a database on purpose refuse it at once with 0).
     static constexpr int kBusyTimeoutMs = 15000;
     // Another wait for this connection (from now on, and after a reopen).
     void SetBusyTimeout(int ms);
     int GetBusyTimeout() const { return m_busyTimeoutMs; }
     // How many times a statement of this connection has waited for another
-    // connection's lock so far (a statement that gives up at once does not count).
-    long GetLockWaits() const { return m_lockWaits; }
+    // connection's lock so far (a statement that gives up at once does not
+    // count); any thread may ask, also while a statement waits.
+    long GetLockWaits() const { return m_lockWaits.load(); }
 
-    CDatabase() = default;
+    CDatabase();
     virtual ~CDatabase();
     CDatabase(const CDatabase&) = delete;
     CDatabase& operator=(const CDatabase&) = delete;
@@ -176,12 +181,13 @@ private:
     // Before the first write of an openWalOnFirstWrite connection: WAL journaling.
     void SwitchToWalBeforeWrite();
 
-    // SQLite's busy handler: waits in growing steps up to the busy time-out.
-    static int WaitForLock(void* self, int count);
+    // The connection's file layer: SQLite's own, its sleeps counted.
+    struct WaitCountingVfs;
 
     sqlite3* m_db = nullptr;
     int m_busyTimeoutMs = kBusyTimeoutMs;
-    long m_lockWaits = 0;
+    std::atomic<long> m_lockWaits{0};
+    std::unique_ptr<WaitCountingVfs> m_vfs;
     bool m_walOnFirstWrite = false;
     std::string m_path;
     std::string m_connect;

@@ -32,6 +32,15 @@ namespace testsupport {
 
 inline constexpr char kChildBodyVariable[] = "FENNO_CHILD_BODY";
 
+// The sanitizer options of a process a test starts: the test's own, without
+// the leak check at exit (the test process itself checks the same code for
+// leaks; each child paying it again only costs time). As an environment item.
+inline std::string ChildSanitizerOptions() {
+    const char* own = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (own && *own ? std::string(own) + ":" : std::string()) +
+           "detect_leaks=0";
+}
+
 // Registers suite.name as a test when this process is the child run that
 // names it; a no-op otherwise. Used by FENNO_CHILD_BODY.
 inline bool RegisterChildBody(const char* suite, const char* name, void (*body)(), const char* file,
@@ -86,6 +95,7 @@ public:
         std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=" + body};
         std::vector<std::string> env = environment;
         env.push_back(std::string(kChildBodyVariable) + "=" + body);
+        env.push_back(ChildSanitizerOptions()); // the first of equal names wins
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind(std::string(kChildBodyVariable) + "=", 0) != 0) env.push_back(*e);
         std::vector<char*> argv, envp;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,45 @@ TEST(PathHelpers, SeparatorsAndParts) {
     scarvon::SplitPath("/p/" + std::string(400, 'n') + ".zoz", drive, folder, name, ext);
     EXPECT_EQ(name.size(), scarvon::kPathPartMax);
     EXPECT_EQ(ext, ".zoz");
+}
+
+// The one form of a folder: absolute, normal, one final "/"; a ".." goes to
+// the parent the system goes to: through a link to a folder, that folder's
+// parent. Links without a ".." after them keep their names, and a part that
+// does not exist yet is normalised by its text.
+TEST(PathHelpers, NormalFolderResolvesDotDotAsTheSystemDoes) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string base = dir.Path(), real = fs::canonical(dir.Path()).string();
+    fs::create_directories(base + "/elsewhere/deep/sub");
+    fs::create_directories(base + "/plain");
+    fs::create_directory_symlink(base + "/elsewhere/deep", base + "/link");
+    const struct {
+        std::string given, expected;
+    } cases[] = {
+        {base + "/link/../DATA", real + "/elsewhere/DATA/"},
+        {base + "\\link\\..\\DATA\\", real + "/elsewhere/DATA/"},
+        {base + "/link/sub/../..", real + "/elsewhere/"},
+        {base + "/link/./sub/..//x/", real + "/elsewhere/deep/x/"},
+        {base + "/plain/../DATA", real + "/DATA/"},
+        {base + "/missing/../DATA", real + "/DATA/"},
+        {base + "/link/missing/../../DATA", real + "/elsewhere/DATA/"},
+        {base + "/link/sub", base + "/link/sub/"},
+        {base + "/link//./sub/", base + "/link/sub/"},
+        {base + "/new/./folder//", base + "/new/folder/"},
+        {"/", "/"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(scarvon::NormalFolder(c.given), c.expected);
+    }
+    // Relative to the working folder.
+    const fs::path here = fs::current_path();
+    fs::current_path(base);
+    EXPECT_EQ(scarvon::NormalFolder("link/../out"), real + "/elsewhere/out/");
+    EXPECT_EQ(scarvon::NormalFolder("./plain"), base + "/plain/");
+    fs::current_path(here);
 }
 
 TEST(PathHelpers, FileAndFolderTests) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -120,6 +122,48 @@ TEST_F(ConfigDb, FirstUseFromTwoThreadsBuildsOnce) {
     EXPECT_EQ(seen[0].load(), seen[1].load());
     EXPECT_EQ(slaves[0].load(), slaves[1].load());
     EXPECT_EQ(m_boxes.Boxes().size(), 1u) << "the missing file is reported once";
+}
+
+// A file that is a database but not this one (empty, or another's tables)
+// is told in one message that names the configuration database and says
+// what the file lacks; nothing is loaded from tables it does not hold, and
+// no table is told on its own.
+TEST_F(ConfigDb, AnEmptyOrForeignFileIsToldOnceNamingTheDatabase) {
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* lacks;
+    } cases[] = {
+        {"empty file", [&] { m_program.Write("DATABASE/Configs_20800QIR.mdb", ""); },
+         "The file holds none of its tables."},
+        {"another database",
+         [&] { ASSERT_TRUE(testsupport::BuildDatabase(DbPath(), {"CREATE TABLE OTHER (A INTEGER);"})); },
+         "The file holds none of its tables."},
+        {"one table gone",
+         [&] {
+             BuildConfig("DROP TABLE DISPLAY; INSERT INTO TIPO_VEICOLO (CODE_VEICOLO, TIPO_VEICOLO) VALUES "
+                         "(1, 'Kart');");
+         },
+         "The file lacks its tables DISPLAY."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeAll();
+        std::filesystem::remove(DbPath());
+        c.make();
+        const std::size_t before = m_boxes.Boxes().size();
+        CDbQir* db = GetConfigDb();
+        ASSERT_NE(db, nullptr);
+        EXPECT_TRUE(db->Unreadable());
+        const auto boxes = m_boxes.Boxes();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back().text.rfind(ConfigDbUnreadableText(DbPath()), 0), 0u) << boxes.back().text;
+        EXPECT_NE(boxes.back().text.find(c.lacks), std::string::npos) << boxes.back().text;
+        EXPECT_EQ(boxes.back().text.find("ERROR opening recordset"), std::string::npos) << boxes.back().text;
+        EXPECT_EQ(db->m_pMapDisplay->GetCount(), 0u);
+        // What the file holds loads.
+        EXPECT_EQ(db->m_pMapTipoveicoloTab->GetCount(), std::string(c.name) == "one table gone" ? 1u : 0u);
+    }
 }
 
 TEST_F(ConfigDb, TableThatCannotBeOpenedStaysEmptyAndTheOthersLoad) {

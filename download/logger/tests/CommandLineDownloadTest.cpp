@@ -38,6 +38,7 @@
 #include "tests/support/ChildTestRun.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnopenableFile.h"
 #include "tests/support/WaitFor.h"
 #include "tools/imagegen/Session.h"
 
@@ -60,6 +61,7 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
                    const std::string& cwd = std::string(), int reached = -1, int held = -1,
                    const std::string& outputName = "std") {
     std::vector<std::string> env = extraEnv;
+    env.push_back(testsupport::ChildSanitizerOptions());
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e); // the first of equal names wins
     std::vector<char*> envp;
@@ -288,24 +290,24 @@ TEST_F(CommandLineDownload, ChosenFolderAndNameAreNumberedOnWhenTaken) {
 
 // Failures: a non-zero status with the reason on stderr; no run file where
 // the download failed and never a row without a run file. Without a tests
-// database the test is saved (status 0) and stderr says it was not recorded.
+// database nothing is saved either (the causes are told in
+// ATestsDatabaseThatCannotBeOpenedIsNamedWithItsCause).
 TEST_F(CommandLineDownload, FailuresAreReportedAndSaveNothing) {
     struct Case {
         const char* plan;
         const char* reason;
         bool removeTestsDb;
-        bool runFileExpected;
     };
-    for (const Case c : {Case{"model=301;failread=40", "Error on download operation.", false, false},
-                         Case{"none", "Logger is not connected.", false, false},
-                         Case{"model=320", "the test was not recorded", true, true}}) {
+    for (const Case c : {Case{"model=301;failread=40", "Error on download operation.", false},
+                         Case{"none", "Logger is not connected.", false},
+                         Case{"model=320", "ZozTest_DB_fenno.mdb cannot be opened", true}}) {
         SCOPED_TRACE(c.plan);
         if (c.removeTestsDb) fs::remove(folder / "DATABASE" / "ZozTest_DB_fenno.mdb");
         const std::size_t rowsBefore = c.removeTestsDb ? 0 : Rows().size();
         const ProgramRun run = Download(c.plan, {"-download-to"});
-        EXPECT_EQ(run.status, c.runFileExpected ? 0 : 1) << run.out << run.err;
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-        EXPECT_EQ(FilesWith(folder / "DATA", ".zoz").size(), c.runFileExpected ? 1u : 0u);
+        EXPECT_TRUE(FilesWith(folder / "DATA", ".zoz").empty());
         if (!c.removeTestsDb) EXPECT_EQ(Rows().size(), rowsBefore);
     }
 }
@@ -592,6 +594,49 @@ std::size_t RowsNaming(const std::vector<tagPROVA_DB>& rows, const std::string& 
     return n;
 }
 
+// A tests database that cannot be opened, for each cause: the test cannot be
+// recorded, so nothing is downloaded or saved; exit status 1 with the
+// database and its cause on stderr. Once it opens again the same command saves.
+TEST_F(CommandLineDownload, ATestsDatabaseThatCannotBeOpenedIsNamedWithItsCause) {
+    const std::string database = (folder / "DATABASE" / "ZozTest_DB_fenno.mdb").string();
+    const struct {
+        testsupport::Unopenable how;
+        const char* cause;
+    } cases[] = {
+        {testsupport::Unopenable::Missing, "No such file or directory"},
+        {testsupport::Unopenable::FolderInItsPlace, "it is not a file"},
+        {testsupport::Unopenable::Damaged, "file is not a database"},
+        {testsupport::Unopenable::ChmodRefused, "Operation not permitted"},
+        {testsupport::Unopenable::WriteRefused, "The file cannot be written: Operation not permitted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testsupport::UnopenableName(c.how));
+        const std::string name = "t" + std::to_string(static_cast<int>(c.how));
+        {
+            testsupport::UnopenableFile unopenable(database, c.how);
+            if (!unopenable.Made()) {
+                std::printf("not tried here: %s\n", testsupport::UnopenableName(c.how));
+                continue;
+            }
+            const ProgramRun refused =
+                Download("model=320", {"-download-to", (folder / "DATA").string(), name});
+            EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+            EXPECT_NE(refused.err.find("The tests database " + database + " cannot be opened"),
+                      std::string::npos)
+                << refused.err;
+            EXPECT_NE(refused.err.find("the logger's memory is kept"), std::string::npos) << refused.err;
+            EXPECT_NE(refused.err.find(c.cause), std::string::npos) << refused.err;
+            EXPECT_EQ(refused.out.find("saved"), std::string::npos) << refused.out;
+            EXPECT_FALSE(fs::exists(folder / "scaricoDatiTmp.IMD")) << "nothing downloaded";
+            EXPECT_FALSE(fs::exists(folder / "DATA" / (name + ".zoz")));
+        }
+        const ProgramRun saved = Download("model=320", {"-download-to", (folder / "DATA").string(), name});
+        EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
+        EXPECT_EQ(RowsNaming(Rows(), name + ".zoz"), 1u);
+        fs::remove(folder / "scaricoDatiTmp.IMD");
+    }
+}
+
 // A save of the downloaded memory image killed at each of its steps (the
 // marker written, the image copied, the run file written, the row recorded)
 // and at random moments, into DATA and into a folder of its own: the next
@@ -849,7 +894,8 @@ std::string Bytes(const fs::path& path) {
 
 // The folder given relative, with "./", "..", doubled or without its final
 // separator: the row records it absolute and normal, once, and a later save
-// spelling it otherwise finds the same test.
+// spelling it otherwise finds the same test; ".." after a link goes where the
+// system goes.
 TEST_F(CommandLineDownload, AFolderSpelledAnyWayIsRecordedInOneForm) {
     const fs::path work = fs::path(temp.Path()) / "work";
     fs::create_directories(work / "x");
@@ -866,6 +912,18 @@ TEST_F(CommandLineDownload, AFolderSpelledAnyWayIsRecordedInOneForm) {
         EXPECT_TRUE(Leftovers(work / "out").empty());
     }
     EXPECT_FALSE(fs::exists(work / "x" / "out"));
+
+    // Through a link to a folder, ".." is that folder's parent, where the
+    // system goes, not the folder holding the link.
+    fs::create_directories(work / "elsewhere" / "deep");
+    fs::create_directory_symlink(work / "elsewhere" / "deep", work / "link");
+    const ProgramRun linked = Download("model=320", {"-download-to", "link/../out", "l"}, {}, work.string());
+    ASSERT_EQ(linked.status, 0) << linked.out << linked.err;
+    const std::string there = (work / "elsewhere" / "out").string() + "/";
+    EXPECT_NE(linked.out.find("saved " + there + "l.zoz"), std::string::npos) << linked.out;
+    EXPECT_TRUE(fs::exists(work / "elsewhere" / "out" / "l.zoz"));
+    EXPECT_FALSE(fs::exists(work / "out" / "l.zoz"));
+    EXPECT_EQ(RowNaming(Rows(), "l.zoz").PATH_FILE, there);
 }
 
 // A marker left beside a whole test (a kill between its row and the
@@ -1036,11 +1094,12 @@ TEST_F(CommandLineDownload, TwoUsersDownloadingIntoOneFolderEachKeepTheirOwnTest
     }
 }
 
-// Saves killed at their steps and at random moments into a folder given
-// relative, with "//", with "..", with and without its final separator; after
-// each kill the recovery (asked with the folder spelled another way): the
-// test whole (run file, copy, one row naming the folder absolute and normal)
-// or wholly absent, and no marker, run file being written or temporary left.
+// Saves into a folder given relative, with "//", with "..", with and without
+// its final separator, each killed at each of its steps; after each kill the
+// recovery (asked with the folder spelled another way): the test whole (run
+// file, copy, one row naming the folder absolute and normal) or wholly
+// absent, and no marker, run file being written or temporary left. (Kills at
+// random moments are AKilledSaveLeavesTheWholeTestOrNothing's.)
 TEST_F(CommandLineDownload, SavesKilledInFoldersSpelledAnyWay) {
     const fs::path work = fs::path(temp.Path()) / "work";
     fs::create_directories(work / "x");
@@ -1058,41 +1117,31 @@ TEST_F(CommandLineDownload, SavesKilledInFoldersSpelledAnyWay) {
                                      "FENNO_SAVE_CWD=" + work.string(),
                                      "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
     };
-    // How long a whole save takes, for the random moments.
-    std::chrono::microseconds saveTime{};
-    {
-        auto run = save("k", "whole", -1);
-        saveTime = WholeSaveTime(*run);
-    }
-    std::mt19937 random(20261216);
-    std::uniform_int_distribution<long long> moment(0, saveTime.count() + saveTime.count() / 4);
     CQirGestioneDBProveFenno db;
     std::string error;
-    constexpr int kRounds = 44;
+    constexpr int kSteps = 4;
+    const int rounds = static_cast<int>(spellings.size()) * kSteps;
     int whole = 0, absent = 0, stoppedMidway = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
-        const std::string spelled = spellings[static_cast<std::size_t>(round) % spellings.size()];
+        const std::string spelled = spellings[static_cast<std::size_t>(round / kSteps)];
         const std::string name = "k" + std::to_string(round);
-        // The first rounds are killed at each step in turn, the rest at random moments.
-        const int step = round < 16 ? round % 4 : -1;
+        const int step = round % kSteps;
         {
             auto run = save(spelled, name, step);
             ASSERT_EQ(run->Next(), 's');
-            if (step >= 0) {
-                char c = 0;
-                while ((c = run->Next()) != 0 && c != '0' + step) {
-                }
-                ASSERT_EQ(c, '0' + step) << "the save reached its step";
-            } else {
-                std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            char c = 0;
+            while ((c = run->Next()) != 0 && c != '0' + step) {
             }
+            ASSERT_EQ(c, '0' + step) << "the save reached its step";
             run->Kill();
         }
         if (fs::exists(dir / (name + kSaveMarkerExtension))) ++stoppedMidway;
         ASSERT_TRUE(db.OpenDb((folder / "DATABASE").string(), error)) << error;
-        FinishInterruptedSaves((work / spellings[static_cast<std::size_t>(round + 3) % spellings.size()]).string(),
-                               &db);
+        // Asked with another spelling than the save's.
+        const std::string recoveredAs =
+            spellings[static_cast<std::size_t>(round / kSteps + 1 + step) % spellings.size()];
+        FinishInterruptedSaves((work / recoveredAs).string(), &db);
         db.Close();
         const std::vector<tagPROVA_DB> rows = Rows();
         const bool runThere = fs::exists(dir / (name + ".zoz")), copyThere = fs::exists(dir / (name + ".imd"));
@@ -1105,11 +1154,9 @@ TEST_F(CommandLineDownload, SavesKilledInFoldersSpelledAnyWay) {
             ++absent;
         }
         EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
-        if (step >= 0) {
-            EXPECT_EQ(runThere, step == 3);
-        }
+        EXPECT_EQ(runThere, step == 3);
     }
-    EXPECT_GT(stoppedMidway, 16) << "kills within the save";
+    EXPECT_EQ(stoppedMidway, rounds) << "every kill within the save";
     std::printf("%d whole, %d absent, %d stopped within the save\n", whole, absent, stoppedMidway);
 }
 
@@ -1168,7 +1215,9 @@ TEST_F(CommandLineDownload, ARefusedRowKeepsTheDownloadedData) {
     CDatabase holder;
     ASSERT_TRUE(holder.OpenFile((folder / "DATABASE" / "ZozTest_DB_fenno.mdb").string()));
     ASSERT_TRUE(holder.BeginTrans()); // the write lock, as another program takes it
-    const ProgramRun refused = Download("model=320", {"-download-to", target.string(), "h"});
+    // Refused at once rather than after the busy time-out.
+    const ProgramRun refused =
+        Download("model=320", {"-download-to", target.string(), "h"}, {"FENNO_DB_BUSY_TIMEOUT_MS=0"});
     ASSERT_TRUE(holder.Rollback());
     holder.Close();
     EXPECT_EQ(refused.status, 1) << refused.out << refused.err;

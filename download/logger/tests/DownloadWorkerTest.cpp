@@ -321,8 +321,9 @@ TEST_F(WorkerTest, NoLoggerBusyLoggerAndUnknownModel) {
 }
 
 // A configuration database that cannot be read (not a database, cut short,
-// its loggers' table unreadable): a page logger's download ends naming the
-// configuration database and its file, never the logger or its link.
+// empty, its loggers' table unreadable): a page logger's download ends naming
+// the configuration database and its file, never the logger or its link; the
+// database's own report is one message, naming it.
 TEST_F(WorkerTest, AnUnreadableConfigurationDatabaseIsNamedWithItsFile) {
     const std::string path = program.File("DATABASE/Configs_20800QIR.mdb");
     const std::string whole = testsupport::TempDir::Read(path);
@@ -332,6 +333,7 @@ TEST_F(WorkerTest, AnUnreadableConfigurationDatabaseIsNamedWithItsFile) {
          [&] { program.Write("DATABASE/Configs_20800QIR.mdb", std::string(whole.size(), 'x')); }},
         {"cut short",
          [&] { program.Write("DATABASE/Configs_20800QIR.mdb", whole.substr(0, whole.size() / 3)); }},
+        {"empty", [&] { program.Write("DATABASE/Configs_20800QIR.mdb", ""); }},
         {"loggers' table unreadable",
          [&] {
              program.Write("DATABASE/Configs_20800QIR.mdb", whole);
@@ -358,7 +360,7 @@ TEST_F(WorkerTest, AnUnreadableConfigurationDatabaseIsNamedWithItsFile) {
         for (std::size_t i = before; i < shown.size(); ++i)
             EXPECT_EQ(shown[i].text.find("Communication with the logger"), std::string::npos)
                 << shown[i].text;
-        ASSERT_GT(shown.size(), before);
+        ASSERT_EQ(shown.size(), before + 1);
         EXPECT_NE(shown[before].text.find("Configs_20800QIR.mdb"), std::string::npos) << shown[before].text;
         EXPECT_FALSE(Exists(PagePath()));
     }

@@ -29,6 +29,7 @@
 #include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/TypedToLimit.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/UnopenableFile.h"
 #include "tests/support/toolkit/ToolkitKeys.h"
 #include "tools/imagegen/LoggerMemory.h"
 #include "tools/imagegen/Session.h"
@@ -661,32 +662,54 @@ TEST_F(DownloadDialogs, CommentTypedToItsLimitIsSavedWhole) {
     }
 }
 
-// Without a tests database the test is saved all the same: the run file and
-// its image copy are written, the user is told the row is missing, the
-// memory is cleared as asked and the dialog closes.
-TEST_F(DownloadDialogs, SaveWithoutTestsDatabaseKeepsTheRunFile) {
+// A tests database that cannot be opened, for each cause: the download runs,
+// but OK saves nothing: one box names the database and its cause, the dialog
+// stays open, nothing is written into DATA and the logger's memory is kept
+// (not erased, though its clearing is ticked).
+class UnopenableTestsDb
+    : public DownloadDialogs,
+      public testing::WithParamInterface<std::tuple<testsupport::Unopenable, const char*>> {};
+
+TEST_P(UnopenableTestsDb, SavesNothingAndKeepsTheMemory) {
+    const auto [how, cause] = GetParam();
+    const std::string database = Program() + "/DATABASE/ZozTest_DB_fenno.mdb";
+    testsupport::UnopenableFile unopenable(database, how);
+    if (!unopenable.Made()) GTEST_SKIP() << "cannot be made here: " << testsupport::UnopenableName(how);
     CScarvonApp app;
-    fs::remove(Program() + "/DATABASE/ZozTest_DB_fenno.mdb");
     Attach(320);
     RunMainDialogOnLogger([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
         EXPECT_FALSE(dlg.TestsDb().IsOpen());
         dlui::ServeDownload(dlg);
+        ASSERT_TRUE(dlg.Process().m_bDataReady);
         dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("NoDatabase");
         dlg.GetDlgItemAs<CButton>(IDC_CHECK_CLEAR)->SetCheck(1);
         dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(dlg.IsEnded());
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::NoTestsDatabase);
+        EXPECT_EQ(dlg.MemoryCleared(), 0);
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        boxes.Answer(IDYES); // leaving without saving
+        dlg.GetDlgItemAs<CButton>(IDCANCEL)->Click();
         EXPECT_TRUE(dlg.IsEnded());
-        EXPECT_EQ(dlg.GetEndResult(), IDOK);
-        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::SavedNotRecorded);
-        EXPECT_EQ(dlg.MemoryCleared(), 1);
     });
-    EXPECT_TRUE(fs::exists(Program() + "/DATA/NoDatabase.zoz"));
-    EXPECT_TRUE(fs::exists(Program() + "/DATA/NoDatabase.imd"));
-    EXPECT_EQ(logger->EraseCount(), 1);
-    ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_NE(BoxTexts()[0].find(Program() + "/DATA/NoDatabase.zoz"), std::string::npos) << BoxTexts()[0];
-    EXPECT_NE(BoxTexts()[0].find("not recorded"), std::string::npos);
+    EXPECT_EQ(logger->EraseCount(), 0);
+    EXPECT_EQ(FilesWith(Program() + "/DATA", ".zoz"), std::vector<std::string>{});
+    EXPECT_EQ(FilesWith(Program() + "/DATA", ".imd"), std::vector<std::string>{});
+    const std::string told = BoxTexts().at(0);
+    EXPECT_NE(told.find("The tests database " + database + " cannot be opened"), std::string::npos) << told;
+    EXPECT_NE(told.find("the logger's memory is kept"), std::string::npos) << told;
+    EXPECT_NE(told.find(cause), std::string::npos) << told;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCause, UnopenableTestsDb,
+    testing::Values(std::make_tuple(testsupport::Unopenable::Missing, "No such file or directory"),
+                    std::make_tuple(testsupport::Unopenable::FolderInItsPlace, "it is not a file"),
+                    std::make_tuple(testsupport::Unopenable::Damaged, "file is not a database"),
+                    std::make_tuple(testsupport::Unopenable::ChmodRefused, "Operation not permitted"),
+                    std::make_tuple(testsupport::Unopenable::WriteRefused,
+                                    "The file cannot be written: Operation not permitted")));
 
 // The opening proposal, Browse (a refused character dropped, the settings
 // remembering the file) and Add / Modify from the dialog: the new entry is

@@ -24,6 +24,7 @@
 #include "platform/Profile.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/UnopenableFile.h"
 #include "tools/imagegen/ImageFiles.h"
 #include "tools/imagegen/LoggerMemory.h"
 #include "tools/imagegen/Session.h"
@@ -441,6 +442,42 @@ TEST_F(InfoRunTest, AFailedSaveAppendsNothing) {
     const std::string file = testsupport::TempDir::Read(folder + "dwld.irf");
     ASSERT_EQ(file.size(), 26u + 848u);
     EXPECT_STREQ(file.c_str() + 26 + 309, "Bea");
+}
+
+// A tests database that cannot be opened: the runs are listed and
+// downloaded, but OK saves none of them: one box names the database and its
+// cause, nothing is written into DATA nor appended to the run-list file, and
+// the dialog stays open.
+TEST_F(InfoRunTest, ATestsDatabaseThatCannotBeOpenedSavesNoRun) {
+    const std::string folder = Folder();
+    testsupport::UnopenableFile damaged(folder + "DATABASE/ZozTest_DB_fenno.mdb",
+                                        testsupport::Unopenable::Damaged);
+    ASSERT_TRUE(damaged.Made());
+    DownloadWorkerProc worker = ImageWorker(folder);
+    CThreadDwldMsg status;
+    dialogs.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+        EXPECT_FALSE(dlg.TestsDb().IsOpen());
+        d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
+        DriveDownload(dlg);
+        const std::size_t before = BoxTexts().size();
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(dlg.IsEnded());
+        ASSERT_EQ(BoxTexts().size(), before + 1);
+        const std::string told = BoxTexts().back();
+        EXPECT_NE(
+            told.find("The tests database " + folder + "DATABASE/ZozTest_DB_fenno.mdb cannot be opened"),
+            std::string::npos)
+            << told;
+        EXPECT_NE(told.find("file is not a database"), std::string::npos) << told;
+        EXPECT_EQ(Files(folder + "DATA"), std::vector<std::string>{});
+        EXPECT_EQ(fs::file_size(folder + "dwld.irf"), 0u);
+        d.EndDialog(IDCANCEL);
+    });
+    CDlg_InfoRun dlg("", nullptr, worker, &status);
+    dlg.SetLoggerRuns(
+        {dlui::RunTableEntry("Anna", "Lonato", 1, 101, 1), dlui::RunTableEntry("Bea", "Lonato", 2, 101, 2)});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 // The run-list file damaged: counts of pairs, letters, versions and lengths

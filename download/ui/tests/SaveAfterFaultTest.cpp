@@ -8,10 +8,11 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/link/UsbTransport.h"
@@ -25,6 +26,7 @@
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/File.h"
+#include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/db/Database.h"
 #include "platform/ui/frames/WinApp.h"
@@ -115,10 +117,12 @@ TEST_F(SaveAfterFault, AnIdentificationFailureIsNamedAsOnTheCommandLine) {
     EXPECT_TRUE(FilesWith(Data(), "").empty());
 }
 
-// The tests database held by another connection at OK: the window waits
-// under the wait cursor and tells it in one box; the test is not recorded,
-// and what the save wrote is taken back; once the database is
-// free, OK saves one run file, one image copy and one row, named as typed.
+// The tests database held by another connection at OK: refused at once (the
+// connection's busy time-out set to none), told in one box shown without the
+// wait cursor; the test is not recorded, and what the save wrote is taken
+// back. Held again at the next OK with the product's time-out: the save
+// waits for it under the wait cursor and, once it is free, saves one run
+// file, one image copy and one row, named as typed.
 class LockedTestsDb : public SaveAfterFault, public testing::WithParamInterface<int> {};
 
 TEST_P(LockedTestsDb, TheRetrySavesOnePairUnderTheNameTyped) {
@@ -128,45 +132,63 @@ TEST_P(LockedTestsDb, TheRetrySavesOnePairUnderTheNameTyped) {
     CDatabase holder;
     ASSERT_TRUE(holder.OpenFile(Program() + "/DATABASE/ZozTest_DB_fenno.mdb"));
     ASSERT_TRUE(holder.BeginTrans()); // the write lock, as another program takes it
+    // Whether the wait cursor shows as each box comes, the boxes kept by the fixture's.
+    struct CursorAtBoxes : platform::IMessageBoxHandler {
+        explicit CursorAtBoxes(platform::ScriptedMessageBoxes& boxes) : boxes(boxes) {}
+        int Show(const platform::MessageBoxRequest& box) override {
+            cursor.push_back(platform::ui::WaitCursorShown());
+            return boxes.Show(box);
+        }
+        platform::ScriptedMessageBoxes& boxes;
+        std::vector<bool> cursor;
+    } cursorAtBoxes(boxes);
+    platform::SetMessageBoxHandler(&cursorAtBoxes);
     RunMainDialog([&](CDlg_PargaraNew& dlg) {
         dlui::ServeDownload(dlg);
         ASSERT_TRUE(dlg.Process().m_bDataReady);
         dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("lockedG");
+        CDatabase& connection = dlg.TestsDb().m_dbMain;
+        connection.SetBusyTimeout(0);
         const std::size_t before = BoxTexts().size();
-        // While the save waits for the database the wait cursor shows; it is
-        // looked at from another thread, as the window's thread waits.
-        std::atomic<bool> saving{true}, cursorSeen{false};
-        std::thread watcher([&] {
-            while (saving && !cursorSeen) {
-                if (platform::ui::WaitCursorShown() && BoxTexts().size() == before) cursorSeen = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
         dlg.GetDlgItemAs<CButton>(IDOK)->Click();
-        saving = false;
-        watcher.join();
-        EXPECT_TRUE(cursorSeen) << "the wait cursor while the save waited for the tests database";
         EXPECT_FALSE(platform::ui::WaitCursorShown());
         EXPECT_FALSE(dlg.IsEnded());
         EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::RowNotWritten);
         EXPECT_EQ(dlg.MemoryCleared(), 0);
-        // One box, with the cause and where the downloaded data is kept;
-        // nothing else left in DATA.
+        // One box, with the cause and where the downloaded data is kept, not
+        // under the wait cursor; nothing else left in DATA.
         const std::vector<std::string> texts = BoxTexts();
         ASSERT_EQ(texts.size(), before + 1);
+        EXPECT_EQ(cursorAtBoxes.cursor, std::vector<bool>{false}) << "the box under the wait cursor";
         EXPECT_NE(texts.back().find("did not accept the test lockedG"), std::string::npos) << texts.back();
         const std::string kept = "lockedG_kept" + CopyExtension(model);
         EXPECT_NE(texts.back().find("The downloaded data is kept in " + Data() + kept + "."), std::string::npos)
             << texts.back();
         EXPECT_EQ(FilesWith(Data(), ""), std::vector<std::string>{kept});
 
-        ASSERT_TRUE(holder.Rollback());
-        holder.Close();
+        // While the next save waits for the database the wait cursor shows;
+        // it is looked at from another thread, as the window's thread waits,
+        // which then lets the database go.
+        connection.SetBusyTimeout(CDatabase::kBusyTimeoutMs);
+        const long waits = connection.GetLockWaits();
+        bool cursorWhileWaiting = false;
+        std::thread watcher([&] {
+            const ::testing::AssertionResult waited =
+                testsupport::WaitFor("the save to wait for the held tests database",
+                                     [&] { return connection.GetLockWaits() > waits; });
+            EXPECT_TRUE(waited) << waited.message();
+            cursorWhileWaiting = platform::ui::WaitCursorShown() && BoxTexts().size() == before + 1;
+            EXPECT_TRUE(holder.Rollback());
+        });
         dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        watcher.join();
+        holder.Close();
+        EXPECT_TRUE(cursorWhileWaiting) << "the wait cursor while the save waited for the tests database";
         EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved);
         EXPECT_EQ(dlg.TestName(), "lockedG");
         EXPECT_TRUE(dlg.IsEnded());
     });
+    platform::SetMessageBoxHandler(&boxes);
     EXPECT_EQ(FilesWith(Data(), ""), (std::vector<std::string>{"lockedG" + CopyExtension(model), "lockedG.zoz",
                                                                "lockedG_kept" + CopyExtension(model)}));
     const auto rows = Rows();

@@ -620,6 +620,42 @@ TEST_F(DatabaseTest, AWaitForAnotherConnectionsLockIsCounted) {
     sqlite3_close(holder);
 }
 
+// The busy time-out a connection starts with: the product's, or the one
+// FENNO_DB_BUSY_TIMEOUT_MS sets (0 refuses a held database at once, without
+// a wait); a value that is no whole number of milliseconds is not taken.
+TEST_F(DatabaseTest, TheBusyTimeOutAConnectionStartsWith) {
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const struct {
+        const char* value;
+        int timeout;
+    } cases[] = {{nullptr, CDatabase::kBusyTimeoutMs},
+                 {"0", 0},
+                 {"250", 250},
+                 {"", CDatabase::kBusyTimeoutMs},
+                 {"-1", CDatabase::kBusyTimeoutMs},
+                 {"12ms", CDatabase::kBusyTimeoutMs},
+                 {"99999999999", CDatabase::kBusyTimeoutMs}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        testsupport::ScopedEnv env("FENNO_DB_BUSY_TIMEOUT_MS", c.value);
+        CDatabase db;
+        EXPECT_EQ(db.GetBusyTimeout(), c.timeout);
+        db.OpenFile(path);
+        EXPECT_EQ(db.GetBusyTimeout(), c.timeout);
+        if (c.timeout != 0) continue;
+        try {
+            db.ExecuteSQL("UPDATE PEOPLE SET SCORE = SCORE + 1", {});
+            ADD_FAILURE() << "the held database was written";
+        } catch (const CDBException& e) {
+            EXPECT_EQ(e.GetState(), "HYT00");
+        }
+        EXPECT_EQ(db.GetLockWaits(), 0) << "refused at once";
+    }
+    sqlite3_close(holder);
+}
+
 // A connection that reads its table definitions at its first statement still
 // refuses, at its opening, a file that is no database; a damaged definition
 // fails that first statement instead of the opening.

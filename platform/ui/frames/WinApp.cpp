@@ -4,11 +4,13 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <clocale>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "platform/CrashHandler.h"
@@ -42,7 +44,29 @@ CWinApp* AfxGetApp() {
 }
 
 namespace {
-std::atomic<int> g_waitCursors{0};
+// The wait cursors shown now, and those taken away while a box is shown
+// (boxDepth boxes deep); the window thread changes them.
+std::atomic<int> g_waitCursors{0}, g_suspendedCursors{0}, g_boxDepth{0};
+
+bool OnWindowThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// A box waits for its answer under the normal cursor: the wait cursors go
+// while it shows and come back once the outermost box is answered.
+void TakeWaitCursorsAway() {
+    if (!OnWindowThread()) return;
+    ++g_boxDepth;
+    for (; g_waitCursors > 0; --g_waitCursors, ++g_suspendedCursors)
+        QApplication::restoreOverrideCursor();
+}
+
+void BringWaitCursorsBack() {
+    if (!OnWindowThread() || g_boxDepth == 0 || --g_boxDepth > 0) return;
+    for (; g_suspendedCursors > 0; --g_suspendedCursors, ++g_waitCursors)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
 } // namespace
 
 bool platform::ui::WaitCursorShown() {
@@ -51,6 +75,9 @@ bool platform::ui::WaitCursorShown() {
 
 CWaitCursor::CWaitCursor() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    static std::once_flag boxesTakeItAway;
+    std::call_once(boxesTakeItAway,
+                   [] { platform::SetMessageBoxSurround(&TakeWaitCursorsAway, &BringWaitCursorsBack); });
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_bShown = true;
     ++g_waitCursors;
@@ -62,9 +89,14 @@ CWaitCursor::~CWaitCursor() {
 
 void CWaitCursor::Restore() {
     if (!m_bShown) return;
-    QApplication::restoreOverrideCursor();
     m_bShown = false;
-    --g_waitCursors;
+    // One ending while a box shows had been taken away already.
+    if (g_waitCursors > 0) {
+        QApplication::restoreOverrideCursor();
+        --g_waitCursors;
+    } else if (g_suspendedCursors > 0) {
+        --g_suspendedCursors;
+    }
 }
 
 int CWinApp::Run() {

@@ -8,7 +8,11 @@
 #include <QTabBar>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 
+#include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/ui/frames/Frame.h"
 #include "platform/ui/frames/MdiWorkspace.h"
@@ -618,6 +622,47 @@ TEST_F(MdiTest, TheMainFrameHearsWhenTheProgramBecomesActive) {
         EXPECT_FALSE(platform::ui::WaitCursorShown());
     }
     frame.DestroyWindow();
+}
+
+// A box is answered under the normal cursor: the wait cursors shown when it
+// comes (nested ones too) are taken away while it shows, whichever handler
+// shows it, and come back once it is answered; one that ends meanwhile does
+// not come back; a box shown from within a box brings them back only after
+// the outer box.
+TEST_F(MdiTest, ABoxIsShownWithoutTheWaitCursor) {
+    struct Handler : platform::IMessageBoxHandler {
+        std::vector<bool> cursorAtBox, overrideAtBox;
+        std::function<void()> during;
+        int Show(const platform::MessageBoxRequest&) override {
+            cursorAtBox.push_back(platform::ui::WaitCursorShown());
+            overrideAtBox.push_back(QGuiApplication::overrideCursor() != nullptr);
+            if (auto step = std::exchange(during, nullptr)) step();
+            return IDOK;
+        }
+    } handler;
+    platform::ScopedMessageBoxHandler scope(handler);
+    {
+        CWaitCursor wait;
+        CWaitCursor nested;
+        AfxMessageBox("held");
+        EXPECT_TRUE(platform::ui::WaitCursorShown()) << "back after the box";
+        EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+        // One ending while a box shows stays ended; a box within the box.
+        handler.during = [&] {
+            nested.Restore();
+            AfxMessageBox("inner");
+            EXPECT_FALSE(platform::ui::WaitCursorShown()) << "not back before the outer box is answered";
+        };
+        AfxMessageBox("outer");
+        EXPECT_TRUE(platform::ui::WaitCursorShown());
+        wait.Restore();
+        EXPECT_FALSE(platform::ui::WaitCursorShown());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "no cursor left over";
+    }
+    EXPECT_EQ(handler.cursorAtBox, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(handler.overrideAtBox, (std::vector<bool>{false, false, false}));
+    AfxMessageBox("no wait cursor");
+    EXPECT_FALSE(platform::ui::WaitCursorShown());
 }
 
 TEST_F(MdiTest, ScreenshotOfTheFrameWithTabs) {
