@@ -1,5 +1,6 @@
 #include "analysis/shell/RunFileRows.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -350,9 +351,17 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
         }
     }
     // The file as it is now stays at hand under a second name, so that a
-    // failure after it was replaced puts the very same bytes back.
+    // failure after it was replaced puts the very same bytes back. A file
+    // that cannot be kept so is not touched at all.
     platform::KeptFile kept;
-    if (run) kept.Keep(run->GetOpenedPath());
+    if (run && !kept.Keep(run->GetOpenedPath())) {
+        const int reason = errno;
+        if (withRows) RollbackQuietly(db);
+        result.failure = ERunRowsFailure::kFile;
+        result.fileError = CQirGestioneTestZOZ::kErrorWriting;
+        result.osError = reason != 0 ? reason : EIO;
+        return result;
+    }
     auto putBack = [&] {
         if (run && !kept.PutBack()) result.fileWritten = true; // the next load brings the rows in line
     };
@@ -364,6 +373,7 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
         saved = FALSE;
     }
     if (!saved) {
+        if (run) result.osError = run->GetLastWriteOsError();
         putBack();
         if (withRows) RollbackQuietly(db);
         result.failure = ERunRowsFailure::kFile;
@@ -383,8 +393,10 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
     return result;
 }
 
-std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
-                               const tagRUN_ROWS_WRITE& result) {
+namespace {
+
+std::string FailureReasonText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
+                              const tagRUN_ROWS_WRITE& result) {
     switch (result.failure) {
     case ERunRowsFailure::kNone:
         return std::string();
@@ -404,11 +416,38 @@ std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestione
         std::string key, text, table;
         CQirGestioneTestZOZ::GetErrorText(result.fileError, key, text, table);
         std::string out = languages.LookupText(text, table, key);
-        if (const int os = run.GetLastWriteOsError(); os != 0) out += "\n" + std::string(std::strerror(os));
+        const int os = result.osError != 0 ? result.osError : run.GetLastWriteOsError();
+        if (os != 0) out += "\n" + std::string(std::strerror(os));
         return out;
     }
     }
     return std::string();
+}
+
+} // namespace
+
+std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
+                               const tagRUN_ROWS_WRITE& result) {
+    std::string text = FailureReasonText(languages, run, result);
+    // The file could not be put back: it holds the change, the rows follow it at the next load.
+    if (!result.Ok() && result.fileWritten)
+        text += "\n" + languages.LookupText("The run file holds the changes; the tests database takes them when "
+                                            "the run is loaded again.",
+                                            kRunRowsSection, "MSG_RUN_FILE_AHEAD");
+    return text;
+}
+
+std::string RunWriteFailedText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
+                               const tagRUN_ROWS_WRITE& result) {
+    // The file named in the text as it stands, whatever the translation holds besides "%s".
+    std::string first = languages.LookupText("The changes to run file '%s' could not be saved.", kRunRowsSection,
+                                             "MSG_SAVE_FAILED");
+    const std::string& path = run.GetOpenedPath();
+    if (const std::size_t at = first.find("%s"); at != std::string::npos)
+        first.replace(at, 2, path);
+    else
+        first += " '" + path + "'";
+    return first + "\n" + RunRowsFailureText(languages, run, result);
 }
 
 int SyncRunRowsWithFile(CQirGestioneDBProveTrelvo& db, const CQirGestioneZOZrunlap& run) {

@@ -718,6 +718,56 @@ TEST_F(DocSlotsTest, ARefusedWriteLeavesFileAndRowAsTheyWereInEveryCaller) {
     }
 }
 
+// A refused run-information edit the user then cancels lingers nowhere:
+// with the database held, the commit refused, a full disk or the run's folder
+// read-only, the run in memory holds the file's values again and counts as
+// unchanged, no view is told of a change, unloading says nothing more, and a
+// later save that succeeds does not write the cancelled values.
+TEST_F(DocSlotsTest, ACancelledEditAfterARefusalLingersNowhere) {
+    CDatabase& db = m_app.m_testDatabase;
+    db.SetBusyTimeout(100);
+    std::vector<shelltest::SWriteRefusal> causes =
+        shelltest::WriteRefusals(db, m_folder.File("DATA"), "UPDATE");
+    causes.push_back(shelltest::DatabaseHeld(db));
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    for (const shelltest::SWriteRefusal& cause : causes)
+        for (const SRunInfoEdit& e : RunInfoEdits()) {
+            SCOPED_TRACE(std::string(cause.what) + ", " + e.what);
+            ASSERT_TRUE(m_doc->LoadRun(path, -1));
+            const std::string bytes = testsupport::TempDir::Read(path);
+            const tagZOZ_RUN before = m_doc->Slot(0).GetRunData().runs.at(0);
+            const tagRUN_DB rowBefore = RunRow(test, 1);
+            ASSERT_FALSE(e.fileHasIt(before));
+            const std::size_t boxes = m_boxes.Boxes().size();
+            m_views.hints.clear();
+            cause.make();
+            EXPECT_EQ(e.edit(*m_doc, m_dialogs), 2); // refused, shown again, cancelled
+            cause.undo();
+            EXPECT_EQ(m_boxes.Boxes().size(), boxes + 1) << "told once";
+            const tagZOZ_RUN& now = m_doc->Slot(0).GetRunData().runs.at(0);
+            EXPECT_FALSE(e.fileHasIt(now)) << "the run in memory is the file again";
+            EXPECT_EQ(now.humidity, before.humidity);
+            EXPECT_EQ(ZozText(now.name), ZozText(before.name));
+            EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0);
+            EXPECT_TRUE(m_views.hints.empty());
+            // Unloading has nothing to write and nothing to tell.
+            m_doc->UnloadRun(0, -1);
+            EXPECT_EQ(m_doc->GetLoadedCount(), 0);
+            EXPECT_EQ(m_boxes.Boxes().size(), boxes + 1);
+            EXPECT_TRUE(testsupport::TempDir::Read(path) == bytes) << "the file's very bytes";
+            EXPECT_FALSE(e.rowHasIt(RunRow(test, 1)));
+            EXPECT_EQ(RunRow(test, 1).HUMIDITY, rowBefore.HUMIDITY);
+            // A later save that succeeds writes what the run holds, not the cancelled edit.
+            ASSERT_TRUE(m_doc->LoadRun(path, -1));
+            EXPECT_TRUE(m_doc->SaveRunChanges(0));
+            EXPECT_FALSE(e.fileHasIt(RunRecordsOnDisk(path).at(0)));
+            EXPECT_FALSE(e.rowHasIt(RunRow(test, 1)));
+            m_doc->UnloadRun(0, -1);
+            EXPECT_EQ(HiddenFiles(m_folder.File("DATA")), std::vector<std::string>{});
+        }
+}
+
 // A refused write, then OK again once the cause is gone: the dialog came
 // back with what was typed, and that is what the file and the row take.
 TEST_F(DocSlotsTest, OkAgainOnceTheCauseIsGoneWritesWhatWasTyped) {
