@@ -194,12 +194,31 @@ SRowChange CompareRow(const std::vector<CDBVariant>& cells, const tagZOZ_RUN& re
     return change;
 }
 
+// Whether a text's bytes are text of the code page: every byte part of a
+// character it defines (Windows-1252 leaves five bytes undefined; Shift-JIS
+// bytes that start no character read as U+F700 + byte, EF 9C 80 .. EF 9F BF).
+bool ValidIn(SFieldBytes field, platform::CodePage codePage) {
+    if (codePage == platform::CodePage::kWestern)
+        return field.bytes.find_first_of("\x81\x8D\x8F\x90\x9D") == std::string_view::npos;
+    const std::string text = platform::CodePageToUtf8(field.bytes, codePage);
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]), next = static_cast<unsigned char>(text[i + 1]);
+        if (lead == 0xEF && next >= 0x9C && next <= 0x9F) return false;
+    }
+    return true;
+}
+
 // The differing texts of a row taken from the file in codePage, each only
-// when it gives the file's bytes again (else in fallback, else left).
-void TakeTexts(SRowChange& change, platform::CodePage codePage, platform::CodePage fallback) {
+// when it gives the file's bytes again (else in fallback, else left). With
+// byValidity (no row told the code page), a text the code page cannot read
+// as text is taken in fallback where that one can.
+void TakeTexts(SRowChange& change, platform::CodePage codePage, platform::CodePage fallback,
+               bool byValidity = false) {
     for (const auto& [col, bytes] : change.texts) {
         std::string text;
-        if (!RowTextOf(bytes, codePage, text) && !RowTextOf(bytes, fallback, text)) continue;
+        const bool swap = byValidity && !ValidIn(bytes, codePage) && ValidIn(bytes, fallback);
+        const platform::CodePage first = swap ? fallback : codePage, second = swap ? codePage : fallback;
+        if (!RowTextOf(bytes, first, text) && !RowTextOf(bytes, second, text)) continue;
         change.columns.push_back(RunColumn(col));
         change.values.emplace_back(text);
     }
@@ -267,8 +286,11 @@ std::vector<SRowChange> RowChanges(CDatabase& db, const CQirGestioneZOZrunlap& r
     }
     const platform::CodePage take =
         rowsCodePage && agreement.otherOnly && !agreement.ownOnly ? OtherCodePage(codePage) : codePage;
+    // No row's text tells the code page: each text is read in the one its
+    // bytes are text of, the run's first.
+    const bool undecided = rowsCodePage && !agreement.otherOnly && !agreement.ownOnly;
     for (SRowChange& change : changes)
-        TakeTexts(change, take, codePage);
+        TakeTexts(change, take, undecided ? OtherCodePage(codePage) : codePage, undecided);
     std::erase_if(changes, [](const SRowChange& c) { return c.columns.empty(); });
     return changes;
 }

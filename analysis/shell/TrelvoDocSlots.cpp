@@ -201,6 +201,8 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
     }
 
     WriteDefaultTrackFolder(run.GetFolderPath());
+    // The hidden temporaries and second names a killed write left beside it go.
+    platform::RemoveStaleTemporariesIn(run.GetFolderPath());
     ++m_nLoadedCount;
     run.RemoveMathChannels();
     // Opening is not an edit: only the user's changes make a run be written back.

@@ -768,6 +768,22 @@ TEST_F(DocSlotsTest, ACancelledEditAfterARefusalLingersNowhere) {
         }
 }
 
+// What a killed save left hidden beside a run file (its temporary, and a
+// second name of the run file itself) goes when the run is next loaded; the
+// file stays as it is.
+TEST_F(DocSlotsTest, LoadingARunRemovesWhatAKilledSaveLeftBesideIt) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const std::string bytes = testsupport::TempDir::Read(path);
+    const std::string pid = std::to_string(::getpid());
+    m_folder.dir.Write("DATA/.two.zoz.tmp-" + pid + "-3-6576a1b2", "partial");
+    ASSERT_EQ(::link(path.c_str(), m_folder.File("DATA/.two.zoz.tmp-" + pid + "-1073741830-6576a1b2").c_str()),
+              0);
+    ASSERT_EQ(HiddenFiles(m_folder.File("DATA")).size(), 2u);
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(HiddenFiles(m_folder.File("DATA")), std::vector<std::string>{});
+    EXPECT_TRUE(testsupport::TempDir::Read(path) == bytes);
+}
+
 // A refused write, then OK again once the cause is gone: the dialog came
 // back with what was typed, and that is what the file and the row take.
 TEST_F(DocSlotsTest, OkAgainOnceTheCauseIsGoneWritesWhatWasTyped) {
@@ -867,6 +883,38 @@ TEST_F(DocSlotsTest, LoadingARunBringsItsRowsInLineWithItsFile) {
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
     EXPECT_EQ(RunRow(test, 1).HUMIDITY, RunRecordsOnDisk(path).at(0).humidity);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+// Rows none of whose texts agree with the file (all stale) tell no code
+// page: the load reads each text of the file in the code page its bytes are
+// text of, the run's first. A German run loaded under Japanese is not read
+// as Shift-JIS, nor a Japanese one holding bytes Windows-1252 leaves
+// undefined as Windows-1252.
+TEST_F(DocSlotsTest, StaleRowsTakeTheFilesTextsInTheCodePageTheyAreTextOf) {
+    struct Case {
+        const char* what;
+        platform::CodePage written, loaded;
+        std::string name; // UTF-8
+    } cases[] = {
+        {"German under Japanese", platform::CodePage::kWestern, platform::CodePage::kJapanese,
+         "M\xC3\xBCller \xC3\xA9t\xC3\xA9"},
+        {"Japanese under English", platform::CodePage::kJapanese, platform::CodePage::kWestern,
+         "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x83\xBB\xE4\xBA\xAC\xE9\x83\xBD"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::RunFilePlan plan = shelltest::TwoRunPlan("Two");
+        plan.runs[0].name = platform::Utf8ToCodePage(c.name, c.written);
+        ASSERT_EQ(platform::CodePageToUtf8(plan.runs[0].name, c.written), c.name);
+        const std::string path = m_folder.BuiltRun("DATA/stale" + std::to_string(n++) + ".zoz", plan);
+        const LONG test = AddTestRows(path, {1, 2}, [](tagRUN_DB& row) { row.NOME_RUN = "Stale"; });
+        const testsupport::ScopedFileCodePage language(c.loaded);
+        ASSERT_TRUE(m_doc->LoadRun(path, -1));
+        EXPECT_EQ(RunRow(test, 1).NOME_RUN, c.name);
+        EXPECT_EQ(RunRow(test, 2).NOME_RUN, "Second");
+        m_doc->UnloadRun(0, -1);
+    }
 }
 
 // The load's re-sync through the real load, case by case: rows that agree
