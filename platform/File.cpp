@@ -140,10 +140,12 @@ int SimulatedFullDiskError(const std::string& path, std::uint64_t bytes) {
     return 0;
 }
 
-// The simulated read-only folder: names in it cannot be made, given or taken.
+// The simulated read-only folder: names in it cannot be made, given or taken;
+// and the simulated folder on a file system without hard links.
 struct SimulatedReadOnly {
     std::mutex mutex;
     std::string folder;
+    std::string withoutLinks;
 };
 
 SimulatedReadOnly& TheSimulatedReadOnly() {
@@ -160,6 +162,16 @@ int SimulatedReadOnlyError(const std::string& folder) {
     while (key.size() > 1 && key.back() == '/')
         key.pop_back();
     return key == readOnly.folder ? EACCES : 0;
+}
+
+// EPERM (no hard links there) when folder is the simulated one, else 0.
+int SimulatedNoLinksError(const std::string& folder) {
+    SimulatedReadOnly& readOnly = TheSimulatedReadOnly();
+    std::lock_guard<std::mutex> lock(readOnly.mutex);
+    std::string key = folder;
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return !readOnly.withoutLinks.empty() && key == readOnly.withoutLinks ? EPERM : 0;
 }
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size, int& err) {
@@ -574,6 +586,14 @@ void SimulateReadOnlyFolder(const std::string& folder) {
         readOnly.folder.pop_back();
 }
 
+void SimulateFolderWithoutLinks(const std::string& folder) {
+    SimulatedReadOnly& readOnly = TheSimulatedReadOnly();
+    std::lock_guard<std::mutex> lock(readOnly.mutex);
+    readOnly.withoutLinks = NormalizeSeparators(folder);
+    while (readOnly.withoutLinks.size() > 1 && readOnly.withoutLinks.back() == '/')
+        readOnly.withoutLinks.pop_back();
+}
+
 void RemoveStaleTemporariesIn(const std::string& folder) {
     if (!SimulatedReadOnlyError(NormalizeSeparators(folder))) RemoveStaleTemporaries(folder);
 }
@@ -743,7 +763,8 @@ bool KeptFile::Keep(const std::string& path) {
     // very file, and once it is locked here no cleaner could tell it from ours.
     RemoveStaleTemporaries(folder);
     static std::atomic<unsigned> counter{0};
-    int linkError = EEXIST;
+    int linkError = SimulatedNoLinksError(folder);
+    if (linkError == 0) linkError = EEXIST;
     for (int attempt = 0; attempt < 100 && linkError == EEXIST; ++attempt) {
         // Named like the temporaries of a write, so that the next write in
         // the folder removes it should the program be killed meanwhile; its

@@ -135,6 +135,9 @@ inline bool AtomicRewrite(const std::string& path, const std::vector<unsigned ch
 // temporaries of AtomicRewrite and CopyFile and KeptFile's second names are
 // refused there with EACCES. An empty folder ends the simulation.
 void SimulateReadOnlyFolder(const std::string& folder);
+// A folder on a file system without hard links, simulated for tests:
+// KeptFile keeps the bytes of a file there in memory. An empty folder ends it.
+void SimulateFolderWithoutLinks(const std::string& folder);
 // Removes the hidden temporaries and second names that killed writes left in
 // folder (our naming pattern, owned by the user, held by no process). Every
 // write through a temporary does so first; a load may too.

@@ -503,6 +503,49 @@ TEST(File, ASecondNameAKilledWriteLeftGoesAtTheNextWriteOrLoad) {
     EXPECT_EQ(hidden().size(), 1u);
 }
 
+// Where the file system has no hard links the file is kept in memory: a
+// file that never left is not rewritten to be put back, one replaced comes
+// back with its bytes and permissions, and a put-back its folder refuses is
+// not reported done.
+TEST(File, AFileKeptInMemoryIsPutBackOnlyWhenItLeft) {
+    testsupport::TempDir dir;
+    const std::string run = dir.Write("run.zoz", "version 550 bytes");
+    ASSERT_EQ(chmod(run.c_str(), 0640), 0);
+    SimulateFolderWithoutLinks(dir.Path());
+    struct stat before {}, after{};
+    ASSERT_EQ(stat(run.c_str(), &before), 0);
+    {
+        KeptFile kept;
+        ASSERT_TRUE(kept.Keep(run));
+        SimulateReadOnlyFolder(dir.Path()); // a rewrite would fail: there is none
+        EXPECT_TRUE(kept.PutBack());
+        SimulateReadOnlyFolder("");
+    }
+    ASSERT_EQ(stat(run.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not rewritten";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    {
+        KeptFile kept;
+        ASSERT_TRUE(kept.Keep(run));
+        ASSERT_TRUE(AtomicRewrite(run, Bytes("version 600, longer bytes")));
+        SimulateReadOnlyFolder(dir.Path());
+        errno = 0;
+        EXPECT_FALSE(kept.PutBack());
+        EXPECT_EQ(errno, EACCES);
+        SimulateReadOnlyFolder("");
+        EXPECT_EQ(testsupport::TempDir::Read(run), "version 600, longer bytes");
+        EXPECT_TRUE(kept.PutBack());
+    }
+    SimulateFolderWithoutLinks("");
+    EXPECT_EQ(testsupport::TempDir::Read(run), "version 550 bytes");
+    ASSERT_EQ(stat(run.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, 0640u);
+    std::vector<std::string> left;
+    for (const auto& f : fs::directory_iterator(dir.Path()))
+        left.push_back(f.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"run.zoz"});
+}
+
 TEST(File, AtomicRewriteReplacesAndKeepsPermissions) {
     testsupport::TempDir dir;
     std::string path = dir.Write("run.zoz", "old contents");
