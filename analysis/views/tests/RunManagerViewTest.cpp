@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -406,6 +407,8 @@ TEST_F(RunManagerTest, RefusedDefaultsLeaveTheFileByteForByteAndAddNoRows) {
             ASSERT_EQ(BoxTexts().size(), boxes + 1) << "told once";
             EXPECT_NE(BoxTexts().back().find("could not be added"), std::string::npos);
             EXPECT_NE(BoxTexts().back().find(path), std::string::npos);
+            if (std::string(cause.what) == "read-only folder") // the system's reason is named
+                EXPECT_NE(BoxTexts().back().find(std::strerror(EACCES)), std::string::npos);
             // The cause gone, the next fill writes both.
             Tests().FillTestsAndRuns();
             EXPECT_GT(CountRows("TAB_RUN", code), 0);
