@@ -384,13 +384,11 @@ bool CTrelvoDocSlots::CommitRunInformation(int slot, int runIndex, const tagZOZ_
     if (written.Ok()) return true;
     // The file (put back by the write) and the rows keep what they held: so
     // does the run in memory. Should the file not have gone back, the run
-    // keeps what the file holds, the next load brings the rows in line, and
-    // the run counts as changed so that a later save tries again.
+    // keeps what the file holds (the write left it unchanged) and the next
+    // load brings the rows in line.
     if (!written.fileWritten) {
         file.SetRunRecord(static_cast<std::size_t>(runIndex), before);
         file.SetChanged(changedBefore);
-    } else {
-        file.SetChanged(1);
     }
     AfxMessageBox(SaveFailedText(slot, written), MB_OK | MB_ICONERROR);
     return false;
@@ -431,7 +429,8 @@ tagRUN_ROWS_WRITE CTrelvoDocSlots::WriteRunChanges(int slot, int editedRunIndex,
             return runRows != ERunRowsFailure::kNone || !moreRows ? runRows : moreRows(text);
         });
     if (m_pViews) m_pViews->EndWaitCursor();
-    if (written.Ok()) run.SetChanged(0);
+    // A file that could not go back holds the run as it is: nothing is left to save.
+    if (written.Ok() || written.fileWritten) run.SetChanged(0);
     return written;
 }
 

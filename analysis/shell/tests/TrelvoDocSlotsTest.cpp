@@ -768,6 +768,40 @@ TEST_F(DocSlotsTest, ACancelledEditAfterARefusalLingersNowhere) {
         }
 }
 
+// A file that could not be put back after the commit was refused (kept in
+// memory where there are no hard links, and the disk full by then) is not
+// said to be as it was: the user is told once that it holds the change, the
+// run in memory holds what the file holds and counts as unchanged, unloading
+// tells nothing more, and the next load brings the row in line with the file.
+TEST_F(DocSlotsTest, AFileThatCouldNotGoBackIsToldAndTheNextLoadFollowsIt) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    const float humidityBefore = RunRow(test, 1).HUMIDITY;
+    ASSERT_NE(humidityBefore, 55.0f);
+    const std::uint64_t size = testsupport::TempDir::Read(path).size();
+    platform::SimulateFolderWithoutLinks(m_folder.File("DATA"));
+    // Room for the backup copy and the new file, none for the put-back.
+    platform::SimulateFullDisk(m_folder.File("DATA"), 2 * size);
+    const std::function<void()> lift = shelltest::RefuseRunCommits(m_app.m_testDatabase, "UPDATE");
+    m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.humidity = "55"; };
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 401), 2);
+    lift();
+    platform::SimulateFullDisk("", 0);
+    platform::SimulateFolderWithoutLinks("");
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_NE(m_boxes.Boxes().back().text.find("The run file holds the changes"), std::string::npos)
+        << m_boxes.Boxes().back().text;
+    EXPECT_EQ(RunRecordsOnDisk(path).at(0).humidity, 55.0f);
+    EXPECT_EQ(m_doc->Slot(0).GetRunData().runs.at(0).humidity, 55.0f);
+    EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0);
+    EXPECT_EQ(RunRow(test, 1).HUMIDITY, humidityBefore);
+    m_doc->UnloadRun(0, -1);
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(RunRow(test, 1).HUMIDITY, 55.0f);
+}
+
 // What a killed save left hidden beside a run file (its temporary, and a
 // second name of the run file itself) goes when the run is next loaded; the
 // file stays as it is.
