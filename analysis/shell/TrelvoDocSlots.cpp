@@ -358,6 +358,11 @@ bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
         if (!IsLoaded(slot) || !Slot(slot).GetChanged()) continue;
         const tagRUN_ROWS_WRITE written = WriteRunChanges(slot, -1);
         if (written.Ok()) continue;
+        if (written.fileWritten) {
+            // The file holds the changes (its rows follow it at the next load): nothing is lost.
+            AfxMessageBox(SaveFailedText(slot, written), MB_OK | MB_ICONWARNING);
+            continue;
+        }
         const std::string question =
             SaveFailedText(slot, written) + "\n\n" +
             LookupText("Close anyway and lose the changes? Choose No to keep the run loaded.",

@@ -800,6 +800,23 @@ TEST_F(DocSlotsTest, AFileThatCouldNotGoBackIsToldAndTheNextLoadFollowsIt) {
     EXPECT_EQ(m_boxes.Boxes().size(), 1u);
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
     EXPECT_EQ(RunRow(test, 1).HUMIDITY, 55.0f);
+
+    // Before closing: the changes are in the file, so nothing is lost and
+    // nothing is asked; the user is told, and the close goes on.
+    tagZOZ_RUN changed = m_doc->Slot(0).GetRunData().runs.at(0);
+    changed.humidity = 66.0f;
+    ASSERT_TRUE(m_doc->SetRunRecord(0, 0, changed));
+    platform::SimulateFolderWithoutLinks(m_folder.File("DATA"));
+    platform::SimulateFullDisk(m_folder.File("DATA"), 2 * size);
+    const std::function<void()> liftAgain = shelltest::RefuseRunCommits(m_app.m_testDatabase, "UPDATE");
+    EXPECT_TRUE(m_doc->SaveChangedRunsBeforeClose());
+    liftAgain();
+    platform::SimulateFullDisk("", 0);
+    platform::SimulateFolderWithoutLinks("");
+    ASSERT_EQ(m_boxes.Boxes().size(), 2u);
+    EXPECT_EQ(m_boxes.Boxes().back().type & 0x0Fu, UINT(MB_OK)) << "told, not asked";
+    EXPECT_EQ(RunRecordsOnDisk(path).at(0).humidity, 66.0f);
+    EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0);
 }
 
 // What a killed save left hidden beside a run file (its temporary, and a
