@@ -453,17 +453,18 @@ std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestione
     std::string text = FailureReasonText(languages, run, result);
     // The file could not be put back: it holds the change, the rows follow it at the next load.
     if (!result.Ok() && result.fileWritten)
-        text += "\n" + languages.LookupText("The run file holds the changes; the tests database takes them when "
-                                            "the run is loaded again.",
-                                            kRunRowsSection, "MSG_RUN_FILE_AHEAD");
+        text +=
+            "\n" + languages.LookupText("The run file holds the changes; the tests database takes them when "
+                                        "the run is loaded again.",
+                                        kRunRowsSection, "MSG_RUN_FILE_AHEAD");
     return text;
 }
 
 std::string RunWriteFailedText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
                                const tagRUN_ROWS_WRITE& result) {
     // The file named in the text as it stands, whatever the translation holds besides "%s".
-    std::string first = languages.LookupText("The changes to run file '%s' could not be saved.", kRunRowsSection,
-                                             "MSG_SAVE_FAILED");
+    std::string first = languages.LookupText("The changes to run file '%s' could not be saved.",
+                                             kRunRowsSection, "MSG_SAVE_FAILED");
     const std::string& path = run.GetOpenedPath();
     if (const std::size_t at = first.find("%s"); at != std::string::npos)
         first.replace(at, 2, path);

@@ -346,7 +346,8 @@ BOOL CTrelvoDocSlots::SaveRunChanges(UINT slotIn, int) {
     const CQirGestioneZOZrunlap& run = Slot(static_cast<int>(slotIn));
     if (written.failure == ERunRowsFailure::kFile) {
         // The file's error, the file, and the system's reason.
-        AfxMessageBox(ErrorText(written.fileError) + "\n" + run.GetOpenedPath() + WriteFailureReason(written), MB_OK);
+        AfxMessageBox(ErrorText(written.fileError) + "\n" + run.GetOpenedPath() + WriteFailureReason(written),
+                      MB_OK);
         return FALSE;
     }
     AfxMessageBox(SaveFailedText(static_cast<int>(slotIn), written), MB_OK | MB_ICONERROR);
@@ -427,12 +428,10 @@ tagRUN_ROWS_WRITE CTrelvoDocSlots::WriteRunChanges(int slot, int editedRunIndex,
         editedRunId = run.GetRunData().runs[static_cast<std::size_t>(editedRunIndex)].runId;
     // The wait cursor stays while a tests database that another program holds is waited for.
     if (m_pViews) m_pViews->BeginWaitCursor();
-    const tagRUN_ROWS_WRITE written = WriteRunFileAndRows(
-        m_app.m_testDatabase, &run,
-        [&](std::string* text) {
-            const ERunRowsFailure runRows = UpdateRunRows(m_app.m_testDatabase, run, editedRunId, text);
-            return runRows != ERunRowsFailure::kNone || !moreRows ? runRows : moreRows(text);
-        });
+    const tagRUN_ROWS_WRITE written = WriteRunFileAndRows(m_app.m_testDatabase, &run, [&](std::string* text) {
+        const ERunRowsFailure runRows = UpdateRunRows(m_app.m_testDatabase, run, editedRunId, text);
+        return runRows != ERunRowsFailure::kNone || !moreRows ? runRows : moreRows(text);
+    });
     if (m_pViews) m_pViews->EndWaitCursor();
     // A file that could not go back holds the run as it is: nothing is left to save.
     if (written.Ok() || written.fileWritten) run.SetChanged(0);

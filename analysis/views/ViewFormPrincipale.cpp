@@ -343,8 +343,7 @@ void CViewFormPrincipale::PropertiesOfLoadedFile(int slot) {
         const STestInfoBefore before(run);
         WriteTestProperties(run, properties);
         CTrelvoDocSlots::RowsWrite testRow;
-        if (haveRow)
-            testRow = [&](std::string* text) { return UpdateTestRow(app, row, properties, text); };
+        if (haveRow) testRow = [&](std::string* text) { return UpdateTestRow(app, row, properties, text); };
         const tagRUN_ROWS_WRITE written = doc->WriteRunAndRows(slot, testRow);
         if (written.Ok()) {
             m_gridProveRun.FillTestsAndRuns();

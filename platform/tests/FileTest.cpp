@@ -475,8 +475,7 @@ TEST(File, AFileIsNotKeptAsideWhereItsFolderTakesNoName) {
 TEST(File, ASecondNameAKilledWriteLeftGoesAtTheNextWriteOrLoad) {
     testsupport::TempDir dir;
     const std::string run = dir.Write("run.zoz", "old bytes");
-    const std::string stale =
-        dir.File(".run.zoz.tmp-" + std::to_string(getpid()) + "-1073741824-6576a1b2");
+    const std::string stale = dir.File(".run.zoz.tmp-" + std::to_string(getpid()) + "-1073741824-6576a1b2");
     auto hidden = [&] {
         std::vector<std::string> out;
         for (const auto& f : fs::directory_iterator(dir.Path()))
@@ -512,7 +511,8 @@ TEST(File, AFileKeptInMemoryIsPutBackOnlyWhenItLeft) {
     const std::string run = dir.Write("run.zoz", "version 550 bytes");
     ASSERT_EQ(chmod(run.c_str(), 0640), 0);
     SimulateFolderWithoutLinks(dir.Path());
-    struct stat before {}, after{};
+    struct stat before {
+    }, after{};
     ASSERT_EQ(stat(run.c_str(), &before), 0);
     {
         KeptFile kept;

@@ -186,7 +186,8 @@ inline std::vector<SWriteRefusal> WriteRefusals(CDatabase& db, const std::string
 
 // The tests database held by another connection (a write transaction left
 // open), as another program holds it; each with what makes it and lifts it.
-inline SWriteRefusal DatabaseHeld(CDatabase& db, std::shared_ptr<CDatabase> holder = std::make_shared<CDatabase>()) {
+inline SWriteRefusal DatabaseHeld(CDatabase& db,
+                                  std::shared_ptr<CDatabase> holder = std::make_shared<CDatabase>()) {
     return {"database held",
             [&db, holder] {
                 holder->OpenFile(db.GetDatabasePath());

@@ -827,8 +827,8 @@ TEST_F(DocSlotsTest, LoadingARunRemovesWhatAKilledSaveLeftBesideIt) {
     const std::string bytes = testsupport::TempDir::Read(path);
     const std::string pid = std::to_string(::getpid());
     m_folder.dir.Write("DATA/.two.zoz.tmp-" + pid + "-3-6576a1b2", "partial");
-    ASSERT_EQ(::link(path.c_str(), m_folder.File("DATA/.two.zoz.tmp-" + pid + "-1073741830-6576a1b2").c_str()),
-              0);
+    ASSERT_EQ(
+        ::link(path.c_str(), m_folder.File("DATA/.two.zoz.tmp-" + pid + "-1073741830-6576a1b2").c_str()), 0);
     ASSERT_EQ(HiddenFiles(m_folder.File("DATA")).size(), 2u);
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
     EXPECT_EQ(HiddenFiles(m_folder.File("DATA")), std::vector<std::string>{});

@@ -140,7 +140,8 @@ TEST_F(RunManagerFilesTest, ImportRefusesBadPathsAndDamagedFilesFileByFile) {
 TEST_F(RunManagerFilesTest, AnImportThatCannotWriteBothFileAndRowWritesNeither) {
     CDatabase& db = m_app->m_testDatabase;
     db.SetBusyTimeout(100);
-    std::vector<shelltest::SWriteRefusal> causes = shelltest::WriteRefusals(db, Data(), "INSERT", "TAB_PROVE");
+    std::vector<shelltest::SWriteRefusal> causes =
+        shelltest::WriteRefusals(db, Data(), "INSERT", "TAB_PROVE");
     causes.push_back(shelltest::DatabaseHeld(db));
     causes.push_back({"row refused",
                       [&db] {
