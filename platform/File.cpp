@@ -15,6 +15,7 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -137,6 +138,40 @@ int SimulatedFullDiskError(const std::string& path, std::uint64_t bytes) {
     }
     disk.freeBytes -= bytes;
     return 0;
+}
+
+// The simulated read-only folder: names in it cannot be made, given or taken;
+// and the simulated folder on a file system without hard links.
+struct SimulatedReadOnly {
+    std::mutex mutex;
+    std::string folder;
+    std::string withoutLinks;
+};
+
+SimulatedReadOnly& TheSimulatedReadOnly() {
+    static SimulatedReadOnly readOnly;
+    return readOnly;
+}
+
+// EACCES when folder is the simulated read-only folder, else 0.
+int SimulatedReadOnlyError(const std::string& folder) {
+    SimulatedReadOnly& readOnly = TheSimulatedReadOnly();
+    std::lock_guard<std::mutex> lock(readOnly.mutex);
+    if (readOnly.folder.empty()) return 0;
+    std::string key = folder;
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return key == readOnly.folder ? EACCES : 0;
+}
+
+// EPERM (no hard links there) when folder is the simulated one, else 0.
+int SimulatedNoLinksError(const std::string& folder) {
+    SimulatedReadOnly& readOnly = TheSimulatedReadOnly();
+    std::lock_guard<std::mutex> lock(readOnly.mutex);
+    std::string key = folder;
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return !readOnly.withoutLinks.empty() && key == readOnly.withoutLinks ? EPERM : 0;
 }
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size, int& err) {
@@ -379,6 +414,10 @@ int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
     std::string folder = FolderOf(target);
     std::string name = NameOf(target);
+    if (const int refused = SimulatedReadOnlyError(folder)) {
+        errno = refused;
+        return -1;
+    }
     RemoveStaleTemporaries(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned n = counter.fetch_add(1);
@@ -539,6 +578,26 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
     return ok;
 }
 
+void SimulateReadOnlyFolder(const std::string& folder) {
+    SimulatedReadOnly& readOnly = TheSimulatedReadOnly();
+    std::lock_guard<std::mutex> lock(readOnly.mutex);
+    readOnly.folder = NormalizeSeparators(folder);
+    while (readOnly.folder.size() > 1 && readOnly.folder.back() == '/')
+        readOnly.folder.pop_back();
+}
+
+void SimulateFolderWithoutLinks(const std::string& folder) {
+    SimulatedReadOnly& readOnly = TheSimulatedReadOnly();
+    std::lock_guard<std::mutex> lock(readOnly.mutex);
+    readOnly.withoutLinks = NormalizeSeparators(folder);
+    while (readOnly.withoutLinks.size() > 1 && readOnly.withoutLinks.back() == '/')
+        readOnly.withoutLinks.pop_back();
+}
+
+void RemoveStaleTemporariesIn(const std::string& folder) {
+    if (!SimulatedReadOnlyError(NormalizeSeparators(folder))) RemoveStaleTemporaries(folder);
+}
+
 void SimulateFullDisk(const std::string& folder, std::uint64_t freeBytes) {
     SimulatedDisk& disk = TheSimulatedDisk();
     std::lock_guard<std::mutex> lock(disk.mutex);
@@ -668,6 +727,17 @@ constexpr std::int64_t kStampResolutionNs = 1000000000;
 
 } // namespace
 
+namespace {
+
+// Whether a failed link says that the file system has no hard links there
+// (rather than that the folder takes no new name: no permission, no space).
+bool NoLinksHere(int err) {
+    return err == EPERM || err == EOPNOTSUPP || err == ENOTSUP || err == EXDEV || err == EMLINK ||
+           err == ENOSYS;
+}
+
+} // namespace
+
 bool KeptFile::Keep(const std::string& path) {
     Release();
     std::string target = path;
@@ -684,9 +754,18 @@ bool KeptFile::Keep(const std::string& path) {
         errno = EISDIR;
         return false;
     }
-    static std::atomic<unsigned> counter{0};
     const std::string folder = FolderOf(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    if (const int refused = SimulatedReadOnlyError(folder)) {
+        errno = refused;
+        return false;
+    }
+    // Second names a killed write left behind go first: one may name this
+    // very file, and once it is locked here no cleaner could tell it from ours.
+    RemoveStaleTemporaries(folder);
+    static std::atomic<unsigned> counter{0};
+    int linkError = SimulatedNoLinksError(folder);
+    if (linkError == 0) linkError = EEXIST;
+    for (int attempt = 0; attempt < 100 && linkError == EEXIST; ++attempt) {
         // Named like the temporaries of a write, so that the next write in
         // the folder removes it should the program be killed meanwhile; its
         // lock keeps every cleaner off while it is ours.
@@ -695,8 +774,8 @@ bool KeptFile::Keep(const std::string& path) {
                       counter.fetch_add(1) + 0x40000000u, static_cast<unsigned long>(std::time(nullptr)));
         const std::string second = JoinPath(folder, "." + NameOf(target) + suffix);
         if (::link(target.c_str(), second.c_str()) != 0) {
-            if (errno == EEXIST) continue;
-            break; // no links here: kept in memory
+            linkError = errno;
+            continue;
         }
         const int fd = ::open(second.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         struct stat mine {
@@ -712,28 +791,63 @@ bool KeptFile::Keep(const std::string& path) {
         }
         if (fd >= 0) ::close(fd);
         ::unlink(second.c_str());
+        linkError = EEXIST; // taken meanwhile: another name
     }
-    if (!ReadWholeFile(target, m_bytes)) return false;
+    // A folder that takes no second name (no permission, no space, every
+    // name taken) could not take the new file either: nothing is kept, and
+    // the caller leaves the file alone.
+    if (!NoLinksHere(linkError)) {
+        errno = linkError;
+        return false;
+    }
+    // No hard links on this file system: the bytes are kept in memory.
+    try {
+        if (!ReadWholeFile(target, m_bytes)) return false;
+    } catch (const std::bad_alloc&) {
+        m_bytes.clear();
+        errno = ENOMEM;
+        return false;
+    }
     m_target = target;
     m_mode = static_cast<unsigned>(st.st_mode & 07777);
+    m_device = static_cast<std::uint64_t>(st.st_dev);
+    m_inode = static_cast<std::uint64_t>(st.st_ino);
     return true;
 }
 
 bool KeptFile::PutBack() {
     if (m_target.empty()) return true;
+    struct stat now {};
+    const bool present = ::stat(m_target.c_str(), &now) == 0;
     if (!m_second.empty()) {
-        struct stat now {
-        }, kept{};
-        if (::stat(m_target.c_str(), &now) == 0 && ::fstat(m_fd, &kept) == 0 && now.st_ino == kept.st_ino &&
-            now.st_dev == kept.st_dev)
+        struct stat kept {};
+        if (present && ::fstat(m_fd, &kept) == 0 && now.st_ino == kept.st_ino && now.st_dev == kept.st_dev)
             return true; // never left
+        if (const int refused = SimulatedReadOnlyError(FolderOf(m_target))) {
+            errno = refused;
+            return false;
+        }
         if (::rename(m_second.c_str(), m_target.c_str()) != 0) return false;
         m_second.clear();
         SyncFolder(FolderOf(m_target));
         return true;
     }
-    if (!AtomicRewrite(m_target, m_bytes)) return false;
+    // Kept in memory: a file still in its place is never rewritten.
+    if (present && static_cast<std::uint64_t>(now.st_dev) == m_device &&
+        static_cast<std::uint64_t>(now.st_ino) == m_inode)
+        return true;
+    CFileException failure;
+    if (!AtomicRewrite(m_target, m_bytes, &failure)) {
+        errno = failure.m_lOsError != 0 ? static_cast<int>(failure.m_lOsError) : EIO;
+        return false;
+    }
     ::chmod(m_target.c_str(), static_cast<mode_t>(m_mode));
+    // Put back once: the file in place is the kept one from now on.
+    struct stat back {};
+    if (::stat(m_target.c_str(), &back) == 0) {
+        m_device = static_cast<std::uint64_t>(back.st_dev);
+        m_inode = static_cast<std::uint64_t>(back.st_ino);
+    }
     return true;
 }
 
@@ -744,6 +858,7 @@ void KeptFile::Release() {
     m_second.clear();
     m_target.clear();
     m_bytes.clear();
+    m_device = m_inode = 0;
 }
 
 bool GetFileStamp(const std::string& path, FileStamp& out) {

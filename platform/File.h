@@ -130,23 +130,38 @@ inline bool AtomicRewrite(const std::string& path, const std::vector<unsigned ch
                           CFileException* error = nullptr) {
     return AtomicRewrite(path, data.data(), data.size(), error);
 }
+// A folder that takes no new name and gives none up, simulated for tests (a
+// folder without write permission refuses that to every user but root): the
+// temporaries of AtomicRewrite and CopyFile and KeptFile's second names are
+// refused there with EACCES. An empty folder ends the simulation.
+void SimulateReadOnlyFolder(const std::string& folder);
+// A folder on a file system without hard links, simulated for tests:
+// KeptFile keeps the bytes of a file there in memory. An empty folder ends it.
+void SimulateFolderWithoutLinks(const std::string& folder);
+// Removes the hidden temporaries and second names that killed writes left in
+// folder (our naming pattern, owned by the user, held by no process). Every
+// write through a temporary does so first; a load may too.
+void RemoveStaleTemporariesIn(const std::string& folder);
 // A file kept under a second, hidden name in its folder while it is replaced,
 // so that a failure after the replacement puts the very same file back: a
 // hard link (no data is written, so it works on a full disk), or where the
-// file system has no links, its bytes in memory. Through a symbolic link the
-// file it names is kept. The second name goes with the object (or with the
-// next write in that folder, after a kill).
+// file system has no links, its bytes in memory. A folder that takes no
+// second name (no permission, no space) cannot be replaced in either: Keep
+// refuses it, so that the caller leaves the file untouched. Through a
+// symbolic link the file it names is kept. The second name goes with the
+// object (or with the next load or write in that folder, after a kill).
 class KeptFile {
 public:
     KeptFile() = default;
     ~KeptFile() { Release(); }
     KeptFile(const KeptFile&) = delete;
     KeptFile& operator=(const KeptFile&) = delete;
-    // false, with errno, when there is no regular file at path or it cannot be kept.
+    // false, with errno, when there is no regular file at path or it cannot
+    // be kept (its folder takes no second name, or its bytes do not fit in memory).
     bool Keep(const std::string& path);
     bool IsKept() const { return !m_target.empty(); }
-    // Puts the kept file back in its place (nothing to do when it never left);
-    // false, with errno, when that failed.
+    // Puts the kept file back in its place; a file that never left is not
+    // touched. false, with errno, when that failed (the file stays as it is).
     bool PutBack();
     // Forgets the kept file and drops its second name.
     void Release();
@@ -157,6 +172,7 @@ private:
     int m_fd = -1;                      // holds the second name's lock
     std::vector<unsigned char> m_bytes; // kept in memory
     unsigned m_mode = 0;
+    std::uint64_t m_device = 0, m_inode = 0; // the file kept in memory, to tell whether it left
 };
 
 // Size of a file in bytes, or -1.

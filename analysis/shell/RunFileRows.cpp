@@ -1,5 +1,6 @@
 #include "analysis/shell/RunFileRows.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -193,12 +194,31 @@ SRowChange CompareRow(const std::vector<CDBVariant>& cells, const tagZOZ_RUN& re
     return change;
 }
 
+// Whether a text's bytes are text of the code page: every byte part of a
+// character it defines (Windows-1252 leaves five bytes undefined; Shift-JIS
+// bytes that start no character read as U+F700 + byte, EF 9C 80 .. EF 9F BF).
+bool ValidIn(SFieldBytes field, platform::CodePage codePage) {
+    if (codePage == platform::CodePage::kWestern)
+        return field.bytes.find_first_of("\x81\x8D\x8F\x90\x9D") == std::string_view::npos;
+    const std::string text = platform::CodePageToUtf8(field.bytes, codePage);
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]), next = static_cast<unsigned char>(text[i + 1]);
+        if (lead == 0xEF && next >= 0x9C && next <= 0x9F) return false;
+    }
+    return true;
+}
+
 // The differing texts of a row taken from the file in codePage, each only
-// when it gives the file's bytes again (else in fallback, else left).
-void TakeTexts(SRowChange& change, platform::CodePage codePage, platform::CodePage fallback) {
+// when it gives the file's bytes again (else in fallback, else left). With
+// byValidity (no row told the code page), a text the code page cannot read
+// as text is taken in fallback where that one can.
+void TakeTexts(SRowChange& change, platform::CodePage codePage, platform::CodePage fallback,
+               bool byValidity = false) {
     for (const auto& [col, bytes] : change.texts) {
         std::string text;
-        if (!RowTextOf(bytes, codePage, text) && !RowTextOf(bytes, fallback, text)) continue;
+        const bool swap = byValidity && !ValidIn(bytes, codePage) && ValidIn(bytes, fallback);
+        const platform::CodePage first = swap ? fallback : codePage, second = swap ? codePage : fallback;
+        if (!RowTextOf(bytes, first, text) && !RowTextOf(bytes, second, text)) continue;
         change.columns.push_back(RunColumn(col));
         change.values.emplace_back(text);
     }
@@ -266,8 +286,11 @@ std::vector<SRowChange> RowChanges(CDatabase& db, const CQirGestioneZOZrunlap& r
     }
     const platform::CodePage take =
         rowsCodePage && agreement.otherOnly && !agreement.ownOnly ? OtherCodePage(codePage) : codePage;
+    // No row's text tells the code page: each text is read in the one its
+    // bytes are text of, the run's first.
+    const bool undecided = rowsCodePage && !agreement.otherOnly && !agreement.ownOnly;
     for (SRowChange& change : changes)
-        TakeTexts(change, take, codePage);
+        TakeTexts(change, take, undecided ? OtherCodePage(codePage) : codePage, undecided);
     std::erase_if(changes, [](const SRowChange& c) { return c.columns.empty(); });
     return changes;
 }
@@ -350,9 +373,17 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
         }
     }
     // The file as it is now stays at hand under a second name, so that a
-    // failure after it was replaced puts the very same bytes back.
+    // failure after it was replaced puts the very same bytes back. A file
+    // that cannot be kept so is not touched at all.
     platform::KeptFile kept;
-    if (run) kept.Keep(run->GetOpenedPath());
+    if (run && !kept.Keep(run->GetOpenedPath())) {
+        const int reason = errno;
+        if (withRows) RollbackQuietly(db);
+        result.failure = ERunRowsFailure::kFile;
+        result.fileError = CQirGestioneTestZOZ::kErrorWriting;
+        result.osError = reason != 0 ? reason : EIO;
+        return result;
+    }
     auto putBack = [&] {
         if (run && !kept.PutBack()) result.fileWritten = true; // the next load brings the rows in line
     };
@@ -364,6 +395,7 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
         saved = FALSE;
     }
     if (!saved) {
+        if (run) result.osError = run->GetLastWriteOsError();
         putBack();
         if (withRows) RollbackQuietly(db);
         result.failure = ERunRowsFailure::kFile;
@@ -383,8 +415,10 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
     return result;
 }
 
-std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
-                               const tagRUN_ROWS_WRITE& result) {
+namespace {
+
+std::string FailureReasonText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
+                              const tagRUN_ROWS_WRITE& result) {
     switch (result.failure) {
     case ERunRowsFailure::kNone:
         return std::string();
@@ -404,11 +438,39 @@ std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestione
         std::string key, text, table;
         CQirGestioneTestZOZ::GetErrorText(result.fileError, key, text, table);
         std::string out = languages.LookupText(text, table, key);
-        if (const int os = run.GetLastWriteOsError(); os != 0) out += "\n" + std::string(std::strerror(os));
+        const int os = result.osError != 0 ? result.osError : run.GetLastWriteOsError();
+        if (os != 0) out += "\n" + std::string(std::strerror(os));
         return out;
     }
     }
     return std::string();
+}
+
+} // namespace
+
+std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
+                               const tagRUN_ROWS_WRITE& result) {
+    std::string text = FailureReasonText(languages, run, result);
+    // The file could not be put back: it holds the change, the rows follow it at the next load.
+    if (!result.Ok() && result.fileWritten)
+        text +=
+            "\n" + languages.LookupText("The run file holds the changes; the tests database takes them when "
+                                        "the run is loaded again.",
+                                        kRunRowsSection, "MSG_RUN_FILE_AHEAD");
+    return text;
+}
+
+std::string RunWriteFailedText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
+                               const tagRUN_ROWS_WRITE& result) {
+    // The file named in the text as it stands, whatever the translation holds besides "%s".
+    std::string first = languages.LookupText("The changes to run file '%s' could not be saved.",
+                                             kRunRowsSection, "MSG_SAVE_FAILED");
+    const std::string& path = run.GetOpenedPath();
+    if (const std::size_t at = first.find("%s"); at != std::string::npos)
+        first.replace(at, 2, path);
+    else
+        first += " '" + path + "'";
+    return first + "\n" + RunRowsFailureText(languages, run, result);
 }
 
 int SyncRunRowsWithFile(CQirGestioneDBProveTrelvo& db, const CQirGestioneZOZrunlap& run) {

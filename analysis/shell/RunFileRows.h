@@ -34,6 +34,7 @@ enum class ERunRowsFailure {
 struct tagRUN_ROWS_WRITE {
     ERunRowsFailure failure = ERunRowsFailure::kNone;
     LONG fileError = 0;       // the run file's error code (kFile)
+    int osError = 0;          // the system's reason the file was not written (kFile), or 0
     std::string databaseText; // the database's own words (kDatabaseBusy, kDatabase)
     bool fileWritten = false; // the file holds the change although the rows refused it (not put back)
     bool Ok() const { return failure == ERunRowsFailure::kNone; }
@@ -56,7 +57,9 @@ ERunRowsFailure UpdateRunRows(CQirGestioneDBProveTrelvo& db, const CQirGestioneZ
 // aside under a second name before the new one takes its place, and a
 // failure after that (the commit refused) puts those very bytes back, so
 // that neither changed; fileWritten tells when even that failed (the next
-// load then brings the rows in line with the file). Without an open tests
+// load then brings the rows in line with the file). A file that cannot be
+// kept aside (its folder takes no second name) is refused before anything
+// is written (kFile, with the system's reason). Without an open tests
 // database only the file is written; without a run (null) only the rows.
 // Nothing is shown: the caller tells the user.
 tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestioneZOZrunlap* run,
@@ -65,6 +68,11 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
 // The lines that say why a write failed: the file's error text and the
 // system's reason, or what the database answered.
 std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
+                               const tagRUN_ROWS_WRITE& result);
+
+// "The changes to run file '...' could not be saved." and the lines of
+// RunRowsFailureText.
+std::string RunWriteFailedText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
                                const tagRUN_ROWS_WRITE& result);
 
 // After a run file is loaded: its rows that differ from its run records are

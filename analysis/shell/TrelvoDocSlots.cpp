@@ -22,10 +22,9 @@ namespace {
 
 constexpr const char* kSection = "APPLICATION_WISE";
 
-// A line with the system's reason for the run's last failed write, when it gave one.
-std::string WriteFailureReason(const CQirGestioneZOZrunlap& run) {
-    const int os = run.GetLastWriteOsError();
-    return os != 0 ? "\n" + std::string(std::strerror(os)) : std::string();
+// A line with the system's reason for a failed write, when it gave one.
+std::string WriteFailureReason(const tagRUN_ROWS_WRITE& written) {
+    return written.osError != 0 ? "\n" + std::string(std::strerror(written.osError)) : std::string();
 }
 
 // Two run records that would be written alike.
@@ -202,6 +201,8 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
     }
 
     WriteDefaultTrackFolder(run.GetFolderPath());
+    // The hidden temporaries and second names a killed write left beside it go.
+    platform::RemoveStaleTemporariesIn(run.GetFolderPath());
     ++m_nLoadedCount;
     run.RemoveMathChannels();
     // Opening is not an edit: only the user's changes make a run be written back.
@@ -345,7 +346,8 @@ BOOL CTrelvoDocSlots::SaveRunChanges(UINT slotIn, int) {
     const CQirGestioneZOZrunlap& run = Slot(static_cast<int>(slotIn));
     if (written.failure == ERunRowsFailure::kFile) {
         // The file's error, the file, and the system's reason.
-        AfxMessageBox(ErrorText(written.fileError) + "\n" + run.GetOpenedPath() + WriteFailureReason(run), MB_OK);
+        AfxMessageBox(ErrorText(written.fileError) + "\n" + run.GetOpenedPath() + WriteFailureReason(written),
+                      MB_OK);
         return FALSE;
     }
     AfxMessageBox(SaveFailedText(static_cast<int>(slotIn), written), MB_OK | MB_ICONERROR);
@@ -357,6 +359,11 @@ bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
         if (!IsLoaded(slot) || !Slot(slot).GetChanged()) continue;
         const tagRUN_ROWS_WRITE written = WriteRunChanges(slot, -1);
         if (written.Ok()) continue;
+        if (written.fileWritten) {
+            // The file holds the changes (its rows follow it at the next load): nothing is lost.
+            AfxMessageBox(SaveFailedText(slot, written), MB_OK | MB_ICONWARNING);
+            continue;
+        }
         const std::string question =
             SaveFailedText(slot, written) + "\n\n" +
             LookupText("Close anyway and lose the changes? Choose No to keep the run loaded.",
@@ -368,15 +375,7 @@ bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
 }
 
 std::string CTrelvoDocSlots::SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written) {
-    const CQirGestioneZOZrunlap& run = Slot(slot);
-    // The file named in the text as it stands, whatever the translation holds besides "%s".
-    std::string first = LookupText("The changes to run file '%s' could not be saved.", "MSG_SAVE_FAILED");
-    const std::string& path = run.GetOpenedPath();
-    if (const std::size_t at = first.find("%s"); at != std::string::npos)
-        first.replace(at, 2, path);
-    else
-        first += " '" + path + "'";
-    return first + "\n" + RunRowsFailureText(m_app.m_languages, run, written);
+    return RunWriteFailedText(m_app.m_languages, Slot(slot), written);
 }
 
 bool CTrelvoDocSlots::CommitRunInformation(int slot, int runIndex, const tagZOZ_RUN& before,
@@ -391,13 +390,11 @@ bool CTrelvoDocSlots::CommitRunInformation(int slot, int runIndex, const tagZOZ_
     if (written.Ok()) return true;
     // The file (put back by the write) and the rows keep what they held: so
     // does the run in memory. Should the file not have gone back, the run
-    // keeps what the file holds, the next load brings the rows in line, and
-    // the run counts as changed so that a later save tries again.
+    // keeps what the file holds (the write left it unchanged) and the next
+    // load brings the rows in line.
     if (!written.fileWritten) {
         file.SetRunRecord(static_cast<std::size_t>(runIndex), before);
         file.SetChanged(changedBefore);
-    } else {
-        file.SetChanged(1);
     }
     AfxMessageBox(SaveFailedText(slot, written), MB_OK | MB_ICONERROR);
     return false;
@@ -414,18 +411,30 @@ void CTrelvoDocSlots::RecomputeMathChannels(int slot) {
     }
 }
 
-tagRUN_ROWS_WRITE CTrelvoDocSlots::WriteRunChanges(int slot, int editedRunIndex) {
+tagRUN_ROWS_WRITE CTrelvoDocSlots::WriteRunAndRows(int slot, const RowsWrite& moreRows) {
+    if (!IsLoaded(slot)) {
+        tagRUN_ROWS_WRITE refused;
+        refused.failure = ERunRowsFailure::kFile;
+        refused.fileError = CQirGestioneTestZOZ::kErrorWriting;
+        return refused;
+    }
+    return WriteRunChanges(slot, -1, moreRows);
+}
+
+tagRUN_ROWS_WRITE CTrelvoDocSlots::WriteRunChanges(int slot, int editedRunIndex, const RowsWrite& moreRows) {
     CQirGestioneZOZrunlap& run = Slot(slot);
     int editedRunId = -1;
     if (editedRunIndex >= 0 && static_cast<std::size_t>(editedRunIndex) < run.GetRunData().runs.size())
         editedRunId = run.GetRunData().runs[static_cast<std::size_t>(editedRunIndex)].runId;
     // The wait cursor stays while a tests database that another program holds is waited for.
     if (m_pViews) m_pViews->BeginWaitCursor();
-    const tagRUN_ROWS_WRITE written = WriteRunFileAndRows(
-        m_app.m_testDatabase, &run,
-        [&](std::string* text) { return UpdateRunRows(m_app.m_testDatabase, run, editedRunId, text); });
+    const tagRUN_ROWS_WRITE written = WriteRunFileAndRows(m_app.m_testDatabase, &run, [&](std::string* text) {
+        const ERunRowsFailure runRows = UpdateRunRows(m_app.m_testDatabase, run, editedRunId, text);
+        return runRows != ERunRowsFailure::kNone || !moreRows ? runRows : moreRows(text);
+    });
     if (m_pViews) m_pViews->EndWaitCursor();
-    if (written.Ok()) run.SetChanged(0);
+    // A file that could not go back holds the run as it is: nothing is left to save.
+    if (written.Ok() || written.fileWritten) run.SetChanged(0);
     return written;
 }
 

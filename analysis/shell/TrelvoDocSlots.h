@@ -8,6 +8,7 @@
 // The document of the window layer owns one and implements the view and
 // dialog interfaces it is given; the views read the slots directly.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,18 @@ public:
     // rows together. FALSE, with the user told, when either could not be
     // written (then neither changed).
     BOOL SaveRunChanges(UINT slot, int unused = 0);
+    // What a write of a run adds to its rows, inside the same transaction
+    // (the texts other tables keep of the run file); a result other than
+    // kNone refuses the whole write.
+    using RowsWrite = std::function<ERunRowsFailure(std::string*)>;
+    // SaveRunChanges without its message, for edits the caller made to the
+    // slot's run: the file, its TAB_RUN rows and what moreRows (may be
+    // empty) writes, all together or none, under the wait cursor. On success
+    // the run counts as unchanged; on a refusal the caller puts its edit back
+    // (unless fileWritten) and tells the user (SaveFailedText).
+    tagRUN_ROWS_WRITE WriteRunAndRows(int slot, const RowsWrite& moreRows);
+    // "The changes to run file ... could not be saved." and why.
+    std::string SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written);
     // Before the program (or the document) closes: every changed run is
     // saved. When one cannot be written, the user is asked, naming the file
     // and the reason, whether to close without its changes (true, the run
@@ -147,9 +160,7 @@ private:
     // SaveRunChanges without its message: the file and its TAB_RUN rows
     // together (RunFileRows.h), under the wait cursor. editedRunIndex >= 0:
     // the run the user edited, whose row must be there when its test has rows.
-    tagRUN_ROWS_WRITE WriteRunChanges(int slot, int editedRunIndex);
-    // "The changes to run file ... could not be saved." and why.
-    std::string SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written);
+    tagRUN_ROWS_WRITE WriteRunChanges(int slot, int editedRunIndex, const RowsWrite& moreRows = {});
     // After an edit of run record runIndex (before: the record as it was,
     // changedBefore: the slot's changed mark then): writes the file and the
     // rows when the record changed. A failed write puts the record and the

@@ -283,6 +283,38 @@ void ApplyProperties(tagPROVA_DB& row, const tagTEST_PROPERTIES& p) {
     row.CODICE_CAMPIONATO = p.CODICE_CAMPIONATO;
     row.CODICE_PISTA = p.CODICE_PISTA;
 }
+
+// Inside the write of the run file: the test's row takes the dialog's choice.
+ERunRowsFailure UpdateTestRow(CTrelvoAppCore* app, tagPROVA_DB row, const tagTEST_PROPERTIES& p,
+                              std::string* text) {
+    ApplyProperties(row, p);
+    CKXDbProve& prove = *app->m_testDatabase.m_pDbProve;
+    const int updated = prove.UpdateRecord(row, TRUE);
+    if (updated == 1) return ERunRowsFailure::kNone;
+    if (text)
+        *text = RmText(app, "The test could not be updated in the database.", "MSG_TEST_NOT_UPDATED") +
+                (updated == 0 && !prove.GetLastErrorText().empty() ? "\n" + prove.GetLastErrorText() : "");
+    return ERunRowsFailure::kDatabase;
+}
+
+// The run file's test information as it was, to put back after a refused write.
+struct STestInfoBefore {
+    explicit STestInfoBefore(const CQirGestioneZOZrunlap& run)
+        : info(run.GetRunData().testInfo), ext(run.GetRunData().testInfoExt), changed(run.GetChanged()) {}
+    void PutBack(CQirGestioneZOZrunlap& run) const {
+        run.SetTestInfo(info, ext);
+        run.SetChanged(changed);
+    }
+    tagZOZ_TESTINFO info;
+    tagZOZ_TESTINFO_EXT ext;
+    LONG changed;
+};
+
+// After a refused write the dialog comes back with what was typed, the
+// championship chosen preset.
+void KeepTyped(tagTEST_PROPERTIES& properties) {
+    if (properties.CODICE_CAMPIONATO != -1) properties.presetChampionship = properties.CODICE_CAMPIONATO;
+}
 } // namespace
 
 void CViewFormPrincipale::PropertiesOfLoadedFile(int slot) {
@@ -304,27 +336,22 @@ void CViewFormPrincipale::PropertiesOfLoadedFile(int slot) {
         if (haveRow) properties.presetChampionship = row.CODICE_CAMPIONATO;
     }
     ITestPropertiesDialog* dialog = GetTestPropertiesDialog();
-    if (dialog && dialog->DoModal(this, properties) == IDOK) {
+    // The run file and the test's row take the choice together, or neither
+    // does: then the run in memory keeps what its file holds, the user is
+    // told, and the dialog comes back with what was typed.
+    while (dialog && dialog->DoModal(this, properties) == IDOK) {
+        const STestInfoBefore before(run);
         WriteTestProperties(run, properties);
-        run.SetChanged(1);
-        doc->SaveRunChanges(static_cast<UINT>(slot), 1);
-        // The tests database row shows the same test: it follows the file.
-        if (haveRow) {
-            ApplyProperties(row, properties);
-            try {
-                CWaitCursor wait; // a tests database another program holds is waited for
-                const int updated = app->m_testDatabase.m_pDbProve->UpdateRecord(row, TRUE);
-                wait.Restore();
-                if (updated != 1)
-                    RmMessage(RmText(app, "The test could not be updated in the database.",
-                                     "MSG_TEST_NOT_UPDATED"));
-            } catch (const std::exception& e) {
-                RmMessage(
-                    RmText(app, "The test could not be updated in the database.", "MSG_TEST_NOT_UPDATED") +
-                    "\n" + e.what());
-            }
+        CTrelvoDocSlots::RowsWrite testRow;
+        if (haveRow) testRow = [&](std::string* text) { return UpdateTestRow(app, row, properties, text); };
+        const tagRUN_ROWS_WRITE written = doc->WriteRunAndRows(slot, testRow);
+        if (written.Ok()) {
             m_gridProveRun.FillTestsAndRuns();
+            break;
         }
+        if (!written.fileWritten) before.PutBack(run);
+        RmMessage(doc->SaveFailedText(slot, written));
+        KeepTyped(properties);
     }
     m_gridCampCirc.Refresh();
 }
@@ -353,24 +380,25 @@ void CViewFormPrincipale::PropertiesOfFile(tagPROVA_DB test) {
     tagTEST_PROPERTIES properties = ReadTestProperties(run);
     properties.presetChampionship = test.CODICE_CAMPIONATO;
     ITestPropertiesDialog* dialog = GetTestPropertiesDialog();
-    if (dialog && dialog->DoModal(this, properties) == IDOK) {
-        ApplyProperties(test, properties);
-        try {
-            CWaitCursor wait; // a tests database another program holds is waited for
-            const int updated = app->m_testDatabase.m_pDbProve->UpdateRecord(test, TRUE);
-            wait.Restore();
-            if (updated != 1)
-                RmMessage(
-                    RmText(app, "The test could not be updated in the database.", "MSG_TEST_NOT_UPDATED"));
-        } catch (const std::exception& e) {
-            RmMessage(RmText(app, "The test could not be updated in the database.", "MSG_TEST_NOT_UPDATED") +
-                      "\n" + e.what());
-        }
+    // The run file and the test's row take the choice together, or neither
+    // does; a refusal is told and brings the dialog back with what was typed.
+    while (dialog && dialog->DoModal(this, properties) == IDOK) {
+        const STestInfoBefore before(run);
         WriteTestProperties(run, properties);
-        LONG saveError = 0;
-        if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600))
-            ShowRunFileError(app, saveError);
-        m_gridProveRun.FillTestsAndRuns();
+        tagRUN_ROWS_WRITE written;
+        {
+            CWaitCursor wait; // a tests database another program holds is waited for
+            written = WriteRunFileAndRows(app->m_testDatabase, &run, [&](std::string* text) {
+                return UpdateTestRow(app, test, properties, text);
+            });
+        }
+        if (written.Ok()) {
+            m_gridProveRun.FillTestsAndRuns();
+            break;
+        }
+        if (!written.fileWritten) before.PutBack(run);
+        RmMessage(RunWriteFailedText(app->m_languages, run, written));
+        KeepTyped(properties);
     }
     m_gridCampCirc.Refresh();
     Invalidate();

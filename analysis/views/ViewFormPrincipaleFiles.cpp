@@ -7,6 +7,7 @@
 
 #include "analysis/foundations/QirGestioneUtility.h"
 #include "analysis/foundations/RunFileMail.h"
+#include "analysis/shell/RunFileRows.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/views/ViewFormPrincipale.h"
 #include "platform/Drives.h"
@@ -237,21 +238,20 @@ void CViewFormPrincipale::ImportFile(const std::string& chosen, CQirGestioneZOZr
     row.NUMERO_GIRO_BEST = 0;
     row.TEMPO_GIRO_BEST = 0;
     row.NOME_MAPPA.clear();
-    int added = 0;
-    try {
-        added = db.m_pDbProve->AddRecord(row);
-    } catch (const std::exception&) {
-        added = 0;
-    }
-    if (added != 1) {
+    // The test's row and the texts of its file go in together, or neither
+    // does (and a copy made for the import goes again).
+    WriteTestProperties(run, properties);
+    const tagRUN_ROWS_WRITE written = WriteRunFileAndRows(db, &run, [&](std::string* text) {
+        if (db.m_pDbProve->AddRecord(row) == 1) return ERunRowsFailure::kNone;
+        if (text) *text = db.m_pDbProve->GetLastErrorText();
+        return ERunRowsFailure::kDatabase;
+    });
+    if (!written.Ok()) {
         RmMessage(RmText(app, "The test could not be added to the database.", "MSG_TEST_NOT_ADDED") + "\n" +
-                  file);
+                  file + "\n" + RunRowsFailureText(app->m_languages, run, written));
         return;
     }
     copy.keep = true;
-    WriteTestProperties(run, properties);
-    LONG saveError = 0;
-    if (!run.SaveRunFile(&saveError, CQirGestioneTestZOZ::kSaveUpgrade600)) ShowRunFileError(app, saveError);
 }
 
 void CViewFormPrincipale::OnExport() {

@@ -1,5 +1,6 @@
 #include "analysis/views/XSuperGridCtrlProveRun.h"
 
+#include <cstring>
 #include <ctime>
 #include <unordered_map>
 
@@ -445,8 +446,10 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
         if (written.Ok()) {
             target.SetChanged(0); // the file holds the run as it is now
             if (loaded && &target != loaded) GiveDefaults(before, target, *loaded);
-        } else {
+        } else if (!written.fileWritten) {
             putBack();
+        } else {
+            target.SetChanged(changedBefore); // the file could not go back: the run holds what it holds
         }
     } else {
         putBack();
@@ -463,8 +466,10 @@ BOOL CXSuperGridCtrlProveRun::CreateRunRows(LONG codiceProva, const std::string&
         if (m_notAdded.insert(fileKey).second) {
             std::string text = RmText(app, "The runs of this test could not be added to the database.",
                                       "MSG_RUNS_NOT_ADDED");
-            if (written.failure == ERunRowsFailure::kFile)
+            if (written.failure == ERunRowsFailure::kFile) {
                 text += "\n" + RunFileErrorText(app, written.fileError);
+                if (written.osError != 0) text += "\n" + std::string(std::strerror(written.osError));
+            }
             m_fillReports.push_back(text + "\n" + path);
         }
         return FALSE;

@@ -438,6 +438,114 @@ TEST(File, KeptFileComesBackByteForByte) {
     EXPECT_TRUE(none.PutBack());
 }
 
+// A folder that takes no second name cannot take the new file either: the
+// file is not kept aside, nothing is made there and the file stays as it is;
+// a folder beside it, or below it, is not concerned.
+TEST(File, AFileIsNotKeptAsideWhereItsFolderTakesNoName) {
+    testsupport::TempDir dir;
+    const std::string run = dir.Write("run.zoz", "old bytes");
+    fs::create_directory(dir.File("below"));
+    const std::string below = dir.Write("below/run.zoz", "below");
+    for (const std::string& spelt : {dir.Path(), dir.Path() + "/"}) {
+        SCOPED_TRACE(spelt);
+        SimulateReadOnlyFolder(spelt);
+        KeptFile kept;
+        errno = 0;
+        EXPECT_FALSE(kept.Keep(run));
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_FALSE(kept.IsKept());
+        CFileException e;
+        EXPECT_FALSE(AtomicRewrite(run, Bytes("new"), &e));
+        EXPECT_EQ(e.m_lOsError, EACCES);
+        KeptFile other;
+        EXPECT_TRUE(other.Keep(below));
+        SimulateReadOnlyFolder("");
+    }
+    EXPECT_EQ(testsupport::TempDir::Read(run), "old bytes");
+    std::vector<std::string> left;
+    for (const auto& f : fs::directory_iterator(dir.Path()))
+        left.push_back(f.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"below", "run.zoz"}));
+}
+
+// A second name a killed write left is a link of the very file it kept:
+// the next keep, write or load in the folder removes it (a lock taken on the
+// file first would make it look held), and the file stays whole.
+TEST(File, ASecondNameAKilledWriteLeftGoesAtTheNextWriteOrLoad) {
+    testsupport::TempDir dir;
+    const std::string run = dir.Write("run.zoz", "old bytes");
+    const std::string stale = dir.File(".run.zoz.tmp-" + std::to_string(getpid()) + "-1073741824-6576a1b2");
+    auto hidden = [&] {
+        std::vector<std::string> out;
+        for (const auto& f : fs::directory_iterator(dir.Path()))
+            if (f.path().filename().string().rfind('.', 0) == 0) out.push_back(f.path().filename().string());
+        return out;
+    };
+    ASSERT_EQ(link(run.c_str(), stale.c_str()), 0);
+    {
+        KeptFile kept;
+        ASSERT_TRUE(kept.Keep(run));
+        ASSERT_TRUE(AtomicRewrite(run, Bytes("new bytes")));
+    }
+    EXPECT_EQ(hidden(), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::TempDir::Read(run), "new bytes");
+    // At a load: the folder is cleaned without a write.
+    ASSERT_EQ(link(run.c_str(), stale.c_str()), 0);
+    RemoveStaleTemporariesIn(dir.Path());
+    EXPECT_EQ(hidden(), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::TempDir::Read(run), "new bytes");
+    // One a live keep holds stays.
+    KeptFile held;
+    ASSERT_TRUE(held.Keep(run));
+    RemoveStaleTemporariesIn(dir.Path());
+    EXPECT_EQ(hidden().size(), 1u);
+}
+
+// Where the file system has no hard links the file is kept in memory: a
+// file that never left is not rewritten to be put back, one replaced comes
+// back with its bytes and permissions, and a put-back its folder refuses is
+// not reported done.
+TEST(File, AFileKeptInMemoryIsPutBackOnlyWhenItLeft) {
+    testsupport::TempDir dir;
+    const std::string run = dir.Write("run.zoz", "version 550 bytes");
+    ASSERT_EQ(chmod(run.c_str(), 0640), 0);
+    SimulateFolderWithoutLinks(dir.Path());
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(stat(run.c_str(), &before), 0);
+    {
+        KeptFile kept;
+        ASSERT_TRUE(kept.Keep(run));
+        SimulateReadOnlyFolder(dir.Path()); // a rewrite would fail: there is none
+        EXPECT_TRUE(kept.PutBack());
+        SimulateReadOnlyFolder("");
+    }
+    ASSERT_EQ(stat(run.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not rewritten";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    {
+        KeptFile kept;
+        ASSERT_TRUE(kept.Keep(run));
+        ASSERT_TRUE(AtomicRewrite(run, Bytes("version 600, longer bytes")));
+        SimulateReadOnlyFolder(dir.Path());
+        errno = 0;
+        EXPECT_FALSE(kept.PutBack());
+        EXPECT_EQ(errno, EACCES);
+        SimulateReadOnlyFolder("");
+        EXPECT_EQ(testsupport::TempDir::Read(run), "version 600, longer bytes");
+        EXPECT_TRUE(kept.PutBack());
+    }
+    SimulateFolderWithoutLinks("");
+    EXPECT_EQ(testsupport::TempDir::Read(run), "version 550 bytes");
+    ASSERT_EQ(stat(run.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, 0640u);
+    std::vector<std::string> left;
+    for (const auto& f : fs::directory_iterator(dir.Path()))
+        left.push_back(f.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"run.zoz"});
+}
+
 TEST(File, AtomicRewriteReplacesAndKeepsPermissions) {
     testsupport::TempDir dir;
     std::string path = dir.Write("run.zoz", "old contents");

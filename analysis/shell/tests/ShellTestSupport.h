@@ -144,16 +144,17 @@ inline LONG AddTestRows(trelvo::CTrelvoAppCore& app, const std::string& path, co
 }
 
 // Makes the tests database refuse the commit of a transaction that changed
-// TAB_RUN (event "UPDATE" or "INSERT"), through a deferred foreign-key check:
-// the change itself goes through, its commit does not. The function returned
-// lifts the refusal.
-inline std::function<void()> RefuseRunCommits(CDatabase& db, const std::string& event) {
+// table (TAB_RUN by default; event "UPDATE" or "INSERT"), through a deferred
+// foreign-key check: the change itself goes through, its commit does not.
+// The function returned lifts the refusal.
+inline std::function<void()> RefuseRunCommits(CDatabase& db, const std::string& event,
+                                              const std::string& table = "TAB_RUN") {
     db.ExecuteSQL("PRAGMA foreign_keys = ON");
     db.ExecuteSQL("CREATE TABLE owner_rows (id INTEGER PRIMARY KEY)");
     db.ExecuteSQL("CREATE TABLE owned_rows (owner INTEGER REFERENCES owner_rows(id) "
                   "DEFERRABLE INITIALLY DEFERRED)");
-    db.ExecuteSQL("CREATE TRIGGER refuse_commit AFTER " + event +
-                  " ON TAB_RUN BEGIN INSERT INTO owned_rows VALUES (42); END");
+    db.ExecuteSQL("CREATE TRIGGER refuse_commit AFTER " + event + " ON " + table +
+                  " BEGIN INSERT INTO owned_rows VALUES (42); END");
     return [&db] {
         db.ExecuteSQL("DROP TRIGGER refuse_commit");
         db.ExecuteSQL("DROP TABLE owned_rows");
@@ -162,21 +163,41 @@ inline std::function<void()> RefuseRunCommits(CDatabase& db, const std::string& 
 }
 
 // The refusals a write of a run file and its rows meets after the rows took
-// the change: the commit refused (RefuseRunCommits with event), and a full
-// disk in folder. Each with what makes it and what lifts it.
+// the change: the commit refused (RefuseRunCommits with event and table), a
+// full disk in folder, and folder read-only (which, as root, only the
+// platform's stand-in makes refuse). Each with what makes it and what lifts it.
 struct SWriteRefusal {
     const char* what;
     std::function<void()> make, undo;
 };
 inline std::vector<SWriteRefusal> WriteRefusals(CDatabase& db, const std::string& folder,
-                                                const std::string& event) {
+                                                const std::string& event,
+                                                const std::string& table = "TAB_RUN") {
     auto lift = std::make_shared<std::function<void()>>();
     return {
-        {"commit refused", [&db, event, lift] { *lift = RefuseRunCommits(db, event); },
+        {"commit refused", [&db, event, table, lift] { *lift = RefuseRunCommits(db, event, table); },
          [lift] { (*lift)(); }},
         {"full disk", [folder] { platform::SimulateFullDisk(folder, 0); },
          [] { platform::SimulateFullDisk("", 0); }},
+        {"read-only folder", [folder] { platform::SimulateReadOnlyFolder(folder); },
+         [] { platform::SimulateReadOnlyFolder(""); }},
     };
+}
+
+// The tests database held by another connection (a write transaction left
+// open), as another program holds it; each with what makes it and lifts it.
+inline SWriteRefusal DatabaseHeld(CDatabase& db,
+                                  std::shared_ptr<CDatabase> holder = std::make_shared<CDatabase>()) {
+    return {"database held",
+            [&db, holder] {
+                holder->OpenFile(db.GetDatabasePath());
+                ASSERT_TRUE(holder->BeginTrans());
+                holder->ExecuteSQL("UPDATE TAB_PROVE SET NOME_PROVA = NOME_PROVA", {});
+            },
+            [holder] {
+                holder->Rollback();
+                holder->Close();
+            }};
 }
 
 // The TAB_RUN row of a test's run.

@@ -718,6 +718,123 @@ TEST_F(DocSlotsTest, ARefusedWriteLeavesFileAndRowAsTheyWereInEveryCaller) {
     }
 }
 
+// A refused run-information edit the user then cancels lingers nowhere:
+// with the database held, the commit refused, a full disk or the run's folder
+// read-only, the run in memory holds the file's values again and counts as
+// unchanged, no view is told of a change, unloading says nothing more, and a
+// later save that succeeds does not write the cancelled values.
+TEST_F(DocSlotsTest, ACancelledEditAfterARefusalLingersNowhere) {
+    CDatabase& db = m_app.m_testDatabase;
+    db.SetBusyTimeout(100);
+    std::vector<shelltest::SWriteRefusal> causes =
+        shelltest::WriteRefusals(db, m_folder.File("DATA"), "UPDATE");
+    causes.push_back(shelltest::DatabaseHeld(db));
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    for (const shelltest::SWriteRefusal& cause : causes)
+        for (const SRunInfoEdit& e : RunInfoEdits()) {
+            SCOPED_TRACE(std::string(cause.what) + ", " + e.what);
+            ASSERT_TRUE(m_doc->LoadRun(path, -1));
+            const std::string bytes = testsupport::TempDir::Read(path);
+            const tagZOZ_RUN before = m_doc->Slot(0).GetRunData().runs.at(0);
+            const tagRUN_DB rowBefore = RunRow(test, 1);
+            ASSERT_FALSE(e.fileHasIt(before));
+            const std::size_t boxes = m_boxes.Boxes().size();
+            m_views.hints.clear();
+            cause.make();
+            EXPECT_EQ(e.edit(*m_doc, m_dialogs), 2); // refused, shown again, cancelled
+            cause.undo();
+            EXPECT_EQ(m_boxes.Boxes().size(), boxes + 1) << "told once";
+            const tagZOZ_RUN& now = m_doc->Slot(0).GetRunData().runs.at(0);
+            EXPECT_FALSE(e.fileHasIt(now)) << "the run in memory is the file again";
+            EXPECT_EQ(now.humidity, before.humidity);
+            EXPECT_EQ(ZozText(now.name), ZozText(before.name));
+            EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0);
+            EXPECT_TRUE(m_views.hints.empty());
+            // Unloading has nothing to write and nothing to tell.
+            m_doc->UnloadRun(0, -1);
+            EXPECT_EQ(m_doc->GetLoadedCount(), 0);
+            EXPECT_EQ(m_boxes.Boxes().size(), boxes + 1);
+            EXPECT_TRUE(testsupport::TempDir::Read(path) == bytes) << "the file's very bytes";
+            EXPECT_FALSE(e.rowHasIt(RunRow(test, 1)));
+            EXPECT_EQ(RunRow(test, 1).HUMIDITY, rowBefore.HUMIDITY);
+            // A later save that succeeds writes what the run holds, not the cancelled edit.
+            ASSERT_TRUE(m_doc->LoadRun(path, -1));
+            EXPECT_TRUE(m_doc->SaveRunChanges(0));
+            EXPECT_FALSE(e.fileHasIt(RunRecordsOnDisk(path).at(0)));
+            EXPECT_FALSE(e.rowHasIt(RunRow(test, 1)));
+            m_doc->UnloadRun(0, -1);
+            EXPECT_EQ(HiddenFiles(m_folder.File("DATA")), std::vector<std::string>{});
+        }
+}
+
+// A file that could not be put back after the commit was refused (kept in
+// memory where there are no hard links, and the disk full by then) is not
+// said to be as it was: the user is told once that it holds the change, the
+// run in memory holds what the file holds and counts as unchanged, unloading
+// tells nothing more, and the next load brings the row in line with the file.
+TEST_F(DocSlotsTest, AFileThatCouldNotGoBackIsToldAndTheNextLoadFollowsIt) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    const float humidityBefore = RunRow(test, 1).HUMIDITY;
+    ASSERT_NE(humidityBefore, 55.0f);
+    const std::uint64_t size = testsupport::TempDir::Read(path).size();
+    platform::SimulateFolderWithoutLinks(m_folder.File("DATA"));
+    // Room for the backup copy and the new file, none for the put-back.
+    platform::SimulateFullDisk(m_folder.File("DATA"), 2 * size);
+    const std::function<void()> lift = shelltest::RefuseRunCommits(m_app.m_testDatabase, "UPDATE");
+    m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.humidity = "55"; };
+    EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 401), 2);
+    lift();
+    platform::SimulateFullDisk("", 0);
+    platform::SimulateFolderWithoutLinks("");
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_NE(m_boxes.Boxes().back().text.find("The run file holds the changes"), std::string::npos)
+        << m_boxes.Boxes().back().text;
+    EXPECT_EQ(RunRecordsOnDisk(path).at(0).humidity, 55.0f);
+    EXPECT_EQ(m_doc->Slot(0).GetRunData().runs.at(0).humidity, 55.0f);
+    EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0);
+    EXPECT_EQ(RunRow(test, 1).HUMIDITY, humidityBefore);
+    m_doc->UnloadRun(0, -1);
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(RunRow(test, 1).HUMIDITY, 55.0f);
+
+    // Before closing: the changes are in the file, so nothing is lost and
+    // nothing is asked; the user is told, and the close goes on.
+    tagZOZ_RUN changed = m_doc->Slot(0).GetRunData().runs.at(0);
+    changed.humidity = 66.0f;
+    ASSERT_TRUE(m_doc->SetRunRecord(0, 0, changed));
+    platform::SimulateFolderWithoutLinks(m_folder.File("DATA"));
+    platform::SimulateFullDisk(m_folder.File("DATA"), 2 * size);
+    const std::function<void()> liftAgain = shelltest::RefuseRunCommits(m_app.m_testDatabase, "UPDATE");
+    EXPECT_TRUE(m_doc->SaveChangedRunsBeforeClose());
+    liftAgain();
+    platform::SimulateFullDisk("", 0);
+    platform::SimulateFolderWithoutLinks("");
+    ASSERT_EQ(m_boxes.Boxes().size(), 2u);
+    EXPECT_EQ(m_boxes.Boxes().back().type & 0x0Fu, UINT(MB_OK)) << "told, not asked";
+    EXPECT_EQ(RunRecordsOnDisk(path).at(0).humidity, 66.0f);
+    EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0);
+}
+
+// What a killed save left hidden beside a run file (its temporary, and a
+// second name of the run file itself) goes when the run is next loaded; the
+// file stays as it is.
+TEST_F(DocSlotsTest, LoadingARunRemovesWhatAKilledSaveLeftBesideIt) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const std::string bytes = testsupport::TempDir::Read(path);
+    const std::string pid = std::to_string(::getpid());
+    m_folder.dir.Write("DATA/.two.zoz.tmp-" + pid + "-3-6576a1b2", "partial");
+    ASSERT_EQ(
+        ::link(path.c_str(), m_folder.File("DATA/.two.zoz.tmp-" + pid + "-1073741830-6576a1b2").c_str()), 0);
+    ASSERT_EQ(HiddenFiles(m_folder.File("DATA")).size(), 2u);
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(HiddenFiles(m_folder.File("DATA")), std::vector<std::string>{});
+    EXPECT_TRUE(testsupport::TempDir::Read(path) == bytes);
+}
+
 // A refused write, then OK again once the cause is gone: the dialog came
 // back with what was typed, and that is what the file and the row take.
 TEST_F(DocSlotsTest, OkAgainOnceTheCauseIsGoneWritesWhatWasTyped) {
@@ -817,6 +934,38 @@ TEST_F(DocSlotsTest, LoadingARunBringsItsRowsInLineWithItsFile) {
     ASSERT_TRUE(m_doc->LoadRun(path, -1));
     EXPECT_EQ(RunRow(test, 1).HUMIDITY, RunRecordsOnDisk(path).at(0).humidity);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+// Rows none of whose texts agree with the file (all stale) tell no code
+// page: the load reads each text of the file in the code page its bytes are
+// text of, the run's first. A German run loaded under Japanese is not read
+// as Shift-JIS, nor a Japanese one holding bytes Windows-1252 leaves
+// undefined as Windows-1252.
+TEST_F(DocSlotsTest, StaleRowsTakeTheFilesTextsInTheCodePageTheyAreTextOf) {
+    struct Case {
+        const char* what;
+        platform::CodePage written, loaded;
+        std::string name; // UTF-8
+    } cases[] = {
+        {"German under Japanese", platform::CodePage::kWestern, platform::CodePage::kJapanese,
+         "M\xC3\xBCller \xC3\xA9t\xC3\xA9"},
+        {"Japanese under English", platform::CodePage::kJapanese, platform::CodePage::kWestern,
+         "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x83\xBB\xE4\xBA\xAC\xE9\x83\xBD"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::RunFilePlan plan = shelltest::TwoRunPlan("Two");
+        plan.runs[0].name = platform::Utf8ToCodePage(c.name, c.written);
+        ASSERT_EQ(platform::CodePageToUtf8(plan.runs[0].name, c.written), c.name);
+        const std::string path = m_folder.BuiltRun("DATA/stale" + std::to_string(n++) + ".zoz", plan);
+        const LONG test = AddTestRows(path, {1, 2}, [](tagRUN_DB& row) { row.NOME_RUN = "Stale"; });
+        const testsupport::ScopedFileCodePage language(c.loaded);
+        ASSERT_TRUE(m_doc->LoadRun(path, -1));
+        EXPECT_EQ(RunRow(test, 1).NOME_RUN, c.name);
+        EXPECT_EQ(RunRow(test, 2).NOME_RUN, "Second");
+        m_doc->UnloadRun(0, -1);
+    }
 }
 
 // The load's re-sync through the real load, case by case: rows that agree

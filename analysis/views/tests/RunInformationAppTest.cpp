@@ -14,6 +14,7 @@
 #include "analysis/views/ViewFormPrincipaleProve.h"
 #include "analysis/views/tests/ProgramAppTest.h"
 #include "platform/File.h"
+#include "platform/Folders.h"
 #include "platform/ui/windows/Seams.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTestSupport.h"
@@ -108,6 +109,75 @@ TEST_F(RunInformationAppTest, TheRowChangesOnlyWithTheWrittenFile) {
     ASSERT_TRUE(reread.LoadRun(sample, TRUE, FALSE, FALSE, &error, m_app.Core().GetUnitSettings())) << error;
     EXPECT_EQ(ZozText(reread.GetRunData().runs.at(0).name), "Renamed");
     EXPECT_EQ(ZozText(reread.GetRunData().runs.at(0).notes), "Windy morning");
+}
+
+// Whether any cell of a grid shows the text.
+template <class Grid> bool GridShows(Grid& grid, const std::string& text) {
+    for (int row = 0; row < grid.GetItemCount(); ++row)
+        for (int column = 0; column < grid.GetColumnCount(); ++column)
+            if (grid.GetItemText(row, column) == text) return true;
+    return false;
+}
+
+// The run's folder read-only (as the platform's stand-in makes it, for root
+// too) and the tests database held by another program: the user is told once,
+// the dialog comes back with what was typed and is cancelled; then the file,
+// the row, the Run loaded view and the Run manager still show the old run,
+// and unloading it writes and tells nothing.
+TEST_F(RunInformationAppTest, ACancelledEditAfterARefusalLeavesTheViewsAsTheFile) {
+    const std::string sample = SampleRun();
+    const auto [frame, doc] = StartWith({sample}, 1);
+    ASSERT_NE(doc, nullptr);
+    CViewFormPrincipaleProve* loaded = nullptr;
+    CViewFormPrincipale* manager = nullptr;
+    for (CView* v : doc->Views()) {
+        if (auto* p = dynamic_cast<CViewFormPrincipaleProve*>(v)) loaded = p;
+        if (auto* m = dynamic_cast<CViewFormPrincipale*>(v)) manager = m;
+    }
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(manager, nullptr);
+    const std::vector<std::string> before = RunRow();
+    ASSERT_EQ(before.size(), 2u);
+    CDatabase& db = m_app.Core().m_testDatabase;
+    db.SetBusyTimeout(100);
+    const std::string folder = platform::SplitPath(sample).dir;
+    const shelltest::SWriteRefusal causes[] = {
+        {"read-only folder", [&] { platform::SimulateReadOnlyFolder(folder); },
+         [] { platform::SimulateReadOnlyFolder(""); }},
+        shelltest::DatabaseHeld(db),
+    };
+    frame->MDIActivate(loaded->GetParentFrame());
+    platform::ui::ProcessPendingEvents();
+    for (const shelltest::SWriteRefusal& cause : causes) {
+        SCOPED_TRACE(cause.what);
+        const std::string bytes = testsupport::TempDir::Read(sample);
+        const std::size_t boxes = m_boxes.Boxes().size();
+        TypeNameAndComment("Renamed", "Windy morning");
+        m_modal.Add([](CDialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(CDlg_GeneralInfo::IDC_RUN_NAME), "Renamed");
+            d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+        });
+        cause.make();
+        frame->SendMessage(WM_COMMAND, ID_OPTIONS_RUN_INFORMATION);
+        platform::ui::ProcessPendingEvents();
+        cause.undo();
+        EXPECT_EQ(m_boxes.Boxes().size(), boxes + 1) << "told once";
+        EXPECT_EQ(testsupport::TempDir::Read(sample), bytes);
+        EXPECT_EQ(RunRow(), before);
+        EXPECT_TRUE(GridShows(loaded->m_gridReport, before[0]));
+        EXPECT_FALSE(GridShows(loaded->m_gridReport, "Renamed"));
+        EXPECT_TRUE(GridShows(manager->m_gridProveRun, before[0]));
+        EXPECT_FALSE(GridShows(manager->m_gridProveRun, "Renamed"));
+        EXPECT_EQ(doc->Slots().Slot(0).GetChanged(), 0);
+    }
+    const std::string bytes = testsupport::TempDir::Read(sample);
+    const std::size_t boxes = m_boxes.Boxes().size();
+    doc->Slots().UnloadRun(0, -1);
+    platform::ui::ProcessPendingEvents();
+    EXPECT_EQ(doc->Slots().GetLoadedCount(), 0);
+    EXPECT_EQ(m_boxes.Boxes().size(), boxes) << "nothing told at unload";
+    EXPECT_EQ(testsupport::TempDir::Read(sample), bytes);
+    EXPECT_EQ(RunRow(), before);
 }
 
 } // namespace

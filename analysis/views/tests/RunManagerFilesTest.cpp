@@ -132,6 +132,62 @@ TEST_F(RunManagerFilesTest, ImportRefusesBadPathsAndDamagedFilesFileByFile) {
     EXPECT_EQ(CountRows("TAB_PROVE"), 2);
 }
 
+// An import whose test row and file texts cannot both be written writes
+// neither: with the tests database held, the row refused or its commit
+// refused, a full disk or the data folder read-only, a file in DATA keeps
+// its very bytes, no row is added, the user is told once; a copy made for
+// the import goes again. Once the cause is gone the import writes both.
+TEST_F(RunManagerFilesTest, AnImportThatCannotWriteBothFileAndRowWritesNeither) {
+    CDatabase& db = m_app->m_testDatabase;
+    db.SetBusyTimeout(100);
+    std::vector<shelltest::SWriteRefusal> causes =
+        shelltest::WriteRefusals(db, Data(), "INSERT", "TAB_PROVE");
+    causes.push_back(shelltest::DatabaseHeld(db));
+    causes.push_back({"row refused",
+                      [&db] {
+                          db.ExecuteSQL("CREATE TRIGGER refuse_tests BEFORE INSERT ON TAB_PROVE "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END");
+                      },
+                      [&db] { db.ExecuteSQL("DROP TRIGGER refuse_tests"); }});
+    const std::string own = TwoRunFile("DATA/own.zoz", "Own");
+    const std::string stick = TwoRunFile("stick/b.zoz", "On the stick");
+    for (const shelltest::SWriteRefusal& cause : causes) {
+        SCOPED_TRACE(cause.what);
+        const auto bytes = Bytes(own);
+        const std::size_t boxes = BoxTexts().size();
+        m_properties.answers.push_back(Ok("Imported"));
+        m_dialogs.AddOpenFiles({own});
+        cause.make();
+        m_view->OnImport();
+        cause.undo();
+        ASSERT_EQ(BoxTexts().size(), boxes + 1) << "told once";
+        EXPECT_NE(BoxTexts().back().find("could not be added"), std::string::npos);
+        EXPECT_NE(BoxTexts().back().find(own), std::string::npos);
+        EXPECT_EQ(Bytes(own), bytes) << "the file's very bytes";
+        EXPECT_EQ(CountRows("TAB_PROVE"), 0);
+    }
+    // A copy from outside DATA, its row's commit refused: the copy goes.
+    {
+        const std::function<void()> lift = shelltest::RefuseRunCommits(db, "INSERT", "TAB_PROVE");
+        m_properties.answers.push_back(Ok("Imported"));
+        m_dialogs.AddOpenFiles({stick});
+        m_view->OnImport();
+        lift();
+        EXPECT_FALSE(platform::PathIsFile(Data("b.zoz")));
+        EXPECT_EQ(CountRows("TAB_PROVE"), 0);
+    }
+    for (const auto& f : std::filesystem::directory_iterator(Data()))
+        EXPECT_NE(f.path().filename().string().front(), '.') << f.path();
+    m_properties.answers.push_back(Ok("Imported"));
+    m_dialogs.AddOpenFiles({own});
+    m_view->OnImport();
+    EXPECT_EQ(TestNamed("Imported").NOME_FILE, "own.zoz");
+    CQirGestioneZOZrunlap run;
+    LONG error = 0;
+    ASSERT_TRUE(run.LoadRun(own, 0, 0, 0, &error, m_app->GetUnitSettings()));
+    EXPECT_EQ(ZozText(run.GetRunData().testInfo.testName), "Imported");
+}
+
 TEST_F(RunManagerFilesTest, ExportCopiesTheFileAndReportsFailures) {
     platform::ScriptedDrives disk({{"/", DRIVE_FIXED}}); // whatever holds the test's folder
     platform::ScopedDrives useDisk(disk);

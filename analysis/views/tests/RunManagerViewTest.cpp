@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -406,6 +407,8 @@ TEST_F(RunManagerTest, RefusedDefaultsLeaveTheFileByteForByteAndAddNoRows) {
             ASSERT_EQ(BoxTexts().size(), boxes + 1) << "told once";
             EXPECT_NE(BoxTexts().back().find("could not be added"), std::string::npos);
             EXPECT_NE(BoxTexts().back().find(path), std::string::npos);
+            if (std::string(cause.what) == "read-only folder") // the system's reason is named
+                EXPECT_NE(BoxTexts().back().find(std::strerror(EACCES)), std::string::npos);
             // The cause gone, the next fill writes both.
             Tests().FillTestsAndRuns();
             EXPECT_GT(CountRows("TAB_RUN", code), 0);
@@ -657,6 +660,100 @@ TEST_F(RunManagerTest, PropertiesUpdateTheRowAndTheFileAndKeepHiddenFields) {
     m_boxes.Answer(IDOK);
     m_view->OnProperties();
     EXPECT_EQ(CountRows("TAB_PROVE"), 0);
+}
+
+// Test properties that cannot reach both the run file and the test's row
+// reach neither, for a loaded run and for one that is not: with the tests
+// database held, the row's update or its commit refused, a full disk or the
+// run's folder read-only, the user is told once, the dialog comes back with
+// what was typed, the file keeps its very bytes and the row its values; after
+// Cancel the loaded run, the grid and the file still show the old test, and
+// unloading writes and tells nothing. Once the cause is gone, OK reaches both.
+TEST_F(RunManagerTest, RefusedTestPropertiesReachNeitherFileNorRow) {
+    CDatabase& db = m_app->m_testDatabase;
+    db.SetBusyTimeout(100);
+    std::vector<shelltest::SWriteRefusal> causes =
+        shelltest::WriteRefusals(db, m_folder.File("DATA"), "UPDATE", "TAB_PROVE");
+    causes.push_back(shelltest::DatabaseHeld(db));
+    causes.push_back({"row update refused",
+                      [&db] {
+                          db.ExecuteSQL("CREATE TRIGGER refuse_tests BEFORE UPDATE ON TAB_PROVE "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END");
+                      },
+                      [&db] { db.ExecuteSQL("DROP TRIGGER refuse_tests"); }});
+    const std::string path = TwoRunFile("DATA/props.zoz", "Before");
+    const LONG code = AddTest(path, "Before");
+    Tests().FillTestsAndRuns();
+    auto row = [&] {
+        tagPROVA_DB t;
+        t.CODICE_PROVA = code;
+        EXPECT_EQ(m_app->m_testDatabase.m_pDbProve->FindRecord(&t, -11, nullptr), 1);
+        return t;
+    };
+    auto typed = [](const std::string& name) {
+        return [name](tagTEST_PROPERTIES& p) {
+            p.testName = name;
+            p.comments = "Typed comments";
+            return IDOK;
+        };
+    };
+    for (bool loaded : {false, true})
+        for (const shelltest::SWriteRefusal& cause : causes) {
+            SCOPED_TRACE(std::string(loaded ? "loaded, " : "not loaded, ") + cause.what);
+            if (loaded) {
+                Select({0});
+                m_view->OnLoad();
+                ASSERT_EQ(m_doc->GetLoadedCount(), 1);
+            }
+            const std::string bytes = testsupport::TempDir::Read(path);
+            const tagPROVA_DB before = row();
+            const std::size_t boxes = BoxTexts().size();
+            m_properties.shown.clear();
+            m_properties.answers.push_back(typed("Typed"));
+            // Shown again with what was typed: the user cancels.
+            m_properties.answers.push_back([](tagTEST_PROPERTIES&) { return IDCANCEL; });
+            cause.make();
+            Select({0});
+            m_view->OnProperties();
+            cause.undo();
+            ASSERT_EQ(BoxTexts().size(), boxes + 1) << "told once";
+            EXPECT_NE(BoxTexts().back().find(path), std::string::npos);
+            ASSERT_EQ(m_properties.shown.size(), 2u) << "the dialog came back";
+            EXPECT_EQ(m_properties.shown[1].testName, "Typed");
+            EXPECT_EQ(m_properties.shown[1].comments, "Typed comments");
+            EXPECT_TRUE(testsupport::TempDir::Read(path) == bytes) << "the file's very bytes";
+            EXPECT_EQ(row().NOME_PROVA, before.NOME_PROVA);
+            EXPECT_EQ(row().COMMENTO, before.COMMENTO);
+            EXPECT_EQ(Tests().GetItemText(0, 0), before.NOME_PROVA);
+            if (loaded) {
+                EXPECT_EQ(m_doc->Slot(0).GetTestName(), "Before") << "the run in memory is the file again";
+                EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0);
+                m_doc->UnloadRun(0, -1);
+                EXPECT_EQ(m_doc->GetLoadedCount(), 0);
+                EXPECT_EQ(BoxTexts().size(), boxes + 1) << "nothing more at unload";
+                EXPECT_TRUE(testsupport::TempDir::Read(path) == bytes);
+            }
+        }
+    EXPECT_EQ(Tests().GetItemText(0, 0), "Before");
+    // The causes gone, OK reaches the file and the row, loaded or not.
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "loaded" : "not loaded");
+        const std::string name = loaded ? "After, loaded" : "After";
+        if (loaded) {
+            Select({0});
+            m_view->OnLoad();
+        }
+        m_properties.answers.push_back(typed(name));
+        Select({0});
+        m_view->OnProperties();
+        EXPECT_EQ(row().NOME_PROVA, name);
+        CQirGestioneZOZrunlap run;
+        LONG error = 0;
+        ASSERT_TRUE(run.LoadRun(path, 0, 0, 0, &error, m_app->GetUnitSettings()));
+        EXPECT_EQ(ZozText(run.GetRunData().testInfo.testName), name);
+    }
+    for (const auto& f : std::filesystem::directory_iterator(m_folder.File("DATA")))
+        EXPECT_NE(f.path().filename().string().front(), '.') << f.path();
 }
 
 TEST_F(RunManagerTest, RightClickMenuShowsTheStatesAndRunsTheChoice) {
