@@ -54,11 +54,13 @@ std::string PdfReaderFailedText(CQirGestioneLingue* languages) {
 
 } // namespace
 
+std::string SettingsNotSavedText(CQirGestioneLingue* languages, const std::string& file) {
+    return platform::FillPlaceholders(
+        AppText(languages, "MSG_SETTINGS_NOT_SAVED", "The settings could not be saved in file '%s'."), {file});
+}
+
 void TellSettingsNotSaved(CQirGestioneLingue* languages, const std::string& file) {
-    AfxMessageBox(platform::FillPlaceholders(
-                      AppText(languages, "MSG_SETTINGS_NOT_SAVED", "The settings could not be saved in file '%s'."),
-                      {file}),
-                  MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(SettingsNotSavedText(languages, file), MB_OK | MB_ICONEXCLAMATION);
 }
 
 INT_PTR RunPreferencesCommand(CWnd* parent, CQirGestioneLingue* languages) {

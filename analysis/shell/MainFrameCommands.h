@@ -27,7 +27,9 @@ inline constexpr UINT ID_HELP_CONTACT_US = 32790;
 // once, naming the file, and the dialog comes back with what was typed;
 // nothing of that OK is written. IDOK (written) or IDCANCEL.
 INT_PTR RunPreferencesCommand(CWnd* parent, CQirGestioneLingue* languages);
-// Tells the user that a settings file refused a write, naming it.
+// The message that a settings file refused a write, naming it; the
+// second tells it to the user.
+std::string SettingsNotSavedText(CQirGestioneLingue* languages, const std::string& file);
 void TellSettingsNotSaved(CQirGestioneLingue* languages, const std::string& file);
 // Language: with the language database open, runs the language selection;
 // its OK writes the language chosen to Language.ini; in any case the
