@@ -156,7 +156,8 @@ void CDlg_SelLanguage::OnOK() {
     // told, naming the file, and the dialog stays with the language chosen.
     if (m_pLanguages && !m_pLanguages->WriteLanguageIni(m_pLanguages->GetLanguage())) {
         MessageBox(this,
-                   platform::FillPlaceholders(DialogText(m_pLanguages, "The settings could not be saved in file '%s'.",
+                   platform::FillPlaceholders(DialogText(m_pLanguages,
+                                                         "The settings could not be saved in file '%s'.",
                                                          "APPLICATION_WISE", "MSG_SETTINGS_NOT_SAVED"),
                                               {m_pLanguages->GetLanguageIniPath()}),
                    GetWindowText(), MB_OK | MB_ICONEXCLAMATION);

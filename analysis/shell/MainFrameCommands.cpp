@@ -56,7 +56,8 @@ std::string PdfReaderFailedText(CQirGestioneLingue* languages) {
 
 std::string SettingsNotSavedText(CQirGestioneLingue* languages, const std::string& file) {
     return platform::FillPlaceholders(
-        AppText(languages, "MSG_SETTINGS_NOT_SAVED", "The settings could not be saved in file '%s'."), {file});
+        AppText(languages, "MSG_SETTINGS_NOT_SAVED", "The settings could not be saved in file '%s'."),
+        {file});
 }
 
 void TellSettingsNotSaved(CQirGestioneLingue* languages, const std::string& file) {

@@ -120,9 +120,10 @@ BOOL WriteTeamPreferences(const std::optional<std::string>& info, const std::opt
         return value ? platform::ProfileChange{Kind::Text, section, key, *value}
                      : platform::ProfileChange{Kind::RemoveText, section, key, {}};
     };
-    return platform::WriteProfileChanges(
-        {text(info, "TeamInfo", "Info"), text(name, "TeamName", "Name"), {Kind::Value, "TeamLogo", "File", logoPath}},
-        GetMainIniPath());
+    return platform::WriteProfileChanges({text(info, "TeamInfo", "Info"),
+                                          text(name, "TeamName", "Name"),
+                                          {Kind::Value, "TeamLogo", "File", logoPath}},
+                                         GetMainIniPath());
 }
 
 bool GetDefaultLogoPath(std::string& path) {

@@ -410,8 +410,8 @@ TEST(Profile, ChangesAreAllWrittenOrNone) {
 
     // A later change sees the earlier ones; changes that leave every value
     // as it reads leave the file untouched.
-    ASSERT_TRUE(platform::WriteProfileChanges({{Kind::Text, "New", "Info", "a\nb"}, {Kind::RemoveText, "New", "Info", ""}},
-                                              file));
+    ASSERT_TRUE(platform::WriteProfileChanges(
+        {{Kind::Text, "New", "Info", "a\nb"}, {Kind::RemoveText, "New", "Info", ""}}, file));
     EXPECT_EQ(platform::ProfileKeyNames(file, "New"), std::vector<std::string>{});
     struct stat first {};
     ASSERT_EQ(::stat(file.c_str(), &first), 0);

@@ -359,7 +359,8 @@ TEST_F(MainFrameCommands, ARefusedLanguageWriteIsToldAndTheDialogStays) {
     EXPECT_EQ(RunLanguageCommand(nullptr, languages), IDCANCEL);
     platform::SimulateFullDisk("", 0);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Die Einstellungen konnten nicht in der Datei '" + ini + "' gespeichert werden.");
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "Die Einstellungen konnten nicht in der Datei '" + ini + "' gespeichert werden.");
     EXPECT_EQ(folder.dir.Read(ini), "[General]\r\nLanguage=1\r\n");
     EXPECT_EQ(languages.GetLanguage(), 1u);
 }

@@ -11,18 +11,18 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "tests/support/UiOutput.h"
-#include "analysis/shell/tests/ShellTestSupport.h"
+#include "analysis/foundations/LapTimeAnalysisSettings.h"
 #include "analysis/shell/MainFrameCommands.h"
 #include "analysis/shell/StaticPicture.h"
 #include "analysis/shell/TrelvoApp.h"
-#include "analysis/foundations/LapTimeAnalysisSettings.h"
 #include "analysis/shell/TrelvoMainSettings.h"
+#include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/drawing/Dc.h"
-#include "platform/ui/windows/Seams.h"
 #include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/Seams.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiOutput.h"
 
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
