@@ -516,6 +516,26 @@ UINT GetPrivateProfileInt(const std::string& section, const std::string& key, IN
     return GetPrivateProfileInt(section.c_str(), key.c_str(), defaultValue, file.c_str());
 }
 
+namespace {
+
+// What a change did to the document.
+enum class Applied { Refused, Unchanged, Changed };
+
+// key=value into section, as WritePrivateProfileString writes it. A key that
+// reads as this value already leaves the document as it is: no rewrite and
+// no flush to disk for a value that did not change. The new value is
+// compared as it will be read back (its blanks and enclosing quotes taken
+// off), as the current one is.
+Applied ApplyValue(IniDocument& doc, std::string_view sec, std::string_view k, std::string_view value) {
+    const auto line = OneLine(value);
+    if (const std::string_view* current = doc.FindValue(sec, k); current && *current == ReadBack(line))
+        return Applied::Unchanged;
+    doc.SetValue(sec, k, line);
+    return Applied::Changed;
+}
+
+} // namespace
+
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
     if (!section || !file || !*file) return FALSE;
     std::string_view sec = Trim(section);
@@ -532,20 +552,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         changed = doc.DeleteSection(sec);
     else if (!value)
         changed = doc.DeleteKey(sec, k);
-    else {
-        const auto line = OneLine(value);
-        // A key that reads as this value already leaves the file as it is: no
-        // rewrite and no flush to disk for a value that did not change. The
-        // new value is compared as it will be read back (its blanks and
-        // enclosing quotes taken off), as the current one is.
-        if (loaded == LoadResult::Loaded)
-            if (const std::string_view* current = doc.FindValue(sec, k);
-                current && *current == ReadBack(line))
-                return TRUE;
-        doc.SetValue(sec, k, line);
-        changed = true;
-    }
-    if (!changed) return TRUE; // nothing to delete: the file stays as it is (or absent)
+    else
+        changed = ApplyValue(doc, sec, k, value) == Applied::Changed;
+    if (!changed) return TRUE; // nothing to change: the file stays as it is (or absent)
     std::string bytes = doc.Serialize();
     return platform::AtomicRewrite(file, bytes.data(), bytes.size()) ? TRUE : FALSE;
 }
@@ -637,14 +646,14 @@ std::size_t ProfileTextBytes(std::string_view text) {
     return StoredForm(text).size();
 }
 
-BOOL WriteProfileText(const std::string& section, const std::string& key, std::string_view text,
-                      const std::string& file) {
-    // A NUL cannot stand in a profile line: refused, nothing is written.
-    if (text.find('\0') != std::string_view::npos || file.empty()) return FALSE;
-    const std::string_view sec = Trim(section), k = Trim(key);
-    const std::string markKey = EscapeMarkKey(k);
-    if (!ValidSectionName(sec) || !ValidKeyName(k)) return FALSE;
+namespace {
 
+// A text in one value with its mark, as WriteProfileText writes it: the
+// value and its mark change together.
+Applied ApplyText(IniDocument& doc, std::string_view sec, std::string_view k, std::string_view text) {
+    // A NUL cannot stand in a profile line: refused.
+    if (text.find('\0') != std::string_view::npos) return Applied::Refused;
+    const std::string markKey = EscapeMarkKey(k);
     const std::string stored = StoredForm(text);
     const bool escaped = HasLineBreak(text);
     std::string line = stored;
@@ -652,28 +661,72 @@ BOOL WriteProfileText(const std::string& section, const std::string& key, std::s
     if (!line.empty() && (IsBlank(line.front()) || IsBlank(line.back()) ||
                           (line.size() >= 2 && line.front() == '"' && line.back() == '"')))
         line = '"' + line + '"';
-
-    std::lock_guard<std::mutex> lock(ProfileMutex());
-    IniDocument doc;
-    const LoadResult loaded = Load(file.c_str(), doc);
-    if (loaded == LoadResult::Failed) return FALSE;
     const std::string mark = escaped ? EscapeMark(stored) : std::string();
-    if (loaded == LoadResult::Loaded) {
-        // Unchanged when the value reads back as the text's stored form and
-        // its mark says what this write would.
-        const std::string_view* current = doc.FindValue(sec, k);
-        const std::string_view* currentMark = doc.FindValue(sec, markKey);
-        if (current && *current == stored && (escaped ? currentMark && *currentMark == mark : !currentMark))
-            return TRUE;
-    }
-    // The value and its mark change in one rewrite of the file.
+    // Unchanged when the value reads back as the text's stored form and its
+    // mark says what this write would.
+    const std::string_view* current = doc.FindValue(sec, k);
+    const std::string_view* currentMark = doc.FindValue(sec, markKey);
+    if (current && *current == stored && (escaped ? currentMark && *currentMark == mark : !currentMark))
+        return Applied::Unchanged;
     doc.SetValue(sec, k, line);
     if (escaped)
         doc.SetValue(sec, markKey, mark);
     else
         doc.DeleteKey(sec, markKey);
+    return Applied::Changed;
+}
+
+// A text's key and its mark removed.
+Applied ApplyRemoveText(IniDocument& doc, std::string_view sec, std::string_view k) {
+    const bool removedKey = doc.DeleteKey(sec, k);
+    const bool removedMark = doc.DeleteKey(sec, EscapeMarkKey(k));
+    return removedKey || removedMark ? Applied::Changed : Applied::Unchanged;
+}
+
+// The changes made in order to the file's document, then one rewrite when
+// any changed it. FALSE, with nothing written, when a change is refused or
+// the file cannot be read or written.
+BOOL ApplyChanges(const std::vector<ProfileChange>& changes, const std::string& file) {
+    if (file.empty()) return FALSE;
+    for (const ProfileChange& c : changes)
+        if (!ValidSectionName(Trim(c.section)) || !ValidKeyName(Trim(c.key))) return FALSE;
+    std::lock_guard<std::mutex> lock(ProfileMutex());
+    IniDocument doc;
+    if (Load(file.c_str(), doc) == LoadResult::Failed) return FALSE;
+    bool changed = false;
+    for (const ProfileChange& c : changes) {
+        const std::string_view sec = Trim(c.section), k = Trim(c.key);
+        Applied applied = Applied::Refused;
+        switch (c.kind) {
+        case ProfileChange::Kind::Value:
+            // A NUL would cut the value where a plain write is handed it.
+            if (c.value.find('\0') == std::string::npos) applied = ApplyValue(doc, sec, k, c.value);
+            break;
+        case ProfileChange::Kind::Text:
+            applied = ApplyText(doc, sec, k, c.value);
+            break;
+        case ProfileChange::Kind::RemoveText:
+            applied = ApplyRemoveText(doc, sec, k);
+            break;
+        }
+        if (applied == Applied::Refused) return FALSE;
+        if (applied == Applied::Changed) {
+            changed = true;
+            // The next change looks its keys up in the document as changed so far.
+            const std::string bytes = doc.Serialize();
+            doc.Parse(bytes);
+        }
+    }
+    if (!changed) return TRUE; // the file stays as it is (or absent)
     const std::string bytes = doc.Serialize();
     return AtomicRewrite(file, bytes.data(), bytes.size()) ? TRUE : FALSE;
+}
+
+} // namespace
+
+BOOL WriteProfileText(const std::string& section, const std::string& key, std::string_view text,
+                      const std::string& file) {
+    return ApplyChanges({{ProfileChange::Kind::Text, section, key, std::string(text)}}, file);
 }
 
 std::string ReadProfileText(const std::string& section, const std::string& key,
@@ -700,18 +753,11 @@ std::string ReadProfileText(const std::string& section, const std::string& key,
 }
 
 BOOL DeleteProfileText(const std::string& section, const std::string& key, const std::string& file) {
-    const std::string_view sec = Trim(section), k = Trim(key);
-    if (file.empty() || !ValidSectionName(sec) || !ValidKeyName(k)) return FALSE;
-    std::lock_guard<std::mutex> lock(ProfileMutex());
-    IniDocument doc;
-    const LoadResult loaded = Load(file.c_str(), doc);
-    if (loaded == LoadResult::Failed) return FALSE;
-    if (loaded == LoadResult::Missing) return TRUE;
-    const bool removedKey = doc.DeleteKey(sec, k);
-    const bool removedMark = doc.DeleteKey(sec, EscapeMarkKey(k));
-    if (!removedKey && !removedMark) return TRUE; // nothing to remove: the file stays as it is
-    const std::string bytes = doc.Serialize();
-    return AtomicRewrite(file, bytes.data(), bytes.size()) ? TRUE : FALSE;
+    return ApplyChanges({{ProfileChange::Kind::RemoveText, section, key, {}}}, file);
+}
+
+BOOL WriteProfileChanges(const std::vector<ProfileChange>& changes, const std::string& file) {
+    return ApplyChanges(changes, file);
 }
 
 } // namespace platform

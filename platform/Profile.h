@@ -98,4 +98,23 @@ std::string ReadProfileText(const std::string& section, const std::string& key,
 // or written.
 BOOL DeleteProfileText(const std::string& section, const std::string& key, const std::string& file);
 
+// One change of a settings file for WriteProfileChanges.
+struct ProfileChange {
+    enum class Kind {
+        Value,     // key=value as WritePrivateProfileString writes it (a NUL is refused)
+        Text,      // a text as WriteProfileText writes it
+        RemoveText // a text's key and mark removed, as DeleteProfileText does
+    };
+    Kind kind = Kind::Value;
+    std::string section;
+    std::string key;
+    std::string value; // Value and Text
+};
+// Makes the changes in order in one rewrite of the file, so that all of
+// them are written or none is: FALSE, with the file untouched, when a change
+// is refused (as its own function would refuse it) or the file cannot be read
+// or written. Changes that leave every value as it reads already leave the
+// file untouched (TRUE).
+BOOL WriteProfileChanges(const std::vector<ProfileChange>& changes, const std::string& file);
+
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "analysis/dialogs/DialogLanguageSupport.h"
 #include "analysis/foundations/QirGestioneLingue.h"
 #include "platform/MessageBox.h"
+#include "platform/Text.h"
 #include "platform/ui/drawing/Dc.h"
 #include "platform/ui/windows/MouseMessages.h"
 
@@ -151,6 +152,17 @@ void CDlg_SelLanguage::OnLanguageChosen(int row) {
 }
 
 void CDlg_SelLanguage::OnOK() {
+    // The choice is written before anything says it took: a refused write is
+    // told, naming the file, and the dialog stays with the language chosen.
+    if (m_pLanguages && !m_pLanguages->WriteLanguageIni(m_pLanguages->GetLanguage())) {
+        MessageBox(this,
+                   platform::FillPlaceholders(DialogText(m_pLanguages,
+                                                         "The settings could not be saved in file '%s'.",
+                                                         "APPLICATION_WISE", "MSG_SETTINGS_NOT_SAVED"),
+                                              {m_pLanguages->GetLanguageIniPath()}),
+                   GetWindowText(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (m_pLanguages && m_pLanguages->GetLanguage() != m_nStartLanguage)
         MessageBox(this,
                    DialogText(m_pLanguages, "Please restart the application to see new language settings.",

@@ -42,7 +42,9 @@ public:
     explicit CDlg_SelLanguage(CWnd* parent = nullptr);
 
     // Without a manager 0, and nothing is shown; otherwise the dialog runs on
-    // the manager (not owned): IDOK or IDCANCEL.
+    // the manager (not owned): IDOK or IDCANCEL. OK writes the language
+    // chosen to Language.ini first; a refused write is told and the dialog
+    // stays.
     INT_PTR RunModal(CQirGestioneLingue* languages);
     BOOL OnInitDialog() override;
     void OnOK() override;

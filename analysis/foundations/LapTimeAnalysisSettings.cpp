@@ -34,11 +34,16 @@ bool CLapTimeAnalysisSettings::HasInstance() {
     return Holder() != nullptr;
 }
 
-void CLapTimeAnalysisSettings::ReleaseInstance() {
+BOOL CLapTimeAnalysisSettings::ReleaseInstance() {
     auto& holder = Holder();
-    if (!holder) return; // never used: the file stays untouched
-    holder->Write();
+    if (!holder) return TRUE; // never used: the file stays untouched
+    const BOOL written = holder->Write();
     holder.reset();
+    return written;
+}
+
+std::string CLapTimeAnalysisSettings::FilePath() {
+    return CTypedIniFile(CTypedIniFile::kLapTimeAnalysisFile).GetFileName();
 }
 
 void CLapTimeAnalysisSettings::Read() {
@@ -63,22 +68,25 @@ void CLapTimeAnalysisSettings::Read() {
         f.ReadI32(kFormat, "isto_statist_color", kDefIstoStatisticsColor, kColorMin, kColorMax);
 }
 
-void CLapTimeAnalysisSettings::Write() const {
+BOOL CLapTimeAnalysisSettings::Write() const {
     const CTypedIniFile& f = m_iniFile;
-    f.WriteU16(kPrintouts, "rows_per_page", m_rowsPerPage);
-    f.WriteU16(kPrintouts, "cols_per_page", m_colsPerPage);
-    f.WriteI32(kPrintouts, "font_height", m_fontHeight);
-    f.WriteI32(kLogicSection, "logic", m_logic);
-    f.WriteI32(kFormat, "bestlap_color", m_bestLapColor);
-    f.WriteI32(kFormat, "bestlap_bold", m_bestLapBold);
-    f.WriteI32(kFormat, "bestsplit_color", m_bestSplitColor);
-    f.WriteI32(kFormat, "bestsplit_bold", m_bestSplitBold);
-    f.WriteI32(kFormat, "bestdone_color", m_bestDoneColor);
-    f.WriteI32(kFormat, "statistics_color", m_statisticsColor);
-    f.WriteI32(kFormat, "isto_backgnd_color", m_istoBackgroundColor);
-    f.WriteI32(kFormat, "isto_foregnd_pos_color", m_istoPositiveColor);
-    f.WriteI32(kFormat, "isto_foregnd_neg_color", m_istoNegativeColor);
-    f.WriteI32(kFormat, "isto_statist_color", m_istoStatisticsColor);
+    // Every setting is tried, whatever the one before gave.
+    BOOL ok = TRUE;
+    ok = f.WriteU16(kPrintouts, "rows_per_page", m_rowsPerPage) && ok;
+    ok = f.WriteU16(kPrintouts, "cols_per_page", m_colsPerPage) && ok;
+    ok = f.WriteI32(kPrintouts, "font_height", m_fontHeight) && ok;
+    ok = f.WriteI32(kLogicSection, "logic", m_logic) && ok;
+    ok = f.WriteI32(kFormat, "bestlap_color", m_bestLapColor) && ok;
+    ok = f.WriteI32(kFormat, "bestlap_bold", m_bestLapBold) && ok;
+    ok = f.WriteI32(kFormat, "bestsplit_color", m_bestSplitColor) && ok;
+    ok = f.WriteI32(kFormat, "bestsplit_bold", m_bestSplitBold) && ok;
+    ok = f.WriteI32(kFormat, "bestdone_color", m_bestDoneColor) && ok;
+    ok = f.WriteI32(kFormat, "statistics_color", m_statisticsColor) && ok;
+    ok = f.WriteI32(kFormat, "isto_backgnd_color", m_istoBackgroundColor) && ok;
+    ok = f.WriteI32(kFormat, "isto_foregnd_pos_color", m_istoPositiveColor) && ok;
+    ok = f.WriteI32(kFormat, "isto_foregnd_neg_color", m_istoNegativeColor) && ok;
+    ok = f.WriteI32(kFormat, "isto_statist_color", m_istoStatisticsColor) && ok;
+    return ok;
 }
 
 #define TRELVO_LTA_ACCESSORS(Name, Type, member)                                                             \

@@ -29,8 +29,12 @@ public:
     // The instance, created (and read from the file) on first use.
     static CLapTimeAnalysisSettings& Instance();
     static bool HasInstance();
-    // Program exit: when the instance exists, writes all settings back and deletes it.
-    static void ReleaseInstance();
+    // Program exit: when the instance exists, writes all settings back and
+    // deletes it. FALSE when a setting could not be written (the file is
+    // named by FilePath); TRUE otherwise, and when there was no instance.
+    static BOOL ReleaseInstance();
+    // The path of LapTimeAnalysis.ini in the program folder.
+    static std::string FilePath();
 
     static WORD GetRowsPerPage();
     static WORD GetColsPerPage();
@@ -73,7 +77,7 @@ public:
 private:
     CLapTimeAnalysisSettings();
     void Read();
-    void Write() const;
+    BOOL Write() const;
 
     CTypedIniFile m_iniFile;
     WORD m_rowsPerPage = kDefRowsPerPage;

@@ -57,9 +57,10 @@ namespace {
 const bool g_messagesRegistered = (CTrelvoGlobals::RegisterMessages(), true);
 } // namespace
 
-void CTrelvoGlobals::ReleaseAtExit() {
-    CLapTimeAnalysisSettings::ReleaseInstance();
+BOOL CTrelvoGlobals::ReleaseAtExit() {
+    const BOOL written = CLapTimeAnalysisSettings::ReleaseInstance();
     CTypedIniFile::ReleaseInstance();
+    return written;
 }
 
 } // namespace trelvo

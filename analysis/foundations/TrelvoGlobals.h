@@ -105,8 +105,9 @@ public:
     // Program exit, after the last window is gone (the application's
     // ExitInstance): the lap-time analysis settings are written back and
     // deleted (when they were used), then the shared settings accessor is
-    // deleted. The application object goes after.
-    static void ReleaseAtExit();
+    // deleted. The application object goes after. FALSE when the lap-time
+    // analysis settings could not all be written.
+    static BOOL ReleaseAtExit();
 };
 
 } // namespace trelvo

@@ -1,6 +1,7 @@
 #include "analysis/shell/MainFrameCommands.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "analysis/dialogs/Dlg_About.h"
 #include "analysis/dialogs/Dlg_FindManuals.h"
@@ -11,6 +12,7 @@
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "platform/Text.h"
 
 namespace trelvo {
 
@@ -29,14 +31,11 @@ bool IsPlaceholder(CQirGestioneLingue* languages, const std::string& text, const
     return text == english || text == AppText(languages, key, english);
 }
 
-// Stores a team text, or removes its key when it is the placeholder.
-void WriteTeamText(CQirGestioneLingue* languages, const std::string& text, const char* section,
-                   const char* key, const char* placeholderKey, const char* placeholder,
-                   BOOL (*write)(const std::string&)) {
-    if (IsPlaceholder(languages, text, placeholderKey, placeholder))
-        platform::DeleteProfileText(section, key, GetMainIniPath());
-    else
-        write(text);
+// The team text to store, or none when it is the placeholder (its key is removed).
+std::optional<std::string> TeamText(CQirGestioneLingue* languages, const std::string& text,
+                                    const char* placeholderKey, const char* placeholder) {
+    if (IsPlaceholder(languages, text, placeholderKey, placeholder)) return std::nullopt;
+    return text;
 }
 
 constexpr const char* kInsertInfo = "To insert information here use menu File->preferences.";
@@ -55,20 +54,39 @@ std::string PdfReaderFailedText(CQirGestioneLingue* languages) {
 
 } // namespace
 
+std::string SettingsNotSavedText(CQirGestioneLingue* languages, const std::string& file) {
+    return platform::FillPlaceholders(
+        AppText(languages, "MSG_SETTINGS_NOT_SAVED", "The settings could not be saved in file '%s'."),
+        {file});
+}
+
+void TellSettingsNotSaved(CQirGestioneLingue* languages, const std::string& file) {
+    AfxMessageBox(SettingsNotSavedText(languages, file), MB_OK | MB_ICONEXCLAMATION);
+}
 
 INT_PTR RunPreferencesCommand(CWnd* parent, CQirGestioneLingue* languages) {
-    CDlg_Preferences dlg(parent, languages);
-    GetTeamInfo(dlg.m_strTeamInfo, languages);
-    GetTeamName(dlg.m_strTeamName, languages);
-    GetTeamLogoPath(dlg.m_strLogoPath);
-    const INT_PTR result = dlg.DoModal();
-    if (result != IDOK) return result;
-    WriteTeamText(languages, dlg.m_strTeamInfo, "TeamInfo", "Info", "MSG_INSERT_INFO", kInsertInfo,
-                  WriteTeamInfo);
-    WriteTeamText(languages, dlg.m_strTeamName, "TeamName", "Name", "MSG_INSERT_NAME", kInsertName,
-                  WriteTeamName);
-    WriteTeamLogoPath(dlg.m_strLogoPath);
-    return result;
+    std::string info, name, logo;
+    GetTeamInfo(info, languages);
+    GetTeamName(name, languages);
+    GetTeamLogoPath(logo);
+    for (;;) {
+        CDlg_Preferences dlg(parent, languages);
+        dlg.m_strTeamInfo = info;
+        dlg.m_strTeamName = name;
+        dlg.m_strLogoPath = logo;
+        const INT_PTR result = dlg.DoModal();
+        if (result != IDOK) return result;
+        // The three values in one rewrite: a refused write leaves the file as it was.
+        if (WriteTeamPreferences(TeamText(languages, dlg.m_strTeamInfo, "MSG_INSERT_INFO", kInsertInfo),
+                                 TeamText(languages, dlg.m_strTeamName, "MSG_INSERT_NAME", kInsertName),
+                                 dlg.m_strLogoPath))
+            return result;
+        TellSettingsNotSaved(languages, GetMainIniPath());
+        // Back with what was typed and chosen, to try again or cancel.
+        info = dlg.m_strTeamInfo;
+        name = dlg.m_strTeamName;
+        logo = dlg.m_strLogoPath;
+    }
 }
 
 INT_PTR RunLanguageCommand(CWnd* parent, CQirGestioneLingue& languages) {
@@ -79,7 +97,7 @@ INT_PTR RunLanguageCommand(CWnd* parent, CQirGestioneLingue& languages) {
     const DWORD before = languages.GetLanguage();
     CDlg_SelLanguage dlg(parent);
     const INT_PTR result = dlg.RunModal(&languages);
-    if (result == IDOK) languages.WriteLanguageIni(languages.GetLanguage());
+    // OK wrote the language chosen to Language.ini (or stayed open when it could not).
     languages.SetLanguage(before);
     return result;
 }

@@ -3,6 +3,8 @@
 // Language, the program's manual (with Find manuals), the products' help,
 // the contact page and About. Each works on
 // the language manager it is given and the main settings file.
+#include <string>
+
 #include "platform/ui/drawing/UiTypes.h"
 
 class CWnd;
@@ -18,13 +20,19 @@ inline constexpr UINT ID_HELP_PRODUCTS = 32788;
 inline constexpr UINT ID_HELP_CONTACT_US = 32790;
 
 // Preferences: the team's name, information and logo path from the main
-// settings file into the dialog and, after OK, back in the order information,
-// name, logo. A name or information left at its placeholder text ("To insert
+// settings file into the dialog and, after OK, back in one rewrite of the
+// file. A name or information left at its placeholder text ("To insert
 // ... use menu File->preferences.") is not stored: the key is removed, so the
-// placeholder keeps following the language. IDOK or IDCANCEL.
+// placeholder keeps following the language. A write the file refuses is told
+// once, naming the file, and the dialog comes back with what was typed;
+// nothing of that OK is written. IDOK (written) or IDCANCEL.
 INT_PTR RunPreferencesCommand(CWnd* parent, CQirGestioneLingue* languages);
+// The message that a settings file refused a write, naming it; the
+// second tells it to the user.
+std::string SettingsNotSavedText(CQirGestioneLingue* languages, const std::string& file);
+void TellSettingsNotSaved(CQirGestioneLingue* languages, const std::string& file);
 // Language: with the language database open, runs the language selection;
-// after OK the language it left current goes to Language.ini; in any case the
+// its OK writes the language chosen to Language.ini; in any case the
 // language current before comes back. Without the database a message says
 // the language cannot be changed (result 0).
 INT_PTR RunLanguageCommand(CWnd* parent, CQirGestioneLingue& languages);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "analysis/controls/ProgramBitmaps.h"
+#include "analysis/foundations/LapTimeAnalysisSettings.h"
 #include "analysis/foundations/QirGestioneUtility.h"
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/foundations/WindowLanguageTargets.h"
@@ -657,6 +658,9 @@ BOOL CTrelvoApp::InitInstance() {
 
 int CTrelvoApp::ExitInstance() {
     CloseAllDocuments(FALSE); // the runs are saved while the databases are open
+    // Looked up while the language database is open: told after it is closed.
+    const std::string lapSettingsNotSaved =
+        SettingsNotSavedText(&m_core.m_languages, CLapTimeAnalysisSettings::FilePath());
     {
         CWaitCursor wait;
         m_core.ExitInstance();
@@ -664,7 +668,7 @@ int CTrelvoApp::ExitInstance() {
     // The program's exit order: the settings singletons (the lap-time analysis
     // settings written back) go after the last window and database; the
     // application object itself goes last.
-    CTrelvoGlobals::ReleaseAtExit();
+    if (!CTrelvoGlobals::ReleaseAtExit()) AfxMessageBox(lapSettingsNotSaved, MB_OK | MB_ICONEXCLAMATION);
     return CWinApp::ExitInstance();
 }
 

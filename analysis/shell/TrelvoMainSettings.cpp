@@ -113,6 +113,19 @@ BOOL WriteTeamName(const std::string& name) {
     return platform::WriteProfileText("TeamName", "Name", name, GetMainIniPath());
 }
 
+BOOL WriteTeamPreferences(const std::optional<std::string>& info, const std::optional<std::string>& name,
+                          const std::string& logoPath) {
+    using Kind = platform::ProfileChange::Kind;
+    const auto text = [](const std::optional<std::string>& value, const char* section, const char* key) {
+        return value ? platform::ProfileChange{Kind::Text, section, key, *value}
+                     : platform::ProfileChange{Kind::RemoveText, section, key, {}};
+    };
+    return platform::WriteProfileChanges({text(info, "TeamInfo", "Info"),
+                                          text(name, "TeamName", "Name"),
+                                          {Kind::Value, "TeamLogo", "File", logoPath}},
+                                         GetMainIniPath());
+}
+
 bool GetDefaultLogoPath(std::string& path) {
     path = CQirGestioneUtility::GetExeFolderFile(GetDefaultLogoName());
     return !path.empty();

@@ -2,6 +2,7 @@
 // The analysis program's constant names and its main settings file
 // "FennoTrelvoMain.ini" in the program folder: the readers and writers the
 // frame, the views, the printouts and the dialogs use.
+#include <optional>
 #include <string>
 
 #include "platform/WinTypes.h"
@@ -38,6 +39,10 @@ bool GetTeamInfo(std::string& info, CQirGestioneLingue* languages);
 BOOL WriteTeamInfo(const std::string& info);
 bool GetTeamName(std::string& name, CQirGestioneLingue* languages);
 BOOL WriteTeamName(const std::string& name);
+// The three team settings of the Preferences in one rewrite of the file:
+// all are written or none. An info or name not given is removed.
+BOOL WriteTeamPreferences(const std::optional<std::string>& info, const std::optional<std::string>& name,
+                          const std::string& logoPath);
 // The program folder joined with the default and the product logo's names.
 bool GetDefaultLogoPath(std::string& path);
 bool GetProductLogoPath(std::string& path);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/File.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -351,6 +352,76 @@ TEST(Profile, ValuesWithoutTheirMarkReadAsBefore) {
     EXPECT_EQ(GetPrivateProfileString("S", "K", "", file), "\"x\"");
     ASSERT_TRUE(WritePrivateProfileString("S", "K", " \"x\" ", file));
     EXPECT_EQ(GetPrivateProfileString("S", "K", "", file), "x");
+}
+
+// Several changes in one rewrite: every one written, or, when one is refused
+// or the disk is full, none and the file byte for byte as it was.
+TEST(Profile, ChangesAreAllWrittenOrNone) {
+    using namespace std::string_literals;
+    using Kind = platform::ProfileChange::Kind;
+    TempDir dir;
+    const std::string original = "; settings\r\n[TeamInfo]\r\nInfo=old\r\n[TeamName]\r\nName=\"  old \"\r\n"
+                                 "[TeamLogo]\r\nFile=/old.bmp\r\n";
+    const std::vector<platform::ProfileChange> good = {
+        {Kind::Text, "TeamInfo", "Info", "two\r\nlines C:\\new"},
+        {Kind::RemoveText, "TeamName", "Name", ""},
+        {Kind::Value, "TeamLogo", "File", "/logo.bmp"},
+    };
+    struct Case {
+        const char* name;
+        std::vector<platform::ProfileChange> changes;
+        bool written;
+    };
+    const Case cases[] = {
+        {"all valid", good, true},
+        {"a NUL in the last text", {good[0], good[2], {Kind::Text, "TeamName", "Name", "a\0b"s}}, false},
+        {"a NUL in a value", {good[0], {Kind::Value, "TeamLogo", "File", "/a\0.bmp"s}}, false},
+        {"a key no line can hold", {good[0], {Kind::Value, "TeamLogo", "=File", "x"}}, false},
+        {"a section no line can hold", {good[0], {Kind::Text, "Team]", "Name", "x"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.Write("t.ini", original);
+        EXPECT_EQ(platform::WriteProfileChanges(c.changes, file), c.written ? TRUE : FALSE);
+        if (!c.written) {
+            EXPECT_EQ(TempDir::Read(file), original);
+            continue;
+        }
+        EXPECT_EQ(platform::ReadProfileText("TeamInfo", "Info", "", file, 512), "two\r\nlines C:\\new");
+        EXPECT_EQ(platform::ReadProfileText("TeamName", "Name", "none", file, 512), "none");
+        EXPECT_EQ(GetPrivateProfileString("TeamLogo", "File", "", file), "/logo.bmp");
+        EXPECT_EQ(GetPrivateProfileString("", "", "", file, 4096), "TeamInfo\0TeamName\0TeamLogo\0"s);
+    }
+
+    // One rewrite: a disk with room for the new file once takes the lot; a
+    // full one takes nothing.
+    const std::string file = dir.Write("t.ini", original);
+    ASSERT_TRUE(platform::WriteProfileChanges(good, file));
+    const std::string after = TempDir::Read(file);
+    dir.Write("t.ini", original);
+    platform::SimulateFullDisk(dir.Path(), after.size());
+    EXPECT_TRUE(platform::WriteProfileChanges(good, file));
+    EXPECT_EQ(TempDir::Read(file), after);
+    dir.Write("t.ini", original);
+    platform::SimulateFullDisk(dir.Path(), after.size() - 1);
+    EXPECT_FALSE(platform::WriteProfileChanges(good, file));
+    platform::SimulateFullDisk("", 0);
+    EXPECT_EQ(TempDir::Read(file), original);
+
+    // A later change sees the earlier ones; changes that leave every value
+    // as it reads leave the file untouched.
+    ASSERT_TRUE(platform::WriteProfileChanges(
+        {{Kind::Text, "New", "Info", "a\nb"}, {Kind::RemoveText, "New", "Info", ""}}, file));
+    EXPECT_EQ(platform::ProfileKeyNames(file, "New"), std::vector<std::string>{});
+    struct stat first {};
+    ASSERT_EQ(::stat(file.c_str(), &first), 0);
+    EXPECT_TRUE(platform::WriteProfileChanges({{Kind::Text, "TeamInfo", "Info", "old"},
+                                               {Kind::Value, "TeamLogo", "File", "/old.bmp"},
+                                               {Kind::RemoveText, "Other", "Key", ""}},
+                                              file));
+    struct stat second {};
+    ASSERT_EQ(::stat(file.c_str(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino) << "unchanged values were written again";
 }
 
 TEST(Profile, WriteFailures) {

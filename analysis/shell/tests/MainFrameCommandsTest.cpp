@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <cstdlib>
@@ -15,11 +17,16 @@
 #include "analysis/foundations/QirGestioneLingue.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
+#include "platform/File.h"
 #include "platform/Profile.h"
 #include "platform/ui/frames/WinApp.h"
 #include "platform/ui/windows/Controls.h"
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/Seams.h"
+#include "platform/ui/windows/WindowMessageBoxes.h"
+#include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ModalUser.h"
 #include "tests/support/toolkit/ToolkitKeys.h"
 
 namespace {
@@ -249,6 +256,113 @@ TEST_F(MainFrameCommands, EveryTeamNameIsWrittenAsTheBoxShowsIt) {
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     });
     EXPECT_EQ(RunPreferencesCommand(nullptr, &languages), IDCANCEL);
+}
+
+// OK in Preferences on a disk with no room for the settings file: told
+// once, naming the file; the dialog comes back with what was typed and the
+// logo chosen; nothing of that OK is written, not even the values before the
+// one the disk refused; Cancel leaves the file byte for byte as it was, and
+// OK once there is room writes all three.
+TEST_F(MainFrameCommands, ARefusedPreferencesWriteIsToldAndTheDialogComesBackWithWhatWasTyped) {
+    OpenLanguages();
+    using namespace preferences;
+    folder.dir.Write(GetMainIniName(), "[TeamInfo]\r\nInfo=Old info\r\n[TeamName]\r\nName=Old\r\n"
+                                       "[TeamLogo]\r\nFile=\r\n[General]\r\nDefault Track Folder=/runs/\r\n");
+    const std::string before = folder.dir.Read(GetMainIniPath());
+    const std::string logo = folder.dir.Write("logo.bmp", "BM");
+    const std::string name = "Scuderia Fenno Corse", info = "Kart 125\r\nrookies and C:\\runs";
+    const auto typeAndOk = [&](CDialog& d) {
+        CEdit& nameBox = *d.GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_NAME);
+        nameBox.SetWindowText("");
+        testsupport::TypeKeys(nameBox, name);
+        CEdit& infoBox = *d.GetDlgItemAs<CEdit>(IDC_EDIT_TEAM_INFO);
+        infoBox.SetWindowText("");
+        testsupport::TypeKeys(infoBox, "Kart 125\nrookies and C:\\runs");
+        common.AddOpenFiles({logo});
+        d.GetDlgItemAs<CButton>(IDC_BUTTON_CHOOSE_PICTURE)->Click();
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    };
+    // What the file holds once the three are written.
+    modal.Add(typeAndOk);
+    ASSERT_EQ(RunPreferencesCommand(nullptr, &languages), IDOK);
+    const std::string written = folder.dir.Read(GetMainIniPath());
+    folder.dir.Write(GetMainIniName(), before);
+
+    // Room for a rewrite holding the information alone, not for all three.
+    platform::SimulateFullDisk(folder.Path(), written.size() - 1);
+    const auto comesBack = [&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(IDC_EDIT_TEAM_NAME), name);
+        EXPECT_EQ(d.GetDlgItemText(IDC_EDIT_TEAM_INFO), info);
+        auto* preferences = dynamic_cast<CDlg_Preferences*>(&d);
+        ASSERT_NE(preferences, nullptr);
+        EXPECT_EQ(preferences->Picture().GetPicturePath(), logo);
+        EXPECT_EQ(folder.dir.Read(GetMainIniPath()), before) << "written while the dialog is back";
+    };
+    modal.Add(typeAndOk);
+    modal.Add([&](CDialog& d) {
+        comesBack(d);
+        EXPECT_FALSE(testsupport::Screenshot(d, "IDD_PREFERENCES-after-refused-write").empty());
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    EXPECT_EQ(RunPreferencesCommand(nullptr, &languages), IDCANCEL);
+    platform::SimulateFullDisk("", 0);
+    EXPECT_EQ(folder.dir.Read(GetMainIniPath()), before);
+    const std::string told = "The settings could not be saved in file '" + GetMainIniPath() + "'.";
+    EXPECT_EQ(testsupport::BoxTexts(boxes), std::vector<std::string>{told});
+    EXPECT_EQ(modal.Shown(), std::vector<std::string>(3, "IDD_PREFERENCES"));
+
+    // Refused again, then OK once the disk has room: the values typed the first time are written.
+    platform::SimulateFullDisk(folder.Path(), 0);
+    modal.Add(typeAndOk);
+    modal.Add([&](CDialog& d) {
+        comesBack(d);
+        platform::SimulateFullDisk("", 0);
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    EXPECT_EQ(RunPreferencesCommand(nullptr, &languages), IDOK);
+    EXPECT_EQ(folder.dir.Read(GetMainIniPath()), written);
+    EXPECT_EQ(testsupport::BoxTexts(boxes), std::vector<std::string>(2, told));
+
+    // The message as the window layer shows it.
+    testsupport::ModalUser user([&](testsupport::ModalUser& u) {
+        if (auto* box = u.Await<QMessageBox>("the settings message")) {
+            EXPECT_TRUE(box->grab().save(
+                QString::fromStdString(testsupport::UiOutputFolder() + "/settings-not-saved-box.png")));
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    platform::MessageBoxRequest shown;
+    shown.text = boxes.Boxes()[0].text;
+    shown.caption = boxes.Boxes()[0].caption;
+    shown.type = boxes.Boxes()[0].type;
+    EXPECT_EQ(shown.type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    platform::ui::WindowMessageBoxes windowBoxes;
+    EXPECT_EQ(windowBoxes.Show(shown), IDOK);
+}
+
+// OK in the language selection when Language.ini cannot be written: told
+// once, naming the file, before any word of a restart; the dialog stays with
+// the language chosen, and Cancel leaves the file as it was.
+TEST_F(MainFrameCommands, ARefusedLanguageWriteIsToldAndTheDialogStays) {
+    OpenLanguages();
+    const std::string ini = languages.GetLanguageIniPath();
+    folder.dir.Write("Language.ini", "[General]\r\nLanguage=1\r\n");
+    ASSERT_EQ(folder.File("Language.ini"), ini);
+    platform::SimulateFullDisk(folder.Path(), 0);
+    modal.Add([&](CDialog& d) {
+        d.GetDlgItemAs<CButton>(sel_language::kRadioIds[2])->Click(); // German
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(d.IsEnded());
+        EXPECT_EQ(d.GetDlgItemAs<CButton>(sel_language::kRadioIds[2])->GetCheck(), BST_CHECKED);
+        d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
+    });
+    EXPECT_EQ(RunLanguageCommand(nullptr, languages), IDCANCEL);
+    platform::SimulateFullDisk("", 0);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "Die Einstellungen konnten nicht in der Datei '" + ini + "' gespeichert werden.");
+    EXPECT_EQ(folder.dir.Read(ini), "[General]\r\nLanguage=1\r\n");
+    EXPECT_EQ(languages.GetLanguage(), 1u);
 }
 
 TEST_F(MainFrameCommands, LanguageIsWrittenAfterOkAndTheRunningLanguageStays) {

@@ -11,17 +11,18 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "tests/support/UiOutput.h"
-#include "analysis/shell/tests/ShellTestSupport.h"
+#include "analysis/foundations/LapTimeAnalysisSettings.h"
 #include "analysis/shell/MainFrameCommands.h"
 #include "analysis/shell/StaticPicture.h"
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
+#include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/drawing/Dc.h"
-#include "platform/ui/windows/Seams.h"
 #include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/Seams.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiOutput.h"
 
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
@@ -246,6 +247,22 @@ TEST_F(TrelvoAppTest, FrameCommandsOpenTheDialogsAndPreferencesWaitForNoRunLoade
         frame->SendMessage(WM_COMMAND, id);
     platform::ui::SetModalRunner(nullptr);
     EXPECT_EQ(modal.Shown(), (std::vector<std::string>{"IDD_PREFERENCES", "IDD_SELLINGUA", "IDD_ABOUTBOX"}));
+}
+
+// The split view settings are written back at the program's exit; when
+// LapTimeAnalysis.ini cannot be written the user is told once, naming it.
+TEST_F(TrelvoAppTest, SplitSettingsNotWrittenAtExitAreTold) {
+    const std::string ini = m_program + "/LapTimeAnalysis.ini";
+    fs::create_directory(ini); // a folder in the file's place: no write can replace it
+    ASSERT_TRUE(m_app.InitInstance());
+    ASSERT_EQ(CLapTimeAnalysisSettings::FilePath(), ini);
+    CLapTimeAnalysisSettings::SetRowsPerPage(44);
+    m_app.m_pMainWnd->SendMessage(WM_CLOSE);
+    platform::ui::ProcessPendingEvents();
+    m_app.ExitInstance();
+    EXPECT_EQ(testsupport::BoxTexts(m_boxes),
+              std::vector<std::string>{"The settings could not be saved in file '" + ini + "'."});
+    EXPECT_TRUE(fs::is_directory(ini));
 }
 
 } // namespace
