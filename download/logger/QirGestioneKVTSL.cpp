@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "download/logger/ModelTables.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/RunBuildingGlobals.h"
+#include "download/logger/RunFileNames.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -867,7 +869,7 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
         }
 
         // The file is written beside the target and takes its name only once complete.
-        m_tempPath = m_zozPath + ".part";
+        m_tempPath = RunFilePartName(m_zozPath);
         m_runFile = std::make_unique<CFile>();
         if (m_zozPath.empty() ||
             !m_runFile->Open(m_tempPath,
@@ -877,6 +879,20 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
             Warn(platform::NameTaken(m_tempPath) ? NameInTheWayText(m_tempPath) : std::string("Error opening file"),
                  MB_ICONERROR);
             m_tempPath.clear();
+            break;
+        }
+        platform::FileIdentity made;
+        if (m_partMade && (!m_runFile->GetIdentity(made) || !m_partMade(made))) {
+            const bool full = errno == ENOSPC || errno == EDQUOT;
+            m_runFile->Abort();
+            m_runFile.reset();
+            platform::DeleteFile(m_tempPath);
+            m_tempPath.clear();
+            Warn(full ? NoSpaceLeftText(platform::SplitPath(m_zozPath).dir,
+                                        m_keepOnDiskFull ? m_keepOnDiskFull() : std::string())
+                      : std::string("Error writing file"),
+                 MB_ICONERROR);
+            m_writeDiskFull = full;
             break;
         }
         m_writeFailed = false;
@@ -915,9 +931,15 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
                 break;
             }
         }
-        if (m_writeFailed || platform::IsLink(m_zozPath) || !platform::MoveFileReplace(m_tempPath, m_zozPath)) {
+        // The target's name is taken only while free: a file or a link that
+        // appeared there meanwhile is kept, and named.
+        const bool moved = !m_writeFailed && platform::MoveFileNoReplace(m_tempPath, m_zozPath);
+        if (!moved) {
+            const bool nameTaken = !m_writeFailed && errno == EEXIST;
             platform::DeleteFile(m_tempPath);
-            if (m_writeDiskFull)
+            if (nameTaken)
+                Warn(NameInTheWayText(m_zozPath), MB_ICONERROR);
+            else if (m_writeDiskFull)
                 Warn(NoSpaceLeftText(platform::SplitPath(m_zozPath).dir,
                                      m_keepOnDiskFull ? m_keepOnDiskFull() : std::string()),
                      MB_ICONERROR);
