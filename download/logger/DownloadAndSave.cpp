@@ -397,8 +397,9 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
 std::string KeepDownloadedData(const std::string& source, const std::string& folder, const std::string& title,
                                SaveFamily family, const std::string& wholeCopy) {
     const std::string extension = family == SaveFamily::PageFile ? ".dat" : ".imd";
-    platform::FileStamp kept;
-    const bool sourceThere = platform::GetFileStamp(source, kept);
+    platform::FileIdentity kept;
+    const bool sourceThere = platform::GetFileIdentity(source, kept);
+    kept.size = -1;
     // "<title>_kept", numbered on while taken: no save ever writes over it,
     // and nothing here replaces a file (a name taken meanwhile is passed by).
     // A name that already holds this very file (an earlier attempt) serves again.
@@ -407,10 +408,7 @@ std::string KeepDownloadedData(const std::string& source, const std::string& fol
         for (unsigned n = 0; n <= 999; ++n) {
             const std::string candidate = n == 0 ? base : platform::Format("%s_%03u", base.c_str(), n);
             const std::string path = dir + candidate + extension;
-            platform::FileStamp there;
-            if (sourceThere && platform::GetFileStamp(path, there) && there.device == kept.device &&
-                there.inode == kept.inode)
-                return path;
+            if (sourceThere && platform::IsSameFileAs(path, kept)) return path;
             if (RunTitleTaken(dir, candidate)) continue;
             // A second name of the downloaded file, or the whole copy beside
             // the run file renamed: neither needs space.

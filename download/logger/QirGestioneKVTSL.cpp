@@ -972,12 +972,9 @@ void CQirGestioneKVTSLChild::ReleaseBuffers() {
         m_image.reset();
     }
     // The copy is made of the image that was parsed (in recovery, the
-    // recovery image), never of a file onto itself.
-    if (hadImage && !m_imageCopyPath.empty()) {
-        std::error_code ec;
-        const bool same = std::filesystem::equivalent(m_imagePath, m_imageCopyPath, ec);
-        if (!same) platform::CopyFile(m_imagePath, m_imageCopyPath, false);
-    }
+    // recovery image) as a new file: never over a taken name, never of a
+    // file onto itself.
+    if (hadImage && !m_imageCopyPath.empty()) platform::CopyFile(m_imagePath, m_imageCopyPath, true);
     m_streams.clear();
 }
 
