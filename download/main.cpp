@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
         if (end && *end == ':' && end[1] != '\0') platform::SimulateFullDisk(end + 1, freeBytes);
     }
 
-    if (const char* network = std::getenv("FENNO_SIMULATED_NETWORK_LOCKS"); network && std::string(network) == "1")
+    if (const char* network = std::getenv("FENNO_SIMULATED_NETWORK_LOCKS");
+        network && std::string(network) == "1")
         platform::SimulateLockRefusal(EBADF, true);
 
     // "<step>": the save stops at that step (0: its marker written ... 3: its

@@ -355,7 +355,8 @@ std::atomic<bool> g_lockRefusalNotWritableOnly{false};
 int LockExclusive(int fd, bool wait) {
     if (const int refusal = g_lockRefusal.load()) {
         const int flags = ::fcntl(fd, F_GETFL);
-        if (!g_lockRefusalNotWritableOnly.load() || (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY)) return refusal;
+        if (!g_lockRefusalNotWritableOnly.load() || (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY))
+            return refusal;
     }
     for (;;) {
         if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return 0;
@@ -414,7 +415,8 @@ void RemoveStaleTemporaries(const std::string& folder) {
         if (TemporaryOwner(entry->d_name) < 0) continue;
         // Opened for writing where allowed, so that every file system grants the lock.
         int fd = ::openat(dirFd, entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {
         }, again{};
@@ -430,8 +432,8 @@ void RemoveStaleTemporaries(const std::string& folder) {
 std::string TemporaryNameBeside(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%lx", static_cast<long>(::getpid()), counter.fetch_add(1),
-                  static_cast<unsigned long>(std::time(nullptr)));
+    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%lx", static_cast<long>(::getpid()),
+                  counter.fetch_add(1), static_cast<unsigned long>(std::time(nullptr)));
     return JoinPath(FolderOf(target), "." + NameOf(target) + suffix);
 }
 
@@ -525,7 +527,8 @@ namespace {
 // failed copy removes the file it made.
 bool CopyToNewFile(int in, const struct stat& src, const std::string& to,
                    const std::function<bool(const FileIdentity&)>& made, int& err) {
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, src.st_mode & 07777);
+    const int out =
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, src.st_mode & 07777);
     if (out < 0) {
         err = errno;
         return false;
@@ -975,7 +978,8 @@ bool HeldFile::Create(const std::string& path, const std::string& text) {
     // A file that is not held could be taken over by another while in use.
     bool ok = err == 0;
     if (ok) err = SimulatedFullDiskError(path, text.size());
-    ok = ok && err == 0 && WriteAll(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size(), err);
+    ok =
+        ok && err == 0 && WriteAll(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size(), err);
     if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
         err = errno;
         ok = false;
@@ -1046,8 +1050,10 @@ bool HeldFile::Append(const std::string& text) {
     }
     int err = SimulatedFullDiskError(m_path, text.size());
     bool ok = err == 0 && ::lseek(m_fd, 0, SEEK_END) >= 0;
-    if (ok) ok = WriteAll(m_fd, reinterpret_cast<const unsigned char*>(text.data()), text.size(), err);
-    else if (err == 0) err = errno;
+    if (ok)
+        ok = WriteAll(m_fd, reinterpret_cast<const unsigned char*>(text.data()), text.size(), err);
+    else if (err == 0)
+        err = errno;
     if (ok && ::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
         err = errno;
         ok = false;
@@ -1079,7 +1085,8 @@ FolderHold HoldFolderForProcess(const std::string& folder) {
     const std::string lockPath = JoinPath(folder, kFolderLockName);
     struct stat folderStat {};
     const bool writable = ::stat(folder.c_str(), &folderStat) == 0 && !IsReadOnlyMode(folderStat.st_mode);
-    int fd = ::open(lockPath.c_str(), O_RDWR | (writable ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    int fd = ::open(lockPath.c_str(), O_RDWR | (writable ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    0666);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || (!writable && errno == ENOENT))) {
         fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "download/foundations/GestioneLingue.h"
@@ -95,9 +95,9 @@ constexpr char kMarkerFile[] = "file=";
 
 // A marker's line of a file made: "file=<name> <device> <inode> <size>".
 std::string MarkerFileLine(const std::string& name, const platform::FileIdentity& identity) {
-    return platform::Format("%s%s %llu %llu %lld\n", kMarkerFile, name.c_str(),
-                            static_cast<unsigned long long>(identity.device),
-                            static_cast<unsigned long long>(identity.inode), static_cast<long long>(identity.size));
+    return platform::Format(
+        "%s%s %llu %llu %lld\n", kMarkerFile, name.c_str(), static_cast<unsigned long long>(identity.device),
+        static_cast<unsigned long long>(identity.inode), static_cast<long long>(identity.size));
 }
 
 // A number of a marker's line, digits only (a size may be -1).
@@ -160,7 +160,8 @@ bool ParseSaveMarker(const std::string& text, const std::string& folder, const s
                 fields.back().push_back(line[at]);
         }
         long long device = 0, inode = 0, size = 0;
-        if (fields.size() != 4 || (fields[0] != out.runName && fields[0] != part && fields[0] != out.copyName) ||
+        if (fields.size() != 4 ||
+            (fields[0] != out.runName && fields[0] != part && fields[0] != out.copyName) ||
             !MarkerNumber(fields[1], false, device) || !MarkerNumber(fields[2], false, inode) ||
             !MarkerNumber(fields[3], true, size))
             return false;
@@ -582,17 +583,17 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
     // each file the save makes is added to it as it is made, with its
     // identity: the recovery removes only those very files.
     platform::HeldFile held;
-    if (FileExists(image) && !held.Create(marker, target.title + target.extension + "\n" + copyName + "\n" +
-                                                      target.folder + "\n" + kMarkerDatabase +
-                                                      DatabaseFolderOf(db) + "\n")) {
+    if (FileExists(image) &&
+        !held.Create(marker, target.title + target.extension + "\n" + copyName + "\n" + target.folder + "\n" +
+                                 kMarkerDatabase + DatabaseFolderOf(db) + "\n")) {
         if (errno == ENOSPC || errno == EDQUOT) {
             const std::string kept = keepAs(std::string());
             AfxMessageBox(NoSpaceLeftText(target.folder, kept.empty() ? image : kept), MB_ICONERROR);
             return SaveTestResult::DiskFull;
         }
-        AfxMessageBox(errno == EEXIST ? NameInTheWayText(marker)
-                                      : "The test could not be saved in\n" + target.folder + "\n" +
-                                            std::strerror(errno),
+        AfxMessageBox(errno == EEXIST
+                          ? NameInTheWayText(marker)
+                          : "The test could not be saved in\n" + target.folder + "\n" + std::strerror(errno),
                       MB_ICONERROR);
         return SaveTestResult::CopyFailed;
     }
@@ -603,8 +604,8 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
     std::vector<std::pair<std::string, platform::FileIdentity>> made;
     const auto record = [&](const std::string& path, const platform::FileIdentity& identity) {
         made.emplace_back(path, identity);
-        return held.Append(MarkerFileLine(platform::SplitPath(path).fname + platform::SplitPath(path).ext,
-                                          identity));
+        return held.Append(
+            MarkerFileLine(platform::SplitPath(path).fname + platform::SplitPath(path).ext, identity));
     };
     const auto removeMade = [&](const std::string& path) {
         for (const auto& [name, identity] : made)
@@ -616,9 +617,8 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
     };
 
     bool diskFull = false;
-    const std::function<bool(const platform::FileIdentity&)> copyMade = [&](const platform::FileIdentity& identity) {
-        return record(target.folder + copyName, identity);
-    };
+    const std::function<bool(const platform::FileIdentity&)> copyMade =
+        [&](const platform::FileIdentity& identity) { return record(target.folder + copyName, identity); };
     if (!CopyImageBesideRun(image, target, family, copyPath, &diskFull, keptData, copyMade)) {
         held.Remove();
         return diskFull            ? SaveTestResult::DiskFull
@@ -648,12 +648,14 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
     bool writeDiskFull = false;
     // On a full disk the writer keeps the downloaded data first, under a name
     // of its own, and names it.
-    const std::function<bool(const platform::FileIdentity&)> partMade = [&](const platform::FileIdentity& identity) {
-        platform::FileIdentity beingWritten = identity;
-        beingWritten.size = -1;
-        return record(part, beingWritten);
-    };
-    if (!write(row, writeDiskFull, [&] { return keepAs(copyPath); }, partMade)) {
+    const std::function<bool(const platform::FileIdentity&)> partMade =
+        [&](const platform::FileIdentity& identity) {
+            platform::FileIdentity beingWritten = identity;
+            beingWritten.size = -1;
+            return record(part, beingWritten);
+        };
+    if (!write(
+            row, writeDiskFull, [&] { return keepAs(copyPath); }, partMade)) {
         takeBack();
         return writeDiskFull ? SaveTestResult::DiskFull : SaveTestResult::BuildFailed;
     }

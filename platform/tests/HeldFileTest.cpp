@@ -161,7 +161,9 @@ namespace {
 
 // Puts the lock refusals back as they were at the end of a scope.
 struct LockRefusalGuard {
-    LockRefusalGuard(int err, bool onlyNotOpenForWriting) { platform::SimulateLockRefusal(err, onlyNotOpenForWriting); }
+    LockRefusalGuard(int err, bool onlyNotOpenForWriting) {
+        platform::SimulateLockRefusal(err, onlyNotOpenForWriting);
+    }
     ~LockRefusalGuard() { platform::SimulateLockRefusal(0, false); }
 };
 
@@ -324,7 +326,8 @@ TEST(FileIdentity, CopyToANewFileTellsWhatItMade) {
 
     const std::string taken = dir.Write("taken", "old");
     bool called = false;
-    EXPECT_FALSE(platform::CopyFileToNew(from, taken, [&](const platform::FileIdentity&) { return called = true; }));
+    EXPECT_FALSE(
+        platform::CopyFileToNew(from, taken, [&](const platform::FileIdentity&) { return called = true; }));
     EXPECT_EQ(errno, EEXIST);
     EXPECT_FALSE(called);
     EXPECT_EQ(Read(taken), "old");

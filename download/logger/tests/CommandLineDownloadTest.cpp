@@ -833,13 +833,13 @@ TEST_F(CommandLineDownload, DamagedSaveMarkersDeleteNothingButThemselves) {
     // (another test's name, an outside name, numbers that are none, a
     // relative database folder). Removed alone, its test kept.
     const std::string withDatabase = valid + "database=" + (folder / "DATABASE").string() + "\n";
-    for (const std::string& line :
-         std::vector<std::string>{"database=DATABASE\n", "database=" + (folder / "DATABASE").string() + "\nfile=keep.zoz 1 2 3\n",
-                                  "database=" + (folder / "DATABASE").string() + "\nfile=../outside/t.zoz 1 2 3\n",
-                                  "database=" + (folder / "DATABASE").string() + "\nfile=t.zoz 1 x 3\n",
-                                  "database=" + (folder / "DATABASE").string() + "\nfile=t.zoz 1 2\n",
-                                  "database=" + (folder / "DATABASE").string() + "\nfile=t.zoz 1 2 -5\n",
-                                  "database=" + (folder / "DATABASE").string() + "\nextra\n"}) {
+    for (const std::string& line : std::vector<std::string>{
+             "database=DATABASE\n", "database=" + (folder / "DATABASE").string() + "\nfile=keep.zoz 1 2 3\n",
+             "database=" + (folder / "DATABASE").string() + "\nfile=../outside/t.zoz 1 2 3\n",
+             "database=" + (folder / "DATABASE").string() + "\nfile=t.zoz 1 x 3\n",
+             "database=" + (folder / "DATABASE").string() + "\nfile=t.zoz 1 2\n",
+             "database=" + (folder / "DATABASE").string() + "\nfile=t.zoz 1 2 -5\n",
+             "database=" + (folder / "DATABASE").string() + "\nextra\n"}) {
         SCOPED_TRACE(line);
         setUp();
         put(dir / "t.saving", valid + line);
@@ -1243,7 +1243,8 @@ struct PausedProgram {
     // Waits for the step; true when it was reached.
     ::testing::AssertionResult Reach(char step) {
         struct pollfd told = {reached, POLLIN, 0};
-        if (auto waited = testsupport::WaitFor("the save to reach its step", [&] { return ::poll(&told, 1, 0) > 0; });
+        if (auto waited =
+                testsupport::WaitFor("the save to reach its step", [&] { return ::poll(&told, 1, 0) > 0; });
             !waited)
             return waited;
         char c = 0;
@@ -1274,9 +1275,10 @@ void StartPaused(PausedProgram& paused, const std::string& program, const fs::pa
     int reached[2], held[2];
     ASSERT_EQ(::pipe2(reached, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
-    for (const std::string& e : {"FENNO_PROGRAM_FOLDER=" + programFolder.string(), std::string("FENNO_SIMULATED_LOGGER=model=320"),
-                                 "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run",
-                                 "FENNO_SAVE_PAUSE_AT=" + std::to_string(step)})
+    for (const std::string& e :
+         {"FENNO_PROGRAM_FOLDER=" + programFolder.string(), std::string("FENNO_SIMULATED_LOGGER=model=320"),
+          "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run",
+          "FENNO_SAVE_PAUSE_AT=" + std::to_string(step)})
         extraEnv.push_back(e);
     paused.pid = StartProgram(program, {"-download-to", folder.string(), name}, extraEnv, temp, std::string(),
                               reached[1], held[0], outputName);
@@ -1347,7 +1349,7 @@ TEST_F(CommandLineDownload, PlantedMarkersKeepEveryFileTheirSaveDidNotMake) {
         {"no such database", "", true, true},
         {"row without its final separator", dir.string(), false, true},
         {"row relative to the program folder", "DATA/planted", false, true},
-        {"row with ..", (dir / "x" / ".." ).string() + "/", false, true},
+        {"row with ..", (dir / "x" / "..").string() + "/", false, true},
         {"the very files, no row", "", false, false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -1358,18 +1360,28 @@ TEST_F(CommandLineDownload, PlantedMarkersKeepEveryFileTheirSaveDidNotMake) {
         put(dir / (t + ".imd"), "copy " + t);
         const std::string head = t + ".zoz\n" + t + ".imd\n" + d + "\n";
         std::string marker = head + "database=" + database + "\n";
-        const std::string own = MadeLine(t + ".imd", dir / (t + ".imd")) + MadeLine(t + ".zoz.part", dir / (t + ".zoz"), true);
+        const std::string own =
+            MadeLine(t + ".imd", dir / (t + ".imd")) + MadeLine(t + ".zoz.part", dir / (t + ".zoz"), true);
         switch (i) {
-        case 1: marker += MadeLine(t + ".zoz", dir / "other.zoz") + MadeLine(t + ".imd", dir / "other.zoz"); break;
+        case 1:
+            marker += MadeLine(t + ".zoz", dir / "other.zoz") + MadeLine(t + ".imd", dir / "other.zoz");
+            break;
         case 2: {
             const std::string line = MadeLine(t + ".zoz", dir / (t + ".zoz"));
             marker += line.substr(0, line.rfind(' ')) + " 999\n";
             break;
         }
-        case 3: marker = head; break;
-        case 4: marker = head + "database=" + (folder / "gone").string() + "\n" + own; break;
-        case 0: break;
-        default: marker += own; break;
+        case 3:
+            marker = head;
+            break;
+        case 4:
+            marker = head + "database=" + (folder / "gone").string() + "\n" + own;
+            break;
+        case 0:
+            break;
+        default:
+            marker += own;
+            break;
         }
         if (!c.rowFolder.empty()) {
             tagPROVA_DB row;
@@ -1408,7 +1420,8 @@ TEST_F(CommandLineDownload, AMarkerSwappedBeforeItsLockIsLeftToItsNewSave) {
         fs::remove(marker);
         std::ofstream(dir / "t.imd", std::ios::binary) << "new copy";
         std::ofstream(dir / "t.zoz", std::ios::binary) << "new run";
-        ASSERT_TRUE(newSave.Create(marker, head + MadeLine("t.imd", dir / "t.imd") + MadeLine("t.zoz", dir / "t.zoz")));
+        ASSERT_TRUE(newSave.Create(marker, head + MadeLine("t.imd", dir / "t.imd") +
+                                               MadeLine("t.zoz", dir / "t.zoz")));
     });
     EXPECT_EQ(FinishInterruptedSaves(d, &db), 0);
     platform::HeldFile::SetTakeHook(nullptr);

@@ -658,8 +658,8 @@ TEST_F(InfoRunTest, RunListSavesAreMarkedAndFinishAKilledSave) {
         std::ofstream(data + name) << "half";
         platform::FileIdentity made;
         ASSERT_TRUE(platform::GetFileIdentity(data + name, made));
-        marker += "file=" + std::string(name) + " " + std::to_string(made.device) + " " + std::to_string(made.inode) +
-                  " " + std::to_string(made.size) + "\n";
+        marker += "file=" + std::string(name) + " " + std::to_string(made.device) + " " +
+                  std::to_string(made.inode) + " " + std::to_string(made.size) + "\n";
     }
     std::ofstream(data + "old" + kSaveMarkerExtension) << marker;
     std::vector<std::string> marked;
