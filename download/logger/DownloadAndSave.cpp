@@ -323,8 +323,9 @@ int FinishInterruptedSaves(const std::string& folder) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end && !marked; it.increment(ec))
         marked = it->path().extension() == kSaveMarkerExtension;
     if (!marked) return 0;
+    // Without it, the markers that name their own tests database are still finished.
     CQirGestioneDBProveFenno db;
-    if (!OpenProgramTestsDb(db)) return 0;
+    if (!OpenProgramTestsDb(db)) return FinishInterruptedSaves(folder, nullptr);
     const int removed = FinishInterruptedSaves(folder, &db);
     db.Close();
     return removed;

@@ -153,7 +153,8 @@ inline constexpr char kSaveMarkerExtension[] = ".saving";
 // number of markers removed.
 int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* db);
 // The same for folder with the program folder's tests database, when it is
-// there (the download program's start-up, for its DATA folder).
+// there (the download program's start-up, for its DATA folder); without it,
+// the markers that name their own tests database are finished all the same.
 int FinishInterruptedSaves(const std::string& folder);
 
 // Writes a save's run file at target.path (through "<name>.part", told to
