@@ -521,29 +521,78 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, CFi
 
 namespace {
 
-// Copies the open source in (of stat src) to a new file to: O_EXCL keeps a
-// file that appeared meanwhile from being overwritten, and no link is
-// followed. made, when given, is told the new file's identity first. A
-// failed copy removes the file it made.
-bool CopyToNewFile(int in, const struct stat& src, const std::string& to,
-                   const std::function<bool(const FileIdentity&)>& made, int& err) {
-    const int out =
-        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, src.st_mode & 07777);
-    if (out < 0) {
-        err = errno;
-        return false;
-    }
-    struct stat st {};
-    FileIdentity identity;
-    if (::fstat(out, &st) == 0) {
+// Creates path as a new file open for reading and writing: never over a
+// taken name, never through a link. made (when given) is told its identity
+// first: before it has its name where the file system makes files without
+// a name, else at once after. The descriptor, or -1 with err (EEXIST for a
+// taken name; made's refusal, with nothing left).
+int CreateNewToldFirst(const std::string& path, mode_t mode,
+                       const std::function<bool(const FileIdentity&)>& made, FileIdentity& identity,
+                       int& err) {
+    const auto identify = [&identity](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return false;
         identity.device = static_cast<std::uint64_t>(st.st_dev);
         identity.inode = static_cast<std::uint64_t>(st.st_ino);
+        identity.size = -1;
+        return true;
+    };
+    const auto told = [&](int fd) {
+        errno = 0;
+        if (!identify(fd) || (made && !made(identity))) {
+            err = errno ? errno : ECANCELED;
+            return false;
+        }
+        return true;
+    };
+    // A taken name is refused before anything is made or told (the naming
+    // below refuses one taken meanwhile all the same).
+    if (NameTaken(path)) {
+        err = EEXIST;
+        return -1;
     }
+    // A file without a name first, told, then named: a kill in between
+    // leaves nothing behind.
+    int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        if (!told(fd)) {
+            ::close(fd);
+            return -1;
+        }
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+        err = errno;
+        ::close(fd);
+        // Without the process's own descriptor names the file is made by name.
+        if (err != ENOENT || !PathIsFolder(FolderOf(path))) return -1;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        err = errno;
+        return -1;
+    }
+    // No file without a name here: made new under its name and told at once.
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        err = errno;
+        return -1;
+    }
+    if (!told(fd)) {
+        if (NameIsDescriptor(fd, path)) ::unlink(path.c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Copies the open source in (of stat src) to a new file to, told to made
+// first (CreateNewToldFirst). A failed copy removes the file it made.
+bool CopyToNewFile(int in, const struct stat& src, const std::string& to,
+                   const std::function<bool(const FileIdentity&)>& made, int& err) {
+    FileIdentity identity;
+    const int out = CreateNewToldFirst(to, src.st_mode & 07777, made, identity, err);
+    if (out < 0) return false;
     bool ok = true;
-    if (made && !made(identity)) {
-        err = errno ? errno : ECANCELED;
-        ok = false;
-    } else if (const int full = SimulatedFullDiskError(to, static_cast<std::uint64_t>(src.st_size))) {
+    if (const int full = SimulatedFullDiskError(to, static_cast<std::uint64_t>(src.st_size))) {
         err = full;
         ok = false;
     } else {
@@ -1116,3 +1165,24 @@ FolderHold HoldFolderForProcess(const std::string& folder) {
 }
 
 } // namespace platform
+
+bool CFile::OpenNew(const std::string& path, const std::function<bool(const platform::FileIdentity&)>& made,
+                    CFileException* error) {
+    if (IsOpen()) Abort();
+    if (error) *error = CFileException();
+    if (path.empty()) {
+        Report(error, CFileException::badPath, ENOENT, path);
+        return false;
+    }
+    platform::FileIdentity identity;
+    int err = 0;
+    const int fd = platform::CreateNewToldFirst(path, 0666, made, identity, err);
+    if (fd < 0) {
+        Report(error, OpenErrorCause(path, err), err, path);
+        errno = err;
+        return false;
+    }
+    m_fd = fd;
+    m_path = path;
+    return true;
+}

@@ -82,6 +82,13 @@ public:
 
     // false with the cause in *error (when given) on failure; never throws.
     bool Open(const std::string& path, unsigned flags, CFileException* error = nullptr);
+    // Opens path as a new file for reading and writing (never over a taken
+    // name, never through a link: EEXIST). made is told its identity first:
+    // before the name exists where the file system makes files without a
+    // name (a kill in between leaves nothing), else at once after; a false
+    // answer (errno set) opens nothing and leaves nothing.
+    bool OpenNew(const std::string& path, const std::function<bool(const platform::FileIdentity&)>& made,
+                 CFileException* error = nullptr);
     void Close(); // throws CFileException on a failed flush
     void Abort(); // closes, ignoring errors
     bool IsOpen() const { return m_fd >= 0; }
@@ -115,9 +122,9 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, CFi
 // CopyFile semantics: with failIfExists an existing target is an error.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 // Copies from to a new file to (never over a taken name, never through a
-// link); made is told the new file's identity as soon as it exists, before
-// any byte is copied, and a false answer ends the copy (nothing left). false
-// with errno on failure.
+// link); made is told the new file's identity first, as CFile::OpenNew
+// tells it, before any byte is copied, and a false answer ends the copy
+// (nothing left). false with errno on failure.
 bool CopyFileToNew(const std::string& from, const std::string& to,
                    const std::function<bool(const FileIdentity&)>& made);
 bool DeleteFile(const std::string& path);

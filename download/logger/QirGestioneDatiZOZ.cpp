@@ -196,18 +196,13 @@ int CQirGestioneDatiZOZ::WriteZozFile() {
     try {
         CFile file;
         CFileException error;
-        // Made new: a link or another file in its name is not written through or over.
-        if (!file.Open(part, CFile::modeCreate | CFile::modeCreateNew | CFile::modeReadWrite | CFile::typeBinary,
-                       &error)) {
+        // Made new: a link or another file in its name is not written through
+        // or over; whoever records it is told before it has its name.
+        if (!file.OpenNew(part, m_partMade, &error)) {
             m_writeNameTaken = error.m_lOsError == EEXIST;
             m_writeError = m_writeNameTaken ? NameInTheWayText(part) : error.GetErrorMessage();
             m_writeDiskFull = error.m_cause == CFileException::diskFull;
             return kZozWriteFailed;
-        }
-        platform::FileIdentity made;
-        if (m_partMade && (!file.GetIdentity(made) || !m_partMade(made))) {
-            const int err = errno;
-            throw CFileException(CFileException::OsErrorToCause(err), err, part);
         }
         file.Write(headerBytes.data(), static_cast<UINT>(headerBytes.size()));
         // The samples, little-endian: as they lie in memory on a

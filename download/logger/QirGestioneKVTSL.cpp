@@ -871,28 +871,22 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
         // The file is written beside the target and takes its name only once complete.
         m_tempPath = RunFilePartName(m_zozPath);
         m_runFile = std::make_unique<CFile>();
-        if (m_zozPath.empty() ||
-            !m_runFile->Open(m_tempPath,
-                             CFile::modeCreate | CFile::modeCreateNew | CFile::modeReadWrite | CFile::typeBinary)) {
+        CFileException openError;
+        // Made new: a link or another file in its name is not written through
+        // or over; whoever records it is told before it has its name.
+        if (m_zozPath.empty() || !m_runFile->OpenNew(m_tempPath, m_partMade, &openError)) {
             m_runFile.reset();
-            // Made new: a link or another file in its name is not written through or over.
-            Warn(platform::NameTaken(m_tempPath) ? NameInTheWayText(m_tempPath) : std::string("Error opening file"),
-                 MB_ICONERROR);
-            m_tempPath.clear();
-            break;
-        }
-        platform::FileIdentity made;
-        if (m_partMade && (!m_runFile->GetIdentity(made) || !m_partMade(made))) {
-            const bool full = errno == ENOSPC || errno == EDQUOT;
-            m_runFile->Abort();
-            m_runFile.reset();
-            platform::DeleteFile(m_tempPath);
-            m_tempPath.clear();
-            Warn(full ? NoSpaceLeftText(platform::SplitPath(m_zozPath).dir,
-                                        m_keepOnDiskFull ? m_keepOnDiskFull() : std::string())
-                      : std::string("Error writing file"),
-                 MB_ICONERROR);
+            const bool full = openError.m_cause == CFileException::diskFull;
+            if (openError.m_lOsError == EEXIST)
+                Warn(NameInTheWayText(m_tempPath), MB_ICONERROR);
+            else if (full)
+                Warn(NoSpaceLeftText(platform::SplitPath(m_zozPath).dir,
+                                     m_keepOnDiskFull ? m_keepOnDiskFull() : std::string()),
+                     MB_ICONERROR);
+            else
+                Warn("Error opening file", MB_ICONERROR);
             m_writeDiskFull = full;
+            m_tempPath.clear();
             break;
         }
         m_writeFailed = false;

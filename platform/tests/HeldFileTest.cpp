@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -306,13 +307,13 @@ TEST(FileIdentity, CopyToANewFileTellsWhatItMade) {
     testsupport::TempDir dir;
     const std::string from = dir.Write("from", std::string(100000, 'x'));
     platform::FileIdentity told;
-    std::int64_t sizeWhenTold = -1;
+    std::int64_t sizeWhenTold = 1;
     ASSERT_TRUE(platform::CopyFileToNew(from, dir.File("to"), [&](const platform::FileIdentity& made) {
         told = made;
         sizeWhenTold = platform::FileSize(dir.File("to"));
         return true;
     }));
-    EXPECT_EQ(sizeWhenTold, 0);
+    EXPECT_LE(sizeWhenTold, 0) << "told before a byte was copied (or before it had its name)";
     EXPECT_TRUE(platform::IsSameFileAs(dir.File("to"), told));
     EXPECT_EQ(Read(dir.File("to")), Read(from));
 
@@ -331,6 +332,60 @@ TEST(FileIdentity, CopyToANewFileTellsWhatItMade) {
     EXPECT_EQ(errno, EEXIST);
     EXPECT_FALSE(called);
     EXPECT_EQ(Read(taken), "old");
+}
+
+// A process killed as soon as it is told of its new file leaves nothing at
+// the file's name, where the file system makes files without a name (the
+// file gets its name only once told): a kill never leaves a file that its
+// maker did not record. The same for a file opened new.
+TEST(FileIdentity, AKillAsSoonAsToldLeavesNoFile) {
+    testsupport::TempDir dir;
+    const int unnamed = ::open(dir.Path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed < 0) GTEST_SKIP() << "no files without a name here: " << std::strerror(errno);
+    ::close(unnamed);
+    const std::string from = dir.Write("from", "data");
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "a copy" : "a file opened new");
+        const std::string to = dir.File(copy ? "copy" : "opened");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const auto die = [](const platform::FileIdentity&) {
+                ::kill(::getpid(), SIGKILL);
+                return true;
+            };
+            CFile file;
+            if (copy)
+                platform::CopyFileToNew(from, to, die);
+            else
+                file.OpenNew(to, die);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_FALSE(fs::exists(to));
+    }
+    // Opened new: refused over a taken name or a link, told nothing.
+    CFile file;
+    CFileException error;
+    bool told = false;
+    const auto tell = [&](const platform::FileIdentity&) { return told = true; };
+    fs::create_symlink(dir.File("nowhere"), dir.File("link"));
+    for (const std::string& name : {from, dir.File("link")}) {
+        EXPECT_FALSE(file.OpenNew(name, tell, &error));
+        EXPECT_EQ(error.m_lOsError, EEXIST);
+    }
+    EXPECT_FALSE(fs::exists(dir.File("nowhere")));
+    EXPECT_EQ(Read(from), "data");
+    platform::FileIdentity made;
+    ASSERT_TRUE(file.OpenNew(dir.File("new"), [&](const platform::FileIdentity& identity) {
+        made = identity;
+        return true;
+    }));
+    EXPECT_TRUE(platform::IsSameFileAs(dir.File("new"), made));
+    file.Write("n", 1);
+    file.Close();
+    EXPECT_EQ(Read(dir.File("new")), "n");
 }
 
 // Where the file system has no no-replace rename, the move by a second name
