@@ -1436,7 +1436,8 @@ TEST_F(CommandLineDownload, AMarkerSwappedBeforeItsLockIsLeftToItsNewSave) {
 
 // Locks refused on descriptors not open for writing, as a network file
 // system refuses them: the program starts and saves, and the marker of a
-// save killed before its row is taken over (its files go).
+// save killed before its row is taken over (its files go). A hold refused
+// for any other reason than another holder is told as what it is.
 TEST_F(CommandLineDownload, LocksRefusedOnReadOnlyDescriptorsStillHoldAndTakeOver) {
     const fs::path dir = fs::path(temp.Path()) / "network";
     {
@@ -1455,6 +1456,20 @@ TEST_F(CommandLineDownload, LocksRefusedOnReadOnlyDescriptorsStillHoldAndTakeOve
     EXPECT_FALSE(fs::exists(dir / "k.saving") || fs::exists(dir / "k.zoz") || fs::exists(dir / "k.imd"));
     EXPECT_EQ(RowsNaming(Rows(), "n.zoz"), 1u);
     EXPECT_TRUE(Leftovers(dir).empty());
+
+    // The program folder's hold refused for another reason (a link in the
+    // lock file's name): told as what it is, and the program saves.
+    fs::remove(folder / platform::kFolderLockName);
+    fs::create_symlink(fs::path(temp.Path()) / "nowhere", folder / platform::kFolderLockName);
+    const ProgramRun told = Download("model=320", {"-download-to", dir.string(), "l"});
+    EXPECT_EQ(told.status, 0) << told.out << told.err;
+    EXPECT_NE(told.err.find("The program folder " + folder.string() +
+                            "/ could not be locked against a second copy of the program (" +
+                            std::strerror(ELOOP) + ")"),
+              std::string::npos)
+        << told.err;
+    EXPECT_FALSE(fs::exists(fs::path(temp.Path()) / "nowhere"));
+    EXPECT_EQ(RowsNaming(Rows(), "l.zoz"), 1u);
 }
 
 // A file made at the run file's name while the save runs (the save paused
