@@ -649,9 +649,10 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
     bool writeDiskFull = false;
     // On a full disk the writer keeps the downloaded data first, under a name
     // of its own, and names it.
+    platform::FileIdentity beingWritten;
     const std::function<bool(const platform::FileIdentity&)> partMade =
         [&](const platform::FileIdentity& identity) {
-            platform::FileIdentity beingWritten = identity;
+            beingWritten = identity;
             beingWritten.size = -1;
             return record(part, beingWritten);
         };
@@ -660,11 +661,17 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
         takeBack();
         return writeDiskFull ? SaveTestResult::DiskFull : SaveTestResult::BuildFailed;
     }
-    // The run file whole, as it is now: its size is recorded too.
+    // The run file whole, as it is now, its size recorded too: only while its
+    // name still names the file this save wrote.
     platform::FileIdentity whole;
-    if (!platform::GetFileIdentity(target.path, whole) || !record(target.path, whole)) {
+    if (!platform::IsSameFileAs(target.path, beingWritten) ||
+        !platform::GetFileIdentity(target.path, whole) || !record(target.path, whole)) {
+        const bool inTheWay =
+            platform::NameTaken(target.path) && !platform::IsSameFileAs(target.path, beingWritten);
         takeBack();
-        AfxMessageBox("The test could not be saved in\n" + target.folder, MB_ICONERROR);
+        AfxMessageBox(inTheWay ? NameInTheWayText(target.path)
+                               : "The test could not be saved in\n" + target.folder,
+                      MB_ICONERROR);
         return SaveTestResult::BuildFailed;
     }
     ReachedStep(SaveStep::RunFileWritten);

@@ -160,7 +160,8 @@ int FinishInterruptedSaves(const std::string& folder);
 // Writes a save's run file at target.path (through "<name>.part", told to
 // made as soon as it exists, and taking the final name only while it is
 // free), fills the row's lap fields; false when it failed, diskFull set for
-// a full disk (keep keeps the downloaded data first and gives where).
+// a full disk (keep keeps the downloaded data first and gives where). A run
+// file whose ".part" was not told is not the save's: the save refuses it.
 using RunFileWriter =
     std::function<bool(tagPROVA_DB& row, bool& diskFull, const std::function<std::string()>& keep,
                        const std::function<bool(const platform::FileIdentity&)>& made)>;
