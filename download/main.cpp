@@ -3,12 +3,15 @@
 // main dialog (which waits for a logger) and ends when that closes.
 // FENNO_SIMULATED_LOGGER puts a simulated logger on the USB bus in place of a
 // real one, for demonstrations; FENNO_SIMULATED_FULL_DISK fills a folder's
-// disk; FENNO_SAVE_PAUSE_AT stops a save at one of its steps.
+// disk; FENNO_SAVE_PAUSE_AT stops a save at one of its steps;
+// FENNO_SIMULATED_NETWORK_LOCKS=1 refuses exclusive locks on descriptors not
+// open for writing, as a network file system does.
 //
 // "-download-to [<folder> [<test name>]]" downloads the connected logger
 // without a window and saves it as one test (run file, image copy, tests
 // database row) into folder (the program folder's DATA when none is given):
 // exit status 0 when saved, 1 otherwise, with the reason on stderr.
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +57,10 @@ int main(int argc, char** argv) {
         const unsigned long long freeBytes = std::strtoull(full, &end, 10);
         if (end && *end == ':' && end[1] != '\0') platform::SimulateFullDisk(end + 1, freeBytes);
     }
+
+    if (const char* network = std::getenv("FENNO_SIMULATED_NETWORK_LOCKS");
+        network && std::string(network) == "1")
+        platform::SimulateLockRefusal(EBADF, true);
 
     // "<step>": the save stops at that step (0: its marker written ... 3: its
     // row recorded), says so with the step's digit on descriptor 3 and goes on

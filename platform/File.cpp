@@ -337,6 +337,15 @@ std::string CFile::GetFileName() const {
     return parts.fname + parts.ext;
 }
 
+bool CFile::GetIdentity(platform::FileIdentity& out) const {
+    struct stat st {};
+    if (!IsOpen() || ::fstat(m_fd, &st) != 0) return false;
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
+    out.size = static_cast<std::int64_t>(st.st_size);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // File operations
 
@@ -359,6 +368,53 @@ std::string NameOf(const std::string& path) {
 
 bool AllOf(std::string_view s, const char* set) {
     return !s.empty() && s.find_first_not_of(set) == std::string_view::npos;
+}
+
+// Whether two stats are of one file.
+bool SameObject(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the name path (itself, not followed) still names the open file fd.
+bool NameIsDescriptor(int fd, const std::string& path) {
+    struct stat mine {
+    }, named{};
+    return ::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 && SameObject(mine, named);
+}
+
+std::atomic<int> g_lockRefusal{0};
+std::atomic<bool> g_lockRefusalNotWritableOnly{false};
+
+// An exclusive lock on fd, waited for or not: 0, or the errno of its refusal
+// (EWOULDBLOCK alone means another holder has it).
+int LockExclusive(int fd, bool wait) {
+    if (const int refusal = g_lockRefusal.load()) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (!g_lockRefusalNotWritableOnly.load() || (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY))
+            return refusal;
+    }
+    for (;;) {
+        if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
+// Creates path new (never through a link, never over a taken name) and locks
+// it. A process that found the new, still empty file free may hold it for a
+// moment and remove it: the lock waits for it, and the name is checked to
+// still be this file, else it is made again (at most attempts times). The
+// descriptor, or -1 with errno (EEXIST for a taken name); lockError gets the
+// lock's own refusal, 0 when locked.
+int CreateNewAndHold(const std::string& path, int attempts, int& lockError) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return -1;
+        lockError = LockExclusive(fd, true);
+        if (NameIsDescriptor(fd, path)) return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // Our temporaries are named "." + name + ".tmp-<pid>-<counter>-<hex time>".
@@ -390,19 +446,33 @@ void RemoveStaleTemporaries(const std::string& folder) {
     const int dirFd = ::dirfd(dir);
     while (const struct dirent* entry = ::readdir(dir)) {
         if (TemporaryOwner(entry->d_name) < 0) continue;
-        int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // Opened for writing where allowed, so that every file system grants the lock.
+        int fd = ::openat(dirFd, entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {
         }, again{};
         const bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-        if (candidate && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(dirFd, entry->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == st.st_dev &&
-            again.st_ino == st.st_ino)
+        if (candidate && LockExclusive(fd, false) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameObject(again, st))
             ::unlinkat(dirFd, entry->d_name, 0);
         ::close(fd);
     }
     ::closedir(dir);
 }
+
+} // namespace
+
+std::string TemporaryNameBeside(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%lx", static_cast<long>(::getpid()),
+                  counter.fetch_add(1), static_cast<unsigned long>(std::time(nullptr)));
+    return JoinPath(FolderOf(target), "." + NameOf(target) + suffix);
+}
+
+namespace {
 
 // Creates a new, uniquely named hidden file beside target and locks it for as
 // long as it is open; the mode follows the umask like any new file. Stale
@@ -411,32 +481,20 @@ void RemoveStaleTemporaries(const std::string& folder) {
 // the name is checked to still be the locked file, else another is made.
 // Gives the descriptor, or -1 with errno set.
 int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
-    static std::atomic<unsigned> counter{0};
-    std::string folder = FolderOf(target);
-    std::string name = NameOf(target);
+    const std::string folder = FolderOf(target);
     if (const int refused = SimulatedReadOnlyError(folder)) {
         errno = refused;
         return -1;
     }
     RemoveStaleTemporaries(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned n = counter.fetch_add(1);
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%lx", static_cast<long>(::getpid()), n,
-                      static_cast<unsigned long>(std::time(nullptr)));
-        tempPath = JoinPath(folder, "." + name + suffix);
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno != EEXIST) return fd;
-            continue;
-        }
-        (void)::flock(fd, LOCK_EX); // waits only for a cleaner that took it meanwhile
-        struct stat mine {
-        }, named{};
-        if (::fstat(fd, &mine) == 0 && ::stat(tempPath.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
-            mine.st_ino == named.st_ino)
-            return fd;
-        ::close(fd);
+        tempPath = TemporaryNameBeside(target);
+        // The lock waits only for a cleaner that took the new file meanwhile;
+        // without locks on this file system nothing can clean it either.
+        int lockError = 0;
+        const int fd = CreateNewAndHold(tempPath, 1, lockError);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) return -1;
     }
     errno = EEXIST;
     return -1;
@@ -501,6 +559,112 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, CFi
     return true;
 }
 
+namespace {
+
+// Creates path as a new file open for reading and writing: never over a
+// taken name, never through a link. made (when given) is told its identity
+// first: before it has its name where the file system makes files without
+// a name, else at once after. The descriptor, or -1 with err (EEXIST for a
+// taken name; made's refusal, with nothing left).
+int CreateNewToldFirst(const std::string& path, mode_t mode,
+                       const std::function<bool(const FileIdentity&)>& made, FileIdentity& identity,
+                       int& err) {
+    const auto identify = [&identity](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return false;
+        identity.device = static_cast<std::uint64_t>(st.st_dev);
+        identity.inode = static_cast<std::uint64_t>(st.st_ino);
+        identity.size = -1;
+        return true;
+    };
+    const auto told = [&](int fd) {
+        errno = 0;
+        if (!identify(fd) || (made && !made(identity))) {
+            err = errno ? errno : ECANCELED;
+            return false;
+        }
+        return true;
+    };
+    // A taken name is refused before anything is made or told (the naming
+    // below refuses one taken meanwhile all the same).
+    if (NameTaken(path)) {
+        err = EEXIST;
+        return -1;
+    }
+    // A file without a name first, told, then named: a kill in between
+    // leaves nothing behind.
+    int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        if (!told(fd)) {
+            ::close(fd);
+            return -1;
+        }
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+        err = errno;
+        ::close(fd);
+        // Without the process's own descriptor names the file is made by name.
+        if (err != ENOENT || !PathIsFolder(FolderOf(path))) return -1;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        err = errno;
+        return -1;
+    }
+    // No file without a name here: made new under its name and told at once.
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        err = errno;
+        return -1;
+    }
+    if (!told(fd)) {
+        if (NameIsDescriptor(fd, path)) ::unlink(path.c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Copies the open source in (of stat src) to a new file to, told to made
+// first (CreateNewToldFirst). A failed copy removes the file it made.
+bool CopyToNewFile(int in, const struct stat& src, const std::string& to,
+                   const std::function<bool(const FileIdentity&)>& made, int& err) {
+    FileIdentity identity;
+    const int out = CreateNewToldFirst(to, src.st_mode & 07777, made, identity, err);
+    if (out < 0) return false;
+    bool ok = true;
+    if (const int full = SimulatedFullDiskError(to, static_cast<std::uint64_t>(src.st_size))) {
+        err = full;
+        ok = false;
+    } else {
+        ok = CopyContents(in, out, err);
+    }
+    if (ok) {
+        struct timespec times[2] = {src.st_atim, src.st_mtim};
+        ::futimens(out, times); // the copy keeps the source's dates
+    }
+    if (::close(out) != 0 && ok) {
+        err = errno ? errno : EIO;
+        ok = false;
+    }
+    if (!ok) RemoveIfSameFile(to, identity);
+    return ok;
+}
+
+} // namespace
+
+bool CopyFileToNew(const std::string& from, const std::string& to,
+                   const std::function<bool(const FileIdentity&)>& made) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat src {};
+    const bool statted = ::fstat(in, &src) == 0;
+    int err = statted ? EISDIR : errno;
+    const bool ok = statted && !S_ISDIR(src.st_mode) && CopyToNewFile(in, src, to, made, err);
+    ::close(in);
+    if (!ok) errno = err ? err : EIO;
+    return ok;
+}
+
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
     // A failure leaves its reason in errno.
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -518,8 +682,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
     if (targetExists) {
         // An existing target must be replaceable: not a folder, not read-only
         // (the read-only attribute holds even for a user the system lets write).
-        if (failIfExists || S_ISDIR(dst.st_mode) || IsReadOnlyMode(dst.st_mode) ||
-            (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)) {
+        if (failIfExists || S_ISDIR(dst.st_mode) || IsReadOnlyMode(dst.st_mode) || SameObject(dst, src)) {
             ::close(in);
             errno = failIfExists ? EEXIST : S_ISDIR(dst.st_mode) ? EISDIR : EACCES;
             return false;
@@ -533,22 +696,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
         flag = false;
     };
     if (failIfExists) {
-        // O_EXCL keeps a file that appeared meanwhile from being overwritten.
-        int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, src.st_mode & 07777);
-        if (out < 0) {
-            err = errno;
-        } else {
-            if (const int full = SimulatedFullDiskError(to, static_cast<std::uint64_t>(src.st_size)))
-                err = full;
-            else
-                ok = CopyContents(in, out, err);
-            if (ok) {
-                struct timespec times[2] = {src.st_atim, src.st_mtim};
-                ::futimens(out, times); // the copy keeps the source's dates
-            }
-            if (::close(out) != 0) failed(ok);
-            if (!ok) ::unlink(to.c_str());
-        }
+        ok = CopyToNewFile(in, src, to, {}, err);
     } else {
         // Overwriting goes through a temporary so a failed copy never leaves a
         // half-written target behind.
@@ -624,7 +772,7 @@ bool MoveFileReplace(const std::string& from, const std::string& to) {
     if (::lstat(from.c_str(), &src) != 0) return false;
     struct stat dst;
     if (::lstat(to.c_str(), &dst) == 0) {
-        if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return true; // same file
+        if (SameObject(dst, src)) return true; // same file
         if (S_ISDIR(dst.st_mode) || (!S_ISLNK(dst.st_mode) && IsReadOnlyMode(dst.st_mode))) return false;
     }
     return ::rename(from.c_str(), to.c_str()) == 0;
@@ -762,27 +910,23 @@ bool KeptFile::Keep(const std::string& path) {
     // Second names a killed write left behind go first: one may name this
     // very file, and once it is locked here no cleaner could tell it from ours.
     RemoveStaleTemporaries(folder);
-    static std::atomic<unsigned> counter{0};
     int linkError = SimulatedNoLinksError(folder);
     if (linkError == 0) linkError = EEXIST;
     for (int attempt = 0; attempt < 100 && linkError == EEXIST; ++attempt) {
         // Named like the temporaries of a write, so that the next write in
         // the folder removes it should the program be killed meanwhile; its
         // lock keeps every cleaner off while it is ours.
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%lx", static_cast<long>(::getpid()),
-                      counter.fetch_add(1) + 0x40000000u, static_cast<unsigned long>(std::time(nullptr)));
-        const std::string second = JoinPath(folder, "." + NameOf(target) + suffix);
+        const std::string second = TemporaryNameBeside(target);
         if (::link(target.c_str(), second.c_str()) != 0) {
             linkError = errno;
             continue;
         }
-        const int fd = ::open(second.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat mine {
-        }, named{};
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
-            ::stat(second.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
-            mine.st_dev == named.st_dev && mine.st_ino == st.st_ino && mine.st_dev == st.st_dev) {
+        // Opened for writing where allowed, so that every file system grants the lock.
+        int fd = ::open(second.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) fd = ::open(second.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat mine {};
+        if (fd >= 0 && LockExclusive(fd, false) == 0 && NameIsDescriptor(fd, second) && ::fstat(fd, &mine) == 0 &&
+            SameObject(mine, st)) {
             m_target = target;
             m_second = second;
             m_fd = fd;
@@ -884,15 +1028,76 @@ bool StampSettled(const FileStamp& stamp, std::int64_t readAtNs) {
     return stamp.modifiedNs + kStampResolutionNs < readAtNs;
 }
 
-bool MoveFileNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        SyncFolder(FolderOf(to));
-        return true;
+bool GetFileIdentity(const std::string& path, FileIdentity& out) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
+    out.size = static_cast<std::int64_t>(st.st_size);
+    return true;
+}
+
+bool IsSameFileAs(const std::string& path, const FileIdentity& identity) {
+    FileIdentity there;
+    return GetFileIdentity(path, there) && there.device == identity.device && there.inode == identity.inode &&
+           (identity.size < 0 || there.size == identity.size);
+}
+
+bool RemoveIfSameFile(const std::string& path, const FileIdentity& identity) {
+    if (!IsSameFileAs(path, identity)) {
+        errno = ENOENT;
+        return false;
     }
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A second name never replaces anything either.
+    return ::unlink(path.c_str()) == 0;
+}
+
+namespace {
+
+struct NoReplaceMoveSeam {
+    std::atomic<bool> noRename{false};
+    std::atomic<int> unlinkError{0};
+};
+
+NoReplaceMoveSeam& TheNoReplaceMoveSeam() {
+    static NoReplaceMoveSeam seam;
+    return seam;
+}
+
+// Removes the first name of a file that now has a second: 0, or the errno.
+int RemoveFirstName(const std::string& from) {
+    if (const int simulated = TheNoReplaceMoveSeam().unlinkError.load()) return simulated;
+    return ::unlink(from.c_str()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+void SimulateNoReplaceRenameMissing(bool missing, int unlinkError) {
+    TheNoReplaceMoveSeam().noRename = missing;
+    TheNoReplaceMoveSeam().unlinkError = missing ? unlinkError : 0;
+}
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+    if (!TheNoReplaceMoveSeam().noRename.load()) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            SyncFolder(FolderOf(to));
+            return true;
+        }
+        if (errno != EINVAL && errno != ENOSYS) return false;
+    }
+    // A second name never replaces anything either. The file keeps one name
+    // in the end: when the first cannot be removed, the second goes again.
+    FileIdentity moved;
+    if (!GetFileIdentity(from, moved)) {
+        errno = NameTaken(from) ? EINVAL : ENOENT;
+        return false;
+    }
+    moved.size = -1;
     if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
+    if (const int err = RemoveFirstName(from)) {
+        RemoveIfSameFile(to, moved);
+        errno = err;
+        return false;
+    }
     SyncFolder(FolderOf(to));
     return true;
 }
@@ -907,68 +1112,119 @@ bool NameTaken(const std::string& path) {
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
+void SimulateLockRefusal(int err, bool onlyNotOpenForWriting) {
+    g_lockRefusalNotWritableOnly = onlyNotOpenForWriting;
+    g_lockRefusal = err;
+}
+
+namespace {
+
+std::function<void(const std::string&)>& TakeHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void HeldFile::SetTakeHook(std::function<void(const std::string&)> hook) {
+    TakeHook() = std::move(hook);
+}
+
 bool HeldFile::Create(const std::string& path, const std::string& text) {
     Release();
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) return false;
-        // A process that found the new, still empty file free may hold it for
-        // a moment and remove it: the lock waits for it, and the name is
-        // checked to still be this file.
-        (void)::flock(fd, LOCK_EX);
-        struct stat mine {
-        }, named{};
-        if (::fstat(fd, &mine) != 0 || ::lstat(path.c_str(), &named) != 0 || mine.st_dev != named.st_dev ||
-            mine.st_ino != named.st_ino) {
-            ::close(fd);
-            continue;
-        }
-        int err = SimulatedFullDiskError(path, text.size());
-        bool ok = err == 0 && WriteAll(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size(), err);
-        if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-            err = errno;
-            ok = false;
-        }
-        if (!ok) {
-            ::unlink(path.c_str());
-            ::close(fd);
-            errno = err;
-            return false;
-        }
-        SyncFolder(FolderOf(path));
-        m_fd = fd;
-        m_path = path;
-        return true;
+    int lockError = 0;
+    const int fd = CreateNewAndHold(path, 10, lockError);
+    if (fd < 0) return false;
+    int err = lockError;
+    // A file that is not held could be taken over by another while in use.
+    bool ok = err == 0;
+    if (ok) err = SimulatedFullDiskError(path, text.size());
+    ok =
+        ok && err == 0 && WriteAll(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size(), err);
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+        err = errno;
+        ok = false;
     }
-    errno = EEXIST;
-    return false;
+    if (!ok) {
+        if (NameIsDescriptor(fd, path)) ::unlink(path.c_str());
+        ::close(fd);
+        errno = err;
+        return false;
+    }
+    SyncFolder(FolderOf(path));
+    m_fd = fd;
+    m_path = path;
+    return true;
 }
 
 HeldFile::TakeOver HeldFile::Take(const std::string& path) {
     Release();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Opened for writing where the file allows it, so that every file system
+    // grants the exclusive lock.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path.c_str(), O_RDWR | flags);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | flags);
     if (fd < 0) return errno == EWOULDBLOCK ? TakeOver::Held : TakeOver::NotAFile;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return TakeOver::NotAFile;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (const auto& hook = TakeHook()) hook(path);
+    if (const int err = LockExclusive(fd, false)) {
         ::close(fd);
-        return TakeOver::Held;
+        m_lastError = err;
+        return err == EWOULDBLOCK ? TakeOver::Held : TakeOver::LockFailed;
+    }
+    // The name may have been given to another file between the opening and
+    // the lock: what is held must be what the name names.
+    if (!NameIsDescriptor(fd, path)) {
+        ::close(fd);
+        return TakeOver::Moved;
     }
     m_fd = fd;
     m_path = path;
     return TakeOver::Taken;
 }
 
-bool HeldFile::Remove() {
+bool HeldFile::ReadText(std::string& out, std::size_t maxBytes) const {
+    out.clear();
     if (m_fd < 0) return false;
-    struct stat mine {
-    }, named{};
-    if (::fstat(m_fd, &mine) != 0 || ::lstat(m_path.c_str(), &named) != 0 || mine.st_dev != named.st_dev ||
-        mine.st_ino != named.st_ino)
+    char buf[4096];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(m_fd, buf, sizeof buf, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        if (out.size() + static_cast<std::size_t>(n) > maxBytes) return false;
+        out.append(buf, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
+bool HeldFile::Append(const std::string& text) {
+    if (m_fd < 0) {
+        errno = EBADF;
         return false;
+    }
+    int err = SimulatedFullDiskError(m_path, text.size());
+    bool ok = err == 0 && ::lseek(m_fd, 0, SEEK_END) >= 0;
+    if (ok)
+        ok = WriteAll(m_fd, reinterpret_cast<const unsigned char*>(text.data()), text.size(), err);
+    else if (err == 0)
+        err = errno;
+    if (ok && ::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) errno = err;
+    return ok;
+}
+
+bool HeldFile::Remove() {
+    if (m_fd < 0 || !NameIsDescriptor(m_fd, m_path)) return false;
     return ::unlink(m_path.c_str()) == 0;
 }
 
@@ -978,27 +1234,67 @@ void HeldFile::Release() {
     m_path.clear();
 }
 
-bool HoldFolderForProcess(const std::string& folder) {
+FolderHold HoldFolderForProcess(const std::string& folder) {
     static std::mutex mutex;
-    static std::vector<std::pair<std::string, int>> held;
+    static std::vector<int> held;
     std::lock_guard<std::mutex> lock(mutex);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true; // a folder that cannot be opened is refused by its first use
+    // The lock file, opened for writing (never through a link); where it
+    // cannot be made or written (a write-protected folder, another user's
+    // lock file), it is locked as it is, or the folder itself.
+    // A folder without the owner's write bit is read-only (even for root):
+    // nothing is made in it.
+    const std::string lockPath = JoinPath(folder, kFolderLockName);
+    struct stat folderStat {};
+    const bool writable = ::stat(folder.c_str(), &folderStat) == 0 && !IsReadOnlyMode(folderStat.st_mode);
+    int fd = ::open(lockPath.c_str(), O_RDWR | (writable ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || (!writable && errno == ENOENT))) {
+        fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0) return FolderHold::Failed;
     struct stat st {};
-    ::fstat(fd, &st);
-    for (const auto& [name, heldFd] : held) {
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        const int err = errno ? errno : EINVAL;
+        ::close(fd);
+        errno = err;
+        return FolderHold::Failed;
+    }
+    for (const int heldFd : held) {
         struct stat other {};
-        if (::fstat(heldFd, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+        if (::fstat(heldFd, &other) == 0 && SameObject(other, st)) {
             ::close(fd);
-            return true;
+            return FolderHold::Held;
         }
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (const int err = LockExclusive(fd, false)) {
         ::close(fd);
-        return false;
+        errno = err;
+        return err == EWOULDBLOCK ? FolderHold::InUse : FolderHold::Failed;
     }
-    held.emplace_back(folder, fd); // kept open: let go when the process ends
-    return true;
+    held.push_back(fd); // kept open: let go when the process ends
+    return FolderHold::Held;
 }
 
 } // namespace platform
+
+bool CFile::OpenNew(const std::string& path, const std::function<bool(const platform::FileIdentity&)>& made,
+                    CFileException* error) {
+    if (IsOpen()) Abort();
+    if (error) *error = CFileException();
+    if (path.empty()) {
+        Report(error, CFileException::badPath, ENOENT, path);
+        return false;
+    }
+    platform::FileIdentity identity;
+    int err = 0;
+    const int fd = platform::CreateNewToldFirst(path, 0666, made, identity, err);
+    if (fd < 0) {
+        Report(error, OpenErrorCause(path, err), err, path);
+        errno = err;
+        return false;
+    }
+    m_fd = fd;
+    m_path = path;
+    return true;
+}

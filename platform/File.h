@@ -3,12 +3,17 @@
 // copy with fail-if-exists or overwrite, delete, rename, the read-only
 // attribute, and the atomic rewrite used for every file the suite rewrites.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/WinTypes.h"
+
+namespace platform {
+struct FileIdentity;
+}
 
 class CFileException {
 public:
@@ -77,6 +82,13 @@ public:
 
     // false with the cause in *error (when given) on failure; never throws.
     bool Open(const std::string& path, unsigned flags, CFileException* error = nullptr);
+    // Opens path as a new file for reading and writing (never over a taken
+    // name, never through a link: EEXIST). made is told its identity first:
+    // before the name exists where the file system makes files without a
+    // name (a kill in between leaves nothing), else at once after; a false
+    // answer (errno set) opens nothing and leaves nothing.
+    bool OpenNew(const std::string& path, const std::function<bool(const platform::FileIdentity&)>& made,
+                 CFileException* error = nullptr);
     void Close(); // throws CFileException on a failed flush
     void Abort(); // closes, ignoring errors
     bool IsOpen() const { return m_fd >= 0; }
@@ -94,6 +106,8 @@ public:
 
     const std::string& GetFilePath() const { return m_path; }
     std::string GetFileName() const; // name with extension, no folder
+    // The identity of the open file (device, inode, size now); false when closed.
+    bool GetIdentity(platform::FileIdentity& out) const;
 
 private:
     [[noreturn]] void ThrowErrno(int err) const;
@@ -107,6 +121,12 @@ namespace platform {
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, CFileException* error = nullptr);
 // CopyFile semantics: with failIfExists an existing target is an error.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+// Copies from to a new file to (never over a taken name, never through a
+// link); made is told the new file's identity first, as CFile::OpenNew
+// tells it, before any byte is copied, and a false answer ends the copy
+// (nothing left). false with errno on failure.
+bool CopyFileToNew(const std::string& from, const std::string& to,
+                   const std::function<bool(const FileIdentity&)>& made);
 bool DeleteFile(const std::string& path);
 // A full disk, simulated for demonstrations and tests (FENNO_SIMULATED_FULL_DISK
 // in the programs): writes to files in folder and below it (CFile::Write,
@@ -199,14 +219,47 @@ std::int64_t WallClockNs();
 // a read may leave the stamp as it was).
 bool StampSettled(const FileStamp& stamp, std::int64_t readAtNs);
 
+// Which file a name held when it was looked at: its device and inode, and
+// its size (-1: not known, as for a file still being written).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+};
+// The identity of the regular file path names itself (a link is not
+// followed); false for anything else.
+bool GetFileIdentity(const std::string& path, FileIdentity& out);
+// Whether path names, itself, the very file of identity: the same device and
+// inode, and the same size when the identity knows it.
+bool IsSameFileAs(const std::string& path, const FileIdentity& identity);
+// Removes path only when it names the very file of identity; false (with
+// errno) otherwise or when the removal failed.
+bool RemoveIfSameFile(const std::string& path, const FileIdentity& identity);
+
 // Renames from to to only when to is free: an existing file or link there
 // is never replaced (false with errno EEXIST). Where the file system has no
-// such rename, a second name and the removal of the first do the same.
+// such rename, a second name and the removal of the first do the same; when
+// that removal fails the second name is taken back (false with its errno).
 bool MoveFileNoReplace(const std::string& from, const std::string& to);
+// Test seam: the no-replace move as on a file system without a no-replace
+// rename (true), and with the removal of the first name failing with the
+// given errno (0: not failing).
+void SimulateNoReplaceRenameMissing(bool missing, int unlinkError = 0);
 // Whether path itself is a symbolic link (not followed).
 bool IsLink(const std::string& path);
 // Whether anything (a file, a folder, a link, even a dangling one) has the name path.
 bool NameTaken(const std::string& path);
+
+// The name of a hidden, temporary file beside target, unique to this
+// process and call: "." + target's name + ".tmp-<pid>-<n>-<hex time>", the
+// form that the cleaning of killed writes' temporaries recognises.
+std::string TemporaryNameBeside(const std::string& target);
+
+// Exclusive locks are asked for on descriptors open for writing wherever
+// the file allows it: a network file system refuses an exclusive lock on
+// one that is not (EBADF). Test seam: every lock refused with err (0: none),
+// or only those on descriptors not open for writing, as on such a file system.
+void SimulateLockRefusal(int err, bool onlyNotOpenForWriting);
 
 // A file held by one process: created new with its contents (never through a
 // link, never over an existing name) and locked exclusively for as long as
@@ -214,31 +267,56 @@ bool NameTaken(const std::string& path);
 // over once its holder is gone. A process that ends, however, lets go.
 class HeldFile {
 public:
-    enum class TakeOver { Taken, Held, NotAFile };
+    // Taken: held now. Held: another holder has it (its lock would block).
+    // NotAFile: a link, a folder or a missing name. Moved: the name was
+    // given to another file between its opening and its lock. LockFailed:
+    // the lock was refused for another reason (LastError tells it).
+    enum class TakeOver { Taken, Held, NotAFile, Moved, LockFailed };
     HeldFile() = default;
     ~HeldFile() { Release(); }
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
 
     // Creates path new with text, flushed, and holds it. false with errno
-    // (EEXIST for a taken name, a link among them).
+    // (EEXIST for a taken name, a link among them; the lock's own error
+    // when it cannot be locked).
     bool Create(const std::string& path, const std::string& text);
-    // Holds the existing regular file path when nobody holds it: Held while
-    // another process (or another holder in this one) does, NotAFile for a
-    // link, a folder or a missing name.
+    // Holds the existing regular file path when nobody holds it and the name
+    // still names the file locked.
     TakeOver Take(const std::string& path);
+    // The held file's contents, read from what is held (never by name
+    // again); false when not held, unreadable or longer than maxBytes.
+    bool ReadText(std::string& out, std::size_t maxBytes) const;
+    // Adds text at the held file's end, flushed; false with errno.
+    bool Append(const std::string& text);
     // Removes the held file's name, when it still names the held file.
     bool Remove();
     void Release();
     bool IsHeld() const { return m_fd >= 0; }
+    // The errno of the last refused lock.
+    int LastError() const { return m_lastError; }
+    // Test seam: called with the path between Take's opening and its lock.
+    static void SetTakeHook(std::function<void(const std::string&)> hook);
 
 private:
     int m_fd = -1;
+    int m_lastError = 0;
     std::string m_path;
 };
 
-// Holds a folder exclusively (any user) for this process's life: false when
-// another process holds it. A folder this process holds already is held again.
-bool HoldFolderForProcess(const std::string& folder);
+// How a folder's hold for this process went.
+enum class FolderHold {
+    Held,   // held by this process (now or already)
+    InUse,  // another process holds it
+    Failed, // the hold could not be taken (errno tells why); nobody else is known to hold it
+};
+// The name of the lock file a folder is held by, inside it.
+inline constexpr char kFolderLockName[] = ".folder.lock";
+// Holds a folder exclusively (any user) for this process's life, by a lock
+// on the lock file kFolderLockName inside it (opened for writing, so every
+// file system grants the lock; a folder where it cannot be made or written
+// is held by a lock on the folder itself). A folder this process holds
+// already is held again.
+FolderHold HoldFolderForProcess(const std::string& folder);
 
 } // namespace platform

@@ -483,6 +483,10 @@ int CQirGestioneDBProveFenno::ReadTest(tagPROVA_DB* row, int mode, LONG code, co
     case read_mode::kByTrack:
         result = byNumber(col::CODICE_PISTA);
         break;
+    case read_mode::kByFile:
+        if (firstText.empty()) return 0;
+        result = openSearch("IFNULL(" + column(col::NOME_FILE) + ", '') = ?", {CDBVariant(Fit(firstText))});
+        break;
     case read_mode::kByMap:
         if (firstText.empty()) return 0;
         result = openSearch(column(col::NOME_MAPPA) + " = ?", {CDBVariant(firstText)});

@@ -41,6 +41,7 @@ inline constexpr int kByDriver = -9;
 inline constexpr int kByChampionship = -10;
 inline constexpr int kByCode = -11;
 inline constexpr int kByTrackAndChampionship = -12;
+inline constexpr int kByFile = -13; // NOME_FILE, in any folder
 } // namespace read_mode
 
 class CQirGestioneDBProveFenno {

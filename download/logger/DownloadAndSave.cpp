@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "download/foundations/GestioneLingue.h"
@@ -74,38 +76,131 @@ void ReachedStep(SaveStep step) {
     if (const auto& observer = SaveStepObserver()) observer(step);
 }
 
-// A marker is three short lines; anything longer is not one of ours.
-constexpr std::int64_t kSaveMarkerMaxBytes = 4096;
+// A marker is a few short lines; anything longer is not one of ours.
+constexpr std::size_t kSaveMarkerMaxBytes = 4096;
+
+// What a save's marker says: its run file and copy, the folder as the row
+// records it, the tests database folder the save records into (a marker of
+// an older save names none), and the files it made, each with its identity
+// as it was made.
+struct SaveMarker {
+    std::string runName, copyName, recordedFolder;
+    bool namesDatabase = false;
+    std::string databaseFolder; // empty: the save had no tests database
+    std::vector<std::pair<std::string, platform::FileIdentity>> made;
+};
+
+constexpr char kMarkerDatabase[] = "database=";
+constexpr char kMarkerFile[] = "file=";
+
+// A marker's line of a file made: "file=<name> <device> <inode> <size>".
+std::string MarkerFileLine(const std::string& name, const platform::FileIdentity& identity) {
+    return platform::Format(
+        "%s%s %llu %llu %lld\n", kMarkerFile, name.c_str(), static_cast<unsigned long long>(identity.device),
+        static_cast<unsigned long long>(identity.inode), static_cast<long long>(identity.size));
+}
+
+// A number of a marker's line, digits only (a size may be -1).
+bool MarkerNumber(const std::string& text, bool signedOne, long long& out) {
+    if (text.empty() || text.size() > 20) return false;
+    if (signedOne && text == "-1") {
+        out = -1;
+        return true;
+    }
+    if (text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    const unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno != 0 || (signedOne && n > static_cast<unsigned long long>(INT64_MAX))) return false;
+    out = static_cast<long long>(n);
+    return true;
+}
 
 // What a marker of title in folder says, checked: its run file and copy are
-// title's own (".zoz", then ".imd" or ".dat"), plain names of the folder, and
-// its recorded folder is that folder. False for anything else.
-bool ReadSaveMarker(const std::string& path, const std::string& folder, const std::string& title,
-                    std::string& runName, std::string& copyName, std::string& recordedFolder) {
-    const std::int64_t size = platform::FileSize(path);
-    if (size <= 0 || size > kSaveMarkerMaxBytes) return false;
-    std::vector<unsigned char> bytes;
-    if (!platform::ReadWholeFile(path, bytes) || bytes.size() > static_cast<std::size_t>(kSaveMarkerMaxBytes))
-        return false;
+// title's own (".zoz", then ".imd" or ".dat"), plain names of the folder,
+// its recorded folder is that folder, its tests database folder absolute and
+// the files it made its own names. False for anything else.
+bool ParseSaveMarker(const std::string& text, const std::string& folder, const std::string& title,
+                     SaveMarker& out) {
+    if (text.empty() || text.size() > kSaveMarkerMaxBytes) return false;
     std::vector<std::string> lines(1);
-    for (const unsigned char c : bytes) {
+    for (const char c : text) {
         if (c == '\n')
             lines.emplace_back();
         else
-            lines.back().push_back(static_cast<char>(c));
+            lines.back().push_back(c);
     }
-    if (lines.size() != 4 || !lines[3].empty()) return false;
-    runName = lines[0];
-    copyName = lines[1];
-    recordedFolder = lines[2];
+    if (lines.size() < 4 || !lines.back().empty()) return false;
+    lines.pop_back();
+    out = SaveMarker{};
+    out.runName = lines[0];
+    out.copyName = lines[1];
+    out.recordedFolder = lines[2];
     const auto plain = [](const std::string& name) {
         return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
                name.find("..") == std::string::npos;
     };
-    if (!plain(runName) || !plain(copyName) || runName != title + ".zoz" ||
-        (copyName != title + ".imd" && copyName != title + ".dat"))
+    if (!plain(out.runName) || !plain(out.copyName) || out.runName != title + ".zoz" ||
+        (out.copyName != title + ".imd" && out.copyName != title + ".dat"))
         return false;
-    return !recordedFolder.empty() && platform::IsSameFile(recordedFolder, folder);
+    if (out.recordedFolder.empty() || !platform::IsSameFile(out.recordedFolder, folder)) return false;
+    if (lines.size() == 3) return true; // an older save's marker
+    if (lines[3].rfind(kMarkerDatabase, 0) != 0) return false;
+    out.namesDatabase = true;
+    out.databaseFolder = lines[3].substr(sizeof kMarkerDatabase - 1);
+    if (!out.databaseFolder.empty() && out.databaseFolder[0] != '/') return false;
+    const std::string part = RunFilePartName(out.runName);
+    for (std::size_t i = 4; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.rfind(kMarkerFile, 0) != 0) return false;
+        std::vector<std::string> fields(1);
+        for (std::size_t at = sizeof kMarkerFile - 1; at < line.size(); ++at) {
+            if (line[at] == ' ')
+                fields.emplace_back();
+            else
+                fields.back().push_back(line[at]);
+        }
+        long long device = 0, inode = 0, size = 0;
+        if (fields.size() != 4 ||
+            (fields[0] != out.runName && fields[0] != part && fields[0] != out.copyName) ||
+            !MarkerNumber(fields[1], false, device) || !MarkerNumber(fields[2], false, inode) ||
+            !MarkerNumber(fields[3], true, size))
+            return false;
+        platform::FileIdentity identity;
+        identity.device = static_cast<std::uint64_t>(device);
+        identity.inode = static_cast<std::uint64_t>(inode);
+        identity.size = size;
+        out.made.emplace_back(fields[0], identity);
+    }
+    return true;
+}
+
+// The tests database folder of an open tests database, absolute; empty for none.
+std::string DatabaseFolderOf(CQirGestioneDBProveFenno* db) {
+    if (!db || !db->IsOpen()) return std::string();
+    const std::string file = db->m_dbMain.GetDatabasePath();
+    if (file.empty()) return std::string();
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    if (ec) return std::string();
+    return absolute.lexically_normal().parent_path().string();
+}
+
+// Removes what a save made that a kill left: the run file being written,
+// and unless its test is recorded, the run file and the copy too; each only
+// when it is the very file the marker recorded (a run file renamed from its
+// ".part" is the same file).
+void RemoveWhatTheSaveMade(const std::string& dir, const SaveMarker& marker, bool recorded) {
+    const std::string part = RunFilePartName(marker.runName);
+    for (const std::string& name : {marker.runName, part, marker.copyName}) {
+        if (recorded && name != part) continue;
+        for (const auto& [recorded, identity] : marker.made) {
+            const bool sameName = recorded == name || (name == marker.runName && recorded == part);
+            if (!sameName) continue;
+            platform::FileIdentity anySize = identity;
+            if (recorded != name) anySize.size = -1;
+            if (platform::RemoveIfSameFile(dir + name, anySize)) break;
+        }
+    }
 }
 
 // The program folder's tests database, opened when it is there.
@@ -125,26 +220,31 @@ std::string TargetFolderOf(const std::string& targetPath, const std::string& def
     return NormalFolder(parts.dir.empty() ? defaultFolder : parts.drive + parts.dir);
 }
 
-// Deletes path when it is a regular file (never a link or a folder).
-void DeleteRegularFile(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code statError;
-    if (fs::symlink_status(path, statError).type() == fs::file_type::regular) platform::DeleteFile(path);
+// Whether the tests database has a row of run file runName in the folder
+// dir, however the row spells it (without its final separator, relative,
+// with ".."): the folder it names is compared, not its text. A relative
+// folder is taken from the working folder and from the program folder of
+// the database (programFolder). -1 when the lookup fails.
+int RowOfRunFile(CQirGestioneDBProveFenno* db, const std::string& runName, const std::string& dir,
+                 const std::string& programFolder) {
+    tagPROVA_DB row;
+    int r = db->ReadTest(&row, read_mode::kByFile, -1, runName);
+    for (; r == 1; r = db->ReadTest(&row, read_mode::kNext, -1)) {
+        const std::string& spelled = row.PATH_FILE;
+        if (spelled.empty()) continue;
+        if (platform::IsSameFile(spelled, dir)) return 1;
+        if (spelled[0] != '/' && !programFolder.empty() &&
+            platform::IsSameFile(platform::JoinPath(programFolder, spelled), dir))
+            return 1;
+    }
+    return r < 0 ? -1 : 0;
 }
 
-// Whether the tests database has the row of run file runName in the folder
-// dir (normal form) or as the marker recorded it (rows of older saves);
-// -1 when the lookup fails.
-int RowOfRunFile(CQirGestioneDBProveFenno* db, const std::string& runName, const std::string& dir,
-                 const std::string& recordedFolder) {
-    int found = 0;
-    for (const std::string& spelled : {dir, recordedFolder, AddTrailingBackslash(recordedFolder)}) {
-        tagPROVA_DB row;
-        const int r = db->ReadTest(&row, read_mode::kByFileAndFolder, -1, runName, spelled);
-        if (r < 0) return -1;
-        if (r == 1) found = 1;
-    }
-    return found;
+// Whether an open tests database is the one of databaseFolder.
+bool IsDatabaseOf(CQirGestioneDBProveFenno* db, const std::string& databaseFolder) {
+    return db && db->IsOpen() &&
+           platform::IsSameFile(platform::JoinPath(databaseFolder, db->GetDbName() + ".mdb"),
+                                db->m_dbMain.GetDatabasePath());
 }
 
 } // namespace
@@ -154,7 +254,7 @@ void SetSaveStepObserver(std::function<void(SaveStep)> observer) {
 }
 
 int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* db) {
-    if (!db || !db->IsOpen() || folder.empty()) return 0;
+    if (folder.empty()) return 0;
     // The folder as saves record it: the one form of its rows and markers.
     const std::string dir = NormalFolder(folder);
     if (!FolderTooLongText(dir).empty()) return 0;
@@ -171,19 +271,43 @@ int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* 
     for (const std::string& title : titles) {
         const std::string marker = dir + title + kSaveMarkerExtension;
         // A save in progress holds its marker (whoever runs it): it is left
-        // alone. One whose holder is gone is taken over and finished.
+        // alone, as is a marker that cannot be locked or that changed hands
+        // meanwhile. One whose holder is gone is taken over and finished.
         platform::HeldFile held;
         if (held.Take(marker) != platform::HeldFile::TakeOver::Taken) continue;
-        std::string runName, copyName, recordedFolder;
-        if (ReadSaveMarker(marker, dir, title, runName, copyName, recordedFolder)) {
-            const int found = RowOfRunFile(db, runName, dir, recordedFolder);
+        std::string text;
+        SaveMarker saved;
+        // What is read is the marker held, never the name again.
+        const bool read = held.ReadText(text, kSaveMarkerMaxBytes);
+        if (!read && platform::FileSize(marker) <= static_cast<std::int64_t>(kSaveMarkerMaxBytes))
+            continue; // unreadable now: nothing is known, nothing changes
+        if (read && ParseSaveMarker(text, dir, title, saved)) {
+            // "Recorded or not" is asked of the tests database the save
+            // recorded into; one that cannot be asked changes nothing.
+            CQirGestioneDBProveFenno named;
+            CQirGestioneDBProveFenno* ask = nullptr;
+            std::string programFolder;
+            if (!saved.namesDatabase) {
+                // An older save's marker names no database and no identity:
+                // its files are never proven its own, so they stay.
+                ask = db && db->IsOpen() ? db : nullptr;
+                programFolder = platform::SplitPath(DatabaseFolderOf(db)).dir;
+            } else if (!saved.databaseFolder.empty()) {
+                programFolder = platform::SplitPath(saved.databaseFolder).dir;
+                std::string error;
+                if (IsDatabaseOf(db, saved.databaseFolder))
+                    ask = db;
+                else if (FileExists(platform::JoinPath(saved.databaseFolder, named.GetDbName() + ".mdb")) &&
+                         named.OpenDb(saved.databaseFolder, error))
+                    ask = &named;
+            }
+            if (!ask) continue;
+            const int found = RowOfRunFile(ask, saved.runName, dir, programFolder);
+            named.Close();
             if (found < 0) continue; // the lookup failed: nothing is known, nothing changes
-            // Without its row the save did not finish: its files go.
-            if (found == 0)
-                for (const std::string& name : {runName, copyName})
-                    DeleteRegularFile(dir + name);
-            // The run file being written when the save stopped is the save's own too.
-            DeleteRegularFile(dir + runName + ".part");
+            // Without its row the save did not finish: what it made goes. The
+            // run file being written when it stopped goes in either case.
+            RemoveWhatTheSaveMade(dir, saved, found == 1);
         }
         if (held.Remove()) ++removed;
     }
@@ -199,8 +323,9 @@ int FinishInterruptedSaves(const std::string& folder) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end && !marked; it.increment(ec))
         marked = it->path().extension() == kSaveMarkerExtension;
     if (!marked) return 0;
+    // Without it, the markers that name their own tests database are still finished.
     CQirGestioneDBProveFenno db;
-    if (!OpenProgramTestsDb(db)) return 0;
+    if (!OpenProgramTestsDb(db)) return FinishInterruptedSaves(folder, nullptr);
     const int removed = FinishInterruptedSaves(folder, &db);
     db.Close();
     return removed;
@@ -274,8 +399,9 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
 std::string KeepDownloadedData(const std::string& source, const std::string& folder, const std::string& title,
                                SaveFamily family, const std::string& wholeCopy) {
     const std::string extension = family == SaveFamily::PageFile ? ".dat" : ".imd";
-    platform::FileStamp kept;
-    const bool sourceThere = platform::GetFileStamp(source, kept);
+    platform::FileIdentity kept;
+    const bool sourceThere = platform::GetFileIdentity(source, kept);
+    kept.size = -1;
     // "<title>_kept", numbered on while taken: no save ever writes over it,
     // and nothing here replaces a file (a name taken meanwhile is passed by).
     // A name that already holds this very file (an earlier attempt) serves again.
@@ -284,10 +410,7 @@ std::string KeepDownloadedData(const std::string& source, const std::string& fol
         for (unsigned n = 0; n <= 999; ++n) {
             const std::string candidate = n == 0 ? base : platform::Format("%s_%03u", base.c_str(), n);
             const std::string path = dir + candidate + extension;
-            platform::FileStamp there;
-            if (sourceThere && platform::GetFileStamp(path, there) && there.device == kept.device &&
-                there.inode == kept.inode)
-                return path;
+            if (sourceThere && platform::IsSameFileAs(path, kept)) return path;
             if (RunTitleTaken(dir, candidate)) continue;
             // A second name of the downloaded file, or the whole copy beside
             // the run file renamed: neither needs space.
@@ -317,7 +440,8 @@ std::string KeepDownloadedData(const std::string& source, const std::string& fol
 }
 
 int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
-                       std::string& copyPath, bool* diskFull, std::string* keptData) {
+                       std::string& copyPath, bool* diskFull, std::string* keptData,
+                       const std::function<bool(const platform::FileIdentity&)>& made) {
     if (diskFull) *diskFull = false;
     if (keptData) keptData->clear();
     const bool page = family == SaveFamily::PageFile;
@@ -344,7 +468,7 @@ int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveF
         AfxMessageBox(NameInTheWayText(copyPath), MB_ICONERROR);
         return 0;
     }
-    if (!platform::CopyFile(source, copyPath, true)) {
+    if (!platform::CopyFileToNew(source, copyPath, made)) {
         // A failed copy leaves no part of itself. On a full disk the
         // downloaded data is kept where the run file would have been, under a
         // name no later download takes, and the message names it.
@@ -464,23 +588,47 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
     // The marker of this save, before its first file, held by this process
     // until the save ends: a kill from here on is finished by the next start
     // or save (FinishInterruptedSaves), and no other save takes it over
-    // while this one runs.
+    // while this one runs. It names the tests database the row goes to, and
+    // each file the save makes is added to it as it is made, with its
+    // identity: the recovery removes only those very files.
     platform::HeldFile held;
     if (FileExists(image) &&
-        !held.Create(marker, target.title + target.extension + "\n" + copyName + "\n" + target.folder + "\n")) {
+        !held.Create(marker, target.title + target.extension + "\n" + copyName + "\n" + target.folder + "\n" +
+                                 kMarkerDatabase + DatabaseFolderOf(db) + "\n")) {
         if (errno == ENOSPC || errno == EDQUOT) {
             const std::string kept = keepAs(std::string());
             AfxMessageBox(NoSpaceLeftText(target.folder, kept.empty() ? image : kept), MB_ICONERROR);
             return SaveTestResult::DiskFull;
         }
-        AfxMessageBox(errno == EEXIST ? NameInTheWayText(marker) : "The test could not be saved in\n" + target.folder,
+        AfxMessageBox(errno == EEXIST
+                          ? NameInTheWayText(marker)
+                          : "The test could not be saved in\n" + target.folder + "\n" + std::strerror(errno),
                       MB_ICONERROR);
         return SaveTestResult::CopyFailed;
     }
     ReachedStep(SaveStep::MarkerWritten);
 
+    // The files this save made, with their identities: what a failure takes
+    // back is these very files, never a file that took one of their names.
+    std::vector<std::pair<std::string, platform::FileIdentity>> made;
+    const auto record = [&](const std::string& path, const platform::FileIdentity& identity) {
+        made.emplace_back(path, identity);
+        return held.Append(
+            MarkerFileLine(platform::SplitPath(path).fname + platform::SplitPath(path).ext, identity));
+    };
+    const auto removeMade = [&](const std::string& path) {
+        for (const auto& [name, identity] : made)
+            if (name == path || (path == target.path && name == RunFilePartName(target.path))) {
+                platform::FileIdentity anySize = identity;
+                anySize.size = -1;
+                platform::RemoveIfSameFile(path, anySize);
+            }
+    };
+
     bool diskFull = false;
-    if (!CopyImageBesideRun(image, target, family, copyPath, &diskFull, keptData)) {
+    const std::function<bool(const platform::FileIdentity&)> copyMade =
+        [&](const platform::FileIdentity& identity) { return record(target.folder + copyName, identity); };
+    if (!CopyImageBesideRun(image, target, family, copyPath, &diskFull, keptData, copyMade)) {
         held.Remove();
         return diskFull            ? SaveTestResult::DiskFull
                : FileExists(image) ? SaveTestResult::CopyFailed
@@ -492,15 +640,16 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
     // and the image copy), so that nothing is left without its row and OK
     // saves again under the same name.
     const auto takeBack = [&] {
-        DeleteRegularFile(target.path);
-        DeleteRegularFile(copyPath);
+        removeMade(target.path);
+        removeMade(copyPath);
         held.Remove();
     };
     // The run file is written as "<name>.zoz.part" and renamed: a link or a
     // file of another in either name is refused, not written through.
-    for (const std::string& name : {target.path, target.path + ".part"})
+    const std::string part = RunFilePartName(target.path);
+    for (const std::string& name : {target.path, part})
         if (platform::NameTaken(name)) {
-            DeleteRegularFile(copyPath);
+            removeMade(copyPath);
             held.Remove();
             AfxMessageBox(NameInTheWayText(name), MB_ICONERROR);
             return SaveTestResult::BuildFailed;
@@ -508,9 +657,30 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
     bool writeDiskFull = false;
     // On a full disk the writer keeps the downloaded data first, under a name
     // of its own, and names it.
-    if (!write(row, writeDiskFull, [&] { return keepAs(copyPath); })) {
+    platform::FileIdentity beingWritten;
+    const std::function<bool(const platform::FileIdentity&)> partMade =
+        [&](const platform::FileIdentity& identity) {
+            beingWritten = identity;
+            beingWritten.size = -1;
+            return record(part, beingWritten);
+        };
+    if (!write(
+            row, writeDiskFull, [&] { return keepAs(copyPath); }, partMade)) {
         takeBack();
         return writeDiskFull ? SaveTestResult::DiskFull : SaveTestResult::BuildFailed;
+    }
+    // The run file whole, as it is now, its size recorded too: only while its
+    // name still names the file this save wrote.
+    platform::FileIdentity whole;
+    if (!platform::IsSameFileAs(target.path, beingWritten) ||
+        !platform::GetFileIdentity(target.path, whole) || !record(target.path, whole)) {
+        const bool inTheWay =
+            platform::NameTaken(target.path) && !platform::IsSameFileAs(target.path, beingWritten);
+        takeBack();
+        AfxMessageBox(inTheWay ? NameInTheWayText(target.path)
+                               : "The test could not be saved in\n" + target.folder,
+                      MB_ICONERROR);
+        return SaveTestResult::BuildFailed;
     }
     ReachedStep(SaveStep::RunFileWritten);
 
@@ -520,9 +690,9 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
     if (db->AddTest(row) != 1) {
         // The downloaded data lasts under a name of its own (the whole copy
         // renamed), where no later download writes.
-        DeleteRegularFile(target.path);
+        removeMade(target.path);
         const std::string kept = keepAs(copyPath);
-        DeleteRegularFile(copyPath);
+        removeMade(copyPath);
         held.Remove();
         AfxMessageBox(TestNotRecordedText(target.title, kept.empty() ? std::string() : DataKeptText(kept)),
                       MB_ICONERROR);
@@ -567,7 +737,8 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
     row.COMMENTO = choices.comment;
 
     // The run file, by the family's writer.
-    const auto write = [&](tagPROVA_DB& r, bool& diskFull, const std::function<std::string()>& keep) {
+    const auto write = [&](tagPROVA_DB& r, bool& diskFull, const std::function<std::string()>& keep,
+                           const std::function<bool(const platform::FileIdentity&)>& made) {
         CQirGestioneINI settings;
         settings.WriteLastZozFile(target.path, program);
         settings.WriteLastTrackChampionship(choices.track, choices.championship, program);
@@ -580,6 +751,7 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
             writer.SetImagePath(std::string());
             writer.SetTestTexts(choices.vehicle, choices.track, choices.driver, target.title, choices.comment);
             writer.SetDiskFullKeeper(keep);
+            writer.SetRunFileMadeObserver(made);
             if (writer.CreateZozFromImage(12) != 1) {
                 diskFull = writer.FoundDiskFull();
                 return false;
@@ -591,6 +763,7 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
         }
         CQirGestioneIMDtoZOZ builder;
         builder.SetDiskFullKeeper(keep);
+        builder.SetRunFileMadeObserver(made);
         if (builder.CreateZozFromImd(image, target.path, info) != kZozBuildOk) {
             diskFull = builder.FoundDiskFull();
             return false;

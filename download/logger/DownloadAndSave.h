@@ -16,6 +16,7 @@
 #include "download/foundations/TestsDbRows.h"
 #include "download/link/LoggerInfo.h"
 #include "download/logger/ScaricoDatiProcess.h"
+#include "platform/File.h"
 #include "platform/WinTypes.h"
 
 namespace scarvon {
@@ -83,8 +84,11 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
 // full disk sets diskFull, when given: no part of the copy is left, the
 // downloaded data is kept by KeepDownloadedData, keptData gets where, and the
 // message names it).
+// made, when given, is told the copy's identity as soon as it exists (a
+// false answer ends the copy, nothing left).
 int CopyImageBesideRun(const std::string& source, const RunTarget& target, SaveFamily family,
-                       std::string& copyPath, bool* diskFull = nullptr, std::string* keptData = nullptr);
+                       std::string& copyPath, bool* diskFull = nullptr, std::string* keptData = nullptr,
+                       const std::function<bool(const platform::FileIdentity&)>& made = {});
 
 // Keeps downloaded data (source) that a save could not save under a name that
 // no later save or download takes: title + "_kept" (numbered on while taken)
@@ -135,29 +139,39 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
 // before its first file, held (locked) by the saving process for the save's
 // whole life and removed once its row is recorded (or what it wrote is
 // taken back). Its lines: the run file's name, the image copy's name, the
-// folder as the row records it (PATH_FILE, absolute and normal).
+// folder as the row records it (PATH_FILE, absolute and normal),
+// "database=<the tests database folder the row goes to>" (empty: none), then
+// one "file=<name> <device> <inode> <size>" per file as the save makes it
+// (the copy, the run file's ".part" with size -1, the run file once whole).
 inline constexpr char kSaveMarkerExtension[] = ".saving";
 // The saves of folder a kill interrupted, finished one way or the other; a
 // marker still held belongs to a save in progress (of any user) and is left
-// alone. A marker whose run file has its TAB_PROVE row (NOME_FILE, PATH_FILE
-// in the folder's normal form, or as the marker spelled it) is removed, the
-// test is whole; otherwise the run file and image copy it names are deleted
-// with it, nothing of the test is left. The run file's ".part" goes in
-// either case. A marker that names
-// anything but its own title's run file and copy (".zoz", ".imd", ".dat" in
-// that folder), or is too long or unreadable, is removed alone. Nothing is
-// done without an open tests database, or when the lookup fails. The
+// alone, as is one that cannot be locked or that changed hands between its
+// opening and its lock. "Recorded or not" is asked of the tests database
+// the marker names (db when it is that one); one that cannot be opened or
+// asked leaves the marker and the files alone. A marker whose run file has
+// a TAB_PROVE row naming the folder (however spelled) is removed, the test
+// is whole; otherwise the files it recorded are deleted with it, each only
+// when it is the very file recorded. The run file's ".part" goes in either
+// case (the very file too). An older save's marker (no database, no
+// identities) is looked up in db and removed, its files kept. A marker that
+// names anything but its own title's run file and copy (".zoz", ".imd",
+// ".dat" in that folder), or is too long or damaged, is removed alone. The
 // number of markers removed.
 int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* db);
 // The same for folder with the program folder's tests database, when it is
-// there (the download program's start-up, for its DATA folder).
+// there (the download program's start-up, for its DATA folder); without it,
+// the markers that name their own tests database are finished all the same.
 int FinishInterruptedSaves(const std::string& folder);
 
-// Writes a save's run file at target.path (through "<name>.part"), fills
-// the row's lap fields; false when it failed, diskFull set for a full disk
-// (keep keeps the downloaded data first and gives where).
+// Writes a save's run file at target.path (through "<name>.part", told to
+// made as soon as it exists, and taking the final name only while it is
+// free), fills the row's lap fields; false when it failed, diskFull set for
+// a full disk (keep keeps the downloaded data first and gives where). A run
+// file whose ".part" was not told is not the save's: the save refuses it.
 using RunFileWriter =
-    std::function<bool(tagPROVA_DB& row, bool& diskFull, const std::function<std::string()>& keep)>;
+    std::function<bool(tagPROVA_DB& row, bool& diskFull, const std::function<std::string()>& keep,
+                       const std::function<bool(const platform::FileIdentity&)>& made)>;
 // The marked save step of every save of a downloaded image (the test
 // information dialogs, the command line, the run list): interrupted saves of
 // the folder finished, the held marker, the image copy (new, never through a

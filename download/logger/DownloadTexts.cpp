@@ -1,6 +1,7 @@
 #include "download/logger/DownloadTexts.h"
 
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "download/foundations/DbQir.h"
@@ -293,6 +294,14 @@ std::string ProgramFolderInUseText(const std::string& folder) {
                             "The program folder %s is in use by another copy of the program (another "
                             "user's): download once it has ended."),
         {folder});
+}
+
+std::string ProgramFolderNotHeldText(const std::string& folder, int err) {
+    return platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_PROGRAM_FOLDER_NOT_HELD",
+                            "The program folder %s could not be locked against a second copy of the program "
+                            "(%s): do not start another copy on it while this one runs."),
+        {folder, std::strerror(err)});
 }
 
 std::string DataKeptText(const std::string& keptData) {

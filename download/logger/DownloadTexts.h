@@ -90,6 +90,9 @@ std::string FolderTooLongText(const std::string& normalFolder);
 std::string NameInTheWayText(const std::string& path);
 // Another copy of the program (another user's) uses the program folder.
 std::string ProgramFolderInUseText(const std::string& folder);
+// The program folder could not be held against a second copy, for the
+// reason err (an errno value); the program goes on without that hold.
+std::string ProgramFolderNotHeldText(const std::string& folder, int err);
 // The downloaded data that a save could not save is kept in keptData.
 std::string DataKeptText(const std::string& keptData);
 

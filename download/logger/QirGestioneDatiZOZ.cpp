@@ -9,6 +9,7 @@
 
 #include "download/logger/DownloadTexts.h"
 #include "download/logger/ModelTables.h"
+#include "download/logger/RunFileNames.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -190,14 +191,16 @@ int CQirGestioneDatiZOZ::WriteZozFile() {
     }
     // Written beside the target and renamed over it once whole, so the
     // target's name never holds a half-written file.
-    const std::string part = m_targetName + ".part";
+    const std::string part = RunFilePartName(m_targetName);
+    m_writeNameTaken = false;
     try {
         CFile file;
         CFileException error;
-        // Made new: a link or another file in its name is not written through or over.
-        if (!file.Open(part, CFile::modeCreate | CFile::modeCreateNew | CFile::modeReadWrite | CFile::typeBinary,
-                       &error)) {
-            m_writeError = error.m_lOsError == EEXIST ? NameInTheWayText(part) : error.GetErrorMessage();
+        // Made new: a link or another file in its name is not written through
+        // or over; whoever records it is told before it has its name.
+        if (!file.OpenNew(part, m_partMade, &error)) {
+            m_writeNameTaken = error.m_lOsError == EEXIST;
+            m_writeError = m_writeNameTaken ? NameInTheWayText(part) : error.GetErrorMessage();
             m_writeDiskFull = error.m_cause == CFileException::diskFull;
             return kZozWriteFailed;
         }
@@ -238,9 +241,11 @@ int CQirGestioneDatiZOZ::WriteZozFile() {
         platform::DeleteFile(part);
         return kZozWouldNotOpen;
     }
-    // A link in the target's name is not replaced by the run file either.
-    if (platform::IsLink(m_targetName) || !platform::MoveFileReplace(part, m_targetName)) {
-        m_writeError = "cannot rename " + part;
+    // The target's name is taken only while free: a file or a link that
+    // appeared there meanwhile is kept, and named.
+    if (!platform::MoveFileNoReplace(part, m_targetName)) {
+        m_writeNameTaken = errno == EEXIST;
+        m_writeError = m_writeNameTaken ? NameInTheWayText(m_targetName) : "cannot rename " + part;
         platform::DeleteFile(part);
         return kZozWriteFailed;
     }

@@ -17,6 +17,7 @@
 
 #include "download/foundations/TestsDbRows.h"
 #include "download/logger/QirGestioneIMD.h"
+#include "platform/File.h"
 #include "platform/LargeBuffer.h"
 #include "suite/runfile/RunFileRecords.h"
 
@@ -133,12 +134,18 @@ public:
     const std::string& GetWriteError() const { return m_writeError; }
     // Whether the last failed write found no space left on the device.
     bool WriteFoundDiskFull() const { return m_writeDiskFull; }
+    // Whether the last failed write found its name taken (its message names it).
+    bool WriteFoundNameTaken() const { return m_writeNameTaken; }
+    // Told the identity of the file being written ("<name>.part") as soon as
+    // it exists; a false answer (errno set) ends the write.
+    std::function<bool(const platform::FileIdentity&)> m_partMade;
 
 private:
     std::string m_targetName;
     bool m_targetSet = false;
     std::string m_writeError;
     bool m_writeDiskFull = false;
+    bool m_writeNameTaken = false;
 };
 
 // Fills "RD", "II" and "PP" as the three converters share it, after sizing

@@ -102,7 +102,7 @@ int CQirGestioneIMDtoZOZ::CreateZozFromImd(const std::string& imagePath, const s
             Warn(NoSpaceLeftText(platform::SplitPath(runPath).dir,
                                  m_keepOnDiskFull ? m_keepOnDiskFull() : std::string()));
         else if (result != 1)
-            Warn(kMsgWriteFailed);
+            Warn(m_zoz.WriteFoundNameTaken() ? m_zoz.GetWriteError() : std::string(kMsgWriteFailed));
     }
     m_zoz.CloseTarget();
     m_zoz.FreeArrays();

@@ -24,6 +24,11 @@ public:
     // Called when the run file's device is full: keeps the downloaded data
     // and gives where, which the message names; none by default.
     void SetDiskFullKeeper(std::function<std::string()> keep) { m_keepOnDiskFull = std::move(keep); }
+    // Told the identity of the run file being written as soon as it exists
+    // (see CQirGestioneDatiZOZ::m_partMade).
+    void SetRunFileMadeObserver(std::function<bool(const platform::FileIdentity&)> made) {
+        m_zoz.m_partMade = std::move(made);
+    }
     // Whether the last build failed for want of space on the run file's device.
     bool FoundDiskFull() const { return m_zoz.WriteFoundDiskFull(); }
 

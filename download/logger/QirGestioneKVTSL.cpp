@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "download/logger/ModelTables.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/RunBuildingGlobals.h"
+#include "download/logger/RunFileNames.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -867,15 +869,23 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
         }
 
         // The file is written beside the target and takes its name only once complete.
-        m_tempPath = m_zozPath + ".part";
+        m_tempPath = RunFilePartName(m_zozPath);
         m_runFile = std::make_unique<CFile>();
-        if (m_zozPath.empty() ||
-            !m_runFile->Open(m_tempPath,
-                             CFile::modeCreate | CFile::modeCreateNew | CFile::modeReadWrite | CFile::typeBinary)) {
+        CFileException openError;
+        // Made new: a link or another file in its name is not written through
+        // or over; whoever records it is told before it has its name.
+        if (m_zozPath.empty() || !m_runFile->OpenNew(m_tempPath, m_partMade, &openError)) {
             m_runFile.reset();
-            // Made new: a link or another file in its name is not written through or over.
-            Warn(platform::NameTaken(m_tempPath) ? NameInTheWayText(m_tempPath) : std::string("Error opening file"),
-                 MB_ICONERROR);
+            const bool full = openError.m_cause == CFileException::diskFull;
+            if (openError.m_lOsError == EEXIST)
+                Warn(NameInTheWayText(m_tempPath), MB_ICONERROR);
+            else if (full)
+                Warn(NoSpaceLeftText(platform::SplitPath(m_zozPath).dir,
+                                     m_keepOnDiskFull ? m_keepOnDiskFull() : std::string()),
+                     MB_ICONERROR);
+            else
+                Warn("Error opening file", MB_ICONERROR);
+            m_writeDiskFull = full;
             m_tempPath.clear();
             break;
         }
@@ -915,9 +925,15 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
                 break;
             }
         }
-        if (m_writeFailed || platform::IsLink(m_zozPath) || !platform::MoveFileReplace(m_tempPath, m_zozPath)) {
+        // The target's name is taken only while free: a file or a link that
+        // appeared there meanwhile is kept, and named.
+        const bool moved = !m_writeFailed && platform::MoveFileNoReplace(m_tempPath, m_zozPath);
+        if (!moved) {
+            const bool nameTaken = !m_writeFailed && errno == EEXIST;
             platform::DeleteFile(m_tempPath);
-            if (m_writeDiskFull)
+            if (nameTaken)
+                Warn(NameInTheWayText(m_zozPath), MB_ICONERROR);
+            else if (m_writeDiskFull)
                 Warn(NoSpaceLeftText(platform::SplitPath(m_zozPath).dir,
                                      m_keepOnDiskFull ? m_keepOnDiskFull() : std::string()),
                      MB_ICONERROR);
@@ -950,12 +966,9 @@ void CQirGestioneKVTSLChild::ReleaseBuffers() {
         m_image.reset();
     }
     // The copy is made of the image that was parsed (in recovery, the
-    // recovery image), never of a file onto itself.
-    if (hadImage && !m_imageCopyPath.empty()) {
-        std::error_code ec;
-        const bool same = std::filesystem::equivalent(m_imagePath, m_imageCopyPath, ec);
-        if (!same) platform::CopyFile(m_imagePath, m_imageCopyPath, false);
-    }
+    // recovery image) as a new file: never over a taken name, never of a
+    // file onto itself.
+    if (hadImage && !m_imageCopyPath.empty()) platform::CopyFile(m_imagePath, m_imageCopyPath, true);
     m_streams.clear();
 }
 

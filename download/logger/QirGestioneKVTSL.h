@@ -174,6 +174,11 @@ public:
     // Called when the run file's device is full: keeps the downloaded data
     // and gives where, which the message names; none by default.
     void SetDiskFullKeeper(std::function<std::string()> keep) { m_keepOnDiskFull = std::move(keep); }
+    // Told the identity of the run file being written ("<name>.part") as soon
+    // as it exists; a false answer ends the write.
+    void SetRunFileMadeObserver(std::function<bool(const platform::FileIdentity&)> made) {
+        m_partMade = std::move(made);
+    }
     // Whether the last run file failed for want of space on its device.
     bool FoundDiskFull() const { return m_writeDiskFull; }
 
@@ -212,6 +217,7 @@ private:
     bool m_writeFailed = false;
     bool m_writeDiskFull = false;
     std::function<std::string()> m_keepOnDiskFull;
+    std::function<bool(const platform::FileIdentity&)> m_partMade;
     std::string m_lastMessage;
 };
 

@@ -40,11 +40,14 @@ bool RunTitleTaken(const std::string& folder, const std::string& title) {
     // A file counts, not a link (the save refuses it, naming it) nor a
     // folder; a save in progress (its marker, its run file being written)
     // holds its name as well.
-    for (const char* extension : {".zoz", ".imd", ".dat", ".saving", ".zoz.part"}) {
-        const std::string path = folder + title + extension;
+    for (const std::string& path : {folder + title + ".zoz", folder + title + ".imd", folder + title + ".dat",
+                                    folder + title + ".saving", RunFilePartName(folder + title + ".zoz")})
         if (!platform::IsLink(path) && FileExists(path)) return true;
-    }
     return false;
+}
+
+std::string RunFilePartName(const std::string& runPath) {
+    return runPath + ".part";
 }
 
 std::string FirstFreeNumberedTitle(const std::string& folder, const std::string& title) {

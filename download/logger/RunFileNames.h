@@ -31,6 +31,8 @@ std::size_t RunFileNameBytes(const std::string& fileName);
 // counts, a link does not (the save refuses it, naming it). A copy counts, so that a save never writes over data
 // kept beside its run file.
 bool RunTitleTaken(const std::string& folder, const std::string& title);
+// The name a run file is written under until it is whole: runPath + ".part".
+std::string RunFilePartName(const std::string& runPath);
 // The first title of the folder that is not taken: title itself when free,
 // else numbered on: "name_nnn" counts on from nnn, any other title from 0
 // ("test" -> "test_001").

@@ -456,9 +456,11 @@ int CDlg_InfoRun::SaveSelectedRuns() {
         row.IS_IMPORTATO = 0;
         row.CODICE_TIPOPROVA = row.CODICE_VEICOLO = row.CODICE_PILOTA = row.CODICE_CAMPIONATO =
             row.CODICE_PISTA = 0;
-        const auto write = [&](tagPROVA_DB& r, bool& diskFull, const std::function<std::string()>& keep) {
+        const auto write = [&](tagPROVA_DB& r, bool& diskFull, const std::function<std::string()>& keep,
+                               const std::function<bool(const platform::FileIdentity&)>& made) {
             CQirGestioneIMDtoZOZ builder;
             builder.SetDiskFullKeeper(keep);
+            builder.SetRunFileMadeObserver(made);
             if (builder.CreateZozFromImd(image, target.Path(), info) != 1) {
                 diskFull = builder.FoundDiskFull();
                 return false;

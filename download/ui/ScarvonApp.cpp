@@ -1,6 +1,7 @@
 #include "download/ui/ScarvonApp.h"
 
 #include <atomic>
+#include <cerrno>
 
 #include "download/foundations/DbQir.h"
 #include "download/foundations/GestioneLingue.h"
@@ -47,11 +48,18 @@ BOOL CScarvonApp::StartUp() {
     ApplyToolkitLanguage();
     // One program folder serves one copy at a time, whoever runs it: the
     // downloaded image in it is the download's until it is saved.
-    m_programFolderInUse = !platform::HoldFolderForProcess(GetAppFolder());
+    // Only a hold that another copy has is "in use"; a hold this folder's
+    // file system refuses for another reason is told as what it is, and the
+    // program goes on.
+    const platform::FolderHold hold = platform::HoldFolderForProcess(GetAppFolder());
+    const int holdError = errno;
+    m_programFolderInUse = hold == platform::FolderHold::InUse;
     if (m_programFolderInUse) {
         AfxMessageBox(ProgramFolderInUseText(GetAppFolder()), MB_ICONERROR);
         return FALSE;
     }
+    if (hold == platform::FolderHold::Failed)
+        AfxMessageBox(ProgramFolderNotHeldText(GetAppFolder(), holdError), MB_ICONWARNING);
     // A save into DATA that a kill interrupted leaves its whole test or
     // nothing of it, before any name is checked against the folder.
     FinishInterruptedSaves(GetAppFolder() + "DATA");

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,20 +140,281 @@ TEST(MoveFileNoReplace, NeverReplacesAndNewFilesNeverFollow) {
 }
 
 // A folder held by a process is refused to another until that one ends; the
-// holder may hold it again.
+// holder may hold it again. The hold is a lock on a lock file inside the
+// folder, opened for writing.
 TEST(HoldFolderForProcess, OneProcessAtATime) {
     testsupport::TempDir dir;
     const std::string folder = dir.Path();
-    ASSERT_TRUE(platform::HoldFolderForProcess(folder));
-    EXPECT_TRUE(platform::HoldFolderForProcess(folder + "/"));
+    ASSERT_EQ(platform::HoldFolderForProcess(folder), platform::FolderHold::Held);
+    EXPECT_EQ(platform::HoldFolderForProcess(folder + "/"), platform::FolderHold::Held);
+    const std::string lockFile = dir.File(platform::kFolderLockName);
     const pid_t child = ::fork();
     if (child == 0) {
-        // Another holder: the folder opened anew and locked.
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? 0 : 1);
+        // Another holder: the lock file opened anew and locked.
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1);
     }
     EXPECT_EQ(testsupport::WaitForChildExit(child, "the other holder to end"), 0)
         << "the folder was held against another lock";
+}
+
+namespace {
+
+// Puts the lock refusals back as they were at the end of a scope.
+struct LockRefusalGuard {
+    LockRefusalGuard(int err, bool onlyNotOpenForWriting) {
+        platform::SimulateLockRefusal(err, onlyNotOpenForWriting);
+    }
+    ~LockRefusalGuard() { platform::SimulateLockRefusal(0, false); }
+};
+
+// A file left by a holder that is gone (created and held by a child killed since).
+bool LeaveUnheld(const std::string& path) {
+    const pid_t holder = ChildHolding(path);
+    if (holder <= 0) return false;
+    ::kill(holder, SIGKILL);
+    return ::waitpid(holder, nullptr, 0) == holder;
+}
+
+} // namespace
+
+// Only a lock that would block means "held by another". A lock refused for
+// another reason (a file system without locks) is told as such: a file to
+// take over is not taken and not called held, a folder not called in use, a
+// new file that cannot be held is not left. On a network file system, which
+// refuses exclusive locks on descriptors not open for writing, everything is
+// held as on a local one.
+TEST(HeldFile, OnlyALockThatWouldBlockMeansHeld) {
+    testsupport::TempDir dir;
+    const std::string stale = dir.File("stale.saving");
+    ASSERT_TRUE(LeaveUnheld(stale));
+    {
+        LockRefusalGuard refused(ENOLCK, false);
+        platform::HeldFile taker;
+        EXPECT_EQ(taker.Take(stale), platform::HeldFile::TakeOver::LockFailed);
+        EXPECT_EQ(taker.LastError(), ENOLCK);
+        EXPECT_FALSE(taker.IsHeld());
+        EXPECT_EQ(Read(stale), "child\n");
+
+        fs::create_directories(dir.File("nolocks"));
+        errno = 0;
+        EXPECT_EQ(platform::HoldFolderForProcess(dir.File("nolocks")), platform::FolderHold::Failed);
+        EXPECT_EQ(errno, ENOLCK);
+
+        platform::HeldFile made;
+        errno = 0;
+        EXPECT_FALSE(made.Create(dir.File("new.saving"), "new\n"));
+        EXPECT_EQ(errno, ENOLCK);
+        EXPECT_FALSE(fs::exists(dir.File("new.saving")));
+    }
+    {
+        LockRefusalGuard network(EBADF, true);
+        fs::create_directories(dir.File("network"));
+        EXPECT_EQ(platform::HoldFolderForProcess(dir.File("network")), platform::FolderHold::Held);
+        platform::HeldFile taker;
+        EXPECT_EQ(taker.Take(stale), platform::HeldFile::TakeOver::Taken);
+        platform::HeldFile made;
+        ASSERT_TRUE(made.Create(dir.File("new.saving"), "new\n"));
+        platform::HeldFile second;
+        EXPECT_EQ(second.Take(dir.File("new.saving")), platform::HeldFile::TakeOver::Held);
+    }
+    // A link in the lock file's name is not followed: the hold fails, naming why.
+    fs::create_directories(dir.File("linked"));
+    fs::create_symlink(dir.File("elsewhere"), dir.File("linked/" + std::string(platform::kFolderLockName)));
+    errno = 0;
+    EXPECT_EQ(platform::HoldFolderForProcess(dir.File("linked")), platform::FolderHold::Failed);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(fs::exists(dir.File("elsewhere")));
+}
+
+// A take-over holds the file its name names once locked: a file put in the
+// name between the opening and the lock (a save that made its own meanwhile)
+// is not taken, nor touched. What is held is read from what is held.
+TEST(HeldFile, TakeOverHoldsOnlyWhatTheNameStillNames) {
+    testsupport::TempDir dir;
+    const std::string path = dir.File("t.saving");
+    ASSERT_TRUE(LeaveUnheld(path));
+    platform::HeldFile newSave;
+    platform::HeldFile::SetTakeHook([&](const std::string& taken) {
+        fs::remove(taken);
+        ASSERT_TRUE(newSave.Create(taken, "new save\n"));
+    });
+    platform::HeldFile taker;
+    EXPECT_EQ(taker.Take(path), platform::HeldFile::TakeOver::Moved);
+    platform::HeldFile::SetTakeHook(nullptr);
+    EXPECT_FALSE(taker.IsHeld());
+    EXPECT_FALSE(taker.Remove());
+    EXPECT_EQ(Read(path), "new save\n");
+    EXPECT_TRUE(newSave.Remove());
+
+    ASSERT_TRUE(LeaveUnheld(path));
+    ASSERT_EQ(taker.Take(path), platform::HeldFile::TakeOver::Taken);
+    // Renamed away and replaced after the take-over: the text read is the held file's.
+    fs::rename(path, dir.File("away"));
+    std::ofstream(path) << "another";
+    std::string text;
+    EXPECT_TRUE(taker.ReadText(text, 100));
+    EXPECT_EQ(text, "child\n");
+    EXPECT_FALSE(taker.ReadText(text, 5)) << "longer than asked for";
+    EXPECT_TRUE(taker.Append("more\n"));
+    EXPECT_EQ(Read(dir.File("away")), "child\nmore\n");
+    EXPECT_FALSE(taker.Remove()) << "the name no longer names the held file";
+    EXPECT_EQ(Read(path), "another");
+}
+
+// "The same file as": a name is the very file of an identity only while it
+// names that file itself, of the size the identity knows; a removal by
+// identity leaves any other file in the name alone.
+TEST(FileIdentity, TheVeryFileOnly) {
+    testsupport::TempDir dir;
+    const std::string path = dir.Write("f", "bytes");
+    platform::FileIdentity identity;
+    ASSERT_TRUE(platform::GetFileIdentity(path, identity));
+    EXPECT_EQ(identity.size, 5);
+    EXPECT_TRUE(platform::IsSameFileAs(path, identity));
+    platform::FileIdentity anySize = identity;
+    anySize.size = -1;
+    fs::create_symlink(path, dir.File("link"));
+    fs::create_hard_link(path, dir.File("second"));
+    struct Case {
+        std::string name;
+        platform::FileIdentity identity;
+        bool same;
+    };
+    platform::FileIdentity otherSize = identity;
+    otherSize.size = 6;
+    for (const Case& c : {Case{path, anySize, true}, Case{dir.File("second"), identity, true},
+                          Case{path, otherSize, false}, Case{dir.File("link"), identity, false},
+                          Case{dir.File("missing"), anySize, false}, Case{dir.Path(), anySize, false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::IsSameFileAs(c.name, c.identity), c.same);
+    }
+    // Another file in the name (the same size): kept.
+    fs::remove(dir.File("second"));
+    const std::string keep = dir.Write("keep", "other");
+    ASSERT_TRUE(platform::MoveFileReplace(keep, path));
+    EXPECT_FALSE(platform::RemoveIfSameFile(path, identity));
+    EXPECT_EQ(Read(path), "other");
+    ASSERT_TRUE(platform::GetFileIdentity(path, identity));
+    EXPECT_TRUE(platform::RemoveIfSameFile(path, identity));
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// A copy to a new file tells its identity before any byte is copied, and
+// the file copied is that file; refused there, nothing is left; a taken
+// name is never written.
+TEST(FileIdentity, CopyToANewFileTellsWhatItMade) {
+    testsupport::TempDir dir;
+    const std::string from = dir.Write("from", std::string(100000, 'x'));
+    platform::FileIdentity told;
+    std::int64_t sizeWhenTold = 1;
+    ASSERT_TRUE(platform::CopyFileToNew(from, dir.File("to"), [&](const platform::FileIdentity& made) {
+        told = made;
+        sizeWhenTold = platform::FileSize(dir.File("to"));
+        return true;
+    }));
+    EXPECT_LE(sizeWhenTold, 0) << "told before a byte was copied (or before it had its name)";
+    EXPECT_TRUE(platform::IsSameFileAs(dir.File("to"), told));
+    EXPECT_EQ(Read(dir.File("to")), Read(from));
+
+    errno = 0;
+    EXPECT_FALSE(platform::CopyFileToNew(from, dir.File("refused"), [](const platform::FileIdentity&) {
+        errno = ENOSPC;
+        return false;
+    }));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_FALSE(fs::exists(dir.File("refused")));
+
+    const std::string taken = dir.Write("taken", "old");
+    bool called = false;
+    EXPECT_FALSE(
+        platform::CopyFileToNew(from, taken, [&](const platform::FileIdentity&) { return called = true; }));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(Read(taken), "old");
+}
+
+// A process killed as soon as it is told of its new file leaves nothing at
+// the file's name, where the file system makes files without a name (the
+// file gets its name only once told): a kill never leaves a file that its
+// maker did not record. The same for a file opened new.
+TEST(FileIdentity, AKillAsSoonAsToldLeavesNoFile) {
+    testsupport::TempDir dir;
+    const int unnamed = ::open(dir.Path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed < 0) GTEST_SKIP() << "no files without a name here: " << std::strerror(errno);
+    ::close(unnamed);
+    const std::string from = dir.Write("from", "data");
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "a copy" : "a file opened new");
+        const std::string to = dir.File(copy ? "copy" : "opened");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const auto die = [](const platform::FileIdentity&) {
+                ::kill(::getpid(), SIGKILL);
+                return true;
+            };
+            CFile file;
+            if (copy)
+                platform::CopyFileToNew(from, to, die);
+            else
+                file.OpenNew(to, die);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_FALSE(fs::exists(to));
+    }
+    // Opened new: refused over a taken name or a link, told nothing.
+    CFile file;
+    CFileException error;
+    bool told = false;
+    const auto tell = [&](const platform::FileIdentity&) { return told = true; };
+    fs::create_symlink(dir.File("nowhere"), dir.File("link"));
+    for (const std::string& name : {from, dir.File("link")}) {
+        EXPECT_FALSE(file.OpenNew(name, tell, &error));
+        EXPECT_EQ(error.m_lOsError, EEXIST);
+    }
+    EXPECT_FALSE(fs::exists(dir.File("nowhere")));
+    EXPECT_EQ(Read(from), "data");
+    platform::FileIdentity made;
+    ASSERT_TRUE(file.OpenNew(dir.File("new"), [&](const platform::FileIdentity& identity) {
+        made = identity;
+        return true;
+    }));
+    EXPECT_TRUE(platform::IsSameFileAs(dir.File("new"), made));
+    file.Write("n", 1);
+    file.Close();
+    EXPECT_EQ(Read(dir.File("new")), "n");
+}
+
+// Where the file system has no no-replace rename, the move by a second name
+// never replaces either, and never ends with two names: a first name that
+// cannot be removed takes the second back, and the move is told failed.
+TEST(MoveFileNoReplace, WithoutTheRenameOneNameInTheEnd) {
+    struct Restore {
+        ~Restore() { platform::SimulateNoReplaceRenameMissing(false); }
+    } restore;
+    testsupport::TempDir dir;
+    const std::string from = dir.Write("from", "data"), taken = dir.Write("taken", "old");
+    platform::SimulateNoReplaceRenameMissing(true);
+    errno = 0;
+    EXPECT_FALSE(platform::MoveFileNoReplace(from, taken));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(Read(taken), "old");
+    EXPECT_EQ(Read(from), "data");
+
+    platform::SimulateNoReplaceRenameMissing(true, EPERM);
+    errno = 0;
+    EXPECT_FALSE(platform::MoveFileNoReplace(from, dir.File("free")));
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(Read(from), "data");
+    EXPECT_FALSE(fs::exists(dir.File("free"))) << "two names left";
+
+    platform::SimulateNoReplaceRenameMissing(true);
+    EXPECT_TRUE(platform::MoveFileNoReplace(from, dir.File("free")));
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_EQ(Read(dir.File("free")), "data");
 }
 
 // The hold counts for every user: another account's process finds the file
@@ -167,15 +429,17 @@ TEST(HeldFile, HeldAgainstAnotherUser) {
     const std::string path = dir.File("t.saving");
     platform::HeldFile held;
     ASSERT_TRUE(held.Create(path, "mine\n"));
-    ASSERT_TRUE(platform::HoldFolderForProcess(dir.Path()));
+    ASSERT_EQ(platform::HoldFolderForProcess(dir.Path()), platform::FolderHold::Held);
+    const std::string lockFile = dir.File(platform::kFolderLockName);
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
         platform::HeldFile other;
         const bool fileHeld = other.Take(path) == platform::HeldFile::TakeOver::Held;
-        // The folder opened anew (this forked copy shares the parent's own hold).
-        const int fd = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool folderHeld = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        // The lock file opened anew (this forked copy shares the parent's own
+        // hold), as the other user can: not for writing.
+        const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool folderHeld = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         ::_exit(!fileHeld ? 3 : !folderHeld ? 4 : 0);
     }
     EXPECT_EQ(testsupport::WaitForChildExit(child, "the other user's process to end"), 0) << "2: the other user could not be taken on; 3: it found the file free; 4: the folder";

@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,9 +30,11 @@
 #include "download/foundations/XWinApp_Zkt.h"
 #include "download/foundations/PathHelpers.h"
 #include "download/logger/DownloadAndSave.h"
+#include "download/logger/QirGestioneIMDtoZOZ.h"
 #include "download/logger/RunFileNames.h"
 #include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/SampleRateLookup.h"
+#include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/db/Database.h"
 #include "suite/runfile/ZozReader.h"
@@ -783,6 +786,14 @@ FENNO_CHILD_BODY(SaveKilled, SaveTheDownloadedTest) {
     db.Close();
 }
 
+// A marker's line of a file a save made, as the file is now (size -1: any size).
+std::string MadeLine(const std::string& name, const fs::path& file, bool anySize = false) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return "file=" + name + " 0 0 0\n";
+    return "file=" + name + " " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
+           (anySize ? std::string("-1") : std::to_string(st.st_size)) + "\n";
+}
+
 // Markers that are not a save's own, damaged by their structure (cut short,
 // a name with a folder in it, "..", another test's or an outside file's
 // name, a folder elsewhere, huge, empty, not a file): each is removed alone,
@@ -850,13 +861,40 @@ TEST_F(CommandLineDownload, DamagedSaveMarkersDeleteNothingButThemselves) {
     EXPECT_TRUE(fs::exists(dir / "t.zoz"));
     fs::remove(dir / "l.saving");
 
-    // The valid marker, without its row: its own files go, and only they,
-    // once the tests database is open.
+    // The valid marker of an older save (it names neither its tests
+    // database nor what it made), without its row: nothing proves the files
+    // its own, so they stay; the marker goes once a tests database is open.
     put(dir / "t.saving", valid);
     CQirGestioneDBProveFenno closed;
     EXPECT_EQ(FinishInterruptedSaves(d, &closed), 0);
     EXPECT_EQ(FinishInterruptedSaves(d, nullptr), 0);
     EXPECT_TRUE(fs::exists(dir / "t.saving") && fs::exists(dir / "t.zoz"));
+    EXPECT_EQ(FinishInterruptedSaves(d, &db), 1);
+    EXPECT_FALSE(fs::exists(dir / "t.saving"));
+    EXPECT_TRUE(fs::exists(dir / "t.zoz") && fs::exists(dir / "t.imd"));
+    EXPECT_TRUE(bystandersKept());
+
+    // Damaged in what a save adds: its tests database and the files it made
+    // (another test's name, an outside name, numbers that are none, a
+    // relative database folder). Removed alone, its test kept.
+    const std::string withDatabase = valid + "database=" + (folder / "DATABASE").string() + "\n";
+    for (const std::string& line : std::vector<std::string>{
+             "database=DATABASE\n", "database=" + (folder / "DATABASE").string() + "\nfile=keep.zoz 1 2 3\n",
+             "database=" + (folder / "DATABASE").string() + "\nfile=../outside/t.zoz 1 2 3\n",
+             "database=" + (folder / "DATABASE").string() + "\nfile=t.zoz 1 x 3\n",
+             "database=" + (folder / "DATABASE").string() + "\nfile=t.zoz 1 2\n",
+             "database=" + (folder / "DATABASE").string() + "\nfile=t.zoz 1 2 -5\n",
+             "database=" + (folder / "DATABASE").string() + "\nextra\n"}) {
+        SCOPED_TRACE(line);
+        setUp();
+        put(dir / "t.saving", valid + line);
+        EXPECT_EQ(FinishInterruptedSaves(d, &db), 1);
+        EXPECT_FALSE(fs::exists(dir / "t.saving"));
+        EXPECT_TRUE(fs::exists(dir / "t.zoz") && fs::exists(dir / "t.imd"));
+        EXPECT_TRUE(bystandersKept());
+    }
+    // Whole, naming the very files: they go (without their row), and only they.
+    put(dir / "t.saving", withDatabase + MadeLine("t.imd", dir / "t.imd") + MadeLine("t.zoz", dir / "t.zoz"));
     EXPECT_EQ(FinishInterruptedSaves(d, &db), 1);
     EXPECT_FALSE(fs::exists(dir / "t.saving") || fs::exists(dir / "t.zoz") || fs::exists(dir / "t.imd"));
     EXPECT_TRUE(bystandersKept());
@@ -1237,5 +1275,304 @@ TEST_F(CommandLineDownload, ARefusedRowKeepsTheDownloadedData) {
     EXPECT_EQ(RowsNaming(Rows(), "h.zoz"), 1u);
 }
 
-} // namespace
+// ---------------------------------------------------------------------------
+// A recovery removes only what its own save made, asks the tests database
+// that save recorded into, and a lock means only a lock.
 
+// A started program stopped at a save step (FENNO_SAVE_PAUSE_AT), killed
+// once the step is reached.
+struct PausedProgram {
+    pid_t pid = -1;
+    int reached = -1, held = -1;
+    ~PausedProgram() {
+        if (pid > 0) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
+        if (reached >= 0) ::close(reached);
+        if (held >= 0) ::close(held);
+    }
+    // Waits for the step; true when it was reached.
+    ::testing::AssertionResult Reach(char step) {
+        struct pollfd told = {reached, POLLIN, 0};
+        if (auto waited =
+                testsupport::WaitFor("the save to reach its step", [&] { return ::poll(&told, 1, 0) > 0; });
+            !waited)
+            return waited;
+        char c = 0;
+        if (::read(reached, &c, 1) != 1 || c != step)
+            return ::testing::AssertionFailure() << "the save told '" << c << "', not its step " << step;
+        return ::testing::AssertionSuccess();
+    }
+    void Kill() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    // Lets the save go on; its run.
+    ProgramRun Release(const testsupport::TempDir& temp, const std::string& outputName) {
+        ::close(held);
+        held = -1;
+        const ProgramRun run = EndOf(pid, temp, outputName);
+        pid = -1;
+        return run;
+    }
+};
+
+// Starts the program saving into folder as name, stopped at step, with the
+// program folder and the extra environment given.
+void StartPaused(PausedProgram& paused, const std::string& program, const fs::path& programFolder,
+                 const fs::path& folder, const std::string& name, int step, const testsupport::TempDir& temp,
+                 const std::string& outputName, std::vector<std::string> extraEnv = {}) {
+    int reached[2], held[2];
+    ASSERT_EQ(::pipe2(reached, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
+    for (const std::string& e :
+         {"FENNO_PROGRAM_FOLDER=" + programFolder.string(), std::string("FENNO_SIMULATED_LOGGER=model=320"),
+          "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run",
+          "FENNO_SAVE_PAUSE_AT=" + std::to_string(step)})
+        extraEnv.push_back(e);
+    paused.pid = StartProgram(program, {"-download-to", folder.string(), name}, extraEnv, temp, std::string(),
+                              reached[1], held[0], outputName);
+    ::close(reached[1]);
+    ::close(held[0]);
+    paused.reached = reached[0];
+    paused.held = held[1];
+    ASSERT_GT(paused.pid, 0);
+}
+
+// A save with another program folder killed after its row: the next save
+// into the folder, with this program folder, asks the other's tests
+// database, finds the row and keeps the test whole, its row as it was.
+TEST_F(CommandLineDownload, AKilledSaveOfAnotherProgramFolderIsKeptWhole) {
+    const fs::path shared = fs::path(temp.Path()) / "shared";
+    const fs::path other = fs::path(temp.Path()) / "program2";
+    CopyProgramFolder(other);
+    {
+        PausedProgram first;
+        StartPaused(first, program, other, shared, "b", 3, temp, "first");
+        ASSERT_TRUE(first.Reach('3'));
+        first.Kill();
+    }
+    ASSERT_TRUE(fs::exists(shared / "b.saving"));
+    const std::string run = Bytes(shared / "b.zoz"), copy = Bytes(shared / "b.imd");
+    ASSERT_FALSE(run.empty());
+    ASSERT_EQ(RowsNaming(Rows(other), "b.zoz"), 1u);
+
+    const ProgramRun next = Download("model=302", {"-download-to", shared.string(), "a"});
+    ASSERT_EQ(next.status, 0) << next.out << next.err;
+    EXPECT_EQ(Bytes(shared / "b.zoz"), run);
+    EXPECT_EQ(Bytes(shared / "b.imd"), copy);
+    EXPECT_FALSE(fs::exists(shared / "b.saving"));
+    EXPECT_EQ(RowNaming(Rows(other), "b.zoz").PATH_FILE, shared.string() + "/");
+    EXPECT_EQ(RowsNaming(Rows(), "b.zoz"), 0u);
+    EXPECT_EQ(RowsNaming(Rows(), "a.zoz"), 1u);
+    EXPECT_TRUE(Leftovers(shared).empty());
+}
+
+// Markers planted beside files they did not make, all older than the
+// marker: naming no file, other files, the file at another size, an older
+// save's marker, a tests database that is not there, or the very files of a
+// test whose row spells the folder otherwise (no final separator, relative
+// to the program folder, with ".."). Every such file is kept. A marker
+// naming the very files of a test without its row removes them (and only them).
+TEST_F(CommandLineDownload, PlantedMarkersKeepEveryFileTheirSaveDidNotMake) {
+    const fs::path dir = folder / "DATA" / "planted";
+    fs::create_directories(dir / "x");
+    const std::string d = dir.string() + "/";
+    const std::string database = (folder / "DATABASE").string();
+    CQirGestioneDBProveFenno db;
+    std::string error;
+    ASSERT_TRUE(db.OpenDb(database, error)) << error;
+    const auto put = [](const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    put(dir / "other.zoz", "other");
+    struct Case {
+        const char* what;
+        std::string rowFolder; // the row's PATH_FILE; none when empty
+        bool markerKept, filesKept;
+    };
+    const std::vector<Case> cases = {
+        {"no file named", "", false, true},
+        {"other files", "", false, true},
+        {"another size", "", false, true},
+        {"an older save", "", false, true},
+        {"no such database", "", true, true},
+        {"row without its final separator", dir.string(), false, true},
+        {"row relative to the program folder", "DATA/planted", false, true},
+        {"row with ..", (dir / "x" / "..").string() + "/", false, true},
+        {"the very files, no row", "", false, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string t = "t" + std::to_string(i);
+        put(dir / (t + ".zoz"), "run " + t);
+        put(dir / (t + ".imd"), "copy " + t);
+        const std::string head = t + ".zoz\n" + t + ".imd\n" + d + "\n";
+        std::string marker = head + "database=" + database + "\n";
+        const std::string own =
+            MadeLine(t + ".imd", dir / (t + ".imd")) + MadeLine(t + ".zoz.part", dir / (t + ".zoz"), true);
+        switch (i) {
+        case 1:
+            marker += MadeLine(t + ".zoz", dir / "other.zoz") + MadeLine(t + ".imd", dir / "other.zoz");
+            break;
+        case 2: {
+            const std::string line = MadeLine(t + ".zoz", dir / (t + ".zoz"));
+            marker += line.substr(0, line.rfind(' ')) + " 999\n";
+            break;
+        }
+        case 3:
+            marker = head;
+            break;
+        case 4:
+            marker = head + "database=" + (folder / "gone").string() + "\n" + own;
+            break;
+        case 0:
+            break;
+        default:
+            marker += own;
+            break;
+        }
+        if (!c.rowFolder.empty()) {
+            tagPROVA_DB row;
+            row.NOME_PROVA = t;
+            row.NOME_FILE = t + ".zoz";
+            row.PATH_FILE = c.rowFolder;
+            ASSERT_EQ(db.AddTest(row), 1);
+        }
+        put(dir / (t + ".saving"), marker);
+        EXPECT_EQ(FinishInterruptedSaves(d, &db), c.markerKept ? 0 : 1);
+        EXPECT_EQ(fs::exists(dir / (t + ".saving")), c.markerKept);
+        EXPECT_EQ(fs::exists(dir / (t + ".zoz")), c.filesKept);
+        EXPECT_EQ(fs::exists(dir / (t + ".imd")), c.filesKept);
+        if (c.filesKept) EXPECT_EQ(Bytes(dir / (t + ".zoz")), "run " + t);
+        if (c.markerKept) fs::remove(dir / (t + ".saving"));
+    }
+    EXPECT_EQ(Bytes(dir / "other.zoz"), "other");
+    db.Close();
+}
+
+// The marker swapped between the take-over's opening and its lock (a new
+// save made its own in the name meanwhile): the recovery leaves the new
+// save's marker and files alone. Once that save has gone without its row,
+// its files go.
+TEST_F(CommandLineDownload, AMarkerSwappedBeforeItsLockIsLeftToItsNewSave) {
+    const fs::path dir = folder / "DATA" / "swapped";
+    fs::create_directories(dir);
+    const std::string d = dir.string() + "/";
+    const std::string head = "t.zoz\nt.imd\n" + d + "\ndatabase=" + (folder / "DATABASE").string() + "\n";
+    std::ofstream(dir / "t.saving", std::ios::binary) << head; // a killed save's, that made nothing yet
+    CQirGestioneDBProveFenno db;
+    std::string error;
+    ASSERT_TRUE(db.OpenDb((folder / "DATABASE").string(), error)) << error;
+    platform::HeldFile newSave;
+    platform::HeldFile::SetTakeHook([&](const std::string& marker) {
+        fs::remove(marker);
+        std::ofstream(dir / "t.imd", std::ios::binary) << "new copy";
+        std::ofstream(dir / "t.zoz", std::ios::binary) << "new run";
+        ASSERT_TRUE(newSave.Create(marker, head + MadeLine("t.imd", dir / "t.imd") +
+                                               MadeLine("t.zoz", dir / "t.zoz")));
+    });
+    EXPECT_EQ(FinishInterruptedSaves(d, &db), 0);
+    platform::HeldFile::SetTakeHook(nullptr);
+    EXPECT_EQ(Bytes(dir / "t.zoz"), "new run");
+    EXPECT_EQ(Bytes(dir / "t.imd"), "new copy");
+    EXPECT_TRUE(fs::exists(dir / "t.saving"));
+    newSave.Release();
+    EXPECT_EQ(FinishInterruptedSaves(d, &db), 1);
+    EXPECT_FALSE(fs::exists(dir / "t.zoz") || fs::exists(dir / "t.imd") || fs::exists(dir / "t.saving"));
+    db.Close();
+}
+
+// Locks refused on descriptors not open for writing, as a network file
+// system refuses them: the program starts and saves, and the marker of a
+// save killed before its row is taken over (its files go). A hold refused
+// for any other reason than another holder is told as what it is.
+TEST_F(CommandLineDownload, LocksRefusedOnReadOnlyDescriptorsStillHoldAndTakeOver) {
+    const fs::path dir = fs::path(temp.Path()) / "network";
+    {
+        PausedProgram killed;
+        StartPaused(killed, program, folder, dir, "k", 2, temp, "killed");
+        ASSERT_TRUE(killed.Reach('2'));
+        killed.Kill();
+    }
+    ASSERT_TRUE(fs::exists(dir / "k.saving") && fs::exists(dir / "k.zoz") && fs::exists(dir / "k.imd"));
+    const ProgramRun run =
+        Download("model=320", {"-download-to", dir.string(), "n"}, {"FENNO_SIMULATED_NETWORK_LOCKS=1"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err.find("in use"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("could not be locked"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("saved " + (dir / "n.zoz").string()), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(dir / "k.saving") || fs::exists(dir / "k.zoz") || fs::exists(dir / "k.imd"));
+    EXPECT_EQ(RowsNaming(Rows(), "n.zoz"), 1u);
+    EXPECT_TRUE(Leftovers(dir).empty());
+
+    // The program folder's hold refused for another reason (a link in the
+    // lock file's name): told as what it is, and the program saves.
+    fs::remove(folder / platform::kFolderLockName);
+    fs::create_symlink(fs::path(temp.Path()) / "nowhere", folder / platform::kFolderLockName);
+    const ProgramRun told = Download("model=320", {"-download-to", dir.string(), "l"});
+    EXPECT_EQ(told.status, 0) << told.out << told.err;
+    EXPECT_NE(told.err.find("The program folder " + folder.string() +
+                            "/ could not be locked against a second copy of the program (" +
+                            std::strerror(ELOOP) + ")"),
+              std::string::npos)
+        << told.err;
+    EXPECT_FALSE(fs::exists(fs::path(temp.Path()) / "nowhere"));
+    EXPECT_EQ(RowsNaming(Rows(), "l.zoz"), 1u);
+}
+
+// A file made at the run file's name while the save runs (the save paused
+// after its copy; in the writer, once its ".part" is there) is kept byte for
+// byte: the save is refused naming it, and takes back only what it made.
+TEST_F(CommandLineDownload, AFileMadeAtTheRunFilesNameDuringTheSaveIsKept) {
+    const fs::path dir = fs::path(temp.Path()) / "raced";
+    {
+        PausedProgram paused;
+        StartPaused(paused, program, folder, dir, "t", 1, temp, "paused");
+        ASSERT_TRUE(paused.Reach('1'));
+        std::ofstream(dir / "t.zoz", std::ios::binary) << "a stranger's run";
+        const ProgramRun run = paused.Release(temp, "paused");
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find((dir / "t.zoz").string() + " is in the way"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Bytes(dir / "t.zoz"), "a stranger's run");
+    EXPECT_FALSE(fs::exists(dir / "t.imd"));
+    EXPECT_TRUE(Leftovers(dir).empty());
+    EXPECT_EQ(RowsNaming(Rows(), "t.zoz"), 0u);
+
+    // In the writer, after its checks: the final name is taken only while free.
+    const std::string image = (folder / "scaricoDatiTmp.IMD").string();
+    ASSERT_TRUE(fs::exists(image)) << "left by the download above";
+    InstallSampleRateLookup();
+    InitRunBuildingGlobals();
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler boxGuard(boxes);
+    CQirGestioneDBProveFenno db;
+    std::string error;
+    ASSERT_TRUE(db.OpenDb((folder / "DATABASE").string(), error)) << error;
+    const RunTarget target{dir.string() + "/w.zoz", dir.string() + "/", "w", ".zoz"};
+    const RunFileWriter write = [&](tagPROVA_DB&, bool& diskFull, const std::function<std::string()>&,
+                                    const std::function<bool(const platform::FileIdentity&)>& made) {
+        CQirGestioneIMDtoZOZ builder;
+        builder.SetRunFileMadeObserver([&](const platform::FileIdentity& identity) {
+            std::ofstream(dir / "w.zoz", std::ios::binary) << "made meanwhile";
+            return made(identity);
+        });
+        const bool ok = builder.CreateZozFromImd(image, target.path, tagINFO_PROVA{}) == 1;
+        diskFull = builder.FoundDiskFull();
+        return ok;
+    };
+    std::string copy;
+    EXPECT_EQ(SaveMarkedTest(image, target, SaveFamily::MemoryImage, &db, tagPROVA_DB{}, write, copy),
+              SaveTestResult::BuildFailed);
+    db.Close();
+    EXPECT_EQ(Bytes(dir / "w.zoz"), "made meanwhile");
+    EXPECT_FALSE(fs::exists(dir / "w.imd"));
+    EXPECT_TRUE(Leftovers(dir).empty());
+    bool named = false;
+    for (const auto& box : boxes.Boxes())
+        named = named || box.text.find((dir / "w.zoz").string() + " is in the way") != std::string::npos;
+    EXPECT_TRUE(named) << "the message names the file in the way";
+}
+
+} // namespace

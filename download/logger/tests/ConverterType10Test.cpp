@@ -317,6 +317,8 @@ TEST(ConverterType10, DamagedImagesGiveCleanResults) {
         }
         EXPECT_LE(zoz.m_nLaps, 100);
         if (zoz.m_nLaps == 0 || zoz.m_nRuns == 0) continue;
+        // A run file never takes the name of another: each round's is new.
+        platform::DeleteFile(dir.File("d.zoz"));
         ASSERT_EQ(zoz.SetTargetFile(dir.File("d.zoz")), 1);
         ASSERT_EQ(zoz.WriteZozFile(), 1);
         trelvo::RunData run;

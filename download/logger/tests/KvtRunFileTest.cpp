@@ -4,6 +4,7 @@
 // window edge, bad frames, the messages and the image copy; damaged pages.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <random>
 
@@ -16,6 +17,7 @@
 #include "download/foundations/XMapQirLoggerData.h"
 #include "download/link/UsbTransport.h"
 #include "download/logger/ConfMemLogger.h"
+#include "download/logger/DownloadTexts.h"
 #include "download/logger/KvtConfigPage.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/QirGestioneKVTSL.h"
@@ -303,6 +305,33 @@ TEST(KvtRunFile, FailuresAndMessages) {
     const std::string image = dir.Write("OFFXJ3.DAT", PageFileOf(session));
     EXPECT_EQ(Build(noFolder, image, dir.File("nowhere/run.zoz")), 0);
     EXPECT_EQ(boxes.Boxes().back().text, "Error opening file");
+
+    // A file made at the run file's name while it is written (once its
+    // ".part" is there, told first): kept byte for byte, and named.
+    CQirGestioneKVTSLChild raced;
+    platform::FileIdentity told;
+    raced.SetRunFileMadeObserver([&](const platform::FileIdentity& identity) {
+        told = identity;
+        dir.Write("raced.zoz", "made meanwhile");
+        return true;
+    });
+    EXPECT_EQ(Build(raced, image, dir.File("raced.zoz")), 0);
+    EXPECT_EQ(testsupport::TempDir::Read(dir.File("raced.zoz")), "made meanwhile");
+    EXPECT_FALSE(platform::PathIsFile(dir.File("raced.zoz.part")));
+    EXPECT_NE(told.inode, 0u);
+    EXPECT_EQ(boxes.Boxes().back().text, NameInTheWayText(dir.File("raced.zoz")));
+
+    // Refused by whoever records it (no space for the record): nothing written, the full disk told.
+    CQirGestioneKVTSLChild unrecorded;
+    unrecorded.SetRunFileMadeObserver([](const platform::FileIdentity&) {
+        errno = ENOSPC;
+        return false;
+    });
+    EXPECT_EQ(Build(unrecorded, image, dir.File("unrecorded.zoz")), 0);
+    EXPECT_TRUE(unrecorded.FoundDiskFull());
+    EXPECT_FALSE(platform::PathIsFile(dir.File("unrecorded.zoz")) ||
+                 platform::PathIsFile(dir.File("unrecorded.zoz.part")));
+    EXPECT_NE(boxes.Boxes().back().text.find("No space left"), std::string::npos) << boxes.Boxes().back().text;
 }
 
 // A page file the parser gives up on is never refused in silence: one box

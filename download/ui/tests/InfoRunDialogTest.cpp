@@ -21,6 +21,7 @@
 #include "download/ui/Dlg_NamingZoz.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/ByteOrder.h"
+#include "platform/File.h"
 #include "platform/Profile.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiTestSupport.h"
@@ -687,9 +688,17 @@ TEST_F(InfoRunTest, TheNamingRuleIsOneForTheDialogTheRunListAndTheCommandLine) {
 TEST_F(InfoRunTest, RunListSavesAreMarkedAndFinishAKilledSave) {
     const std::string folder = Folder();
     const std::string data = folder + "DATA/";
-    for (const char* name : {"old.zoz", "old.zoz.part", "old.imd"})
+    // The marker names the tests database the save records into and each
+    // file the save made, with its identity.
+    std::string marker = "old.zoz\nold.imd\n" + data + "\ndatabase=" + folder + "DATABASE\n";
+    for (const char* name : {"old.zoz", "old.zoz.part", "old.imd"}) {
         std::ofstream(data + name) << "half";
-    std::ofstream(data + "old" + kSaveMarkerExtension) << "old.zoz\nold.imd\n" << data << "\n";
+        platform::FileIdentity made;
+        ASSERT_TRUE(platform::GetFileIdentity(data + name, made));
+        marker += "file=" + std::string(name) + " " + std::to_string(made.device) + " " +
+                  std::to_string(made.inode) + " " + std::to_string(made.size) + "\n";
+    }
+    std::ofstream(data + "old" + kSaveMarkerExtension) << marker;
     std::vector<std::string> marked;
     int steps = 0;
     SetSaveStepObserver([&](SaveStep step) {
