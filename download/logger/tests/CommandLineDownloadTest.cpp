@@ -181,6 +181,10 @@ protected:
     fs::path folder;
 };
 
+// Saves caught midway (killed, paused, raced) and their recovery: a suite of
+// its own, so that CTest runs it beside the other command-line downloads.
+class CommandLineSaveRecovery : public CommandLineDownload {};
+
 std::size_t LapsOf(int model) {
     std::size_t n = 0;
     for (const auto& r : imagegen::DefaultSession(model).runs)
@@ -646,7 +650,7 @@ TEST_F(CommandLineDownload, ATestsDatabaseThatCannotBeOpenedIsNamedWithItsCause)
 // start of the program (for DATA) or the next save into the folder leaves
 // the whole test (run file, copy, one row) or nothing of it, and a new save
 // under the same name gets that name unless the test is whole.
-TEST_F(CommandLineDownload, AKilledSaveLeavesTheWholeTestOrNothing) {
+TEST_F(CommandLineSaveRecovery, AKilledSaveLeavesTheWholeTestOrNothing) {
     const fs::path data = folder / "DATA", other = folder / "OTHER";
     // The downloaded memory image the killed saves save, left by a first download.
     ASSERT_EQ(Download("model=320", {"-download-to", data.string(), "first"}).status, 0);
@@ -799,7 +803,7 @@ std::string MadeLine(const std::string& name, const fs::path& file, bool anySize
 // name, a folder elsewhere, huge, empty, not a file): each is removed alone,
 // and nothing outside the folder, nor any file but a marker's own test's, is
 // ever deleted. Without an open tests database nothing is touched.
-TEST_F(CommandLineDownload, DamagedSaveMarkersDeleteNothingButThemselves) {
+TEST_F(CommandLineSaveRecovery, DamagedSaveMarkersDeleteNothingButThemselves) {
     const fs::path dir = folder / "DATA", outside = folder / "outside";
     fs::create_directories(dir);
     fs::create_directories(outside);
@@ -967,7 +971,7 @@ TEST_F(CommandLineDownload, AFolderSpelledAnyWayIsRecordedInOneForm) {
 // A marker left beside a whole test (a kill between its row and the
 // marker's removal) naming its folder spelled otherwise: the test stays
 // whole, after the recovery and after the next save into the folder alike.
-TEST_F(CommandLineDownload, AMarkerSpellingItsFolderOtherwiseKeepsTheWholeTest) {
+TEST_F(CommandLineSaveRecovery, AMarkerSpellingItsFolderOtherwiseKeepsTheWholeTest) {
     const fs::path dir = folder / "DATA" / "whole";
     fs::create_directories(dir / "x");
     ASSERT_EQ(Download("model=320", {"-download-to", dir.string(), "w"}).status, 0);
@@ -1059,7 +1063,7 @@ TEST_F(CommandLineDownload, AFolderTooLongToUseWholeIsRefusedFirst) {
 // holds its marker, and both tests are whole, each with its own logger's
 // data. With one program folder, the second is told the folder is in use and
 // saves nothing; the first ends whole.
-TEST_F(CommandLineDownload, TwoUsersDownloadingIntoOneFolderEachKeepTheirOwnTest) {
+TEST_F(CommandLineSaveRecovery, TwoUsersDownloadingIntoOneFolderEachKeepTheirOwnTest) {
     const fs::path shared = fs::path(temp.Path()) / "shared";
     const fs::path second = fs::path(temp.Path()) / "program2";
     CopyProgramFolder(second);
@@ -1138,7 +1142,7 @@ TEST_F(CommandLineDownload, TwoUsersDownloadingIntoOneFolderEachKeepTheirOwnTest
 // file, copy, one row naming the folder absolute and normal) or wholly
 // absent, and no marker, run file being written or temporary left. (Kills at
 // random moments are AKilledSaveLeavesTheWholeTestOrNothing's.)
-TEST_F(CommandLineDownload, SavesKilledInFoldersSpelledAnyWay) {
+TEST_F(CommandLineSaveRecovery, SavesKilledInFoldersSpelledAnyWay) {
     const fs::path work = fs::path(temp.Path()) / "work";
     fs::create_directories(work / "x");
     const fs::path dir = work / "k";
@@ -1341,7 +1345,7 @@ void StartPaused(PausedProgram& paused, const std::string& program, const fs::pa
 // A save with another program folder killed after its row: the next save
 // into the folder, with this program folder, asks the other's tests
 // database, finds the row and keeps the test whole, its row as it was.
-TEST_F(CommandLineDownload, AKilledSaveOfAnotherProgramFolderIsKeptWhole) {
+TEST_F(CommandLineSaveRecovery, AKilledSaveOfAnotherProgramFolderIsKeptWhole) {
     const fs::path shared = fs::path(temp.Path()) / "shared";
     const fs::path other = fs::path(temp.Path()) / "program2";
     CopyProgramFolder(other);
@@ -1373,7 +1377,7 @@ TEST_F(CommandLineDownload, AKilledSaveOfAnotherProgramFolderIsKeptWhole) {
 // test whose row spells the folder otherwise (no final separator, relative
 // to the program folder, with ".."). Every such file is kept. A marker
 // naming the very files of a test without its row removes them (and only them).
-TEST_F(CommandLineDownload, PlantedMarkersKeepEveryFileTheirSaveDidNotMake) {
+TEST_F(CommandLineSaveRecovery, PlantedMarkersKeepEveryFileTheirSaveDidNotMake) {
     const fs::path dir = folder / "DATA" / "planted";
     fs::create_directories(dir / "x");
     const std::string d = dir.string() + "/";
@@ -1455,7 +1459,7 @@ TEST_F(CommandLineDownload, PlantedMarkersKeepEveryFileTheirSaveDidNotMake) {
 // save made its own in the name meanwhile): the recovery leaves the new
 // save's marker and files alone. Once that save has gone without its row,
 // its files go.
-TEST_F(CommandLineDownload, AMarkerSwappedBeforeItsLockIsLeftToItsNewSave) {
+TEST_F(CommandLineSaveRecovery, AMarkerSwappedBeforeItsLockIsLeftToItsNewSave) {
     const fs::path dir = folder / "DATA" / "swapped";
     fs::create_directories(dir);
     const std::string d = dir.string() + "/";
@@ -1487,7 +1491,7 @@ TEST_F(CommandLineDownload, AMarkerSwappedBeforeItsLockIsLeftToItsNewSave) {
 // system refuses them: the program starts and saves, and the marker of a
 // save killed before its row is taken over (its files go). A hold refused
 // for any other reason than another holder is told as what it is.
-TEST_F(CommandLineDownload, LocksRefusedOnReadOnlyDescriptorsStillHoldAndTakeOver) {
+TEST_F(CommandLineSaveRecovery, LocksRefusedOnReadOnlyDescriptorsStillHoldAndTakeOver) {
     const fs::path dir = fs::path(temp.Path()) / "network";
     {
         PausedProgram killed;
@@ -1524,7 +1528,7 @@ TEST_F(CommandLineDownload, LocksRefusedOnReadOnlyDescriptorsStillHoldAndTakeOve
 // A file made at the run file's name while the save runs (the save paused
 // after its copy; in the writer, once its ".part" is there) is kept byte for
 // byte: the save is refused naming it, and takes back only what it made.
-TEST_F(CommandLineDownload, AFileMadeAtTheRunFilesNameDuringTheSaveIsKept) {
+TEST_F(CommandLineSaveRecovery, AFileMadeAtTheRunFilesNameDuringTheSaveIsKept) {
     const fs::path dir = fs::path(temp.Path()) / "raced";
     {
         PausedProgram paused;
