@@ -28,6 +28,15 @@ class RunInformationAppTest : public ProgramAppTest {
 protected:
     RunInformationAppTest() : ProgramAppTest("RUNINFORMATIONTEST") {}
 
+    // The document's Run loaded view and Run manager, either null when missing.
+    static std::pair<CViewFormPrincipaleProve*, CViewFormPrincipale*> LoadedAndManager(CDocument& doc) {
+        std::pair<CViewFormPrincipaleProve*, CViewFormPrincipale*> views{nullptr, nullptr};
+        for (CView* v : doc.Views()) {
+            if (auto* p = dynamic_cast<CViewFormPrincipaleProve*>(v)) views.first = p;
+            if (auto* m = dynamic_cast<CViewFormPrincipale*>(v)) views.second = m;
+        }
+        return views;
+    }
     // Name and notes of the sample's first run in TAB_RUN.
     std::vector<std::string> RunRow() {
         const auto rows = m_app.Core().m_testDatabase.Query(
@@ -54,12 +63,7 @@ TEST_F(RunInformationAppTest, TheRowChangesOnlyWithTheWrittenFile) {
     const std::string sample = SampleRun();
     const auto [frame, doc] = StartWith({sample}, 1);
     ASSERT_NE(doc, nullptr);
-    CViewFormPrincipaleProve* loaded = nullptr;
-    CViewFormPrincipale* manager = nullptr;
-    for (CView* v : doc->Views()) {
-        if (auto* p = dynamic_cast<CViewFormPrincipaleProve*>(v)) loaded = p;
-        if (auto* m = dynamic_cast<CViewFormPrincipale*>(v)) manager = m;
-    }
+    const auto [loaded, manager] = LoadedAndManager(*doc);
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(manager, nullptr);
     const std::vector<std::string> before = RunRow();
@@ -128,12 +132,7 @@ TEST_F(RunInformationAppTest, ACancelledEditAfterARefusalLeavesTheViewsAsTheFile
     const std::string sample = SampleRun();
     const auto [frame, doc] = StartWith({sample}, 1);
     ASSERT_NE(doc, nullptr);
-    CViewFormPrincipaleProve* loaded = nullptr;
-    CViewFormPrincipale* manager = nullptr;
-    for (CView* v : doc->Views()) {
-        if (auto* p = dynamic_cast<CViewFormPrincipaleProve*>(v)) loaded = p;
-        if (auto* m = dynamic_cast<CViewFormPrincipale*>(v)) manager = m;
-    }
+    const auto [loaded, manager] = LoadedAndManager(*doc);
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(manager, nullptr);
     const std::vector<std::string> before = RunRow();
