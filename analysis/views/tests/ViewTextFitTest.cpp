@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "platform/ui/windows/Seams.h"
 #include "platform/ui/windows/TextFit.h"
 #include "platform/ui/frames/WinApp.h"
+#include "tests/support/ScopedProgramLanguage.h"
 #include "tests/support/UiOutput.h"
 
 namespace {
@@ -142,6 +144,9 @@ protected:
         m_app = std::make_unique<CTrelvoAppCore>();
         ASSERT_TRUE(m_app->OpenDatabases());
         m_app->m_languages.SetLanguage(static_cast<DWORD>(GetParam().number));
+        // The platform's side of the language too (its decimal separator), as
+        // the program sets both.
+        m_language.emplace(static_cast<long>(GetParam().number));
         m_app->m_nFontCharset = GetParam().charSet;
         m_doc = std::make_unique<CTrelvoDocSlots>(*m_app, &m_views);
         using S = CLapTimeAnalysisSettings;
@@ -231,6 +236,7 @@ protected:
     AllViews m_views;
     std::unique_ptr<CTrelvoDocSlots> m_doc;
     std::unique_ptr<CWnd> m_parent;
+    std::optional<testsupport::ScopedProgramLanguage> m_language;
 };
 
 TEST_P(ViewTextFitTest, LapSplitAnalysisShowsAndPrintsEveryTextWhole) {
