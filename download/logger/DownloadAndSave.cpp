@@ -193,11 +193,12 @@ void RemoveWhatTheSaveMade(const std::string& dir, const SaveMarker& marker, boo
     const std::string part = RunFilePartName(marker.runName);
     for (const std::string& name : {marker.runName, part, marker.copyName}) {
         if (recorded && name != part) continue;
-        for (const auto& [recorded, identity] : marker.made) {
-            const bool sameName = recorded == name || (name == marker.runName && recorded == part);
+        for (const auto& [madeName, identity] : marker.made) {
+            const bool sameName = madeName == name || (name == marker.runName && madeName == part);
             if (!sameName) continue;
+            // The run file renamed from its ".part" is that file, whatever size it then had.
             platform::FileIdentity anySize = identity;
-            if (recorded != name) anySize.size = -1;
+            if (madeName != name) anySize.size = -1;
             if (platform::RemoveIfSameFile(dir + name, anySize)) break;
         }
     }
