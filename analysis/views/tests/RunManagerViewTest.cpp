@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <unistd.h>
+
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
@@ -754,6 +756,35 @@ TEST_F(RunManagerTest, RefusedTestPropertiesReachNeitherFileNorRow) {
     }
     for (const auto& f : std::filesystem::directory_iterator(m_folder.File("DATA")))
         EXPECT_NE(f.path().filename().string().front(), '.') << f.path();
+}
+
+// The Properties of a run loaded through another spelling of its folder (a
+// link to it) reach the test's row the user chose as well as the file: the
+// row is the one selected, not one looked up by the text of the loaded path.
+TEST_F(RunManagerTest, PropertiesOfARunLoadedThroughALinkedFolderReachItsTestRow) {
+    const std::string path = TwoRunFile("DATA/linked.zoz", "Before");
+    const LONG code = AddTest(path, "Before");
+    ASSERT_EQ(::symlink(m_folder.File("DATA").c_str(), m_folder.File("LINKED").c_str()), 0);
+    ASSERT_TRUE(m_doc->LoadRun(m_folder.File("LINKED/linked.zoz"), -1));
+    Tests().FillTestsAndRuns();
+    m_properties.answers.push_back([](tagTEST_PROPERTIES& p) {
+        p.testName = "After";
+        p.comments = "Typed comments";
+        return IDOK;
+    });
+    Select({0});
+    m_view->OnProperties();
+    ASSERT_EQ(m_properties.shown.size(), 1u);
+    EXPECT_EQ(m_doc->Slot(0).GetTestName(), "After");
+    CQirGestioneZOZrunlap run;
+    LONG error = 0;
+    ASSERT_TRUE(run.LoadRun(path, 0, 0, 0, &error, m_app->GetUnitSettings()));
+    EXPECT_EQ(ZozText(run.GetRunData().testInfo.testName), "After");
+    tagPROVA_DB row;
+    row.CODICE_PROVA = code;
+    ASSERT_EQ(m_app->m_testDatabase.m_pDbProve->FindRecord(&row, -11, nullptr), 1);
+    EXPECT_EQ(row.NOME_PROVA, "After") << "the file took the name, the test's row must too";
+    EXPECT_EQ(row.COMMENTO, "Typed comments");
 }
 
 TEST_F(RunManagerTest, RightClickMenuShowsTheStatesAndRunsTheChoice) {
