@@ -449,19 +449,24 @@ std::string FailureReasonText(CQirGestioneLingue& languages, const CQirGestioneZ
 } // namespace
 
 std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
-                               const tagRUN_ROWS_WRITE& result) {
+                               const tagRUN_ROWS_WRITE& result, bool rowsFollowAtLoad) {
     std::string text = FailureReasonText(languages, run, result);
-    // The file could not be put back: it holds the change, the rows follow it at the next load.
+    // The file could not be put back: it holds the change; TAB_RUN rows
+    // follow it at the next load, a test's row only when saved again.
     if (!result.Ok() && result.fileWritten)
-        text +=
-            "\n" + languages.LookupText("The run file holds the changes; the tests database takes them when "
-                                        "the run is loaded again.",
-                                        kRunRowsSection, "MSG_RUN_FILE_AHEAD");
+        text += "\n" + (rowsFollowAtLoad ? languages.LookupText("The run file holds the changes; the tests "
+                                                                "database takes them when the run is loaded "
+                                                                "again.",
+                                                                kRunRowsSection, "MSG_RUN_FILE_AHEAD")
+                                         : languages.LookupText("The run file holds the changes; the tests "
+                                                                "database does not. Save them again to bring "
+                                                                "both in line.",
+                                                                kRunRowsSection, "MSG_TEST_FILE_AHEAD"));
     return text;
 }
 
 std::string RunWriteFailedText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
-                               const tagRUN_ROWS_WRITE& result) {
+                               const tagRUN_ROWS_WRITE& result, bool rowsFollowAtLoad) {
     // The file named in the text as it stands, whatever the translation holds besides "%s".
     std::string first = languages.LookupText("The changes to run file '%s' could not be saved.",
                                              kRunRowsSection, "MSG_SAVE_FAILED");
@@ -470,7 +475,7 @@ std::string RunWriteFailedText(CQirGestioneLingue& languages, const CQirGestione
         first.replace(at, 2, path);
     else
         first += " '" + path + "'";
-    return first + "\n" + RunRowsFailureText(languages, run, result);
+    return first + "\n" + RunRowsFailureText(languages, run, result, rowsFollowAtLoad);
 }
 
 int SyncRunRowsWithFile(CQirGestioneDBProveTrelvo& db, const CQirGestioneZOZrunlap& run) {

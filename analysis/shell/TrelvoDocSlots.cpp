@@ -374,8 +374,8 @@ bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
     return true;
 }
 
-std::string CTrelvoDocSlots::SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written) {
-    return RunWriteFailedText(m_app.m_languages, Slot(slot), written);
+std::string CTrelvoDocSlots::SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written, bool rowsFollowAtLoad) {
+    return RunWriteFailedText(m_app.m_languages, Slot(slot), written, rowsFollowAtLoad);
 }
 
 bool CTrelvoDocSlots::CommitRunInformation(int slot, int runIndex, const tagZOZ_RUN& before,

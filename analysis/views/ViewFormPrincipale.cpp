@@ -342,7 +342,8 @@ void CViewFormPrincipale::PropertiesOfLoadedFile(int slot, const tagPROVA_DB& ro
             break;
         }
         if (!written.fileWritten) before.PutBack(run);
-        RmMessage(doc->SaveFailedText(slot, written));
+        // The test's row is not among the rows a load brings in line with the file.
+        RmMessage(doc->SaveFailedText(slot, written, false));
         KeepTyped(properties);
     }
     m_gridCampCirc.Refresh();
@@ -389,7 +390,7 @@ void CViewFormPrincipale::PropertiesOfFile(tagPROVA_DB test) {
             break;
         }
         if (!written.fileWritten) before.PutBack(run);
-        RmMessage(RunWriteFailedText(app->m_languages, run, written));
+        RmMessage(RunWriteFailedText(app->m_languages, run, written, false));
         KeepTyped(properties);
     }
     m_gridCampCirc.Refresh();
