@@ -247,19 +247,35 @@ std::string FolderKey(std::string folder) {
 
 // The test row of the run's file: 1 with its code, 0 when the tests database
 // lists no such file. The folder is compared whole: a row whose folder was
-// cut to the column's length names no longer folder.
+// cut to the column's length names no longer folder. A run loaded through
+// another spelling of its folder (a link to it, a "..") finds the row whose
+// path names the very same file.
 int FindTestOfRun(CDatabase& db, const CQirGestioneZOZrunlap& run, LONG& testCode) {
     // The name on disk, as the tests database keeps it (not the header's text).
     const platform::PathParts parts = platform::SplitPath(run.GetOpenedPath());
+    const std::string name = parts.fname + parts.ext;
     const auto rows =
         db.Query("SELECT CODICE_PROVA FROM TAB_PROVE WHERE NOME_FILE = ? AND "
                  "RTRIM(REPLACE(PATH_FILE, '\\', '/'), '/') = ? ORDER BY COUNTER_TAB_PROVE",
-                 {CDBVariant(parts.fname + parts.ext), CDBVariant(FolderKey(run.GetFolderPath()))});
+                 {CDBVariant(name), CDBVariant(FolderKey(run.GetFolderPath()))});
     for (const auto& row : rows)
         if (!row.empty() && row[0].GetType() == CDBVariant::DBVT_LONG) {
             testCode = static_cast<LONG>(row[0].GetInt64());
             return 1;
         }
+    const auto sameName = db.Query("SELECT CODICE_PROVA, PATH_FILE, NOME_FILE FROM TAB_PROVE WHERE NOME_FILE = ? "
+                                   "COLLATE NOCASE ORDER BY COUNTER_TAB_PROVE",
+                                   {CDBVariant(name)});
+    for (const auto& row : sameName) {
+        if (row.size() < 3 || row[0].GetType() != CDBVariant::DBVT_LONG) continue;
+        const std::string folder = platform::NormalizeSeparators(row[1].GetString());
+        std::string path = platform::JoinPath(folder, row[2].GetString());
+        // Names the suite stored itself may differ from the disk's in case.
+        if (!platform::PathIsFile(path)) path = platform::FindFileNoCase(folder, row[2].GetString());
+        if (path.empty() || !platform::IsSameFile(path, run.GetOpenedPath())) continue;
+        testCode = static_cast<LONG>(row[0].GetInt64());
+        return 1;
+    }
     return 0;
 }
 

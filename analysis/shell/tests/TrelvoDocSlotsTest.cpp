@@ -70,6 +70,33 @@ protected:
     std::unique_ptr<CTrelvoDocSlots> m_doc;
 };
 
+// A run loaded through another spelling of its folder (a link to it, a
+// ".." in its path) is the same file its test's rows were made for: an edit
+// reaches those rows with the file, and a load brings stale ones in line.
+TEST_F(DocSlotsTest, RunInformationReachesTheRowsWhateverSpellingTheRunWasLoadedThrough) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    ASSERT_EQ(::symlink(m_folder.File("DATA").c_str(), m_folder.File("LINKED").c_str()), 0);
+    ASSERT_TRUE(platform::CreateFolder(m_folder.File("OTHER")));
+    float humidity = 50.0f;
+    for (const char* spelling : {"LINKED/two.zoz", "OTHER/../DATA/two.zoz"}) {
+        SCOPED_TRACE(spelling);
+        ASSERT_TRUE(m_doc->LoadRun(m_folder.File(spelling), -1));
+        humidity += 1.0f;
+        const std::string typed = std::to_string(static_cast<int>(humidity));
+        m_dialogs.weather = [typed](tagWEATHER_TEXTS& t) { t.humidity = typed; };
+        EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 401), 1);
+        EXPECT_FLOAT_EQ(RunRow(test, 1).HUMIDITY, humidity);
+        m_doc->UnloadRun(0, -1);
+        // A row left behind (a kill before the commit) follows the file at the next load.
+        m_app.m_testDatabase.ExecuteSQL("UPDATE TAB_RUN SET HUMIDITY = 1 WHERE CODICE_PROVA = ?",
+                                        {CDBVariant(static_cast<std::int64_t>(test))});
+        ASSERT_TRUE(m_doc->LoadRun(m_folder.File(spelling), -1));
+        EXPECT_FLOAT_EQ(RunRow(test, 1).HUMIDITY, humidity);
+        m_doc->UnloadRun(0, -1);
+    }
+}
+
 TEST_F(DocSlotsTest, GeneratedRunsFillTheFourSlotsAndTheFifthIsRefused) {
     std::vector<std::string> paths;
     for (int i = 0; i < 5; ++i)
