@@ -690,10 +690,15 @@ int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
     shown.notes = ZozText(run.weatherNotes, codePage);
     shown.codePage = codePage;
     tagWEATHER_TEXTS texts = shown;
+    const tagZOZ_RUN opened = run;
     // A refused write brings the dialog back with what was typed, until the
     // write succeeds or the user cancels.
     for (;; texts.shownAgain = true) {
-        if (m_pDialogs->RunWeatherDialog(run, focus, texts) != IDOK) return 2;
+        if (m_pDialogs->RunWeatherDialog(run, focus, texts) != IDOK) {
+            // A file that could not go back left the run as the file holds it: the views are told.
+            if (!SameRunRecord(opened, *GetRunRecord(slot, runIndex))) Hint(kHintWeatherChanged);
+            return 2;
+        }
         if (CommitWeather(slot, runIndex, shown, texts)) break;
     }
     Hint(kHintWeatherChanged);
@@ -767,10 +772,15 @@ int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
     shown.notes = ZozText(run.notes, codePage);
     shown.codePage = codePage;
     tagGENERAL_INFO_TEXTS texts = shown;
+    const tagZOZ_RUN opened = run;
     // A refused write brings the dialog back with what was typed, until the
     // write succeeds or the user cancels.
     for (;; texts.shownAgain = true) {
-        if (m_pDialogs->RunGeneralInfoDialog(run, focus, texts) != IDOK) return 2;
+        if (m_pDialogs->RunGeneralInfoDialog(run, focus, texts) != IDOK) {
+            // A file that could not go back left the run as the file holds it: the views are told.
+            if (!SameRunRecord(opened, *GetRunRecord(slot, runIndex))) Hint(kHintGeneralInfoChanged);
+            return 2;
+        }
         if (CommitGeneralInfo(slot, runIndex, shown, texts)) break;
     }
     Hint(kHintGeneralInfoChanged);
