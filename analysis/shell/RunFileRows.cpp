@@ -254,18 +254,18 @@ int FindTestOfRun(CDatabase& db, const CQirGestioneZOZrunlap& run, LONG& testCod
     // The name on disk, as the tests database keeps it (not the header's text).
     const platform::PathParts parts = platform::SplitPath(run.GetOpenedPath());
     const std::string name = parts.fname + parts.ext;
-    const auto rows =
-        db.Query("SELECT CODICE_PROVA FROM TAB_PROVE WHERE NOME_FILE = ? AND "
-                 "RTRIM(REPLACE(PATH_FILE, '\\', '/'), '/') = ? ORDER BY COUNTER_TAB_PROVE",
-                 {CDBVariant(name), CDBVariant(FolderKey(run.GetFolderPath()))});
+    const auto rows = db.Query("SELECT CODICE_PROVA FROM TAB_PROVE WHERE NOME_FILE = ? AND "
+                               "RTRIM(REPLACE(PATH_FILE, '\\', '/'), '/') = ? ORDER BY COUNTER_TAB_PROVE",
+                               {CDBVariant(name), CDBVariant(FolderKey(run.GetFolderPath()))});
     for (const auto& row : rows)
         if (!row.empty() && row[0].GetType() == CDBVariant::DBVT_LONG) {
             testCode = static_cast<LONG>(row[0].GetInt64());
             return 1;
         }
-    const auto sameName = db.Query("SELECT CODICE_PROVA, PATH_FILE, NOME_FILE FROM TAB_PROVE WHERE NOME_FILE = ? "
-                                   "COLLATE NOCASE ORDER BY COUNTER_TAB_PROVE",
-                                   {CDBVariant(name)});
+    const auto sameName =
+        db.Query("SELECT CODICE_PROVA, PATH_FILE, NOME_FILE FROM TAB_PROVE WHERE NOME_FILE = ? "
+                 "COLLATE NOCASE ORDER BY COUNTER_TAB_PROVE",
+                 {CDBVariant(name)});
     for (const auto& row : sameName) {
         if (row.size() < 3 || row[0].GetType() != CDBVariant::DBVT_LONG) continue;
         const std::string folder = platform::NormalizeSeparators(row[1].GetString());

@@ -374,7 +374,8 @@ bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
     return true;
 }
 
-std::string CTrelvoDocSlots::SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written, bool rowsFollowAtLoad) {
+std::string CTrelvoDocSlots::SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written,
+                                            bool rowsFollowAtLoad) {
     return RunWriteFailedText(m_app.m_languages, Slot(slot), written, rowsFollowAtLoad);
 }
 
