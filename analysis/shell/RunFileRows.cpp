@@ -247,19 +247,35 @@ std::string FolderKey(std::string folder) {
 
 // The test row of the run's file: 1 with its code, 0 when the tests database
 // lists no such file. The folder is compared whole: a row whose folder was
-// cut to the column's length names no longer folder.
+// cut to the column's length names no longer folder. A run loaded through
+// another spelling of its folder (a link to it, a "..") finds the row whose
+// path names the very same file.
 int FindTestOfRun(CDatabase& db, const CQirGestioneZOZrunlap& run, LONG& testCode) {
     // The name on disk, as the tests database keeps it (not the header's text).
     const platform::PathParts parts = platform::SplitPath(run.GetOpenedPath());
-    const auto rows =
-        db.Query("SELECT CODICE_PROVA FROM TAB_PROVE WHERE NOME_FILE = ? AND "
-                 "RTRIM(REPLACE(PATH_FILE, '\\', '/'), '/') = ? ORDER BY COUNTER_TAB_PROVE",
-                 {CDBVariant(parts.fname + parts.ext), CDBVariant(FolderKey(run.GetFolderPath()))});
+    const std::string name = parts.fname + parts.ext;
+    const auto rows = db.Query("SELECT CODICE_PROVA FROM TAB_PROVE WHERE NOME_FILE = ? AND "
+                               "RTRIM(REPLACE(PATH_FILE, '\\', '/'), '/') = ? ORDER BY COUNTER_TAB_PROVE",
+                               {CDBVariant(name), CDBVariant(FolderKey(run.GetFolderPath()))});
     for (const auto& row : rows)
         if (!row.empty() && row[0].GetType() == CDBVariant::DBVT_LONG) {
             testCode = static_cast<LONG>(row[0].GetInt64());
             return 1;
         }
+    const auto sameName =
+        db.Query("SELECT CODICE_PROVA, PATH_FILE, NOME_FILE FROM TAB_PROVE WHERE NOME_FILE = ? "
+                 "COLLATE NOCASE ORDER BY COUNTER_TAB_PROVE",
+                 {CDBVariant(name)});
+    for (const auto& row : sameName) {
+        if (row.size() < 3 || row[0].GetType() != CDBVariant::DBVT_LONG) continue;
+        const std::string folder = platform::NormalizeSeparators(row[1].GetString());
+        std::string path = platform::JoinPath(folder, row[2].GetString());
+        // Names the suite stored itself may differ from the disk's in case.
+        if (!platform::PathIsFile(path)) path = platform::FindFileNoCase(folder, row[2].GetString());
+        if (path.empty() || !platform::IsSameFile(path, run.GetOpenedPath())) continue;
+        testCode = static_cast<LONG>(row[0].GetInt64());
+        return 1;
+    }
     return 0;
 }
 
@@ -449,19 +465,24 @@ std::string FailureReasonText(CQirGestioneLingue& languages, const CQirGestioneZ
 } // namespace
 
 std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
-                               const tagRUN_ROWS_WRITE& result) {
+                               const tagRUN_ROWS_WRITE& result, bool rowsFollowAtLoad) {
     std::string text = FailureReasonText(languages, run, result);
-    // The file could not be put back: it holds the change, the rows follow it at the next load.
+    // The file could not be put back: it holds the change; TAB_RUN rows
+    // follow it at the next load, a test's row only when saved again.
     if (!result.Ok() && result.fileWritten)
-        text +=
-            "\n" + languages.LookupText("The run file holds the changes; the tests database takes them when "
-                                        "the run is loaded again.",
-                                        kRunRowsSection, "MSG_RUN_FILE_AHEAD");
+        text += "\n" + (rowsFollowAtLoad ? languages.LookupText("The run file holds the changes; the tests "
+                                                                "database takes them when the run is loaded "
+                                                                "again.",
+                                                                kRunRowsSection, "MSG_RUN_FILE_AHEAD")
+                                         : languages.LookupText("The run file holds the changes; the tests "
+                                                                "database does not. Save them again to bring "
+                                                                "both in line.",
+                                                                kRunRowsSection, "MSG_TEST_FILE_AHEAD"));
     return text;
 }
 
 std::string RunWriteFailedText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
-                               const tagRUN_ROWS_WRITE& result) {
+                               const tagRUN_ROWS_WRITE& result, bool rowsFollowAtLoad) {
     // The file named in the text as it stands, whatever the translation holds besides "%s".
     std::string first = languages.LookupText("The changes to run file '%s' could not be saved.",
                                              kRunRowsSection, "MSG_SAVE_FAILED");
@@ -470,7 +491,7 @@ std::string RunWriteFailedText(CQirGestioneLingue& languages, const CQirGestione
         first.replace(at, 2, path);
     else
         first += " '" + path + "'";
-    return first + "\n" + RunRowsFailureText(languages, run, result);
+    return first + "\n" + RunRowsFailureText(languages, run, result, rowsFollowAtLoad);
 }
 
 int SyncRunRowsWithFile(CQirGestioneDBProveTrelvo& db, const CQirGestioneZOZrunlap& run) {

@@ -66,14 +66,17 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
                                       const std::function<ERunRowsFailure(std::string*)>& rows);
 
 // The lines that say why a write failed: the file's error text and the
-// system's reason, or what the database answered.
+// system's reason, or what the database answered. A file that could not go
+// back (fileWritten) is told as holding the changes; rowsFollowAtLoad says
+// whether the next load brings the rows along (TAB_RUN rows) or not (a
+// test's row, which no load rewrites: the user is asked to save again).
 std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
-                               const tagRUN_ROWS_WRITE& result);
+                               const tagRUN_ROWS_WRITE& result, bool rowsFollowAtLoad = true);
 
 // "The changes to run file '...' could not be saved." and the lines of
 // RunRowsFailureText.
 std::string RunWriteFailedText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
-                               const tagRUN_ROWS_WRITE& result);
+                               const tagRUN_ROWS_WRITE& result, bool rowsFollowAtLoad = true);
 
 // After a run file is loaded: its rows that differ from its run records are
 // rewritten from them, in one transaction (nothing is written when they all

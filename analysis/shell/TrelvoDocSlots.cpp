@@ -374,8 +374,9 @@ bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
     return true;
 }
 
-std::string CTrelvoDocSlots::SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written) {
-    return RunWriteFailedText(m_app.m_languages, Slot(slot), written);
+std::string CTrelvoDocSlots::SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written,
+                                            bool rowsFollowAtLoad) {
+    return RunWriteFailedText(m_app.m_languages, Slot(slot), written, rowsFollowAtLoad);
 }
 
 bool CTrelvoDocSlots::CommitRunInformation(int slot, int runIndex, const tagZOZ_RUN& before,
@@ -690,10 +691,15 @@ int CTrelvoDocSlots::EditWeatherConditions(int slot, int runIndex, int focus) {
     shown.notes = ZozText(run.weatherNotes, codePage);
     shown.codePage = codePage;
     tagWEATHER_TEXTS texts = shown;
+    const tagZOZ_RUN opened = run;
     // A refused write brings the dialog back with what was typed, until the
     // write succeeds or the user cancels.
     for (;; texts.shownAgain = true) {
-        if (m_pDialogs->RunWeatherDialog(run, focus, texts) != IDOK) return 2;
+        if (m_pDialogs->RunWeatherDialog(run, focus, texts) != IDOK) {
+            // A file that could not go back left the run as the file holds it: the views are told.
+            if (!SameRunRecord(opened, *GetRunRecord(slot, runIndex))) Hint(kHintWeatherChanged);
+            return 2;
+        }
         if (CommitWeather(slot, runIndex, shown, texts)) break;
     }
     Hint(kHintWeatherChanged);
@@ -767,10 +773,15 @@ int CTrelvoDocSlots::EditGeneralInfo(int slot, int runIndex, int focus) {
     shown.notes = ZozText(run.notes, codePage);
     shown.codePage = codePage;
     tagGENERAL_INFO_TEXTS texts = shown;
+    const tagZOZ_RUN opened = run;
     // A refused write brings the dialog back with what was typed, until the
     // write succeeds or the user cancels.
     for (;; texts.shownAgain = true) {
-        if (m_pDialogs->RunGeneralInfoDialog(run, focus, texts) != IDOK) return 2;
+        if (m_pDialogs->RunGeneralInfoDialog(run, focus, texts) != IDOK) {
+            // A file that could not go back left the run as the file holds it: the views are told.
+            if (!SameRunRecord(opened, *GetRunRecord(slot, runIndex))) Hint(kHintGeneralInfoChanged);
+            return 2;
+        }
         if (CommitGeneralInfo(slot, runIndex, shown, texts)) break;
     }
     Hint(kHintGeneralInfoChanged);

@@ -68,8 +68,9 @@ public:
     // the run counts as unchanged; on a refusal the caller puts its edit back
     // (unless fileWritten) and tells the user (SaveFailedText).
     tagRUN_ROWS_WRITE WriteRunAndRows(int slot, const RowsWrite& moreRows);
-    // "The changes to run file ... could not be saved." and why.
-    std::string SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written);
+    // "The changes to run file ... could not be saved." and why
+    // (rowsFollowAtLoad as for RunRowsFailureText).
+    std::string SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written, bool rowsFollowAtLoad = true);
     // Before the program (or the document) closes: every changed run is
     // saved. When one cannot be written, the user is asked, naming the file
     // and the reason, whether to close without its changes (true, the run

@@ -267,7 +267,7 @@ void CViewFormPrincipale::OnProperties() {
     if (code == -1 || !ReadTest(code, test)) return;
     int slot = -1;
     if (Doc() && Doc()->FindLoadedRun(test.PATH_FILE, test.NOME_FILE, &slot, -1))
-        PropertiesOfLoadedFile(slot);
+        PropertiesOfLoadedFile(slot, test);
     else
         PropertiesOfFile(test);
 }
@@ -317,24 +317,16 @@ void KeepTyped(tagTEST_PROPERTIES& properties) {
 }
 } // namespace
 
-void CViewFormPrincipale::PropertiesOfLoadedFile(int slot) {
+void CViewFormPrincipale::PropertiesOfLoadedFile(int slot, const tagPROVA_DB& row) {
     CTrelvoDocSlots* doc = Doc();
     CTrelvoAppCore* app = App();
     if (!doc || !app || !doc->HasRun(slot)) return;
     CQirGestioneZOZrunlap& run = doc->Slot(slot);
     tagTEST_PROPERTIES properties = ReadTestProperties(run);
-    tagPROVA_DB row;
-    bool haveRow = false;
-    if (app->m_testDatabase.IsOpened() && app->m_testDatabase.m_pDbProve) {
-        row.NOME_FILE = doc->GetRunFileName(slot);
-        row.PATH_FILE = doc->GetRunFolder(slot);
-        try {
-            haveRow = app->m_testDatabase.m_pDbProve->FindRecord(&row, -5, nullptr) == 1;
-        } catch (const std::exception&) {
-            haveRow = false;
-        }
-        if (haveRow) properties.presetChampionship = row.CODICE_CAMPIONATO;
-    }
+    // The test chosen is the row to change: the run was found by its file,
+    // which it may have been loaded through by another spelling of its folder.
+    const bool haveRow = app->m_testDatabase.IsOpened() && app->m_testDatabase.m_pDbProve;
+    properties.presetChampionship = row.CODICE_CAMPIONATO;
     ITestPropertiesDialog* dialog = GetTestPropertiesDialog();
     // The run file and the test's row take the choice together, or neither
     // does: then the run in memory keeps what its file holds, the user is
@@ -350,7 +342,8 @@ void CViewFormPrincipale::PropertiesOfLoadedFile(int slot) {
             break;
         }
         if (!written.fileWritten) before.PutBack(run);
-        RmMessage(doc->SaveFailedText(slot, written));
+        // The test's row is not among the rows a load brings in line with the file.
+        RmMessage(doc->SaveFailedText(slot, written, false));
         KeepTyped(properties);
     }
     m_gridCampCirc.Refresh();
@@ -397,7 +390,7 @@ void CViewFormPrincipale::PropertiesOfFile(tagPROVA_DB test) {
             break;
         }
         if (!written.fileWritten) before.PutBack(run);
-        RmMessage(RunWriteFailedText(app->m_languages, run, written));
+        RmMessage(RunWriteFailedText(app->m_languages, run, written, false));
         KeepTyped(properties);
     }
     m_gridCampCirc.Refresh();

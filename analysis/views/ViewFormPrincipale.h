@@ -76,7 +76,7 @@ private:
     std::vector<LONG> SelectedTests();
     // TRUE when the test's file is loaded in the document (hidden runs included).
     BOOL IsTestFileLoaded(const tagPROVA_DB& test);
-    void PropertiesOfLoadedFile(int slot);
+    void PropertiesOfLoadedFile(int slot, const tagPROVA_DB& row);
     void PropertiesOfFile(tagPROVA_DB test);
     void RemoveTests(const std::vector<LONG>& tests);
     // Import of one chosen file; the copy counter goes on across the files.

@@ -248,7 +248,7 @@ void CViewFormPrincipale::ImportFile(const std::string& chosen, CQirGestioneZOZr
     });
     if (!written.Ok()) {
         RmMessage(RmText(app, "The test could not be added to the database.", "MSG_TEST_NOT_ADDED") + "\n" +
-                  file + "\n" + RunRowsFailureText(app->m_languages, run, written));
+                  file + "\n" + RunRowsFailureText(app->m_languages, run, written, false));
         return;
     }
     copy.keep = true;

@@ -70,6 +70,33 @@ protected:
     std::unique_ptr<CTrelvoDocSlots> m_doc;
 };
 
+// A run loaded through another spelling of its folder (a link to it, a
+// ".." in its path) is the same file its test's rows were made for: an edit
+// reaches those rows with the file, and a load brings stale ones in line.
+TEST_F(DocSlotsTest, RunInformationReachesTheRowsWhateverSpellingTheRunWasLoadedThrough) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    ASSERT_EQ(::symlink(m_folder.File("DATA").c_str(), m_folder.File("LINKED").c_str()), 0);
+    ASSERT_TRUE(platform::CreateFolder(m_folder.File("OTHER")));
+    float humidity = 50.0f;
+    for (const char* spelling : {"LINKED/two.zoz", "OTHER/../DATA/two.zoz"}) {
+        SCOPED_TRACE(spelling);
+        ASSERT_TRUE(m_doc->LoadRun(m_folder.File(spelling), -1));
+        humidity += 1.0f;
+        const std::string typed = std::to_string(static_cast<int>(humidity));
+        m_dialogs.weather = [typed](tagWEATHER_TEXTS& t) { t.humidity = typed; };
+        EXPECT_EQ(m_doc->EditWeatherConditions(0, 0, 401), 1);
+        EXPECT_FLOAT_EQ(RunRow(test, 1).HUMIDITY, humidity);
+        m_doc->UnloadRun(0, -1);
+        // A row left behind (a kill before the commit) follows the file at the next load.
+        m_app.m_testDatabase.ExecuteSQL("UPDATE TAB_RUN SET HUMIDITY = 1 WHERE CODICE_PROVA = ?",
+                                        {CDBVariant(static_cast<std::int64_t>(test))});
+        ASSERT_TRUE(m_doc->LoadRun(m_folder.File(spelling), -1));
+        EXPECT_FLOAT_EQ(RunRow(test, 1).HUMIDITY, humidity);
+        m_doc->UnloadRun(0, -1);
+    }
+}
+
 TEST_F(DocSlotsTest, GeneratedRunsFillTheFourSlotsAndTheFifthIsRefused) {
     std::vector<std::string> paths;
     for (int i = 0; i < 5; ++i)
@@ -817,6 +844,45 @@ TEST_F(DocSlotsTest, AFileThatCouldNotGoBackIsToldAndTheNextLoadFollowsIt) {
     EXPECT_EQ(m_boxes.Boxes().back().type & 0x0Fu, UINT(MB_OK)) << "told, not asked";
     EXPECT_EQ(RunRecordsOnDisk(path).at(0).humidity, 66.0f);
     EXPECT_EQ(m_doc->Slot(0).GetChanged(), 0);
+}
+
+// A run-information edit whose file could not go back leaves the run in
+// memory holding what the file holds; when the user then cancels the dialog
+// that came back, the views are told the run changed, so that none shows the
+// values the file no longer holds.
+TEST_F(DocSlotsTest, ViewsFollowARunWhoseFileCouldNotGoBackAfterTheDialogIsCancelled) {
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    AddTestRows(path, {1, 2});
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    const std::uint64_t size = testsupport::TempDir::Read(path).size();
+    m_dialogs.weather = [](tagWEATHER_TEXTS& t) { t.humidity = "55"; };
+    m_dialogs.general = [](tagGENERAL_INFO_TEXTS& t) { t.runName = "Ahead"; };
+    const struct {
+        const char* what;
+        std::function<int()> edit;
+        LPARAM hint;
+    } edits[] = {
+        {"weather", [&] { return m_doc->EditWeatherConditions(0, 0, 401); }, kHintWeatherChanged},
+        {"general information", [&] { return m_doc->EditGeneralInfo(0, 0, 0); }, kHintGeneralInfoChanged},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        const tagZOZ_RUN before = m_doc->Slot(0).GetRunData().runs.at(0);
+        platform::SimulateFolderWithoutLinks(m_folder.File("DATA"));
+        platform::SimulateFullDisk(m_folder.File("DATA"), 2 * size);
+        const std::function<void()> lift = shelltest::RefuseRunCommits(m_app.m_testDatabase, "UPDATE");
+        m_views.hints.clear();
+        EXPECT_EQ(e.edit(), 2) << "cancelled when shown again";
+        lift();
+        platform::SimulateFullDisk("", 0);
+        platform::SimulateFolderWithoutLinks("");
+        ASSERT_EQ(m_dialogs.shownAgainWeather.size() + m_dialogs.shownAgainGeneral.size(),
+                  e.hint == kHintWeatherChanged ? 1u : 2u);
+        const tagZOZ_RUN now = m_doc->Slot(0).GetRunData().runs.at(0);
+        ASSERT_TRUE(now.humidity != before.humidity || now.name != before.name)
+            << "the file could not go back";
+        EXPECT_EQ(m_views.hints, std::vector<LPARAM>{e.hint});
+    }
 }
 
 // What a killed save left hidden beside a run file (its temporary, and a

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <unistd.h>
+
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
@@ -754,6 +756,94 @@ TEST_F(RunManagerTest, RefusedTestPropertiesReachNeitherFileNorRow) {
     }
     for (const auto& f : std::filesystem::directory_iterator(m_folder.File("DATA")))
         EXPECT_NE(f.path().filename().string().front(), '.') << f.path();
+}
+
+// The Properties of a run loaded through another spelling of its folder (a
+// link to it) reach the test's row the user chose as well as the file: the
+// row is the one selected, not one looked up by the text of the loaded path.
+TEST_F(RunManagerTest, PropertiesOfARunLoadedThroughALinkedFolderReachItsTestRow) {
+    const std::string path = TwoRunFile("DATA/linked.zoz", "Before");
+    const LONG code = AddTest(path, "Before");
+    ASSERT_EQ(::symlink(m_folder.File("DATA").c_str(), m_folder.File("LINKED").c_str()), 0);
+    ASSERT_TRUE(m_doc->LoadRun(m_folder.File("LINKED/linked.zoz"), -1));
+    Tests().FillTestsAndRuns();
+    m_properties.answers.push_back([](tagTEST_PROPERTIES& p) {
+        p.testName = "After";
+        p.comments = "Typed comments";
+        return IDOK;
+    });
+    Select({0});
+    m_view->OnProperties();
+    ASSERT_EQ(m_properties.shown.size(), 1u);
+    EXPECT_EQ(m_doc->Slot(0).GetTestName(), "After");
+    CQirGestioneZOZrunlap run;
+    LONG error = 0;
+    ASSERT_TRUE(run.LoadRun(path, 0, 0, 0, &error, m_app->GetUnitSettings()));
+    EXPECT_EQ(ZozText(run.GetRunData().testInfo.testName), "After");
+    tagPROVA_DB row;
+    row.CODICE_PROVA = code;
+    ASSERT_EQ(m_app->m_testDatabase.m_pDbProve->FindRecord(&row, -11, nullptr), 1);
+    EXPECT_EQ(row.NOME_PROVA, "After") << "the file took the name, the test's row must too";
+    EXPECT_EQ(row.COMMENTO, "Typed comments");
+}
+
+// Test properties whose file could not be put back after the row's commit
+// was refused (kept in memory where there are no hard links, the disk full by
+// then): the file holds the new test and the row the old one, which no load
+// changes. The user is told so, not that a load will bring the row along, and
+// the dialog back with what was typed reaches both once the cause is gone.
+TEST_F(RunManagerTest, TestPropertiesWhoseFileCouldNotGoBackAreToldAsSuch) {
+    CQirGestioneDBProveTrelvo& db = m_app->m_testDatabase;
+    const std::string path = TwoRunFile("DATA/ahead.zoz", "Before");
+    const LONG code = AddTest(path, "Before");
+    Tests().FillTestsAndRuns();
+    auto rowName = [&] {
+        tagPROVA_DB t;
+        t.CODICE_PROVA = code;
+        EXPECT_EQ(db.m_pDbProve->FindRecord(&t, -11, nullptr), 1);
+        return t.NOME_PROVA;
+    };
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "loaded" : "not loaded");
+        const std::string name = loaded ? "Typed, loaded" : "Typed";
+        if (loaded) {
+            Select({0});
+            m_view->OnLoad();
+            ASSERT_EQ(m_doc->GetLoadedCount(), 1);
+        }
+        const std::string before = rowName();
+        const std::size_t boxes = BoxTexts().size();
+        const std::uint64_t size = testsupport::TempDir::Read(path).size();
+        platform::SimulateFolderWithoutLinks(m_folder.File("DATA"));
+        platform::SimulateFullDisk(m_folder.File("DATA"), 2 * size);
+        const std::function<void()> lift = shelltest::RefuseRunCommits(db, "UPDATE", "TAB_PROVE");
+        m_properties.shown.clear();
+        m_properties.answers.push_back([name](tagTEST_PROPERTIES& p) {
+            p.testName = name;
+            return IDOK;
+        });
+        m_properties.answers.push_back([&](tagTEST_PROPERTIES&) {
+            // The user made room and tries again with what the dialog kept.
+            lift();
+            platform::SimulateFullDisk("", 0);
+            platform::SimulateFolderWithoutLinks("");
+            return IDOK;
+        });
+        Select({0});
+        m_view->OnProperties();
+        ASSERT_EQ(BoxTexts().size(), boxes + 1) << "told once";
+        const std::string told = BoxTexts().back();
+        EXPECT_NE(told.find("The run file holds the changes"), std::string::npos) << told;
+        EXPECT_EQ(told.find("when the run is loaded again"), std::string::npos)
+            << "no load brings a test's row in line with its file: " << told;
+        ASSERT_EQ(m_properties.shown.size(), 2u) << "the dialog came back";
+        EXPECT_EQ(m_properties.shown[1].testName, name);
+        EXPECT_EQ(rowName(), name) << "OK again reached the row (it held " << before << ")";
+        CQirGestioneZOZrunlap run;
+        LONG error = 0;
+        ASSERT_TRUE(run.LoadRun(path, 0, 0, 0, &error, m_app->GetUnitSettings()));
+        EXPECT_EQ(ZozText(run.GetRunData().testInfo.testName), name);
+    }
 }
 
 TEST_F(RunManagerTest, RightClickMenuShowsTheStatesAndRunsTheChoice) {
