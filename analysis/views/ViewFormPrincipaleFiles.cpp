@@ -86,19 +86,31 @@ bool ExportMediaAccepted(const std::string& target) {
     }
 }
 
-// A copy made by an import, removed again unless the import keeps it.
+// A copy made by an import, and the backup its load made beside it, removed
+// again unless the import keeps them: each only while its name still names
+// the very file made (a file put back after a refused write is that file),
+// and the numbered folder made for the copy only when nothing else has come
+// into it.
 struct ImportCopy {
     std::string path;
+    platform::FileIdentity made;
+    std::string backupPath;
+    platform::FileIdentity backupMade;
     std::string createdFolder;
     bool keep = false;
     ~ImportCopy() {
         if (keep || path.empty()) return;
-        platform::DeleteFile(path);
+        platform::RemoveIfSameFile(path, made);
+        if (!backupPath.empty()) platform::RemoveIfSameFile(backupPath, backupMade);
         std::error_code ec;
-        // A numbered folder made for this copy holds nothing else of the user's.
-        if (!createdFolder.empty()) std::filesystem::remove_all(createdFolder, ec);
+        if (!createdFolder.empty()) std::filesystem::remove(createdFolder, ec);
     }
 };
+
+// The backup a load makes of a run file (it never replaces an earlier one).
+std::string LoadBackupOf(const std::string& runFile) {
+    return runFile.size() >= 3 ? runFile.substr(0, runFile.size() - 3) + "bak" : runFile + ".bak";
+}
 
 } // namespace
 
@@ -188,10 +200,21 @@ void CViewFormPrincipale::ImportFile(const std::string& chosen, CQirGestioneZOZr
             if (!platform::PathIsFolder(targetFolder)) {
                 if (platform::CreateFolder(targetFolder)) created = targetFolder;
             }
-            copied = platform::PathIsFolder(targetFolder) && platform::CopyFile(chosen, target, true);
+            platform::FileIdentity made;
+            copied = platform::PathIsFolder(targetFolder) &&
+                     platform::CopyFileToNew(chosen, target, [&made](const platform::FileIdentity& identity) {
+                         made = identity;
+                         return true;
+                     });
             error = errno;
+            // The copy whole, its size known too, while its name names what was made.
+            if (copied && (!platform::IsSameFileAs(target, made) || !platform::GetFileIdentity(target, made))) {
+                copied = false;
+                error = EEXIST;
+            }
             if (copied) {
                 copy.path = target;
+                copy.made = made;
                 copy.createdFolder = created;
             } else if (!created.empty()) {
                 std::error_code ec;
@@ -213,7 +236,12 @@ void CViewFormPrincipale::ImportFile(const std::string& chosen, CQirGestioneZOZr
     }
     const std::string fileFolder = FolderOf(file);
     LONG error = 0;
-    if (!run.LoadRun(file, 1, 1, 0, &error, app->GetUnitSettings())) {
+    // The backup the load makes of a copy is the import's own when there was none.
+    const std::string backup = LoadBackupOf(file);
+    const bool ownBackup = !copy.path.empty() && !platform::NameTaken(backup);
+    const BOOL loaded = run.LoadRun(file, 1, 1, 0, &error, app->GetUnitSettings());
+    if (ownBackup && platform::GetFileIdentity(backup, copy.backupMade)) copy.backupPath = backup;
+    if (!loaded) {
         ShowRunFileError(app, error);
         RmMessage(RmText(app, "Impossible to open the file.", "MSG_OPEN_FILE"));
         return;

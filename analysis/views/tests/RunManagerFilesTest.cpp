@@ -92,7 +92,7 @@ TEST_F(RunManagerFilesTest, ImportCopiesOutsideFilesAndLeavesTheOriginalAlone) {
     m_dialogs.AddOpenFiles({other});
     m_properties.answers.push_back(Cancel());
     m_view->OnImport();
-    EXPECT_FALSE(std::filesystem::exists(Data("000001"))) << "the cancelled copy and its folder are gone";
+    EXPECT_FALSE(std::filesystem::exists(Data("000001"))) << "the cancelled copy, its backup and its folder are gone";
     m_dialogs.AddOpenFiles({other});
     m_properties.answers.push_back(Ok("Imported other"));
     m_view->OnImport();
@@ -175,6 +175,26 @@ TEST_F(RunManagerFilesTest, AnImportThatCannotWriteBothFileAndRowWritesNeither) 
         lift();
         EXPECT_FALSE(platform::PathIsFile(Data("b.zoz")));
         EXPECT_EQ(CountRows("TAB_PROVE"), 0);
+    }
+    // Another file put at the copy's name while the dialog is open, the
+    // import then cancelled: it is not the copy the import made, and it stays.
+    {
+        const std::string copy = Data("b.zoz");
+        const std::vector<unsigned char> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+        m_properties.answers.push_back([&](tagTEST_PROPERTIES&) {
+            EXPECT_TRUE(platform::MoveFileNoReplace(copy, Data("b.aside")));
+            CFile other;
+            EXPECT_TRUE(other.Open(copy, CFile::modeCreate | CFile::modeWrite));
+            other.Write(theirs.data(), static_cast<UINT>(theirs.size()));
+            other.Close();
+            return IDCANCEL;
+        });
+        m_dialogs.AddOpenFiles({stick});
+        m_view->OnImport();
+        EXPECT_EQ(Bytes(copy), theirs);
+        EXPECT_EQ(CountRows("TAB_PROVE"), 0);
+        EXPECT_TRUE(platform::DeleteFile(copy));
+        EXPECT_TRUE(platform::DeleteFile(Data("b.aside")));
     }
     for (const auto& f : std::filesystem::directory_iterator(Data()))
         EXPECT_NE(f.path().filename().string().front(), '.') << f.path();
