@@ -1260,6 +1260,12 @@ FolderHold HoldFolderForProcess(const std::string& folder) {
         errno = err;
         return FolderHold::Failed;
     }
+    // Every user of a shared folder opens the lock file for writing, as a
+    // network file system asks for an exclusive lock: its owner lets them.
+    const int access = ::fcntl(fd, F_GETFL);
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666 && access >= 0 &&
+        (access & O_ACCMODE) == O_RDWR)
+        ::fchmod(fd, (st.st_mode & 07777) | 0666);
     for (const int heldFd : held) {
         struct stat other {};
         if (::fstat(heldFd, &other) == 0 && SameObject(other, st)) {

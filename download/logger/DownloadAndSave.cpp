@@ -80,13 +80,16 @@ void ReachedStep(SaveStep step) {
 constexpr std::size_t kSaveMarkerMaxBytes = 4096;
 
 // What a save's marker says: its run file and copy, the folder as the row
-// records it, the tests database folder the save records into (a marker of
-// an older save names none), and the files it made, each with its identity
-// as it was made.
+// records it, the tests database the save records into (a marker of an older
+// save names none), and the files it made, each with its identity as it was
+// made.
 struct SaveMarker {
     std::string runName, copyName, recordedFolder;
     bool namesDatabase = false;
     std::string databaseFolder; // empty: the save had no tests database
+    // The database's name in its folder; empty where the marker names the
+    // folder alone (the program folder's usual tests database).
+    std::string databaseName;
     std::vector<std::pair<std::string, platform::FileIdentity>> made;
 };
 
@@ -148,6 +151,13 @@ bool ParseSaveMarker(const std::string& text, const std::string& folder, const s
     out.namesDatabase = true;
     out.databaseFolder = lines[3].substr(sizeof kMarkerDatabase - 1);
     if (!out.databaseFolder.empty() && out.databaseFolder[0] != '/') return false;
+    // A folder holds more than one tests database: the marker names the file.
+    const platform::PathParts database = platform::SplitPath(out.databaseFolder);
+    if (database.ext == ".mdb" && !database.fname.empty()) {
+        out.databaseName = database.fname;
+        out.databaseFolder = RemoveTrailingBackslash(database.dir);
+        if (out.databaseFolder.empty()) return false;
+    }
     const std::string part = RunFilePartName(out.runName);
     for (std::size_t i = 4; i < lines.size(); ++i) {
         const std::string& line = lines[i];
@@ -183,6 +193,12 @@ std::string DatabaseFolderOf(CQirGestioneDBProveFenno* db) {
     const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
     if (ec) return std::string();
     return absolute.lexically_normal().parent_path().string();
+}
+
+// The file of an open tests database, absolute; empty for none.
+std::string DatabaseFileOf(CQirGestioneDBProveFenno* db) {
+    const std::string folder = DatabaseFolderOf(db);
+    return folder.empty() ? std::string() : platform::JoinPath(folder, db->GetDbName() + ".mdb");
 }
 
 // Removes what a save made that a kill left: the run file being written,
@@ -241,11 +257,9 @@ int RowOfRunFile(CQirGestioneDBProveFenno* db, const std::string& runName, const
     return r < 0 ? -1 : 0;
 }
 
-// Whether an open tests database is the one of databaseFolder.
-bool IsDatabaseOf(CQirGestioneDBProveFenno* db, const std::string& databaseFolder) {
-    return db && db->IsOpen() &&
-           platform::IsSameFile(platform::JoinPath(databaseFolder, db->GetDbName() + ".mdb"),
-                                db->m_dbMain.GetDatabasePath());
+// Whether an open tests database is the file database.
+bool IsDatabaseOf(CQirGestioneDBProveFenno* db, const std::string& database) {
+    return db && db->IsOpen() && platform::IsSameFile(database, db->m_dbMain.GetDatabasePath());
 }
 
 } // namespace
@@ -296,10 +310,12 @@ int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* 
             } else if (!saved.databaseFolder.empty()) {
                 programFolder = platform::SplitPath(saved.databaseFolder).dir;
                 std::string error;
-                if (IsDatabaseOf(db, saved.databaseFolder))
+                if (!saved.databaseName.empty()) named.SetDbName(saved.databaseName);
+                const std::string database =
+                    platform::JoinPath(saved.databaseFolder, named.GetDbName() + ".mdb");
+                if (IsDatabaseOf(db, database))
                     ask = db;
-                else if (FileExists(platform::JoinPath(saved.databaseFolder, named.GetDbName() + ".mdb")) &&
-                         named.OpenDb(saved.databaseFolder, error))
+                else if (FileExists(database) && named.OpenDb(saved.databaseFolder, error))
                     ask = &named;
             }
             if (!ask) continue;
@@ -595,7 +611,7 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
     platform::HeldFile held;
     if (FileExists(image) &&
         !held.Create(marker, target.title + target.extension + "\n" + copyName + "\n" + target.folder + "\n" +
-                                 kMarkerDatabase + DatabaseFolderOf(db) + "\n")) {
+                                 kMarkerDatabase + DatabaseFileOf(db) + "\n")) {
         if (errno == ENOSPC || errno == EDQUOT) {
             const std::string kept = keepAs(std::string());
             AfxMessageBox(NoSpaceLeftText(target.folder, kept.empty() ? image : kept), MB_ICONERROR);

@@ -140,7 +140,8 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
 // whole life and removed once its row is recorded (or what it wrote is
 // taken back). Its lines: the run file's name, the image copy's name, the
 // folder as the row records it (PATH_FILE, absolute and normal),
-// "database=<the tests database folder the row goes to>" (empty: none), then
+// "database=<the tests database file the row goes to>" (empty: none; a
+// folder alone, as earlier saves wrote it, names its usual database), then
 // one "file=<name> <device> <inode> <size>" per file as the save makes it
 // (the copy, the run file's ".part" with size -1, the run file once whole).
 inline constexpr char kSaveMarkerExtension[] = ".saving";

@@ -444,3 +444,47 @@ TEST(HeldFile, HeldAgainstAnotherUser) {
     }
     EXPECT_EQ(testsupport::WaitForChildExit(child, "the other user's process to end"), 0) << "2: the other user could not be taken on; 3: it found the file free; 4: the folder";
 }
+
+// A folder shared by users on a network file system (exclusive locks only on
+// descriptors open for writing): the lock file one user made is opened for
+// writing by the next, so a copy of another user holding the folder is told
+// as in use, not as a lock that failed (run as root, the other user is "nobody").
+TEST(HoldFolderForProcess, AnotherUsersHoldOnANetworkFileSystemIsInUse) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to be started here";
+    testsupport::TempDir dir;
+    for (fs::path p = dir.Path(); p != p.root_path(); p = p.parent_path())
+        fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::add);
+    LockRefusalGuard network(EBADF, true);
+    const mode_t mask = ::umask(022); // the usual mask: new files are the owner's alone to write
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        const char ok = platform::HoldFolderForProcess(dir.Path()) == platform::FolderHold::Held ? 'y' : 'n';
+        (void)::write(ready[1], &ok, 1);
+        char end = 0;
+        (void)::read(done[0], &end, 1); // held until the parent lets go
+        ::_exit(0);
+    }
+    ::umask(mask);
+    ::close(ready[1]);
+    ::close(done[0]);
+    char ok = 0;
+    EXPECT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(ok, 'y') << "the first user holds the folder";
+    const pid_t other = ::fork();
+    if (other == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        const platform::FolderHold hold = platform::HoldFolderForProcess(dir.Path());
+        ::_exit(hold == platform::FolderHold::InUse ? 0 : hold == platform::FolderHold::Failed ? 3 : 4);
+    }
+    EXPECT_EQ(testsupport::WaitForChildExit(other, "the other user's process to end"), 0)
+        << "2: the other user could not be taken on; 3: its hold failed; 4: it held the folder too";
+    ::close(done[1]);
+    EXPECT_EQ(testsupport::WaitForChildExit(holder, "the first user's process to end"), 0);
+}

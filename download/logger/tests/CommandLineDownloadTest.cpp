@@ -1579,4 +1579,71 @@ TEST_F(CommandLineSaveRecovery, AFileMadeAtTheRunFilesNameDuringTheSaveIsKept) {
     EXPECT_TRUE(named) << "the message names the file in the way";
 }
 
+// A save into the program folder's other tests database (the one a caller's
+// switch picks, beside the usual one) killed after its row: the recovery that
+// the usual database's program runs asks the database the save recorded into,
+// so the recorded test stays whole; one killed before its row still goes.
+TEST_F(CommandLineSaveRecovery, AKilledSaveIntoTheOtherTestsDatabaseOfTheFolderIsAskedThere) {
+    const fs::path dir = fs::path(temp.Path()) / "other";
+    const ProgramRun seed =
+        Download("model=302", {"-download-to", (fs::path(temp.Path()) / "seed").string()});
+    ASSERT_EQ(seed.status, 0) << seed.out << seed.err;
+    const std::string image = (folder / "scaricoDatiTmp.IMD").string();
+    ASSERT_TRUE(fs::exists(image)) << "left by the download above";
+    const fs::path databases = folder / "DATABASE";
+    fs::copy_file(databases / "ZozTest_DB_fenno.mdb", databases / "ZozTest_DB_20000.mdb");
+    fs::copy_file(databases / "ZozTest_DB_fenno.dsn", databases / "ZozTest_DB_20000.dsn");
+    InstallSampleRateLookup();
+    InitRunBuildingGlobals();
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler boxGuard(boxes);
+    struct Killed {};
+    struct Case {
+        SaveStep killedAt;
+        bool kept;
+    };
+    for (const Case c : {Case{SaveStep::RowRecorded, true}, Case{SaveStep::RunFileWritten, false}}) {
+        const std::string title = c.kept ? "recorded" : "unrecorded";
+        SCOPED_TRACE(title);
+        CQirGestioneDBProveFenno other;
+        other.SetDbName("ZozTest_DB_20000");
+        std::string error;
+        ASSERT_TRUE(other.OpenDb(databases.string(), error)) << error;
+        const RunTarget target{dir.string() + "/" + title + ".zoz", dir.string() + "/", title, ".zoz"};
+        fs::create_directories(dir);
+        const RunFileWriter write = [&](tagPROVA_DB&, bool& diskFull, const std::function<std::string()>&,
+                                        const std::function<bool(const platform::FileIdentity&)>& made) {
+            CQirGestioneIMDtoZOZ builder;
+            builder.SetRunFileMadeObserver(made);
+            const bool ok = builder.CreateZozFromImd(image, target.path, tagINFO_PROVA{}) == 1;
+            diskFull = builder.FoundDiskFull();
+            return ok;
+        };
+        // The kill: the save stops at the step, its marker left as it was.
+        SetSaveStepObserver([&](SaveStep step) {
+            if (step == c.killedAt) throw Killed{};
+        });
+        std::string copy;
+        EXPECT_THROW(
+            SaveMarkedTest(image, target, SaveFamily::MemoryImage, &other, tagPROVA_DB{}, write, copy),
+            Killed);
+        SetSaveStepObserver(nullptr);
+        other.Close();
+        ASSERT_TRUE(fs::exists(dir / (title + ".saving")));
+        const std::string run = Bytes(dir / (title + ".zoz"));
+        ASSERT_FALSE(run.empty());
+
+        // The recovery as the program's start runs it, with the usual database.
+        CQirGestioneDBProveFenno usual;
+        ASSERT_TRUE(usual.OpenDb(databases.string(), error)) << error;
+        EXPECT_EQ(FinishInterruptedSaves(dir.string(), &usual), 1);
+        usual.Close();
+        EXPECT_FALSE(fs::exists(dir / (title + ".saving")));
+        EXPECT_EQ(fs::exists(dir / (title + ".zoz")), c.kept);
+        EXPECT_EQ(fs::exists(dir / (title + ".imd")), c.kept);
+        if (c.kept) EXPECT_TRUE(Bytes(dir / (title + ".zoz")) == run) << "the run file as its save wrote it";
+        EXPECT_TRUE(Leftovers(dir).empty());
+    }
+}
+
 } // namespace
