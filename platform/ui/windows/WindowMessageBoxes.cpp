@@ -98,7 +98,7 @@ void RecordAndAnswer(QMessageBox& box, const std::string& file) {
     const std::string record = std::string("icon=") + IconWord(box.icon()) + "\ncaption=" +
                                RecordValue(box.windowTitle()) + "\nbuttons=" + buttons + "\nwindows=" + windows +
                                "\ntext=" + RecordValue(box.text()) + "\n\n";
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         const ssize_t written = ::write(fd, record.data(), record.size());
         (void)written; // a record not written shows as a box missing from the file
