@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,31 @@ inline bool RegisterChildBody(const char* suite, const char* name, void (*body)(
     ::testing::RegisterTest(suite, name, nullptr, nullptr, file, line,
                             [body]() -> ::testing::Test* { return new ChildBody(body); });
     return true;
+}
+
+// Starts the program args[0] with args, extraEnv before this process's
+// environment (the first of equal names wins), its output and errors into
+// outputFile: its pid, or -1 (a failure naming it) when it could not start.
+inline pid_t SpawnWithOutput(std::vector<std::string> args, std::vector<std::string> extraEnv,
+                             const std::string& outputFile) {
+    for (char** e = environ; *e; ++e)
+        extraEnv.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : extraEnv)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(rc, 0) << "could not start " << args[0];
+    return rc == 0 ? pid : -1;
 }
 
 // Waits at most bound for the child process pid to end and reaps it: its exit

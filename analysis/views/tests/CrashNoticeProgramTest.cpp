@@ -65,26 +65,9 @@ protected:
     // Starts the program binary with the crash notice's arguments, its boxes
     // recorded in m_record, its output in m_output; gives its pid.
     pid_t StartNotice(const std::string& caption, const std::string& text) {
-        std::vector<std::string> args = {m_program + "/FennoTrelvo", "--crash-notice", caption, text};
-        std::vector<std::string> env = {std::string(platform::ui::kMessageBoxRecordVariable) + "=" + m_record};
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e); // the first of equal names wins
-        std::vector<char*> argv, envp;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0) << argv[0];
-        return rc == 0 ? pid : -1;
+        return testsupport::SpawnWithOutput(
+            {m_program + "/FennoTrelvo", "--crash-notice", caption, text},
+            {std::string(platform::ui::kMessageBoxRecordVariable) + "=" + m_record}, m_output);
     }
     // The one box recorded: the stop box with OK alone, the caption and the
     // text whole, no other window shown.

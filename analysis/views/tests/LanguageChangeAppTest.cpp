@@ -45,18 +45,8 @@ template <class Field> std::string FieldBytes(const Field& field) {
 // it could not be run), its output and errors in out.
 int RunProgramOfFolder(const std::string& program, std::vector<std::string> args, const std::string& out) {
     args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
+    const pid_t pid = testsupport::SpawnWithOutput(args, {}, out);
+    if (pid < 0) return -1;
     return testsupport::WaitForChildExit(pid, "the program " + program + " to end");
 }
 

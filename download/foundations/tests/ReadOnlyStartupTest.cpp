@@ -21,6 +21,7 @@
 #include "download/foundations/ScarvonGlobals.h"
 #include "platform/InstanceChannel.h"
 #include "platform/db/Database.h"
+#include "tests/support/ChildTestRun.h"
 #include "tests/support/FolderListing.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -42,23 +43,8 @@ using testsupport::SetFolderWritable;
 // and what it printed.
 bool RunProgramToMainDialog(const std::string& program, const std::vector<std::string>& extraEnv,
                             const std::string& outputFile, std::string& output) {
-    std::vector<std::string> env = extraEnv;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e); // the first of equal names wins
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::string name = program;
-    char* argv[] = {name.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
+    const pid_t pid = testsupport::SpawnWithOutput({program}, extraEnv, outputFile);
+    if (pid < 0) return false;
     bool answered = false, ended = false;
     int status = 0;
     // The other process answers once its main dialog runs.
