@@ -20,6 +20,7 @@
 #include "download/logger/QirGestioneKVTSL.h"
 #include "download/logger/RunBuildingGlobals.h"
 #include "platform/File.h"
+#include "platform/FileCopy.h"
 #include "platform/MessageBox.h"
 #include "tools/imagegen/ImageFiles.h"
 

@@ -36,6 +36,8 @@
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
 #include "platform/File.h"
+#include "platform/HeldFile.h"
+#include "platform/SimulatedDisk.h"
 #include "platform/ui/frames/WinApp.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 

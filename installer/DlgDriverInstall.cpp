@@ -10,6 +10,7 @@
 #include "installer/InstallLog.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "platform/FileCopy.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"

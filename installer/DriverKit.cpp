@@ -9,7 +9,9 @@
 
 #include "download/link/UsbTransport.h"
 #include "installer/InstallLog.h"
+#include "platform/AtomicRewrite.h"
 #include "platform/File.h"
+#include "platform/FileCopy.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"

@@ -1,10 +1,23 @@
 #pragma once
-// A file copied on a thread of its own while the caller goes on (a run's
+// Copies of files: a copy made now, over a target or to a new file only, and
+// a file copied on a thread of its own while the caller goes on (a run's
 // backup made while the run is read), at the system's speed.
+#include <functional>
 #include <string>
 #include <thread>
 
 namespace platform {
+
+struct FileIdentity;
+
+// CopyFile semantics: with failIfExists an existing target is an error.
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+// Copies from to a new file to (never over a taken name, never through a
+// link); made is told the new file's identity first, as CFile::OpenNew
+// tells it, before any byte is copied, and a false answer ends the copy
+// (nothing left). false with errno on failure.
+bool CopyFileToNew(const std::string& from, const std::string& to,
+                   const std::function<bool(const FileIdentity&)>& made);
 
 // Copies the rest of in into out with copy_file_range (the system copies
 // without passing the bytes through this process), falling back to reading and

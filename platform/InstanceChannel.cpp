@@ -37,15 +37,6 @@ constexpr std::size_t kMaxLineBytes = 300;
 
 using SteadyClock = std::chrono::steady_clock;
 
-std::uint32_t Fnv1a(std::string_view s) {
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return h;
-}
-
 bool FillAddress(const std::string& path, sockaddr_un& addr) {
     std::memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
@@ -183,7 +174,7 @@ std::string InstanceChannelPath(std::string_view messageName) {
         safe += ok ? c : '_';
     }
     char hash[16];
-    std::snprintf(hash, sizeof hash, "%08x", Fnv1a(upper));
+    std::snprintf(hash, sizeof hash, "%08x", NameHash(upper));
     std::string path = dir + "/fenno-" + safe + "-" + hash + ".sock";
     // A socket path has a small limit; the hash alone keeps names apart.
     if (path.size() >= sizeof(sockaddr_un::sun_path)) path = dir + "/fenno-" + hash + ".sock";

@@ -25,16 +25,16 @@ bool IsPrivateFolder(const std::string& path, bool fixMode) {
     return true;
 }
 
-std::uint32_t Fnv1a(std::string_view s) {
-    std::uint32_t h = 2166136261u;
+} // namespace
+
+std::uint32_t NameHash(std::string_view s) {
+    std::uint32_t h = 2166136261u; // FNV-1a
     for (unsigned char c : s) {
         h ^= c;
         h *= 16777619u;
     }
     return h;
 }
-
-} // namespace
 
 std::string UserRuntimeFolder() {
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {
@@ -56,7 +56,7 @@ std::string NamedLock::FileNameFor(std::string_view name) {
         safe += ok ? c : '_';
     }
     char hash[16];
-    std::snprintf(hash, sizeof hash, "%08x", Fnv1a(name));
+    std::snprintf(hash, sizeof hash, "%08x", NameHash(name));
     return "fenno-" + safe + "-" + hash + ".lock";
 }
 

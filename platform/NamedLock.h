@@ -3,6 +3,7 @@
 // in the user's runtime folder, held with an exclusive advisory lock for the
 // object's life. The system releases it when its holder ends, even by a crash,
 // so a lock file left behind never blocks a later start.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -46,5 +47,9 @@ private:
 // the user's own, else /tmp/fenno-<uid> (created with mode 0700 and checked to
 // belong to the user). Empty when neither can be had.
 std::string UserRuntimeFolder();
+
+// The 32-bit FNV-1a hash of a name: the part of the lock files' and the
+// instance sockets' names that keeps names differing apart.
+std::uint32_t NameHash(std::string_view name);
 
 } // namespace platform

@@ -1,3 +1,5 @@
+#include "platform/AtomicRewrite.h"
+#include "platform/FileIdentity.h"
 #include "platform/Profile.h"
 
 #include <sys/stat.h>

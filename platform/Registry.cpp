@@ -1,3 +1,4 @@
+#include "platform/AtomicRewrite.h"
 #include "platform/Registry.h"
 
 #include <cstdlib>

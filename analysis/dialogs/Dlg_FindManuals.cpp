@@ -4,6 +4,7 @@
 #include "analysis/foundations/QirGestioneUtility.h"
 #include "platform/Drives.h"
 #include "platform/File.h"
+#include "platform/FileCopy.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/windows/Seams.h"

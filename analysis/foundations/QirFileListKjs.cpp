@@ -4,6 +4,7 @@
 
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/File.h"
+#include "platform/FileCopy.h"
 #include "platform/Folders.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "analysis/foundations/TrelvoGlobals.h"
+#include "platform/AtomicRewrite.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/AtomicRewrite.h"
 #include "platform/ByteOrder.h"
 #include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "platform/File.h"
+#include "platform/FileCopy.h"
 #include "platform/Folders.h"
 #include "suite/runfile/ZozWriter.h"
 

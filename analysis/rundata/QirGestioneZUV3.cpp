@@ -8,6 +8,7 @@
 #include <new>
 #include <set>
 
+#include "platform/AtomicRewrite.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/File.h"

@@ -12,6 +12,7 @@
 #include "analysis/foundations/QirGestioneLingue.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "platform/KeptFile.h"
 #include "platform/db/DBException.h"
 #include "suite/TestsDatabaseSchema.h"
 

@@ -14,6 +14,7 @@
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/Temporaries.h"
 #include "platform/Text.h"
 
 namespace trelvo {

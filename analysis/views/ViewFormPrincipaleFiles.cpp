@@ -12,6 +12,8 @@
 #include "analysis/views/ViewFormPrincipale.h"
 #include "platform/Drives.h"
 #include "platform/File.h"
+#include "platform/FileCopy.h"
+#include "platform/FileIdentity.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"

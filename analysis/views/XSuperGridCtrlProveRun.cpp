@@ -6,6 +6,7 @@
 
 #include "analysis/shell/RunFileRows.h"
 #include "analysis/shell/TrelvoMainSettings.h"
+#include "platform/FileIdentity.h"
 #include "platform/Folders.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/ScopedValueRollback.h"

@@ -19,6 +19,7 @@
 #include "analysis/shell/LanguageRunInfoTexts.h"
 #include "analysis/views/RunManagerCommon.h"
 #include "platform/File.h"
+#include "platform/FileIdentity.h"
 
 namespace trelvo {
 

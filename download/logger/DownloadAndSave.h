@@ -17,6 +17,7 @@
 #include "download/link/LoggerInfo.h"
 #include "download/logger/ScaricoDatiProcess.h"
 #include "platform/File.h"
+#include "platform/FileIdentity.h"
 #include "platform/WinTypes.h"
 
 namespace scarvon {

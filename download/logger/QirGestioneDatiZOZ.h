@@ -18,6 +18,7 @@
 #include "download/foundations/TestsDbRows.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "platform/File.h"
+#include "platform/FileIdentity.h"
 #include "platform/LargeBuffer.h"
 #include "suite/runfile/RunFileRecords.h"
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "download/logger/InfoRun.h"
+#include "platform/AtomicRewrite.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"

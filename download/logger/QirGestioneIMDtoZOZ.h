@@ -8,6 +8,7 @@
 #include "download/foundations/TestsDbRows.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/QirGestioneIMD.h"
+#include "platform/FileIdentity.h"
 
 namespace scarvon {
 

@@ -11,6 +11,7 @@
 #include "download/foundations/XMapQirLoggerData.h"
 #include "download/foundations/XWinApp_Zkt.h"
 #include "download/logger/DownloadTexts.h"
+#include "platform/FileCopy.h"
 #include "platform/Folders.h"
 #include "download/logger/ModelTables.h"
 #include "download/logger/QirGestioneDatiZOZ.h"

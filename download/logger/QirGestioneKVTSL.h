@@ -16,6 +16,7 @@
 #include "download/logger/ConfMemLogger.h"
 #include "download/logger/KvtConfigPage.h"
 #include "platform/File.h"
+#include "platform/FileIdentity.h"
 #include "platform/LargeBuffer.h"
 #include "suite/runfile/RunFileRecords.h"
 

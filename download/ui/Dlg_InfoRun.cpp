@@ -18,6 +18,7 @@
 #include "download/ui/Dlg_NamingZoz.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "platform/FileIdentity.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/frames/WinApp.h"
 

@@ -12,6 +12,7 @@
 #include "download/ui/DialogSupport.h"
 #include "download/ui/ScarvonDlg.h"
 #include "platform/File.h"
+#include "platform/FolderLock.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 

@@ -18,6 +18,7 @@
 #include "download/ui/DlgPargaraNew.h"
 #include "download/ui/DownloadModeFlags.h"
 #include "platform/File.h"
+#include "platform/FileCopy.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/windows/Seams.h"
 

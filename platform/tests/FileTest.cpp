@@ -1,4 +1,10 @@
+#include "platform/AtomicRewrite.h"
 #include "platform/File.h"
+#include "platform/FileCopy.h"
+#include "platform/FileIdentity.h"
+#include "platform/KeptFile.h"
+#include "platform/SimulatedDisk.h"
+#include "platform/Temporaries.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,10 @@
 #include <string>
 
 #include "platform/File.h"
+#include "platform/FileCopy.h"
+#include "platform/FileIdentity.h"
+#include "platform/FolderLock.h"
+#include "platform/HeldFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ChildTestRun.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/File.h"
+#include "platform/SimulatedDisk.h"
 #include "tests/support/TempDir.h"
 
 namespace {

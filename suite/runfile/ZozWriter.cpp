@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/AtomicRewrite.h"
 #include "platform/File.h"
 #include "suite/runfile/ZozReader.h"
 

@@ -11,6 +11,7 @@
 #include "analysis/foundations/QirGestioneDBProveTrelvo.h"
 #include "download/foundations/QirGestioneDBProveFenno.h"
 #include "platform/File.h"
+#include "platform/FileCopy.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/support/ShippedSql.h"

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "analysis/rundata/tests/RunDataTestSupport.h"
+#include "platform/AtomicRewrite.h"
 #include "platform/ByteOrder.h"
 #include "platform/File.h"
 #include "platform/Folders.h"

@@ -19,6 +19,7 @@
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/File.h"
 #include "platform/Profile.h"
+#include "platform/SimulatedDisk.h"
 #include "platform/ui/frames/WinApp.h"
 #include "platform/ui/windows/Controls.h"
 #include "platform/ui/windows/Dialog.h"

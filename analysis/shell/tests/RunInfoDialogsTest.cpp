@@ -14,6 +14,7 @@
 #include "analysis/shell/tests/RunDocFixture.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/File.h"
+#include "platform/SimulatedDisk.h"
 #include "platform/ui/frames/WinApp.h"
 #include "platform/ui/windows/Seams.h"
 #include "tests/support/UiTestSupport.h"

@@ -21,6 +21,7 @@
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/SimulatedDisk.h"
 #include "platform/ui/frames/WinApp.h"
 #include "platform/ui/windows/Wnd.h"
 #include "tests/support/RunFileBuilder.h"

@@ -22,6 +22,7 @@
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "platform/SimulatedDisk.h"
 #include "platform/db/Database.h"
 #include "tests/support/ChildTestRun.h"
 #include "tests/support/RepeatText.h"

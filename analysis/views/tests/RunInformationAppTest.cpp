@@ -15,6 +15,7 @@
 #include "analysis/views/tests/ProgramAppTest.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "platform/SimulatedDisk.h"
 #include "platform/ui/windows/Seams.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTestSupport.h"

@@ -24,6 +24,7 @@
 #include "download/logger/RunBuildingGlobals.h"
 #include "platform/ByteOrder.h"
 #include "platform/File.h"
+#include "platform/FileIdentity.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/support/QuietMessageBoxes.h"

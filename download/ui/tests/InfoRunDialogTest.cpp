@@ -22,6 +22,7 @@
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/ByteOrder.h"
 #include "platform/File.h"
+#include "platform/FileIdentity.h"
 #include "platform/Profile.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "tests/support/UiTestSupport.h"

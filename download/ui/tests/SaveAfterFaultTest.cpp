@@ -27,6 +27,7 @@
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/SimulatedDisk.h"
 #include "platform/Text.h"
 #include "platform/db/Database.h"
 #include "platform/ui/frames/WinApp.h"

@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/AtomicRewrite.h"
 #include "platform/File.h"
+#include "platform/FileCopy.h"
 #include "platform/Folders.h"
 #include "platform/db/ConnectString.h"
 #include "platform/db/Database.h"

@@ -1,0 +1,48 @@
+#pragma once
+// Which file a name holds (device, inode, size) and what a stat tells of its
+// content (FileStamp): "the very file" for steps that remove only what they
+// made, and "the same bytes" for caches of a file's content.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// What a stat tells of a regular file's content: its identity, size and
+// times. Equal stamps mean the same bytes, unless the file changed within the
+// file system's time-stamp resolution of when it was read (see StampSettled).
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of a regular file; false when there is none (missing, a folder, no access).
+bool GetFileStamp(const std::string& path, FileStamp& out);
+// The wall clock in nanoseconds, the clock file time stamps are taken from.
+std::int64_t WallClockNs();
+// True when a stamp taken before a read at readAtNs shows every later change:
+// the file was last modified more than the stamps' resolution before the read
+// (file systems stamp changes with a coarse clock, so a change made just after
+// a read may leave the stamp as it was).
+bool StampSettled(const FileStamp& stamp, std::int64_t readAtNs);
+
+// Which file a name held when it was looked at: its device and inode, and
+// its size (-1: not known, as for a file still being written).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+};
+// The identity of the regular file path names itself (a link is not
+// followed); false for anything else.
+bool GetFileIdentity(const std::string& path, FileIdentity& out);
+// Whether path names, itself, the very file of identity: the same device and
+// inode, and the same size when the identity knows it.
+bool IsSameFileAs(const std::string& path, const FileIdentity& identity);
+// Removes path only when it names the very file of identity; false (with
+// errno) otherwise or when the removal failed.
+bool RemoveIfSameFile(const std::string& path, const FileIdentity& identity);
+
+} // namespace platform
