@@ -116,6 +116,14 @@ void CDialogTexts::RefuseBox(CWnd& dialog, int id, const std::string& message) {
     FocusAndSelect(dialog, id);
 }
 
+std::string CDialogTexts::QuotedFileNameRefusal(CQirGestioneLingue* languages) {
+    return Lookup(
+        languages,
+        "The file name %s holds a double quote (\"), which the file dialog reads as a list of names. "
+        "Type the name without it.",
+        "APPLICATION_WISE", "MSG_FILE_NAME_QUOTE");
+}
+
 void DDX_RadioGroup(CDataExchange* pDX, std::initializer_list<int> ids, int& index) {
     if (pDX->m_bSaveAndValidate) {
         index = -1;

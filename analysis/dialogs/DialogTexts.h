@@ -69,6 +69,9 @@ public:
     // Shows the refusal of what a box holds and gives the box the focus, its
     // whole text selected; nothing is changed.
     static void RefuseBox(CWnd& dialog, int id, const std::string& message);
+    // What a save box says to a file name it cannot take as typed (one that
+    // holds a double quote), "%s" standing for the name.
+    static std::string QuotedFileNameRefusal(CQirGestioneLingue* languages);
 };
 
 // A radio group as the index of its ticked button (-1 when none); loading an

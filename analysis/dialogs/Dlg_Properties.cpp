@@ -137,6 +137,20 @@ std::string CDlg_Properties::RemoveForbiddenCharacters(const std::string& text, 
     return out;
 }
 
+bool CDlg_Properties::NamesNoTest(const std::string& name) {
+    static constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+    for (std::size_t i = 0; i < name.size();) {
+        if (name[i] == ' ' || name[i] == '\t') {
+            ++i;
+        } else if (name.compare(i, kIdeographicSpace.size(), kIdeographicSpace) == 0) {
+            i += kIdeographicSpace.size();
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 void CDlg_Properties::OnTestNameChanged() {
     auto* edit = GetDlgItemAs<CEdit>(IDC_TEST_NAME);
     if (!edit) return;
@@ -265,7 +279,7 @@ void CDlg_Properties::OnTimer(UINT_PTR id) {
     }
     KillTimer(kOkTimer);
     UpdateData(TRUE);
-    if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(m_strTestName.empty() ? FALSE : TRUE);
+    if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(NamesNoTest(m_strTestName) ? FALSE : TRUE);
     SetTimer(kOkTimer, kOkTimerMs);
 }
 
@@ -286,6 +300,17 @@ void CDlg_Properties::OnDatabaseManager(const STableBox& box) {
 
 void CDlg_Properties::OnOK() {
     UpdateData(TRUE);
+    // A name of blanks only would show as none in the Run manager: refused as
+    // the timer refuses an empty one, with a word when OK came first.
+    if (!m_strTestName.empty() && NamesNoTest(m_strTestName)) {
+        CDialogTexts::RefuseBox(
+            *this, IDC_TEST_NAME,
+            platform::FillPlaceholders(CDialogTexts::Lookup(m_pLanguages,
+                                                            "%s: the name is only blanks. Type a name.",
+                                                            kSection, "MSG_NAME_ONLY_BLANKS"),
+                                       {CDialogTexts::ControlName(*this, IDC_STATIC_NAME)}));
+        return;
+    }
     // Only what was typed is checked, against the run file's code page: the
     // file's own texts go back as they came.
     if ((m_bNameModified && CDialogTexts::RefuseOutsideCodePage(m_pLanguages, *this, IDC_TEST_NAME,

@@ -32,6 +32,7 @@ public:
         IDC_BUTTON_TRACK = 1251,
         IDC_BUTTON_DRIVER = 1252,
         IDC_BUTTON_CHAMPIONSHIP = 1253,
+        IDC_STATIC_NAME = 1111,
         IDC_TEST_NAME = 1003,
         IDC_COMMENTS = 1004,
     };
@@ -62,6 +63,9 @@ public:
 
     // Test names lose \ / : * ? ' " < > and '.'; caret gets the position of the last removal (-1: none).
     static std::string RemoveForbiddenCharacters(const std::string& text, int& caret);
+    // A name that shows as none: empty, or blanks only (spaces, tabs,
+    // ideographic spaces). OK waits for another, and refuses one of blanks.
+    static bool NamesNoTest(const std::string& name);
 
     CFont m_font;
     // The code page of the run's texts: testInfo is read, and typed texts are

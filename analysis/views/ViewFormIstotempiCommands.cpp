@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "analysis/controls/XListCtrl.h"
+#include "analysis/dialogs/DialogTexts.h"
 #include "analysis/dialogs/Dlg_EnableDisableLaps.h"
 #include "analysis/dialogs/Dlg_ImpostaIstotempi.h"
 #include "analysis/dialogs/Dlg_LapSettings.h"
@@ -312,8 +313,10 @@ void CViewFormIstotempi::OnExportExcel() {
     const int current = static_cast<int>(doc->m_nCurrentSlot);
     const bool single = current >= 0 && current < CTrelvoDocSlots::kSlots && IsLoaded(current);
     const std::string folder = single ? doc->Slot(current).GetFolderPath() : CQirGestioneUtility::GetDataFolder();
+    CTrelvoAppCore* app = Services().app;
     const std::string path = platform::ui::CommonDialogs().GetSaveFileName(
-        GetTopLevelParent(), title, folder, "QIR - Excel file (*.xls)|*.xls|QIR - Text file (*.txt)|*.txt||", "xls");
+        GetTopLevelParent(), title, folder, "QIR - Excel file (*.xls)|*.xls|QIR - Text file (*.txt)|*.txt||",
+        "xls", CDialogTexts::QuotedFileNameRefusal(app ? &app->m_languages : nullptr));
     if (path.empty()) return;
 
     std::vector<tagEXPORT_CELL> cells;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "analysis/dialogs/DialogTexts.h"
 #include "analysis/foundations/QirGestioneUtility.h"
 #include "analysis/foundations/RunFileMail.h"
 #include "analysis/shell/RunFileRows.h"
@@ -17,8 +18,8 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
-#include "platform/ui/windows/Seams.h"
 #include "platform/ui/frames/WinApp.h"
+#include "platform/ui/windows/Seams.h"
 
 namespace trelvo {
 
@@ -308,7 +309,8 @@ void CViewFormPrincipale::OnExport() {
         const std::string source = TestFilePath(test.PATH_FILE, test.NOME_FILE);
         const std::string target = platform::ui::CommonDialogs().GetSaveFileName(
             this, RmText(app, "Export test", "MSG_EXPORTTEST"), test.NOME_FILE,
-            "QIR - Kestrom 2 (*.zoz)|*.ZOZ||", RmText(app, "ZOZ", "MSG_FILE_ZOZ"));
+            "QIR - Kestrom 2 (*.zoz)|*.ZOZ||", RmText(app, "ZOZ", "MSG_FILE_ZOZ"),
+            CDialogTexts::QuotedFileNameRefusal(app ? &app->m_languages : nullptr));
         if (!target.empty()) {
             std::error_code ec;
             if (!ExportMediaAccepted(target)) {

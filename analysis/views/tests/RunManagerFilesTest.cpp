@@ -10,6 +10,8 @@
 #include "platform/Drives.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "tests/support/FolderListing.h"
+#include "tests/support/toolkit/ToolkitFileDialog.h"
 
 namespace rmtest {
 namespace {
@@ -238,6 +240,34 @@ TEST_F(RunManagerFilesTest, ExportCopiesTheFileAndReportsFailures) {
     m_dialogs.AddSaveFile("");
     m_view->OnExport();
     EXPECT_EQ(m_boxes.Boxes().size(), boxes + 1);
+}
+
+// In the export's own save dialog a name holding a double quote, which the
+// dialog would read as a list of names and save under the first, is refused
+// there with a word naming it, and nothing is written; a name without one is
+// written as typed.
+TEST_F(RunManagerFilesTest, ExportRefusesANameHoldingADoubleQuote) {
+    platform::ScriptedDrives disk({{"/", DRIVE_FIXED}});
+    platform::ScopedDrives useDisk(disk);
+    const std::string path = TwoRunFile("DATA/exp.zoz", "Export me");
+    AddTest(path, "Export me");
+    Tests().FillTestsAndRuns();
+    Select({0});
+    const std::string data = m_folder.File("DATA");
+    const testsupport::FolderListing before = testsupport::ListFolder(data);
+    const std::size_t boxes = m_boxes.Boxes().size();
+    const std::string quoted = data + "/\"q.zoz\" \"r.zoz\"", plain = data + "/Heat 2; wet.zoz";
+    platform::ui::SetCommonDialogs(nullptr); // the toolkit's own dialog
+    EXPECT_EQ(testsupport::TypeNamesIntoSaveDialog([&] { m_view->OnExport(); }, {quoted, plain}),
+              (std::vector<bool>{true, false}));
+    platform::ui::SetCommonDialogs(&m_dialogs);
+    ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1);
+    EXPECT_EQ(BoxTexts().back(),
+              "The file name " + quoted +
+                  " holds a double quote (\"), which the file dialog reads as a list of names. "
+                  "Type the name without it.");
+    EXPECT_EQ(testsupport::FolderChanges(before, testsupport::ListFolder(data)), " new: Heat 2; wet.zoz");
+    EXPECT_EQ(Bytes(plain), Bytes(path));
 }
 
 TEST_F(RunManagerFilesTest, ExportRefusesMediaThatDoNotKeepTheFile) {

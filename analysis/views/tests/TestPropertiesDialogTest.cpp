@@ -6,6 +6,7 @@
 #include <map>
 
 #include "analysis/dialogs/Dlg_Properties.h"
+#include "analysis/rundata/QirGestioneZOZrunlap.h"
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/views/TestPropertiesDialogImpl.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/windows/Controls.h"
 #include "platform/ui/windows/Seams.h"
 #include "tests/support/ScopedFileCodePage.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 
 namespace rmtest {
@@ -157,6 +159,78 @@ TEST_F(TestPropertiesDialogTest, UntouchedTextsKeepTheirBytesThroughOk) {
         }
         Tests().FillTestsAndRuns();
     }
+}
+
+// A test name of blanks only names no test. OK waits for a name as it does
+// for an empty one, and OK pressed before the wait saw the blanks refuses
+// them with a word naming the box; the dialog stays open, and after Cancel
+// the run file keeps its very bytes and the test's row and grid their name.
+// A name with letters among its blanks is taken as typed.
+TEST_F(TestPropertiesDialogTest, ANameOfBlanksOnlyIsRefusedAndNothingIsWritten) {
+    trelvo::RegisterAnalysisUiTemplates();
+    trelvo::CTestPropertiesDialog real(&m_app->m_testDatabase, &m_app->m_languages);
+    trelvo::SetTestPropertiesDialog(&real);
+    struct PutBack {
+        trelvo::ITestPropertiesDialog* dialog;
+        ~PutBack() { trelvo::SetTestPropertiesDialog(dialog); }
+    } putBack{&m_properties};
+    const std::string path = TwoRunFile("DATA/blanks.zoz", "Before");
+    const LONG code = AddTest(path, "Before");
+    Tests().FillTestsAndRuns();
+    const auto rowName = [&] {
+        trelvo::tagPROVA_DB row;
+        row.CODICE_PROVA = code;
+        EXPECT_EQ(m_app->m_testDatabase.m_pDbProve->FindRecord(&row, -11, nullptr), 1);
+        return row.NOME_PROVA;
+    };
+    const std::string bytes = testsupport::TempDir::Read(path);
+    const std::string refusal = "Name (necessary): the name is only blanks. Type a name.";
+    for (const std::string blanks : {" ", "    ", "\t \t", " \xE3\x80\x80 "}) { // an ideographic space too
+        SCOPED_TRACE("[" + blanks + "]");
+        const std::size_t boxes = BoxTexts().size();
+        platform::ui::ScriptedModalDialogs modal;
+        modal.Add([&](CDialog& d) {
+            auto* name = d.GetDlgItemAs<CEdit>(CDlg_Properties::IDC_TEST_NAME);
+            name->TypeText(blanks);
+            d.SendMessage(WM_TIMER, CDlg_Properties::kOkTimer);
+            EXPECT_FALSE(d.GetDlgItem(IDOK)->IsWindowEnabled()) << "OK waits as for an empty name";
+            // Blanks typed in the last instant, before the timer saw them.
+            name->TypeText("x");
+            d.SendMessage(WM_TIMER, CDlg_Properties::kOkTimer);
+            ASSERT_TRUE(d.GetDlgItem(IDOK)->IsWindowEnabled());
+            name->TypeText(blanks);
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_FALSE(d.IsEnded());
+            ASSERT_EQ(BoxTexts().size(), boxes + 1);
+            EXPECT_EQ(BoxTexts().back(), refusal);
+            EXPECT_EQ(d.GetDlgItemText(CDlg_Properties::IDC_TEST_NAME), blanks) << "shown as typed";
+            d.GetDlgItemAs<CButton>(IDCANCEL)->Click(); // "All changes will be lost": Yes
+            EXPECT_TRUE(d.IsEnded());
+        });
+        platform::ui::SetModalRunner(&modal);
+        Select({RowOf("Before")});
+        m_view->OnProperties();
+        platform::ui::SetModalRunner(nullptr);
+        EXPECT_EQ(modal.Shown().size(), 1u);
+        EXPECT_TRUE(testsupport::TempDir::Read(path) == bytes) << "the file's very bytes";
+        EXPECT_EQ(rowName(), "Before");
+        EXPECT_GE(RowOf("Before"), 0);
+    }
+    platform::ui::ScriptedModalDialogs modal;
+    modal.Add([](CDialog& d) {
+        d.GetDlgItemAs<CEdit>(CDlg_Properties::IDC_TEST_NAME)->TypeText("  Heat 2 ");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_TRUE(d.IsEnded());
+    });
+    platform::ui::SetModalRunner(&modal);
+    Select({RowOf("Before")});
+    m_view->OnProperties();
+    platform::ui::SetModalRunner(nullptr);
+    EXPECT_EQ(rowName(), "  Heat 2 ");
+    trelvo::CQirGestioneZOZrunlap run;
+    LONG error = 0;
+    ASSERT_TRUE(run.LoadRun(path, 0, 0, 0, &error, m_app->GetUnitSettings()));
+    EXPECT_EQ(ZozText(run.GetRunData().testInfo.testName), "  Heat 2 ");
 }
 
 } // namespace

@@ -108,35 +108,42 @@ TEST_F(TypedCommentsAppTest, RunAndWeatherCommentsTypedToTheirLimitAreSavedWhole
     EXPECT_EQ(RunRowText("NOTE_WEATHER"), weatherComment);
 }
 
-// Ctrl+V in the run and weather comments of the running program from a
-// clipboard owner that answers one request: each box reads it once, shows
-// the text, and OK writes it into the run file and its row; the program goes on.
+// Ctrl+V and the context menu's Paste in the run and weather comments of
+// the running program from a clipboard owner that answers one request: each
+// box reads it once, shows the text, and OK writes it into the run file and
+// its row; the program goes on.
 TEST_F(TypedCommentsAppTest, CommentsPastedFromAnOwnerThatAnswersOnceAreSaved) {
     CTrelvoDoc* doc = StartWith({SampleRun()}, 1).doc;
     ASSERT_NE(doc, nullptr);
-    const std::string pasted = "Wet track\nthen dry", shown = "Wet track\r\nthen dry";
-    const auto paste = [&](int box) {
-        return [&, box](CDialog& d) {
-            CEdit& edit = *d.GetDlgItemAs<CEdit>(box);
-            testsupport::PressKeys(edit, QKeySequence::SelectAll);
-            EXPECT_EQ(testsupport::PasteFromOwnerAnsweringOnce(edit, pasted), 1);
-            EXPECT_EQ(edit.GetWindowText(), shown);
-            d.GetDlgItemAs<CButton>(IDOK)->Click();
-            EXPECT_TRUE(d.IsEnded());
+    for (bool menu : {false, true}) {
+        SCOPED_TRACE(menu ? "context menu" : "paste keys");
+        const std::string pasted = menu ? "Dry track\nthen wet" : "Wet track\nthen dry";
+        const std::string shown = menu ? "Dry track\r\nthen wet" : "Wet track\r\nthen dry";
+        const auto paste = [&](int box) {
+            return [&, box](CDialog& d) {
+                CEdit& edit = *d.GetDlgItemAs<CEdit>(box);
+                testsupport::PressKeys(edit, QKeySequence::SelectAll);
+                EXPECT_EQ(menu ? testsupport::MenuPasteFromOwnerAnsweringOnce(edit, pasted)
+                               : testsupport::PasteFromOwnerAnsweringOnce(edit, pasted),
+                          1);
+                EXPECT_EQ(edit.GetWindowText(), shown);
+                d.GetDlgItemAs<CButton>(IDOK)->Click();
+                EXPECT_TRUE(d.IsEnded());
+            };
         };
-    };
-    m_modal.Add(paste(CDlg_GeneralInfo::IDC_COMMENTS));
-    EXPECT_EQ(doc->Slots().EditGeneralInfo(0, 0, 9), 1);
-    m_modal.Add(paste(CDlg_WeatherCondition::IDC_COMMENTS));
-    EXPECT_EQ(doc->Slots().EditWeatherConditions(0, 0, 410), 1);
-    EXPECT_TRUE(m_boxes.Boxes().empty());
+        m_modal.Add(paste(CDlg_GeneralInfo::IDC_COMMENTS));
+        EXPECT_EQ(doc->Slots().EditGeneralInfo(0, 0, 9), 1);
+        m_modal.Add(paste(CDlg_WeatherCondition::IDC_COMMENTS));
+        EXPECT_EQ(doc->Slots().EditWeatherConditions(0, 0, 410), 1);
+        EXPECT_TRUE(m_boxes.Boxes().empty());
 
-    const platform::CodePage codePage = doc->Slots().Slot(0).GetRunData().codePage;
-    const tagZOZ_RUN run = RunInFile(SampleRun());
-    EXPECT_EQ(ZozText(run.notes, codePage), shown);
-    EXPECT_EQ(ZozText(run.weatherNotes, codePage), shown);
-    EXPECT_EQ(RunRowText("NOTE_RUN"), shown);
-    EXPECT_EQ(RunRowText("NOTE_WEATHER"), shown);
+        const platform::CodePage codePage = doc->Slots().Slot(0).GetRunData().codePage;
+        const tagZOZ_RUN run = RunInFile(SampleRun());
+        EXPECT_EQ(ZozText(run.notes, codePage), shown);
+        EXPECT_EQ(ZozText(run.weatherNotes, codePage), shown);
+        EXPECT_EQ(RunRowText("NOTE_RUN"), shown);
+        EXPECT_EQ(RunRowText("NOTE_WEATHER"), shown);
+    }
 }
 
 class TypedTestCommentTest : public RunManagerTest {};

@@ -18,15 +18,17 @@
 #include "analysis/foundations/LapTimeAnalysisSettings.h"
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
-#include "analysis/views/tests/RunManagerTestSupport.h"
 #include "analysis/views/ViewFormIstotempi.h"
+#include "analysis/views/tests/RunManagerTestSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/Seams.h"
+#include "tests/support/FolderListing.h"
 #include "tests/support/ScopedProgramLanguage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/toolkit/ToolkitFileDialog.h"
 
 void RegisterAnalysisDialogTemplatesEmbedded(); // generated from resources/ui/analysis/dialogs
 
@@ -852,6 +854,34 @@ TEST_F(SplitViewTest, ExportWritesTheHeaderCellsAndTheTable) {
     m_dialogs.AddSaveFile("");
     m_view->OnExportExcel();
     EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+}
+
+// In the export's own save dialog a name is written as typed or refused
+// with a word: one holding a double quote, which the dialog would read as a
+// list of names and save under the first ("q.xls"), is refused there naming
+// it, and nothing is written; a name with blanks and a semicolon is written
+// as typed.
+TEST_F(SplitViewTest, AnExportNameHoldingADoubleQuoteIsRefusedAndNothingIsWritten) {
+    Load("a.zoz", SplitPlan("Morning", {FiveLaps()}));
+    Select(0, 0);
+    platform::ui::SetCommonDialogs(nullptr); // the toolkit's own dialog
+    const std::string data = m_folder.File("DATA");
+    const testsupport::FolderListing before = testsupport::ListFolder(data);
+    const std::string quoted = "\"q.xls\" \"r.xls\"";
+    EXPECT_EQ(testsupport::TypeNamesIntoSaveDialog([&] { m_view->OnExportExcel(); }, {quoted}),
+              std::vector<bool>{true});
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text,
+              "The file name " + quoted +
+                  " holds a double quote (\"), which the file dialog reads as a list of "
+                  "names. Type the name without it.");
+    EXPECT_EQ(testsupport::FolderChanges(before, testsupport::ListFolder(data)), "");
+
+    EXPECT_EQ(testsupport::TypeNamesIntoSaveDialog([&] { m_view->OnExportExcel(); }, {quoted, "q r;1.xls"}),
+              (std::vector<bool>{true, false}));
+    platform::ui::SetCommonDialogs(&m_dialogs);
+    EXPECT_EQ(testsupport::FolderChanges(before, testsupport::ListFolder(data)), " new: q r;1.xls");
+    EXPECT_EQ(m_boxes.Boxes().size(), 2u);
 }
 
 } // namespace

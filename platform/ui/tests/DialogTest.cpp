@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +22,7 @@
 #include "tests/support/ScopedProgramLanguage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTestSupport.h"
+#include "tests/support/toolkit/ToolkitFileDialog.h"
 
 void RegisterUiTestTemplates();
 
@@ -493,6 +496,43 @@ TEST(CommonDialogs, FileFiltersAndScriptedAnswers) {
     EXPECT_EQ(dialogs.GetSaveFileName(nullptr, "Save", "", "", "txt"), "/out/v1.2/sheet.xls");
     EXPECT_EQ(dialogs.GetSaveFileName(nullptr, "Save", "", "", "txt"), "");
     EXPECT_EQ(dialogs.Titles().size(), 5u);
+}
+
+// The toolkit's save dialog reads a typed name holding a double quote as a
+// list of names and would save under the first: such a name is refused in
+// the dialog with the caller's word naming it (an English one when the
+// caller gives none), and the dialog stays open; a name without one comes
+// back as typed, the default extension added.
+TEST(CommonDialogs, ASaveNameHoldingADoubleQuoteIsRefusedInTheDialog) {
+    testsupport::TempDir dir;
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler handler(boxes);
+    platform::ui::SetCommonDialogs(nullptr); // the toolkit's own dialog
+    const std::vector<std::string> quoted = {"\"q.xls\" \"r.xls\"", "q\".xls", "\"q.xls\"", "Heat \"2\""};
+    for (const std::string refusal : {"Refused: %s.", ""}) {
+        SCOPED_TRACE(refusal);
+        std::vector<std::string> typed = quoted;
+        typed.push_back("Heat 2; wet");
+        const std::size_t before = boxes.Boxes().size();
+        std::string chosen;
+        const std::vector<bool> stayedOpen = testsupport::TypeNamesIntoSaveDialog(
+            [&] {
+                chosen = platform::ui::CommonDialogs().GetSaveFileName(nullptr, "Save", dir.Path() + "/",
+                                                                       "Sheets|*.xls||", "xls", refusal);
+            },
+            typed);
+        EXPECT_EQ(stayedOpen, (std::vector<bool>{true, true, true, true, false}));
+        EXPECT_EQ(chosen, dir.Path() + "/Heat 2; wet.xls");
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), before + quoted.size());
+        for (std::size_t i = 0; i < quoted.size(); ++i)
+            EXPECT_EQ(shown[before + i].text, refusal.empty()
+                                                  ? "The file name " + quoted[i] +
+                                                        " holds a double quote (\"), which the file dialog "
+                                                        "reads as a list of names. Type the name without it."
+                                                  : "Refused: " + quoted[i] + ".");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "the dialog writes nothing itself";
 }
 
 TEST(CommonDialogs, FileDialogListsTheFilesOfEachFilter) {

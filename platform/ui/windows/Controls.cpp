@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyleHints>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -70,6 +72,9 @@ bool InRange(int index, int count) {
     return index >= 0 && index < count;
 }
 
+// Gives an edit box the layer's own context menu (see EditMenu).
+void InstallEditMenu(QWidget* box);
+
 } // namespace
 
 namespace platform::ui {
@@ -111,6 +116,9 @@ void CEdit::OnAttached() {
             Notify(this, p, &QPlainTextEdit::textChanged, code);
         if (auto* t = qobject_cast<QTextEdit*>(GetSafeHwnd())) Notify(this, t, &QTextEdit::textChanged, code);
     }
+    QWidget* box = GetSafeHwnd();
+    if (qobject_cast<QLineEdit*>(box) || qobject_cast<QPlainTextEdit*>(box) || qobject_cast<QTextEdit*>(box))
+        InstallEditMenu(box);
 }
 
 void CEdit::SetLimitText(UINT maxChars) {
@@ -254,6 +262,71 @@ private:
     bool m_profile;
 };
 
+QTextCursor BoxCursor(QWidget* box) {
+    if (auto* p = qobject_cast<QPlainTextEdit*>(box)) return p->textCursor();
+    if (auto* t = qobject_cast<QTextEdit*>(box)) return t->textCursor();
+    return {};
+}
+
+void SetBoxCursor(QWidget* box, const QTextCursor& cursor) {
+    if (auto* p = qobject_cast<QPlainTextEdit*>(box)) {
+        p->setTextCursor(cursor);
+        p->ensureCursorVisible();
+    }
+    if (auto* t = qobject_cast<QTextEdit*>(box)) {
+        t->setTextCursor(cursor);
+        t->ensureCursorVisible();
+    }
+}
+
+bool BoxReadOnly(QWidget* box) {
+    if (auto* l = qobject_cast<QLineEdit*>(box)) return l->isReadOnly();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(box)) return p->isReadOnly();
+    if (auto* t = qobject_cast<QTextEdit*>(box)) return t->isReadOnly();
+    return true;
+}
+
+// A one-line box starts a new undo step when its caret moves: so that an
+// insertion is undone alone, as the box's own paste is.
+void NewUndoStep(QLineEdit* line) {
+    const int caret = line->cursorPosition();
+    const int length = static_cast<int>(line->text().size());
+    if (length == 0) return;
+    const int start = line->selectionStart();
+    const int selected = static_cast<int>(line->selectedText().size());
+    line->setCursorPosition(caret > 0 ? caret - 1 : caret + 1);
+    line->setCursorPosition(caret);
+    if (start >= 0 && selected > 0)
+        line->setSelection(caret == start ? start + selected : start, caret == start ? -selected : selected);
+}
+
+// Puts a text at the caret, over the selection, as one undo step (a
+// multi-line box's breaks as its document keeps them: see AsInserted).
+void InsertAsOneStep(QWidget* box, const QString& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        NewUndoStep(line);
+        line->insert(text);
+        NewUndoStep(line);
+        return;
+    }
+    QTextCursor cursor = BoxCursor(box);
+    if (cursor.isNull()) return;
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    SetBoxCursor(box, cursor);
+}
+
+void UndoOrRedoBox(QWidget* box, bool undo) {
+    if (auto* l = qobject_cast<QLineEdit*>(box)) {
+        undo ? l->undo() : l->redo();
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(box)) {
+        undo ? p->undo() : p->redo();
+    } else if (auto* t = qobject_cast<QTextEdit*>(box)) {
+        undo ? t->undo() : t->redo();
+    }
+}
+
 // A box's byte limit. Every way a user inserts text (typing, the paste keys
 // and the context menu's Paste, the middle button, dropping, an input
 // method's commit) is shortened to what fits before the box takes it, so the
@@ -319,8 +392,6 @@ public:
             return OnInputMethod(static_cast<QInputMethodEvent*>(event));
         case QEvent::Drop:
             return OnDrop(watched, static_cast<QDropEvent*>(event));
-        case QEvent::ContextMenu:
-            return OnContextMenu(static_cast<QContextMenuEvent*>(event));
         case QEvent::MouseButtonRelease:
             return OnMiddleButton(static_cast<QMouseEvent*>(event));
         default:
@@ -334,27 +405,9 @@ private:
         if (auto* t = qobject_cast<QTextEdit*>(m_box)) return t->document();
         return nullptr;
     }
-    QTextCursor Cursor() const {
-        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) return p->textCursor();
-        if (auto* t = qobject_cast<QTextEdit*>(m_box)) return t->textCursor();
-        return {};
-    }
-    void SetCursor(const QTextCursor& cursor) const {
-        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) {
-            p->setTextCursor(cursor);
-            p->ensureCursorVisible();
-        }
-        if (auto* t = qobject_cast<QTextEdit*>(m_box)) {
-            t->setTextCursor(cursor);
-            t->ensureCursorVisible();
-        }
-    }
-    bool ReadOnly() const {
-        if (m_line) return m_line->isReadOnly();
-        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) return p->isReadOnly();
-        if (auto* t = qobject_cast<QTextEdit*>(m_box)) return t->isReadOnly();
-        return true;
-    }
+    QTextCursor Cursor() const { return BoxCursor(m_box); }
+    void SetCursor(const QTextCursor& cursor) const { SetBoxCursor(m_box, cursor); }
+    bool ReadOnly() const { return BoxReadOnly(m_box); }
     bool TakesTabs() const {
         if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) return !p->tabChangesFocus();
         if (auto* t = qobject_cast<QTextEdit*>(m_box)) return !t->tabChangesFocus();
@@ -380,33 +433,7 @@ private:
     }
 
     // Puts what fits of an insertion at the caret, over the selection, as one undo step.
-    void Insert(const QString& fitted) {
-        if (m_line) {
-            NewUndoStep();
-            m_line->insert(fitted);
-            NewUndoStep();
-            return;
-        }
-        QTextCursor cursor = Cursor();
-        cursor.beginEditBlock();
-        cursor.insertText(fitted);
-        cursor.endEditBlock();
-        SetCursor(cursor);
-    }
-    // A one-line box starts a new undo step when its caret moves: so that a
-    // shortened paste is undone alone, as the box's own paste is.
-    void NewUndoStep() {
-        const int caret = m_line->cursorPosition();
-        const int length = static_cast<int>(m_line->text().size());
-        if (length == 0) return;
-        const int start = m_line->selectionStart();
-        const int selected = static_cast<int>(m_line->selectedText().size());
-        m_line->setCursorPosition(caret > 0 ? caret - 1 : caret + 1);
-        m_line->setCursorPosition(caret);
-        if (start >= 0 && selected > 0)
-            m_line->setSelection(caret == start ? start + selected : start,
-                                 caret == start ? -selected : selected);
-    }
+    void Insert(const QString& fitted) { InsertAsOneStep(m_box, fitted); }
 
     // An insertion from the user: taken by the box itself when it fits whole,
     // else what fits of it goes in; nothing when nothing of it fits.
@@ -426,17 +453,28 @@ private:
     // bring the program down. As the box's own paste, an empty one takes
     // away a one-line box's selection.
     bool Paste(QClipboard::Mode mode) {
-        const QString inserted = AsInserted(QGuiApplication::clipboard()->text(mode), !m_line);
+        PasteText(QGuiApplication::clipboard()->text(mode));
+        return true;
+    }
+
+public:
+    // Pastes a text read already (the context menu's, read when it opened).
+    void PasteText(const QString& text) {
+        const QString inserted = AsInserted(text, !m_line);
         if (inserted.isEmpty()) {
             if (m_line && m_line->hasSelectedText()) Insert(QString());
-            return true;
+            return;
         }
         const std::size_t room = Room(Text(), Selected());
         const QString fitted = Fits(inserted, room) ? inserted : Fitted(inserted, room);
         if (!fitted.isEmpty()) Insert(fitted);
-        return true;
+    }
+    // Undo and redo bring back texts the box had: never refused.
+    void UndoOrRedo(bool undo) {
+        AsHistory([&] { UndoOrRedoBox(m_box, undo); });
     }
 
+private:
     template <class Act> void AsHistory(Act act) {
         const bool before = m_history;
         m_history = true;
@@ -517,50 +555,6 @@ private:
         return true;
     }
 
-    // The box's own menu, with its Paste fitted and its Undo and Redo never refused.
-    bool OnContextMenu(QContextMenuEvent* menuEvent) {
-        QMenu* menu = nullptr;
-        if (m_line) menu = m_line->createStandardContextMenu();
-        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box))
-            menu = p->createStandardContextMenu(menuEvent->pos());
-        if (auto* t = qobject_cast<QTextEdit*>(m_box)) menu = t->createStandardContextMenu(menuEvent->pos());
-        if (!menu) return false;
-        int index = 0;
-        for (QAction* action : menu->actions()) {
-            if (action->isSeparator()) continue;
-            const QString name = ActionRole(action, index++);
-            if (name != u"edit-paste" && name != u"edit-undo" && name != u"edit-redo") continue;
-            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-            QObject::connect(action, &QAction::triggered, this, [this, name] {
-                if (name == u"edit-paste") {
-                    Paste(QClipboard::Clipboard);
-                } else {
-                    AsHistory([&] { UndoOrRedo(name == u"edit-undo"); });
-                }
-            });
-        }
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(menuEvent->globalPos());
-        return true;
-    }
-    // What an action of the box's own menu does: its name, or in a one-line
-    // box, whose menu names none, its place in the toolkit's standard order.
-    static QString ActionRole(const QAction* action, int index) {
-        if (!action->objectName().isEmpty()) return action->objectName();
-        static const char16_t* const kOrder[] = {u"edit-undo",  u"edit-redo",   u"edit-cut",  u"edit-copy",
-                                                 u"edit-paste", u"edit-delete", u"select-all"};
-        return index < 7 ? QString::fromUtf16(kOrder[index]) : QString();
-    }
-    void UndoOrRedo(bool undo) {
-        if (m_line) {
-            undo ? m_line->undo() : m_line->redo();
-        } else if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) {
-            undo ? p->undo() : p->redo();
-        } else if (auto* t = qobject_cast<QTextEdit*>(m_box)) {
-            undo ? t->undo() : t->redo();
-        }
-    }
-
     // The middle button pastes the selection: a one-line box where it was
     // pressed (the caret is there already), a multi-line box where it is released.
     bool OnMiddleButton(QMouseEvent* mouse) {
@@ -623,6 +617,149 @@ private:
     bool m_history = false;    // an undo or redo is under way
     bool m_forwarding = false; // an event this filter handed on
 };
+
+// The words of a box's menu follow its shortcuts, as in the toolkit's own menus.
+QString ShortcutText(QKeySequence::StandardKey key) {
+    if (key == QKeySequence::UnknownKey || !QGuiApplication::styleHints()->showShortcutsInContextMenus() ||
+        QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus))
+        return {};
+    const QKeySequence keys(key);
+    return keys.isEmpty() ? QString() : u'\t' + keys.toString(QKeySequence::NativeText);
+}
+
+// A box's own context menu. The toolkit's menu reads the clipboard to enable
+// its Paste, and its Paste reads it again: an owner that answers one request
+// leaves that Paste with nothing. This menu reads the clipboard once, when
+// it opens, and its Paste inserts that very text: in a limited box through
+// the byte limit, as the paste keys (what fits of it), else at the caret as
+// the box's own paste, one undo step. The actions, their words (the
+// toolkit's, in its language), order and enabling are the toolkit's own.
+class EditMenu : public QObject {
+public:
+    static void Install(QWidget* box) {
+        if (!box->findChild<EditMenu*>(QStringLiteral("fennoEditMenu"), Qt::FindDirectChildrenOnly))
+            new EditMenu(box);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ContextMenu || (watched != m_box && watched != m_viewport) ||
+            m_box->contextMenuPolicy() != Qt::DefaultContextMenu)
+            return false;
+        Open(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+
+private:
+    explicit EditMenu(QWidget* box) : QObject(box), m_box(box), m_line(qobject_cast<QLineEdit*>(box)) {
+        setObjectName(QStringLiteral("fennoEditMenu"));
+        box->installEventFilter(this);
+        // A multi-line box takes its menu on its viewport.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(box)) {
+            m_viewport = area->viewport();
+            m_viewport->installEventFilter(this);
+        }
+    }
+
+    void Open(const QPoint& at) {
+        const char* context = m_line ? "QLineEdit" : "QWidgetTextControl";
+        const bool editable = !BoxReadOnly(m_box);
+        const QString text = Text();
+        const QString selected = m_line ? m_line->selectedText() : BoxCursor(m_box).selectedText();
+        // A password box gives nothing away.
+        const bool copies = !selected.isEmpty() && (!m_line || m_line->echoMode() == QLineEdit::Normal);
+        auto* menu = new QMenu(m_box);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const auto add = [&](const char* name, const char* word, QKeySequence::StandardKey key, bool enabled,
+                             auto act) {
+            QAction* action = menu->addAction(QCoreApplication::translate(context, word) + ShortcutText(key));
+            action->setObjectName(QString::fromLatin1(name));
+            const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+            if (!icon.isNull()) action->setIcon(icon);
+            action->setEnabled(enabled);
+            connect(action, &QAction::triggered, this, act);
+        };
+        if (editable) {
+            add("edit-undo", "&Undo", QKeySequence::Undo, UndoAvailable(true), [this] { UndoOrRedo(true); });
+            add("edit-redo", "&Redo", QKeySequence::Redo, UndoAvailable(false),
+                [this] { UndoOrRedo(false); });
+            menu->addSeparator();
+            add("edit-cut", "Cu&t", QKeySequence::Cut, copies, [this] { Cut(); });
+        }
+        add("edit-copy", "&Copy", QKeySequence::Copy, copies, [this] { Copy(); });
+        if (editable) {
+            // The one reading of the clipboard: what Paste inserts.
+            const QString pasted = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+            add("edit-paste", "&Paste", QKeySequence::Paste, !pasted.isEmpty(),
+                [this, pasted] { Paste(pasted); });
+            add("edit-delete", "Delete", QKeySequence::UnknownKey, !selected.isEmpty(), [this] { Delete(); });
+        }
+        menu->addSeparator();
+        // A one-line box offers it while something is left to select, a multi-line one while it has text.
+        add("select-all", "Select All", QKeySequence::SelectAll,
+            !text.isEmpty() && (!m_line || selected.size() < text.size()), [this] { SelectAll(); });
+        menu->popup(at);
+    }
+
+    QString Text() const {
+        if (m_line) return m_line->text();
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) return p->document()->toPlainText();
+        if (auto* t = qobject_cast<QTextEdit*>(m_box)) return t->document()->toPlainText();
+        return {};
+    }
+    bool UndoAvailable(bool undo) const {
+        const QTextDocument* document = nullptr;
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) document = p->document();
+        if (auto* t = qobject_cast<QTextEdit*>(m_box)) document = t->document();
+        if (m_line) return undo ? m_line->isUndoAvailable() : m_line->isRedoAvailable();
+        return document && (undo ? document->isUndoAvailable() : document->isRedoAvailable());
+    }
+
+    void UndoOrRedo(bool undo) {
+        if (ByteLimit* limit = ByteLimit::Of(m_box))
+            limit->UndoOrRedo(undo);
+        else
+            UndoOrRedoBox(m_box, undo);
+    }
+    void Paste(const QString& text) {
+        if (ByteLimit* limit = ByteLimit::Of(m_box))
+            limit->PasteText(text);
+        else
+            InsertAsOneStep(m_box, AsInserted(text, !m_line));
+    }
+    void Cut() {
+        if (m_line) m_line->cut();
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) p->cut();
+        if (auto* t = qobject_cast<QTextEdit*>(m_box)) t->cut();
+    }
+    void Copy() {
+        if (m_line) m_line->copy();
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) p->copy();
+        if (auto* t = qobject_cast<QTextEdit*>(m_box)) t->copy();
+    }
+    void Delete() {
+        if (m_line) {
+            if (m_line->hasSelectedText()) m_line->del();
+            return;
+        }
+        QTextCursor cursor = BoxCursor(m_box);
+        if (cursor.isNull() || !cursor.hasSelection()) return;
+        cursor.removeSelectedText();
+        SetBoxCursor(m_box, cursor);
+    }
+    void SelectAll() {
+        if (m_line) m_line->selectAll();
+        if (auto* p = qobject_cast<QPlainTextEdit*>(m_box)) p->selectAll();
+        if (auto* t = qobject_cast<QTextEdit*>(m_box)) t->selectAll();
+    }
+
+    QWidget* m_box;
+    QLineEdit* m_line;
+    QWidget* m_viewport = nullptr;
+};
+
+void InstallEditMenu(QWidget* box) {
+    EditMenu::Install(box);
+}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeDatabase>
 #include <QPrintDialog>
@@ -20,6 +21,8 @@
 #include <QXmlStreamReader>
 #include <atomic>
 
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
 #include "platform/ui/windows/PrintSetupDialog.h"
 #include "platform/ui/windows/UiInternal.h"
 
@@ -111,6 +114,34 @@ void LocalizeFileDialog(QFileDialog& dlg) {
     dlg.setProxyModel(new LocalFileColumns(locale, &dlg));
 }
 
+// The toolkit's save dialog reads a typed name that holds a double quote as
+// a list of names ("q.xls" "r.xls") and would save under the first of them;
+// it has no way to take such a name whole. So the name is refused in the
+// dialog, naming it, and the dialog stays open for another.
+class SaveFileDialog : public QFileDialog {
+public:
+    SaveFileDialog(QWidget* parent, const QString& title, const QString& path, std::string refusal)
+        : QFileDialog(parent, title, path), m_refusal(std::move(refusal)) {
+        if (m_refusal.empty())
+            m_refusal =
+                "The file name %s holds a double quote (\"), which the file dialog reads as a list of "
+                "names. Type the name without it.";
+    }
+    void accept() override {
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name && name->text().contains(u'"')) {
+            AfxMessageBox(platform::FillPlaceholders(m_refusal, {FromQ(name->text())}), MB_ICONEXCLAMATION);
+            name->setFocus();
+            name->selectAll();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    std::string m_refusal;
+};
+
 class RealCommonDialogs : public ICommonDialogs {
 public:
     std::string BrowseForFolder(CWnd* owner, const std::string& title) override {
@@ -154,8 +185,10 @@ public:
         return chosen;
     }
     std::string GetSaveFileName(CWnd* owner, const std::string& title, const std::string& initialPath,
-                                const std::string& filter, const std::string& defaultExtension) override {
-        QFileDialog dlg(owner ? owner->GetSafeHwnd() : nullptr, ToQ(title), ToQ(initialPath));
+                                const std::string& filter, const std::string& defaultExtension,
+                                const std::string& quotedNameRefusal) override {
+        SaveFileDialog dlg(owner ? owner->GetSafeHwnd() : nullptr, ToQ(title), ToQ(initialPath),
+                           quotedNameRefusal);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setNameFilters(NameFilters(filter));
         dlg.setDefaultSuffix(ToQ(defaultExtension));
@@ -308,7 +341,8 @@ std::vector<std::string> ScriptedCommonDialogs::GetOpenFileNames(CWnd*, const st
 }
 
 std::string ScriptedCommonDialogs::GetSaveFileName(CWnd*, const std::string& title, const std::string&,
-                                                   const std::string& filter, const std::string& defaultExtension) {
+                                                   const std::string& filter,
+                                                   const std::string& defaultExtension, const std::string&) {
     m_titles.push_back(title);
     m_filters.push_back(filter);
     if (m_saveFiles.empty()) return {};

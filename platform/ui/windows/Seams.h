@@ -58,9 +58,14 @@ public:
                                                       const std::string& initialFolder, const std::string& filter,
                                                       bool multiSelect) = 0;
     // A file to save: the chosen path (defaultExtension added when the name
-    // has none), or an empty text when cancelled.
+    // has none), or an empty text when cancelled. A name the dialog cannot
+    // take as typed (the toolkit's own dialog reads one holding a double
+    // quote as a list of names) is refused in the dialog with
+    // quotedNameRefusal, its "%s" the name as typed (an English text when
+    // none is given), and the dialog stays open: no other file is chosen.
     virtual std::string GetSaveFileName(CWnd* owner, const std::string& title, const std::string& initialPath,
-                                        const std::string& filter, const std::string& defaultExtension) = 0;
+                                        const std::string& filter, const std::string& defaultExtension,
+                                        const std::string& quotedNameRefusal = {}) = 0;
 };
 // "Runs (*.zoz)|*.zoz|All files (*.*)|*.*||" as the list of name filters a
 // file dialog shows ("Runs (*.zoz)", "All files (*)"): each shown name ends
@@ -93,7 +98,8 @@ public:
     std::vector<std::string> GetOpenFileNames(CWnd* owner, const std::string& title, const std::string& initialFolder,
                                               const std::string& filter, bool multiSelect) override;
     std::string GetSaveFileName(CWnd* owner, const std::string& title, const std::string& initialPath,
-                                const std::string& filter, const std::string& defaultExtension) override;
+                                const std::string& filter, const std::string& defaultExtension,
+                                const std::string& quotedNameRefusal = {}) override;
 
 private:
     std::deque<std::vector<std::string>> m_openFiles;

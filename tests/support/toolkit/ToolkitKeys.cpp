@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QWidget>
@@ -87,6 +92,38 @@ std::shared_ptr<const int> SetClipboardAnsweringOnce(const std::string& utf8) {
 int PasteFromOwnerAnsweringOnce(CWnd& box, const std::string& utf8) {
     const std::shared_ptr<const int> requests = SetClipboardAnsweringOnce(utf8);
     PressKeys(box, QKeySequence::Paste);
+    return *requests;
+}
+
+QMenu* OpenContextMenu(CWnd& box) {
+    QWidget* widget = Widget(box);
+    if (!widget) return nullptr;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) widget = area->viewport();
+    const QPoint at(2, 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QCoreApplication::sendEvent(widget, &event);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+bool ChooseFromContextMenu(CWnd& box, const char* name) {
+    QMenu* menu = OpenContextMenu(box);
+    if (!menu) {
+        ADD_FAILURE() << "the box shows no context menu";
+        return false;
+    }
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QLatin1String(name)) chosen = action;
+    const bool enabled = chosen && chosen->isEnabled();
+    if (enabled) chosen->trigger();
+    menu->close();
+    if (!enabled) ADD_FAILURE() << "the context menu has no enabled " << name;
+    return enabled;
+}
+
+int MenuPasteFromOwnerAnsweringOnce(CWnd& box, const std::string& utf8) {
+    const std::shared_ptr<const int> requests = SetClipboardAnsweringOnce(utf8);
+    ChooseFromContextMenu(box, "edit-paste");
     return *requests;
 }
 

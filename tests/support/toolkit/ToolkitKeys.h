@@ -8,6 +8,7 @@
 #include <string>
 
 class CWnd;
+class QMenu;
 
 namespace testsupport {
 
@@ -26,6 +27,17 @@ std::shared_ptr<const int> SetClipboardAnsweringOnce(const std::string& utf8);
 // Pastes utf8 from such an owner with the paste keys; gives how many times
 // the box asked for the data.
 int PasteFromOwnerAnsweringOnce(CWnd& box, const std::string& utf8);
+// Opens the box's context menu as a right click in it does (on a multi-line
+// box's viewport); gives the menu shown, or null.
+QMenu* OpenContextMenu(CWnd& box);
+// Opens the context menu, triggers its action named name ("edit-paste",
+// "edit-undo", "edit-cut", "edit-copy", "edit-delete", "select-all") and
+// closes the menu; false (the test failing) when the menu has no such
+// action or it is disabled.
+bool ChooseFromContextMenu(CWnd& box, const char* name);
+// Pastes utf8 from an owner that answers once with the context menu's Paste;
+// gives how many times the box asked for the data.
+int MenuPasteFromOwnerAnsweringOnce(CWnd& box, const std::string& utf8);
 // An input method commits utf8 at the caret (a composed word, say).
 void CommitInputMethod(CWnd& box, const std::string& utf8);
 
