@@ -187,7 +187,8 @@ TEST_F(LanguageChangeAppTest, AGermanRunOpenedInJapaneseIsFoundLoaded) {
     CDatabase& db = m_app.Core().m_testDatabase;
     // The test's row names it as the file does, read in the file's own code
     // page: the load, under Japanese, leaves it so.
-    const std::string testName = "Gro\xC3\x9F" "er Preis";
+    const std::string testName = "Gro\xC3\x9F"
+                                 "er Preis";
     db.ExecuteSQL("INSERT INTO TAB_PROVE (CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE, CODICE_CAMPIONATO, "
                   "CODICE_PISTA) VALUES (900, ?, ?, ?, -1, -1)",
                   {CDBVariant(testName), CDBVariant(name), CDBVariant(m_program + "/DATA/")});
