@@ -66,6 +66,19 @@ const char* RunColumn(int col) {
     return kTabRun.columns[static_cast<std::size_t>(col)].name;
 }
 
+const char* ProveColumn(int col) {
+    return kTabProve.columns[static_cast<std::size_t>(col)].name;
+}
+
+std::function<void(ERunRowsStep)>& StepObserver() {
+    static std::function<void(ERunRowsStep)> observer;
+    return observer;
+}
+
+void ReachedStep(ERunRowsStep step) {
+    if (const auto& observer = StepObserver()) observer(step);
+}
+
 // The other code page the suite writes run files in.
 platform::CodePage OtherCodePage(platform::CodePage codePage) {
     return codePage == platform::CodePage::kJapanese ? platform::CodePage::kWestern
@@ -103,14 +116,15 @@ float Stored(float v) {
     return std::isnan(v) ? 0.0f : v;
 }
 
-// How a row compares with its run record, column by column: the columns that
+// How a row compares with the file, column by column: the columns that
 // differ, each with the file's value as the row takes it (texts are taken
 // once the code page is known).
 struct SRowChange {
-    std::int64_t counter = 0; // the row's COUNTER_TAB_RUN
+    const STestsDbTable* table = &kTabRun;
+    std::int64_t counter = 0; // the row's counter (COUNTER_TAB_RUN, COUNTER_TAB_PROVE)
     std::vector<std::string> columns;
     std::vector<CDBVariant> values;
-    std::vector<std::pair<int, SFieldBytes>> texts; // differing texts, not taken yet
+    std::vector<std::pair<std::string, SFieldBytes>> texts; // differing texts, not taken yet
 };
 
 // The rows of a test as the database holds them: the counter, NUMERO_RUN and
@@ -173,7 +187,7 @@ SRowChange CompareRow(const std::vector<CDBVariant>& cells, const tagZOZ_RUN& re
             const bool inOther = isText && RowTextOf(value, other, another) && another == rowText;
             if (inOwn && !inOther) agreement.ownOnly = true;
             if (inOther && !inOwn) agreement.otherOnly = true;
-            if (!inOwn && !inOther) change.texts.emplace_back(col, value);
+            if (!inOwn && !inOther) change.texts.emplace_back(RunColumn(col), value);
         } else {
             double d = 0.0;
             bool agrees = false;
@@ -215,12 +229,12 @@ bool ValidIn(SFieldBytes field, platform::CodePage codePage) {
 // as text is taken in fallback where that one can.
 void TakeTexts(SRowChange& change, platform::CodePage codePage, platform::CodePage fallback,
                bool byValidity = false) {
-    for (const auto& [col, bytes] : change.texts) {
+    for (const auto& [column, bytes] : change.texts) {
         std::string text;
         const bool swap = byValidity && !ValidIn(bytes, codePage) && ValidIn(bytes, fallback);
         const platform::CodePage first = swap ? fallback : codePage, second = swap ? codePage : fallback;
         if (!RowTextOf(bytes, first, text) && !RowTextOf(bytes, second, text)) continue;
-        change.columns.push_back(RunColumn(col));
+        change.columns.push_back(column);
         change.values.emplace_back(text);
     }
     change.texts.clear();
@@ -228,10 +242,10 @@ void TakeTexts(SRowChange& change, platform::CodePage codePage, platform::CodePa
 
 // Rewrites the columns of a row that differ from its record.
 void WriteRowChange(CDatabase& db, const SRowChange& change) {
-    std::string sql = std::string("UPDATE ") + kTabRun.name + " SET ";
+    std::string sql = std::string("UPDATE ") + change.table->name + " SET ";
     for (std::size_t i = 0; i < change.columns.size(); ++i)
         sql += (i ? ", " : "") + change.columns[i] + " = ?";
-    sql += std::string(" WHERE ") + RunColumn(run_col::COUNTER_TAB_RUN) + " = ?";
+    sql += std::string(" WHERE ") + change.table->CounterColumn() + " = ?";
     std::vector<CDBVariant> params = change.values;
     params.emplace_back(change.counter);
     db.ExecuteSQL(sql, params);
@@ -280,13 +294,154 @@ int FindTestOfRun(CDatabase& db, const CQirGestioneZOZrunlap& run, LONG& testCod
     return 0;
 }
 
-// The changes the rows of the run's test need to agree with its records.
+// A text of the file's test information: its bytes, the size of its field,
+// and the TAB_PROVE column that keeps it.
+struct STestText {
+    int column;
+    SFieldBytes bytes;
+    std::size_t fieldSize;
+};
+
+// Whether a row's text agrees with a text of the file in codePage: the
+// file's bytes read as it, or they are what writing it into the field gives
+// (a longer text cut at a whole character, as every save cuts it).
+bool TextAgrees(const STestText& file, const std::string& rowText, platform::CodePage codePage) {
+    std::string read;
+    if (RowTextOf(file.bytes, codePage, read) && read == rowText) return true;
+    return file.bytes.bytes.size() < file.fieldSize &&
+           platform::CodePageToUtf8(file.bytes.bytes, codePage) ==
+               platform::TruncateToCodePageBytes(rowText, codePage, file.fieldSize - 1);
+}
+
+// A choice of the file's test information (vehicle, driver, championship,
+// track) that the test's row keeps as the code of a lookup table's row.
+struct SLookupText {
+    const STestsDbTable* table;
+    int column; // the code's column in TAB_PROVE
+    STestText name;
+};
+
+// The test's row as it compares with the file's test information: its
+// differing texts (not taken yet), and the choices whose code names a
+// lookup row of another name, each with the code it holds (-1 none).
+struct STestRowCompare {
+    SRowChange change;
+    std::vector<std::pair<SLookupText, std::int64_t>> choices;
+};
+
+// The text of a text cell: false for a cell that holds no text (damaged).
+bool CellText(const CDBVariant& cell, std::string& out) {
+    out = cell.GetType() == CDBVariant::DBVT_STRING ? cell.GetString() : std::string();
+    return cell.IsNull() || cell.GetType() == CDBVariant::DBVT_STRING;
+}
+
+// Adds to agreement how a row's text agrees with the file's (codePage: the
+// run's); false when it agrees in neither code page.
+bool NoteAgreement(const STestText& file, const CDBVariant& cell, platform::CodePage codePage,
+                   SAgreement& agreement) {
+    std::string rowText;
+    if (!CellText(cell, rowText)) return false;
+    const bool inOwn = TextAgrees(file, rowText, codePage);
+    const bool inOther = TextAgrees(file, rowText, OtherCodePage(codePage));
+    if (inOwn && !inOther) agreement.ownOnly = true;
+    if (inOther && !inOwn) agreement.otherOnly = true;
+    return inOwn || inOther;
+}
+
+// The name of a lookup row by its code, or false when there is none.
+bool LookupRowName(CDatabase& db, const STestsDbTable& table, const CDBVariant& code, CDBVariant& name) {
+    if (code.GetType() != CDBVariant::DBVT_LONG) return false;
+    const auto rows = db.Query(std::string("SELECT ") + table.columns[lookup_col::NAME].name + " FROM " +
+                                   table.name + " WHERE " + table.CodeColumn() + " = ?",
+                               {code});
+    if (rows.empty() || rows[0].empty()) return false;
+    name = rows[0][0];
+    return true;
+}
+
+// Compares the test's TAB_PROVE row with the file's test information: its
+// name and comment, and the names of the four choices whose codes it keeps.
+// An empty name or choice, or a championship the file marks as none, is not
+// compared.
+STestRowCompare CompareTestRow(CDatabase& db, const CQirGestioneZOZrunlap& run, LONG testCode,
+                               SAgreement& agreement) {
+    STestRowCompare out;
+    out.change.table = &kTabProve;
+    const tagZOZ_TESTINFO& info = run.GetRunData().testInfo;
+    const tagZOZ_TESTINFO_EXT& ext = run.GetRunData().testInfoExt;
+    using namespace prove_col;
+    std::vector<STestText> texts = {{NOME_PROVA, BytesOf(info.testName), info.testName.size()},
+                                    {COMMENTO, BytesOf(info.comment), info.comment.size()}};
+    // A test always has a name: a file without one leaves the row's.
+    if (texts[0].bytes.bytes.empty()) texts.erase(texts.begin());
+    std::vector<SLookupText> choices = {
+        {&kTabVeicoli, CODICE_VEICOLO, {lookup_col::NAME, BytesOf(info.vehicle), info.vehicle.size()}},
+        {&kTabPiloti, CODICE_PILOTA, {lookup_col::NAME, BytesOf(info.driver), info.driver.size()}},
+        {&kTabPiste, CODICE_PISTA, {lookup_col::NAME, BytesOf(info.track), info.track.size()}}};
+    if (ext.championship[0] != 0xCC)
+        choices.push_back({&kTabCampionati,
+                           CODICE_CAMPIONATO,
+                           {lookup_col::NAME, BytesOf(ext.championship), ext.championship.size()}});
+    std::erase_if(choices, [](const SLookupText& c) { return c.name.bytes.bytes.empty(); });
+
+    std::string sql = std::string("SELECT ") + kTabProve.CounterColumn();
+    for (const STestText& t : texts)
+        sql += std::string(", ") + ProveColumn(t.column);
+    for (const SLookupText& c : choices)
+        sql += std::string(", ") + ProveColumn(c.column);
+    sql += std::string(" FROM ") + kTabProve.name + " WHERE " + kTabProve.CodeColumn() + " = ? ORDER BY " +
+           kTabProve.CounterColumn();
+    const auto rows = db.Query(sql, {CDBVariant(static_cast<std::int64_t>(testCode))});
+    if (rows.empty() || rows[0].size() != 1 + texts.size() + choices.size() ||
+        rows[0][0].GetType() != CDBVariant::DBVT_LONG)
+        return out;
+    const std::vector<CDBVariant>& cells = rows[0];
+    const platform::CodePage codePage = run.GetRunData().codePage;
+    out.change.counter = cells[0].GetInt64();
+    std::size_t at = 1;
+    for (const STestText& t : texts)
+        if (!NoteAgreement(t, cells[at++], codePage, agreement))
+            out.change.texts.emplace_back(ProveColumn(t.column), t.bytes);
+    for (const SLookupText& c : choices) {
+        const CDBVariant& code = cells[at++];
+        CDBVariant name;
+        if (LookupRowName(db, *c.table, code, name) && NoteAgreement(c.name, name, codePage, agreement))
+            continue;
+        out.choices.emplace_back(c, code.GetType() == CDBVariant::DBVT_LONG ? code.GetInt64() : -1);
+    }
+    return out;
+}
+
+// The code of the lookup row whose name agrees with the file's choice: read
+// in codePage first, then in the other one; the lowest code of those alike.
+// False when no row agrees (a value renamed or removed since): the row's
+// code stays.
+bool CodeOfChoice(CDatabase& db, const SLookupText& choice, platform::CodePage codePage, std::int64_t& code) {
+    const STestsDbTable& table = *choice.table;
+    const auto rows =
+        db.Query(std::string("SELECT ") + table.CodeColumn() + ", " + table.columns[lookup_col::NAME].name +
+                 " FROM " + table.name + " ORDER BY " + table.CodeColumn());
+    for (const platform::CodePage in : {codePage, OtherCodePage(codePage)})
+        for (const auto& row : rows) {
+            std::string name;
+            if (row.size() != 2 || row[0].GetType() != CDBVariant::DBVT_LONG || !CellText(row[1], name) ||
+                !TextAgrees(choice.name, name, in))
+                continue;
+            code = row[0].GetInt64();
+            return true;
+        }
+    return false;
+}
+
+// The changes the rows of the run's test need to agree with its records
+// (and, withTestRow, the test's TAB_PROVE row with its test information).
 // Differing texts are read in the run's code page; with rowsCodePage, in the
 // other one where the test's rows agree with the file in that one only (the
 // run was written under the other language). requiredFound (may be null)
 // tells whether a row names requiredRunId, anyRow whether the test has rows.
 std::vector<SRowChange> RowChanges(CDatabase& db, const CQirGestioneZOZrunlap& run, LONG testCode,
-                                   bool rowsCodePage, int requiredRunId, bool* requiredFound, bool* anyRow) {
+                                   bool rowsCodePage, int requiredRunId, bool* requiredFound, bool* anyRow,
+                                   bool withTestRow = false) {
     const SRunRows rows = ReadRunRows(db, testCode);
     const platform::CodePage codePage = run.GetRunData().codePage;
     std::vector<SRowChange> changes;
@@ -301,11 +456,23 @@ std::vector<SRowChange> RowChanges(CDatabase& db, const CQirGestioneZOZrunlap& r
             CompareRow(cells, run.GetRunData().runs[static_cast<std::size_t>(j)], codePage, agreement);
         if (!change.columns.empty() || !change.texts.empty()) changes.push_back(std::move(change));
     }
+    STestRowCompare test;
+    if (withTestRow) test = CompareTestRow(db, run, testCode, agreement);
     const platform::CodePage take =
         rowsCodePage && agreement.otherOnly && !agreement.ownOnly ? OtherCodePage(codePage) : codePage;
     // No row's text tells the code page: each text is read in the one its
     // bytes are text of, the run's first.
     const bool undecided = rowsCodePage && !agreement.otherOnly && !agreement.ownOnly;
+    if (withTestRow) {
+        for (const auto& [choice, held] : test.choices) {
+            std::int64_t code = -1;
+            if (!CodeOfChoice(db, choice, take, code) || code == held) continue;
+            test.change.columns.push_back(ProveColumn(choice.column));
+            test.change.values.emplace_back(code);
+        }
+        if (!test.change.columns.empty() || !test.change.texts.empty())
+            changes.push_back(std::move(test.change));
+    }
     for (SRowChange& change : changes)
         TakeTexts(change, take, undecided ? OtherCodePage(codePage) : codePage, undecided);
     std::erase_if(changes, [](const SRowChange& c) { return c.columns.empty(); });
@@ -377,7 +544,9 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
                 result.failure = ERunRowsFailure::kDatabase;
                 return result;
             }
+            ReachedStep(ERunRowsStep::kTransactionBegun);
             result.failure = rows ? rows(&result.databaseText) : ERunRowsFailure::kNone;
+            if (result.Ok()) ReachedStep(ERunRowsStep::kRowsWritten);
         } catch (const CDBException& e) {
             result.failure = FailureOf(e, &result.databaseText);
         } catch (const std::exception& e) {
@@ -401,6 +570,7 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
         result.osError = reason != 0 ? reason : EIO;
         return result;
     }
+    if (run) ReachedStep(ERunRowsStep::kFileKept);
     auto putBack = [&] {
         if (run && !kept.PutBack()) result.fileWritten = true; // the next load brings the rows in line
     };
@@ -419,9 +589,11 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
         result.fileError = error == 0 ? CQirGestioneTestZOZ::kErrorWriting : error;
         return result;
     }
+    if (run) ReachedStep(ERunRowsStep::kFileReplaced);
     if (withRows) {
         try {
             db.CommitTrans();
+            ReachedStep(ERunRowsStep::kCommitted);
         } catch (const CDBException& e) {
             // The file is new and the rows old: the file goes back.
             result.failure = FailureOf(e, &result.databaseText);
@@ -430,6 +602,10 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
         }
     }
     return result;
+}
+
+void SetRunRowsStepObserver(std::function<void(ERunRowsStep)> observer) {
+    StepObserver() = std::move(observer);
 }
 
 namespace {
@@ -466,24 +642,36 @@ std::string FailureReasonText(CQirGestioneLingue& languages, const CQirGestioneZ
 } // namespace
 
 std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
-                               const tagRUN_ROWS_WRITE& result, bool rowsFollowAtLoad) {
+                               const tagRUN_ROWS_WRITE& result, ERowsAhead ahead) {
     std::string text = FailureReasonText(languages, run, result);
-    // The file could not be put back: it holds the change; TAB_RUN rows
-    // follow it at the next load, a test's row only when saved again.
-    if (!result.Ok() && result.fileWritten)
-        text += "\n" + (rowsFollowAtLoad ? languages.LookupText("The run file holds the changes; the tests "
-                                                                "database takes them when the run is loaded "
-                                                                "again.",
-                                                                kRunRowsSection, "MSG_RUN_FILE_AHEAD")
-                                         : languages.LookupText("The run file holds the changes; the tests "
-                                                                "database does not. Save them again to bring "
-                                                                "both in line.",
-                                                                kRunRowsSection, "MSG_TEST_FILE_AHEAD"));
+    // The file could not be put back: it holds the change. TAB_RUN rows and
+    // a test's row follow it at the next load; a row never added does not.
+    if (!result.Ok() && result.fileWritten) {
+        switch (ahead) {
+        case ERowsAhead::kRunRows:
+            text +=
+                "\n" + languages.LookupText("The run file holds the changes; the tests database takes them "
+                                            "when the run is loaded again.",
+                                            kRunRowsSection, "MSG_RUN_FILE_AHEAD");
+            break;
+        case ERowsAhead::kTestRow:
+            text +=
+                "\n" + languages.LookupText("The run file holds the changes; the tests database takes them "
+                                            "when the file is loaded again.",
+                                            kRunRowsSection, "MSG_TEST_FILE_AHEAD");
+            break;
+        case ERowsAhead::kNoRow:
+            text += "\n" + languages.LookupText("The run file holds what was typed; the test is not in the "
+                                                "tests database.",
+                                                kRunRowsSection, "MSG_IMPORT_FILE_AHEAD");
+            break;
+        }
+    }
     return text;
 }
 
 std::string RunWriteFailedText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
-                               const tagRUN_ROWS_WRITE& result, bool rowsFollowAtLoad) {
+                               const tagRUN_ROWS_WRITE& result, ERowsAhead ahead) {
     // The file named in the text as it stands, whatever the translation holds besides "%s".
     std::string first = languages.LookupText("The changes to run file '%s' could not be saved.",
                                              kRunRowsSection, "MSG_SAVE_FAILED");
@@ -492,19 +680,21 @@ std::string RunWriteFailedText(CQirGestioneLingue& languages, const CQirGestione
         first.replace(at, 2, path);
     else
         first += " '" + path + "'";
-    return first + "\n" + RunRowsFailureText(languages, run, result, rowsFollowAtLoad);
+    return first + "\n" + RunRowsFailureText(languages, run, result, ahead);
 }
 
-int SyncRunRowsWithFile(CQirGestioneDBProveTrelvo& db, const CQirGestioneZOZrunlap& run) {
+int SyncRowsWithFile(CQirGestioneDBProveTrelvo& db, const CQirGestioneZOZrunlap& run) {
     if (!RowsOpen(db)) return 0;
     try {
         LONG test = 0;
         if (FindTestOfRun(db, run, test) != 1) return 0;
         // Rows that agree are not written: nothing is locked when they all do.
-        if (RowChanges(db, run, test, true, -1, nullptr, nullptr).empty()) return 0;
+        if (RowChanges(db, run, test, true, -1, nullptr, nullptr, true).empty()) return 0;
         if (!db.BeginTrans()) return -1;
         int written = 0;
-        for (const SRowChange& change : RowChanges(db, run, test, true, -1, nullptr, nullptr)) {
+        // Compared again inside the transaction: another program may have
+        // changed the rows meanwhile.
+        for (const SRowChange& change : RowChanges(db, run, test, true, -1, nullptr, nullptr, true)) {
             try {
                 WriteRowChange(db, change);
                 ++written;

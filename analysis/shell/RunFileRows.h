@@ -7,8 +7,9 @@
 // file is in place. Any failure on the way rolls the rows back.
 //
 // A kill between the rename and the commit leaves the new file and the old
-// rows: the run file is the authority, and SyncRunRowsWithFile, run when the
-// file is loaded, rewrites from it the rows that differ.
+// rows: the run file is the authority, and SyncRowsWithFile, run when the
+// file is loaded, rewrites from it the rows that differ (its TAB_RUN rows
+// and its test's TAB_PROVE row).
 #include <functional>
 #include <string>
 
@@ -40,6 +41,21 @@ struct tagRUN_ROWS_WRITE {
     bool Ok() const { return failure == ERunRowsFailure::kNone; }
 };
 
+// The steps of WriteRunFileAndRows, in order, as an observer sees them:
+// the transaction begun (its write lock taken), the rows changed in it, the
+// file kept aside under a second name, the new file in its place, the
+// transaction committed. Steps without rows or without a file are not seen.
+enum class ERunRowsStep { kTransactionBegun, kRowsWritten, kFileKept, kFileReplaced, kCommitted };
+// Tests watch (or stop) the write at each step through this; empty: none.
+void SetRunRowsStepObserver(std::function<void(ERunRowsStep)> observer);
+
+// What a note on a file that holds changes its rows do not says of them.
+enum class ERowsAhead {
+    kRunRows, // the run's TAB_RUN rows: the next load of the file brings them in line
+    kTestRow, // the test's TAB_PROVE row: so does the next load of the file
+    kNoRow,   // a test's row that was to be added: the file alone holds what was typed
+};
+
 // The columns of a TAB_RUN row that the run record holds, copied from it
 // (texts read in the run's code page); the other columns keep row's values.
 void CopyRunRecordToRow(const tagZOZ_RUN& record, platform::CodePage codePage, tagRUN_DB& row);
@@ -67,26 +83,33 @@ tagRUN_ROWS_WRITE WriteRunFileAndRows(CQirGestioneDBProveTrelvo& db, CQirGestion
 
 // The lines that say why a write failed: the file's error text and the
 // system's reason, or what the database answered. A file that could not go
-// back (fileWritten) is told as holding the changes; rowsFollowAtLoad says
-// whether the next load brings the rows along (TAB_RUN rows) or not (a
-// test's row, which no load rewrites: the user is asked to save again).
+// back (fileWritten) is told as holding the changes, with what becomes of
+// the rows (ahead).
 std::string RunRowsFailureText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
-                               const tagRUN_ROWS_WRITE& result, bool rowsFollowAtLoad = true);
+                               const tagRUN_ROWS_WRITE& result, ERowsAhead ahead = ERowsAhead::kRunRows);
 
 // "The changes to run file '...' could not be saved." and the lines of
 // RunRowsFailureText.
 std::string RunWriteFailedText(CQirGestioneLingue& languages, const CQirGestioneZOZrunlap& run,
-                               const tagRUN_ROWS_WRITE& result, bool rowsFollowAtLoad = true);
+                               const tagRUN_ROWS_WRITE& result, ERowsAhead ahead = ERowsAhead::kRunRows);
 
-// After a run file is loaded: its rows that differ from its run records are
-// rewritten from them, in one transaction (nothing is written when they all
-// agree). A row's text agrees with the file when the file's bytes read as it
-// in the run's code page or in the other one the suite writes; a differing
-// text is rewritten only with a text that gives the file's bytes again (an
-// empty one empties the row). Rows whose run number names no run record are
-// left alone; a row the database refuses is skipped, the others are written.
+// After a run file is loaded: its rows that differ from it are rewritten
+// from it, in one transaction (nothing is written when they all agree): its
+// TAB_RUN rows from its run records, and its test's TAB_PROVE row from its
+// test information (the test's name, unless the file has none, its comment,
+// and the codes of its vehicle, driver, track and championship). A row's text agrees with the
+// file when the file's bytes read as it in the run's code page or in the
+// other one the suite writes (a test's texts also when they are what saving
+// the row's text into the file's field gives: a longer text, cut); a
+// differing text is rewritten only with a text that gives the file's bytes
+// again (an empty one empties the row). A choice's code is rewritten when
+// the lookup row it names is named otherwise than the file's choice and
+// another lookup row is named so; when none is (renamed or removed since),
+// the code stays. Rows whose run number names no run record are left
+// alone; a row the database refuses is skipped, the others are written.
 // The number of rows rewritten, or -1 when the database could not be
-// written (the next load tries again). Nothing is shown.
-int SyncRunRowsWithFile(CQirGestioneDBProveTrelvo& db, const CQirGestioneZOZrunlap& run);
+// written (held by another program: the next load tries again). Nothing is
+// shown.
+int SyncRowsWithFile(CQirGestioneDBProveTrelvo& db, const CQirGestioneZOZrunlap& run);
 
 } // namespace trelvo

@@ -209,8 +209,9 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
     // Opening is not an edit: only the user's changes make a run be written back.
     run.SetChanged(0);
     // A write the program did not finish (killed between the file and the
-    // rows) is completed here: the file decides.
-    SyncRunRowsWithFile(m_app.m_testDatabase, run);
+    // rows) is completed here: the file decides. A database another program
+    // holds is left as it is; the next load tries again.
+    SyncRowsWithFile(m_app.m_testDatabase, run);
 
     int current = 0;
     int j = -1;
@@ -375,9 +376,8 @@ bool CTrelvoDocSlots::SaveChangedRunsBeforeClose() {
     return true;
 }
 
-std::string CTrelvoDocSlots::SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written,
-                                            bool rowsFollowAtLoad) {
-    return RunWriteFailedText(m_app.m_languages, Slot(slot), written, rowsFollowAtLoad);
+std::string CTrelvoDocSlots::SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written, ERowsAhead ahead) {
+    return RunWriteFailedText(m_app.m_languages, Slot(slot), written, ahead);
 }
 
 bool CTrelvoDocSlots::CommitRunInformation(int slot, int runIndex, const tagZOZ_RUN& before,

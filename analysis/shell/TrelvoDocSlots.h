@@ -35,8 +35,9 @@ public:
     CTrelvoDocSlots& operator=(const CTrelvoDocSlots&) = delete;
 
     // Loads a run file into the first free slot and shows all its runs (run
-    // id -1) or the run with that id; its TAB_RUN rows that differ from the
-    // file are brought in line with it (SyncRunRowsWithFile). A file that is loaded already keeps its
+    // id -1) or the run with that id; its TAB_RUN rows and its test's row
+    // that differ from the file are brought in line with it
+    // (SyncRowsWithFile). A file that is loaded already keeps its
     // slot: its hidden runs are shown again, and it is refused ("already
     // opened") when they all are shown. A fifth file is refused.
     BOOL LoadRun(const std::string& path, int runId);
@@ -69,8 +70,9 @@ public:
     // (unless fileWritten) and tells the user (SaveFailedText).
     tagRUN_ROWS_WRITE WriteRunAndRows(int slot, const RowsWrite& moreRows);
     // "The changes to run file ... could not be saved." and why
-    // (rowsFollowAtLoad as for RunRowsFailureText).
-    std::string SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written, bool rowsFollowAtLoad = true);
+    // (ahead as for RunRowsFailureText).
+    std::string SaveFailedText(int slot, const tagRUN_ROWS_WRITE& written,
+                               ERowsAhead ahead = ERowsAhead::kRunRows);
     // Before the program (or the document) closes: every changed run is
     // saved. When one cannot be written, the user is asked, naming the file
     // and the reason, whether to close without its changes (true, the run

@@ -342,8 +342,7 @@ void CViewFormPrincipale::PropertiesOfLoadedFile(int slot, const tagPROVA_DB& ro
             break;
         }
         if (!written.fileWritten) before.PutBack(run);
-        // The test's row is not among the rows a load brings in line with the file.
-        RmMessage(doc->SaveFailedText(slot, written, false));
+        RmMessage(doc->SaveFailedText(slot, written, ERowsAhead::kTestRow));
         KeepTyped(properties);
     }
     m_gridCampCirc.Refresh();
@@ -390,7 +389,7 @@ void CViewFormPrincipale::PropertiesOfFile(tagPROVA_DB test) {
             break;
         }
         if (!written.fileWritten) before.PutBack(run);
-        RmMessage(RunWriteFailedText(app->m_languages, run, written, false));
+        RmMessage(RunWriteFailedText(app->m_languages, run, written, ERowsAhead::kTestRow));
         KeepTyped(properties);
     }
     m_gridCampCirc.Refresh();

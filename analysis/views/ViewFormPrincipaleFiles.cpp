@@ -279,7 +279,7 @@ void CViewFormPrincipale::ImportFile(const std::string& chosen, CQirGestioneZOZr
     });
     if (!written.Ok()) {
         RmMessage(RmText(app, "The test could not be added to the database.", "MSG_TEST_NOT_ADDED") + "\n" +
-                  file + "\n" + RunRowsFailureText(app->m_languages, run, written, false));
+                  file + "\n" + RunRowsFailureText(app->m_languages, run, written, ERowsAhead::kNoRow));
         return;
     }
     copy.keep = true;

@@ -1180,6 +1180,140 @@ TEST_F(DocSlotsTest, AFullAccentedCommentIsWholeInItsRowAndAgreesAtTheNextLoad) 
     EXPECT_EQ(RunRow(test, 2).NOTE_RUN, accented);
 }
 
+// The test's TAB_PROVE row as the database holds it: name, comment, and the
+// vehicle's code and name (empty without a vehicle row of that code).
+struct STestRowSeen {
+    CDBVariant name, comment;
+    std::int64_t vehicle = -1;
+    std::string vehicleName;
+};
+STestRowSeen TestRowOf(CDatabase& db, LONG test) {
+    const auto rows = db.Query("SELECT NOME_PROVA, COMMENTO, CODICE_VEICOLO, (SELECT NOME_VEICOLO FROM "
+                               "TAB_VEICOLI WHERE CODICE_VEICOLO = TAB_PROVE.CODICE_VEICOLO) FROM TAB_PROVE "
+                               "WHERE CODICE_PROVA = ?",
+                               {CDBVariant(static_cast<std::int64_t>(test))});
+    STestRowSeen seen;
+    if (rows.size() != 1) {
+        ADD_FAILURE() << "test " << test << " has " << rows.size() << " rows";
+        return seen;
+    }
+    seen.name = rows[0][0];
+    seen.comment = rows[0][1];
+    seen.vehicle = rows[0][2].GetType() == CDBVariant::DBVT_LONG ? rows[0][2].GetInt64() : -1;
+    seen.vehicleName = rows[0][3].GetType() == CDBVariant::DBVT_STRING ? rows[0][3].GetString() : "";
+    return seen;
+}
+
+// The test's row left behind by a kill (the file took the Run manager's test
+// properties, the row did not) follows the file at the next load, case by
+// case: a text that agrees with the file in either code page the suite
+// writes, or that the file holds cut to its field, stays as it is; a
+// differing or damaged one takes the file's; a file without a test name
+// leaves the row's (a test always has one); the vehicle's code follows the
+// file's vehicle where a vehicle row has that name, and stays where none has
+// (renamed or removed since).
+TEST_F(DocSlotsTest, TheLoadBringsTheTestsRowInLineWithItsFile) {
+    CQirGestioneDBProveTrelvo& db = m_app.m_testDatabase;
+    db.ExecuteSQL(
+        "INSERT INTO TAB_VEICOLI (CODICE_VEICOLO, NOME_VEICOLO) VALUES (11, 'Kart 1'), (12, 'Kart 2'), "
+        "(13, 'Kart 2')");
+    // Every write of a test's row, counted.
+    db.ExecuteSQL("CREATE TABLE prove_writes (test INTEGER)");
+    db.ExecuteSQL("CREATE TRIGGER count_prove_writes AFTER UPDATE ON TAB_PROVE "
+                  "BEGIN INSERT INTO prove_writes VALUES (NEW.CODICE_PROVA); END");
+    const auto writes = [&db](LONG test) {
+        return db.Query("SELECT COUNT(*) FROM prove_writes WHERE test = ?", {CDBVariant(test)})
+            .at(0)
+            .at(0)
+            .GetInt64();
+    };
+    const std::string longName = testsupport::RepeatText("x", 60);
+    const std::string japanese = "\xE5\xB1\xB1\xE7\x94\xB0\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"; // UTF-8
+    const std::string german = "M\xC3\xBCller \xC3\xA9t\xC3\xA9";
+    using CP = platform::CodePage;
+    struct Case {
+        const char* what;
+        CP written, loaded;
+        std::string fileName, fileComment, fileVehicle; // UTF-8, in the file in `written`
+        std::string rowName, rowComment, rowNameSql;    // rowNameSql: damage written by SQL
+        std::int64_t rowVehicle;                        // -1: none
+        std::string wantName, wantComment;
+        std::int64_t wantVehicle;
+        bool rewritten;
+    } cases[] = {
+        {"name and comment stale", CP::kWestern, CP::kWestern, "New", "New comment", "Kart 1", "Old",
+         "Old comment", "", 11, "New", "New comment", 11, true},
+        {"comment emptied", CP::kWestern, CP::kWestern, "Same", "", "Kart 1", "Same", "A comment", "", 11,
+         "Same", "", 11, true},
+        {"another vehicle chosen", CP::kWestern, CP::kWestern, "Same", "C", "Kart 2", "Same", "C", "", 11,
+         "Same", "C", 12, true},
+        {"a vehicle no row names any more", CP::kWestern, CP::kWestern, "Same", "C", "Kart 9", "Same", "C",
+         "", 11, "Same", "C", 11, false},
+        {"a name the file holds cut to its field", CP::kWestern, CP::kWestern, longName, "C", "Kart 1",
+         longName, "C", "", 11, longName, "C", 11, false},
+        {"Japanese under English, agreeing", CP::kJapanese, CP::kWestern, japanese, japanese, "Kart 1",
+         japanese, japanese, "", 11, japanese, japanese, 11, false},
+        {"German under Japanese, stale", CP::kWestern, CP::kJapanese, german, "C", "Kart 1", "Old", "C", "",
+         11, german, "C", 11, true},
+        {"a file without a test name", CP::kWestern, CP::kWestern, "", "C", "Kart 1", "Kept", "C", "", 11,
+         "Kept", "C", 11, false},
+        {"a damaged name cell", CP::kWestern, CP::kWestern, "Named", "C", "Kart 1", "Named", "C", "5", 11,
+         "Named", "C", 11, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::RunFilePlan plan = shelltest::TwoRunPlan("Two");
+        plan.testName = platform::Utf8ToCodePage(c.fileName, c.written, 39);
+        plan.comment = platform::Utf8ToCodePage(c.fileComment, c.written);
+        plan.vehicle = c.fileVehicle;
+        const std::string path = m_folder.BuiltRun("DATA/test" + std::to_string(n++) + ".zoz", plan);
+        const LONG test = AddTestRows(path, {1, 2});
+        db.ExecuteSQL(
+            "UPDATE TAB_PROVE SET NOME_PROVA = ?, COMMENTO = ?, CODICE_VEICOLO = ? WHERE CODICE_PROVA = ?",
+            {CDBVariant(c.rowName), CDBVariant(c.rowComment), CDBVariant(c.rowVehicle), CDBVariant(test)});
+        if (!c.rowNameSql.empty())
+            db.ExecuteSQL("UPDATE TAB_PROVE SET NOME_PROVA = " + c.rowNameSql + " WHERE CODICE_PROVA = ?",
+                          {CDBVariant(test)});
+        const auto before = writes(test);
+        const testsupport::ScopedFileCodePage language(c.loaded);
+        ASSERT_TRUE(m_doc->LoadRun(path, -1));
+        const STestRowSeen row = TestRowOf(db, test);
+        EXPECT_EQ(row.name.GetString(), c.wantName);
+        EXPECT_EQ(row.comment.GetString(), c.wantComment);
+        EXPECT_EQ(row.vehicle, c.wantVehicle);
+        EXPECT_EQ(writes(test) - before, c.rewritten ? 1 : 0);
+        m_doc->UnloadRun(0, -1);
+        // In line now: the next load writes nothing.
+        const auto after = writes(test);
+        ASSERT_TRUE(m_doc->LoadRun(path, -1));
+        EXPECT_EQ(writes(test), after);
+        m_doc->UnloadRun(0, -1);
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+// A test's row the database refuses stays as it is and the run rows are
+// written; nothing is told, and the next load brings the row in line.
+TEST_F(DocSlotsTest, ATestRowTheDatabaseRefusesIsBroughtInLineByALaterLoad) {
+    CQirGestioneDBProveTrelvo& db = m_app.m_testDatabase;
+    const std::string path = m_folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = AddTestRows(path, {1, 2});
+    db.ExecuteSQL("CREATE TRIGGER refuse_prove BEFORE UPDATE ON TAB_PROVE "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    CQirGestioneZOZrunlap run;
+    LONG error = 0;
+    ASSERT_TRUE(run.LoadRun(path, TRUE, FALSE, FALSE, &error, m_app.GetUnitSettings()));
+    EXPECT_EQ(SyncRowsWithFile(db, run), 2) << "the two run rows, not the test's";
+    EXPECT_EQ(TestRowOf(db, test).name.GetString(), "Test");
+    EXPECT_EQ(RunRow(test, 1).NOME_RUN, "First");
+    db.ExecuteSQL("DROP TRIGGER refuse_prove");
+    ASSERT_TRUE(m_doc->LoadRun(path, -1));
+    EXPECT_EQ(TestRowOf(db, test).name.GetString(), "Two");
+    EXPECT_EQ(TestRowOf(db, test).comment.GetString(), "Comment");
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
 // ---------------------------------------------------------------------------
 // Other processes: a program holding the tests database, and the program
 // killed while it writes. The child programs are this test program, started
@@ -1250,6 +1384,54 @@ TEST(RunFileAndRowsProcesses, TestsDatabaseHeldByAnotherProgram) {
         EXPECT_TRUE(e.rowHasIt(shelltest::RunRow(app, test, 1)));
     }
     EXPECT_EQ(boxes.texts.size(), 2u);
+}
+
+// The load's re-sync while another program holds the tests database: the run
+// opens, nothing is told, and nothing is counted as rewritten that was not
+// (the test's row and its run rows keep what they held, the file its bytes).
+// Once the other program lets go, the next load brings them in line.
+TEST(RunFileAndRowsProcesses, TheLoadsResyncWithTheTestsDatabaseHeldIsCompletedByALaterLoad) {
+    ProgramFolder folder;
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler boxGuard(boxes);
+    CTrelvoAppCore app;
+    ASSERT_TRUE(app.OpenDatabases());
+    RecordingViews views;
+    CTrelvoDocSlots doc(app, &views, nullptr);
+    const std::string path = folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+    const LONG test = shelltest::AddTestRows(app, path, {1, 2});
+    const std::string bytes = testsupport::TempDir::Read(path);
+    app.m_testDatabase.SetBusyTimeout(300);
+    const auto name = [&app, test] {
+        return app.m_testDatabase
+            .Query("SELECT NOME_PROVA FROM TAB_PROVE WHERE CODICE_PROVA = ?", {CDBVariant(test)})
+            .at(0)
+            .at(0)
+            .GetString();
+    };
+
+    testsupport::CChildTestRun holder(
+        "RunFileAndRowsProcesses.HoldTheTestsDatabase",
+        {"FENNO_HELD_DATABASE=" + folder.File("DATABASE/ZozTest_DB_fenno.mdb")});
+    ASSERT_EQ(holder.Next(), 'h') << "the other program took the database";
+    CQirGestioneZOZrunlap run;
+    LONG error = 0;
+    ASSERT_TRUE(run.LoadRun(path, TRUE, FALSE, FALSE, &error, app.GetUnitSettings()));
+    EXPECT_EQ(SyncRowsWithFile(app.m_testDatabase, run), -1) << "not written, and not told as written";
+    ASSERT_TRUE(doc.LoadRun(path, -1));
+    EXPECT_EQ(name(), "Test");
+    EXPECT_EQ(shelltest::RunRow(app, test, 1).NOME_RUN, "row");
+    EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(testsupport::BoxTexts(boxes));
+    doc.UnloadRun(0, -1);
+    EXPECT_TRUE(testsupport::TempDir::Read(path) == bytes);
+    holder.Release();
+    EXPECT_EQ(holder.Wait(), 0);
+
+    ASSERT_TRUE(doc.LoadRun(path, -1));
+    EXPECT_EQ(name(), "Two");
+    EXPECT_EQ(shelltest::RunRow(app, test, 1).NOME_RUN, "First");
+    EXPECT_EQ(shelltest::RunRow(app, test, 2).NOME_RUN, "Second");
+    EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(testsupport::BoxTexts(boxes));
 }
 
 // The program killed at random moments while it writes run information:

@@ -185,9 +185,13 @@ TEST_F(LanguageChangeAppTest, AGermanRunOpenedInJapaneseIsFoundLoaded) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(platform::FileCodePage(), platform::CodePage::kJapanese);
     CDatabase& db = m_app.Core().m_testDatabase;
+    // The test's row names it as the file does, read in the file's own code
+    // page: the load, under Japanese, leaves it so.
+    const std::string testName = "Gro\xC3\x9F"
+                                 "er Preis";
     db.ExecuteSQL("INSERT INTO TAB_PROVE (CODICE_PROVA, NOME_PROVA, NOME_FILE, PATH_FILE, CODICE_CAMPIONATO, "
-                  "CODICE_PISTA) VALUES (900, 'Rennen', ?, ?, -1, -1)",
-                  {CDBVariant(name), CDBVariant(m_program + "/DATA/")});
+                  "CODICE_PISTA) VALUES (900, ?, ?, ?, -1, -1)",
+                  {CDBVariant(testName), CDBVariant(name), CDBVariant(m_program + "/DATA/")});
     doc->UpdateAllViews(kHintDatabaseChanged);
     platform::ui::ProcessPendingEvents();
     auto* manager = dynamic_cast<CViewFormPrincipale*>(doc->Views().front());
@@ -200,7 +204,7 @@ TEST_F(LanguageChangeAppTest, AGermanRunOpenedInJapaneseIsFoundLoaded) {
     CXSuperGridCtrlProveRun& tests = manager->m_gridProveRun;
     auto testRow = [&] {
         for (int row = 0; row < tests.GetItemCount(); ++row)
-            if (tests.GetItemText(row, 0) == "Rennen") return row;
+            if (tests.GetItemText(row, 0) == testName) return row;
         return -1;
     };
     auto doubleClick = [&] {

@@ -210,6 +210,41 @@ TEST_F(RunManagerFilesTest, AnImportThatCannotWriteBothFileAndRowWritesNeither) 
     EXPECT_EQ(ZozText(run.GetRunData().testInfo.testName), "Imported");
 }
 
+// An import whose row's commit was refused and whose file could not go back
+// (kept in memory where there are no hard links, the disk full by then): no
+// load adds a test, so the user is told the file holds what was typed and
+// the test is not in the database, not that a load takes it. Importing it
+// again shows what the file holds and adds the test.
+TEST_F(RunManagerFilesTest, AnImportWhoseFileCouldNotGoBackSaysTheTestIsNotInTheDatabase) {
+    CDatabase& db = m_app->m_testDatabase;
+    const std::string own = TwoRunFile("DATA/own.zoz", "Own");
+    const std::uint64_t size = Bytes(own).size();
+    platform::SimulateFolderWithoutLinks(Data());
+    platform::SimulateFullDisk(Data(), 2 * size);
+    const std::function<void()> lift = shelltest::RefuseRunCommits(db, "INSERT", "TAB_PROVE");
+    m_properties.answers.push_back(Ok("Typed"));
+    m_dialogs.AddOpenFiles({own});
+    m_view->OnImport();
+    lift();
+    platform::SimulateFullDisk("", 0);
+    platform::SimulateFolderWithoutLinks("");
+    ASSERT_FALSE(BoxTexts().empty());
+    const std::string told = BoxTexts().back();
+    EXPECT_NE(told.find("could not be added"), std::string::npos) << told;
+    EXPECT_NE(told.find("The run file holds what was typed; the test is not in the tests database."),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("loaded again"), std::string::npos) << told;
+    EXPECT_EQ(CountRows("TAB_PROVE"), 0);
+    m_properties.shown.clear();
+    m_properties.answers.push_back([](tagTEST_PROPERTIES&) { return IDOK; });
+    m_dialogs.AddOpenFiles({own});
+    m_view->OnImport();
+    ASSERT_EQ(m_properties.shown.size(), 1u);
+    EXPECT_EQ(m_properties.shown[0].testName, "Typed") << "the file holds what was typed";
+    EXPECT_EQ(TestNamed("Typed").NOME_FILE, "own.zoz");
+}
+
 TEST_F(RunManagerFilesTest, ExportCopiesTheFileAndReportsFailures) {
     platform::ScriptedDrives disk({{"/", DRIVE_FIXED}}); // whatever holds the test's folder
     platform::ScopedDrives useDisk(disk);

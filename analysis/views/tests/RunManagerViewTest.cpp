@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "analysis/shell/TrelvoApp.h"
@@ -22,6 +23,7 @@
 #include "platform/SimulatedDisk.h"
 #include "platform/ui/windows/Menu.h"
 #include "suite/runfile/ZozReader.h"
+#include "tests/support/ChildTestRun.h"
 #include "tests/support/UiOutput.h"
 
 namespace rmtest {
@@ -791,19 +793,19 @@ TEST_F(RunManagerTest, PropertiesOfARunLoadedThroughALinkedFolderReachItsTestRow
 
 // Test properties whose file could not be put back after the row's commit
 // was refused (kept in memory where there are no hard links, the disk full by
-// then): the file holds the new test and the row the old one, which no load
-// changes. The user is told so, not that a load will bring the row along, and
-// the dialog back with what was typed reaches both once the cause is gone.
-TEST_F(RunManagerTest, TestPropertiesWhoseFileCouldNotGoBackAreToldAsSuch) {
+// then): the file holds the new test and the row the old one. The user is
+// told so, and that the next load brings the row along; the user cancels the
+// dialog brought back, and the next load through the Run manager does.
+TEST_F(RunManagerTest, TestPropertiesWhoseFileCouldNotGoBackAreToldAndTheNextLoadBringsTheRow) {
     CQirGestioneDBProveTrelvo& db = m_app->m_testDatabase;
     const std::string path = TwoRunFile("DATA/ahead.zoz", "Before");
     const LONG code = AddTest(path, "Before");
     Tests().FillTestsAndRuns();
-    auto rowName = [&] {
+    auto testRow = [&] {
         tagPROVA_DB t;
         t.CODICE_PROVA = code;
         EXPECT_EQ(db.m_pDbProve->FindRecord(&t, -11, nullptr), 1);
-        return t.NOME_PROVA;
+        return t;
     };
     for (bool loaded : {false, true}) {
         SCOPED_TRACE(loaded ? "loaded" : "not loaded");
@@ -813,7 +815,7 @@ TEST_F(RunManagerTest, TestPropertiesWhoseFileCouldNotGoBackAreToldAsSuch) {
             m_view->OnLoad();
             ASSERT_EQ(m_doc->GetLoadedCount(), 1);
         }
-        const std::string before = rowName();
+        const std::string before = testRow().NOME_PROVA;
         const std::size_t boxes = BoxTexts().size();
         const std::uint64_t size = testsupport::TempDir::Read(path).size();
         platform::SimulateFolderWithoutLinks(m_folder.File("DATA"));
@@ -822,30 +824,183 @@ TEST_F(RunManagerTest, TestPropertiesWhoseFileCouldNotGoBackAreToldAsSuch) {
         m_properties.shown.clear();
         m_properties.answers.push_back([name](tagTEST_PROPERTIES& p) {
             p.testName = name;
+            p.comments = name + " comments";
             return IDOK;
         });
         m_properties.answers.push_back([&](tagTEST_PROPERTIES&) {
-            // The user made room and tries again with what the dialog kept.
+            // The causes gone, the user lets the dialog go.
             lift();
             platform::SimulateFullDisk("", 0);
             platform::SimulateFolderWithoutLinks("");
-            return IDOK;
+            return IDCANCEL;
         });
         Select({0});
         m_view->OnProperties();
         ASSERT_EQ(BoxTexts().size(), boxes + 1) << "told once";
         const std::string told = BoxTexts().back();
-        EXPECT_NE(told.find("The run file holds the changes"), std::string::npos) << told;
-        EXPECT_EQ(told.find("when the run is loaded again"), std::string::npos)
-            << "no load brings a test's row in line with its file: " << told;
+        EXPECT_NE(told.find("The run file holds the changes; the tests database takes them when the file is "
+                            "loaded again."),
+                  std::string::npos)
+            << told;
         ASSERT_EQ(m_properties.shown.size(), 2u) << "the dialog came back";
         EXPECT_EQ(m_properties.shown[1].testName, name);
-        EXPECT_EQ(rowName(), name) << "OK again reached the row (it held " << before << ")";
+        EXPECT_EQ(testRow().NOME_PROVA, before) << "the row's commit was refused";
         CQirGestioneZOZrunlap run;
         LONG error = 0;
         ASSERT_TRUE(run.LoadRun(path, 0, 0, 0, &error, m_app->GetUnitSettings()));
-        EXPECT_EQ(ZozText(run.GetRunData().testInfo.testName), name);
+        EXPECT_EQ(ZozText(run.GetRunData().testInfo.testName), name) << "the file could not go back";
+        // The next load, through the Run manager.
+        if (loaded) {
+            Select({0});
+            m_view->OnUnload();
+            ASSERT_EQ(m_doc->GetLoadedCount(), 0);
+        }
+        Select({0});
+        m_view->OnLoad();
+        ASSERT_EQ(m_doc->GetLoadedCount(), 1);
+        EXPECT_EQ(testRow().NOME_PROVA, name);
+        EXPECT_EQ(testRow().COMMENTO, name + " comments");
+        EXPECT_EQ(Tests().GetItemText(0, 0), name) << "the grid shows the row brought in line";
+        m_doc->UnloadRun(0, -1);
+        EXPECT_EQ(BoxTexts().size(), boxes + 1) << "nothing more told";
     }
+}
+
+// The values a killed test properties write leaves, step by step, and what
+// the next load through the Run manager makes of them.
+struct SKillStep {
+    ERunRowsStep step;
+    const char* what;
+    bool fileNew, rowNew; // what the file and the row hold once killed there
+};
+
+// Test properties killed at each step of their write (the program stopped
+// from within the step, in a process of its own, on a file loaded or not):
+// the file and the test's row are each either as they were or as typed, and
+// after the next load through the Run manager they agree: the name, the
+// comment and the vehicle (its code names the file's vehicle). Nothing is
+// told, and nothing the write left hidden beside the file stays.
+TEST_F(RunManagerTest, TestPropertiesKilledAtEachStepAgreeWithTheirFileAfterTheNextLoad) {
+    CQirGestioneDBProveTrelvo& db = m_app->m_testDatabase;
+    const LONG kart1 = AddLookup("TAB_VEICOLI", "CODICE_VEICOLO", "NOME_VEICOLO", "Kart 1");
+    const LONG kart2 = AddLookup("TAB_VEICOLI", "CODICE_VEICOLO", "NOME_VEICOLO", "Kart 2");
+    const SKillStep steps[] = {
+        {ERunRowsStep::kTransactionBegun, "transaction begun", false, false},
+        {ERunRowsStep::kRowsWritten, "row written", false, false},
+        {ERunRowsStep::kFileKept, "file kept aside", false, false},
+        {ERunRowsStep::kFileReplaced, "file replaced", true, false},
+        {ERunRowsStep::kCommitted, "committed", true, true},
+    };
+    std::printf("%-18s %-10s %-14s %-14s %s\n", "killed at", "loaded", "file before", "row before",
+                "after the load");
+    int n = 0;
+    for (bool loaded : {false, true})
+        for (const SKillStep& k : steps) {
+            SCOPED_TRACE(std::string(k.what) + (loaded ? ", loaded" : ", not loaded"));
+            db.ExecuteSQL("DELETE FROM TAB_RUN");
+            db.ExecuteSQL("DELETE FROM TAB_PROVE");
+            const std::string path = TwoRunFile("DATA/killed" + std::to_string(n++) + ".zoz", "Before");
+            const LONG code = AddTest(path, "Before");
+            db.ExecuteSQL(
+                "UPDATE TAB_PROVE SET COMMENTO = 'Comment', CODICE_VEICOLO = ? WHERE CODICE_PROVA = ?",
+                {CDBVariant(static_cast<std::int64_t>(kart1)), CDBVariant(static_cast<std::int64_t>(code))});
+            Tests().FillTestsAndRuns(); // the run rows, as the Run manager makes them
+            {
+                testsupport::CChildTestRun writer(
+                    "RunManagerKills.WriteTestPropertiesUntilKilled",
+                    {"FENNO_KILLED_PROGRAM_FOLDER=" + m_folder.Path(),
+                     "FENNO_KILL_STEP=" + std::to_string(static_cast<int>(k.step)),
+                     "FENNO_KILL_LOADED=" + std::string(loaded ? "1" : "0"),
+                     "FENNO_KILL_VEHICLE=" + std::to_string(kart2)});
+                EXPECT_EQ(writer.Next(), 'k') << "the writer reached the step";
+                EXPECT_EQ(writer.Wait(), -1) << "killed, not ended";
+            }
+            auto fileTexts = [&] {
+                CQirGestioneZOZrunlap run;
+                LONG error = 0;
+                EXPECT_TRUE(run.LoadRun(path, 0, 0, 0, &error, m_app->GetUnitSettings()));
+                const tagZOZ_TESTINFO& info = run.GetRunData().testInfo;
+                return std::vector<std::string>{ZozText(info.testName), ZozText(info.comment),
+                                                ZozText(info.vehicle)};
+            };
+            auto rowTexts = [&] {
+                const auto rows =
+                    db.Query("SELECT NOME_PROVA, COMMENTO, (SELECT NOME_VEICOLO FROM TAB_VEICOLI "
+                             "WHERE CODICE_VEICOLO = TAB_PROVE.CODICE_VEICOLO) FROM TAB_PROVE "
+                             "WHERE CODICE_PROVA = ?",
+                             {CDBVariant(static_cast<std::int64_t>(code))});
+                EXPECT_EQ(rows.size(), 1u);
+                std::vector<std::string> texts;
+                for (const auto& cell : rows.at(0))
+                    texts.push_back(cell.GetType() == CDBVariant::DBVT_STRING ? cell.GetString() : "?");
+                return texts;
+            };
+            const std::vector<std::string> typed = {"Killed", "Killed comments", "Kart 2"};
+            const std::vector<std::string> was = {"Before", "Comment", "Kart 1"};
+            const std::vector<std::string> fileBefore = fileTexts(), rowBefore = rowTexts();
+            EXPECT_EQ(fileBefore, k.fileNew ? typed : was);
+            EXPECT_EQ(rowBefore, k.rowNew ? typed : was);
+            // The next load, as the user starts it in the Run manager.
+            const std::size_t boxes = BoxTexts().size();
+            Tests().FillTestsAndRuns();
+            Select({0});
+            m_view->OnLoad();
+            ASSERT_EQ(m_doc->GetLoadedCount(), 1);
+            EXPECT_EQ(rowTexts(), fileTexts()) << "file and row agree";
+            EXPECT_EQ(fileTexts(), fileBefore) << "the file decides";
+            EXPECT_EQ(BoxTexts().size(), boxes) << ::testing::PrintToString(BoxTexts());
+            m_doc->UnloadRun(0, -1);
+            for (const auto& f : std::filesystem::directory_iterator(m_folder.File("DATA")))
+                EXPECT_NE(f.path().filename().string().front(), '.') << f.path();
+            std::printf("%-18s %-10s %-14s %-14s %s\n", k.what, loaded ? "yes" : "no", fileBefore[0].c_str(),
+                        rowBefore[0].c_str(), rowTexts() == fileTexts() ? "agree" : "APART");
+        }
+}
+
+// The program of TestPropertiesKilledAtEachStepAgreeWithTheirFileAfterTheNextLoad:
+// the Run manager over the test's program folder writes test properties
+// (a new name, comment and vehicle) and is killed from within the step named.
+class PropertiesWriter : public RunManagerTest {
+public:
+    void TestBody() override {}
+    void Run() {
+        const char* folder = std::getenv("FENNO_KILLED_PROGRAM_FOLDER");
+        const char* step = std::getenv("FENNO_KILL_STEP");
+        const char* loaded = std::getenv("FENNO_KILL_LOADED");
+        const char* vehicle = std::getenv("FENNO_KILL_VEHICLE");
+        ASSERT_TRUE(folder && step && loaded && vehicle);
+        const testsupport::ScopedEnv programFolder("FENNO_PROGRAM_FOLDER", folder);
+        SetUp();
+        if (std::string(loaded) == "1") {
+            Select({0});
+            m_view->OnLoad();
+            ASSERT_EQ(m_doc->GetLoadedCount(), 1);
+        }
+        const LONG vehicleCode = std::atol(vehicle);
+        m_properties.answers.push_back([vehicleCode](tagTEST_PROPERTIES& p) {
+            p.testName = "Killed";
+            p.comments = "Killed comments";
+            p.vehicle = "Kart 2";
+            p.CODICE_VEICOLO = vehicleCode;
+            return IDOK;
+        });
+        const int killAt = std::atoi(step);
+        SetRunRowsStepObserver([killAt](ERunRowsStep reached) {
+            if (static_cast<int>(reached) != killAt) return;
+            const char c = 'k';
+            if (::write(3, &c, 1) == 1) ::kill(::getpid(), SIGKILL);
+        });
+        Select({0});
+        m_view->OnProperties();
+        SetRunRowsStepObserver(nullptr);
+        ADD_FAILURE() << "the write ended without reaching the step";
+        TearDown();
+    }
+};
+
+FENNO_CHILD_BODY(RunManagerKills, WriteTestPropertiesUntilKilled) {
+    PropertiesWriter writer;
+    writer.Run();
 }
 
 TEST_F(RunManagerTest, RightClickMenuShowsTheStatesAndRunsTheChoice) {
