@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Clock.h"
 #include "platform/Folders.h"
 
 // ---------------------------------------------------------------------------
@@ -792,6 +793,24 @@ bool SetReadOnly(const std::string& path, bool readOnly) {
     return ::chmod(path.c_str(), mode) == 0;
 }
 
+namespace {
+
+// The file a rewrite of path replaces: through a symbolic link the file it
+// names, not the link.
+std::string RewriteTarget(const std::string& path) {
+    struct stat lst;
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string target = real;
+            std::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
+} // namespace
+
 bool AtomicRewrite(const std::string& path, const void* data, std::size_t size, CFileException* error) {
     if (error) *error = CFileException();
     if (path.empty()) {
@@ -802,15 +821,7 @@ bool AtomicRewrite(const std::string& path, const void* data, std::size_t size, 
         Report(error, CFileException::genericException, EINVAL, path);
         return false;
     }
-    // Through a symbolic link the file it names is rewritten, not the link.
-    std::string target = path;
-    struct stat lst;
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    const std::string target = RewriteTarget(path);
     struct stat old;
     // A folder in the way is left to the rename to refuse.
     bool existed = ::stat(target.c_str(), &old) == 0 && !S_ISDIR(old.st_mode);
@@ -1280,6 +1291,70 @@ FolderHold HoldFolderForProcess(const std::string& folder) {
     }
     held.push_back(fd); // kept open: let go when the process ends
     return FolderHold::Held;
+}
+
+std::string FileChangeLock::LockPathFor(const std::string& file) {
+    const std::string target = RewriteTarget(file);
+    return JoinPath(FolderOf(target), "." + NameOf(target) + ".lock");
+}
+
+FileChangeLock::Result FileChangeLock::Take(const std::string& file, std::uint32_t waitMs) {
+    Release();
+    const std::string lockPath = LockPathFor(file);
+    const std::string folder = FolderOf(lockPath);
+    // A folder without the owner's write bit is read-only (even for root):
+    // nothing is made in it, as no temporary of a rewrite can be either.
+    struct stat folderStat {};
+    const bool writable = ::stat(folder.c_str(), &folderStat) == 0 && !IsReadOnlyMode(folderStat.st_mode) &&
+                          SimulatedReadOnlyError(folder) == 0;
+    const std::uint64_t start = Clock().TickMs();
+    std::uint32_t pause = 1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = ::open(lockPath.c_str(), O_RDWR | (writable ? O_CREAT : 0) | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOENT)) {
+            // Another user's lock file that is not writable is locked as it
+            // is (a local file system grants that); no lock file and no way
+            // to make one is a folder where nothing can be written.
+            fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) return Result::NotMade;
+        }
+        if (fd < 0) return Result::Failed;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            errno = EINVAL;
+            return Result::Failed;
+        }
+        // Every user that changes the file opens the lock file for writing: its owner lets them.
+        const int access = ::fcntl(fd, F_GETFL);
+        if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666 && access >= 0 &&
+            (access & O_ACCMODE) == O_RDWR)
+            ::fchmod(fd, (st.st_mode & 07777) | 0666);
+        for (;;) {
+            const int err = LockExclusive(fd, false);
+            if (err == 0) break;
+            if (err != EWOULDBLOCK || Clock().TickMs() - start >= waitMs) {
+                ::close(fd);
+                errno = err;
+                return err == EWOULDBLOCK ? Result::InUse : Result::Failed;
+            }
+            Clock().SleepMs(pause);
+            pause = pause < 16 ? pause * 2 : 16;
+        }
+        // A lock file removed or replaced meanwhile locks nobody else out: the one now there is taken.
+        if (NameIsDescriptor(fd, lockPath)) {
+            m_fd = fd;
+            return Result::Held;
+        }
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return Result::Failed;
+}
+
+void FileChangeLock::Release() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
 }
 
 } // namespace platform
