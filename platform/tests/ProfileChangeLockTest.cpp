@@ -18,6 +18,7 @@
 #include "platform/File.h"
 #include "platform/Profile.h"
 #include "tests/support/ChildTestRun.h"
+#include "tests/support/LockFileHolder.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -38,32 +39,6 @@ std::string ReadAll(int fd) {
         out.append(buffer, static_cast<std::size_t>(n));
     }
     return out;
-}
-
-// A child process that holds the change lock of file until it is killed; the
-// parent resumes once it is held.
-pid_t ChildHoldingChangeLock(const std::string& file) {
-    int ready[2];
-    if (::pipe(ready) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ready[0]);
-        platform::FileChangeLock lock;
-        const char ok = lock.Take(file, 0) == platform::FileChangeLock::Result::Held ? 'y' : 'n';
-        (void)::write(ready[1], &ok, 1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char ok = 0;
-    const bool told = ::read(ready[0], &ok, 1) == 1;
-    ::close(ready[0]);
-    if (!told || ok != 'y') {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    return pid;
 }
 
 } // namespace
@@ -141,8 +116,8 @@ TEST(ProfileChangeLock, HeldBeyondTheWaitRefusesTheWriteUntilItsHolderIsGone) {
     TempDir dir;
     const std::string original = "[S]\r\nA=1\r\nB=2\r\n";
     const std::string file = dir.Write("held.ini", original);
-    const pid_t holder = ChildHoldingChangeLock(file);
-    ASSERT_GT(holder, 0) << "a child holding the change lock";
+    const pid_t holder = testsupport::ChildHoldingLockFile(platform::FileChangeLock::LockPathFor(file));
+    ASSERT_GT(holder, 0) << "another program holding the change lock";
     platform::ManualClock clock;
     platform::ScopedClock scoped(clock);
     const std::uint64_t before = clock.TickMs();
