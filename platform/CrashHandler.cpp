@@ -67,7 +67,10 @@ __attribute__((no_sanitize("address", "undefined"))) std::uintptr_t LoadWord(std
 void FillState(int sig, const siginfo_t* info, const void* context, FaultState& state) {
     state.signal = sig;
     state.code = info ? info->si_code : 0;
-    state.faultAddress = info ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
+    // A sent signal carries the sender's id where a fault has its address.
+    state.sent = info && (info->si_code == SI_USER || info->si_code == SI_QUEUE || info->si_code == SI_TKILL);
+    state.senderPid = state.sent ? static_cast<long>(info->si_pid) : 0;
+    state.faultAddress = info && !state.sent ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
 #if defined(__x86_64__)
     const auto* uc = static_cast<const ucontext_t*>(context);
     if (!uc) return;

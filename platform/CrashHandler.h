@@ -27,6 +27,10 @@ struct Register {
 struct FaultState {
     int signal = 0;
     int code = 0; // si_code
+    // A signal another process (or this one) sent (kill, sigqueue, tgkill):
+    // no fault, and no fault address; the sender's process id.
+    bool sent = false;
+    long senderPid = 0;
     std::uintptr_t faultAddress = 0;
     std::uintptr_t instructionPointer = 0;
     std::uintptr_t stackPointer = 0;
