@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -403,8 +405,49 @@ char g_profile[256 * 1024];
 
 } // namespace
 
-bool StoreProfileNumber(const char* path, const char* tempPath, const char* section, const char* key,
-                        long value) {
+namespace {
+
+// The change lock of a profile file, taken as its other writers take it (the
+// lock file opened for writing, made writable for every user by its owner,
+// locked exclusively), without blocking: tries over about half a second, as
+// a fault's handler cannot wait for long. The descriptor, or -1.
+int TakeChangeLock(const char* lockPath) {
+    const int fd = ::open(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666) ::fchmod(fd, (st.st_mode & 07777) | 0666);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        const struct timespec pause = {0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    ::close(fd);
+    return -1;
+}
+
+bool StoreProfileNumberLocked(const char* path, const char* tempPath, const char* section, const char* key,
+                              long value);
+
+} // namespace
+
+bool StoreProfileNumber(const char* path, const char* tempPath, const char* lockPath, const char* section,
+                        const char* key, long value) {
+    const int lock = TakeChangeLock(lockPath);
+    if (lock < 0) return false;
+    const bool stored = StoreProfileNumberLocked(path, tempPath, section, key, value);
+    ::close(lock);
+    return stored;
+}
+
+namespace {
+
+bool StoreProfileNumberLocked(const char* path, const char* tempPath, const char* section, const char* key,
+                              long value) {
     long length = ReadFileInto(path, g_profile, sizeof(g_profile));
     if (length < 0)
         length = 0; // a missing file is made
@@ -493,6 +536,8 @@ bool StoreProfileNumber(const char* path, const char* tempPath, const char* sect
     CloseFile(fd);
     return ::rename(tempPath, path) == 0;
 }
+
+} // namespace
 
 const char* SignalName(int signal) {
     switch (signal) {
