@@ -329,7 +329,6 @@ public:
     // at once).
     Result Take(const std::string& file, std::uint32_t waitMs);
     void Release();
-    bool IsHeld() const { return m_fd >= 0; }
     // The lock file of file.
     static std::string LockPathFor(const std::string& file);
 
