@@ -14,6 +14,18 @@ namespace platform {
 
 using namespace file_internal;
 
+std::string file_internal::RewriteTarget(const std::string& path) {
+    struct stat lst;
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string target = real;
+            std::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
 bool AtomicRewrite(const std::string& path, const void* data, std::size_t size, CFileException* error) {
     if (error) *error = CFileException();
     if (path.empty()) {
@@ -24,15 +36,7 @@ bool AtomicRewrite(const std::string& path, const void* data, std::size_t size, 
         Report(error, CFileException::genericException, EINVAL, path);
         return false;
     }
-    // Through a symbolic link the file it names is rewritten, not the link.
-    std::string target = path;
-    struct stat lst;
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    const std::string target = RewriteTarget(path);
     struct stat old;
     // A folder in the way is left to the rename to refuse.
     bool existed = ::stat(target.c_str(), &old) == 0 && !S_ISDIR(old.st_mode);

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -67,7 +69,10 @@ __attribute__((no_sanitize("address", "undefined"))) std::uintptr_t LoadWord(std
 void FillState(int sig, const siginfo_t* info, const void* context, FaultState& state) {
     state.signal = sig;
     state.code = info ? info->si_code : 0;
-    state.faultAddress = info ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
+    // A sent signal carries the sender's id where a fault has its address.
+    state.sent = info && (info->si_code == SI_USER || info->si_code == SI_QUEUE || info->si_code == SI_TKILL);
+    state.senderPid = state.sent ? static_cast<long>(info->si_pid) : 0;
+    state.faultAddress = info && !state.sent ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
 #if defined(__x86_64__)
     const auto* uc = static_cast<const ucontext_t*>(context);
     if (!uc) return;
@@ -400,8 +405,49 @@ char g_profile[256 * 1024];
 
 } // namespace
 
-bool StoreProfileNumber(const char* path, const char* tempPath, const char* section, const char* key,
-                        long value) {
+namespace {
+
+// The change lock of a profile file, taken as its other writers take it (the
+// lock file opened for writing, made writable for every user by its owner,
+// locked exclusively), without blocking: tries over about half a second, as
+// a fault's handler cannot wait for long. The descriptor, or -1.
+int TakeChangeLock(const char* lockPath) {
+    const int fd = ::open(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666) ::fchmod(fd, (st.st_mode & 07777) | 0666);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        const struct timespec pause = {0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    ::close(fd);
+    return -1;
+}
+
+bool StoreProfileNumberLocked(const char* path, const char* tempPath, const char* section, const char* key,
+                              long value);
+
+} // namespace
+
+bool StoreProfileNumber(const char* path, const char* tempPath, const char* lockPath, const char* section,
+                        const char* key, long value) {
+    const int lock = TakeChangeLock(lockPath);
+    if (lock < 0) return false;
+    const bool stored = StoreProfileNumberLocked(path, tempPath, section, key, value);
+    ::close(lock);
+    return stored;
+}
+
+namespace {
+
+bool StoreProfileNumberLocked(const char* path, const char* tempPath, const char* section, const char* key,
+                              long value) {
     long length = ReadFileInto(path, g_profile, sizeof(g_profile));
     if (length < 0)
         length = 0; // a missing file is made
@@ -490,6 +536,8 @@ bool StoreProfileNumber(const char* path, const char* tempPath, const char* sect
     CloseFile(fd);
     return ::rename(tempPath, path) == 0;
 }
+
+} // namespace
 
 const char* SignalName(int signal) {
     switch (signal) {

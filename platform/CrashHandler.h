@@ -27,6 +27,10 @@ struct Register {
 struct FaultState {
     int signal = 0;
     int code = 0; // si_code
+    // A signal another process (or this one) sent (kill, sigqueue, tgkill):
+    // no fault, and no fault address; the sender's process id.
+    bool sent = false;
+    long senderPid = 0;
     std::uintptr_t faultAddress = 0;
     std::uintptr_t instructionPointer = 0;
     std::uintptr_t stackPointer = 0;
@@ -135,9 +139,12 @@ long ReadFileInto(const char* path, char* buffer, std::size_t size);
 
 // Stores key=value (a decimal number) in section of a profile file, keeping
 // every other line: the key's value is replaced, or the key is added to its
-// section, or the section is appended. Written through tempPath and a rename.
-bool StoreProfileNumber(const char* path, const char* tempPath, const char* section, const char* key,
-                        long value);
+// section, or the section is appended. Written through tempPath and a rename,
+// under the file's change lock (lockPath, as FileChangeLock::LockPathFor
+// names it), so that no other process's change is undone; false, nothing
+// stored, when the lock is not had within about half a second.
+bool StoreProfileNumber(const char* path, const char* tempPath, const char* lockPath, const char* section,
+                        const char* key, long value);
 
 // The name of a signal ("SIGSEGV"), or "signal".
 const char* SignalName(int signal);

@@ -39,6 +39,9 @@ void SyncFolder(const std::string& folder);
 bool IsReadOnlyMode(mode_t mode);
 // Whether two stats are of one file.
 bool SameObject(const struct stat& a, const struct stat& b);
+// The file a rewrite of path replaces: through a symbolic link the file it
+// names, not the link.
+std::string RewriteTarget(const std::string& path);
 // Whether the name path (itself, not followed) still names the open file fd.
 bool NameIsDescriptor(int fd, const std::string& path);
 

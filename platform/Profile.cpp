@@ -9,10 +9,12 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string_view>
 
 #include "platform/File.h"
+#include "platform/FileChangeLock.h"
 #include "platform/Text.h"
 
 namespace {
@@ -536,6 +538,31 @@ Applied ApplyValue(IniDocument& doc, std::string_view sec, std::string_view k, s
     return Applied::Changed;
 }
 
+// How long a change waits for another process's change of the same file.
+constexpr std::uint32_t kChangeLockWaitMs = 10000;
+
+// Reads the file, makes the change in its document and writes it back when
+// that changed it, under the file's change lock from the read on, so that a
+// change another process (another program, another user) made meanwhile is
+// never undone: FALSE, with nothing written, when the lock cannot be had in
+// its time, or cannot be made (a read-only folder, where nothing is
+// written either). A change that leaves the file as it reads needs no lock.
+// Callers hold the profile mutex.
+BOOL ChangeFile(const char* file, const std::function<Applied(IniDocument&)>& change) {
+    IniDocument doc;
+    if (Load(file, doc) == LoadResult::Failed) return FALSE;
+    Applied applied = change(doc);
+    if (applied != Applied::Changed) return applied == Applied::Unchanged ? TRUE : FALSE;
+    platform::FileChangeLock lock;
+    if (lock.Take(file, kChangeLockWaitMs) != platform::FileChangeLock::Result::Held) return FALSE;
+    // Read again under the lock: the file as the last change left it.
+    if (Load(file, doc) == LoadResult::Failed) return FALSE;
+    applied = change(doc);
+    if (applied != Applied::Changed) return applied == Applied::Unchanged ? TRUE : FALSE;
+    const std::string bytes = doc.Serialize();
+    return platform::AtomicRewrite(file, bytes.data(), bytes.size()) ? TRUE : FALSE;
+}
+
 } // namespace
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
@@ -546,19 +573,11 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     if (key && !ValidKeyName(k)) return FALSE;
 
     std::lock_guard<std::mutex> lock(ProfileMutex());
-    IniDocument doc;
-    LoadResult loaded = Load(file, doc);
-    if (loaded == LoadResult::Failed) return FALSE;
-    bool changed;
-    if (!key)
-        changed = doc.DeleteSection(sec);
-    else if (!value)
-        changed = doc.DeleteKey(sec, k);
-    else
-        changed = ApplyValue(doc, sec, k, value) == Applied::Changed;
-    if (!changed) return TRUE; // nothing to change: the file stays as it is (or absent)
-    std::string bytes = doc.Serialize();
-    return platform::AtomicRewrite(file, bytes.data(), bytes.size()) ? TRUE : FALSE;
+    return ChangeFile(file, [&](IniDocument& doc) {
+        if (!key) return doc.DeleteSection(sec) ? Applied::Changed : Applied::Unchanged;
+        if (!value) return doc.DeleteKey(sec, k) ? Applied::Changed : Applied::Unchanged;
+        return ApplyValue(doc, sec, k, value);
+    });
 }
 
 BOOL WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
@@ -685,16 +704,9 @@ Applied ApplyRemoveText(IniDocument& doc, std::string_view sec, std::string_view
     return removedKey || removedMark ? Applied::Changed : Applied::Unchanged;
 }
 
-// The changes made in order to the file's document, then one rewrite when
-// any changed it. FALSE, with nothing written, when a change is refused or
-// the file cannot be read or written.
-BOOL ApplyChanges(const std::vector<ProfileChange>& changes, const std::string& file) {
-    if (file.empty()) return FALSE;
-    for (const ProfileChange& c : changes)
-        if (!ValidSectionName(Trim(c.section)) || !ValidKeyName(Trim(c.key))) return FALSE;
-    std::lock_guard<std::mutex> lock(ProfileMutex());
-    IniDocument doc;
-    if (Load(file.c_str(), doc) == LoadResult::Failed) return FALSE;
+// The changes made in order to a document: Changed when any changed it,
+// Refused as soon as one is refused.
+Applied ApplyEach(const std::vector<ProfileChange>& changes, IniDocument& doc) {
     bool changed = false;
     for (const ProfileChange& c : changes) {
         const std::string_view sec = Trim(c.section), k = Trim(c.key);
@@ -711,7 +723,7 @@ BOOL ApplyChanges(const std::vector<ProfileChange>& changes, const std::string& 
             applied = ApplyRemoveText(doc, sec, k);
             break;
         }
-        if (applied == Applied::Refused) return FALSE;
+        if (applied == Applied::Refused) return Applied::Refused;
         if (applied == Applied::Changed) {
             changed = true;
             // The next change looks its keys up in the document as changed so far.
@@ -719,9 +731,18 @@ BOOL ApplyChanges(const std::vector<ProfileChange>& changes, const std::string& 
             doc.Parse(bytes);
         }
     }
-    if (!changed) return TRUE; // the file stays as it is (or absent)
-    const std::string bytes = doc.Serialize();
-    return AtomicRewrite(file, bytes.data(), bytes.size()) ? TRUE : FALSE;
+    return changed ? Applied::Changed : Applied::Unchanged;
+}
+
+// The changes made in order to the file's document, then one rewrite when
+// any changed it. FALSE, with nothing written, when a change is refused or
+// the file cannot be read or written.
+BOOL ApplyChanges(const std::vector<ProfileChange>& changes, const std::string& file) {
+    if (file.empty()) return FALSE;
+    for (const ProfileChange& c : changes)
+        if (!ValidSectionName(Trim(c.section)) || !ValidKeyName(Trim(c.key))) return FALSE;
+    std::lock_guard<std::mutex> lock(ProfileMutex());
+    return ChangeFile(file.c_str(), [&](IniDocument& doc) { return ApplyEach(changes, doc); });
 }
 
 } // namespace

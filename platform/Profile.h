@@ -12,7 +12,12 @@
 //
 // Writes go straight to the file: each call reads it, changes the lines
 // concerned and rewrites it atomically, so every other byte stays as it was.
-// A missing file or section is created. Every call holds one process-wide lock.
+// A missing file or section is created. Every call holds one process-wide lock,
+// and a write that changes the file holds the file's change lock (File.h)
+// from its read to its rewrite, so that writes of other processes and users
+// are never undone; a write that cannot have it in its time is refused
+// (FALSE, nothing written). Reads take no lock: a rewrite replaces the file
+// whole.
 //
 // Paths are used exactly as given.
 #include <string>

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/File.h"
+#include "platform/FileChangeLock.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
 
@@ -22,6 +24,7 @@ struct Prepared {
     std::string reportPath;
     std::string dumpPath;
     std::string iniTempPath;
+    std::string iniLockPath;
     long nextNumber = 1;
 };
 
@@ -76,6 +79,7 @@ bool CCrashReport::Install(const CCrashReportSettings& settings) {
     prepared->dumpPath =
         platform::JoinPath(settings.programFolder, ReportFileName(number, settings.dumpSuffix));
     prepared->iniTempPath = settings.iniPath + ".crash";
+    prepared->iniLockPath = platform::FileChangeLock::LockPathFor(settings.iniPath);
     prepared->nextNumber = number + 1 > 10000 ? 0 : number + 1;
     prepared->facts = GatherFacts();
     g_prepared = prepared;
@@ -110,8 +114,9 @@ void CCrashReport::WriteCrashReport(const CXExceptionHandler& fault) noexcept {
     }
     fault.WriteMiniDump(p->dumpPath.c_str());
     if (!p->settings.iniPath.empty())
-        platform::crash::StoreProfileNumber(p->settings.iniPath.c_str(), p->iniTempPath.c_str(), "Bug_Trace",
-                                            "ErrorNumber", p->nextNumber);
+        platform::crash::StoreProfileNumber(p->settings.iniPath.c_str(), p->iniTempPath.c_str(),
+                                            p->iniLockPath.c_str(), "Bug_Trace", "ErrorNumber",
+                                            p->nextNumber);
     SafeWriter err(2);
     err.Text(p->settings.endNotice.c_str()).Text("\n");
 }

@@ -69,24 +69,25 @@ void CLapTimeAnalysisSettings::Read() {
 }
 
 BOOL CLapTimeAnalysisSettings::Write() const {
-    const CTypedIniFile& f = m_iniFile;
-    // Every setting is tried, whatever the one before gave.
-    BOOL ok = TRUE;
-    ok = f.WriteU16(kPrintouts, "rows_per_page", m_rowsPerPage) && ok;
-    ok = f.WriteU16(kPrintouts, "cols_per_page", m_colsPerPage) && ok;
-    ok = f.WriteI32(kPrintouts, "font_height", m_fontHeight) && ok;
-    ok = f.WriteI32(kLogicSection, "logic", m_logic) && ok;
-    ok = f.WriteI32(kFormat, "bestlap_color", m_bestLapColor) && ok;
-    ok = f.WriteI32(kFormat, "bestlap_bold", m_bestLapBold) && ok;
-    ok = f.WriteI32(kFormat, "bestsplit_color", m_bestSplitColor) && ok;
-    ok = f.WriteI32(kFormat, "bestsplit_bold", m_bestSplitBold) && ok;
-    ok = f.WriteI32(kFormat, "bestdone_color", m_bestDoneColor) && ok;
-    ok = f.WriteI32(kFormat, "statistics_color", m_statisticsColor) && ok;
-    ok = f.WriteI32(kFormat, "isto_backgnd_color", m_istoBackgroundColor) && ok;
-    ok = f.WriteI32(kFormat, "isto_foregnd_pos_color", m_istoPositiveColor) && ok;
-    ok = f.WriteI32(kFormat, "isto_foregnd_neg_color", m_istoNegativeColor) && ok;
-    ok = f.WriteI32(kFormat, "isto_statist_color", m_istoStatisticsColor) && ok;
-    return ok;
+    // All fourteen in one rewrite of the file, in the order they are read:
+    // all written, or none, the file left as it was.
+    using F = CTypedIniFile;
+    return m_iniFile.WriteChanges({
+        F::U16Change(kPrintouts, "rows_per_page", m_rowsPerPage),
+        F::U16Change(kPrintouts, "cols_per_page", m_colsPerPage),
+        F::I32Change(kPrintouts, "font_height", m_fontHeight),
+        F::I32Change(kLogicSection, "logic", m_logic),
+        F::I32Change(kFormat, "bestlap_color", m_bestLapColor),
+        F::I32Change(kFormat, "bestlap_bold", m_bestLapBold),
+        F::I32Change(kFormat, "bestsplit_color", m_bestSplitColor),
+        F::I32Change(kFormat, "bestsplit_bold", m_bestSplitBold),
+        F::I32Change(kFormat, "bestdone_color", m_bestDoneColor),
+        F::I32Change(kFormat, "statistics_color", m_statisticsColor),
+        F::I32Change(kFormat, "isto_backgnd_color", m_istoBackgroundColor),
+        F::I32Change(kFormat, "isto_foregnd_pos_color", m_istoPositiveColor),
+        F::I32Change(kFormat, "isto_foregnd_neg_color", m_istoNegativeColor),
+        F::I32Change(kFormat, "isto_statist_color", m_istoStatisticsColor),
+    });
 }
 
 #define TRELVO_LTA_ACCESSORS(Name, Type, member)                                                             \

@@ -29,9 +29,10 @@ public:
     // The instance, created (and read from the file) on first use.
     static CLapTimeAnalysisSettings& Instance();
     static bool HasInstance();
-    // Program exit: when the instance exists, writes all settings back and
-    // deletes it. FALSE when a setting could not be written (the file is
-    // named by FilePath); TRUE otherwise, and when there was no instance.
+    // Program exit: when the instance exists, writes all settings back in
+    // one rewrite of the file and deletes it. FALSE when they could not be
+    // written (none is then, the file named by FilePath stays as it was);
+    // TRUE otherwise, and when there was no instance.
     static BOOL ReleaseInstance();
     // The path of LapTimeAnalysis.ini in the program folder.
     static std::string FilePath();

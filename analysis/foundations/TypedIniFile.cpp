@@ -136,7 +136,7 @@ BOOL CTypedIniFile::WriteI8(const std::string& section, const std::string& key, 
     return WriteText(section, key, platform::Format("%d", static_cast<int>(value)));
 }
 BOOL CTypedIniFile::WriteU16(const std::string& section, const std::string& key, WORD value) const {
-    return WriteText(section, key, platform::Format("%hu", value));
+    return WriteText(section, key, U16Change(section, key, value).value);
 }
 BOOL CTypedIniFile::WriteI16(const std::string& section, const std::string& key, SHORT value) const {
     return WriteText(section, key, platform::Format("%hd", value));
@@ -145,7 +145,7 @@ BOOL CTypedIniFile::WriteU32(const std::string& section, const std::string& key,
     return WriteText(section, key, platform::Format("%lu", static_cast<unsigned long>(value)));
 }
 BOOL CTypedIniFile::WriteI32(const std::string& section, const std::string& key, LONG value) const {
-    return WriteText(section, key, platform::Format("%ld", static_cast<long>(value)));
+    return WriteText(section, key, I32Change(section, key, value).value);
 }
 BOOL CTypedIniFile::WriteFloat(const std::string& section, const std::string& key, float value) const {
     return WriteText(section, key, platform::Format("%e", static_cast<double>(value)));
@@ -153,6 +153,20 @@ BOOL CTypedIniFile::WriteFloat(const std::string& section, const std::string& ke
 BOOL CTypedIniFile::WriteString(const std::string& section, const std::string& key,
                                 const std::string& value) const {
     return WriteText(section, key, platform::TruncateUtf8(value, kWriteTextMax));
+}
+
+platform::ProfileChange CTypedIniFile::U16Change(const std::string& section, const std::string& key,
+                                                 WORD value) {
+    return {platform::ProfileChange::Kind::Value, section, key, platform::Format("%hu", value)};
+}
+platform::ProfileChange CTypedIniFile::I32Change(const std::string& section, const std::string& key,
+                                                 LONG value) {
+    return {platform::ProfileChange::Kind::Value, section, key,
+            platform::Format("%ld", static_cast<long>(value))};
+}
+
+BOOL CTypedIniFile::WriteChanges(const std::vector<platform::ProfileChange>& changes) const {
+    return platform::WriteProfileChanges(changes, m_strFileName);
 }
 
 } // namespace trelvo

@@ -4,7 +4,9 @@
 // functions. Nothing is cached: every call goes to the file.
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/Profile.h"
 #include "platform/WinTypes.h"
 
 namespace trelvo {
@@ -61,6 +63,14 @@ public:
     BOOL WriteI32(const std::string& section, const std::string& key, LONG value) const;
     BOOL WriteFloat(const std::string& section, const std::string& key, float value) const;
     BOOL WriteString(const std::string& section, const std::string& key, const std::string& value) const;
+
+    // The changes WriteU16 and WriteI32 make, for several values written
+    // together by WriteChanges.
+    static platform::ProfileChange U16Change(const std::string& section, const std::string& key, WORD value);
+    static platform::ProfileChange I32Change(const std::string& section, const std::string& key, LONG value);
+    // Makes the changes in one rewrite of the file: nonzero when all were
+    // written, 0 with the file as it was when any could not be.
+    BOOL WriteChanges(const std::vector<platform::ProfileChange>& changes) const;
 
 private:
     template <typename T>

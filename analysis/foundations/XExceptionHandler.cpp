@@ -184,7 +184,10 @@ BOOL CXExceptionHandler::GetDescription(SafeWriter& out, UINT* helpContext) cons
     }
     const std::uintptr_t address = m_state ? m_state->instructionPointer : 0;
     out.Text("Exception ").Text(text).Text(" (0x").Hex(m_code, 8).Text(") at address 0x").Hex(address, 8);
-    if (m_code == kAccessViolation && m_state) {
+    if (m_state && m_state->sent) {
+        // Not a fault of the program: another process sent the signal.
+        out.Text(" sent by process ").Dec(m_state->senderPid);
+    } else if (m_code == kAccessViolation && m_state) {
         out.Text(" trying to ").Text(m_state->writeAccess ? "write" : "read").Text(" address 0x");
         out.Hex(m_state->faultAddress, 8);
     }
@@ -212,7 +215,7 @@ BOOL CXExceptionHandler::GetErrorMessage(char* buffer, UINT size, UINT* helpCont
 }
 
 void CXExceptionHandler::FormatExceptionRecord(SafeWriter& out) const {
-    const bool access = m_code == kAccessViolation && m_state;
+    const bool access = m_code == kAccessViolation && m_state && !m_state->sent;
     out.Text("Exception      : ").Hex(m_code, 8).Text("\r\n");
     out.Text("Address        : ").Hex(m_state ? m_state->instructionPointer : 0, 8).Text("\r\n");
     out.Text("Access Type    : ");
@@ -286,7 +289,9 @@ void CXExceptionHandler::WriteMiniDump(const char* path) const {
         out.Dec(m_state ? m_state->signal : 0)
             .Text(" (")
             .Text(platform::crash::SignalName(m_state ? m_state->signal : 0));
-        out.Text("), code ").Dec(m_state ? m_state->code : 0).Text("\r\n");
+        out.Text("), code ").Dec(m_state ? m_state->code : 0);
+        if (m_state && m_state->sent) out.Text(", sent by process ").Dec(m_state->senderPid);
+        out.Text("\r\n");
         FormatExceptionRecord(out);
         FormatRegisters(out);
         FormatStackTrace(out);

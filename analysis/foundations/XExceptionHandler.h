@@ -49,6 +49,8 @@ public:
     BOOL IsContinuable() const { return m_flags != kExceptionNoncontinuable; }
 
     // The one-line description; 1 for a known code, 0 ("Unknown exception.").
+    // A signal another process sent names it ("sent by process <pid>") where
+    // a fault names the address it tried to reach.
     BOOL GetDescription(platform::crash::SafeWriter& out, UINT* helpContext = nullptr) const;
     std::string GetDescription() const; // the same as a text (not inside the handler)
     // Copies the description when it is shorter than the buffer: TRUE; else

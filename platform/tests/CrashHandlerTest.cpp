@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/Profile.h"
+#include "tests/support/LockFileHolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -83,6 +84,7 @@ TEST(CrashHandler, StoresProfileNumberKeepingOtherLines) {
     TempDir dir;
     const std::string ini = dir.File("main.ini");
     const std::string tmp = dir.File("main.ini.crash");
+    const std::string lock = dir.File(".main.ini.lock");
     struct Case {
         std::string before;
         std::string after;
@@ -102,10 +104,23 @@ TEST(CrashHandler, StoresProfileNumberKeepingOtherLines) {
             ::unlink(ini.c_str());
         else
             dir.Write("main.ini", c.before);
-        ASSERT_TRUE(StoreProfileNumber(ini.c_str(), tmp.c_str(), "Bug_Trace", "ErrorNumber", 7)) << c.before;
+        ASSERT_TRUE(StoreProfileNumber(ini.c_str(), tmp.c_str(), lock.c_str(), "Bug_Trace", "ErrorNumber", 7))
+            << c.before;
         EXPECT_EQ(TempDir::Read(ini), c.after) << c.before;
         EXPECT_EQ(GetPrivateProfileInt("Bug_Trace", "ErrorNumber", -1, ini), 7u);
     }
+
+    // Under the file's change lock: while another program keeps it, nothing
+    // is stored; its holder gone, the number is.
+    const std::string before = TempDir::Read(ini);
+    const pid_t holder = testsupport::ChildHoldingLockFile(lock);
+    ASSERT_GT(holder, 0);
+    EXPECT_FALSE(StoreProfileNumber(ini.c_str(), tmp.c_str(), lock.c_str(), "Bug_Trace", "ErrorNumber", 8));
+    EXPECT_EQ(TempDir::Read(ini), before);
+    ::kill(holder, SIGKILL);
+    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+    EXPECT_TRUE(StoreProfileNumber(ini.c_str(), tmp.c_str(), lock.c_str(), "Bug_Trace", "ErrorNumber", 8));
+    EXPECT_EQ(GetPrivateProfileInt("Bug_Trace", "ErrorNumber", -1, ini), 8u);
 }
 
 class MarkerReporter : public ICrashReporter {
@@ -259,6 +274,7 @@ TEST(CrashHandler, StoringIntoDamagedProfiles) {
     TempDir dir;
     const std::string ini = dir.File("main.ini");
     const std::string tmp = dir.File("main.ini.crash");
+    const std::string lock = dir.File(".main.ini.lock");
     const std::string base =
         "[General]\r\nDefault Track "
         "Folder=/data/runs/\r\n\r\n[Bug_Trace]\r\nErrorNumber=3\r\n[TeamName]\r\nName=X\r\n";
@@ -287,7 +303,8 @@ TEST(CrashHandler, StoringIntoDamagedProfiles) {
             }
         }
         dir.Write("main.ini", text);
-        ASSERT_TRUE(StoreProfileNumber(ini.c_str(), tmp.c_str(), "Bug_Trace", "ErrorNumber", 7)) << round;
+        ASSERT_TRUE(StoreProfileNumber(ini.c_str(), tmp.c_str(), lock.c_str(), "Bug_Trace", "ErrorNumber", 7))
+            << round;
         EXPECT_EQ(GetPrivateProfileInt("Bug_Trace", "ErrorNumber", -1, ini), 7u) << round << "\n--- before:\n"
                                                                                  << text << "\n--- after:\n"
                                                                                  << TempDir::Read(ini);

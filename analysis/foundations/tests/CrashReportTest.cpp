@@ -4,8 +4,10 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "analysis/foundations/XExceptionHandler.h"
@@ -173,6 +175,60 @@ TEST_F(CrashReportDeathTest, ReportDumpAndNumberingAcrossTwoFaults) {
     EXPECT_EXIT(FaultWith(Settings(0)), ::testing::KilledBySignal(SIGSEGV), "");
     EXPECT_FALSE(TempDir::Read(m_dir.File("000000_Error.loe")).empty());
     EXPECT_EQ(GetPrivateProfileInt("Bug_Trace", "ErrorNumber", -1, ini), 1u);
+}
+
+// Installs the report, then has another process send this one SIGSEGV (by
+// kill, or by sigqueue with a value) once the sender's id is in senderFile.
+void SentByAnotherProcess(const trelvo::CCrashReportSettings& settings, bool queued,
+                          const std::string& senderFile) {
+    CCrashReport::Install(settings);
+    const pid_t target = ::getpid();
+    int go[2];
+    if (::pipe(go) != 0) return;
+    const pid_t sender = ::fork();
+    if (sender == 0) {
+        char start = 0;
+        (void)::read(go[0], &start, 1);
+        if (queued) {
+            union sigval value {};
+            value.sival_int = 7;
+            ::sigqueue(target, SIGSEGV, value);
+        } else {
+            ::kill(target, SIGSEGV);
+        }
+        ::_exit(0);
+    }
+    std::ofstream(senderFile) << sender;
+    (void)::write(go[1], "g", 1);
+    for (;;)
+        ::pause();
+}
+
+// A signal another process sent is no fault of the program: the report and
+// the dump name its sender where a fault names the address it tried to reach.
+TEST_F(CrashReportDeathTest, SignalSentByAnotherProcessNamesTheSender) {
+    const std::string senderFile = m_dir.File("sender");
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "sigqueue" : "kill");
+        const int number = queued ? 6 : 5;
+        EXPECT_EXIT(SentByAnotherProcess(Settings(number), queued, senderFile),
+                    ::testing::KilledBySignal(SIGSEGV), "will be terminated!");
+        const std::string sender = TempDir::Read(senderFile);
+        ASSERT_FALSE(sender.empty());
+        const std::string report =
+            TempDir::Read(m_dir.File(CCrashReport::ReportFileName(number, "_Error.loe")));
+        EXPECT_NE(report.find("\r\nException EXCEPTION_ACCESS_VIOLATION"), std::string::npos)
+            << report.substr(0, 300);
+        EXPECT_NE(report.find(" sent by process " + sender + ".\r\n"), std::string::npos)
+            << report.substr(0, 400);
+        EXPECT_EQ(report.find("trying to"), std::string::npos) << report.substr(0, 400);
+        const std::string dump =
+            TempDir::Read(m_dir.File(CCrashReport::ReportFileName(number, "_Error.dmp")));
+        EXPECT_NE(dump.find(", sent by process " + sender + "\r\n"), std::string::npos)
+            << dump.substr(0, 200);
+        EXPECT_NE(dump.find("Access Type    : NA\r\nAccess Address : 00000000\r\n"), std::string::npos)
+            << dump.substr(0, 400);
+    }
 }
 
 #if defined(__x86_64__)

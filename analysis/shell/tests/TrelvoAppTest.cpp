@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 
@@ -17,10 +19,14 @@
 #include "analysis/shell/TrelvoApp.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
+#include "platform/Clock.h"
+#include "platform/File.h"
+#include "platform/FileChangeLock.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/drawing/Dc.h"
 #include "platform/ui/frames/WinApp.h"
 #include "platform/ui/windows/Seams.h"
+#include "tests/support/LockFileHolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 
@@ -263,6 +269,58 @@ TEST_F(TrelvoAppTest, SplitSettingsNotWrittenAtExitAreTold) {
     EXPECT_EQ(testsupport::BoxTexts(m_boxes),
               std::vector<std::string>{"The settings could not be saved in file '" + ini + "'."});
     EXPECT_TRUE(fs::is_directory(ini));
+}
+
+// The split view settings are written at exit in one rewrite of
+// LapTimeAnalysis.ini: refused there, the file stays byte for byte as it
+// was, never some settings new and others old, and the user is told once,
+// naming it.
+class SplitSettingsRefusedAtExitTest : public TrelvoAppTest {
+protected:
+    // Starts the program with the file as a session left it, changes two
+    // settings (one as long as before, one longer) and ends the program.
+    void StartChangeAndEnd(const std::function<void()>& beforeExit) {
+        m_dir.Write("program/LapTimeAnalysis.ini", m_before);
+        ASSERT_TRUE(m_app.InitInstance());
+        CLapTimeAnalysisSettings::SetRowsPerPage(44);
+        CLapTimeAnalysisSettings::SetBestLapColor(0x123456);
+        beforeExit();
+        m_app.m_pMainWnd->SendMessage(WM_CLOSE);
+        platform::ui::ProcessPendingEvents();
+        m_app.ExitInstance();
+    }
+    void ExpectToldAndUnchanged() {
+        EXPECT_EQ(testsupport::BoxTexts(m_boxes),
+                  std::vector<std::string>{"The settings could not be saved in file '" + m_ini + "'."});
+        EXPECT_EQ(testsupport::TempDir::Read(m_ini), m_before);
+    }
+    const std::string m_ini = m_program + "/LapTimeAnalysis.ini";
+    const std::string m_before = "[Printouts]\r\nrows_per_page=30\r\ncols_per_page=10\r\nfont_height=32\r\n"
+                                 "[Logic]\r\nlogic=0\r\n[Format]\r\nbestlap_color=255\r\nbestlap_bold=1\r\n"
+                                 "bestsplit_color=16711680\r\nbestsplit_bold=1\r\nbestdone_color=65535\r\n"
+                                 "statistics_color=20480\r\nisto_backgnd_color=13619151\r\n"
+                                 "isto_foregnd_pos_color=200\r\nisto_foregnd_neg_color=51200\r\n"
+                                 "isto_statist_color=13619151\r\n";
+};
+
+TEST_F(SplitSettingsRefusedAtExitTest, OnADiskWithRoomForTheFileOnlyAsItWas) {
+    // The program folder's disk has room for the file at its old size: a
+    // rewrite with the first setting only would fit, the whole does not.
+    StartChangeAndEnd([&] { platform::SimulateFullDisk(m_program, m_before.size()); });
+    platform::SimulateFullDisk("", 0);
+    ExpectToldAndUnchanged();
+}
+
+TEST_F(SplitSettingsRefusedAtExitTest, WhileAnotherProgramKeepsTheFileLocked) {
+    const pid_t holder = testsupport::ChildHoldingLockFile(platform::FileChangeLock::LockPathFor(m_ini));
+    ASSERT_GT(holder, 0) << "another program holding the settings file's lock";
+    platform::ManualClock clock; // the exit's wait for the lock runs at once
+    std::optional<platform::ScopedClock> waitsAtOnce;
+    StartChangeAndEnd([&] { waitsAtOnce.emplace(clock); });
+    waitsAtOnce.reset();
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ExpectToldAndUnchanged();
 }
 
 } // namespace
