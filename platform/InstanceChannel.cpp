@@ -29,11 +29,11 @@ namespace platform {
 
 namespace {
 
-// Request: the tag, one blank, the message name, a line end. Answer: "OK <id>"
-// or "NO", a line end.
+// Request: the tag, one blank, the message name, its items (see
+// EncodeInstanceRequest), a line end. Answer: "OK <id>" or "NO", a line end.
 constexpr char kRequestTag[] = "FENNOINST1";
 constexpr std::size_t kMaxNameBytes = 255;
-constexpr std::size_t kMaxLineBytes = 300;
+constexpr std::size_t kMaxAnswerBytes = 300;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -81,7 +81,7 @@ bool ReadLine(int fd, SteadyClock::time_point deadline, std::string& line) {
         for (ssize_t i = 0; i < n; ++i) {
             if (buf[i] == '\n') return true;
             line += buf[i];
-            if (line.size() > kMaxLineBytes) return false;
+            if (line.size() > kMaxAnswerBytes) return false;
         }
     }
 }
@@ -97,18 +97,43 @@ bool SendAll(int fd, const std::string& text) {
     return true;
 }
 
-// A name goes on one line: no line ends, no NULs, at most kMaxNameBytes.
-bool NameFitsRequest(std::string_view name) {
-    return !name.empty() && name.size() <= kMaxNameBytes && name.find('\n') == std::string_view::npos &&
-           name.find('\r') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+// Sends text before the deadline on a socket that does not block.
+bool SendAllBefore(int fd, const std::string& text, SteadyClock::time_point deadline) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        pollfd p{fd, POLLOUT, 0};
+        const int ms = RemainingMs(deadline);
+        if (ms == 0) return false;
+        const int rc = ::poll(&p, 1, ms);
+        if (rc < 0 && errno != EINTR) return false;
+        if (rc == 0) return false;
+    }
+    return true;
 }
 
-// Parses a request line; gives the name asked for, or false for anything else.
-bool ParseRequest(const std::string& line, std::string& name) {
-    const std::string tag = std::string(kRequestTag) + " ";
-    if (line.compare(0, tag.size(), tag) != 0) return false;
-    name = line.substr(tag.size());
-    return NameFitsRequest(name);
+// A name goes on one line as one field: no line ends, tabs or NULs, at most kMaxNameBytes.
+bool NameFitsRequest(std::string_view name) {
+    return !name.empty() && name.size() <= kMaxNameBytes &&
+           name.find_first_of(std::string_view("\n\r\t\0", 4)) == std::string_view::npos;
+}
+
+// An item's byte that is written "%XX": every one that could end the line or the field.
+bool EncodedInItem(unsigned char c) {
+    return c <= 0x20 || c == 0x7F || c == '%';
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
 }
 
 // Is a live listener behind this socket path?
@@ -162,6 +187,54 @@ void SetInstanceListenerFactory(InstanceListenerFactory factory) {
     g_listenerFactory = factory;
 }
 
+std::string EncodeInstanceRequest(std::string_view name, const std::vector<std::string>& items) {
+    std::string line = std::string(kRequestTag) + " " + std::string(name);
+    for (const std::string& item : items) {
+        line += '\t';
+        for (char c : item) {
+            if (EncodedInItem(static_cast<unsigned char>(c)))
+                line += Format("%%%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            else
+                line += c;
+        }
+    }
+    return line;
+}
+
+bool DecodeInstanceRequest(std::string_view line, std::string& name, std::vector<std::string>& items) {
+    name.clear();
+    items.clear();
+    const std::string tag = std::string(kRequestTag) + " ";
+    if (line.substr(0, tag.size()) != tag) return false;
+    line.remove_prefix(tag.size());
+    // Fields end at tabs, which no field holds.
+    std::size_t end = line.find('\t');
+    name = std::string(line.substr(0, end));
+    if (!NameFitsRequest(name)) return false;
+    while (end != std::string_view::npos) {
+        line.remove_prefix(end + 1);
+        end = line.find('\t');
+        const std::string_view field = line.substr(0, end);
+        std::string item;
+        item.reserve(field.size());
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(field[i]);
+            if (c != '%') {
+                if (EncodedInItem(c)) return false; // written raw where it must be encoded
+                item += field[i];
+                continue;
+            }
+            if (i + 2 >= field.size()) return false;
+            const int high = HexDigit(field[i + 1]), low = HexDigit(field[i + 2]);
+            if (high < 0 || low < 0) return false;
+            item += static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+        items.push_back(std::move(item));
+    }
+    return true;
+}
+
 std::string InstanceChannelPath(std::string_view messageName) {
     std::string dir = UserRuntimeFolder();
     if (dir.empty()) return {};
@@ -185,7 +258,14 @@ std::string InstanceChannelPath(std::string_view messageName) {
 // --- The server ------------------------------------------------------------
 
 InstanceChannelServer::InstanceChannelServer(std::string name, UINT id, std::function<void()> onMessage)
-    : m_name(std::move(name)), m_id(id), m_onMessage(std::move(onMessage)) {}
+    : m_name(std::move(name)), m_id(id) {
+    if (onMessage)
+        m_onMessage = [onMessage = std::move(onMessage)](std::vector<std::string>) { onMessage(); };
+}
+
+InstanceChannelServer::InstanceChannelServer(std::string name, UINT id,
+                                             std::function<void(std::vector<std::string>)> onItems)
+    : m_name(std::move(name)), m_id(id), m_onMessage(std::move(onItems)), m_takesItems(true) {}
 
 InstanceChannelServer::~InstanceChannelServer() {
     Close();
@@ -251,7 +331,7 @@ void InstanceChannelServer::Readable(int fd) {
     Sender& sender = it->second;
     bool ended = false;
     while (!ended) {
-        char buffer[128];
+        char buffer[4096];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return; // more to come
@@ -266,20 +346,22 @@ void InstanceChannelServer::Readable(int fd) {
         if (!sender.tooLong) {
             sender.line.append(buffer,
                                end ? static_cast<std::size_t>(end - buffer) : static_cast<std::size_t>(n));
-            if (sender.line.size() > kMaxLineBytes) {
+            if (sender.line.size() > kMaxInstanceRequestBytes) {
                 sender.tooLong = true;
                 sender.line.clear();
             }
         }
     }
     std::string asked;
-    const bool known =
-        ended && !sender.tooLong && ParseRequest(sender.line, asked) && EqualsNoCase(asked, m_name);
+    std::vector<std::string> items;
+    // Items go only to a server that takes them: a sender is never told they were taken when they were not.
+    const bool known = ended && !sender.tooLong && DecodeInstanceRequest(sender.line, asked, items) &&
+                       EqualsNoCase(asked, m_name) && (items.empty() || m_takesItems);
     const bool answered = SendAll(fd, known ? Format("OK %u\n", m_id) : std::string("NO\n"));
     Drop(fd);
     if (known && answered && m_onMessage) {
         auto onMessage = m_onMessage; // may close, or destroy, this server: nothing here is used after it
-        onMessage();
+        onMessage(std::move(items));
     }
 }
 
@@ -395,13 +477,26 @@ bool InstanceListener::IsListening() const {
 }
 
 bool InstanceListener::Start(std::string_view messageName, UINT messageId, std::function<void()> onMessage) {
+    return StartServer(
+        std::make_unique<InstanceChannelServer>(std::string(messageName), messageId, std::move(onMessage)),
+        messageName);
+}
+
+bool InstanceListener::StartTakingItems(std::string_view messageName, UINT messageId,
+                                        std::function<void(std::vector<std::string>)> onItems) {
+    return StartServer(
+        std::make_unique<InstanceChannelServer>(std::string(messageName), messageId, std::move(onItems)),
+        messageName);
+}
+
+bool InstanceListener::StartServer(std::unique_ptr<InstanceChannelServer> server,
+                                   std::string_view messageName) {
     Stop();
     if (!NameFitsRequest(messageName)) return false;
     const std::string path = InstanceChannelPath(messageName);
     if (path.empty()) return false;
     auto state = std::make_unique<State>();
-    state->server =
-        std::make_unique<InstanceChannelServer>(std::string(messageName), messageId, std::move(onMessage));
+    state->server = std::move(server);
     if (InstanceListenerFactory factory = g_listenerFactory.load()) state->driver = factory(*state->server);
     if (!state->driver) {
         auto thread = std::make_unique<ThreadDriver>(*state->server);
@@ -421,7 +516,14 @@ void InstanceListener::Stop() {
 }
 
 UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs) {
+    return SendInstanceMessage(messageName, timeoutMs, {});
+}
+
+UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs,
+                         const std::vector<std::string>& items) {
     if (!NameFitsRequest(messageName)) return 0;
+    const std::string request = EncodeInstanceRequest(messageName, items);
+    if (request.size() > kMaxInstanceRequestBytes) return 0;
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
     sockaddr_un addr{};
     if (!FillAddress(InstanceChannelPath(messageName), addr)) return 0;
@@ -430,8 +532,7 @@ UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs) {
     UINT result = 0;
     std::string line;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && PeerIsSameUser(fd) &&
-        SendAll(fd, std::string(kRequestTag) + " " + std::string(messageName) + "\n") &&
-        ReadLine(fd, deadline, line)) {
+        SendAllBefore(fd, request + "\n", deadline) && ReadLine(fd, deadline, line)) {
         unsigned long theirs = 0;
         char tail = 0;
         if (std::sscanf(line.c_str(), "OK %lu%c", &theirs, &tail) == 1 && theirs != 0)

@@ -10,6 +10,10 @@
 // sender gets the answer in its own numbering: the id the name has in the
 // sending process when the running copy recognised the message, else 0.
 // Only processes of the same user are answered or believed.
+//
+// A message may carry items (a second start hands its run files over this
+// way): texts of any bytes, encoded on the request line so that none is cut
+// or changed. A listener that takes no items refuses a message carrying some.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/WinTypes.h"
 
@@ -26,6 +31,8 @@ namespace platform {
 // case, characters outside [A-Za-z0-9._-{}] made '_', and a hash of it) in
 // UserRuntimeFolder(). Empty when there is no runtime folder.
 std::string InstanceChannelPath(std::string_view messageName);
+
+class InstanceChannelServer;
 
 class InstanceListener {
 public:
@@ -41,11 +48,17 @@ public:
     // be made or another live listener already has the name. A socket left
     // behind by a copy that ended is replaced.
     bool Start(std::string_view messageName, UINT messageId, std::function<void()> onMessage);
+    // The same for a listener that takes the items a message carries: onItems
+    // gets them (none for a message without items).
+    bool StartTakingItems(std::string_view messageName, UINT messageId,
+                          std::function<void(std::vector<std::string>)> onItems);
     // Stops the thread and removes the socket. Harmless when not listening.
     void Stop();
     bool IsListening() const;
 
 private:
+    bool StartServer(std::unique_ptr<InstanceChannelServer> server, std::string_view messageName);
+
     struct State;
     std::unique_ptr<State> m_state;
 };
@@ -55,6 +68,10 @@ private:
 // this process when the copy recognised the message; 0 when no copy listens,
 // none answered in time, or the answer was not a recognition.
 UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs);
+// The message with items: recognised (nonzero) only by a copy that took them.
+// 0 without sending when the request would pass kMaxInstanceRequestBytes.
+UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs,
+                         const std::vector<std::string>& items);
 
 // --- The listening side as one state machine. The server accepts senders on
 // the socket, reads each one's request line, answers it and then tells its
@@ -67,6 +84,8 @@ UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs);
 // its request line within kInstanceRequestWaitMs is let go without an answer;
 // a request that ends (line end, or the sender's end of the stream) is
 // answered "OK <id>" when it names the server's message, else "NO".
+// The request line: "FENNOINST1 <name>", then for each item a tab and the
+// item with every byte up to the blank, DEL and '%' written "%XX".
 class InstanceChannelServer;
 
 class IInstanceChannelDriver {
@@ -81,11 +100,20 @@ public:
 };
 
 constexpr int kInstanceRequestWaitMs = 500; // how long a connected sender may take to ask
+constexpr std::size_t kMaxInstanceRequestBytes = 64 * 1024; // the longest request line taken
+
+// The request line (without its line end) for name and items, and back: false
+// for a line that is no request (another tag, a name that cannot be sent, an
+// item's encoding broken).
+std::string EncodeInstanceRequest(std::string_view name, const std::vector<std::string>& items);
+bool DecodeInstanceRequest(std::string_view line, std::string& name, std::vector<std::string>& items);
 
 class InstanceChannelServer {
 public:
     // Answers name with id; onMessage (may be empty) runs after each answer to a recognised request.
     InstanceChannelServer(std::string name, UINT id, std::function<void()> onMessage);
+    // A server that takes items: onItems gets those of each recognised request.
+    InstanceChannelServer(std::string name, UINT id, std::function<void(std::vector<std::string>)> onItems);
     ~InstanceChannelServer(); // Close()
     InstanceChannelServer(const InstanceChannelServer&) = delete;
     InstanceChannelServer& operator=(const InstanceChannelServer&) = delete;
@@ -117,7 +145,8 @@ private:
 
     std::string m_name;
     UINT m_id = 0;
-    std::function<void()> m_onMessage;
+    std::function<void(std::vector<std::string>)> m_onMessage;
+    bool m_takesItems = false;
     IInstanceChannelDriver* m_driver = nullptr;
     std::string m_path;
     int m_fd = -1;

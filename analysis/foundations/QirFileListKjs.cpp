@@ -1,6 +1,8 @@
 #include "analysis/foundations/QirFileListKjs.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "platform/File.h"
@@ -58,12 +60,27 @@ int CQirFileListKjs::ReadCount(const std::string& listFile) {
     return count < highest ? count : highest;
 }
 
+std::vector<int> CQirFileListKjs::ReadEntryNumbers(const std::string& listFile) {
+    const int count = ReadCount(listFile);
+    std::vector<int> numbers;
+    for (const std::string& key : platform::ProfileKeyNames(listFile, CTrelvoGlobals::kListSection)) {
+        const int index = EntryIndexOfKey(key);
+        if (index >= 1 && index <= count) numbers.push_back(index);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
 BOOL CQirFileListKjs::ReadEntry(const std::string& listFile, int i, std::string& path) {
     path.clear();
     if (i < 1) return FALSE;
-    const std::string folder = GetPrivateProfileString(
+    // Read as texts: a value quoted to keep blanks or quotes at its ends comes
+    // back as written; an unquoted one, as outside software writes it, reads
+    // as a plain read gives it.
+    const std::string folder = platform::ReadProfileText(
         CTrelvoGlobals::kListSection, EntryKey(CTrelvoGlobals::kListPathStem, i), "", listFile, kProbeBuffer);
-    const std::string name = GetPrivateProfileString(
+    const std::string name = platform::ReadProfileText(
         CTrelvoGlobals::kListSection, EntryKey(CTrelvoGlobals::kListNameStem, i), "", listFile, kProbeBuffer);
     // A value that does not fit is refused whole: cutting it would name another file.
     if (folder.size() > kMaxValueLength || name.size() > kMaxValueLength) return FALSE;
@@ -74,19 +91,22 @@ BOOL CQirFileListKjs::ReadEntry(const std::string& listFile, int i, std::string&
 BOOL CQirFileListKjs::AppendEntry(const std::string& listFile, const std::string& folder,
                                   const std::string& name) {
     if (folder.size() > kMaxValueLength || name.size() > kMaxValueLength) return FALSE;
+    // A line break would not come back as written (nor a NUL at all): such a name is refused.
+    for (const std::string* value : {&folder, &name})
+        if (value->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return FALSE;
     const long long count = static_cast<int>(
         GetPrivateProfileInt(CTrelvoGlobals::kListSection, CTrelvoGlobals::kListCountKey, 0, listFile));
     if (count < 0 || count >= 0x7FFFFFFF) return FALSE; // a damaged count: no entry number to give
     const int n = static_cast<int>(count + 1);
-    const char* section = CTrelvoGlobals::kListSection;
-    return WritePrivateProfileString(section, CTrelvoGlobals::kListCountKey, platform::Format("%d", n),
-                                     listFile) &&
-                   WritePrivateProfileString(section, EntryKey(CTrelvoGlobals::kListPathStem, n), folder,
-                                             listFile) &&
-                   WritePrivateProfileString(section, EntryKey(CTrelvoGlobals::kListNameStem, n), name,
-                                             listFile)
-               ? TRUE
-               : FALSE;
+    // The count and the entry in one rewrite of the list; folder and name as
+    // texts, quoted where blanks or quotes at their ends would be lost.
+    const std::string section = CTrelvoGlobals::kListSection;
+    using Kind = platform::ProfileChange::Kind;
+    return platform::WriteProfileChanges(
+        {{Kind::Value, section, CTrelvoGlobals::kListCountKey, platform::Format("%d", n)},
+         {Kind::Text, section, EntryKey(CTrelvoGlobals::kListPathStem, n), folder},
+         {Kind::Text, section, EntryKey(CTrelvoGlobals::kListNameStem, n), name}},
+        listFile);
 }
 
 int CQirFileListKjs::GetOpenListCount() {
@@ -100,6 +120,15 @@ int CQirFileListKjs::GetAddListCount() {
 int CQirFileListKjs::GetRunListCount() {
     BuildPaths();
     return ReadCount(m_strRunList);
+}
+
+std::vector<int> CQirFileListKjs::GetOpenListEntryNumbers() {
+    BuildPaths();
+    return ReadEntryNumbers(m_strOpenList);
+}
+std::vector<int> CQirFileListKjs::GetAddListEntryNumbers() {
+    BuildPaths();
+    return ReadEntryNumbers(m_strAddList);
 }
 
 BOOL CQirFileListKjs::GetOpenListEntry(int i, std::string& path) {

@@ -3,8 +3,12 @@
 // the program: "FileToOpen.kjs" (open at once) and "FileToAdd.kjs" (add to the
 // tests database) in the program folder, and the run list "DATA/FileRD.kjs".
 // Each is a profile file: [GENERAL] NFILES=n, then PATH_0001/NAME_0001 ... with
-// the folder (ending in a separator) and the file name of each entry.
+// the folder (ending in a separator) and the file name of each entry. The
+// values are written as profile texts: one with blanks or double quotes at
+// its ends is quoted so that it reads back as written; unquoted values, as
+// other software writes them, read as before.
 #include <string>
+#include <vector>
 
 #include "platform/WinTypes.h"
 
@@ -27,6 +31,11 @@ public:
     int GetOpenListCount();
     int GetAddListCount();
     int GetRunListCount();
+    // The numbers 1 to NFILES that have a PATH or NAME key, ascending: the
+    // entries worth reading (the others read as empty). A damaged NFILES or a
+    // far entry number costs nothing beyond the keys really there.
+    std::vector<int> GetOpenListEntryNumbers();
+    std::vector<int> GetAddListEntryNumbers();
     // Entry i (from 1): PATH_i immediately followed by NAME_i. False with an
     // empty path when the entry is empty or a value is longer than the limit.
     BOOL GetOpenListEntry(int i, std::string& path);
@@ -37,8 +46,9 @@ public:
     void DeleteAddList();
     void DeleteRunList();
 
-    // Appends folder + name to the open list. False (nothing written) when a
-    // value is longer than the limit or the file cannot be written.
+    // Appends folder + name to the open list (count and entry in one rewrite).
+    // False (nothing written) when a value is longer than the limit, holds a
+    // line break or a NUL, or the file cannot be written.
     BOOL AppendOpenListEntry(const std::string& folder, const std::string& name);
     // Appends an entry with an empty PATH and NAME = name to folder's "FileRD.kjs",
     // working on a copy at the run-list path.
@@ -50,6 +60,7 @@ public:
 
     // The list readers on any list file (shared by the three lists).
     static int ReadCount(const std::string& listFile);
+    static std::vector<int> ReadEntryNumbers(const std::string& listFile);
     static BOOL ReadEntry(const std::string& listFile, int i, std::string& path);
     static BOOL AppendEntry(const std::string& listFile, const std::string& folder, const std::string& name);
 

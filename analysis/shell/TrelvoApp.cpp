@@ -428,10 +428,12 @@ int CMainFrame::OnCreate(CCreateContext* context) {
             m_logoButton.PlaceInDockBar();
         }
     }
-    // A second start asks through the instance channel; the answer comes on the event loop.
+    // A second start asks through the instance channel, with its run files;
+    // the answer comes on the event loop.
     m_instanceListener = std::make_unique<platform::InstanceListener>();
-    if (!m_instanceListener->Start(kAnalysisInstanceMessage, RegisterWindowMessageA(kAnalysisInstanceMessage),
-                                   [this] { BringForward(); }))
+    if (!m_instanceListener->StartTakingItems(
+            kAnalysisInstanceMessage, RegisterWindowMessageA(kAnalysisInstanceMessage),
+            [this](std::vector<std::string> runFiles) { TakeHandedRunFiles(runFiles); }))
         m_instanceListener.reset();
     SetTimer(kFrameTimer, kFrameTimerMs);
     SetWindowText(GetProgramName() + GetReleaseText());
@@ -445,6 +447,14 @@ void CMainFrame::BringForward() {
     // Brought forward is becoming the active application: the Run manager
     // refills and opens what a second start put in the open list.
     OnActivateApp(TRUE);
+}
+
+void CMainFrame::TakeHandedRunFiles(const std::vector<std::string>& runFiles) {
+    BringForward();
+    if (runFiles.empty()) return;
+    // The Run manager's timer may be between two documents: one is opened for the files.
+    if (!m_pDocument) ShowRunManager();
+    if (m_pDocument) m_pDocument->Slots().LoadNamedFiles(runFiles);
 }
 
 void CMainFrame::ShowBar(CToolBar& bar, BOOL show) {

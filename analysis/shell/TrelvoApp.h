@@ -146,6 +146,9 @@ public:
     void ShowRunManager();
     // The instance message came from a second start: come forward.
     void BringForward();
+    // A second start handed its run files over: come forward and load them
+    // (the files that cannot be opened are named to the user).
+    void TakeHandedRunFiles(const std::vector<std::string>& runFiles);
 
     CToolBar m_mainBar;
     CToolBar m_runLoadedBar;

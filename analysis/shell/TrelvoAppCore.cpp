@@ -128,27 +128,26 @@ bool CTrelvoAppCore::AcquireSingleInstance(const std::vector<std::string>& runFi
         std::make_unique<platform::NamedLock>(BuildInstanceName(kInstancePrefix, kInstanceModeDomainUser));
     if (m_instanceLock->Acquire() == platform::NamedLock::Result::AlreadyExists) {
         m_instanceLock.reset();
-        // The list first: the running copy reads it when it comes forward.
         m_bHandedToRunningCopy = HandOverRunFiles(runFiles);
-        ActivateRunningInstance();
         return false;
     }
     return true;
 }
 
 bool CTrelvoAppCore::HandOverRunFiles(const std::vector<std::string>& runFiles) {
-    bool all = true;
-    for (const std::string& path : runFiles) {
-        const std::size_t cut = path.find_last_of('/');
-        if (cut == std::string::npos ||
-            !m_kjsFiles.AppendOpenListEntry(path.substr(0, cut + 1), path.substr(cut + 1))) {
-            AfxMessageBox(GetProgramName() + ": the file could not be handed to the running program:\n'" + path +
-                              "'",
-                          MB_OK | MB_ICONEXCLAMATION);
-            all = false;
-        }
+    if (runFiles.empty()) {
+        ActivateRunningInstance();
+        return true; // nothing to hand over
     }
-    return all;
+    // The names travel with the instance message itself: the running copy,
+    // whatever its program folder, takes them as they are and comes forward.
+    if (platform::SendInstanceMessage(CTrelvoGlobals::kMsgAltraIstanza, kHandOverTimeoutMs, runFiles) != 0)
+        return true;
+    std::string text = GetProgramName() + ": the run files could not be handed to the running program:";
+    for (const std::string& path : runFiles)
+        text += "\n'" + path + "'";
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 bool CTrelvoAppCore::ActivateRunningInstance() {
@@ -271,8 +270,7 @@ LONG CTrelvoAppCore::LookupCode(Table* table, std::string name) {
 }
 
 void CTrelvoAppCore::ImportAddList() {
-    const int count = m_kjsFiles.GetAddListCount();
-    for (int i = 1; i <= count; ++i) {
+    for (int i : m_kjsFiles.GetAddListEntryNumbers()) {
         std::string entry;
         if (!m_kjsFiles.GetAddListEntry(i, entry) || entry.empty()) continue;
         const std::string path = ResolveAddListEntry(entry);

@@ -46,6 +46,10 @@ public:
     static constexpr int kInstanceModeLogon = 2;
     static constexpr int kInstanceModeDomainUser = 3;
     static constexpr DWORD kInstanceTimeoutMs = 200;
+    // How long a second start waits for the running copy to take its run
+    // files: that copy answers on its event loop, which a run being loaded
+    // holds up, and the user waits for the file anyway.
+    static constexpr DWORD kHandOverTimeoutMs = 20000;
 
     CTrelvoAppCore();
     ~CTrelvoAppCore();
@@ -54,15 +58,16 @@ public:
 
     // Takes the per-user single-instance lock (held for the process's life).
     // False when another copy holds it: the run files given are handed to
-    // that copy through the open list FileToOpen.kjs, then it is asked to come
-    // forward (it loads the list then). A lock that cannot be made at all does
-    // not stop the program.
+    // that copy (HandOverRunFiles), which comes forward. A lock that cannot
+    // be made at all does not stop the program.
     bool AcquireSingleInstance(const std::vector<std::string>& runFiles = {});
     // After a refused start: true when another copy was running and every run
     // file was handed over (the start did its work).
     bool HandedToRunningCopy() const { return m_bHandedToRunningCopy; }
-    // Appends the run files (absolute paths) to the open list; false when one
-    // cannot be listed (a value too long, or the list cannot be written).
+    // Hands the run files (absolute paths) to the running copy with its
+    // instance message, whatever program folder that copy runs from, and asks
+    // it to come forward; nothing is written to any list. False, with the
+    // files named to the user, when no copy took them in time.
     bool HandOverRunFiles(const std::vector<std::string>& runFiles);
     // Asks the running copy to come forward; true when one answered.
     static bool ActivateRunningInstance();

@@ -258,9 +258,8 @@ std::vector<std::string> CTrelvoDocSlots::LoadNamedFiles(const std::vector<std::
 
 int CTrelvoDocSlots::LoadOpenList() {
     CQirFileListKjs& lists = m_app.m_kjsFiles;
-    const int count = lists.GetOpenListCount();
     int loaded = 0;
-    for (int i = 1; i <= count; ++i) {
+    for (int i : lists.GetOpenListEntryNumbers()) {
         std::string path;
         if (!lists.GetOpenListEntry(i, path) || path.empty()) continue;
         path = platform::NormalizeSeparators(path);

@@ -146,9 +146,8 @@ std::vector<std::string> CViewFormPrincipale::OpenHandOffList() {
     CQirFileListKjs& lists = app->m_kjsFiles;
     if (lists.GetOpenListPath().empty()) lists.BuildPaths();
     if (!platform::PathIsFile(lists.GetOpenListPath())) return {};
-    const int count = lists.GetOpenListCount();
     std::vector<std::string> paths;
-    for (int i = 1; i <= count; ++i) {
+    for (int i : lists.GetOpenListEntryNumbers()) {
         std::string path;
         if (!lists.GetOpenListEntry(i, path) || path.empty()) continue; // an empty entry names nothing
         paths.push_back(platform::NormalizeSeparators(path));

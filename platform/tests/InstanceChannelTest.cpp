@@ -10,12 +10,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/RegisteredMessages.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -185,6 +188,83 @@ TEST_F(InstanceChannelTest, DamagedRequestsGetACleanRefusal) {
     EXPECT_NE(SendInstanceMessage(kName, kLongMs), 0u);
     listener.Stop();
     EXPECT_EQ(told.load(), recognised + 1);
+}
+
+// Items a message carries reach the listener that takes them byte for byte,
+// whatever they hold; a listener that takes none refuses a message with items,
+// and a request past its limit is not sent.
+TEST_F(InstanceChannelTest, ItemsArriveWholeOnlyWhereTheyAreTaken) {
+    using namespace std::string_literals;
+    std::mutex mutex;
+    std::vector<std::vector<std::string>> received;
+    InstanceListener listener;
+    ASSERT_TRUE(listener.StartTakingItems(kName, 21, [&](std::vector<std::string> items) {
+        std::lock_guard<std::mutex> lock(mutex);
+        received.push_back(std::move(items));
+    }));
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"/d/ lead.zoz", "/d/trail .zoz ", "  both  "},
+        {"\"quoted\"", "a=b", "#hash;semi", "100%25%", "tab\there", "line\nbreak\r\n"},
+        {"C:\\new\\runs \\\\server\\share", "\xC3\xA4\xE6\x97\xA5\xE6\x9C\xAC.zoz", "NUL\0inside"s, ""},
+        {std::string(4096, '%')},
+    };
+    for (const auto& items : cases) {
+        EXPECT_EQ(SendInstanceMessage(kName, kLongMs, items), RegisterWindowMessageA(kName));
+        std::string name;
+        std::vector<std::string> decoded;
+        ASSERT_TRUE(
+            platform::DecodeInstanceRequest(platform::EncodeInstanceRequest(kName, items), name, decoded));
+        EXPECT_EQ(decoded, items);
+    }
+    ASSERT_TRUE(testsupport::WaitFor("every message told", [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return received.size() == cases.size();
+    }));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(received[i], cases[i]) << i;
+    // Too long to send: nothing goes out.
+    EXPECT_EQ(SendInstanceMessage(kName, kLongMs, {std::string(platform::kMaxInstanceRequestBytes, 'x')}),
+              0u);
+    listener.Stop();
+    EXPECT_EQ(received.size(), cases.size());
+
+    // A listener that takes no items is only brought forward by a message without.
+    std::atomic<int> told{0};
+    ASSERT_TRUE(listener.Start(kName, 22, [&] { ++told; }));
+    EXPECT_EQ(SendInstanceMessage(kName, kLongMs, {"/d/run.zoz"}), 0u);
+    EXPECT_NE(SendInstanceMessage(kName, kLongMs, {}), 0u);
+    listener.Stop();
+    EXPECT_EQ(told.load(), 1);
+}
+
+// Item encodings broken in every way a request can be: refused whole, never
+// read as other items.
+TEST_F(InstanceChannelTest, BrokenItemEncodingsAreRefused) {
+    std::atomic<int> told{0};
+    InstanceListener listener;
+    ASSERT_TRUE(listener.StartTakingItems(kName, 23, [&](std::vector<std::string>) { ++told; }));
+    const std::string path = platform::InstanceChannelPath(kName);
+    const std::string head = std::string("FENNOINST1 ") + kName;
+    const struct {
+        std::string request;
+        std::string reply;
+    } cases[] = {
+        {head + "\t%41b%20c\n", "OK 23\n"},
+        {head + "\t%4\n", "NO\n"},
+        {head + "\t%\n", "NO\n"},
+        {head + "\t%G1\n", "NO\n"},
+        {head + "\ta b\n", "NO\n"}, // a blank written raw
+        {head + "\t\x01\n", "NO\n"},
+        {head + "\t" + std::string(platform::kMaxInstanceRequestBytes, 'a') + "\n", "NO\n"},
+        {std::string("FENNOINST1 \t%41\n"), "NO\n"}, // no name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 80));
+        EXPECT_EQ(RawExchange(path, c.request), c.reply);
+    }
+    listener.Stop();
+    EXPECT_EQ(told.load(), 1);
 }
 
 } // namespace

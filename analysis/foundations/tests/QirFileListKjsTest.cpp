@@ -129,6 +129,67 @@ TEST_F(QirFileListKjsTest, AppendWritesTheNextEntry) {
     EXPECT_FALSE(platform::PathIsFile(dir.File("FileToOpen.kjs")));
 }
 
+// Every name a user can give a file comes back from the list as written:
+// blanks anywhere, quotes, '=', '#', ';', backslashes, non-ASCII. Names that
+// could not come back (line breaks, NUL) are refused with the list as it was.
+TEST_F(QirFileListKjsTest, NamesRoundTripThroughTheList) {
+    using namespace std::string_literals;
+    const struct {
+        std::string folder;
+        std::string name;
+    } names[] = {
+        {"/d/", " lead.zoz"},
+        {"/d/", "trail .zoz "},
+        {" /lead folder/ ", "\t tab\t.zoz"},
+        {"/d/", "\"quoted\""},
+        {"/d/\"", "\""},
+        {"/d/", "\" half.zoz"},
+        {"/d/", "a=b==c.zoz"},
+        {"/d/", "=starts.zoz"},
+        {"/d/", "#hash ;semi.zoz"},
+        {"/d/", ";first.zoz"},
+        {"C:\\new\\runs \\\\server\\", "share\\.zoz"},
+        {"/d/", "\\n not a break\\"},
+        {"/d/\xC3\xA4\xC3\xB6/", "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x80\x94 run.zoz"},
+        {"/d/", "  \"  "},
+        {"", "only name"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.folder + n.name);
+        ASSERT_TRUE(lists.AppendOpenListEntry(n.folder, n.name));
+        expected.push_back(n.folder + n.name);
+    }
+    for (const std::string& refused : {"line\nbreak.zoz"s, "cr\rreturn"s, "nul\0inside"s}) {
+        const std::string before = testsupport::TempDir::Read(dir.File("FileToOpen.kjs"));
+        EXPECT_FALSE(lists.AppendOpenListEntry("/d/", refused));
+        EXPECT_FALSE(lists.AppendOpenListEntry(refused, "x.zoz"));
+        EXPECT_EQ(testsupport::TempDir::Read(dir.File("FileToOpen.kjs")), before);
+    }
+    ASSERT_EQ(lists.GetOpenListCount(), static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        std::string path;
+        EXPECT_TRUE(lists.GetOpenListEntry(static_cast<int>(i + 1), path));
+        EXPECT_EQ(path, expected[i]) << i + 1;
+    }
+}
+
+// Lists written before, unquoted, read exactly as they did: blanks around a
+// value go, one pair of enclosing quotes goes, inner quotes and backslashes stay.
+TEST_F(QirFileListKjsTest, UnquotedListsReadAsBefore) {
+    dir.Write("FileToOpen.kjs", ListText("4", {{"C:\\new\\runs \\\\server\\", "share.zoz"},
+                                               {"/d/", "say \"hi\" \\n.zoz"},
+                                               {"  /d/  ", "  padded.zoz\t"},
+                                               {"\"/q/\"", "\"x.zoz\""}}));
+    const char* expected[] = {"C:\\new\\runs \\\\server\\share.zoz", "/d/say \"hi\" \\n.zoz", "/d/padded.zoz",
+                              "/q/x.zoz"};
+    for (int i = 1; i <= 4; ++i) {
+        std::string path;
+        EXPECT_TRUE(lists.GetOpenListEntry(i, path));
+        EXPECT_EQ(path, expected[i - 1]) << i;
+    }
+}
+
 TEST_F(QirFileListKjsTest, DeleteOpenListUsesThePathsAlreadyBuilt) {
     dir.Write("FileToOpen.kjs", ListText("1", {{"/a/", "b.zoz"}}));
     CQirFileListKjs fresh;
@@ -186,4 +247,79 @@ TEST_F(QirFileListKjsTest, SeededCorruption) {
             }
         }
     }
+}
+
+// Lists damaged in their structure: the count tampered (huge, negative, no
+// number), keys missing or doubled, values past their length, quotes broken,
+// a list of many thousand entries. A clean count and entries every time.
+TEST_F(QirFileListKjsTest, StructureAwareDamage) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < 6; ++i)
+        entries.push_back({"/runs/" + std::to_string(i) + "/", "\" run " + std::to_string(i) + " .zoz\""});
+    std::mt19937 rng(71);
+    const std::string counts[] = {"6", "2147483647", "-2147483648", "99999999999999999999", "x", "", "3"};
+    for (int round = 0; round < 300; ++round) {
+        // The list as lines, damaged one to three times.
+        std::vector<std::string> lines;
+        {
+            const std::string text = ListText(counts[rng() % std::size(counts)], entries);
+            std::size_t at = 0;
+            for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+                lines.push_back(text.substr(at, end - at));
+        }
+        for (unsigned hits = 1 + rng() % 3; hits > 0 && lines.size() > 1; --hits) {
+            const std::size_t line = 1 + rng() % (lines.size() - 1);
+            const std::size_t equals = lines[line].find('=');
+            switch (rng() % 6) {
+            case 0:
+                lines.erase(lines.begin() + static_cast<long>(line));
+                break; // a key missing
+            case 1:
+                lines.push_back(lines[line]);
+                break; // a key doubled
+            case 2:
+                lines[line] += std::string(200 + rng() % 5000, 'L');
+                break; // past its length
+            case 3:
+                if (equals != std::string::npos) lines[line].insert(equals + 1, "\""); // a quote alone
+                break;
+            case 4:
+                if (equals != std::string::npos) // a line break inside the value
+                    lines[line].insert(std::min<std::size_t>(equals + 1 + rng() % 4, lines[line].size()),
+                                       "\r");
+                break;
+            case 5:
+                lines[line] = "NAME_" + std::to_string(rng()) + "=far.zoz";
+                break; // a far entry number
+            }
+        }
+        std::string damaged;
+        for (const std::string& line : lines)
+            damaged += line + "\r\n";
+        dir.Write("FileToOpen.kjs", damaged);
+        const int count = lists.GetOpenListCount();
+        ASSERT_GE(count, 0);
+        ASSERT_LE(count, 999999999);
+        // The entries worth reading are the keys really there, whatever the count says.
+        const std::vector<int> numbers = lists.GetOpenListEntryNumbers();
+        ASSERT_LE(numbers.size(), lines.size());
+        for (int i : numbers) {
+            ASSERT_GE(i, 1);
+            ASSERT_LE(i, count);
+            std::string path;
+            const bool ok = lists.GetOpenListEntry(i, path) != FALSE;
+            EXPECT_EQ(ok, !path.empty());
+            EXPECT_LE(path.size(), 2 * CQirFileListKjs::kMaxValueLength);
+        }
+    }
+    // Many thousand entries: all read, in time linear in the list.
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 20000; ++i)
+        many.push_back({"/m/", " " + std::to_string(i) + ".zoz"});
+    dir.Write("FileToOpen.kjs", ListText("20000", many));
+    ASSERT_EQ(lists.GetOpenListCount(), 20000);
+    EXPECT_EQ(lists.GetOpenListEntryNumbers().size(), 20000u);
+    std::string path;
+    EXPECT_TRUE(lists.GetOpenListEntry(20000, path));
+    EXPECT_EQ(path, "/m/19999.zoz"); // unquoted: its leading blank is not kept, as before
 }

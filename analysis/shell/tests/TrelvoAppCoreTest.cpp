@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/shell/TrelvoDocSlots.h"
@@ -84,26 +86,44 @@ TEST(TrelvoAppCore, SecondStartBringsTheFirstForward) {
     EXPECT_EQ(broughtForward.WaitFor(1), 1);
     EXPECT_TRUE(second.HandedToRunningCopy()); // nothing to hand over
 
-    // Run files go to the open list before the running copy is asked; one
-    // that cannot be listed is named to the user and the start counts as failed.
+    // Run files travel with the message, every name whole; nothing is
+    // written into any list.
     ProgramFolder folder;
     platform::ScriptedMessageBoxes boxes;
     platform::ScopedMessageBoxHandler guard(boxes);
-    const std::string tooLong = "/data/" + std::string(300, 'r') + ".zoz";
+    std::mutex mutex;
+    std::vector<std::string> handed;
+    listener.Stop();
+    ASSERT_TRUE(listener.StartTakingItems(CTrelvoGlobals::kMsgAltraIstanza, CTrelvoGlobals::WM_ALTRA_ISTANZA,
+                                          [&](std::vector<std::string> files) {
+                                              std::lock_guard<std::mutex> lock(mutex);
+                                              handed.insert(handed.end(), files.begin(), files.end());
+                                              broughtForward();
+                                          }));
+    const std::vector<std::string> files = {"/data/ lead.zoz", "/data/trail .zoz ", "/data/\"q\"=#;.zoz"};
     CTrelvoAppCore third;
-    EXPECT_FALSE(third.AcquireSingleInstance({"/data/run 1.zoz", tooLong, "/data/b/run2.zoz"}));
+    EXPECT_FALSE(third.AcquireSingleInstance(files));
     EXPECT_EQ(broughtForward.WaitFor(2), 2);
-    EXPECT_FALSE(third.HandedToRunningCopy());
+    EXPECT_TRUE(third.HandedToRunningCopy());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(handed, files);
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("FileToOpen.kjs")));
+
+    // A running copy that takes no files (or none in time): the start fails,
+    // naming every file to the user.
+    listener.Stop();
+    ASSERT_TRUE(listener.Start(CTrelvoGlobals::kMsgAltraIstanza, CTrelvoGlobals::WM_ALTRA_ISTANZA,
+                               [&] { broughtForward(); }));
+    CTrelvoAppCore fourth;
+    EXPECT_FALSE(fourth.AcquireSingleInstance({"/data/run 1.zoz", "/data/b/run2.zoz"}));
+    EXPECT_FALSE(fourth.HandedToRunningCopy());
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_NE(boxes.Boxes()[0].text.find(tooLong), std::string::npos);
-    CQirFileListKjs list;
-    ASSERT_EQ(list.GetOpenListCount(), 2);
-    std::string entry;
-    EXPECT_TRUE(list.GetOpenListEntry(1, entry));
-    EXPECT_EQ(entry, "/data/run 1.zoz");
-    EXPECT_TRUE(list.GetOpenListEntry(2, entry));
-    EXPECT_EQ(entry, "/data/b/run2.zoz");
-    EXPECT_EQ(GetPrivateProfileString("GENERAL", "PATH_0002", "", folder.File("FileToOpen.kjs")), "/data/b/");
+    EXPECT_NE(boxes.Boxes()[0].text.find("'/data/run 1.zoz'\n'/data/b/run2.zoz'"), std::string::npos)
+        << boxes.Boxes()[0].text;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("FileToOpen.kjs")));
 
     // Another user (another domain-user name) runs a copy of its own.
     ScopedEnv otherDomain("USERDOMAIN", "OTHER");

@@ -204,7 +204,7 @@ TEST_F(TrelvoAppTest, ASecondStartHandsItsRunFileToTheFirstAndEnds) {
     EXPECT_EQ(start("'Handed over.zoz'"), 0);
     ASSERT_TRUE(
         EventsUntil("the main window brought forward", [&] { return frame->m_nBroughtForward == 1; }));
-    // Brought forward, the running copy took the file from the open list and the list is gone.
+    // Brought forward, the running copy took the file the message carried; no list was written.
     EXPECT_TRUE(EventsUntil("the handed-over run loaded", [&] { return doc->GetLoadedCount() == 1; }));
     EXPECT_EQ(doc->Slots().GetRunFileName(0), "Handed over.zoz");
     EXPECT_FALSE(fs::exists(m_program + "/FileToOpen.kjs"));

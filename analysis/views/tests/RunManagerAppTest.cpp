@@ -90,7 +90,7 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
 }
 
 // A second start with a run file that does not exist hands it to the running
-// copy, whose Run manager names it to the user.
+// copy, which names it to the user.
 TEST_F(RunManagerAppTest, AMissingRunFileHandedToTheRunningCopyIsNamed) {
     const auto [frame, doc] = StartWith({});
     ASSERT_NE(doc, nullptr);
@@ -107,10 +107,7 @@ TEST_F(RunManagerAppTest, AMissingRunFileHandedToTheRunningCopyIsNamed) {
     second.join();
     ASSERT_TRUE(ended);
     EXPECT_EQ(WEXITSTATUS(exitCode.load()), 0) << "the running copy took the file over";
-    // The second copy waits 200 ms for the running one to answer; on a busy
-    // machine the answer may come too late, and the list waits for the next
-    // activation, as when the user clicks on the program.
-    if (frame->m_nBroughtForward == 0) frame->SendMessage(WM_ACTIVATEAPP, TRUE);
+    EXPECT_EQ(frame->m_nBroughtForward, 1);
     ASSERT_TRUE(testsupport::EventsUntil("the box naming the missing file",
                                          [&] { return !m_boxes.Boxes().empty(); }));
     EXPECT_EQ(m_boxes.Boxes().back().text, "These run files could not be opened:\n" +
