@@ -24,6 +24,7 @@
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
+#include "platform/File.h"
 #include "platform/db/Database.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "suite/runfile/ZozReader.h"
@@ -947,6 +948,46 @@ TEST_F(DownloadDialogs, EachLoggerFaultIsNamedAsOnTheCommandLine) {
         EXPECT_TRUE(FilesWith(Program() + "/DATA", ".zoz").empty());
     }
     EXPECT_TRUE(Rows().empty());
+}
+
+// Data that cannot be written because the program folder's disk is full is
+// told as a full disk; a configuration database without its tables is told
+// once, in one box with its error icon, however the download ends.
+TEST_F(DownloadDialogs, AFullDiskAndAnEmptyConfigurationAreEachToldOnce) {
+    CScarvonApp app;
+    const std::string config = Program() + "/DATABASE/Configs_20800QIR.mdb";
+    const struct {
+        int model;
+        bool emptyConfig;
+        std::string told;
+    } cases[] = {
+        {320, false, "No space left on the device: the folder " + Program() + "/ is full."},
+        {311, false, "No space left on the device: the folder " + Program() + "/ is full."},
+        {311, true, "The configuration database " + config + " is missing or damaged"},
+    };
+    const std::string whole = testsupport::TempDir::Read(config);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        CScarvonApp::FreeSharedObjects(); // the configuration read again
+        platform::SimulatedUsbBus::DetachAll();
+        {
+            std::ofstream out(config, std::ios::binary | std::ios::trunc);
+            if (!c.emptyConfig) out << whole;
+        }
+        if (!c.emptyConfig) platform::SimulateFullDisk(Program(), 0);
+        const std::size_t before = boxes.Boxes().size();
+        Attach(c.model);
+        RunMainDialogOnLogger([&](CDialog& d) {
+            dlui::ServeDownload(dynamic_cast<CDlg_PargaraNew&>(d));
+            EXPECT_TRUE(d.IsEnded());
+        });
+        platform::SimulateFullDisk(std::string(), 0);
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), before + 1) << ::testing::PrintToString(BoxTexts());
+        EXPECT_NE(shown.back().text.find(c.told), std::string::npos) << shown.back().text;
+        EXPECT_EQ(shown.back().type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+    }
+    CScarvonApp::FreeSharedObjects();
 }
 
 } // namespace
