@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "download/foundations/DbQir.h"
@@ -29,6 +30,7 @@
 #include "download/logger/ConfMemLogger.h"
 #include "download/logger/DownloadAndSave.h"
 #include "download/logger/DownloadEngineGlobals.h"
+#include "download/logger/DownloadTexts.h"
 #include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/SampleRateLookup.h"
 #include "download/logger/ScaricoDatiProcess.h"
@@ -38,6 +40,7 @@
 #include "platform/File.h"
 #include "platform/HeldFile.h"
 #include "platform/SimulatedDisk.h"
+#include "platform/Text.h"
 #include "platform/ui/frames/WinApp.h"
 #include "tools/simlogger/SimulatedLoggerSetup.h"
 
@@ -68,7 +71,20 @@ int main(int argc, char** argv) {
     // row recorded), says so with the step's digit on descriptor 3 and goes on
     // once descriptor 4 is closed, for demonstrations of a save caught in the
     // middle (another user's download meanwhile, a kill).
-    if (const char* pause = std::getenv("FENNO_SAVE_PAUSE_AT"); pause && *pause >= '0' && *pause <= '3') {
+    // Only when both descriptors are pipes handed over for it: otherwise 3 or
+    // 4 is some file of the program's own (a lock file, a database), and the
+    // switch is ignored, saying so.
+    const auto isPipe = [](int fd) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+    };
+    const char* pause = std::getenv("FENNO_SAVE_PAUSE_AT");
+    if (pause && *pause >= '0' && *pause <= '3' && (!isPipe(3) || !isPipe(4))) {
+        std::fprintf(stderr,
+                     "download: FENNO_SAVE_PAUSE_AT is ignored: descriptors 3 and 4 are not both pipes.\n");
+        pause = nullptr;
+    }
+    if (pause && *pause >= '0' && *pause <= '3') {
         const int stopAt = *pause - '0';
         scarvon::SetSaveStepObserver([stopAt](scarvon::SaveStep step) {
             if (static_cast<int>(step) != stopAt) return;
@@ -80,8 +96,10 @@ int main(int argc, char** argv) {
         });
     }
 
-    // "-download-to" and the words after it that are not switches are the
-    // command-line download's; the rest is the program's command line.
+    // "-download-to" and at most two words after it (a word beginning with
+    // "-" ends them) are the command-line download's; the rest is the
+    // program's command line, which then holds the program's switches only:
+    // any other argument is refused with the usage, never taken as another.
     bool downloadTo = false;
     std::vector<std::string> downloadArgs;
     std::vector<std::string> programArgs;
@@ -100,6 +118,10 @@ int main(int argc, char** argv) {
     std::string commandLine;
     for (std::size_t i = 0; i < programArgs.size(); ++i)
         commandLine += (i > 0 ? " " : "") + programArgs[i];
+    // Beside "-download-to", its switches only (as the program splits them).
+    const std::string unknownArgument =
+        downloadTo ? scarvon::XQirWinApp_Zkt::FirstUnknownSwitch(commandLine) : std::string();
+    const bool unknown = !unknownArgument.empty();
 
     // The window toolkit, for the dialogs (not needed by the command-line download).
     std::unique_ptr<platform::ui::UiSession> ui;
@@ -127,7 +149,18 @@ int main(int argc, char** argv) {
     scarvon::GetLanguageDb(4);
 
     int status = 0;
-    if (downloadTo) {
+    if (unknown) {
+        std::fprintf(
+            stderr, "download: %s\n",
+            platform::FillPlaceholders(
+                scarvon::DownloadMessageText(
+                    "IDS_MSGAPP_ARGUMENT_UNKNOWN",
+                    "The argument \"%s\" is not one the program knows.\nUsage: download [-LINGUA<n>] "
+                    "-download-to [<folder> [<test name>]]"),
+                {unknownArgument})
+                .c_str());
+        status = 1;
+    } else if (downloadTo) {
         scarvon::DownloadAndSaveRequest request;
         if (!downloadArgs.empty()) request.folder = downloadArgs[0];
         if (downloadArgs.size() > 1) request.testName = downloadArgs[1];
@@ -139,7 +172,8 @@ int main(int argc, char** argv) {
             std::printf("download: saved %s\n", outcome.runFile.c_str());
             if (!outcome.note.empty()) std::fprintf(stderr, "download: %s\n", outcome.note.c_str());
         } else {
-            std::fprintf(stderr, "download: %s\n", outcome.error.c_str());
+            // Empty for a fault told already.
+            if (!outcome.error.empty()) std::fprintf(stderr, "download: %s\n", outcome.error.c_str());
             status = 1;
         }
     } else {

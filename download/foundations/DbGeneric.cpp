@@ -55,7 +55,10 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
             Close();
         } catch (const CDBException&) {
         }
-        if (report) AfxMessageBox(m_strFailure, MB_OK | MB_SYSTEMMODAL);
+        if (report) {
+            AfxMessageBox(m_strFailure, MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+            m_failureJustTold = true;
+        }
     }
     m_recordsets.clear();
     m_maps.clear();
@@ -80,7 +83,8 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
                 head + "\n\n" +
                 (missingCount == m_recordsets.size() ? std::string("The file holds none of its tables.")
                                                      : "The file lacks its tables " + missing + ".");
-            AfxMessageBox(m_strFailure, MB_OK | MB_SYSTEMMODAL);
+            AfxMessageBox(m_strFailure, MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+            m_failureJustTold = true;
         }
     }
     // Nothing can be read from a file that is not there: the maps stay empty.

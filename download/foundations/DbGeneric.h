@@ -8,6 +8,7 @@
 // lacks tables of the database (an empty file holds none): one message names
 // them, and the tables it holds load. A missing file loads
 // nothing either; it is reported only when the database asks for it.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ public:
     bool IsDamaged() const { return m_bDamaged; }
     // The text of that failure; empty when the connection was made.
     const std::string& GetFailureText() const { return m_strFailure; }
+    // True once after the opening has told its failure in its message: the
+    // first one to meet the same fault next tells it no second time (any
+    // thread may ask).
+    bool TakeFailureJustTold() { return m_failureJustTold.exchange(false); }
 
 protected:
     // The first lines of the message of a failed open: the database and its file.
@@ -67,6 +72,7 @@ private:
     bool m_bConnectFailed = false;
     bool m_bDamaged = false;
     std::string m_strFailure;
+    std::atomic<bool> m_failureJustTold{false};
     // By registered table: the catalogue read at the opening lacks it.
     std::vector<bool> m_tableMissing;
 };

@@ -7,6 +7,7 @@
 #include <new>
 #include <type_traits>
 
+#include "download/foundations/GestioneLingue.h"
 #include "download/foundations/PathHelpers.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
@@ -244,6 +245,42 @@ int CQirGestioneDBProveFenno::Close() {
     return 1;
 }
 
+std::string CQirGestioneDBProveFenno::MissingTestsDbPartsText(const CDatabase& db) {
+    // Every table of the tests database, and every column of the tables this
+    // program's record sets bind (all but TAB_RUN, which it only needs there).
+    std::string missing;
+    std::size_t tablesMissing = 0;
+    const auto tables = trelvo::TestsDbTables();
+    for (const STestsDbTable* table : tables) {
+        const std::vector<std::string> held = db.GetTableColumns(table->name);
+        if (held.empty()) {
+            missing += (missing.empty() ? "" : ", ") + std::string(table->name);
+            ++tablesMissing;
+            continue;
+        }
+        if (table == &trelvo::kTabRun) continue;
+        for (const trelvo::STestsDbColumn& column : table->columns) {
+            bool found = false;
+            for (const std::string& name : held)
+                found = found || platform::EqualsNoCase(name, column.name);
+            if (!found)
+                missing += (missing.empty() ? "" : ", ") + std::string(table->name) + "." + column.name;
+        }
+    }
+    const auto text = [](const char* key, const std::string& defaultText) {
+        CGestioneLingue* language = GetLanguageManager(4);
+        return language ? language->GetText(defaultText, "CONF_APP_MESSAGES", key) : defaultText;
+    };
+    if (tablesMissing == tables.size())
+        return text("IDS_MSGAPP_TESTS_DB_NO_TABLES",
+                    "The file holds none of the tests database's tables: it is not a tests database.");
+    if (missing.empty()) return std::string();
+    return platform::FillPlaceholders(
+        text("IDS_MSGAPP_TESTS_DB_LACKS",
+             "The file lacks these tables and columns of the tests database: %s."),
+        {missing});
+}
+
 std::string CQirGestioneDBProveFenno::OpenFailureText(const std::string& folder) const {
     return "ERROR opening QIR Test Database '" + m_strName + ".mdb' \nin folder '" + folder + "'.\n";
 }
@@ -269,6 +306,19 @@ int CQirGestioneDBProveFenno::OpenDb(const std::string& folder, std::string& err
             return 0;
         }
         ClearFileAttributes(dsn);
+        // The file is looked at before it is used: one that lacks tables or
+        // columns of the tests database (an empty file holds none) is refused
+        // naming them, and is not written (the look switches no journal mode).
+        {
+            CDatabase look;
+            look.OpenEx(trelvo::BuildTestsDbConnect(dir, m_strName), CDatabase::openWalOnFirstWrite);
+            const std::string lacks = MissingTestsDbPartsText(look);
+            look.Close();
+            if (!lacks.empty()) {
+                errorText = lacks;
+                return 0;
+            }
+        }
         m_dbMain.OpenEx(trelvo::BuildTestsDbConnect(dir, m_strName), 0);
         m_bOpen = TRUE;
         std::string creation;

@@ -60,12 +60,19 @@ public:
 
     // Opens folder/<name>.mdb through its data source file folder/<name>.dsn
     // (which must exist): 1, or 0 with errorText set and the object closed.
+    // A file that lacks tables or columns of the tests database is refused
+    // with MissingTestsDbPartsText, before anything is written into it.
     int OpenDb(const std::string& folder, std::string& errorText);
     // Closes the record sets and the database; always 1.
     int Close();
     // Makes the five record sets on the main database: 1, or 0 with errorText.
     int CreateRecordsets(std::string& errorText);
     BOOL IsOpen() const { return m_bOpen; }
+    // What the tests database open on db lacks of what this program uses:
+    // every table of the tests database, each column of the tables it binds
+    // (named "TABLE.COLUMN"); one text for a file that holds none of them.
+    // Empty when it lacks nothing.
+    static std::string MissingTestsDbPartsText(const CDatabase& db);
 
     // Lookup tables. A null record set means the object's own; reads give
     // 1 (a row read), 0 (no row), -1 (the table cannot be opened, or no row

@@ -3,9 +3,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -36,6 +38,7 @@ struct SwitchRow {
     const char* text;
     Match match;
     void (*apply)(XQirWinApp_Zkt& app, const std::string& rest);
+    bool numeric = false; // a prefix switch whose rest is one decimal number
 };
 
 // The switch table, in the order the tokens are tested against it.
@@ -50,9 +53,9 @@ const SwitchRow kSwitches[] = {
     {"QIR800", Match::Whole, [](XQirWinApp_Zkt& a, const std::string&) { a.m_nDisplayMode = 800; }},
     {"FROMKX", Match::Whole, [](XQirWinApp_Zkt& a, const std::string&) { a.m_bFromKx = 1; }},
     {"-LINGUA", Match::Prefix,
-     [](XQirWinApp_Zkt& a, const std::string& rest) { ReadDecimal(rest, a.m_nLanguage); }},
+     [](XQirWinApp_Zkt& a, const std::string& rest) { ReadDecimal(rest, a.m_nLanguage); }, true},
     {"-IDINST", Match::Prefix,
-     [](XQirWinApp_Zkt& a, const std::string& rest) { ReadDecimal(rest, a.m_nInstallationId); }},
+     [](XQirWinApp_Zkt& a, const std::string& rest) { ReadDecimal(rest, a.m_nInstallationId); }, true},
     {"DOWNLOAD", Match::Whole, [](XQirWinApp_Zkt& a, const std::string&) { a.m_bDownload = 1; }},
 };
 
@@ -125,22 +128,50 @@ BOOL XQirWinApp_Zkt::InitInstance() {
     return result;
 }
 
+namespace {
+
+// The switch table's row that token matches, or null.
+const SwitchRow* SwitchOf(const std::string& token) {
+    for (const SwitchRow& row : kSwitches) {
+        const std::string text = row.text;
+        if (row.match == Match::Whole
+                ? platform::EqualsNoCase(token, text)
+                : token.size() >= text.size() && platform::ToUpperAscii(token.substr(0, text.size())) == text)
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool XQirWinApp_Zkt::IsKnownSwitch(const std::string& token) {
+    const SwitchRow* row = SwitchOf(token);
+    if (!row || !row->numeric) return row != nullptr;
+    // One whole number, blanks around it allowed.
+    const std::string rest = token.substr(std::strlen(row->text));
+    const std::size_t first = rest.find_first_not_of(' ');
+    if (first == std::string::npos) return false;
+    std::string number = rest.substr(first, rest.find_last_not_of(' ') - first + 1);
+    if (number[0] == '+' || number[0] == '-') number.erase(0, 1);
+    int value = 0;
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
+           ReadDecimal(rest, value);
+}
+
+std::string XQirWinApp_Zkt::FirstUnknownSwitch(const std::string& commandLine) {
+    std::array<std::string, kTokenCount> tokens;
+    const int count = SplitCommandLine(commandLine, tokens.data(), kTokenCount, "[#]");
+    for (int i = 0; i < count; ++i)
+        if (!IsKnownSwitch(tokens[static_cast<std::size_t>(i)])) return tokens[static_cast<std::size_t>(i)];
+    return std::string();
+}
+
 void XQirWinApp_Zkt::ScanSwitches() {
     for (const std::string& token : m_astrTokens) {
         if (token.empty()) break;
-        for (const SwitchRow& row : kSwitches) {
-            const std::string text = row.text;
-            if (row.match == Match::Whole) {
-                if (!platform::EqualsNoCase(token, text)) continue;
-                row.apply(*this, {});
-            } else {
-                if (token.size() < text.size() ||
-                    platform::ToUpperAscii(token.substr(0, text.size())) != text)
-                    continue;
-                row.apply(*this, token.substr(text.size()));
-            }
-            break;
-        }
+        if (const SwitchRow* row = SwitchOf(token))
+            row->apply(*this,
+                       row->match == Match::Whole ? std::string() : token.substr(std::strlen(row->text)));
     }
     if (m_bControlMode || m_bNormalMode == 0) m_bDoNotErase = 1;
 }

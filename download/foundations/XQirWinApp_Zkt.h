@@ -35,6 +35,12 @@ public:
     // Reads the switches from the tokens (the switch table, in order), then
     // sets m_bDoNotErase in control or recovery mode.
     void ScanSwitches();
+    // Whether token is one of the switch table's (as ScanSwitches matches
+    // it), a numeric switch with its number and nothing else.
+    static bool IsKnownSwitch(const std::string& token);
+    // The first token of a command line (split as the program splits it)
+    // that is no switch of the table; empty when every one is.
+    static std::string FirstUnknownSwitch(const std::string& commandLine);
 
     // The name of the single-instance lock: base + the scope's suffix.
     static std::string MakeInstanceName(const std::string& base, int scope);

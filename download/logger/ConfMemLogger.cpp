@@ -2,6 +2,7 @@
 #include "download/logger/KvtConfigPage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -317,13 +318,16 @@ void CQirGestioneIMDConfPage::SetSource(CConfMemHolder& holder) {
 }
 
 int CQirGestioneIMDConfPage::WritePage() {
+    m_diskFull = false;
     CFile* file = GetFile();
     if (!file || !m_config) return 0;
     const std::vector<BYTE> page = m_config->BuildConfigPage(m_record);
     try {
         file->Seek(0, CFile::begin);
         file->Write(page.data(), static_cast<UINT>(page.size()));
-    } catch (const CFileException&) {
+    } catch (const CFileException& e) {
+        m_diskFull =
+            e.m_cause == CFileException::diskFull || e.m_lOsError == ENOSPC || e.m_lOsError == EDQUOT;
         return 0;
     }
     if (WriteInfoRecord(m_record) != kImageOk) return 0;

@@ -209,11 +209,14 @@ public:
     // Writes the 64 KB page at offset 0 of the open file and leaves the file
     // at 0x10000; 1, or 0 without a file or configuration or on a write error.
     int WritePage();
+    // Whether the last WritePage failed for want of space on the disk.
+    bool FoundDiskFull() const { return m_diskFull; }
 
 private:
     tagZOZ_LOGGERINFO m_record;
     CConfMemHolder* m_holder = nullptr;
     CConfMemLogger* m_config = nullptr;
+    bool m_diskFull = false;
 };
 
 } // namespace scarvon

@@ -517,7 +517,12 @@ SaveTestChoices ReadInitialChoices(CQirGestioneDBProveFenno* db, DWORD loggerId,
     c.driver = WithoutApostrophes(c.driver);
     c.track = WithoutApostrophes(c.track);
     c.vehicle = WithoutApostrophes(c.vehicle);
-    if (!db || !db->IsOpen()) return c;
+    ResolveChoices(db, c);
+    return c;
+}
+
+void ResolveChoices(CQirGestioneDBProveFenno* db, SaveTestChoices& c) {
+    if (!db || !db->IsOpen()) return;
     ResolveLookup<tagVEICOLO_DB>(
         c.vehicle, c.vehicleCode,
         [&](tagVEICOLO_DB* r, int mode, const std::string& n) { return db->ReadVehicle(r, mode, -1, n); },
@@ -540,7 +545,6 @@ SaveTestChoices ReadInitialChoices(CQirGestioneDBProveFenno* db, DWORD loggerId,
         },
         [&](const tagCAMPIONATO_DB& r) { return db->AddChampionship(r); }, &tagCAMPIONATO_DB::NOME_CAMPIONATO,
         &tagCAMPIONATO_DB::CODICE_CAMPIONATO);
-    return c;
 }
 
 void ApplyLoggerNames(CQirGestioneDBProveFenno* db, const tagZOZ_LOGGERINFO& logger,
@@ -886,7 +890,10 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
             {defaultFolder});
         return outcome;
     }
-    // A test name the run file cannot hold is refused before anything is done.
+    // A test name the run file cannot hold as it stands is refused before
+    // anything is done, naming what it holds: it is never changed to fit.
+    outcome.error = TestNameRefusal(request.testName);
+    if (!outcome.error.empty()) return outcome;
     outcome.error = RefusedCharactersText(request.testName);
     if (!outcome.error.empty()) return outcome;
 

@@ -115,6 +115,9 @@ bool OpenTestsDbForSave(CQirGestioneDBProveFenno& db, std::string& refusal);
 // table, added when missing, else the table's first row.
 SaveTestChoices ReadInitialChoices(CQirGestioneDBProveFenno* db, DWORD loggerId,
                                    const std::string& programFolder);
+// The codes of the choices' names in db's tables (each added when missing,
+// else the table's first row); nothing without an open db.
+void ResolveChoices(CQirGestioneDBProveFenno* db, SaveTestChoices& choices);
 // The driver and track names the model-301 logger stores, put into the choices
 // (and into their tables when new); nothing for other download methods.
 void ApplyLoggerNames(CQirGestioneDBProveFenno* db, const tagZOZ_LOGGERINFO& logger,

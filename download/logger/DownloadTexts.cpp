@@ -7,6 +7,7 @@
 #include "download/foundations/DbQir.h"
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/PathHelpers.h"
+#include "download/foundations/XWinApp_Zkt.h"
 #include "download/link/UsbTransport.h"
 #include "download/logger/DownloadWorker.h"
 #include "download/logger/RunFileNames.h"
@@ -79,6 +80,44 @@ std::string RefusedCharactersText(const std::string& text) {
         DownloadMessageText("IDS_MSGAPP_CHARACTERS_NOT_IN_CODE_PAGE",
                    "\"%s\" cannot be saved in this language: the files cannot hold %s."),
         text, platform::FileCodePage());
+}
+
+std::string TestNameRefusal(const std::string& name, const std::string& box) {
+    std::string fault;
+    switch (CheckTestName(name)) {
+    case TestNameFault::None:
+        return std::string();
+    case TestNameFault::Slash:
+        fault = DownloadMessageText("IDS_MSGAPP_NAME_HOLDS_SLASH", "it holds a slash (/)");
+        break;
+    case TestNameFault::Backslash:
+        fault = DownloadMessageText("IDS_MSGAPP_NAME_HOLDS_BACKSLASH", "it holds a backslash (\\)");
+        break;
+    case TestNameFault::ControlCharacter:
+        fault = DownloadMessageText("IDS_MSGAPP_NAME_HOLDS_CONTROL",
+                                    "it holds a control character (a tab, a line break)");
+        break;
+    case TestNameFault::DotDot:
+        fault = DownloadMessageText("IDS_MSGAPP_NAME_HOLDS_DOTDOT", "it holds \"..\"");
+        break;
+    case TestNameFault::LeadingDot:
+        fault = DownloadMessageText("IDS_MSGAPP_NAME_LEADING_DOT", "it begins with a dot");
+        break;
+    case TestNameFault::TrailingBlank:
+        fault = DownloadMessageText("IDS_MSGAPP_NAME_TRAILING_BLANK", "it ends with a blank");
+        break;
+    case TestNameFault::TrailingDot:
+        fault = DownloadMessageText("IDS_MSGAPP_NAME_TRAILING_DOT", "it ends with a dot");
+        break;
+    case TestNameFault::BlanksOnly:
+        fault = DownloadMessageText("IDS_MSGAPP_NAME_BLANKS_ONLY", "it holds only blanks");
+        break;
+    }
+    const std::string text = platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_TEST_NAME_REFUSED",
+                            "The test name \"%s\" cannot be its run file's name as it stands: %s."),
+        {name, fault});
+    return box.empty() ? text : box + "\n" + text;
 }
 
 std::string DownloadResultText(LONG code) {
@@ -156,7 +195,15 @@ std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThe
         cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_MEMORY_NOT_READ", "The logger's memory could not be read.");
         break;
     case kWorkerConfigUnreadable:
-        if (const CDbQir* config = GetConfigDb()) cause = ConfigDbUnreadableText(config->FilePath());
+        if (CDbQir* config = GetConfigDb()) {
+            // Its opening told it just now, whole: it is not told twice.
+            if (config->TakeFailureJustTold()) return std::string();
+            cause = config->GetFailureText().empty() ? ConfigDbUnreadableText(config->FilePath())
+                                                     : config->GetFailureText();
+        }
+        break;
+    case kWorkerDiskFull:
+        cause = NoSpaceLeftText(AppFolder(), std::string());
         break;
     case kWorkerNotSaved:
         cause = DownloadMessageText("IDS_MSGAPP_DOWNLOAD_IMAGE_NOT_SAVED",

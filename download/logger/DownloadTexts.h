@@ -19,6 +19,13 @@ std::string DownloadMessageText(const std::string& key, const std::string& defau
 // when it keeps them all.
 std::string RefusedCharactersText(const std::string& text);
 
+// The one check of a typed test name, for the command line and the test
+// information dialog alike: empty when the name is its run file's title as it
+// stands (CheckTestName), else the message that refuses it naming what it
+// holds; box, when given, is the label of the box that holds the name, and
+// heads the message.
+std::string TestNameRefusal(const std::string& name, const std::string& box = std::string());
+
 // The text a download result code shows (empty for 1002 and 1004).
 std::string DownloadResultText(LONG code);
 // What the progress text says once a download has completed.
@@ -31,7 +38,8 @@ std::string DataNotSavedQuestion();
 // the worker's own result (a failed or short read, a refused command, an
 // image not saved). A logger gone from the bus after it was identified was
 // unplugged; one still there that the worker could not identify is not
-// called "not connected".
+// called "not connected". Empty for a configuration database whose opening
+// has just told why it cannot be read: the fault is told once.
 std::string DownloadFailureText(LONG code, int workerResult, bool loggerStillThere);
 
 // What a download that ended with code says, in the test information

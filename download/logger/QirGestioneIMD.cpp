@@ -105,10 +105,14 @@ std::string MakeRunImdPath(const std::string& folder, const CInfoRun& run) {
     return platform::JoinPath(folder, platform::Format("%s_%d", kImageFileName, run.GetId()));
 }
 
-int SaveMemoryImage(const std::string& path, const BYTE* buffer, std::size_t length) {
+int SaveMemoryImage(const std::string& path, const BYTE* buffer, std::size_t length, int* osError) {
+    if (osError) *osError = 0;
     if (length > kMaxImageLength) return 15;
     if (!buffer && length > 0) return 16;
-    return platform::AtomicRewrite(path, buffer, length) ? 1 : 16;
+    CFileException error;
+    if (platform::AtomicRewrite(path, buffer, length, &error)) return 1;
+    if (osError) *osError = static_cast<int>(error.m_lOsError);
+    return 16;
 }
 
 int ParseHexTriplets(const char* text, BYTE out[6]) {

@@ -83,8 +83,9 @@ private:
 // folder + "/" + "scaricoDatiTmp.IMD" + "_" + the run record's id.
 std::string MakeRunImdPath(const std::string& folder, const CInfoRun& run);
 
-// 1 saved, 15 longer than 32 MB, 16 not saved. The file is replaced whole.
-int SaveMemoryImage(const std::string& path, const BYTE* buffer, std::size_t length);
+// 1 saved, 15 longer than 32 MB, 16 not saved (osError, when given, gets the
+// system's reason, 0 when none). The file is replaced whole.
+int SaveMemoryImage(const std::string& path, const BYTE* buffer, std::size_t length, int* osError = nullptr);
 
 // Six pairs of upper-case hexadecimal digits to six bytes; a pair with any other
 // character (or missing) gives 0xFF. Returns 1.

@@ -24,6 +24,20 @@ std::string SanitizeRunFileTitle(const std::string& title) {
     return out.empty() ? std::string("run") : out;
 }
 
+TestNameFault CheckTestName(const std::string& name) {
+    if (name.empty()) return TestNameFault::None;
+    if (name.find_first_not_of(' ') == std::string::npos) return TestNameFault::BlanksOnly;
+    if (name.find('/') != std::string::npos) return TestNameFault::Slash;
+    if (name.find('\\') != std::string::npos) return TestNameFault::Backslash;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return TestNameFault::ControlCharacter;
+    if (name.find("..") != std::string::npos) return TestNameFault::DotDot;
+    if (name.front() == '.') return TestNameFault::LeadingDot;
+    if (name.back() == ' ') return TestNameFault::TrailingBlank;
+    if (name.back() == '.') return TestNameFault::TrailingDot;
+    return TestNameFault::None;
+}
+
 std::string ComposeRunFilePath(const std::string& folder, const std::string& title,
                                const std::string& extension) {
     std::string path = folder;

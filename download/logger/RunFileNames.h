@@ -14,6 +14,23 @@ namespace scarvon {
 // blanks (a leading blank, as a composed name with an empty first item
 // gives, is kept); "run" when nothing is left.
 std::string SanitizeRunFileTitle(const std::string& title);
+// What keeps a typed test name from being its run file's title as it
+// stands (the name is never changed to fit: it is refused, naming this).
+enum class TestNameFault {
+    None,
+    Slash,            // a folder separator
+    Backslash,        // read as a folder separator by the other programs
+    ControlCharacter, // a tab, a line break or another control character
+    DotDot,           // ".." in it
+    LeadingDot,       // a hidden file's name
+    TrailingBlank,    // dropped by some file systems
+    TrailingDot,      // dropped by some file systems
+    BlanksOnly,       // no name at all
+};
+// The fault of a typed test name, the first of the list's order; None for an
+// empty name (the callers' own default).
+TestNameFault CheckTestName(const std::string& name);
+
 // folder + "/" + the sanitised title + extension (".zoz", ".imd", ".dat").
 std::string ComposeRunFilePath(const std::string& folder, const std::string& title,
                                const std::string& extension);

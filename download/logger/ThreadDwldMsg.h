@@ -42,6 +42,7 @@ enum : int {
     kWorkerFirmwareTooOld = 16,
     kWorkerNotSaved = 17,
     kWorkerConfigUnreadable = 18, // the configuration database could not be read
+    kWorkerDiskFull = 19,         // the downloaded data could not be written: no space left
 };
 
 class CThreadDwldMsg {

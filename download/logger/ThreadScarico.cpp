@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -24,6 +25,18 @@
 namespace scarvon {
 
 namespace {
+
+// The worker's result for downloaded data that could not be written: a full
+// disk is told as such.
+int NotSavedResult(int osError) {
+    return osError == ENOSPC || osError == EDQUOT ? kWorkerDiskFull : kWorkerNotSaved;
+}
+
+// The downloaded image written to path: kWorkerOk, else why not.
+int SaveDownloadedImage(const std::string& path, const BYTE* buffer, std::size_t length) {
+    int osError = 0;
+    return SaveMemoryImage(path, buffer, length, &osError) == 1 ? kWorkerOk : NotSavedResult(osError);
+}
 
 constexpr int kLoggerWaitTries = 30;
 constexpr std::size_t kBlock = 256;
@@ -251,8 +264,7 @@ int DownloadImdFile(const tagZOZ_LOGGERINFO& record, const std::string& path, DW
         SaveMemoryImage(PartialPath(path), image.buffer(), image.size());
         return result;
     }
-    if (SaveMemoryImage(path, image.buffer(), image.size()) != 1) return kWorkerNotSaved;
-    return kWorkerOk;
+    return SaveDownloadedImage(path, image.buffer(), image.size());
 }
 
 int DownloadBlockImage48(const tagZOZ_LOGGERINFO& record, const std::string& path, CThreadDwldMsg& status) {
@@ -368,8 +380,7 @@ int DownloadRecordAreaImage(const tagZOZ_LOGGERINFO& record, const std::string& 
     std::memcpy(p + kRecordImageRecords, records.data(), records.size());
     std::memcpy(p + kRecordImageSamples, samples.data(), std::min(sampleRing, samples.size()));
     MakeDownloadTimeStamp(p + kRecordImageSamples + sampleRing);
-    if (SaveMemoryImage(path, image.buffer(), image.size()) != 1) return kWorkerNotSaved;
-    return kWorkerOk;
+    return SaveDownloadedImage(path, image.buffer(), image.size());
 }
 
 int ReadMemoryHeader(BYTE out[72]) {
@@ -448,7 +459,7 @@ int DownloadMemoryImage(const tagZOZ_LOGGERINFO& record, const std::string& path
     CQirGestioneIMDConfPage pageFile;
     if (pageFile.Open(partial, CFile::modeCreate | CFile::modeReadWrite) != kImageOk) return kWorkerFailed;
     pageFile.SetSource(holder);
-    if (pageFile.WritePage() != 1) return kWorkerFailed;
+    if (pageFile.WritePage() != 1) return pageFile.FoundDiskFull() ? kWorkerDiskFull : kWorkerFailed;
     CFile* file = pageFile.GetFile();
     auto finish = [&](int result) -> int {
         pageFile.Close();
@@ -506,8 +517,11 @@ int DownloadMemoryImage(const tagZOZ_LOGGERINFO& record, const std::string& path
             }
         }
         if (carry) write(16, 16); // the first page was also the last one read
-    } catch (const CFileException&) {
-        return finish(kWorkerFailed);
+    } catch (const CFileException& e) {
+        // A page that could not be written on a full disk is told as such.
+        const bool full = e.m_cause == CFileException::diskFull ||
+                          NotSavedResult(static_cast<int>(e.m_lOsError)) == kWorkerDiskFull;
+        return finish(full ? kWorkerDiskFull : kWorkerFailed);
     }
     status.SetProgress(static_cast<LONG>(std::min<DWORD>(i * 100 / pages, 100)));
     if (status.GetTimeoutRequest() != 0) return finish(kWorkerTimedOut);

@@ -289,8 +289,10 @@ void CDlg_PargaraNew::OnKillFocusPath() {
 
 void CDlg_PargaraNew::OnBrowse() {
     UpdateData(TRUE);
+    // The file type as the language names it; the pattern is the files' own.
+    const std::string type = AppMessageText("IDS_MSGAPP_ZOZ_FILE_TYPE", "File ZOZ (.zoz )");
     std::string chosen = platform::ui::CommonDialogs().GetSaveFileName(this, std::string(), m_strPath,
-                                                                       "File ZOZ (.zoz )|*.zoz||", "zoz");
+                                                                       type + "|*.zoz||", "zoz");
     if (chosen.empty()) chosen = m_strPath; // cancelled: the path stays
     chosen = FilterPathChars(chosen);
     CQirGestioneINI().WriteLastZozFile(chosen, AppFolder());
@@ -365,7 +367,9 @@ LRESULT CDlg_PargaraNew::OnDownloadResult(WPARAM code) {
     case kDwldRequestUnanswered:
     case kDwldTimeout:
     case kDwldFailed:
-        AfxMessageBox(DownloadFaultText(result), MB_ICONERROR);
+        // Empty for a fault told already.
+        if (const std::string fault = DownloadFaultText(result); !fault.empty())
+            AfxMessageBox(fault, MB_ICONERROR);
         OnCancel();
         break;
     case kDwldMemoryEmpty:
@@ -390,14 +394,28 @@ LRESULT CDlg_PargaraNew::OnDownloadResult(WPARAM code) {
 
 int CDlg_PargaraNew::SaveTest() {
     ReadSelections();
+    // The name as typed, or refused naming its box: never changed to fit.
+    for (const std::string& name : {m_strName, TitleOf(m_strPath)}) {
+        const CWnd* label = GetDlgItem(IDC_STATIC_NAME);
+        const std::string refused = TestNameRefusal(name, label ? label->GetWindowText() : std::string());
+        if (refused.empty()) continue;
+        AfxMessageBox(refused, MB_ICONWARNING);
+        m_nNameRefused = 1; // told already: no second message
+        return 0;
+    }
     if (RefuseTextsOutsideCodePage()) return 0;
     if (RefuseRunFileNameTooLong()) return 0;
     // A test the tests database cannot record is not saved, and the logger's
-    // memory is kept.
-    if (!m_db.IsOpen() && !m_dbRefusal.empty()) {
-        AfxMessageBox(m_dbRefusal, MB_ICONERROR);
-        m_lastSave = SaveTestResult::NoTestsDatabase;
-        return 0;
+    // memory is kept. The database is asked again at each save: one made
+    // usable meanwhile saves this download.
+    if (!m_db.IsOpen()) {
+        if (!OpenTestsDbForSave(m_db, m_dbRefusal)) {
+            AfxMessageBox(m_dbRefusal, MB_ICONERROR);
+            m_lastSave = SaveTestResult::NoTestsDatabase;
+            return 0;
+        }
+        // The names the dialog holds get their rows now.
+        ResolveChoices(&m_db, m_choices);
     }
     CWaitCursor wait;
     RunTarget target;

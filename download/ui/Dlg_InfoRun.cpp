@@ -169,17 +169,20 @@ BOOL CDlg_InfoRun::OnInitDialog() {
     auto* bar = GetDlgItemAs<CProgressCtrl>(IDC_IR_PROGRESS);
     if (bar) bar->SetRange32(0, 100);
     CScaricoDatiProcess::ClearDownloadQueue();
+    const std::size_t count = m_runs.GetCount();
     if (!m_flags.normalMode) {
         m_strStatus = "IMD file loaded";
         m_strPercent = "100 %";
         if (bar) bar->SetPos(100);
+    } else if (count == 1) {
+        ShowDownloadStarting(); // the one run downloads at once
     } else {
-        m_strStatus =
-            DownloadText("Download in progress", "CONF_APP_MESSAGES", "IDS_MSGAPP_380_IN_PROGRESS") + "...";
-        m_strPercent = "0 %";
+        // Nothing downloads until runs are chosen (or ever, without runs).
+        m_strStatus = DownloadText("Nothing is being downloaded.", "CONF_APP_MESSAGES",
+                                   "IDS_MSGAPP_NOTHING_DOWNLOADING");
+        m_strPercent.clear();
         if (bar) bar->SetPos(0);
     }
-    const std::size_t count = m_runs.GetCount();
     for (int id : {IDC_IR_SELECT_ALL, IDC_IR_UNSELECT_ALL, IDC_IR_DOWNLOAD_SEL, IDC_IR_ERASE_SEL})
         Enable(id, count > 1);
     if (count == 1) {
@@ -316,8 +319,17 @@ void CDlg_InfoRun::SetBarPosition(int percent) {
     if (auto* bar = GetDlgItemAs<CProgressCtrl>(IDC_IR_PROGRESS)) bar->SetPos(percent);
 }
 
+void CDlg_InfoRun::ShowDownloadStarting() {
+    m_strStatus =
+        DownloadText("Download in progress", "CONF_APP_MESSAGES", "IDS_MSGAPP_380_IN_PROGRESS") + "...";
+    m_strPercent = "0 %";
+    SetBarPosition(0);
+}
+
 void CDlg_InfoRun::OnDownloadSelected() {
     if (!m_flags.normalMode) return;
+    ShowDownloadStarting();
+    ShowTexts();
     CScaricoDatiProcess::SetRunsToDownload(m_runs);
     m_process.StartDownload(m_flags.normalMode);
 }
@@ -377,7 +389,9 @@ LRESULT CDlg_InfoRun::OnDownloadResult(WPARAM code, LPARAM) {
     case kDwldRequestUnanswered:
     case kDwldTimeout:
     case kDwldFailed:
-        AfxMessageBox(RunListFaultText(static_cast<LONG>(code)), MB_ICONERROR);
+        // Empty for a fault told already.
+        if (const std::string fault = RunListFaultText(static_cast<LONG>(code)); !fault.empty())
+            AfxMessageBox(fault, MB_ICONERROR);
         OnCancel();
         break;
     case kDwldSuccess: {
@@ -410,8 +424,9 @@ LRESULT CDlg_InfoRun::OnDownloadResult(WPARAM code, LPARAM) {
 
 // Saves every selected run that is not saved yet; nonzero when each was.
 int CDlg_InfoRun::SaveSelectedRuns() {
-    // A run the tests database cannot record is not saved.
-    if (!m_db.IsOpen() && !m_dbRefusal.empty()) {
+    // A run the tests database cannot record is not saved. The database is
+    // asked again at each OK: one made usable meanwhile saves these runs.
+    if (!m_db.IsOpen() && !OpenTestsDbForSave(m_db, m_dbRefusal)) {
         AfxMessageBox(m_dbRefusal, MB_ICONERROR);
         return 0;
     }

@@ -86,6 +86,8 @@ public:
     void RefreshNames();
     void SelectAllRuns(BOOL select);
     void Layout();
+    // The status of a download that starts now: in progress, at 0 %.
+    void ShowDownloadStarting();
     void OnDownloadSelected();
     void OnEraseSelected();
     void OnChooseFolder();

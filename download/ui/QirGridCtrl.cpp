@@ -1,6 +1,7 @@
 #include "download/ui/QirGridCtrl.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/ui/windows/ButtonWindows.h"
 
@@ -24,6 +25,9 @@ const CRuntimeClass* CellClassOf(int kind) {
         return RUNTIME_CLASS(CGridCell);
     }
 }
+
+// The side of the column button, at the right end of the title row.
+constexpr int kColumnButtonSize = 18;
 
 int KnownKind(int kind) {
     return kind >= GRIDCELL_DEFAULT && kind <= GRIDCELL_CHECK ? kind : GRIDCELL_DEFAULT;
@@ -50,13 +54,11 @@ void CQirGridCtrl::OnGridCreated() {}
 
 // A column the user has sized keeps its share when the grid is fitted to a
 // new width: its weight becomes the width it was given, in the scale the
-// other columns were fitted with (client width for the weight total).
+// other columns were last fitted with.
 void CQirGridCtrl::OnColumnResized(int column) {
     const int width = GetColumnWidth(column);
-    const int clientWidth = GetGridClientWidth();
     int weight = width;
-    if (clientWidth > 0 && m_nWeightTotal > 0)
-        weight = static_cast<int>(static_cast<long long>(width) * m_nWeightTotal / clientWidth);
+    if (m_fitScale > 0) weight = static_cast<int>(static_cast<float>(width) / m_fitScale + 0.5f);
     SetColumnWeight(column, std::max(1, weight));
     SetColumnWidth(column, width); // the weight does not move what the user sees
 }
@@ -122,18 +124,51 @@ void CQirGridCtrl::FitColumnsToWidth(BOOL keepFixedColumns) {
     }
     // Nothing to share among: no weights, or only the kept columns carry them.
     if (m_nWeightTotal == 0 || m_nWeightTotal - assigned == 0) return;
-    const float scale =
-        static_cast<float>(clientWidth - assigned) / static_cast<float>(m_nWeightTotal - assigned);
-    for (int c = n; c < GetColumnCount(); ++c) {
-        auto it = m_columnWeights.find(c);
-        int w = it == m_columnWeights.end() ? 0 : static_cast<int>(static_cast<float>(it->second) * scale);
+    // Each shown column is at least as wide as its title (in the language's
+    // words and the grid's font); the others share what is left by weight.
+    // Titles wider than the grid together make it scroll.
+    const int count = GetColumnCount();
+    std::vector<int> title(static_cast<std::size_t>(std::max(count, 0)), 0);
+    std::vector<bool> atTitle(title.size(), false);
+    int lastShown = -1;
+    for (int c = n; c < count; ++c)
+        if (GetColumnWeight(c) > 0) {
+            title[static_cast<std::size_t>(c)] = GetItemTextWidth(0, c);
+            lastShown = c;
+        }
+    // The column button covers the right end of the last title, which is
+    // centred: that column is wider by the button on either side.
+    if (m_bColumnButton && lastShown >= 0)
+        title[static_cast<std::size_t>(lastShown)] += 2 * kColumnButtonSize;
+    int pool = clientWidth - assigned, poolWeight = m_nWeightTotal - assigned;
+    float scale = 0;
+    for (bool changed = true; changed;) {
+        changed = false;
+        scale = poolWeight > 0 ? static_cast<float>(pool) / static_cast<float>(poolWeight) : 0.0f;
+        for (int c = n; c < count; ++c) {
+            const auto i = static_cast<std::size_t>(c);
+            const int weight = GetColumnWeight(c);
+            if (atTitle[i] || weight <= 0 || static_cast<int>(static_cast<float>(weight) * scale) >= title[i])
+                continue;
+            atTitle[i] = true;
+            pool -= title[i];
+            poolWeight -= weight;
+            changed = true;
+        }
+    }
+    m_fitScale = scale;
+    for (int c = n; c < count; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        int w = atTitle[i] ? title[i] : static_cast<int>(static_cast<float>(GetColumnWeight(c)) * scale);
         if (w < 0) w = 0;
         SetColumnWidth(c, w);
         assigned += w;
         if (w != 0) last = c;
     }
     if (last < 0) last = 0;
-    if (GetColumnCount() > 0) SetColumnWidth(last, GetColumnWidth(last) + (clientWidth - assigned));
+    // What rounding left goes to the last shown column.
+    if (count > 0 && clientWidth > assigned)
+        SetColumnWidth(last, GetColumnWidth(last) + (clientWidth - assigned));
 }
 
 void CQirGridCtrl::SetRowData(int row, int value) {
@@ -246,7 +281,8 @@ void CQirGridCtrl::PlaceColumnButton() {
     if (!m_bColumnButton || !GetSafeHwnd()) return;
     if (!m_pColumnButton) {
         m_pColumnButton = std::make_unique<CButton>();
-        if (!platform::ui::CreatePushButton(*m_pColumnButton, "...", CRect(0, 0, 18, 18), this,
+        if (!platform::ui::CreatePushButton(*m_pColumnButton, "...",
+                                            CRect(0, 0, kColumnButtonSize, kColumnButtonSize), this,
                                             kGridColumnButtonId)) {
             m_pColumnButton.reset();
             return;
@@ -257,7 +293,8 @@ void CQirGridCtrl::PlaceColumnButton() {
     }
     CRect client;
     GetClientRect(&client);
-    m_pColumnButton->MoveWindow(client.right - 18, client.top, 18, 18);
+    m_pColumnButton->MoveWindow(client.right - kColumnButtonSize, client.top, kColumnButtonSize,
+                                kColumnButtonSize);
     m_pColumnButton->ShowWindow(SW_SHOW);
     m_pColumnButton->Invalidate();
 }

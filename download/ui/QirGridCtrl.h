@@ -123,6 +123,7 @@ private:
     std::map<int, int> m_columnKinds;
     std::map<int, int> m_columnWeights;
     int m_nWeightTotal = 0;
+    float m_fitScale = 0; // width per weight of the last fit (0: not fitted yet)
     std::map<int, int> m_rowData;
     int m_nSelRow = 0;
     int m_nSelCol = 0;

@@ -13,26 +13,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
-#include <cstring>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
-#include <thread>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "download/foundations/PathHelpers.h"
 #include "download/foundations/QirGestioneDBProveFenno.h"
 #include "download/foundations/XWinApp_Zkt.h"
-#include "download/foundations/PathHelpers.h"
 #include "download/logger/DownloadAndSave.h"
 #include "download/logger/QirGestioneIMDtoZOZ.h"
-#include "download/logger/RunFileNames.h"
 #include "download/logger/RunBuildingGlobals.h"
+#include "download/logger/RunFileNames.h"
 #include "download/logger/SampleRateLookup.h"
 #include "platform/File.h"
 #include "platform/FileIdentity.h"
@@ -43,6 +44,7 @@
 #include "suite/runfile/ZozReader.h"
 #include "tests/support/ChildTestRun.h"
 #include "tests/support/RepeatText.h"
+#include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UnopenableFile.h"
 #include "tests/support/WaitFor.h"
@@ -290,10 +292,11 @@ TEST_F(CommandLineDownload, ChosenFolderAndNameAreNumberedOnWhenTaken) {
     EXPECT_EQ(rows.back().PATH_FILE, target.string() + "/");
     EXPECT_TRUE(FilesWith(folder / "DATA", ".zoz").empty());
 
-    // A test name with separators and ".." stays a file of the folder.
+    // A test name with separators and ".." is refused: nothing leaves the folder.
     const ProgramRun run = Download("model=302", {"-download-to", target.string(), "../../escape"});
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(FilesWith(target, ".zoz").size(), 3u);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("it holds a slash (/)"), std::string::npos) << run.err;
+    EXPECT_EQ(FilesWith(target, ".zoz").size(), 2u);
     EXPECT_TRUE(FilesWith(target.parent_path(), ".zoz").empty());
     EXPECT_FALSE(fs::exists(target.parent_path().parent_path() / "escape.zoz"));
 }
@@ -645,6 +648,166 @@ TEST_F(CommandLineDownload, ATestsDatabaseThatCannotBeOpenedIsNamedWithItsCause)
         EXPECT_EQ(RowsNaming(Rows(), name + ".zoz"), 1u);
         fs::remove(folder / "scaricoDatiTmp.IMD");
     }
+}
+
+// A tests database file that lacks tables or columns of the tests database
+// (an empty file holds none): the command names it and what it lacks before
+// the logger is read, downloads and keeps nothing, and leaves the file's
+// bytes as they were (no journal mode written into it, no log beside it).
+TEST_F(CommandLineDownload, ATestsDatabaseLackingTablesIsNamedAndLeftAsItWas) {
+    const fs::path database = folder / "DATABASE" / "ZozTest_DB_fenno.mdb";
+    const std::string whole = testsupport::TempDir::Read(database.string());
+    const auto alter = [&](const std::string& sql) {
+        return [&, sql] {
+            CDatabase db;
+            ASSERT_TRUE(db.OpenFile(database.string()));
+            db.ExecuteSQL(sql);
+            db.Close();
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* lacks;
+    } cases[] = {
+        {"empty file", [&] { std::ofstream(database, std::ios::binary | std::ios::trunc); },
+         "The file holds none of the tests database's tables: it is not a tests database."},
+        {"another database",
+         [&] {
+             fs::remove(database);
+             ASSERT_TRUE(testsupport::BuildDatabase(database.string(), {"CREATE TABLE OTHER (A INTEGER);"}));
+         },
+         "The file holds none of the tests database's tables: it is not a tests database."},
+        {"two tables gone", alter("DROP TABLE TAB_PISTE; DROP TABLE TAB_RUN;"),
+         "The file lacks these tables and columns of the tests database: TAB_PISTE, TAB_RUN."},
+        {"a column gone", alter("ALTER TABLE TAB_PROVE DROP COLUMN NOME_MAPPA;"),
+         "The file lacks these tables and columns of the tests database: TAB_PROVE.NOME_MAPPA."},
+    };
+    const fs::path target = fs::path(temp.Path()) / "lacking";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        { std::ofstream(database, std::ios::binary | std::ios::trunc) << whole; }
+        c.make();
+        const std::string before = testsupport::TempDir::Read(database.string());
+        const ProgramRun refused = Download("model=320", {"-download-to", target.string(), "t"});
+        EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+        EXPECT_NE(refused.err.find("download: The tests database " + database.string() + " cannot be opened"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find(c.lacks), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out.find("download: 0 %"), std::string::npos) << "the logger was read";
+        EXPECT_FALSE(fs::exists(folder / "scaricoDatiTmp.IMD")) << "nothing downloaded";
+        EXPECT_FALSE(fs::exists(target)) << "nothing saved or kept";
+        EXPECT_EQ(testsupport::TempDir::Read(database.string()), before) << "the file was written";
+        EXPECT_FALSE(fs::exists(database.string() + "-wal"));
+    }
+    // Whole again, the same command saves.
+    { std::ofstream(database, std::ios::binary | std::ios::trunc) << whole; }
+    const ProgramRun saved = Download("model=320", {"-download-to", target.string(), "t"});
+    EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
+    EXPECT_TRUE(fs::exists(target / "t.zoz"));
+}
+
+// A test name its run file's name cannot carry as it stands is refused before
+// the logger is read, naming what it holds: never changed to fit, nothing
+// downloaded or saved. An argument the program does not know is refused with
+// the usage, never taken as another (the folder, the name).
+TEST_F(CommandLineDownload, NamesAndArgumentsAreTakenAsTypedOrRefused) {
+    const fs::path target = fs::path(temp.Path()) / "named";
+    const struct {
+        std::vector<std::string> args;
+        std::string told;
+    } cases[] = {
+        {{"-download-to", target.string(), "Heat "},
+         "download: The test name \"Heat \" cannot be its run file's name as it stands: it ends with a "
+         "blank."},
+        {{"-download-to", target.string(), "Heat\\1"},
+         "\"Heat\\1\" cannot be its run file's name as it stands: "
+         "it holds a backslash (\\)."},
+        {{"-download-to", target.string(), "Heat\t1"}, "it holds a control character"},
+        {{"-download-to", target.string(), "a..b"}, "it holds \"..\"."},
+        {{"-download-to", target.string(), "a/b"}, "it holds a slash (/)."},
+        {{"-download-to", target.string(), "   "}, "it holds only blanks."},
+        {{"-download-to", target.string(), "Heat."}, "it ends with a dot."},
+        {{"-download-to", target.string(), ".Heat"}, "it begins with a dot."},
+        {{"-download-to", target.string(), "-x"},
+         "download: The argument \"-x\" is not one the program knows.\nUsage: download "},
+        {{"-download-to", "-dir", "Name"}, "The argument \"-dir Name\" is not one the program knows."},
+        {{"-download-to", target.string(), "Name", "extra"}, "The argument \"extra\" is not one"},
+        {{"-x", "-download-to", target.string(), "Name"}, "The argument \"-x\" is not one"},
+        {{"-download-to", target.string(), "Name", "-LINGUA5", "-x"}, "\"-LINGUA5 -x\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        const ProgramRun run = Download("model=320", c.args);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("download: 0 %"), std::string::npos) << "the logger was read";
+        EXPECT_FALSE(fs::exists(folder / "scaricoDatiTmp.IMD"));
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_FALSE(fs::exists(folder / "DATA"));
+    }
+    EXPECT_TRUE(Rows().empty());
+}
+
+// FENNO_SAVE_PAUSE_AT acts only on two pipes handed over as descriptors 3
+// and 4: with a file in either place it is ignored, said so, and the save
+// runs through without writing into descriptor 3 or reading descriptor 4.
+TEST_F(CommandLineDownload, TheSavePauseWithoutItsPipesIsIgnored) {
+    for (const bool pipeOn4 : {false, true}) {
+        SCOPED_TRACE(pipeOn4 ? "a file on 3, a pipe on 4" : "files on 3 and 4");
+        const std::string three = temp.File("three"), four = temp.File("four");
+        std::ofstream(three, std::ios::trunc);
+        std::ofstream(four, std::ios::trunc) << "0123";
+        const int fd3 = ::open(three.c_str(), O_RDWR | O_CLOEXEC);
+        int fd4 = ::open(four.c_str(), O_RDONLY | O_CLOEXEC);
+        int held[2] = {-1, -1};
+        if (pipeOn4) {
+            ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
+            ::close(fd4);
+            fd4 = held[0];
+        }
+        const std::string name = pipeOn4 ? "p1" : "p0";
+        std::vector<std::string> env = {"FENNO_PROGRAM_FOLDER=" + folder.string(),
+                                        "FENNO_SIMULATED_LOGGER=model=320", "HOME=" + temp.Path(),
+                                        "XDG_RUNTIME_DIR=" + temp.Path() + "/run", "FENNO_SAVE_PAUSE_AT=0"};
+        const pid_t pid = StartProgram(program, {"-download-to", (folder / "DATA").string(), name}, env, temp,
+                                       std::string(), fd3, fd4);
+        ::close(fd3);
+        ::close(fd4);
+        // The write end stays open: a pause would wait on it for ever.
+        const ProgramRun run = EndOf(pid, temp);
+        if (held[1] >= 0) ::close(held[1]);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.err.find("FENNO_SAVE_PAUSE_AT is ignored"), std::string::npos) << run.err;
+        EXPECT_EQ(testsupport::TempDir::Read(three), "");
+        EXPECT_TRUE(fs::exists(folder / "DATA" / (name + ".zoz")));
+    }
+}
+
+// A disk that is full where the downloaded data is written (the program
+// folder) is told as a full disk, for the memory image and the page file
+// alike; an empty configuration database is told once.
+TEST_F(CommandLineDownload, AFullDiskAndAnEmptyConfigurationAreEachToldOnce) {
+    for (const char* plan : {"model=320", "model=311"}) {
+        SCOPED_TRACE(plan);
+        const ProgramRun full = Download(plan, {"-download-to", (folder / "DATA").string(), "f"},
+                                         {"FENNO_SIMULATED_FULL_DISK=0:" + folder.string()});
+        EXPECT_EQ(full.status, 1) << full.out << full.err;
+        EXPECT_NE(full.err.find("No space left on the device: the folder " + folder.string() + "/ is full."),
+                  std::string::npos)
+            << full.err;
+        EXPECT_FALSE(fs::exists(folder / "DATA" / "f.zoz"));
+    }
+    const fs::path config = folder / "DATABASE" / "Configs_20800QIR.mdb";
+    std::ofstream(config, std::ios::binary | std::ios::trunc);
+    const ProgramRun empty = Download("model=311", {"-download-to", (folder / "DATA").string(), "c"});
+    EXPECT_EQ(empty.status, 1) << empty.out << empty.err;
+    const std::string told = "The configuration database " + config.string() + " is missing or damaged";
+    const std::size_t first = empty.err.find(told);
+    ASSERT_NE(first, std::string::npos) << empty.err;
+    EXPECT_EQ(empty.err.find(told, first + 1), std::string::npos) << "told twice: " << empty.err;
+    EXPECT_EQ(empty.err.find("Error on download operation."), std::string::npos) << empty.err;
 }
 
 // A save of the downloaded memory image killed at each of its steps (the

@@ -354,16 +354,26 @@ TEST_F(WorkerTest, AnUnreadableConfigurationDatabaseIsNamedWithItsFile) {
         const std::size_t before = boxes.Boxes().size();
         EXPECT_EQ(RunWorker(), kWorkerConfigUnreadable);
         const std::string told = DownloadFailureText(kDwldFailed, kWorkerConfigUnreadable, true);
-        EXPECT_NE(told.find("The configuration database " + path + " is missing or damaged"),
-                  std::string::npos)
-            << told;
-        // The configuration database's own report names it too; nothing blames the logger.
+        // The configuration database's own report names it (with an error
+        // icon); nothing blames the logger.
         const auto shown = boxes.Boxes();
         for (std::size_t i = before; i < shown.size(); ++i)
             EXPECT_EQ(shown[i].text.find("Communication with the logger"), std::string::npos)
                 << shown[i].text;
         ASSERT_EQ(shown.size(), before + 1);
         EXPECT_NE(shown[before].text.find("Configs_20800QIR.mdb"), std::string::npos) << shown[before].text;
+        // Told once: the download's end repeats what the opening told, or
+        // (its table's own report naming the table) names the database itself.
+        const std::string named = "The configuration database " + path + " is missing or damaged";
+        if (shown[before].text.rfind(named, 0) == 0) {
+            EXPECT_EQ(shown[before].type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+            EXPECT_EQ(told, "") << "told twice";
+            // A later download that meets the same fault tells it itself.
+            EXPECT_NE(DownloadFailureText(kDwldFailed, kWorkerConfigUnreadable, true).find(named),
+                      std::string::npos);
+        } else {
+            EXPECT_NE(told.find(named), std::string::npos) << told;
+        }
         EXPECT_FALSE(Exists(PagePath()));
     }
     // The file restored, the same logger downloads.

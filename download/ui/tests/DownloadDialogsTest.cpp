@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include "download/foundations/GestioneLingue.h"
@@ -23,10 +24,14 @@
 #include "download/ui/ScarvonApp.h"
 #include "download/ui/ScarvonDlg.h"
 #include "download/ui/tests/fixture/DownloadUiFixture.h"
+#include "platform/File.h"
+#include "platform/SimulatedDisk.h"
+#include "platform/db/Database.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "suite/runfile/ZozReader.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/ScopedFileCodePage.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TypedToLimit.h"
 #include "tests/support/UiTestSupport.h"
 #include "tests/support/UnopenableFile.h"
@@ -711,6 +716,110 @@ INSTANTIATE_TEST_SUITE_P(
                     std::make_tuple(testsupport::Unopenable::WriteRefused,
                                     "The file cannot be written: Operation not permitted")));
 
+// A tests database file that lacks tables of the tests database: OK refuses
+// the save, naming the database and what it lacks, writes nothing into the
+// file and keeps the logger's memory; once the file is whole again, the next
+// OK of the same dialog saves the download (no new one), its choices
+// recorded with their rows.
+TEST_F(DownloadDialogs, ATestsDatabaseLackingTablesIsAskedAgainAtEachOk) {
+    const std::string database = Program() + "/DATABASE/ZozTest_DB_fenno.mdb";
+    const std::string whole = testsupport::TempDir::Read(database);
+    {
+        CDatabase db;
+        ASSERT_TRUE(db.OpenFile(database));
+        db.ExecuteSQL("DROP TABLE TAB_VEICOLI;");
+    }
+    const std::string lacking = testsupport::TempDir::Read(database);
+    CQirGestioneINI().WriteLastTrackChampionship("Lonato", "Winter", Program() + "/");
+    CScarvonApp app;
+    Attach(320);
+    RunMainDialogOnLogger([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        EXPECT_FALSE(dlg.TestsDb().IsOpen());
+        dlui::ServeDownload(dlg);
+        ASSERT_TRUE(dlg.Process().m_bDataReady);
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Later");
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(dlg.IsEnded());
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::NoTestsDatabase);
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_NE(BoxTexts()[0].find("The tests database " + database + " cannot be opened"),
+                  std::string::npos)
+            << BoxTexts()[0];
+        EXPECT_NE(BoxTexts()[0].find("lacks these tables and columns of the tests database: TAB_VEICOLI."),
+                  std::string::npos)
+            << BoxTexts()[0];
+        EXPECT_EQ(testsupport::TempDir::Read(database), lacking);
+        EXPECT_EQ(FilesWith(Program() + "/DATA", ".zoz"), std::vector<std::string>{});
+        // Made whole while the dialog is open: the same OK saves.
+        { std::ofstream(database, std::ios::binary | std::ios::trunc) << whole; }
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved) << ::testing::PrintToString(BoxTexts());
+        EXPECT_TRUE(dlg.IsEnded());
+    });
+    EXPECT_EQ(FilesWith(Program() + "/DATA", ".zoz"), std::vector<std::string>{"Later.zoz"});
+    tagPROVA_DB row;
+    ASSERT_EQ(Db().ReadTest(&row, read_mode::kFirst, -1), 1);
+    EXPECT_EQ(row.NOME_PROVA, "Later");
+    tagPISTA_DB track;
+    ASSERT_EQ(Db().ReadTrack(&track, read_mode::kByName, -1, "Lonato"), 1) << "the track got its row";
+    EXPECT_EQ(row.CODICE_PISTA, track.CODICE_PISTA);
+    tagCAMPIONATO_DB championship;
+    ASSERT_EQ(Db().ReadChampionship(&championship, read_mode::kByName, -1, "Winter"), 1);
+    EXPECT_EQ(row.CODICE_CAMPIONATO, championship.CODICE_CAMPIONATO);
+}
+
+// A name its run file's name cannot carry as it stands, typed or taken from
+// Browse, is refused at OK with a message that names the box and what the
+// name holds; the name stays as typed and nothing is saved until it is
+// changed.
+TEST_F(DownloadDialogs, TestNamesAreKeptAsTypedOrRefusedNamingTheBox) {
+    CScarvonApp app;
+    Attach(320);
+    fs::create_directories(temp.File("runs"));
+    common.AddSaveFile(temp.File("runs/a..b.zoz"));
+    RunMainDialogOnLogger([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        dlui::ServeDownload(dlg);
+        const std::string box = dlg.GetDlgItemText(IDC_STATIC_NAME);
+        const struct {
+            const char* typed; // null: the name Browse gave
+            const char* told;
+        } cases[] = {
+            {"Heat ", "it ends with a blank."},
+            {"Heat\t1", "it holds a control character"},
+            {"   ", "it holds only blanks."},
+            {nullptr, "it holds \"..\"."},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.told);
+            if (c.typed)
+                dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText(c.typed);
+            else
+                dlg.GetDlgItemAs<CButton>(IDC_BROWSE)->Click();
+            const std::string name = c.typed ? c.typed : "a..b";
+            const std::size_t before = BoxTexts().size();
+            dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_FALSE(dlg.IsEnded());
+            ASSERT_EQ(BoxTexts().size(), before + 1);
+            const std::string told = BoxTexts().back();
+            EXPECT_EQ(told.rfind(box + "\n", 0), 0u) << told;
+            EXPECT_NE(
+                told.find("The test name \"" + name + "\" cannot be its run file's name as it stands: "),
+                std::string::npos)
+                << told;
+            EXPECT_NE(told.find(c.told), std::string::npos) << told;
+            EXPECT_EQ(dlg.GetDlgItemText(IDC_EDIT_NAME), name);
+            EXPECT_EQ(FilesWith(Program() + "/DATA", ".zoz"), std::vector<std::string>{});
+            EXPECT_EQ(FilesWith(temp.File("runs"), ".zoz"), std::vector<std::string>{});
+        }
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Heat 1");
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved) << ::testing::PrintToString(BoxTexts());
+    });
+    EXPECT_TRUE(fs::exists(temp.File("runs/Heat 1.zoz")));
+}
+
 // The opening proposal, Browse (a refused character dropped, the settings
 // remembering the file) and Add / Modify from the dialog: the new entry is
 // selected and reaches the saved test's row.
@@ -840,6 +949,46 @@ TEST_F(DownloadDialogs, EachLoggerFaultIsNamedAsOnTheCommandLine) {
         EXPECT_TRUE(FilesWith(Program() + "/DATA", ".zoz").empty());
     }
     EXPECT_TRUE(Rows().empty());
+}
+
+// Data that cannot be written because the program folder's disk is full is
+// told as a full disk; a configuration database without its tables is told
+// once, in one box with its error icon, however the download ends.
+TEST_F(DownloadDialogs, AFullDiskAndAnEmptyConfigurationAreEachToldOnce) {
+    CScarvonApp app;
+    const std::string config = Program() + "/DATABASE/Configs_20800QIR.mdb";
+    const struct {
+        int model;
+        bool emptyConfig;
+        std::string told;
+    } cases[] = {
+        {320, false, "No space left on the device: the folder " + Program() + "/ is full."},
+        {311, false, "No space left on the device: the folder " + Program() + "/ is full."},
+        {311, true, "The configuration database " + config + " is missing or damaged"},
+    };
+    const std::string whole = testsupport::TempDir::Read(config);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        CScarvonApp::FreeSharedObjects(); // the configuration read again
+        platform::SimulatedUsbBus::DetachAll();
+        {
+            std::ofstream out(config, std::ios::binary | std::ios::trunc);
+            if (!c.emptyConfig) out << whole;
+        }
+        if (!c.emptyConfig) platform::SimulateFullDisk(Program(), 0);
+        const std::size_t before = boxes.Boxes().size();
+        Attach(c.model);
+        RunMainDialogOnLogger([&](CDialog& d) {
+            dlui::ServeDownload(dynamic_cast<CDlg_PargaraNew&>(d));
+            EXPECT_TRUE(d.IsEnded());
+        });
+        platform::SimulateFullDisk(std::string(), 0);
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), before + 1) << ::testing::PrintToString(BoxTexts());
+        EXPECT_NE(shown.back().text.find(c.told), std::string::npos) << shown.back().text;
+        EXPECT_EQ(shown.back().type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+    }
+    CScarvonApp::FreeSharedObjects();
 }
 
 } // namespace

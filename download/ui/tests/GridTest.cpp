@@ -365,10 +365,14 @@ TEST_F(RunGridTest, DamagedGridSettingsGiveAValidVisibility) {
             if (g.GetColumnWidth(c) > 0) ++visible;
         }
         EXPECT_GT(visible, 0);
+        // The columns fill the grid, each at least as wide as its title
+        // (titles wider than the grid together make it scroll).
         int sum = 0;
-        for (int c = 0; c < kRunGridColumns; ++c)
+        for (int c = 0; c < kRunGridColumns; ++c) {
             sum += g.GetColumnWidth(c);
-        EXPECT_EQ(sum, g.GetGridClientWidth());
+            if (g.GetColumnWidth(c) > 0) EXPECT_GE(g.GetColumnWidth(c), g.GetItemTextWidth(0, c)) << c;
+        }
+        EXPECT_GE(sum, g.GetGridClientWidth());
         g.SaveColumnSettings();
         // Save -> reopen gives the same visibility.
         CGridInfoRun again;

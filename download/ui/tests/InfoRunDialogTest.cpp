@@ -127,7 +127,9 @@ TEST_F(InfoRunTest, OpeningWithoutRunsListsNothingAndStartsNothing) {
         for (int id : {IDC_IR_SORT, IDC_IR_SORT_LABEL, IDC_IR_REMOVE_SAVED, IDC_IR_ICON, IDC_IR_FIELD})
             EXPECT_FALSE(d.GetDlgItem(id)->IsWindowVisible()) << id;
         EXPECT_FALSE(dlg.Process().IsRunning());
-        EXPECT_EQ(d.GetDlgItemText(IDC_IR_STATUS), "Download in progress...");
+        // Nothing downloads, and the list says so.
+        EXPECT_EQ(d.GetDlgItemText(IDC_IR_STATUS), "Nothing is being downloaded.");
+        EXPECT_EQ(d.GetDlgItemText(IDC_IR_PERCENT), "");
         EXPECT_EQ(d.GetDlgItemText(IDC_IR_FOLDER), Folder() + "DATA/");
         EXPECT_EQ(d.GetDlgItemText(IDC_IR_NAME_PATTERN),
                   "<Track> <Driver> <Day>-<Month>-<Year> <Logger type>.zoz");
@@ -480,6 +482,45 @@ TEST_F(InfoRunTest, ATestsDatabaseThatCannotBeOpenedSavesNoRun) {
     dlg.SetLoggerRuns(
         {dlui::RunTableEntry("Anna", "Lonato", 1, 101, 1), dlui::RunTableEntry("Bea", "Lonato", 2, 101, 2)});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+// A tests database without its tables (an empty file): OK saves no run and
+// names the database and what it lacks, the file stays as it was; once the
+// file is a tests database again, the next OK of the same dialog saves the
+// downloaded runs, without a new download.
+TEST_F(InfoRunTest, ATestsDatabaseWithoutItsTablesIsAskedAgainAtEachOk) {
+    const std::string folder = Folder();
+    const std::string database = folder + "DATABASE/ZozTest_DB_fenno.mdb";
+    const std::string whole = testsupport::TempDir::Read(database);
+    { std::ofstream(database, std::ios::binary | std::ios::trunc); }
+    DownloadWorkerProc worker = ImageWorker(folder);
+    CThreadDwldMsg status;
+    dialogs.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+        EXPECT_FALSE(dlg.TestsDb().IsOpen());
+        d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
+        DriveDownload(dlg);
+        const std::size_t before = BoxTexts().size();
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(dlg.IsEnded());
+        ASSERT_EQ(BoxTexts().size(), before + 1);
+        EXPECT_NE(BoxTexts().back().find("The tests database " + database + " cannot be opened"),
+                  std::string::npos)
+            << BoxTexts().back();
+        EXPECT_NE(BoxTexts().back().find("holds none of the tests database's tables"), std::string::npos)
+            << BoxTexts().back();
+        EXPECT_EQ(testsupport::TempDir::Read(database), "");
+        EXPECT_EQ(Files(folder + "DATA"), std::vector<std::string>{});
+        // The file made a tests database again while the dialog is open.
+        { std::ofstream(database, std::ios::binary | std::ios::trunc) << whole; }
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_TRUE(dlg.IsEnded()) << ::testing::PrintToString(BoxTexts());
+    });
+    CDlg_InfoRun dlg("", nullptr, worker, &status);
+    dlg.SetLoggerRuns(
+        {dlui::RunTableEntry("Anna", "Lonato", 1, 101, 1), dlui::RunTableEntry("Bea", "Lonato", 2, 101, 2)});
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(Rows().size(), 2u);
 }
 
 // The run-list file damaged: counts of pairs, letters, versions and lengths

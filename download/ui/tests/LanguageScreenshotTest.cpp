@@ -96,6 +96,14 @@ TEST_P(DownloadWindowLanguages, RunListAndTestInformation) {
         d.ShowWindow(SW_SHOW);
         platform::ui::ProcessPendingEvents();
         ExpectLaidOut(d);
+        // Every column title whole; nothing downloads before runs are chosen, and it says so.
+        CGridInfoRun& grid = dynamic_cast<CDlg_InfoRun&>(d).Grid();
+        for (int c = 0; c < grid.GetColumnCount(); ++c)
+            if (grid.GetColumnWidth(c) > 0)
+                EXPECT_GE(grid.GetColumnWidth(c), grid.GetItemTextWidth(0, c)) << grid.GetItemText(0, c);
+        EXPECT_EQ(d.GetDlgItemText(IDC_IR_STATUS),
+                  Texts()->GetText("Nothing is being downloaded.", "CONF_APP_MESSAGES",
+                                   "IDS_MSGAPP_NOTHING_DOWNLOADING"));
         testsupport::Screenshot(d, std::string("run-list-") + GetParam().name);
         d.GetDlgItemAs<CButton>(IDCANCEL)->Click();
     });
@@ -115,6 +123,14 @@ TEST_P(DownloadWindowLanguages, RunListAndTestInformation) {
         platform::ui::ProcessPendingEvents();
         ExpectLaidOut(dlg);
         testsupport::Screenshot(dlg, std::string("test-information-") + GetParam().name);
+        // The save box names the file type in the language.
+        common.AddSaveFile(dlg.TargetPath());
+        dlg.GetDlgItemAs<CButton>(IDC_BROWSE)->Click();
+        ASSERT_FALSE(common.Filters().empty());
+        const std::string type = Texts()->GetText("", "CONF_APP_MESSAGES", "IDS_MSGAPP_ZOZ_FILE_TYPE");
+        ASSERT_FALSE(type.empty());
+        EXPECT_EQ(common.Filters().back(), type + "|*.zoz||");
+        if (GetParam().number != 1) EXPECT_NE(type, "File ZOZ (.zoz )");
         dlg.OnCancel();
     });
     CDlg_PargaraNew dlg;

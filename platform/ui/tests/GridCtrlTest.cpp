@@ -144,6 +144,20 @@ TEST_F(GridFixture, ColumnWidthsPlaceTheCellsAndZeroHidesAColumn) {
     EXPECT_EQ(grid.GetGridClientWidth(), 400);
 }
 
+// A cell's text width is what its column needs to show it whole: wider
+// for a longer text, for a check box beside it, and no cell measures 0.
+TEST_F(GridFixture, TheTextWidthOfACellShowsItsTextWhole) {
+    grid.SetItemText(0, 1, "Startzeit des Laufs");
+    grid.SetItemText(0, 2, "Startzeit");
+    const int longer = grid.GetItemTextWidth(0, 1), shorter = grid.GetItemTextWidth(0, 2);
+    EXPECT_GT(shorter, 0);
+    EXPECT_GT(longer, shorter);
+    grid.SetCellType(1, 2, RUNTIME_CLASS(CGridCellCheck));
+    grid.SetItemText(1, 2, "Startzeit");
+    EXPECT_GT(grid.GetItemTextWidth(1, 2), shorter) << "the check box takes room";
+    EXPECT_EQ(grid.GetItemTextWidth(9, 0), 0);
+}
+
 // A grid that records the widths the user gave.
 class ResizedGrid : public CGridCtrl {
 public:

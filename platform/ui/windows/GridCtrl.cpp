@@ -460,6 +460,20 @@ int CGridCtrl::GetColumnWidth(int col) const {
     return m_colWidths[static_cast<std::size_t>(col)];
 }
 
+int CGridCtrl::GetItemTextWidth(int row, int col) const {
+    QTableWidget* t = m_pImpl->table;
+    if (!t || !IsValid(row, col)) return 0;
+    const QModelIndex index = t->model()->index(row, col);
+    QStyleOptionViewItem option;
+    option.initFrom(t->viewport());
+    option.font = t->font();
+    option.fontMetrics = t->fontMetrics();
+    // The delegate's own measure of the cell (text, margins, check box),
+    // and the grid line between the columns.
+    const int needed = t->itemDelegate()->sizeHint(option, index).width();
+    return needed + (t->showGrid() ? 1 : 0);
+}
+
 BOOL CGridCtrl::SetRowHeight(int row, int height) {
     if (row < 0 || row >= m_nRows || height < 0) return FALSE;
     if (QTableWidget* t = m_pImpl->table) t->setRowHeight(row, height);

@@ -145,6 +145,9 @@ public:
     // --- Columns.
     BOOL SetColumnWidth(int col, int width); // 0 hides the column
     int GetColumnWidth(int col) const;
+    // The column width that shows the cell's text whole (in the cell's font,
+    // with its margins and check box as the grid draws them); 0 for no cell.
+    int GetItemTextWidth(int row, int col) const;
     BOOL SetRowHeight(int row, int height);
     // Width of the area the columns share (the window less its frame and scroll bar).
     int GetGridClientWidth() const;
