@@ -4,7 +4,8 @@
 // "Run compare" tab is of different widths: the tab row stays at the top of
 // each view, nothing lies over it, its scroll arrows stay in the row, and a
 // click on each tab (scrolled into sight with the arrows where it does not
-// fit) switches the run the view shows. Pictures of the tiled workspace.
+// fit) switches the run the view shows. Pictures of the tiled workspace. The
+// suite runs again with real windows placed by a window manager.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,8 +25,10 @@
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
 
+#include <QGuiApplication>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 
 namespace rmtest {
 namespace {
@@ -182,6 +185,13 @@ TEST_P(TiledRunTabsAppTest, TiledWindowsKeepTheirRunTabsAndSwitchRunsThroughThem
     ASSERT_NE(doc, nullptr);
     frame->ShowWindow(SW_SHOWNORMAL);
     frame->MoveWindow(0, 0, 1280, 720);
+    // Under a window manager the main window is framed and shown a moment later.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QWindow* window = frame->GetSafeHwnd()->windowHandle();
+        ASSERT_TRUE(testsupport::EventsUntil("the window manager's frame of the main window", [&] {
+            return window && window->isExposed() && !window->frameMargins().isNull();
+        }));
+    }
     // The frame's timer opens the run views.
     ASSERT_TRUE(testsupport::EventsUntil("the four child windows",
                                          [&] { return frame->GetChildFrames().size() == 4; }));
