@@ -83,6 +83,11 @@ protected:
         const QWidget* strip = v.tabs->GetSafeHwnd();
         return hit && (hit == strip || strip->isAncestorOf(hit));
     }
+    // A part of the tab strip (a scroll arrow) in the view's coordinates.
+    static CRect PartInView(const RunView& v, const QWidget* part) {
+        const QPoint at = part->mapTo(v.tabs->GetSafeHwnd(), QPoint(0, 0));
+        return InView(v, CRect(at.x(), at.y(), at.x() + part->width(), at.y() + part->height()));
+    }
     // The strip's scroll arrows in sight.
     static std::vector<QToolButton*> Arrows(const RunView& v) {
         std::vector<QToolButton*> out;
@@ -128,7 +133,7 @@ protected:
         const std::vector<QToolButton*> arrows = Arrows(v);
         EXPECT_EQ(!arrows.empty(), row.Width() > strip.Width()) << "arrows: " << arrows.size();
         for (QToolButton* b : arrows) {
-            const CRect r = InView(v, CRect(b->x(), b->y(), b->x() + b->width(), b->y() + b->height()));
+            const CRect r = PartInView(v, b);
             EXPECT_TRUE(r.top >= row.top && r.bottom <= row.bottom && r.left >= client.left &&
                         r.right <= client.right + 1)
                 << "a scroll arrow at " << r.left << ", " << r.top << " - " << r.right << ", " << r.bottom;
@@ -151,9 +156,7 @@ protected:
             for (QToolButton* b : Arrows(v))
                 if (b->arrowType() == towards) arrow = b;
             ASSERT_NE(arrow, nullptr) << "no arrow to scroll the tab into sight";
-            const CRect r = InView(
-                v, CRect(arrow->x(), arrow->y(), arrow->x() + arrow->width(), arrow->y() + arrow->height()));
-            platform::ui::SimulateClick(v.view, r.CenterPoint());
+            platform::ui::SimulateClick(v.view, PartInView(v, arrow).CenterPoint());
             platform::ui::ProcessPendingEvents();
         }
         platform::ui::SimulateClick(v.view, TabInView(v, tab).CenterPoint());
