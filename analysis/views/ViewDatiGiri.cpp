@@ -153,8 +153,12 @@ void CViewDatiGiri::Layout() {
     CRect c;
     GetClientRect(&c);
     const int L = c.left, T = c.top, R = c.right, B = c.bottom;
-    m_tabs.MoveWindow(L - 1, T - 1, R - L + 2, B - T + 2);
-    const int listTop = compare ? T + 72 : T + 22;
+    CRect strip(L - 1, T - 1, R + 1, B + 1);
+    m_tabs.MoveWindow(strip);
+    // Everything below the tab row: 22 pixels down, or lower when the tab font makes the row higher.
+    m_tabs.AdjustRect(FALSE, &strip);
+    const int top = std::max(T + 22, static_cast<int>(strip.top) + 1);
+    const int listTop = compare ? top + 50 : top;
     // The list is 226 wide, wider when its columns grew for a long test name
     // (at most half the view); the charts take the rest.
     int columns = 0;
@@ -162,17 +166,17 @@ void CViewDatiGiri::Layout() {
         columns += m_listLaps.GetColumnWidth(c);
     const int listWidth = std::max(kListWidth, std::min(columns + kListFrame, (R - L) / 2));
     m_listLaps.MoveWindow(L, listTop, listWidth, std::max(0, B - listTop - 1));
-    m_comboA.MoveWindow(L, T + 22, listWidth, kComboHeight);
-    m_comboB.MoveWindow(L, T + 47, listWidth, kComboHeight);
+    m_comboA.MoveWindow(L, top, listWidth, kComboHeight);
+    m_comboB.MoveWindow(L, top + 25, listWidth, kComboHeight);
     const int chartLeft = L + listWidth + 4;
     const int chartWidth = std::max(0, R - chartLeft - 2);
     if (compare) {
-        const int m = (B + T + 21) / 2;
-        m_histogram1.MoveWindow(chartLeft, T + 22, chartWidth, std::max(0, m - 3 - (T + 22)));
+        const int m = (B + top - 1) / 2;
+        m_histogram1.MoveWindow(chartLeft, top, chartWidth, std::max(0, m - 3 - top));
         m_histogram2.MoveWindow(chartLeft, m + 3, chartWidth, std::max(0, B - (m + 3) - 1));
     } else {
-        m_histogram1.MoveWindow(chartLeft, T + 22, chartWidth, std::max(0, B - T - 23));
-        m_histogram2.MoveWindow(chartLeft, T + 22, chartWidth, std::max(0, B - T - 23));
+        m_histogram1.MoveWindow(chartLeft, top, chartWidth, std::max(0, B - top - 1));
+        m_histogram2.MoveWindow(chartLeft, top, chartWidth, std::max(0, B - top - 1));
     }
     // Above the tab strip, which covers the whole view.
     BringWindowToTop(m_listLaps);

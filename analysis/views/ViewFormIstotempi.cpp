@@ -212,8 +212,12 @@ void CViewFormIstotempi::Layout() {
     CRect client;
     GetClientRect(&client);
     m_tabs.MoveWindow(client, FALSE);
-    m_list.MoveWindow(client.left + 2, client.top + 22, std::max(LONG(0), client.Width() - 4),
-                      std::max(LONG(0), client.Height() - 24));
+    // The table below the tab row: 22 pixels down, or lower when the tab font makes the row higher.
+    CRect page = client;
+    m_tabs.AdjustRect(FALSE, &page);
+    const LONG top = std::max(client.top + 22, page.top + 1);
+    m_list.MoveWindow(client.left + 2, top, std::max(LONG(0), client.Width() - 4),
+                      std::max(LONG(0), client.bottom - 2 - top));
 }
 
 void CViewFormIstotempi::OnInitialUpdate() {
@@ -263,6 +267,7 @@ void CViewFormIstotempi::RebuildTabs() {
     }
     // The tab shown names the run the table shows.
     doc->SelectCurrentLapTab(tabs, m_nTabOffset);
+    Layout(); // the tab row comes with the first tab and goes with the last
     RefreshTable();
 }
 

@@ -145,6 +145,14 @@ protected:
         }
         return out;
     }
+    // The first line of the view below the tab row.
+    int BelowTabRow() {
+        CRect tab, strip;
+        EXPECT_TRUE(m_view->m_tabs.GetItemRect(0, &tab));
+        m_view->m_tabs.GetWindowRect(&strip);
+        m_view->ScreenToClient(&strip);
+        return strip.top + tab.bottom + 1;
+    }
     // Selects a tab as the user does.
     void ClickTab(int index) {
         CRect r;
@@ -246,13 +254,15 @@ TEST_F(RunLapsTest, OneRunShowsItsEnabledLapsWithoutACompareTab) {
     EXPECT_FALSE(m_view->m_histogram2.IsWindowVisible());
     EXPECT_FALSE(m_view->m_comboA.IsWindowVisible());
     // The list and chart sit side by side under the tab row.
+    const int top = BelowTabRow();
+    EXPECT_GE(top, 22);
     CRect list, chart;
     List().GetWindowRect(&list);
     m_view->m_histogram1.GetWindowRect(&chart);
     m_view->ScreenToClient(&list);
     m_view->ScreenToClient(&chart);
-    EXPECT_EQ(list, CRect(0, 22, 226, 559));
-    EXPECT_EQ(chart, CRect(230, 22, 998, 559));
+    EXPECT_EQ(list, CRect(0, top, 226, 559));
+    EXPECT_EQ(chart, CRect(230, top, 998, 559));
     EXPECT_TRUE(Enabled(ID_DATA_UNLOAD));
     EXPECT_TRUE(Enabled(ID_LAPS_ENABLE));
     EXPECT_TRUE(Enabled(ID_LAPS_SHOW_ALL));
@@ -322,16 +332,22 @@ TEST_F(RunLapsTest, TwoRunsGetARunCompareTabAndTheComboBoxesChooseThePair) {
     EXPECT_EQ(List().GetItemCount(), 1 + 9 + 1 + 7);
     EXPECT_FALSE(Enabled(ID_DATA_UNLOAD));
     EXPECT_FALSE(Enabled(ID_LAPS_ENABLE));
-    CRect list, top, bottom;
+    // Under the tab row the two combo boxes, then the list; the charts share the height.
+    const int row = BelowTabRow();
+    CRect list, top, bottom, comboB;
     List().GetWindowRect(&list);
     m_view->m_histogram1.GetWindowRect(&top);
     m_view->m_histogram2.GetWindowRect(&bottom);
+    m_view->m_comboB.GetWindowRect(&comboB);
     m_view->ScreenToClient(&list);
     m_view->ScreenToClient(&top);
     m_view->ScreenToClient(&bottom);
-    EXPECT_EQ(list.top, 72);
-    EXPECT_EQ(top, CRect(230, 22, 998, 287));
-    EXPECT_EQ(bottom, CRect(230, 293, 998, 559));
+    m_view->ScreenToClient(&comboB);
+    EXPECT_EQ(comboB.top, row + 25);
+    EXPECT_EQ(list.top, row + 50);
+    const int middle = (560 + row - 1) / 2;
+    EXPECT_EQ(top, CRect(230, row, 998, middle - 3));
+    EXPECT_EQ(bottom, CRect(230, middle + 3, 998, 559));
 
     // Combo A choosing B's run goes back; another pair follows the combo boxes.
     m_view->m_comboA.UserSelect(1);

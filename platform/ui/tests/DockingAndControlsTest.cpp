@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "platform/Profile.h"
 #include "platform/Resources.h"
@@ -272,6 +273,66 @@ TEST(TabCtrlTest, UserSelectionNotifiesControlThenParentAndProgramChangesAreQuie
     EXPECT_TRUE(tabs.DeleteAllItems());
     EXPECT_EQ(tabs.GetItemCount(), 0);
     EXPECT_EQ(tabs.SetCurSel(0), -1);
+}
+
+// A strip that covers a page higher than wide, as the run views place theirs, with tabs wider
+// than it: the tab row stays at its top, as high as its tabs, its scroll arrows in the row
+// (not at the page's foot, where a toolkit bar that high puts them); the arrows bring the last
+// tab into sight and a click selects it; a press on the page is no click on a tab.
+TEST(TabCtrlTest, ATabRowOverAHighPageKeepsItsTabsAndArrowsAtTheTop) {
+    CNotifyParent parent;
+    parent.GetSafeHwnd()->resize(200, 450);
+    CCountingTabs tabs;
+    ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE | TCS_OWNERDRAWFIXED, CRect(0, 0, 160, 420), &parent, 78));
+    CRect page(0, 0, 160, 420);
+    tabs.AdjustRect(FALSE, &page);
+    EXPECT_EQ(page, CRect(0, 0, 160, 420)); // no tabs, no row
+    for (const char* text : {"Run compare", "1-1 - Morning test", "1-2 - Morning test"})
+        tabs.InsertItem(tabs.GetItemCount(), text);
+    platform::ui::ProcessPendingEvents();
+    CRect first, last;
+    ASSERT_TRUE(tabs.GetItemRect(0, &first));
+    EXPECT_EQ(first.TopLeft(), CPoint(0, 0));
+    EXPECT_GT(first.Height(), 0);
+    EXPECT_LT(first.Height(), 60);
+    page = CRect(0, 0, 160, 420);
+    tabs.AdjustRect(FALSE, &page);
+    EXPECT_EQ(page.top, first.bottom);
+    CRect around = page;
+    tabs.AdjustRect(TRUE, &around);
+    EXPECT_EQ(around, CRect(0, 0, 160, 420));
+
+    std::vector<QToolButton*> arrows;
+    for (QToolButton* b : tabs.GetSafeHwnd()->findChildren<QToolButton*>())
+        if (b->isVisible()) arrows.push_back(b);
+    ASSERT_EQ(arrows.size(), 2u);
+    QToolButton* right = nullptr;
+    for (QToolButton* b : arrows) {
+        const QRect r = b->geometry();
+        EXPECT_TRUE(r.top() >= 0 && r.bottom() < first.bottom && r.right() < 160)
+            << r.x() << ", " << r.y() << " " << r.width() << " x " << r.height();
+        if (b->arrowType() == Qt::RightArrow) right = b;
+    }
+    ASSERT_NE(right, nullptr);
+    ASSERT_TRUE(tabs.GetItemRect(2, &last));
+    const LONG before = last.left;
+    for (int i = 0; i < 10 && last.right > right->x(); ++i) {
+        platform::ui::SimulateClick(&tabs, CPoint(right->x() + right->width() / 2, right->y() + right->height() / 2));
+        ASSERT_TRUE(tabs.GetItemRect(2, &last));
+    }
+    EXPECT_LT(last.left, before);
+    ASSERT_LE(last.right, right->x());
+    platform::ui::SimulateClick(&tabs, last.CenterPoint());
+    EXPECT_EQ(tabs.GetCurSel(), 2);
+    EXPECT_EQ(parent.codes, (std::vector<int>{TCN_SELCHANGING, TCN_SELCHANGE}));
+    // A press on the page below the row is on no tab: nothing changes, nobody is told.
+    tabs.own.clear();
+    parent.codes.clear();
+    platform::ui::SimulateClick(&tabs, CPoint(80, 300));
+    EXPECT_EQ(tabs.GetCurSel(), 2);
+    EXPECT_TRUE(tabs.own.empty());
+    EXPECT_TRUE(parent.codes.empty());
+    ASSERT_TRUE(parent.SavePicture(testsupport::UiOutputFolder() + "/tab-row-over-a-high-page.png"));
 }
 
 class CPaintingList : public CListCtrl {

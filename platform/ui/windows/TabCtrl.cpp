@@ -19,30 +19,67 @@ public:
 
 namespace {
 
+// The height of a tab row: as high as its tabs ask, nothing without tabs.
+int RowHeight(const QTabBar* row) {
+    return row && row->count() > 0 ? row->sizeHint().height() : 0;
+}
+
+// The control's window: the tab row at its top and the page below it, as a
+// system tab control covers both. The toolkit's tab bar is only the row: given
+// the whole rectangle, a bar higher than wide takes itself for an upright one
+// and puts its scroll buttons, and scrolls its tabs, as such.
+class FennoTabControl : public QWidget {
+public:
+    explicit FennoTabControl(QWidget* parent) : QWidget(parent) {}
+    QTabBar* Row() const { return findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly); }
+    // The row as wide as the control and as high as its tabs (none without tabs).
+    void PlaceRow() {
+        if (QTabBar* row = Row()) row->setGeometry(0, 0, width(), RowHeight(row));
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        // The row's tabs changed size (texts, font): the row follows.
+        if (event->type() == QEvent::LayoutRequest) PlaceRow();
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        PlaceRow();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(240, 240, 240));
+    }
+};
+
 class FennoTabBar : public QTabBar {
 public:
     explicit FennoTabBar(QWidget* parent) : QTabBar(parent) {
         setDrawBase(true);
         setExpanding(false);
         setUsesScrollButtons(true);
+        // A press beside the tabs stays with the row: the control hears it once, from the row.
+        setAttribute(Qt::WA_NoMousePropagation);
     }
 
 protected:
+    CTabCtrl* Control() const { return dynamic_cast<CTabCtrl*>(CWnd::FromHandle(parentWidget())); }
     QSize tabSizeHint(int index) const override {
         QSize size = QTabBar::tabSizeHint(index);
         // An owner-drawn tab leaves room at its right end for what the owner draws there.
-        if (CTabCtrlAccess::OwnerDraws(dynamic_cast<const CTabCtrl*>(CWnd::FromHandle(this))))
-            size.rwidth() += 14;
+        if (CTabCtrlAccess::OwnerDraws(Control())) size.rwidth() += 14;
         return size;
     }
     void paintEvent(QPaintEvent* event) override {
-        auto* wnd = dynamic_cast<CTabCtrl*>(CWnd::FromHandle(this));
+        CTabCtrl* wnd = Control();
         if (!CTabCtrlAccess::OwnerDraws(wnd)) {
             QTabBar::paintEvent(event);
             return;
         }
         QPainter painter(this);
         painter.fillRect(rect(), QColor(240, 240, 240));
+        // The row lies at the control's top left: its coordinates are the control's.
         CPainterDC dc(&painter);
         for (int i = 0; i < count(); ++i) {
             QRect r = tabRect(i);
@@ -66,8 +103,18 @@ protected:
     }
 };
 
+FennoTabControl* Control(const CWnd* w) {
+    return dynamic_cast<FennoTabControl*>(w->GetSafeHwnd());
+}
+
 QTabBar* Bar(const CWnd* w) {
-    return qobject_cast<QTabBar*>(w->GetSafeHwnd());
+    FennoTabControl* control = Control(w);
+    return control ? control->Row() : nullptr;
+}
+
+// The row follows a change of its tabs at once.
+void PlaceRow(const CWnd* w) {
+    if (FennoTabControl* control = Control(w)) control->PlaceRow();
 }
 
 } // namespace
@@ -77,12 +124,14 @@ CTabCtrl::~CTabCtrl() = default;
 
 BOOL CTabCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
     if (GetSafeHwnd() || !parent || !parent->GetSafeHwnd()) return FALSE;
-    auto* bar = new FennoTabBar(parent->GetSafeHwnd());
-    bar->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    auto* control = new FennoTabControl(parent->GetSafeHwnd());
+    new FennoTabBar(control);
+    control->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    control->PlaceRow();
     m_dwStyle = style;
-    AttachOwned(bar);
+    AttachOwned(control);
     SetDlgCtrlID(static_cast<int>(id));
-    if (style & WS_VISIBLE) bar->show();
+    if (style & WS_VISIBLE) control->show();
     return TRUE;
 }
 
@@ -90,6 +139,7 @@ void CTabCtrl::OnAttached() {
     QTabBar* bar = Bar(this);
     if (!bar) return;
     bar->setMouseTracking(true); // moves without a pressed button reach the control too
+    new MouseForwarder(this, bar); // the row's mouse is the control's
     std::weak_ptr<WndAlive> alive = AliveToken();
     QObject::connect(bar, &QTabBar::currentChanged, Hook(), [alive](int) {
         if (auto a = alive.lock(); a && a->wnd)
@@ -99,7 +149,7 @@ void CTabCtrl::OnAttached() {
 
 void CTabCtrl::ModifyStyle(DWORD remove, DWORD add) {
     m_dwStyle = (m_dwStyle & ~remove) | add;
-    if (GetSafeHwnd()) GetSafeHwnd()->update();
+    if (GetSafeHwnd()) GetSafeHwnd()->update(); // the row with it
 }
 
 void CTabCtrl::Notify(int code) {
@@ -149,13 +199,17 @@ int CTabCtrl::InsertItem(int index, const TCITEM& item) {
     if (item.mask & TCIF_PARAM)
         bar->setTabData(at, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(item.lParam)));
     m_bQuiet = false;
+    PlaceRow(this);
     return at;
 }
 
 BOOL CTabCtrl::SetItem(int index, const TCITEM* item) {
     QTabBar* bar = Bar(this);
     if (!bar || !item || index < 0 || index >= bar->count()) return FALSE;
-    if (item->mask & TCIF_TEXT) bar->setTabText(index, ToQ(item->pszText));
+    if (item->mask & TCIF_TEXT) {
+        bar->setTabText(index, ToQ(item->pszText));
+        PlaceRow(this);
+    }
     if (item->mask & TCIF_PARAM)
         bar->setTabData(index, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(item->lParam)));
     return TRUE;
@@ -181,6 +235,7 @@ BOOL CTabCtrl::DeleteItem(int index) {
     m_bQuiet = true;
     bar->removeTab(index);
     m_bQuiet = false;
+    PlaceRow(this);
     return TRUE;
 }
 
@@ -191,6 +246,7 @@ BOOL CTabCtrl::DeleteAllItems() {
     while (bar->count() > 0)
         bar->removeTab(bar->count() - 1);
     m_bQuiet = false;
+    PlaceRow(this);
     return TRUE;
 }
 
@@ -220,4 +276,10 @@ BOOL CTabCtrl::GetItemRect(int index, CRect* rect) const {
 int CTabCtrl::HitTest(CPoint point) const {
     QTabBar* bar = Bar(this);
     return bar ? bar->tabAt(QPoint(point.x, point.y)) : -1;
+}
+
+void CTabCtrl::AdjustRect(BOOL larger, CRect* rect) const {
+    if (!rect) return;
+    const int row = RowHeight(Bar(this));
+    rect->top += larger ? -row : row;
 }

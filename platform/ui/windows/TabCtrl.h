@@ -1,11 +1,14 @@
 #pragma once
 // CTabCtrl: a strip of tabs. Each tab has a text, an image index and item
-// data. The user's selection change goes to the control first and then to its
-// parent as WM_NOTIFY (TCN_SELCHANGING before, TCN_SELCHANGE after), a click
-// as NM_CLICK once the button is released; a control that takes a
-// notification for itself (OnChildNotify giving TRUE) keeps it from the
-// parent. Changes made by the program send nothing. With TCS_OWNERDRAWFIXED
-// the control paints every tab through DrawItem.
+// data. The control's window is the tab row at its top and the page below it;
+// the row is as wide as the window and as high as its tabs, and tabs that do
+// not fit scroll, with arrow buttons at the row's right end. The user's
+// selection change goes to the control first and then to its parent as
+// WM_NOTIFY (TCN_SELCHANGING before, TCN_SELCHANGE after), a click as NM_CLICK
+// once the button is released; a control that takes a notification for itself
+// (OnChildNotify giving TRUE) keeps it from the parent. Changes made by the
+// program send nothing. With TCS_OWNERDRAWFIXED the control paints every tab
+// through DrawItem.
 #include <string>
 
 #include "platform/ui/windows/Input.h"
@@ -49,6 +52,9 @@ public:
     int SetCurSel(int index); // the previous selection, -1 for a bad index
     BOOL GetItemRect(int index, CRect* rect) const;
     int HitTest(CPoint point) const; // the tab under a client point, or -1
+    // Between a window rectangle of the control and its page: larger FALSE
+    // gives the page below the tab row, TRUE the window around a page.
+    void AdjustRect(BOOL larger, CRect* rect) const;
 
     // Owner drawing of one tab (TCS_OWNERDRAWFIXED).
     virtual void DrawItem(DRAWITEMSTRUCT* item) { (void)item; }
