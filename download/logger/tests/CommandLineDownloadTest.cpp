@@ -1205,6 +1205,68 @@ TEST_F(CommandLineSaveRecovery, SavesKilledInFoldersSpelledAnyWay) {
     std::printf("%d whole, %d absent, %d stopped within the save\n", whole, absent, stoppedMidway);
 }
 
+// Saves of test names a user can type (blanks, two blanks, a leading blank,
+// quotes, "=", non-ASCII) killed at the image copy and at the run file (before
+// their row) and after their row: the next save of the name into the folder
+// removes what the killed save made, leaves no marker and keeps the name;
+// after the row the killed save's test stays whole and the next one is
+// numbered on.
+TEST_F(CommandLineSaveRecovery, SavesOfEveryTestNameKilledAreFinished) {
+    const fs::path dir = fs::path(temp.Path()) / "names";
+    // The downloaded memory image the killed saves save, left by a first download.
+    ASSERT_EQ(Download("model=320", {"-download-to", dir.string(), "first"}).status, 0);
+    const std::vector<std::string> names = {
+        "My Test", "two  blanks", " leading blank", "a \"quoted\" 'one'", "k=v #1 100%", "Größe café"};
+    // The rows of runName in a folder.
+    const auto rowsIn = [&](const fs::path& in, const std::string& runName) {
+        std::size_t n = 0;
+        for (const tagPROVA_DB& row : Rows())
+            n += row.NOME_FILE == runName && row.PATH_FILE == in.string() + "/";
+        return n;
+    };
+    for (const std::string& name : names) {
+        // After the row for a few names: what the marker says is not asked then.
+        for (const int step : {1, 2, 3}) {
+            if (step == 3 && name != names[0] && name != names[3]) continue;
+            SCOPED_TRACE(testing::Message() << "[" << name << "] killed at step " << step);
+            // A folder for each step: the rows of one step's tests stay.
+            const fs::path into = dir / ("step" + std::to_string(step));
+            {
+                testsupport::CChildTestRun run(
+                    "SaveKilled.SaveTheDownloadedTest",
+                    {"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SAVE_FOLDER=" + into.string(),
+                     "FENNO_SAVE_NAME=" + name, "FENNO_SAVE_STOP_AT=" + std::to_string(step),
+                     "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
+                ASSERT_EQ(run.Next(), 's');
+                char c = 0;
+                while ((c = run.Next()) != 0 && c != '0' + step) {
+                }
+                ASSERT_EQ(c, '0' + step) << "the save reached its step";
+                run.Kill();
+            }
+            ASSERT_TRUE(fs::exists(into / (name + kSaveMarkerExtension)));
+            ASSERT_TRUE(fs::exists(into / (name + ".imd")));
+            const std::string copy = Bytes(into / (name + ".imd"));
+            const ProgramRun again = Download("model=320", {"-download-to", into.string(), name});
+            ASSERT_EQ(again.status, 0) << again.out << again.err;
+            EXPECT_TRUE(Leftovers(into).empty());
+            const std::string expected = name + (step == 3 ? "_001" : "");
+            EXPECT_NE(again.out.find("saved " + (into / (expected + ".zoz")).string()), std::string::npos)
+                << again.out;
+            EXPECT_EQ(rowsIn(into, expected + ".zoz"), 1u);
+            EXPECT_TRUE(fs::exists(into / (expected + ".zoz")) && fs::exists(into / (expected + ".imd")));
+            if (step == 3) {
+                // The killed save's test whole: its copy as it was, one row.
+                EXPECT_EQ(Bytes(into / (name + ".imd")), copy);
+                EXPECT_TRUE(fs::exists(into / (name + ".zoz")));
+                EXPECT_EQ(rowsIn(into, name + ".zoz"), 1u);
+            } else {
+                EXPECT_NE(Bytes(into / (name + ".imd")), "") << "the new save's copy";
+            }
+        }
+    }
+}
+
 // Two downloads into a folder on a small file system that is full: neither
 // can be saved, and each download's data is kept under a lasting name of
 // its own in the program folder's DATA (a second name of the downloaded file
