@@ -100,14 +100,16 @@ std::string DatabaseFileOf(CQirGestioneDBProveFenno* db) {
 // Removes what a save made that a kill left: the run file being written,
 // and unless its test is recorded, the run file and the copy too; each only
 // when it is the very file the marker recorded (a run file renamed from its
-// ".part" is the same file).
+// ".part" is the same file). A file recorded without its birth time (a file
+// system that keeps none, a marker of an earlier kind) stays: nothing tells
+// it from a file of the user's own made later at its inode.
 void RemoveWhatTheSaveMade(const std::string& dir, const SaveMarker& marker, bool recorded) {
     const std::string part = RunFilePartName(marker.runName);
     for (const std::string& name : {marker.runName, part, marker.copyName}) {
         if (recorded && name != part) continue;
         for (const auto& [madeName, identity] : marker.made) {
             const bool sameName = madeName == name || (name == marker.runName && madeName == part);
-            if (!sameName) continue;
+            if (!sameName || !identity.bornNs) continue;
             // The run file renamed from its ".part" is that file, whatever size it then had.
             platform::FileIdentity anySize = identity;
             if (madeName != name) anySize.size = -1;

@@ -20,6 +20,8 @@ constexpr std::int64_t kMarkerVersion = 2;
 // The fields of each kind of line: every one is asked for, none other taken.
 const std::set<std::string> kHeadFields = {"version", "run", "copy", "folder", "database"};
 const std::set<std::string> kMadeFields = {"made", "device", "inode", "size"};
+// The birth time, where the file system keeps one (nanoseconds since 1970).
+constexpr char kBornField[] = "born";
 
 // The lines of a text that ends with its last line's break; false otherwise.
 bool LinesOf(const std::string& text, std::vector<std::string>& lines) {
@@ -34,10 +36,14 @@ bool LinesOf(const std::string& text, std::vector<std::string>& lines) {
     return true;
 }
 
-// Whether a record has exactly the fields of its kind.
-bool HasExactly(const platform::JsonRecord& record, const std::set<std::string>& fields) {
-    const std::vector<std::string> keys = record.Keys();
-    return keys.size() == fields.size() && std::set<std::string>(keys.begin(), keys.end()) == fields;
+// Whether a record has the fields of its kind, of the optional ones (given)
+// those it has, and no other.
+bool HasExactly(const platform::JsonRecord& record, const std::set<std::string>& fields,
+                const std::set<std::string>& optional = {}) {
+    std::set<std::string> keys;
+    for (const std::string& key : record.Keys())
+        if (!optional.contains(key)) keys.insert(key);
+    return keys == fields;
 }
 
 // The names and folder read, checked against the marker's own title and folder.
@@ -87,12 +93,15 @@ bool ParseJsonMarker(const std::vector<std::string>& lines, SaveMarker& out) {
         std::string name;
         platform::FileIdentity identity;
         std::int64_t size = 0;
-        if (!platform::JsonRecord::FromText(lines[i], line) || !HasExactly(line, kMadeFields) ||
+        std::int64_t born = 0;
+        if (!platform::JsonRecord::FromText(lines[i], line) || !HasExactly(line, kMadeFields, {kBornField}) ||
             !line.Text("made", name) || !OneOfItsFiles(out, name) ||
             !line.Unsigned("device", identity.device) || !line.Unsigned("inode", identity.inode) ||
-            !line.Integer("size", size) || size < -1)
+            !line.Integer("size", size) || size < -1 ||
+            (line.Has(kBornField) && !line.Integer(kBornField, born)))
             return false;
         identity.size = size;
+        if (line.Has(kBornField)) identity.bornNs = born;
         out.made.emplace_back(name, identity);
     }
     return true;
@@ -172,6 +181,7 @@ std::string SaveMarkerMadeLine(const std::string& name, const platform::FileIden
     made.SetUnsigned("device", identity.device);
     made.SetUnsigned("inode", identity.inode);
     made.SetInteger("size", identity.size);
+    if (identity.bornNs) made.SetInteger(kBornField, *identity.bornNs);
     return made.ToLine() + "\n";
 }
 

@@ -21,8 +21,9 @@
 #include "platform/FileIdentity.h"
 #include "platform/FolderLock.h"
 #include "platform/HeldFile.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/ChildTestRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace fs = std::filesystem;
 
@@ -302,6 +303,55 @@ TEST(FileIdentity, TheVeryFileOnly) {
     ASSERT_TRUE(platform::GetFileIdentity(path, identity));
     EXPECT_TRUE(platform::RemoveIfSameFile(path, identity));
     EXPECT_FALSE(fs::exists(path));
+}
+
+// A file removed and a file of another made in its name, given its inode
+// (as file systems do): the birth time tells the later file from it, so it
+// is neither the same file nor removed by the earlier one's identity. Where
+// no birth time is kept, an identity that has one names no file.
+TEST(FileIdentity, ALaterFileAtTheSameInodeIsAnotherFile) {
+    testsupport::TempDir dir;
+    const std::string path = dir.File("a");
+    platform::FileIdentity made;
+    CFile file;
+    ASSERT_TRUE(file.OpenNew(path, [&](const platform::FileIdentity& identity) {
+        made = identity;
+        return true;
+    }));
+    file.Close();
+    if (!made.bornNs) GTEST_SKIP() << "this file system keeps no birth times";
+    platform::FileIdentity byName;
+    ASSERT_TRUE(platform::GetFileIdentity(path, byName));
+    EXPECT_EQ(byName.bornNs, made.bornNs) << "told as it is read by name";
+    EXPECT_TRUE(platform::IsSameFileAs(path, made));
+
+    // File systems stamp births with a coarse clock: the later file is made
+    // once its birth time is a later one.
+    ASSERT_TRUE(testsupport::WaitFor("a file born after the first", [&] {
+        fs::remove(path);
+        std::ofstream(path, std::ios::binary) << "the user's own";
+        platform::FileIdentity later;
+        return platform::GetFileIdentity(path, later) && later.bornNs != made.bornNs;
+    }));
+    platform::SimulateInodeReuse(path, made);
+    platform::FileIdentity reused;
+    ASSERT_TRUE(platform::GetFileIdentity(path, reused));
+    EXPECT_EQ(reused.inode, made.inode);
+    EXPECT_EQ(reused.device, made.device);
+    EXPECT_FALSE(platform::IsSameFileAs(path, made));
+    EXPECT_FALSE(platform::RemoveIfSameFile(path, made));
+    platform::SimulateInodeReuse(std::string(), platform::FileIdentity{});
+    EXPECT_EQ(Read(path), "the user's own");
+
+    platform::FileIdentity now;
+    ASSERT_TRUE(platform::GetFileIdentity(path, now));
+    platform::SimulateNoBirthTimes(true);
+    platform::FileIdentity unborn;
+    EXPECT_TRUE(platform::GetFileIdentity(path, unborn));
+    EXPECT_FALSE(unborn.bornNs);
+    EXPECT_FALSE(platform::IsSameFileAs(path, now)) << "its birth time cannot be compared";
+    platform::SimulateNoBirthTimes(false);
+    EXPECT_TRUE(platform::IsSameFileAs(path, now));
 }
 
 // A copy to a new file tells its identity before any byte is copied, and

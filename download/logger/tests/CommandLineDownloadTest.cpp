@@ -8,9 +8,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -793,12 +794,29 @@ FENNO_CHILD_BODY(SaveKilled, SaveTheDownloadedTest) {
     db.Close();
 }
 
-// A marker's line of a file a save made, as the file is now (size -1: any size).
-std::string MadeLine(const std::string& name, const fs::path& file, bool anySize = false) {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) return "file=" + name + " 0 0 0\n";
-    return "file=" + name + " " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
-           (anySize ? std::string("-1") : std::to_string(st.st_size)) + "\n";
+// A marker's first line as a save writes it (its JSON record, built here):
+// its run file and copy, its folder and tests database.
+std::string HeadLine(const std::string& title, const std::string& folder, const std::string& database) {
+    return R"({"version":2,"run":")" + title + R"(.zoz","copy":")" + title + R"(.imd","folder":")" + folder +
+           R"(","database":")" + database + "\"}\n";
+}
+
+// A marker's line of a file a save made, as the file is now (size -1: any
+// size; another size when given), with its birth time where the file system
+// keeps one.
+std::string MadeLine(const std::string& name, const fs::path& file, bool anySize = false,
+                     long long size = -2) {
+    struct statx x {};
+    if (::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_SIZE | STATX_BTIME, &x) != 0)
+        return R"({"made":")" + name + R"(","device":"0","inode":"0","size":0})" + "\n";
+    const long long born = static_cast<long long>(x.stx_btime.tv_sec) * 1000000000 + x.stx_btime.tv_nsec;
+    return R"({"made":")" + name + R"(","device":")" +
+           std::to_string(makedev(x.stx_dev_major, x.stx_dev_minor)) + R"(","inode":")" +
+           std::to_string(x.stx_ino) + R"(","size":)" +
+           std::to_string(size != -2 ? size
+                          : anySize  ? -1
+                                     : static_cast<long long>(x.stx_size)) +
+           ((x.stx_mask & STATX_BTIME) ? R"(,"born":)" + std::to_string(born) : std::string()) + "}\n";
 }
 
 // Markers that are not a save's own, damaged by their structure (cut short,
@@ -884,7 +902,6 @@ TEST_F(CommandLineSaveRecovery, DamagedSaveMarkersDeleteNothingButThemselves) {
     // Damaged in what a save adds: its tests database and the files it made
     // (another test's name, an outside name, numbers that are none, a
     // relative database folder). Removed alone, its test kept.
-    const std::string withDatabase = valid + "database=" + (folder / "DATABASE").string() + "\n";
     for (const std::string& line : std::vector<std::string>{
              "database=DATABASE\n", "database=" + (folder / "DATABASE").string() + "\nfile=keep.zoz 1 2 3\n",
              "database=" + (folder / "DATABASE").string() + "\nfile=../outside/t.zoz 1 2 3\n",
@@ -900,8 +917,24 @@ TEST_F(CommandLineSaveRecovery, DamagedSaveMarkersDeleteNothingButThemselves) {
         EXPECT_TRUE(fs::exists(dir / "t.zoz") && fs::exists(dir / "t.imd"));
         EXPECT_TRUE(bystandersKept());
     }
+    // A marker of the earlier kind naming the very files: nothing in it tells
+    // them from files made later at their inodes, so they stay.
+    {
+        struct stat run {
+        }, copy{};
+        ASSERT_EQ(::lstat((dir / "t.zoz").c_str(), &run), 0);
+        ASSERT_EQ(::lstat((dir / "t.imd").c_str(), &copy), 0);
+        put(dir / "t.saving", valid + "database=" + (folder / "DATABASE").string() + "\nfile=t.imd " +
+                                  std::to_string(copy.st_dev) + " " + std::to_string(copy.st_ino) +
+                                  " -1\nfile=t.zoz " + std::to_string(run.st_dev) + " " +
+                                  std::to_string(run.st_ino) + " " + std::to_string(run.st_size) + "\n");
+        EXPECT_EQ(FinishInterruptedSaves(d, &db), 1);
+        EXPECT_FALSE(fs::exists(dir / "t.saving"));
+        EXPECT_TRUE(fs::exists(dir / "t.zoz") && fs::exists(dir / "t.imd"));
+    }
     // Whole, naming the very files: they go (without their row), and only they.
-    put(dir / "t.saving", withDatabase + MadeLine("t.imd", dir / "t.imd") + MadeLine("t.zoz", dir / "t.zoz"));
+    put(dir / "t.saving", HeadLine("t", d, (folder / "DATABASE").string()) +
+                              MadeLine("t.imd", dir / "t.imd") + MadeLine("t.zoz", dir / "t.zoz"));
     EXPECT_EQ(FinishInterruptedSaves(d, &db), 1);
     EXPECT_FALSE(fs::exists(dir / "t.saving") || fs::exists(dir / "t.zoz") || fs::exists(dir / "t.imd"));
     EXPECT_TRUE(bystandersKept());
@@ -1267,6 +1300,61 @@ TEST_F(CommandLineSaveRecovery, SavesOfEveryTestNameKilledAreFinished) {
     }
 }
 
+// A save killed at its image copy, whose copy the user removed and replaced
+// with a file of their own that the file system gave the copy's inode (its
+// size unknown to the marker, as the copy was recorded before its bytes):
+// the recovery keeps the user's file byte for byte. Left as the save made
+// it, the copy goes.
+TEST_F(CommandLineSaveRecovery, ALeftoverReplacedByTheUsersOwnFileAtItsInodeIsKept) {
+    const fs::path dir = fs::path(temp.Path()) / "replaced";
+    // The downloaded memory image the killed saves save, left by a first download.
+    ASSERT_EQ(Download("model=320", {"-download-to", dir.string(), "first"}).status, 0);
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "left as made");
+        const std::string name = replaced ? "A" : "B";
+        {
+            testsupport::CChildTestRun run("SaveKilled.SaveTheDownloadedTest",
+                                           {"FENNO_PROGRAM_FOLDER=" + folder.string(),
+                                            "FENNO_SAVE_FOLDER=" + dir.string(), "FENNO_SAVE_NAME=" + name,
+                                            "FENNO_SAVE_STOP_AT=1", "HOME=" + temp.Path(),
+                                            "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
+            ASSERT_EQ(run.Next(), 's');
+            char c = 0;
+            while ((c = run.Next()) != 0 && c != '1') {
+            }
+            ASSERT_EQ(c, '1') << "the save made its copy";
+            run.Kill();
+        }
+        const std::string copy = (dir / (name + ".imd")).string();
+        platform::FileIdentity made;
+        ASSERT_TRUE(platform::GetFileIdentity(copy, made));
+        if (!made.bornNs) GTEST_SKIP() << "this file system keeps no birth times";
+        if (replaced) {
+            // Made once the clock gives it a later birth time (births are
+            // stamped with a coarse clock), then seen at the copy's inode.
+            ASSERT_TRUE(testsupport::WaitFor("a file born after the copy", [&] {
+                fs::remove(copy);
+                std::ofstream(copy, std::ios::binary) << "the user's own";
+                platform::FileIdentity mine;
+                return platform::GetFileIdentity(copy, mine) && mine.bornNs != made.bornNs;
+            }));
+            platform::SimulateInodeReuse(copy, made);
+        }
+        CQirGestioneDBProveFenno db;
+        std::string error;
+        ASSERT_TRUE(db.OpenDb((folder / "DATABASE").string(), error)) << error;
+        EXPECT_EQ(FinishInterruptedSaves(dir.string(), &db), 1);
+        db.Close();
+        platform::SimulateInodeReuse(std::string(), platform::FileIdentity{});
+        EXPECT_FALSE(fs::exists(dir / (name + kSaveMarkerExtension)));
+        if (replaced)
+            EXPECT_EQ(Bytes(copy), "the user's own");
+        else
+            EXPECT_FALSE(fs::exists(copy));
+        EXPECT_TRUE(Leftovers(dir).empty());
+    }
+}
+
 // Two downloads into a folder on a small file system that is full: neither
 // can be saved, and each download's data is kept under a lasting name of
 // its own in the program folder's DATA (a second name of the downloaded file
@@ -1476,24 +1564,21 @@ TEST_F(CommandLineSaveRecovery, PlantedMarkersKeepEveryFileTheirSaveDidNotMake) 
         const std::string t = "t" + std::to_string(i);
         put(dir / (t + ".zoz"), "run " + t);
         put(dir / (t + ".imd"), "copy " + t);
-        const std::string head = t + ".zoz\n" + t + ".imd\n" + d + "\n";
-        std::string marker = head + "database=" + database + "\n";
+        std::string marker = HeadLine(t, d, database);
         const std::string own =
             MadeLine(t + ".imd", dir / (t + ".imd")) + MadeLine(t + ".zoz.part", dir / (t + ".zoz"), true);
         switch (i) {
         case 1:
             marker += MadeLine(t + ".zoz", dir / "other.zoz") + MadeLine(t + ".imd", dir / "other.zoz");
             break;
-        case 2: {
-            const std::string line = MadeLine(t + ".zoz", dir / (t + ".zoz"));
-            marker += line.substr(0, line.rfind(' ')) + " 999\n";
+        case 2:
+            marker += MadeLine(t + ".zoz", dir / (t + ".zoz"), false, 999);
             break;
-        }
         case 3:
-            marker = head;
+            marker = t + ".zoz\n" + t + ".imd\n" + d + "\n";
             break;
         case 4:
-            marker = head + "database=" + (folder / "gone").string() + "\n" + own;
+            marker = HeadLine(t, d, (folder / "gone").string()) + own;
             break;
         case 0:
             break;
@@ -1528,7 +1613,7 @@ TEST_F(CommandLineSaveRecovery, AMarkerSwappedBeforeItsLockIsLeftToItsNewSave) {
     const fs::path dir = folder / "DATA" / "swapped";
     fs::create_directories(dir);
     const std::string d = dir.string() + "/";
-    const std::string head = "t.zoz\nt.imd\n" + d + "\ndatabase=" + (folder / "DATABASE").string() + "\n";
+    const std::string head = HeadLine("t", d, (folder / "DATABASE").string());
     std::ofstream(dir / "t.saving", std::ios::binary) << head; // a killed save's, that made nothing yet
     CQirGestioneDBProveFenno db;
     std::string error;

@@ -3,6 +3,7 @@
 // (so that the recovery keeps their files).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,8 +20,10 @@ const std::vector<std::string> kTitles = {
     "My Test", "two  blanks",     " leading blank", "a \"quoted\" 'test'", "k=v", "100%",
     "#3",      "Größe Łódź 試験", "plain",          "#=% \"x\" ü"};
 
-platform::FileIdentity Identity(std::uint64_t device, std::uint64_t inode, std::int64_t size) {
+platform::FileIdentity Identity(std::uint64_t device, std::uint64_t inode, std::int64_t size,
+                                std::optional<std::int64_t> bornNs = std::nullopt) {
     platform::FileIdentity identity;
+    identity.bornNs = bornNs;
     identity.device = device;
     identity.inode = inode;
     identity.size = size;
@@ -30,7 +33,7 @@ platform::FileIdentity Identity(std::uint64_t device, std::uint64_t inode, std::
 // A marker as the save writes it, for title in folder.
 std::string MarkerOf(const std::string& title, const std::string& folder, const std::string& database) {
     return SaveMarkerHead(title + ".zoz", title + ".imd", folder, database) +
-           SaveMarkerMadeLine(title + ".imd", Identity(2049, 12, -1)) +
+           SaveMarkerMadeLine(title + ".imd", Identity(2049, 12, -1, 1797413359508301213)) +
            SaveMarkerMadeLine(title + ".zoz.part", Identity(2049, 13, -1)) +
            SaveMarkerMadeLine(title + ".zoz", Identity(18446744073709551615u, 9223372036854775808u, 4096));
 }
@@ -59,6 +62,8 @@ TEST_F(SaveMarkerTest, EveryTestNameComesBackWhole) {
         EXPECT_EQ(marker.made[2].first, title + ".zoz");
         EXPECT_EQ(marker.made[0].second.inode, 12u);
         EXPECT_EQ(marker.made[0].second.size, -1);
+        EXPECT_EQ(marker.made[0].second.bornNs, 1797413359508301213) << "its birth time exact";
+        EXPECT_FALSE(marker.made[1].second.bornNs) << "none where none was kept";
         EXPECT_EQ(marker.made[2].second.device, 18446744073709551615u);
         EXPECT_EQ(marker.made[2].second.inode, 9223372036854775808u);
         EXPECT_EQ(marker.made[2].second.size, 4096);
@@ -141,7 +146,10 @@ TEST_F(SaveMarkerTest, DamagedMarkersAreRefused) {
              {R"("size":-1)", R"("size":1.5)"},
              {R"("size":-1)", R"("size":99999999999999999999999)"},
              {R"("size":-1)", R"("size":"-1")"},
-             {R"("size":-1})", R"("size":-1,"extra":true})"}})
+             {R"("size":-1})", R"("size":-1,"extra":true})"},
+             {R"("size":-1})", R"("size":-1,"born":"1797413359508301213"})"},
+             {R"("size":-1})", R"("size":-1,"born":17974133595.5})"},
+             {R"("size":-1})", R"("size":-1,"born":1e999})"}})
         damaged.push_back(head + "\n" + replaced(made, from, to) + "\n");
     const std::string whole = head + "\n" + made + "\n";
     for (std::size_t cut = 0; cut + 1 < whole.size(); ++cut)
