@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,24 +15,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "download/foundations/PathHelpers.h"
 #include "download/foundations/QirGestioneDBProveFenno.h"
 #include "download/foundations/XWinApp_Zkt.h"
 #include "download/foundations/PathHelpers.h"
 #include "download/logger/DownloadAndSave.h"
 #include "download/logger/QirGestioneIMDtoZOZ.h"
+#include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/RunFileNames.h"
 #include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/SampleRateLookup.h"
@@ -111,6 +118,51 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                       const std::vector<std::string>& extraEnv, const testsupport::TempDir& temp,
                       const std::string& cwd = std::string()) {
     return EndOf(StartProgram(program, args, extraEnv, temp, cwd), temp);
+}
+
+// Starts the program as the user uid (its group the same number), as
+// StartProgram does: a process forked, given that user, then the program.
+pid_t StartProgramAs(uid_t uid, const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& extraEnv, const testsupport::TempDir& temp,
+                     const std::string& outputName) {
+    std::vector<std::string> env = extraEnv;
+    env.push_back(testsupport::ChildSanitizerOptions());
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e); // the first of equal names wins
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argvText = {program};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvText)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int out =
+        ::open(temp.File(outputName + "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err =
+        ::open(temp.File(outputName + "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = out >= 0 && err >= 0 ? ::fork() : -1;
+    if (pid == 0) {
+        if (::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 ||
+            ::setuid(uid) != 0)
+            ::_exit(126);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out);
+    ::close(err);
+    return pid;
+}
+
+// A folder tree the user uid owns, and the folders above path opened to every user.
+void GiveToUser(const fs::path& path, uid_t uid) {
+    for (fs::path p = path.parent_path(); p != p.root_path(); p = p.parent_path())
+        fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+    ::chown(path.c_str(), uid, uid);
+    for (const auto& entry : fs::recursive_directory_iterator(path))
+        ::lchown(entry.path().c_str(), uid, uid);
 }
 
 // A copy of the built program folder (its databases without their logs).
@@ -1794,6 +1846,125 @@ TEST_F(CommandLineSaveRecovery, AKilledSaveIntoTheOtherTestsDatabaseOfTheFolderI
         if (c.kept) EXPECT_TRUE(Bytes(dir / (title + ".zoz")) == run) << "the run file as its save wrote it";
         EXPECT_TRUE(Leftovers(dir).empty());
     }
+}
+
+// A save of one user (root) killed before its row in a folder shared with
+// another user ("nobody"), each with a program folder of their own, on a
+// network file system (exclusive locks only on descriptors open for
+// writing): the other user's next save of that name into the folder takes
+// the killed save's marker over, asks the tests database it names, removes
+// its files and keeps the name.
+TEST_F(CommandLineSaveRecovery, AnotherUsersSaveFinishesAKilledSaveOnANetworkFileSystem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's program needs root to be started here";
+    constexpr uid_t kOther = 65534;
+    const fs::path shared = fs::path(temp.Path()) / "shared", other = fs::path(temp.Path()) / "program2";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all, fs::perm_options::replace);
+    const mode_t mask = ::umask(022); // the usual mask: new files are their owner's alone to write
+    {
+        PausedProgram killed;
+        StartPaused(killed, program, folder, shared, "t", 2, temp, "killed");
+        ASSERT_TRUE(killed.Reach('2'));
+        killed.Kill();
+    }
+    ::umask(mask);
+    ASSERT_TRUE(fs::exists(shared / "t.saving") && fs::exists(shared / "t.zoz") &&
+                fs::exists(shared / "t.imd"));
+    // The killed save's tests database, which the other user's recovery asks.
+    fs::permissions(folder / "DATABASE", fs::perms::all, fs::perm_options::replace);
+    for (const auto& entry : fs::directory_iterator(folder / "DATABASE"))
+        fs::permissions(entry.path(),
+                        fs::perms::all &
+                            ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+                        fs::perm_options::replace);
+    CopyProgramFolder(other);
+    fs::create_directories(temp.Path() + "/home2");
+    fs::create_directories(temp.Path() + "/run2");
+    fs::permissions(temp.Path() + "/run2", fs::perms::owner_all, fs::perm_options::replace);
+    for (const std::string& own : {other.string(), temp.Path() + "/home2", temp.Path() + "/run2"})
+        GiveToUser(own, kOther);
+
+    const ProgramRun run =
+        EndOf(StartProgramAs(kOther, program, {"-download-to", shared.string(), "t"},
+                             {"FENNO_PROGRAM_FOLDER=" + other.string(), "FENNO_SIMULATED_LOGGER=model=302",
+                              "HOME=" + temp.Path() + "/home2", "XDG_RUNTIME_DIR=" + temp.Path() + "/run2",
+                              "FENNO_SIMULATED_NETWORK_LOCKS=1"},
+                             temp, "other"),
+              temp, "other");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("saved " + (shared / "t.zoz").string()), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(shared / "t.saving"));
+    EXPECT_EQ(Bytes(shared / "t.imd"), Bytes(other / "scaricoDatiTmp.IMD")) << "the other user's test";
+    EXPECT_EQ(RowsNaming(Rows(other), "t.zoz"), 1u);
+    EXPECT_EQ(RowsNaming(Rows(), "t.zoz"), 0u);
+    EXPECT_TRUE(Leftovers(shared).empty());
+}
+
+// Two users' copies of the program on one program folder that its owner
+// (root) may write and the other user ("nobody") may not: whichever starts
+// first holds it, and the second is told it is in use. The other user's
+// copy cannot download into that folder, so as the first it is the
+// program's own hold of the folder, taken by a process of that user.
+TEST_F(CommandLineSaveRecovery, TwoUsersOnOneProgramFolderInEitherOrder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's program needs root to be started here";
+    constexpr uid_t kOther = 65534;
+    GiveToUser(folder, 0);
+    fs::permissions(folder,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    fs::remove(folder / platform::kFolderLockName);
+    fs::create_directories(temp.Path() + "/run2");
+    fs::permissions(temp.Path() + "/run2", fs::perms::owner_all, fs::perm_options::replace);
+    GiveToUser(temp.Path() + "/run2", kOther);
+    const std::string inUse = "The program folder " + folder.string() + "/ is in use by another copy";
+    const auto otherUsersProgram = [&] {
+        return EndOf(
+            StartProgramAs(kOther, program, {"-download-to", temp.File("elsewhere"), "o"},
+                           {"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SIMULATED_LOGGER=model=320",
+                            "HOME=" + temp.Path() + "/run2", "XDG_RUNTIME_DIR=" + temp.Path() + "/run2"},
+                           temp, "other"),
+            temp, "other");
+    };
+    // The owner first: a save paused in its copy, the other user's program told.
+    {
+        PausedProgram first;
+        StartPaused(first, program, folder, fs::path(temp.Path()) / "shared", "f", 1, temp, "first");
+        ASSERT_TRUE(first.Reach('1'));
+        const ProgramRun second = otherUsersProgram();
+        EXPECT_EQ(second.status, 1) << second.out << second.err;
+        EXPECT_NE(second.err.find(inUse), std::string::npos) << second.err;
+        first.Kill();
+    }
+    // The other user first, before any lock file is there: the owner's program told.
+    fs::remove(folder / platform::kFolderLockName);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        char hold = 'x';
+        if (::setgid(kOther) == 0 && ::setuid(kOther) == 0)
+            hold = platform::HoldFolderForProcess(folder.string()) == platform::FolderHold::Held ? 'h' : 'n';
+        (void)::write(ready[1], &hold, 1);
+        char end = 0;
+        (void)::read(done[0], &end, 1); // held until the test lets go
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char hold = 0;
+    EXPECT_EQ(::read(ready[0], &hold, 1), 1);
+    EXPECT_EQ(hold, 'h') << "the other user holds the folder";
+    EXPECT_FALSE(fs::exists(folder / platform::kFolderLockName)) << "a user who may not write it makes none";
+    const ProgramRun owner = Download("model=320", {"-download-to", temp.File("elsewhere"), "r"});
+    EXPECT_EQ(owner.status, 1) << owner.out << owner.err;
+    EXPECT_NE(owner.err.find(inUse), std::string::npos) << owner.err;
+    ::close(done[1]);
+    ::close(ready[0]);
+    EXPECT_EQ(testsupport::WaitForChildExit(holder, "the other user's process to end"), 0);
 }
 
 } // namespace
