@@ -23,6 +23,7 @@
 #include "platform/HeldFile.h"
 #include "tests/support/ChildTestRun.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/LaterFile.h"
 #include "tests/support/WaitFor.h"
 
 namespace fs = std::filesystem;
@@ -326,14 +327,7 @@ TEST(FileIdentity, ALaterFileAtTheSameInodeIsAnotherFile) {
     EXPECT_EQ(byName.bornNs, made.bornNs) << "told as it is read by name";
     EXPECT_TRUE(platform::IsSameFileAs(path, made));
 
-    // File systems stamp births with a coarse clock: the later file is made
-    // once its birth time is a later one.
-    ASSERT_TRUE(testsupport::WaitFor("a file born after the first", [&] {
-        fs::remove(path);
-        std::ofstream(path, std::ios::binary) << "the user's own";
-        platform::FileIdentity later;
-        return platform::GetFileIdentity(path, later) && later.bornNs != made.bornNs;
-    }));
+    ASSERT_TRUE(testsupport::PutLaterFile(path, "the user's own", made));
     platform::SimulateInodeReuse(path, made);
     platform::FileIdentity reused;
     ASSERT_TRUE(platform::GetFileIdentity(path, reused));

@@ -35,12 +35,10 @@
 #include "download/foundations/PathHelpers.h"
 #include "download/foundations/QirGestioneDBProveFenno.h"
 #include "download/foundations/XWinApp_Zkt.h"
-#include "download/foundations/PathHelpers.h"
 #include "download/logger/DownloadAndSave.h"
 #include "download/logger/QirGestioneIMDtoZOZ.h"
 #include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/RunFileNames.h"
-#include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/SampleRateLookup.h"
 #include "platform/File.h"
 #include "platform/FileIdentity.h"
@@ -50,6 +48,7 @@
 #include "platform/db/Database.h"
 #include "suite/runfile/ZozReader.h"
 #include "tests/support/ChildTestRun.h"
+#include "tests/support/LaterFile.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UnopenableFile.h"
@@ -66,6 +65,28 @@ struct ProgramRun {
     std::string out, err;
 };
 
+// A program's arguments and environment as exec takes them: the extra
+// environment first (the first of equal names wins over the test's own).
+struct ProgramCommand {
+    std::vector<std::string> argvText, envText;
+    std::vector<char*> argv, envp;
+    ProgramCommand(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& extraEnv)
+        : envText(extraEnv) {
+        envText.push_back(testsupport::ChildSanitizerOptions());
+        for (char** e = environ; *e; ++e)
+            envText.emplace_back(*e);
+        for (std::string& e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        argvText = {program};
+        argvText.insert(argvText.end(), args.begin(), args.end());
+        for (std::string& a : argvText)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+};
+
 // Starts the program with args and the extra environment (which wins over
 // the test's own) in folder cwd (the test's own when empty), its standard
 // output and error into files of temp; descriptors 3 and 4, when given, are
@@ -74,20 +95,7 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
                    const std::vector<std::string>& extraEnv, const testsupport::TempDir& temp,
                    const std::string& cwd = std::string(), int reached = -1, int held = -1,
                    const std::string& outputName = "std") {
-    std::vector<std::string> env = extraEnv;
-    env.push_back(testsupport::ChildSanitizerOptions());
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e); // the first of equal names wins
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argvText = {program};
-    argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvText)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ProgramCommand command(program, args, extraEnv);
     const std::string out = temp.File(outputName + "out.txt"), err = temp.File(outputName + "err.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -97,7 +105,8 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
     if (held >= 0) posix_spawn_file_actions_adddup2(&actions, held, 4);
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, command.argv.data(), command.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
@@ -125,20 +134,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 pid_t StartProgramAs(uid_t uid, const std::string& program, const std::vector<std::string>& args,
                      const std::vector<std::string>& extraEnv, const testsupport::TempDir& temp,
                      const std::string& outputName) {
-    std::vector<std::string> env = extraEnv;
-    env.push_back(testsupport::ChildSanitizerOptions());
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e); // the first of equal names wins
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argvText = {program};
-    argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvText)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ProgramCommand command(program, args, extraEnv);
     const int out =
         ::open(temp.File(outputName + "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err =
@@ -148,7 +144,7 @@ pid_t StartProgramAs(uid_t uid, const std::string& program, const std::vector<st
         if (::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 ||
             ::setuid(uid) != 0)
             ::_exit(126);
-        ::execve(program.c_str(), argv.data(), envp.data());
+        ::execve(program.c_str(), command.argv.data(), command.envp.data());
         ::_exit(127);
     }
     ::close(out);
@@ -846,6 +842,24 @@ FENNO_CHILD_BODY(SaveKilled, SaveTheDownloadedTest) {
     db.Close();
 }
 
+// A save of the program folder's downloaded memory image into the folder
+// into as name (SaveKilled.SaveTheDownloadedTest), killed once it reached step.
+::testing::AssertionResult KillSaveAt(const fs::path& programFolder, const fs::path& into,
+                                      const std::string& name, int step, const testsupport::TempDir& temp) {
+    testsupport::CChildTestRun run("SaveKilled.SaveTheDownloadedTest",
+                                   {"FENNO_PROGRAM_FOLDER=" + programFolder.string(),
+                                    "FENNO_SAVE_FOLDER=" + into.string(), "FENNO_SAVE_NAME=" + name,
+                                    "FENNO_SAVE_STOP_AT=" + std::to_string(step), "HOME=" + temp.Path(),
+                                    "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
+    if (run.Next() != 's') return ::testing::AssertionFailure() << "the save did not start";
+    char c = 0;
+    while ((c = run.Next()) != 0 && c != '0' + step) {
+    }
+    run.Kill();
+    if (c != '0' + step) return ::testing::AssertionFailure() << "the save did not reach its step " << step;
+    return ::testing::AssertionSuccess();
+}
+
 // A marker's first line as a save writes it (its JSON record, built here):
 // its run file and copy, its folder and tests database.
 std::string HeadLine(const std::string& title, const std::string& folder, const std::string& database) {
@@ -1316,19 +1330,7 @@ TEST_F(CommandLineSaveRecovery, SavesOfEveryTestNameKilledAreFinished) {
             SCOPED_TRACE(testing::Message() << "[" << name << "] killed at step " << step);
             // A folder for each step: the rows of one step's tests stay.
             const fs::path into = dir / ("step" + std::to_string(step));
-            {
-                testsupport::CChildTestRun run(
-                    "SaveKilled.SaveTheDownloadedTest",
-                    {"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SAVE_FOLDER=" + into.string(),
-                     "FENNO_SAVE_NAME=" + name, "FENNO_SAVE_STOP_AT=" + std::to_string(step),
-                     "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
-                ASSERT_EQ(run.Next(), 's');
-                char c = 0;
-                while ((c = run.Next()) != 0 && c != '0' + step) {
-                }
-                ASSERT_EQ(c, '0' + step) << "the save reached its step";
-                run.Kill();
-            }
+            ASSERT_TRUE(KillSaveAt(folder, into, name, step, temp));
             ASSERT_TRUE(fs::exists(into / (name + kSaveMarkerExtension)));
             ASSERT_TRUE(fs::exists(into / (name + ".imd")));
             const std::string copy = Bytes(into / (name + ".imd"));
@@ -1364,32 +1366,13 @@ TEST_F(CommandLineSaveRecovery, ALeftoverReplacedByTheUsersOwnFileAtItsInodeIsKe
     for (const bool replaced : {true, false}) {
         SCOPED_TRACE(replaced ? "replaced" : "left as made");
         const std::string name = replaced ? "A" : "B";
-        {
-            testsupport::CChildTestRun run("SaveKilled.SaveTheDownloadedTest",
-                                           {"FENNO_PROGRAM_FOLDER=" + folder.string(),
-                                            "FENNO_SAVE_FOLDER=" + dir.string(), "FENNO_SAVE_NAME=" + name,
-                                            "FENNO_SAVE_STOP_AT=1", "HOME=" + temp.Path(),
-                                            "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
-            ASSERT_EQ(run.Next(), 's');
-            char c = 0;
-            while ((c = run.Next()) != 0 && c != '1') {
-            }
-            ASSERT_EQ(c, '1') << "the save made its copy";
-            run.Kill();
-        }
+        ASSERT_TRUE(KillSaveAt(folder, dir, name, 1, temp)) << "killed once its copy is made";
         const std::string copy = (dir / (name + ".imd")).string();
         platform::FileIdentity made;
         ASSERT_TRUE(platform::GetFileIdentity(copy, made));
         if (!made.bornNs) GTEST_SKIP() << "this file system keeps no birth times";
         if (replaced) {
-            // Made once the clock gives it a later birth time (births are
-            // stamped with a coarse clock), then seen at the copy's inode.
-            ASSERT_TRUE(testsupport::WaitFor("a file born after the copy", [&] {
-                fs::remove(copy);
-                std::ofstream(copy, std::ios::binary) << "the user's own";
-                platform::FileIdentity mine;
-                return platform::GetFileIdentity(copy, mine) && mine.bornNs != made.bornNs;
-            }));
+            ASSERT_TRUE(testsupport::PutLaterFile(copy, "the user's own", made));
             platform::SimulateInodeReuse(copy, made);
         }
         CQirGestioneDBProveFenno db;
