@@ -164,10 +164,7 @@ int CreateNewToldFirst(const std::string& path, mode_t mode,
                        const std::function<bool(const FileIdentity&)>& made, FileIdentity& identity,
                        int& err) {
     const auto identify = [&identity](int fd) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) return false;
-        identity.device = static_cast<std::uint64_t>(st.st_dev);
-        identity.inode = static_cast<std::uint64_t>(st.st_ino);
+        if (!GetFileIdentity(fd, identity)) return false;
         identity.size = -1;
         return true;
     };
@@ -368,12 +365,7 @@ std::string CFile::GetFileName() const {
 }
 
 bool CFile::GetIdentity(platform::FileIdentity& out) const {
-    struct stat st {};
-    if (!IsOpen() || ::fstat(m_fd, &st) != 0) return false;
-    out.device = static_cast<std::uint64_t>(st.st_dev);
-    out.inode = static_cast<std::uint64_t>(st.st_ino);
-    out.size = static_cast<std::int64_t>(st.st_size);
-    return true;
+    return IsOpen() && platform::GetFileIdentity(m_fd, out);
 }
 
 bool CFile::OpenNew(const std::string& path, const std::function<bool(const platform::FileIdentity&)>& made,

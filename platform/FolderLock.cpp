@@ -15,13 +15,14 @@ namespace platform {
 
 using namespace file_internal;
 
-FolderHold HoldFolderForProcess(const std::string& folder) {
-    static std::mutex mutex;
-    static std::vector<int> held;
-    std::lock_guard<std::mutex> lock(mutex);
-    // The lock file, opened for writing (never through a link); where it
-    // cannot be made or written (a write-protected folder, another user's
-    // lock file), it is locked as it is, or the folder itself.
+namespace {
+
+// Opens the folder's lock file for writing (never through a link), made
+// where the folder takes it; where it cannot be made or written (a
+// write-protected folder, another user's lock file without write
+// permission), as it is. -1 with errno, ENOENT when there is none and none
+// can be made.
+int OpenFolderLockFile(const std::string& folder) {
     // A folder without the owner's write bit is read-only (even for root):
     // nothing is made in it.
     const std::string lockPath = JoinPath(folder, kFolderLockName);
@@ -31,35 +32,79 @@ FolderHold HoldFolderForProcess(const std::string& folder) {
                     0666);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || (!writable && errno == ENOENT))) {
         fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && (errno == EACCES || errno == EPERM)) errno = ENOENT; // none this user can open
     }
-    if (fd < 0) return FolderHold::Failed;
+    if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int err = errno ? errno : EINVAL;
         ::close(fd);
-        errno = err;
-        return FolderHold::Failed;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : err;
+        return -1;
     }
     // Every user of a shared folder opens the lock file for writing, as a
     // network file system asks for an exclusive lock: its owner lets them.
     const int access = ::fcntl(fd, F_GETFL);
-    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666 && access >= 0 &&
+    if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666 && access >= 0 &&
         (access & O_ACCMODE) == O_RDWR)
         ::fchmod(fd, (st.st_mode & 07777) | 0666);
+    return fd;
+}
+
+} // namespace
+
+FolderHold HoldFolderForProcess(const std::string& folder) {
+    static std::mutex mutex;
+    static std::vector<int> held; // the folders held, by a descriptor of each
+    std::lock_guard<std::mutex> lock(mutex);
+    // Every copy, whichever user runs it and whichever starts first, locks
+    // the same two things: the folder itself, where the file system grants
+    // that lock (a network file system grants exclusive locks only on
+    // descriptors open for writing, which a folder never is), and its lock
+    // file, where there is one or one can be made (a user who may not write
+    // the folder makes none). A copy that finds either held is told the
+    // folder is in use.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return FolderHold::Failed;
+    struct stat dirStat {};
+    if (::fstat(dirFd, &dirStat) != 0) {
+        const int err = errno;
+        ::close(dirFd);
+        errno = err;
+        return FolderHold::Failed;
+    }
     for (const int heldFd : held) {
         struct stat other {};
-        if (::fstat(heldFd, &other) == 0 && SameObject(other, st)) {
-            ::close(fd);
+        if (::fstat(heldFd, &other) == 0 && SameObject(other, dirStat)) {
+            ::close(dirFd);
             return FolderHold::Held;
         }
     }
-    if (const int err = LockExclusive(fd, false)) {
-        ::close(fd);
+    const int fileFd = OpenFolderLockFile(folder);
+    if (fileFd < 0 && errno != ENOENT) {
+        const int err = errno;
+        ::close(dirFd);
         errno = err;
-        return err == EWOULDBLOCK ? FolderHold::InUse : FolderHold::Failed;
+        return FolderHold::Failed;
     }
-    held.push_back(fd); // kept open: let go when the process ends
+    const int dirError = LockExclusive(dirFd, false);
+    const int fileError = fileFd >= 0 ? LockExclusive(fileFd, false) : ENOENT;
+    const bool inUse = dirError == EWOULDBLOCK || fileError == EWOULDBLOCK;
+    if (inUse || (dirError != 0 && (fileFd < 0 || fileError != 0))) {
+        ::close(dirFd);
+        if (fileFd >= 0) ::close(fileFd);
+        // Nothing could be locked: the lock file's refusal tells why, else the folder's.
+        errno = inUse ? EWOULDBLOCK : fileFd >= 0 ? fileError : dirError;
+        return inUse ? FolderHold::InUse : FolderHold::Failed;
+    }
+    // Kept open, the locks with them: let go when the process ends.
+    held.push_back(dirFd);
+    if (fileFd >= 0) {
+        if (fileError != 0)
+            ::close(fileFd); // the folder's own lock holds it
+        else
+            held.push_back(fileFd);
+    }
     return FolderHold::Held;
 }
 

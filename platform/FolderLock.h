@@ -13,11 +13,13 @@ enum class FolderHold {
 };
 // The name of the lock file a folder is held by, inside it.
 inline constexpr char kFolderLockName[] = ".folder.lock";
-// Holds a folder exclusively (any user) for this process's life, by a lock
-// on the lock file kFolderLockName inside it (opened for writing, so every
-// file system grants the lock; a folder where it cannot be made or written
-// is held by a lock on the folder itself). A folder this process holds
-// already is held again.
+// Holds a folder exclusively (any user) for this process's life: every copy,
+// whichever user runs it and whichever starts first, locks the folder itself
+// (where the file system grants it) and the lock file kFolderLockName inside
+// it (opened for writing, so that every file system grants that lock; made
+// where the folder takes it, writable for every user). In use when either is
+// held by another; failed when neither could be locked. A folder this
+// process holds already is held again.
 FolderHold HoldFolderForProcess(const std::string& folder);
 
 } // namespace platform

@@ -64,6 +64,29 @@ std::function<void(const std::string&)>& TakeHook() {
 
 } // namespace
 
+namespace {
+
+// Opens a held file to reading and writing by every user who may write its
+// folder (its group's and others' write bits), so that any of them can take
+// it over where exclusive locks are granted only on descriptors open for
+// writing (a network file system): a user who may replace the file in the
+// folder may as well write it. A folder with the sticky bit lets no other
+// user remove it, so it stays the owner's.
+void OpenToTheFoldersWriters(int fd, const std::string& folder) {
+    struct stat dir {
+    }, mine{};
+    if (::stat(folder.c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) || ::fstat(fd, &mine) != 0) return;
+    mode_t grant = 0;
+    // The group's bits mean the folder's group only when the file is of it.
+    if ((dir.st_mode & S_IWGRP) &&
+        (mine.st_gid == dir.st_gid || ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) == 0))
+        grant |= S_IRGRP | S_IWGRP;
+    if (dir.st_mode & S_IWOTH) grant |= S_IROTH | S_IWOTH;
+    if (grant != 0 && (mine.st_mode & grant) != grant) ::fchmod(fd, (mine.st_mode & 07777) | grant);
+}
+
+} // namespace
+
 void HeldFile::SetTakeHook(std::function<void(const std::string&)> hook) {
     TakeHook() = std::move(hook);
 }
@@ -89,6 +112,7 @@ bool HeldFile::Create(const std::string& path, const std::string& text) {
         errno = err;
         return false;
     }
+    OpenToTheFoldersWriters(fd, FolderOf(path));
     SyncFolder(FolderOf(path));
     m_fd = fd;
     m_path = path;

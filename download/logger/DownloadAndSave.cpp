@@ -18,13 +18,14 @@
 #include "download/foundations/XWinApp_Zkt.h"
 #include "download/link/UsbTransport.h"
 #include "download/logger/ConverterType6.h"
+#include "download/logger/DownloadTexts.h"
 #include "download/logger/ModelTables.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/QirGestioneIMD.h"
 #include "download/logger/QirGestioneIMDtoZOZ.h"
 #include "download/logger/QirGestioneKVTSL.h"
 #include "download/logger/RunFileNames.h"
-#include "download/logger/DownloadTexts.h"
+#include "download/logger/SaveMarker.h"
 #include "download/logger/ThreadScarico.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -79,114 +80,6 @@ void ReachedStep(SaveStep step) {
     if (const auto& observer = SaveStepObserver()) observer(step);
 }
 
-// A marker is a few short lines; anything longer is not one of ours.
-constexpr std::size_t kSaveMarkerMaxBytes = 4096;
-
-// What a save's marker says: its run file and copy, the folder as the row
-// records it, the tests database the save records into (a marker of an older
-// save names none), and the files it made, each with its identity as it was
-// made.
-struct SaveMarker {
-    std::string runName, copyName, recordedFolder;
-    bool namesDatabase = false;
-    std::string databaseFolder; // empty: the save had no tests database
-    // The database's name in its folder; empty where the marker names the
-    // folder alone (the program folder's usual tests database).
-    std::string databaseName;
-    std::vector<std::pair<std::string, platform::FileIdentity>> made;
-};
-
-constexpr char kMarkerDatabase[] = "database=";
-constexpr char kMarkerFile[] = "file=";
-
-// A marker's line of a file made: "file=<name> <device> <inode> <size>".
-std::string MarkerFileLine(const std::string& name, const platform::FileIdentity& identity) {
-    return platform::Format(
-        "%s%s %llu %llu %lld\n", kMarkerFile, name.c_str(), static_cast<unsigned long long>(identity.device),
-        static_cast<unsigned long long>(identity.inode), static_cast<long long>(identity.size));
-}
-
-// A number of a marker's line, digits only (a size may be -1).
-bool MarkerNumber(const std::string& text, bool signedOne, long long& out) {
-    if (text.empty() || text.size() > 20) return false;
-    if (signedOne && text == "-1") {
-        out = -1;
-        return true;
-    }
-    if (text.find_first_not_of("0123456789") != std::string::npos) return false;
-    errno = 0;
-    const unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
-    if (errno != 0 || (signedOne && n > static_cast<unsigned long long>(INT64_MAX))) return false;
-    out = static_cast<long long>(n);
-    return true;
-}
-
-// What a marker of title in folder says, checked: its run file and copy are
-// title's own (".zoz", then ".imd" or ".dat"), plain names of the folder,
-// its recorded folder is that folder, its tests database folder absolute and
-// the files it made its own names. False for anything else.
-bool ParseSaveMarker(const std::string& text, const std::string& folder, const std::string& title,
-                     SaveMarker& out) {
-    if (text.empty() || text.size() > kSaveMarkerMaxBytes) return false;
-    std::vector<std::string> lines(1);
-    for (const char c : text) {
-        if (c == '\n')
-            lines.emplace_back();
-        else
-            lines.back().push_back(c);
-    }
-    if (lines.size() < 4 || !lines.back().empty()) return false;
-    lines.pop_back();
-    out = SaveMarker{};
-    out.runName = lines[0];
-    out.copyName = lines[1];
-    out.recordedFolder = lines[2];
-    const auto plain = [](const std::string& name) {
-        return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
-               name.find("..") == std::string::npos;
-    };
-    if (!plain(out.runName) || !plain(out.copyName) || out.runName != title + ".zoz" ||
-        (out.copyName != title + ".imd" && out.copyName != title + ".dat"))
-        return false;
-    if (out.recordedFolder.empty() || !platform::IsSameFile(out.recordedFolder, folder)) return false;
-    if (lines.size() == 3) return true; // an older save's marker
-    if (lines[3].rfind(kMarkerDatabase, 0) != 0) return false;
-    out.namesDatabase = true;
-    out.databaseFolder = lines[3].substr(sizeof kMarkerDatabase - 1);
-    if (!out.databaseFolder.empty() && out.databaseFolder[0] != '/') return false;
-    // A folder holds more than one tests database: the marker names the file.
-    const platform::PathParts database = platform::SplitPath(out.databaseFolder);
-    if (database.ext == ".mdb" && !database.fname.empty()) {
-        out.databaseName = database.fname;
-        out.databaseFolder = RemoveTrailingBackslash(database.dir);
-        if (out.databaseFolder.empty()) return false;
-    }
-    const std::string part = RunFilePartName(out.runName);
-    for (std::size_t i = 4; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (line.rfind(kMarkerFile, 0) != 0) return false;
-        std::vector<std::string> fields(1);
-        for (std::size_t at = sizeof kMarkerFile - 1; at < line.size(); ++at) {
-            if (line[at] == ' ')
-                fields.emplace_back();
-            else
-                fields.back().push_back(line[at]);
-        }
-        long long device = 0, inode = 0, size = 0;
-        if (fields.size() != 4 ||
-            (fields[0] != out.runName && fields[0] != part && fields[0] != out.copyName) ||
-            !MarkerNumber(fields[1], false, device) || !MarkerNumber(fields[2], false, inode) ||
-            !MarkerNumber(fields[3], true, size))
-            return false;
-        platform::FileIdentity identity;
-        identity.device = static_cast<std::uint64_t>(device);
-        identity.inode = static_cast<std::uint64_t>(inode);
-        identity.size = size;
-        out.made.emplace_back(fields[0], identity);
-    }
-    return true;
-}
-
 // The tests database folder of an open tests database, absolute; empty for none.
 std::string DatabaseFolderOf(CQirGestioneDBProveFenno* db) {
     if (!db || !db->IsOpen()) return std::string();
@@ -207,14 +100,16 @@ std::string DatabaseFileOf(CQirGestioneDBProveFenno* db) {
 // Removes what a save made that a kill left: the run file being written,
 // and unless its test is recorded, the run file and the copy too; each only
 // when it is the very file the marker recorded (a run file renamed from its
-// ".part" is the same file).
+// ".part" is the same file). A file recorded without its birth time (a file
+// system that keeps none, a marker of an earlier kind) stays: nothing tells
+// it from a file of the user's own made later at its inode.
 void RemoveWhatTheSaveMade(const std::string& dir, const SaveMarker& marker, bool recorded) {
     const std::string part = RunFilePartName(marker.runName);
     for (const std::string& name : {marker.runName, part, marker.copyName}) {
         if (recorded && name != part) continue;
         for (const auto& [madeName, identity] : marker.made) {
             const bool sameName = madeName == name || (name == marker.runName && madeName == part);
-            if (!sameName) continue;
+            if (!sameName || !identity.bornNs) continue;
             // The run file renamed from its ".part" is that file, whatever size it then had.
             platform::FileIdentity anySize = identity;
             if (madeName != name) anySize.size = -1;
@@ -616,9 +511,8 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
     // each file the save makes is added to it as it is made, with its
     // identity: the recovery removes only those very files.
     platform::HeldFile held;
-    if (FileExists(image) &&
-        !held.Create(marker, target.title + target.extension + "\n" + copyName + "\n" + target.folder + "\n" +
-                                 kMarkerDatabase + DatabaseFileOf(db) + "\n")) {
+    if (FileExists(image) && !held.Create(marker, SaveMarkerHead(target.title + target.extension, copyName,
+                                                                 target.folder, DatabaseFileOf(db)))) {
         if (errno == ENOSPC || errno == EDQUOT) {
             const std::string kept = keepAs(std::string());
             AfxMessageBox(NoSpaceLeftText(target.folder, kept.empty() ? image : kept), MB_ICONERROR);
@@ -638,7 +532,7 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
     const auto record = [&](const std::string& path, const platform::FileIdentity& identity) {
         made.emplace_back(path, identity);
         return held.Append(
-            MarkerFileLine(platform::SplitPath(path).fname + platform::SplitPath(path).ext, identity));
+            SaveMarkerMadeLine(platform::SplitPath(path).fname + platform::SplitPath(path).ext, identity));
     };
     const auto removeMade = [&](const std::string& path) {
         for (const auto& [name, identity] : made)

@@ -21,8 +21,10 @@
 #include "platform/FileIdentity.h"
 #include "platform/FolderLock.h"
 #include "platform/HeldFile.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/ChildTestRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/LaterFile.h"
+#include "tests/support/WaitFor.h"
 
 namespace fs = std::filesystem;
 
@@ -137,7 +139,8 @@ TEST(MoveFileNoReplace, NeverReplacesAndNewFilesNeverFollow) {
     }
     EXPECT_FALSE(fs::exists(dir.File("nowhere")));
     EXPECT_EQ(Read(taken), "old");
-    ASSERT_TRUE(file.Open(dir.File("new"), CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite, &error));
+    ASSERT_TRUE(
+        file.Open(dir.File("new"), CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite, &error));
     file.Write("n", 1);
     file.Close();
     EXPECT_EQ(Read(dir.File("new")), "n");
@@ -304,6 +307,48 @@ TEST(FileIdentity, TheVeryFileOnly) {
     EXPECT_FALSE(fs::exists(path));
 }
 
+// A file removed and a file of another made in its name, given its inode
+// (as file systems do): the birth time tells the later file from it, so it
+// is neither the same file nor removed by the earlier one's identity. Where
+// no birth time is kept, an identity that has one names no file.
+TEST(FileIdentity, ALaterFileAtTheSameInodeIsAnotherFile) {
+    testsupport::TempDir dir;
+    const std::string path = dir.File("a");
+    platform::FileIdentity made;
+    CFile file;
+    ASSERT_TRUE(file.OpenNew(path, [&](const platform::FileIdentity& identity) {
+        made = identity;
+        return true;
+    }));
+    file.Close();
+    if (!made.bornNs) GTEST_SKIP() << "this file system keeps no birth times";
+    platform::FileIdentity byName;
+    ASSERT_TRUE(platform::GetFileIdentity(path, byName));
+    EXPECT_EQ(byName.bornNs, made.bornNs) << "told as it is read by name";
+    EXPECT_TRUE(platform::IsSameFileAs(path, made));
+
+    ASSERT_TRUE(testsupport::PutLaterFile(path, "the user's own", made));
+    platform::SimulateInodeReuse(path, made);
+    platform::FileIdentity reused;
+    ASSERT_TRUE(platform::GetFileIdentity(path, reused));
+    EXPECT_EQ(reused.inode, made.inode);
+    EXPECT_EQ(reused.device, made.device);
+    EXPECT_FALSE(platform::IsSameFileAs(path, made));
+    EXPECT_FALSE(platform::RemoveIfSameFile(path, made));
+    platform::SimulateInodeReuse(std::string(), platform::FileIdentity{});
+    EXPECT_EQ(Read(path), "the user's own");
+
+    platform::FileIdentity now;
+    ASSERT_TRUE(platform::GetFileIdentity(path, now));
+    platform::SimulateNoBirthTimes(true);
+    platform::FileIdentity unborn;
+    EXPECT_TRUE(platform::GetFileIdentity(path, unborn));
+    EXPECT_FALSE(unborn.bornNs);
+    EXPECT_FALSE(platform::IsSameFileAs(path, now)) << "its birth time cannot be compared";
+    platform::SimulateNoBirthTimes(false);
+    EXPECT_TRUE(platform::IsSameFileAs(path, now));
+}
+
 // A copy to a new file tells its identity before any byte is copied, and
 // the file copied is that file; refused there, nothing is left; a taken
 // name is never written.
@@ -446,7 +491,8 @@ TEST(HeldFile, HeldAgainstAnotherUser) {
         const bool folderHeld = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         ::_exit(!fileHeld ? 3 : !folderHeld ? 4 : 0);
     }
-    EXPECT_EQ(testsupport::WaitForChildExit(child, "the other user's process to end"), 0) << "2: the other user could not be taken on; 3: it found the file free; 4: the folder";
+    EXPECT_EQ(testsupport::WaitForChildExit(child, "the other user's process to end"), 0)
+        << "2: the other user could not be taken on; 3: it found the file free; 4: the folder";
 }
 
 // A folder shared by users on a network file system (exclusive locks only on
@@ -491,4 +537,117 @@ TEST(HoldFolderForProcess, AnotherUsersHoldOnANetworkFileSystemIsInUse) {
         << "2: the other user could not be taken on; 3: its hold failed; 4: it held the folder too";
     ::close(done[1]);
     EXPECT_EQ(testsupport::WaitForChildExit(holder, "the first user's process to end"), 0);
+}
+
+namespace {
+
+// A child process of the user uid that holds folder (HoldFolderForProcess)
+// until the parent lets go; the hold is read from ready ('h' held, 'u' in
+// use, 'f' failed, 'x' not taken on as that user).
+struct FolderHolder {
+    pid_t pid = -1;
+    int ready = -1, done = -1;
+    FolderHolder(const std::string& folder, uid_t uid) {
+        int r[2], d[2];
+        if (::pipe(r) != 0 || ::pipe(d) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(r[0]);
+            ::close(d[1]);
+            char hold = 'x';
+            if (uid == 0 || (::setgid(uid) == 0 && ::setuid(uid) == 0)) {
+                const platform::FolderHold h = platform::HoldFolderForProcess(folder);
+                hold = h == platform::FolderHold::Held ? 'h' : h == platform::FolderHold::InUse ? 'u' : 'f';
+            }
+            (void)::write(r[1], &hold, 1);
+            char end = 0;
+            (void)::read(d[0], &end, 1); // held until the parent lets go
+            ::_exit(0);
+        }
+        ::close(r[1]);
+        ::close(d[0]);
+        ready = r[0];
+        done = d[1];
+    }
+    char Hold() const {
+        char hold = 0;
+        return ::read(ready, &hold, 1) == 1 ? hold : 0;
+    }
+    ~FolderHolder() {
+        ::close(done);
+        ::close(ready);
+        if (pid > 0) testsupport::WaitForChildExit(pid, "the holder to end");
+    }
+};
+
+} // namespace
+
+// A program folder its owner (root) may write and another user ("nobody")
+// may not, without a lock file yet: whichever user starts first holds it,
+// and the second is told it is in use. Again with the lock file the owner
+// made, and where locks are granted only on descriptors open for writing.
+TEST(HoldFolderForProcess, TwoUsersInEitherOrderOneHolds) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to be started here";
+    constexpr uid_t kOther = 65534;
+    const mode_t mask = ::umask(022);
+    for (const bool network : {false, true}) {
+        for (const bool otherFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (network ? "network locks, " : "")
+                                            << (otherFirst ? "the other user" : "the owner") << " first");
+            testsupport::TempDir dir;
+            for (fs::path p = dir.Path(); p != p.root_path(); p = p.parent_path())
+                fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+            const std::string folder = dir.File("program");
+            fs::create_directories(folder);
+            fs::permissions(folder,
+                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec,
+                            fs::perm_options::replace);
+            if (network) {
+                // The lock file the owner made at an earlier start.
+                ::close(::open((folder + "/" + platform::kFolderLockName).c_str(), O_CREAT | O_RDWR, 0666));
+                ::chmod((folder + "/" + platform::kFolderLockName).c_str(), 0666);
+            }
+            LockRefusalGuard locks(network ? EBADF : 0, network);
+            FolderHolder first(folder, otherFirst ? kOther : 0);
+            ASSERT_EQ(first.Hold(), 'h') << "the first holds the folder";
+            FolderHolder second(folder, otherFirst ? 0 : kOther);
+            EXPECT_EQ(second.Hold(), 'u') << "the second is told it is in use";
+        }
+    }
+    ::umask(mask);
+}
+
+// A save's marker in a folder another user may write (umask 022): a save of
+// that user that finds it left by a killed save takes it over, also where
+// locks are granted only on descriptors open for writing. In a folder with
+// the sticky bit, where nobody else could remove it, it stays its owner's.
+TEST(HeldFile, AnotherUserWhoMayWriteTheFolderTakesItOver) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to be started here";
+    const mode_t mask = ::umask(022);
+    for (const bool sticky : {false, true}) {
+        SCOPED_TRACE(sticky ? "sticky folder" : "shared folder");
+        testsupport::TempDir dir;
+        for (fs::path p = dir.Path(); p != p.root_path(); p = p.parent_path())
+            fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+        const std::string shared = dir.File("shared");
+        fs::create_directories(shared);
+        fs::permissions(shared, fs::perms::all | (sticky ? fs::perms::sticky_bit : fs::perms::none),
+                        fs::perm_options::replace);
+        const std::string marker = shared + "/t.saving";
+        ASSERT_TRUE(LeaveUnheld(marker));
+        LockRefusalGuard network(EBADF, true);
+        const pid_t other = ::fork();
+        if (other == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+            platform::HeldFile taker;
+            const platform::HeldFile::TakeOver took = taker.Take(marker);
+            ::_exit(took == platform::HeldFile::TakeOver::Taken        ? 0
+                    : took == platform::HeldFile::TakeOver::LockFailed ? 3
+                                                                       : 4);
+        }
+        EXPECT_EQ(testsupport::WaitForChildExit(other, "the other user's take-over"), sticky ? 3 : 0)
+            << "0: taken; 2: the other user could not be taken on; 3: its lock failed; 4: other";
+    }
+    ::umask(mask);
 }

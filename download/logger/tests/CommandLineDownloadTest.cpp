@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +45,7 @@
 #include "platform/db/Database.h"
 #include "suite/runfile/ZozReader.h"
 #include "tests/support/ChildTestRun.h"
+#include "tests/support/LaterFile.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
@@ -60,6 +63,28 @@ struct ProgramRun {
     std::string out, err;
 };
 
+// A program's arguments and environment as exec takes them: the extra
+// environment first (the first of equal names wins over the test's own).
+struct ProgramCommand {
+    std::vector<std::string> argvText, envText;
+    std::vector<char*> argv, envp;
+    ProgramCommand(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& extraEnv)
+        : envText(extraEnv) {
+        envText.push_back(testsupport::ChildSanitizerOptions());
+        for (char** e = environ; *e; ++e)
+            envText.emplace_back(*e);
+        for (std::string& e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        argvText = {program};
+        argvText.insert(argvText.end(), args.begin(), args.end());
+        for (std::string& a : argvText)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+};
+
 // Starts the program with args and the extra environment (which wins over
 // the test's own) in folder cwd (the test's own when empty), its standard
 // output and error into files of temp; descriptors 3 and 4, when given, are
@@ -68,20 +93,7 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
                    const std::vector<std::string>& extraEnv, const testsupport::TempDir& temp,
                    const std::string& cwd = std::string(), int reached = -1, int held = -1,
                    const std::string& outputName = "std") {
-    std::vector<std::string> env = extraEnv;
-    env.push_back(testsupport::ChildSanitizerOptions());
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e); // the first of equal names wins
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argvText = {program};
-    argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvText)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ProgramCommand command(program, args, extraEnv);
     const std::string out = temp.File(outputName + "out.txt"), err = temp.File(outputName + "err.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -91,7 +103,8 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
     if (held >= 0) posix_spawn_file_actions_adddup2(&actions, held, 4);
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, command.argv.data(), command.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
@@ -112,6 +125,38 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                       const std::vector<std::string>& extraEnv, const testsupport::TempDir& temp,
                       const std::string& cwd = std::string()) {
     return EndOf(StartProgram(program, args, extraEnv, temp, cwd), temp);
+}
+
+// Starts the program as the user uid (its group the same number), as
+// StartProgram does: a process forked, given that user, then the program.
+pid_t StartProgramAs(uid_t uid, const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& extraEnv, const testsupport::TempDir& temp,
+                     const std::string& outputName) {
+    ProgramCommand command(program, args, extraEnv);
+    const int out =
+        ::open(temp.File(outputName + "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err =
+        ::open(temp.File(outputName + "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = out >= 0 && err >= 0 ? ::fork() : -1;
+    if (pid == 0) {
+        if (::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 ||
+            ::setuid(uid) != 0)
+            ::_exit(126);
+        ::execve(program.c_str(), command.argv.data(), command.envp.data());
+        ::_exit(127);
+    }
+    ::close(out);
+    ::close(err);
+    return pid;
+}
+
+// A folder tree the user uid owns, and the folders above path opened to every user.
+void GiveToUser(const fs::path& path, uid_t uid) {
+    for (fs::path p = path.parent_path(); p != p.root_path(); p = p.parent_path())
+        fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+    ::chown(path.c_str(), uid, uid);
+    for (const auto& entry : fs::recursive_directory_iterator(path))
+        ::lchown(entry.path().c_str(), uid, uid);
 }
 
 // A copy of the built program folder (its databases without their logs).
@@ -956,12 +1001,47 @@ FENNO_CHILD_BODY(SaveKilled, SaveTheDownloadedTest) {
     db.Close();
 }
 
-// A marker's line of a file a save made, as the file is now (size -1: any size).
-std::string MadeLine(const std::string& name, const fs::path& file, bool anySize = false) {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) return "file=" + name + " 0 0 0\n";
-    return "file=" + name + " " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
-           (anySize ? std::string("-1") : std::to_string(st.st_size)) + "\n";
+// A save of the program folder's downloaded memory image into the folder
+// into as name (SaveKilled.SaveTheDownloadedTest), killed once it reached step.
+::testing::AssertionResult KillSaveAt(const fs::path& programFolder, const fs::path& into,
+                                      const std::string& name, int step, const testsupport::TempDir& temp) {
+    testsupport::CChildTestRun run("SaveKilled.SaveTheDownloadedTest",
+                                   {"FENNO_PROGRAM_FOLDER=" + programFolder.string(),
+                                    "FENNO_SAVE_FOLDER=" + into.string(), "FENNO_SAVE_NAME=" + name,
+                                    "FENNO_SAVE_STOP_AT=" + std::to_string(step), "HOME=" + temp.Path(),
+                                    "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
+    if (run.Next() != 's') return ::testing::AssertionFailure() << "the save did not start";
+    char c = 0;
+    while ((c = run.Next()) != 0 && c != '0' + step) {
+    }
+    run.Kill();
+    if (c != '0' + step) return ::testing::AssertionFailure() << "the save did not reach its step " << step;
+    return ::testing::AssertionSuccess();
+}
+
+// A marker's first line as a save writes it (its JSON record, built here):
+// its run file and copy, its folder and tests database.
+std::string HeadLine(const std::string& title, const std::string& folder, const std::string& database) {
+    return R"({"version":2,"run":")" + title + R"(.zoz","copy":")" + title + R"(.imd","folder":")" + folder +
+           R"(","database":")" + database + "\"}\n";
+}
+
+// A marker's line of a file a save made, as the file is now (size -1: any
+// size; another size when given), with its birth time where the file system
+// keeps one.
+std::string MadeLine(const std::string& name, const fs::path& file, bool anySize = false,
+                     long long size = -2) {
+    struct statx x {};
+    if (::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_SIZE | STATX_BTIME, &x) != 0)
+        return R"({"made":")" + name + R"(","device":"0","inode":"0","size":0})" + "\n";
+    const long long born = static_cast<long long>(x.stx_btime.tv_sec) * 1000000000 + x.stx_btime.tv_nsec;
+    return R"({"made":")" + name + R"(","device":")" +
+           std::to_string(makedev(x.stx_dev_major, x.stx_dev_minor)) + R"(","inode":")" +
+           std::to_string(x.stx_ino) + R"(","size":)" +
+           std::to_string(size != -2 ? size
+                          : anySize  ? -1
+                                     : static_cast<long long>(x.stx_size)) +
+           ((x.stx_mask & STATX_BTIME) ? R"(,"born":)" + std::to_string(born) : std::string()) + "}\n";
 }
 
 // Markers that are not a save's own, damaged by their structure (cut short,
@@ -1047,7 +1127,6 @@ TEST_F(CommandLineSaveRecovery, DamagedSaveMarkersDeleteNothingButThemselves) {
     // Damaged in what a save adds: its tests database and the files it made
     // (another test's name, an outside name, numbers that are none, a
     // relative database folder). Removed alone, its test kept.
-    const std::string withDatabase = valid + "database=" + (folder / "DATABASE").string() + "\n";
     for (const std::string& line : std::vector<std::string>{
              "database=DATABASE\n", "database=" + (folder / "DATABASE").string() + "\nfile=keep.zoz 1 2 3\n",
              "database=" + (folder / "DATABASE").string() + "\nfile=../outside/t.zoz 1 2 3\n",
@@ -1063,8 +1142,24 @@ TEST_F(CommandLineSaveRecovery, DamagedSaveMarkersDeleteNothingButThemselves) {
         EXPECT_TRUE(fs::exists(dir / "t.zoz") && fs::exists(dir / "t.imd"));
         EXPECT_TRUE(bystandersKept());
     }
+    // A marker of the earlier kind naming the very files: nothing in it tells
+    // them from files made later at their inodes, so they stay.
+    {
+        struct stat run {
+        }, copy{};
+        ASSERT_EQ(::lstat((dir / "t.zoz").c_str(), &run), 0);
+        ASSERT_EQ(::lstat((dir / "t.imd").c_str(), &copy), 0);
+        put(dir / "t.saving", valid + "database=" + (folder / "DATABASE").string() + "\nfile=t.imd " +
+                                  std::to_string(copy.st_dev) + " " + std::to_string(copy.st_ino) +
+                                  " -1\nfile=t.zoz " + std::to_string(run.st_dev) + " " +
+                                  std::to_string(run.st_ino) + " " + std::to_string(run.st_size) + "\n");
+        EXPECT_EQ(FinishInterruptedSaves(d, &db), 1);
+        EXPECT_FALSE(fs::exists(dir / "t.saving"));
+        EXPECT_TRUE(fs::exists(dir / "t.zoz") && fs::exists(dir / "t.imd"));
+    }
     // Whole, naming the very files: they go (without their row), and only they.
-    put(dir / "t.saving", withDatabase + MadeLine("t.imd", dir / "t.imd") + MadeLine("t.zoz", dir / "t.zoz"));
+    put(dir / "t.saving", HeadLine("t", d, (folder / "DATABASE").string()) +
+                              MadeLine("t.imd", dir / "t.imd") + MadeLine("t.zoz", dir / "t.zoz"));
     EXPECT_EQ(FinishInterruptedSaves(d, &db), 1);
     EXPECT_FALSE(fs::exists(dir / "t.saving") || fs::exists(dir / "t.zoz") || fs::exists(dir / "t.imd"));
     EXPECT_TRUE(bystandersKept());
@@ -1368,6 +1463,92 @@ TEST_F(CommandLineSaveRecovery, SavesKilledInFoldersSpelledAnyWay) {
     std::printf("%d whole, %d absent, %d stopped within the save\n", whole, absent, stoppedMidway);
 }
 
+// Saves of test names a user can type (blanks, two blanks, a leading blank,
+// quotes, "=", non-ASCII) killed at the image copy and at the run file (before
+// their row) and after their row: the next save of the name into the folder
+// removes what the killed save made, leaves no marker and keeps the name;
+// after the row the killed save's test stays whole and the next one is
+// numbered on.
+TEST_F(CommandLineSaveRecovery, SavesOfEveryTestNameKilledAreFinished) {
+    const fs::path dir = fs::path(temp.Path()) / "names";
+    // The downloaded memory image the killed saves save, left by a first download.
+    ASSERT_EQ(Download("model=320", {"-download-to", dir.string(), "first"}).status, 0);
+    const std::vector<std::string> names = {
+        "My Test", "two  blanks", " leading blank", "a \"quoted\" 'one'", "k=v #1 100%", "Größe café"};
+    // The rows of runName in a folder.
+    const auto rowsIn = [&](const fs::path& in, const std::string& runName) {
+        std::size_t n = 0;
+        for (const tagPROVA_DB& row : Rows())
+            n += row.NOME_FILE == runName && row.PATH_FILE == in.string() + "/";
+        return n;
+    };
+    for (const std::string& name : names) {
+        // After the row for a few names: what the marker says is not asked then.
+        for (const int step : {1, 2, 3}) {
+            if (step == 3 && name != names[0] && name != names[3]) continue;
+            SCOPED_TRACE(testing::Message() << "[" << name << "] killed at step " << step);
+            // A folder for each step: the rows of one step's tests stay.
+            const fs::path into = dir / ("step" + std::to_string(step));
+            ASSERT_TRUE(KillSaveAt(folder, into, name, step, temp));
+            ASSERT_TRUE(fs::exists(into / (name + kSaveMarkerExtension)));
+            ASSERT_TRUE(fs::exists(into / (name + ".imd")));
+            const std::string copy = Bytes(into / (name + ".imd"));
+            const ProgramRun again = Download("model=320", {"-download-to", into.string(), name});
+            ASSERT_EQ(again.status, 0) << again.out << again.err;
+            EXPECT_TRUE(Leftovers(into).empty());
+            const std::string expected = name + (step == 3 ? "_001" : "");
+            EXPECT_NE(again.out.find("saved " + (into / (expected + ".zoz")).string()), std::string::npos)
+                << again.out;
+            EXPECT_EQ(rowsIn(into, expected + ".zoz"), 1u);
+            EXPECT_TRUE(fs::exists(into / (expected + ".zoz")) && fs::exists(into / (expected + ".imd")));
+            if (step == 3) {
+                // The killed save's test whole: its copy as it was, one row.
+                EXPECT_EQ(Bytes(into / (name + ".imd")), copy);
+                EXPECT_TRUE(fs::exists(into / (name + ".zoz")));
+                EXPECT_EQ(rowsIn(into, name + ".zoz"), 1u);
+            } else {
+                EXPECT_NE(Bytes(into / (name + ".imd")), "") << "the new save's copy";
+            }
+        }
+    }
+}
+
+// A save killed at its image copy, whose copy the user removed and replaced
+// with a file of their own that the file system gave the copy's inode (its
+// size unknown to the marker, as the copy was recorded before its bytes):
+// the recovery keeps the user's file byte for byte. Left as the save made
+// it, the copy goes.
+TEST_F(CommandLineSaveRecovery, ALeftoverReplacedByTheUsersOwnFileAtItsInodeIsKept) {
+    const fs::path dir = fs::path(temp.Path()) / "replaced";
+    // The downloaded memory image the killed saves save, left by a first download.
+    ASSERT_EQ(Download("model=320", {"-download-to", dir.string(), "first"}).status, 0);
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "left as made");
+        const std::string name = replaced ? "A" : "B";
+        ASSERT_TRUE(KillSaveAt(folder, dir, name, 1, temp)) << "killed once its copy is made";
+        const std::string copy = (dir / (name + ".imd")).string();
+        platform::FileIdentity made;
+        ASSERT_TRUE(platform::GetFileIdentity(copy, made));
+        if (!made.bornNs) GTEST_SKIP() << "this file system keeps no birth times";
+        if (replaced) {
+            ASSERT_TRUE(testsupport::PutLaterFile(copy, "the user's own", made));
+            platform::SimulateInodeReuse(copy, made);
+        }
+        CQirGestioneDBProveFenno db;
+        std::string error;
+        ASSERT_TRUE(db.OpenDb((folder / "DATABASE").string(), error)) << error;
+        EXPECT_EQ(FinishInterruptedSaves(dir.string(), &db), 1);
+        db.Close();
+        platform::SimulateInodeReuse(std::string(), platform::FileIdentity{});
+        EXPECT_FALSE(fs::exists(dir / (name + kSaveMarkerExtension)));
+        if (replaced)
+            EXPECT_EQ(Bytes(copy), "the user's own");
+        else
+            EXPECT_FALSE(fs::exists(copy));
+        EXPECT_TRUE(Leftovers(dir).empty());
+    }
+}
+
 // Two downloads into a folder on a small file system that is full: neither
 // can be saved, and each download's data is kept under a lasting name of
 // its own in the program folder's DATA (a second name of the downloaded file
@@ -1577,24 +1758,21 @@ TEST_F(CommandLineSaveRecovery, PlantedMarkersKeepEveryFileTheirSaveDidNotMake) 
         const std::string t = "t" + std::to_string(i);
         put(dir / (t + ".zoz"), "run " + t);
         put(dir / (t + ".imd"), "copy " + t);
-        const std::string head = t + ".zoz\n" + t + ".imd\n" + d + "\n";
-        std::string marker = head + "database=" + database + "\n";
+        std::string marker = HeadLine(t, d, database);
         const std::string own =
             MadeLine(t + ".imd", dir / (t + ".imd")) + MadeLine(t + ".zoz.part", dir / (t + ".zoz"), true);
         switch (i) {
         case 1:
             marker += MadeLine(t + ".zoz", dir / "other.zoz") + MadeLine(t + ".imd", dir / "other.zoz");
             break;
-        case 2: {
-            const std::string line = MadeLine(t + ".zoz", dir / (t + ".zoz"));
-            marker += line.substr(0, line.rfind(' ')) + " 999\n";
+        case 2:
+            marker += MadeLine(t + ".zoz", dir / (t + ".zoz"), false, 999);
             break;
-        }
         case 3:
-            marker = head;
+            marker = t + ".zoz\n" + t + ".imd\n" + d + "\n";
             break;
         case 4:
-            marker = head + "database=" + (folder / "gone").string() + "\n" + own;
+            marker = HeadLine(t, d, (folder / "gone").string()) + own;
             break;
         case 0:
             break;
@@ -1629,7 +1807,7 @@ TEST_F(CommandLineSaveRecovery, AMarkerSwappedBeforeItsLockIsLeftToItsNewSave) {
     const fs::path dir = folder / "DATA" / "swapped";
     fs::create_directories(dir);
     const std::string d = dir.string() + "/";
-    const std::string head = "t.zoz\nt.imd\n" + d + "\ndatabase=" + (folder / "DATABASE").string() + "\n";
+    const std::string head = HeadLine("t", d, (folder / "DATABASE").string());
     std::ofstream(dir / "t.saving", std::ios::binary) << head; // a killed save's, that made nothing yet
     CQirGestioneDBProveFenno db;
     std::string error;
@@ -1810,6 +1988,125 @@ TEST_F(CommandLineSaveRecovery, AKilledSaveIntoTheOtherTestsDatabaseOfTheFolderI
         if (c.kept) EXPECT_TRUE(Bytes(dir / (title + ".zoz")) == run) << "the run file as its save wrote it";
         EXPECT_TRUE(Leftovers(dir).empty());
     }
+}
+
+// A save of one user (root) killed before its row in a folder shared with
+// another user ("nobody"), each with a program folder of their own, on a
+// network file system (exclusive locks only on descriptors open for
+// writing): the other user's next save of that name into the folder takes
+// the killed save's marker over, asks the tests database it names, removes
+// its files and keeps the name.
+TEST_F(CommandLineSaveRecovery, AnotherUsersSaveFinishesAKilledSaveOnANetworkFileSystem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's program needs root to be started here";
+    constexpr uid_t kOther = 65534;
+    const fs::path shared = fs::path(temp.Path()) / "shared", other = fs::path(temp.Path()) / "program2";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all, fs::perm_options::replace);
+    const mode_t mask = ::umask(022); // the usual mask: new files are their owner's alone to write
+    {
+        PausedProgram killed;
+        StartPaused(killed, program, folder, shared, "t", 2, temp, "killed");
+        ASSERT_TRUE(killed.Reach('2'));
+        killed.Kill();
+    }
+    ::umask(mask);
+    ASSERT_TRUE(fs::exists(shared / "t.saving") && fs::exists(shared / "t.zoz") &&
+                fs::exists(shared / "t.imd"));
+    // The killed save's tests database, which the other user's recovery asks.
+    fs::permissions(folder / "DATABASE", fs::perms::all, fs::perm_options::replace);
+    for (const auto& entry : fs::directory_iterator(folder / "DATABASE"))
+        fs::permissions(entry.path(),
+                        fs::perms::all &
+                            ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+                        fs::perm_options::replace);
+    CopyProgramFolder(other);
+    fs::create_directories(temp.Path() + "/home2");
+    fs::create_directories(temp.Path() + "/run2");
+    fs::permissions(temp.Path() + "/run2", fs::perms::owner_all, fs::perm_options::replace);
+    for (const std::string& own : {other.string(), temp.Path() + "/home2", temp.Path() + "/run2"})
+        GiveToUser(own, kOther);
+
+    const ProgramRun run =
+        EndOf(StartProgramAs(kOther, program, {"-download-to", shared.string(), "t"},
+                             {"FENNO_PROGRAM_FOLDER=" + other.string(), "FENNO_SIMULATED_LOGGER=model=302",
+                              "HOME=" + temp.Path() + "/home2", "XDG_RUNTIME_DIR=" + temp.Path() + "/run2",
+                              "FENNO_SIMULATED_NETWORK_LOCKS=1"},
+                             temp, "other"),
+              temp, "other");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("saved " + (shared / "t.zoz").string()), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(shared / "t.saving"));
+    EXPECT_EQ(Bytes(shared / "t.imd"), Bytes(other / "scaricoDatiTmp.IMD")) << "the other user's test";
+    EXPECT_EQ(RowsNaming(Rows(other), "t.zoz"), 1u);
+    EXPECT_EQ(RowsNaming(Rows(), "t.zoz"), 0u);
+    EXPECT_TRUE(Leftovers(shared).empty());
+}
+
+// Two users' copies of the program on one program folder that its owner
+// (root) may write and the other user ("nobody") may not: whichever starts
+// first holds it, and the second is told it is in use. The other user's
+// copy cannot download into that folder, so as the first it is the
+// program's own hold of the folder, taken by a process of that user.
+TEST_F(CommandLineSaveRecovery, TwoUsersOnOneProgramFolderInEitherOrder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's program needs root to be started here";
+    constexpr uid_t kOther = 65534;
+    GiveToUser(folder, 0);
+    fs::permissions(folder,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    fs::remove(folder / platform::kFolderLockName);
+    fs::create_directories(temp.Path() + "/run2");
+    fs::permissions(temp.Path() + "/run2", fs::perms::owner_all, fs::perm_options::replace);
+    GiveToUser(temp.Path() + "/run2", kOther);
+    const std::string inUse = "The program folder " + folder.string() + "/ is in use by another copy";
+    const auto otherUsersProgram = [&] {
+        return EndOf(
+            StartProgramAs(kOther, program, {"-download-to", temp.File("elsewhere"), "o"},
+                           {"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SIMULATED_LOGGER=model=320",
+                            "HOME=" + temp.Path() + "/run2", "XDG_RUNTIME_DIR=" + temp.Path() + "/run2"},
+                           temp, "other"),
+            temp, "other");
+    };
+    // The owner first: a save paused in its copy, the other user's program told.
+    {
+        PausedProgram first;
+        StartPaused(first, program, folder, fs::path(temp.Path()) / "shared", "f", 1, temp, "first");
+        ASSERT_TRUE(first.Reach('1'));
+        const ProgramRun second = otherUsersProgram();
+        EXPECT_EQ(second.status, 1) << second.out << second.err;
+        EXPECT_NE(second.err.find(inUse), std::string::npos) << second.err;
+        first.Kill();
+    }
+    // The other user first, before any lock file is there: the owner's program told.
+    fs::remove(folder / platform::kFolderLockName);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        char hold = 'x';
+        if (::setgid(kOther) == 0 && ::setuid(kOther) == 0)
+            hold = platform::HoldFolderForProcess(folder.string()) == platform::FolderHold::Held ? 'h' : 'n';
+        (void)::write(ready[1], &hold, 1);
+        char end = 0;
+        (void)::read(done[0], &end, 1); // held until the test lets go
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char hold = 0;
+    EXPECT_EQ(::read(ready[0], &hold, 1), 1);
+    EXPECT_EQ(hold, 'h') << "the other user holds the folder";
+    EXPECT_FALSE(fs::exists(folder / platform::kFolderLockName)) << "a user who may not write it makes none";
+    const ProgramRun owner = Download("model=320", {"-download-to", temp.File("elsewhere"), "r"});
+    EXPECT_EQ(owner.status, 1) << owner.out << owner.err;
+    EXPECT_NE(owner.err.find(inUse), std::string::npos) << owner.err;
+    ::close(done[1]);
+    ::close(ready[0]);
+    EXPECT_EQ(testsupport::WaitForChildExit(holder, "the other user's process to end"), 0);
 }
 
 } // namespace

@@ -731,14 +731,17 @@ TEST_F(InfoRunTest, RunListSavesAreMarkedAndFinishAKilledSave) {
     const std::string folder = Folder();
     const std::string data = folder + "DATA/";
     // The marker names the tests database the save records into and each
-    // file the save made, with its identity.
-    std::string marker = "old.zoz\nold.imd\n" + data + "\ndatabase=" + folder + "DATABASE\n";
+    // file the save made, with its identity (a JSON record a line).
+    std::string marker = R"({"version":2,"run":"old.zoz","copy":"old.imd","folder":")" + data +
+                         R"(","database":")" + folder + "DATABASE\"}\n";
     for (const char* name : {"old.zoz", "old.zoz.part", "old.imd"}) {
         std::ofstream(data + name) << "half";
         platform::FileIdentity made;
         ASSERT_TRUE(platform::GetFileIdentity(data + name, made));
-        marker += "file=" + std::string(name) + " " + std::to_string(made.device) + " " +
-                  std::to_string(made.inode) + " " + std::to_string(made.size) + "\n";
+        if (!made.bornNs) GTEST_SKIP() << "this file system keeps no birth times: a killed save's files stay";
+        marker += R"({"made":")" + std::string(name) + R"(","device":")" + std::to_string(made.device) +
+                  R"(","inode":")" + std::to_string(made.inode) + R"(","size":)" + std::to_string(made.size) +
+                  R"(,"born":)" + std::to_string(*made.bornNs) + "}\n";
     }
     std::ofstream(data + "old" + kSaveMarkerExtension) << marker;
     std::vector<std::string> marked;

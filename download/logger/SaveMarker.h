@@ -1,0 +1,49 @@
+#pragma once
+// A save's marker, "<name>.saving" beside its run file: what a save in
+// progress records so that the next start or save finishes a save a kill
+// stopped. One record a line, written and read through the platform's JSON
+// records: the first names the save (its run file and copy, its folder, its
+// tests database), each further one a file it made with its identity.
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/FileIdentity.h"
+
+namespace scarvon {
+
+// A marker is a few short lines; anything longer is not one of ours.
+inline constexpr std::size_t kSaveMarkerMaxBytes = 16384;
+
+// What a save's marker says: its run file and copy, the folder as the row
+// records it, the tests database the save records into (a marker of an older
+// save names none), and the files it made, each with its identity as it was
+// made.
+struct SaveMarker {
+    std::string runName, copyName, recordedFolder;
+    bool namesDatabase = false;
+    std::string databaseFolder; // empty: the save had no tests database
+    // The database's name in its folder; empty where the marker names the
+    // folder alone (the program folder's usual tests database).
+    std::string databaseName;
+    std::vector<std::pair<std::string, platform::FileIdentity>> made;
+};
+
+// The marker's first line: the run file and copy named in folder, and the
+// tests database file the save records into (empty: none). With its line break.
+std::string SaveMarkerHead(const std::string& runName, const std::string& copyName, const std::string& folder,
+                           const std::string& databaseFile);
+// The line a save adds for a file it made, named in its folder. With its line break.
+std::string SaveMarkerMadeLine(const std::string& name, const platform::FileIdentity& identity);
+
+// What a marker of title in folder says, checked: its run file and copy are
+// title's own (".zoz", then ".imd" or ".dat"), plain names of the folder,
+// its recorded folder is that folder, its tests database absolute and the
+// files it made its own names. A marker of the earlier kind (lines of
+// "key=value", the names whole however many blanks they hold) is read too.
+// False for anything else.
+bool ParseSaveMarker(const std::string& text, const std::string& folder, const std::string& title,
+                     SaveMarker& out);
+
+} // namespace scarvon

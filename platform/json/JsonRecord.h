@@ -1,0 +1,47 @@
+#pragma once
+// One JSON object of named, typed fields: what the programs write for
+// themselves and read back (a save's marker), through Qt's JSON.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class JsonRecord {
+public:
+    JsonRecord();
+    ~JsonRecord();
+    JsonRecord(const JsonRecord& other);
+    JsonRecord& operator=(const JsonRecord& other);
+
+    // A text, in UTF-8 (bytes that are not UTF-8 are written as U+FFFD, so
+    // such a text never reads back as itself).
+    void SetText(const std::string& key, const std::string& value);
+    // A whole number, kept exact over its whole range.
+    void SetInteger(const std::string& key, std::int64_t value);
+    // An unsigned 64-bit number (a device or inode), written as decimal text.
+    void SetUnsigned(const std::string& key, std::uint64_t value);
+
+    // The field key as the type asked for; false when it is missing or of
+    // another type (a number that is no whole number in range among them).
+    bool Text(const std::string& key, std::string& out) const;
+    bool Integer(const std::string& key, std::int64_t& out) const;
+    bool Unsigned(const std::string& key, std::uint64_t& out) const;
+    bool Has(const std::string& key) const;
+    // The names of the fields.
+    std::vector<std::string> Keys() const;
+
+    // The record as one line of compact JSON, without a line break.
+    std::string ToLine() const;
+    // Reads text as one JSON object (blanks around it allowed); false for
+    // anything else: damaged, cut short, not UTF-8, an array, two objects.
+    static bool FromText(std::string_view text, JsonRecord& out);
+
+private:
+    struct Fields;
+    std::unique_ptr<Fields> m_fields;
+};
+
+} // namespace platform
