@@ -30,26 +30,11 @@ FileChangeLock::Result FileChangeLock::Take(const std::string& file, std::uint32
     const std::uint64_t start = Clock().TickMs();
     std::uint32_t pause = 1;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        int fd = ::open(lockPath.c_str(), O_RDWR | (writable ? O_CREAT : 0) | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOENT)) {
-            // Another user's lock file that is not writable is locked as it
-            // is (a local file system grants that); no lock file and no way
-            // to make one is a folder where nothing can be written.
-            fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0 && errno == ENOENT) return Result::NotMade;
-        }
-        if (fd < 0) return Result::Failed;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            errno = EINVAL;
-            return Result::Failed;
-        }
-        // Every user that changes the file opens the lock file for writing: its owner lets them.
-        const int access = ::fcntl(fd, F_GETFL);
-        if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666 && access >= 0 &&
-            (access & O_ACCMODE) == O_RDWR)
-            ::fchmod(fd, (st.st_mode & 07777) | 0666);
+        // Another user's lock file that is not writable is locked as it is
+        // (a local file system grants that); no lock file and no way to make
+        // one is a folder where nothing can be written.
+        const int fd = OpenSharedLockFile(lockPath, writable, 0);
+        if (fd < 0) return errno == ENOENT ? Result::NotMade : Result::Failed;
         for (;;) {
             const int err = LockExclusive(fd, false);
             if (err == 0) break;

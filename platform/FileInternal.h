@@ -45,6 +45,14 @@ std::string RewriteTarget(const std::string& path);
 // Whether the name path (itself, not followed) still names the open file fd.
 bool NameIsDescriptor(int fd, const std::string& path);
 
+// Opens a lock file several processes and users share for writing (never
+// through a link), made (writable for every user) where mayCreate; where it
+// cannot be made or written (a write-protected folder, another user's lock
+// file without write permission), as it is, for reading. Its owner makes it
+// writable for every user, as a network file system grants exclusive locks
+// only on descriptors open for writing. extraFlags are added to the opens.
+// The descriptor of a regular file, or -1 with errno (ENOENT: none there).
+int OpenSharedLockFile(const std::string& lockPath, bool mayCreate, int extraFlags);
 // An exclusive lock on fd, waited for or not: 0, or the errno of its refusal
 // (EWOULDBLOCK alone means another holder has it). Honours SimulateLockRefusal.
 int LockExclusive(int fd, bool wait);

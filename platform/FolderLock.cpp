@@ -15,6 +15,27 @@ namespace platform {
 
 using namespace file_internal;
 
+int file_internal::OpenSharedLockFile(const std::string& lockPath, bool mayCreate, int extraFlags) {
+    int fd = ::open(lockPath.c_str(), O_RDWR | (mayCreate ? O_CREAT : 0) | O_NOFOLLOW | O_CLOEXEC | extraFlags,
+                    0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || (!mayCreate && errno == ENOENT)))
+        fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | extraFlags);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno ? errno : EINVAL;
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : err;
+        return -1;
+    }
+    // Every user opens the lock file for writing: its owner lets them.
+    const int access = ::fcntl(fd, F_GETFL);
+    if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666 && access >= 0 &&
+        (access & O_ACCMODE) == O_RDWR)
+        ::fchmod(fd, (st.st_mode & 07777) | 0666);
+    return fd;
+}
+
 namespace {
 
 // Opens the folder's lock file for writing (never through a link), made
@@ -25,29 +46,10 @@ namespace {
 int OpenFolderLockFile(const std::string& folder) {
     // A folder without the owner's write bit is read-only (even for root):
     // nothing is made in it.
-    const std::string lockPath = JoinPath(folder, kFolderLockName);
     struct stat folderStat {};
     const bool writable = ::stat(folder.c_str(), &folderStat) == 0 && !IsReadOnlyMode(folderStat.st_mode);
-    int fd = ::open(lockPath.c_str(), O_RDWR | (writable ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                    0666);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || (!writable && errno == ENOENT))) {
-        fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && (errno == EACCES || errno == EPERM)) errno = ENOENT; // none this user can open
-    }
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno ? errno : EINVAL;
-        ::close(fd);
-        errno = S_ISDIR(st.st_mode) ? EISDIR : err;
-        return -1;
-    }
-    // Every user of a shared folder opens the lock file for writing, as a
-    // network file system asks for an exclusive lock: its owner lets them.
-    const int access = ::fcntl(fd, F_GETFL);
-    if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666 && access >= 0 &&
-        (access & O_ACCMODE) == O_RDWR)
-        ::fchmod(fd, (st.st_mode & 07777) | 0666);
+    const int fd = OpenSharedLockFile(JoinPath(folder, kFolderLockName), writable, O_NONBLOCK);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) errno = ENOENT; // none this user can open
     return fd;
 }
 
