@@ -1,8 +1,10 @@
 #include "suite/TestsDatabaseSchema.h"
 
-#include "platform/db/ConnectString.h"
-
+#include <algorithm>
 #include <array>
+
+#include "platform/Text.h"
+#include "platform/db/ConnectString.h"
 
 namespace trelvo {
 
@@ -141,6 +143,33 @@ std::span<const STestsDbTable* const> TestsDbTables() {
     static const std::array<const STestsDbTable*, 6> tables = {&kTabCampionati, &kTabPiloti,  &kTabPiste,
                                                                &kTabProve,      &kTabVeicoli, &kTabRun};
     return tables;
+}
+
+STestsDbFaults CheckTestsDbWhole(const CDatabase& db, bool runColumns) {
+    STestsDbFaults faults;
+    std::size_t tablesMissing = 0;
+    const auto tables = TestsDbTables();
+    const auto add = [&faults](const std::string& part) {
+        faults.missing += (faults.missing.empty() ? "" : ", ") + part;
+    };
+    for (const STestsDbTable* table : tables) {
+        const std::vector<std::string> held = db.GetTableColumns(table->name);
+        if (held.empty()) {
+            add(table->name);
+            ++tablesMissing;
+            continue;
+        }
+        if (table == &kTabRun && !runColumns) continue;
+        for (const STestsDbColumn& column : table->columns) {
+            const bool found = std::any_of(held.begin(), held.end(), [&column](const std::string& name) {
+                return platform::EqualsNoCase(name, column.name);
+            });
+            if (!found) add(std::string(table->name) + "." + column.name);
+        }
+    }
+    faults.noTables = tablesMissing == tables.size();
+    faults.damage = db.QuickCheck();
+    return faults;
 }
 
 std::string BuildTestsDbConnect(std::string_view folder, std::string_view name) {

@@ -125,6 +125,20 @@ extern const STestsDbTable kTabRun;
 // The six tables in the order the managers create their record sets.
 std::span<const STestsDbTable* const> TestsDbTables();
 
+// What keeps an open database from being a tests database a step may read
+// and write: lacking tables or columns, or pages that cannot be read.
+struct STestsDbFaults {
+    bool noTables = false; // none of the tables: no tests database at all
+    std::string missing;   // "TAB_RUN, TAB_PROVE.NOME_PROVA": tables and columns lacking
+    std::string damage;    // the quick check's first problem, empty when every page reads
+    bool Whole() const { return !noTables && missing.empty() && damage.empty(); }
+};
+// Checks db whole: every table, every column (TAB_RUN's columns only with
+// runColumns, for a program that reads that table by name alone) and every
+// page. Throws CDBException when the database cannot be read at all
+// (locked beyond the busy time-out, no access).
+STestsDbFaults CheckTestsDbWhole(const CDatabase& db, bool runColumns);
+
 // The connect string of the tests database in folder (no trailing separator)
 // with base name name: a file data source, the folder, and the database path,
 // each value braced where it holds ';', '{', '}' or outer blanks.

@@ -248,30 +248,13 @@ int CQirGestioneDBProveFenno::Close() {
 std::string CQirGestioneDBProveFenno::MissingTestsDbPartsText(const CDatabase& db) {
     // Every table of the tests database, and every column of the tables this
     // program's record sets bind (all but TAB_RUN, which it only needs there).
-    std::string missing;
-    std::size_t tablesMissing = 0;
-    const auto tables = trelvo::TestsDbTables();
-    for (const STestsDbTable* table : tables) {
-        const std::vector<std::string> held = db.GetTableColumns(table->name);
-        if (held.empty()) {
-            missing += (missing.empty() ? "" : ", ") + std::string(table->name);
-            ++tablesMissing;
-            continue;
-        }
-        if (table == &trelvo::kTabRun) continue;
-        for (const trelvo::STestsDbColumn& column : table->columns) {
-            bool found = false;
-            for (const std::string& name : held)
-                found = found || platform::EqualsNoCase(name, column.name);
-            if (!found)
-                missing += (missing.empty() ? "" : ", ") + std::string(table->name) + "." + column.name;
-        }
-    }
+    const trelvo::STestsDbFaults faults = trelvo::CheckTestsDbWhole(db, false);
+    const std::string& missing = faults.missing;
     const auto text = [](const char* key, const std::string& defaultText) {
         CGestioneLingue* language = GetLanguageManager(4);
         return language ? language->GetText(defaultText, "CONF_APP_MESSAGES", key) : defaultText;
     };
-    if (tablesMissing == tables.size())
+    if (faults.noTables)
         return text("IDS_MSGAPP_TESTS_DB_NO_TABLES",
                     "The file holds none of the tests database's tables: it is not a tests database.");
     if (missing.empty()) return std::string();

@@ -539,6 +539,28 @@ std::vector<platform::ColumnCatalogRow> CDatabase::GetColumnCatalog(const std::s
     return out;
 }
 
+std::string CDatabase::QuickCheck() const {
+    std::vector<std::vector<CDBVariant>> rows;
+    try {
+        platform::Statement stmt(Handle(), "PRAGMA quick_check(1)");
+        while (stmt.Step())
+            rows.push_back(stmt.Row());
+    } catch (const CDBException& e) {
+        // A page the check cannot read at all ends the check with SQLite's
+        // corruption codes; any other failure (locked, no access) is no
+        // verdict on the file and goes to the caller.
+        const std::string& state = e.m_strStateNativeOrigin;
+        const std::size_t at = state.find("Native:");
+        const int native = at == std::string::npos ? 0 : std::atoi(state.c_str() + at + 7);
+        if ((native & 0xff) == SQLITE_CORRUPT || (native & 0xff) == SQLITE_NOTADB) return e.m_strError;
+        throw;
+    }
+    if (rows.empty() || rows[0].empty()) return "the check gave no answer";
+    const CDBVariant& first = rows[0][0];
+    if (first.GetType() == CDBVariant::DBVT_STRING && first.GetString() == "ok") return std::string();
+    return first.GetType() == CDBVariant::DBVT_STRING ? first.GetString() : "the check gave no answer";
+}
+
 std::vector<std::string> CDatabase::GetTableColumns(const std::string& table) const {
     std::vector<std::string> names;
     for (const auto& c : GetColumnCatalog(table))

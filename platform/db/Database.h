@@ -169,6 +169,13 @@ public:
     // The column names of a table in their order; empty when there is no such table.
     std::vector<std::string> GetTableColumns(const std::string& table) const;
 
+    // SQLite's own quick check of the whole file (every page of every table
+    // and index readable, the structure consistent): empty when the file is
+    // whole, else the first problem found ("database disk image is malformed",
+    // "Tree 4 page 3: ..."). A check that cannot run at all (the file locked
+    // beyond the busy time-out, not readable) throws CDBException.
+    std::string QuickCheck() const;
+
 private:
     friend class CRecordset;
     friend class CReadBatch;
