@@ -46,7 +46,6 @@ struct STeamPreferences {
     bool infoChanged = false, nameChanged = false, logoChanged = false;
     std::optional<std::string> info, name;
     std::string logoPath;
-    bool Any() const { return infoChanged || nameChanged || logoChanged; }
 };
 // The changed team settings in one rewrite of the file, under its change
 // lock: all are written or none. TRUE, the file untouched, when none changed.
