@@ -1,6 +1,7 @@
 #include "analysis/foundations/LapTimeAnalysisSettings.h"
 
 #include <memory>
+#include <vector>
 
 namespace trelvo {
 
@@ -48,71 +49,84 @@ std::string CLapTimeAnalysisSettings::FilePath() {
 
 void CLapTimeAnalysisSettings::Read() {
     const CTypedIniFile& f = m_iniFile;
-    m_rowsPerPage = f.ReadU16(kPrintouts, "rows_per_page", kDefRowsPerPage, 4, 200);
-    m_colsPerPage = f.ReadU16(kPrintouts, "cols_per_page", kDefColsPerPage, 2, 50);
-    m_fontHeight = f.ReadI32(kPrintouts, "font_height", kDefFontHeight, 10, 100);
-    m_logic = f.ReadI32(kLogicSection, "logic", kDefLogic, 0, 1);
-    m_bestLapColor = f.ReadI32(kFormat, "bestlap_color", kDefBestLapColor, kColorMin, kColorMax);
-    m_bestLapBold = f.ReadI32(kFormat, "bestlap_bold", kDefBestLapBold, 0, 1);
-    m_bestSplitColor = f.ReadI32(kFormat, "bestsplit_color", kDefBestSplitColor, kColorMin, kColorMax);
-    m_bestSplitBold = f.ReadI32(kFormat, "bestsplit_bold", kDefBestSplitBold, 0, 1);
-    m_bestDoneColor = f.ReadI32(kFormat, "bestdone_color", kDefBestDoneColor, kColorMin, kColorMax);
-    m_statisticsColor = f.ReadI32(kFormat, "statistics_color", kDefStatisticsColor, kColorMin, kColorMax);
-    m_istoBackgroundColor =
+    SValues& v = m_values;
+    v.rowsPerPage = f.ReadU16(kPrintouts, "rows_per_page", kDefRowsPerPage, 4, 200);
+    v.colsPerPage = f.ReadU16(kPrintouts, "cols_per_page", kDefColsPerPage, 2, 50);
+    v.fontHeight = f.ReadI32(kPrintouts, "font_height", kDefFontHeight, 10, 100);
+    v.logic = f.ReadI32(kLogicSection, "logic", kDefLogic, 0, 1);
+    v.bestLapColor = f.ReadI32(kFormat, "bestlap_color", kDefBestLapColor, kColorMin, kColorMax);
+    v.bestLapBold = f.ReadI32(kFormat, "bestlap_bold", kDefBestLapBold, 0, 1);
+    v.bestSplitColor = f.ReadI32(kFormat, "bestsplit_color", kDefBestSplitColor, kColorMin, kColorMax);
+    v.bestSplitBold = f.ReadI32(kFormat, "bestsplit_bold", kDefBestSplitBold, 0, 1);
+    v.bestDoneColor = f.ReadI32(kFormat, "bestdone_color", kDefBestDoneColor, kColorMin, kColorMax);
+    v.statisticsColor = f.ReadI32(kFormat, "statistics_color", kDefStatisticsColor, kColorMin, kColorMax);
+    v.istoBackgroundColor =
         f.ReadI32(kFormat, "isto_backgnd_color", kDefIstoBackgroundColor, kColorMin, kColorMax);
-    m_istoPositiveColor =
+    v.istoPositiveColor =
         f.ReadI32(kFormat, "isto_foregnd_pos_color", kDefIstoPositiveColor, kColorMin, kColorMax);
-    m_istoNegativeColor =
+    v.istoNegativeColor =
         f.ReadI32(kFormat, "isto_foregnd_neg_color", kDefIstoNegativeColor, kColorMin, kColorMax);
-    m_istoStatisticsColor =
+    v.istoStatisticsColor =
         f.ReadI32(kFormat, "isto_statist_color", kDefIstoStatisticsColor, kColorMin, kColorMax);
+    m_read = v;
 }
 
 BOOL CLapTimeAnalysisSettings::Write() const {
-    // All fourteen in one rewrite of the file, in the order they are read:
-    // all written, or none, the file left as it was.
+    // The settings changed since they were read, in one rewrite of the file
+    // in the order they are read: all written, or none, the file left as it
+    // was. Those unchanged stay as the file holds them, another copy's
+    // change among them.
     using F = CTypedIniFile;
-    return m_iniFile.WriteChanges({
-        F::U16Change(kPrintouts, "rows_per_page", m_rowsPerPage),
-        F::U16Change(kPrintouts, "cols_per_page", m_colsPerPage),
-        F::I32Change(kPrintouts, "font_height", m_fontHeight),
-        F::I32Change(kLogicSection, "logic", m_logic),
-        F::I32Change(kFormat, "bestlap_color", m_bestLapColor),
-        F::I32Change(kFormat, "bestlap_bold", m_bestLapBold),
-        F::I32Change(kFormat, "bestsplit_color", m_bestSplitColor),
-        F::I32Change(kFormat, "bestsplit_bold", m_bestSplitBold),
-        F::I32Change(kFormat, "bestdone_color", m_bestDoneColor),
-        F::I32Change(kFormat, "statistics_color", m_statisticsColor),
-        F::I32Change(kFormat, "isto_backgnd_color", m_istoBackgroundColor),
-        F::I32Change(kFormat, "isto_foregnd_pos_color", m_istoPositiveColor),
-        F::I32Change(kFormat, "isto_foregnd_neg_color", m_istoNegativeColor),
-        F::I32Change(kFormat, "isto_statist_color", m_istoStatisticsColor),
-    });
+    const SValues& v = m_values;
+    const SValues& r = m_read;
+    std::vector<platform::ProfileChange> changes;
+    const auto u16 = [&](const char* section, const char* key, WORD value, WORD read) {
+        if (value != read) changes.push_back(F::U16Change(section, key, value));
+    };
+    const auto i32 = [&](const char* section, const char* key, LONG value, LONG read) {
+        if (value != read) changes.push_back(F::I32Change(section, key, value));
+    };
+    u16(kPrintouts, "rows_per_page", v.rowsPerPage, r.rowsPerPage);
+    u16(kPrintouts, "cols_per_page", v.colsPerPage, r.colsPerPage);
+    i32(kPrintouts, "font_height", v.fontHeight, r.fontHeight);
+    i32(kLogicSection, "logic", v.logic, r.logic);
+    i32(kFormat, "bestlap_color", v.bestLapColor, r.bestLapColor);
+    i32(kFormat, "bestlap_bold", v.bestLapBold, r.bestLapBold);
+    i32(kFormat, "bestsplit_color", v.bestSplitColor, r.bestSplitColor);
+    i32(kFormat, "bestsplit_bold", v.bestSplitBold, r.bestSplitBold);
+    i32(kFormat, "bestdone_color", v.bestDoneColor, r.bestDoneColor);
+    i32(kFormat, "statistics_color", v.statisticsColor, r.statisticsColor);
+    i32(kFormat, "isto_backgnd_color", v.istoBackgroundColor, r.istoBackgroundColor);
+    i32(kFormat, "isto_foregnd_pos_color", v.istoPositiveColor, r.istoPositiveColor);
+    i32(kFormat, "isto_foregnd_neg_color", v.istoNegativeColor, r.istoNegativeColor);
+    i32(kFormat, "isto_statist_color", v.istoStatisticsColor, r.istoStatisticsColor);
+    if (changes.empty()) return TRUE;
+    return m_iniFile.WriteChanges(changes);
 }
 
 #define TRELVO_LTA_ACCESSORS(Name, Type, member)                                                             \
     Type CLapTimeAnalysisSettings::Get##Name() {                                                             \
-        return Instance().member;                                                                            \
+        return Instance().m_values.member;                                                                   \
     }                                                                                                        \
     BOOL CLapTimeAnalysisSettings::Set##Name(Type value) {                                                   \
-        Instance().member = value;                                                                           \
+        Instance().m_values.member = value;                                                                  \
         return TRUE;                                                                                         \
     }
 
-TRELVO_LTA_ACCESSORS(RowsPerPage, WORD, m_rowsPerPage)
-TRELVO_LTA_ACCESSORS(ColsPerPage, WORD, m_colsPerPage)
-TRELVO_LTA_ACCESSORS(FontHeight, LONG, m_fontHeight)
-TRELVO_LTA_ACCESSORS(Logic, LONG, m_logic)
-TRELVO_LTA_ACCESSORS(BestLapColor, LONG, m_bestLapColor)
-TRELVO_LTA_ACCESSORS(BestLapBold, LONG, m_bestLapBold)
-TRELVO_LTA_ACCESSORS(BestSplitColor, LONG, m_bestSplitColor)
-TRELVO_LTA_ACCESSORS(BestSplitBold, LONG, m_bestSplitBold)
-TRELVO_LTA_ACCESSORS(BestDoneColor, LONG, m_bestDoneColor)
-TRELVO_LTA_ACCESSORS(StatisticsColor, LONG, m_statisticsColor)
-TRELVO_LTA_ACCESSORS(IstoBackgroundColor, LONG, m_istoBackgroundColor)
-TRELVO_LTA_ACCESSORS(IstoPositiveColor, LONG, m_istoPositiveColor)
-TRELVO_LTA_ACCESSORS(IstoNegativeColor, LONG, m_istoNegativeColor)
-TRELVO_LTA_ACCESSORS(IstoStatisticsColor, LONG, m_istoStatisticsColor)
+TRELVO_LTA_ACCESSORS(RowsPerPage, WORD, rowsPerPage)
+TRELVO_LTA_ACCESSORS(ColsPerPage, WORD, colsPerPage)
+TRELVO_LTA_ACCESSORS(FontHeight, LONG, fontHeight)
+TRELVO_LTA_ACCESSORS(Logic, LONG, logic)
+TRELVO_LTA_ACCESSORS(BestLapColor, LONG, bestLapColor)
+TRELVO_LTA_ACCESSORS(BestLapBold, LONG, bestLapBold)
+TRELVO_LTA_ACCESSORS(BestSplitColor, LONG, bestSplitColor)
+TRELVO_LTA_ACCESSORS(BestSplitBold, LONG, bestSplitBold)
+TRELVO_LTA_ACCESSORS(BestDoneColor, LONG, bestDoneColor)
+TRELVO_LTA_ACCESSORS(StatisticsColor, LONG, statisticsColor)
+TRELVO_LTA_ACCESSORS(IstoBackgroundColor, LONG, istoBackgroundColor)
+TRELVO_LTA_ACCESSORS(IstoPositiveColor, LONG, istoPositiveColor)
+TRELVO_LTA_ACCESSORS(IstoNegativeColor, LONG, istoNegativeColor)
+TRELVO_LTA_ACCESSORS(IstoStatisticsColor, LONG, istoStatisticsColor)
 
 #undef TRELVO_LTA_ACCESSORS
 

@@ -1,8 +1,9 @@
 #pragma once
 // The printout and colour settings of the lap split analysis and its histogram,
 // kept in LapTimeAnalysis.ini. One instance, created on first use; getters and
-// setters work on memory, and ReleaseInstance (program exit) writes every
-// setting back once.
+// setters work on memory, and ReleaseInstance (program exit) writes back
+// once the settings changed since they were read, so that what another copy
+// of the program saved meanwhile in the others stays.
 #include "analysis/foundations/TypedIniFile.h"
 #include "platform/WinTypes.h"
 
@@ -29,10 +30,11 @@ public:
     // The instance, created (and read from the file) on first use.
     static CLapTimeAnalysisSettings& Instance();
     static bool HasInstance();
-    // Program exit: when the instance exists, writes all settings back in
-    // one rewrite of the file and deletes it. FALSE when they could not be
-    // written (none is then, the file named by FilePath stays as it was);
-    // TRUE otherwise, and when there was no instance.
+    // Program exit: when the instance exists, writes the settings changed
+    // since they were read back in one rewrite of the file, under its change
+    // lock, and deletes it. FALSE when they could not be written (none is
+    // then, the file named by FilePath stays as it was); TRUE otherwise,
+    // and when there was no instance or nothing changed (file untouched).
     static BOOL ReleaseInstance();
     // The path of LapTimeAnalysis.ini in the program folder.
     static std::string FilePath();
@@ -80,21 +82,28 @@ private:
     void Read();
     BOOL Write() const;
 
+    // The fourteen settings, in the order of the file.
+    struct SValues {
+        WORD rowsPerPage = kDefRowsPerPage;
+        WORD colsPerPage = kDefColsPerPage;
+        LONG fontHeight = kDefFontHeight;
+        LONG logic = kDefLogic;
+        LONG bestLapColor = kDefBestLapColor;
+        LONG bestLapBold = kDefBestLapBold;
+        LONG bestSplitColor = kDefBestSplitColor;
+        LONG bestSplitBold = kDefBestSplitBold;
+        LONG bestDoneColor = kDefBestDoneColor;
+        LONG statisticsColor = kDefStatisticsColor;
+        LONG istoBackgroundColor = kDefIstoBackgroundColor;
+        LONG istoPositiveColor = kDefIstoPositiveColor;
+        LONG istoNegativeColor = kDefIstoNegativeColor;
+        LONG istoStatisticsColor = kDefIstoStatisticsColor;
+    };
+
     CTypedIniFile m_iniFile;
-    WORD m_rowsPerPage = kDefRowsPerPage;
-    WORD m_colsPerPage = kDefColsPerPage;
-    LONG m_fontHeight = kDefFontHeight;
-    LONG m_logic = kDefLogic;
-    LONG m_bestLapColor = kDefBestLapColor;
-    LONG m_bestLapBold = kDefBestLapBold;
-    LONG m_bestSplitColor = kDefBestSplitColor;
-    LONG m_bestSplitBold = kDefBestSplitBold;
-    LONG m_bestDoneColor = kDefBestDoneColor;
-    LONG m_statisticsColor = kDefStatisticsColor;
-    LONG m_istoBackgroundColor = kDefIstoBackgroundColor;
-    LONG m_istoPositiveColor = kDefIstoPositiveColor;
-    LONG m_istoNegativeColor = kDefIstoNegativeColor;
-    LONG m_istoStatisticsColor = kDefIstoStatisticsColor;
+    SValues m_values;
+    // As read from the file: only settings changed from these are written back.
+    SValues m_read;
 };
 
 } // namespace trelvo

@@ -8,31 +8,16 @@
 #include <cstring>
 #include <exception>
 
+#include "analysis/rundata/QirGestioneTestZOZ.h"
+#include "analysis/rundata/SaveBackup.h"
 #include "platform/AtomicRewrite.h"
 #include "platform/ByteOrder.h"
-#include "analysis/rundata/QirGestioneTestZOZ.h"
 #include "platform/File.h"
 #include "platform/FileCopy.h"
 #include "platform/Folders.h"
 #include "suite/runfile/ZozWriter.h"
 
 namespace trelvo {
-
-namespace {
-
-constexpr const char* kSaveBackupName = "QIR_AnalysisZoz.bak";
-
-// The backup copy of a save, made before the run file is replaced. The copy
-// is the program's own file: it never keeps a write-protected run file's
-// protection, so that a later save in the folder can replace it again.
-std::string MakeSaveBackup(const std::string& runPath) {
-    const std::string backup = platform::SplitPath(runPath).dir + kSaveBackupName;
-    if (platform::IsReadOnly(backup)) platform::SetReadOnly(backup, false);
-    if (platform::CopyFile(runPath, backup, false)) platform::SetReadOnly(backup, false);
-    return backup;
-}
-
-} // namespace
 
 BOOL CQirGestioneTestZOZ::CommitFile(const std::string& path, const std::vector<BYTE>& bytes, LONG* error) {
     CFileException failure;
@@ -73,7 +58,8 @@ BOOL CQirGestioneTestZOZ::SaveRunFile(LONG* error, int request) {
             *error = kErrorWriting;
             return FALSE;
         }
-        const std::string backup = MakeSaveBackup(m_openedPath);
+        CSaveBackup backup;
+        backup.Make(m_openedPath);
 
         if (request == kSaveUpgradeFrom450) {
             SetVersion450();
@@ -96,7 +82,7 @@ BOOL CQirGestioneTestZOZ::SaveRunFile(LONG* error, int request) {
         case ZozLayout::kPadded: result = WriteZoz550(m_openedPath, error); break;
         case ZozLayout::kBlocks: result = WriteZoz600(m_openedPath, error); break;
         }
-        if (result) platform::DeleteFile(backup);
+        if (result) backup.Discard();
         return result;
     } catch (const std::exception&) {
         *error = kErrorWriting;
@@ -184,7 +170,8 @@ BOOL CQirGestioneTestZOZ::RewriteHeaders(LONG* error) {
     *error = kAllOk;
     m_lastWriteOsError = 0;
     try {
-        const std::string backup = MakeSaveBackup(m_openedPath);
+        CSaveBackup backup;
+        backup.Make(m_openedPath);
         std::vector<BYTE> original;
         const tagZOZ_VERSION* entry = FindZozVersion(m_run.header.version);
         if (!entry) {
@@ -204,7 +191,7 @@ BOOL CQirGestioneTestZOZ::RewriteHeaders(LONG* error) {
         }
         out.insert(out.end(), original.begin() + static_cast<std::ptrdiff_t>(part), original.end());
         if (!CommitCheckedFile(m_openedPath, out, error)) return FALSE;
-        platform::DeleteFile(backup);
+        backup.Discard();
         return TRUE;
     } catch (const std::exception&) {
         *error = kErrorWriting;

@@ -69,6 +69,9 @@ INT_PTR RunPreferencesCommand(CWnd* parent, CQirGestioneLingue* languages) {
     GetTeamInfo(info, languages);
     GetTeamName(name, languages);
     GetTeamLogoPath(logo);
+    // What the dialog showed when it opened: only values changed from these
+    // are written, so that what another copy saved meanwhile stays.
+    const std::string infoRead = info, nameRead = name, logoRead = logo;
     for (;;) {
         CDlg_Preferences dlg(parent, languages);
         dlg.m_strTeamInfo = info;
@@ -76,11 +79,15 @@ INT_PTR RunPreferencesCommand(CWnd* parent, CQirGestioneLingue* languages) {
         dlg.m_strLogoPath = logo;
         const INT_PTR result = dlg.DoModal();
         if (result != IDOK) return result;
-        // The three values in one rewrite: a refused write leaves the file as it was.
-        if (WriteTeamPreferences(TeamText(languages, dlg.m_strTeamInfo, "MSG_INSERT_INFO", kInsertInfo),
-                                 TeamText(languages, dlg.m_strTeamName, "MSG_INSERT_NAME", kInsertName),
-                                 dlg.m_strLogoPath))
-            return result;
+        STeamPreferences changes;
+        changes.infoChanged = dlg.m_strTeamInfo != infoRead;
+        changes.nameChanged = dlg.m_strTeamName != nameRead;
+        changes.logoChanged = dlg.m_strLogoPath != logoRead;
+        changes.info = TeamText(languages, dlg.m_strTeamInfo, "MSG_INSERT_INFO", kInsertInfo);
+        changes.name = TeamText(languages, dlg.m_strTeamName, "MSG_INSERT_NAME", kInsertName);
+        changes.logoPath = dlg.m_strLogoPath;
+        // The changed values in one rewrite: a refused write leaves the file as it was.
+        if (WriteTeamPreferences(changes)) return result;
         TellSettingsNotSaved(languages, GetMainIniPath());
         // Back with what was typed and chosen, to try again or cancel.
         info = dlg.m_strTeamInfo;

@@ -20,8 +20,10 @@ inline constexpr UINT ID_HELP_PRODUCTS = 32788;
 inline constexpr UINT ID_HELP_CONTACT_US = 32790;
 
 // Preferences: the team's name, information and logo path from the main
-// settings file into the dialog and, after OK, back in one rewrite of the
-// file. A name or information left at its placeholder text ("To insert
+// settings file into the dialog and, after OK, those the user changed from
+// what the dialog showed back in one rewrite of the file (the others stay as
+// the file holds them, another copy's change among them). A name or
+// information left at its placeholder text ("To insert
 // ... use menu File->preferences.") is not stored: the key is removed, so the
 // placeholder keeps following the language. A write the file refuses is told
 // once, naming the file, and the dialog comes back with what was typed;

@@ -233,11 +233,20 @@ bool CTrelvoAppCore::IsAddListWriteProtected() const {
 void CTrelvoAppCore::HandleAddList() {
     // From a write-protected folder the list stays for a start that can take it in.
     const std::string list = platform::JoinPath(platform::GetProgramFolder(), CQirFileListKjs::kAddListFile);
-    if (!CQirGestioneUtility::FileExists(list) || IsAddListWriteProtected()) return;
-    if (m_bFirstStart)
-        ImportAddList();
-    else
+    const bool pending = ReadAddListPending(); // a first start's import still to be made
+    if (!CQirGestioneUtility::FileExists(list)) {
+        if (pending) WriteAddListPending(false); // nothing left to take in
+        return;
+    }
+    if (IsAddListWriteProtected()) return;
+    if (!m_bFirstStart && !pending) {
         m_kjsFiles.DeleteAddList();
+        return;
+    }
+    // Taken in, or noted for the next start (whose main settings file this
+    // start may well create).
+    const bool imported = ImportAddList();
+    if (imported != !pending) WriteAddListPending(!imported);
 }
 
 std::string CTrelvoAppCore::ResolveAddListEntry(const std::string& entry) {
@@ -269,12 +278,63 @@ LONG CTrelvoAppCore::LookupCode(Table* table, std::string name) {
     return 0;
 }
 
-void CTrelvoAppCore::ImportAddList() {
+std::string CTrelvoAppCore::TestsDbFaultText() {
+    const std::string file = TestsDbPath(CQirGestioneUtility::GetDatabaseFolder(),
+                                         CQirGestioneDBProveTrelvo::GetDefaultDatabaseName());
+    const auto text = [this](const char* key, const char* english) {
+        return m_languages.LookupText(english, "APPLICATION_WISE", key);
+    };
+    STestsDbFaults faults;
+    try {
+        faults = CheckTestsDbWhole(m_testDatabase, true);
+    } catch (const CDBException& e) {
+        faults.damage = e.m_strError.empty() ? e.GetErrorMessage() : e.m_strError;
+    }
+    std::vector<std::string> lines;
+    if (faults.noTables)
+        lines.push_back(platform::FillPlaceholders(
+            text("MSG_TESTS_DB_NO_TABLES",
+                 "The file %s holds none of the tests database's tables: it is not a tests database."),
+            {file}));
+    else if (!faults.missing.empty())
+        lines.push_back(platform::FillPlaceholders(
+            text("MSG_TESTS_DB_LACKS", "The tests database %s lacks these tables and columns: %s."),
+            {file, faults.missing}));
+    if (!faults.damage.empty())
+        lines.push_back(platform::FillPlaceholders(
+            text("MSG_TESTS_DB_DAMAGED", "The tests database %s cannot be read whole: %s."),
+            {file, faults.damage}));
+    std::string out;
+    for (const std::string& line : lines)
+        out += (out.empty() ? "" : "\n") + line;
+    return out;
+}
+
+bool CTrelvoAppCore::ImportAddList() {
+    bool checked = false;
     for (int i : m_kjsFiles.GetAddListEntryNumbers()) {
         std::string entry;
         if (!m_kjsFiles.GetAddListEntry(i, entry) || entry.empty()) continue;
         const std::string path = ResolveAddListEntry(entry);
         if (path.empty() || !CQirGestioneUtility::FileExists(path)) continue;
+        if (!m_testDatabase.m_pDbProve) return false;
+        // Before the first file goes in, the database is looked at whole, as
+        // the download program does: one lacking tables or columns, or
+        // damaged, takes nothing, and the list waits for a later start.
+        if (!checked) {
+            const std::string fault = TestsDbFaultText();
+            if (!fault.empty()) {
+                m_strTestsDbFaultTold = fault;
+                AfxMessageBox(
+                    fault + "\n" +
+                        m_languages.LookupText("The run files installed with the program were not added "
+                                               "to it; they will be at a later start, once it is whole.",
+                                               "APPLICATION_WISE", "MSG_ADD_LIST_WAITS"),
+                    MB_OK | MB_ICONEXCLAMATION);
+                return false;
+            }
+            checked = true;
+        }
         // A read-only copy must open and be rewritable.
         platform::SetReadOnly(path, false);
 
@@ -282,7 +342,6 @@ void CTrelvoAppCore::ImportAddList() {
         tagPROVA_DB existing;
         existing.NOME_FILE = parts.fname + parts.ext;
         existing.PATH_FILE = parts.dir;
-        if (!m_testDatabase.m_pDbProve) return;
         if (m_testDatabase.m_pDbProve->FindRecord(&existing, -5, nullptr) == 1) continue;
 
         auto run = std::make_unique<CQirGestioneZOZrunlap>();
@@ -340,6 +399,7 @@ void CTrelvoAppCore::ImportAddList() {
         m_testDatabase.m_pDbProve->AddRecord(row);
     }
     m_kjsFiles.DeleteAddList();
+    return true;
 }
 
 int CTrelvoAppCore::ExitInstance() {

@@ -88,13 +88,25 @@ public:
 
     // On the first start imports FileToAdd.kjs, otherwise deletes it unread.
     // Neither when the list, its folder, DATA, DATABASE or the tests database
-    // is write-protected: the program then starts without it.
+    // is write-protected: the program then starts without it. A first start
+    // whose tests database was not whole notes in the main settings file that
+    // the list is still to be taken in: the next start imports it as the
+    // first would have.
     void HandleAddList();
     bool IsAddListWriteProtected() const;
     // Imports the run files listed in FileToAdd.kjs into the tests database,
     // then deletes the list. Entries are absolute paths, or paths inside DATA;
-    // entries that climb out with ".." are refused.
-    void ImportAddList();
+    // entries that climb out with ".." are refused. Before the first file is
+    // added the tests database is checked whole (tables, the columns used,
+    // every page readable): one that is not is named once with what it lacks
+    // or its damage, nothing is written and the list stays (false).
+    bool ImportAddList();
+    // The lines naming the tests database and what keeps it from being whole
+    // (tables or columns lacking, damage, unreadable); empty when it is whole.
+    std::string TestsDbFaultText();
+    // The fault last told of the tests database (by the first-start import),
+    // so that a window meeting the same fault does not tell it again.
+    const std::string& GetTestsDbFaultTold() const { return m_strTestsDbFaultTold; }
 
     // Closes the language, tests and configuration databases, in this order.
     int ExitInstance();
@@ -122,6 +134,7 @@ private:
     bool m_bFirstStart = false;
     bool m_bHandedToRunningCopy = false;
     bool m_bCrashReportInstalled = false;
+    std::string m_strTestsDbFaultTold;
 };
 
 } // namespace trelvo

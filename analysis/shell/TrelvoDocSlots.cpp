@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "analysis/foundations/QirGestioneRunInfo.h"
+#include "analysis/rundata/SaveBackup.h"
 #include "analysis/shell/LanguageRunInfoTexts.h"
 #include "analysis/shell/TrelvoAppCore.h"
 #include "analysis/shell/TrelvoMainSettings.h"
@@ -202,8 +203,11 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
     }
 
     WriteDefaultTrackFolder(run.GetFolderPath());
-    // The hidden temporaries and second names a killed write left beside it go.
+    // The hidden temporaries and second names a killed write left beside it
+    // go, and the backup copy a killed save of this file left, now that the
+    // file read whole.
     platform::RemoveStaleTemporariesIn(run.GetFolderPath());
+    RemoveKilledSaveBackup(run.GetOpenedPath());
     ++m_nLoadedCount;
     run.RemoveMathChannels();
     // Opening is not an edit: only the user's changes make a run be written back.

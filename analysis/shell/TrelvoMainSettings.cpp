@@ -1,5 +1,7 @@
 #include "analysis/shell/TrelvoMainSettings.h"
 
+#include <vector>
+
 #include "analysis/dialogs/Dlg_Preferences.h"
 #include "analysis/foundations/QirGestioneLingue.h"
 #include "analysis/foundations/QirGestioneUtility.h"
@@ -113,17 +115,18 @@ BOOL WriteTeamName(const std::string& name) {
     return platform::WriteProfileText("TeamName", "Name", name, GetMainIniPath());
 }
 
-BOOL WriteTeamPreferences(const std::optional<std::string>& info, const std::optional<std::string>& name,
-                          const std::string& logoPath) {
+BOOL WriteTeamPreferences(const STeamPreferences& changes) {
     using Kind = platform::ProfileChange::Kind;
     const auto text = [](const std::optional<std::string>& value, const char* section, const char* key) {
         return value ? platform::ProfileChange{Kind::Text, section, key, *value}
                      : platform::ProfileChange{Kind::RemoveText, section, key, {}};
     };
-    return platform::WriteProfileChanges({text(info, "TeamInfo", "Info"),
-                                          text(name, "TeamName", "Name"),
-                                          {Kind::Value, "TeamLogo", "File", logoPath}},
-                                         GetMainIniPath());
+    std::vector<platform::ProfileChange> list;
+    if (changes.infoChanged) list.push_back(text(changes.info, "TeamInfo", "Info"));
+    if (changes.nameChanged) list.push_back(text(changes.name, "TeamName", "Name"));
+    if (changes.logoChanged) list.push_back({Kind::Value, "TeamLogo", "File", changes.logoPath});
+    if (list.empty()) return TRUE;
+    return platform::WriteProfileChanges(list, GetMainIniPath());
 }
 
 bool GetDefaultLogoPath(std::string& path) {
@@ -134,6 +137,17 @@ bool GetDefaultLogoPath(std::string& path) {
 bool GetProductLogoPath(std::string& path) {
     path = CQirGestioneUtility::GetExeFolderFile(GetProductLogoName());
     return !path.empty();
+}
+
+bool ReadAddListPending() {
+    return GetPrivateProfileInt("FirstStart", "AddListPending", 0, GetMainIniPath()) == 1;
+}
+
+BOOL WriteAddListPending(bool pending) {
+    if (pending) return Write("FirstStart", "AddListPending", "1");
+    if (!ReadAddListPending()) return TRUE;
+    // The section holds the note alone: it goes whole.
+    return WritePrivateProfileString("FirstStart", nullptr, nullptr, GetMainIniPath().c_str());
 }
 
 BOOL ReadErrorNumber(int& number) {

@@ -39,13 +39,28 @@ bool GetTeamInfo(std::string& info, CQirGestioneLingue* languages);
 BOOL WriteTeamInfo(const std::string& info);
 bool GetTeamName(std::string& name, CQirGestioneLingue* languages);
 BOOL WriteTeamName(const std::string& name);
-// The three team settings of the Preferences in one rewrite of the file:
-// all are written or none. An info or name not given is removed.
-BOOL WriteTeamPreferences(const std::optional<std::string>& info, const std::optional<std::string>& name,
-                          const std::string& logoPath);
+// The team settings a Preferences dialog changed. Only those flagged are
+// written; the others stay as the file holds them (another copy may have
+// saved them meanwhile). An info or name of none is removed.
+struct STeamPreferences {
+    bool infoChanged = false, nameChanged = false, logoChanged = false;
+    std::optional<std::string> info, name;
+    std::string logoPath;
+};
+// The changed team settings in one rewrite of the file, under its change
+// lock: all are written or none. TRUE, the file untouched, when none changed.
+BOOL WriteTeamPreferences(const STeamPreferences& changes);
 // The program folder joined with the default and the product logo's names.
 bool GetDefaultLogoPath(std::string& path);
 bool GetProductLogoPath(std::string& path);
+
+// [FirstStart] "AddListPending": 1 while the first start's import of the
+// hand-off list is still to be made (its tests database was not whole), so
+// that a later start, which finds the main settings file, makes it.
+bool ReadAddListPending();
+// Notes the import as pending, or removes the note (a file without it
+// stays untouched).
+BOOL WriteAddListPending(bool pending);
 
 // [Bug_Trace] "ErrorNumber": the next crash report's number, held to 0..10000.
 BOOL ReadErrorNumber(int& number);

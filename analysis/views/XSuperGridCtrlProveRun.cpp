@@ -257,9 +257,12 @@ void CXSuperGridCtrlProveRun::FillOnce() {
                      "FROM TAB_PROVE ORDER BY COUNTER_TAB_PROVE DESC");
         runs = db.Query(std::string("SELECT ") + kRunColumns + " FROM TAB_RUN ORDER BY COUNTER_TAB_RUN");
     } catch (const std::exception& e) {
-        // Told with the fill's other reports, once while the failure stays the same.
-        std::string text = std::string("Tests database: ") + e.what();
-        if (text != m_strQueryFailure) m_fillReports.push_back(text);
+        // Told with the fill's other reports, once while the failure stays
+        // the same: a database that is not whole is named with what it lacks
+        // or its damage, and not again when the start-up told just that.
+        const std::string fault = app->TestsDbFaultText();
+        std::string text = fault.empty() ? std::string("Tests database: ") + e.what() : fault;
+        if (text != m_strQueryFailure && text != app->GetTestsDbFaultTold()) m_fillReports.push_back(text);
         m_strQueryFailure = std::move(text);
         return;
     }

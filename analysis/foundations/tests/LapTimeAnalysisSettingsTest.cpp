@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "platform/Profile.h"
 #include "tests/support/TempDir.h"
 
 using trelvo::CLapTimeAnalysisSettings;
@@ -36,15 +38,51 @@ const char* const kAllDefaultsWritten =
 
 } // namespace
 
-TEST_F(LapTimeAnalysisSettingsTest, MissingFileGivesDefaultsAndIsWrittenOnRelease) {
+TEST_F(LapTimeAnalysisSettingsTest, MissingFileGivesDefaultsAndOnlyChangesAreWrittenOnRelease) {
     EXPECT_EQ(CLapTimeAnalysisSettings::GetRowsPerPage(), 30);
     EXPECT_EQ(CLapTimeAnalysisSettings::GetStatisticsColor(), 0x005000);
     EXPECT_EQ(CLapTimeAnalysisSettings::GetIstoStatisticsColor(), 0xCFCFCF);
-    EXPECT_FALSE(platform::PathIsFile(Ini())); // nothing written before exit
-
+    // Read and stored again unchanged, as the view does after its dialog: nothing to write.
+    CLapTimeAnalysisSettings::SetRowsPerPage(CLapTimeAnalysisSettings::GetRowsPerPage());
     CLapTimeAnalysisSettings::ReleaseInstance();
     EXPECT_FALSE(CLapTimeAnalysisSettings::HasInstance());
-    EXPECT_EQ(testsupport::TempDir::ReadWithoutCr(Ini()), kAllDefaultsWritten);
+    EXPECT_FALSE(platform::PathIsFile(Ini()));
+
+    CLapTimeAnalysisSettings::SetColsPerPage(12);
+    EXPECT_FALSE(platform::PathIsFile(Ini())); // nothing written before exit
+    CLapTimeAnalysisSettings::ReleaseInstance();
+    EXPECT_EQ(testsupport::TempDir::ReadWithoutCr(Ini()), "[Printouts]\ncols_per_page=12\n");
+}
+
+// Two copies of the program on one program folder: the other copy saves its
+// columns while this one runs; this one changes the mode in its dialog (the
+// view stores all fourteen settings, the others as they were read). At this
+// copy's exit the file holds both: only what changed here is written. A
+// setting changed and changed back is not written either.
+TEST_F(LapTimeAnalysisSettingsTest, ReleaseKeepsWhatAnotherCopySavedMeanwhile) {
+    dir.Write("LapTimeAnalysis.ini", kAllDefaultsWritten);
+    using S = CLapTimeAnalysisSettings;
+    const WORD rows = S::GetRowsPerPage(), cols = S::GetColsPerPage();
+    const LONG font = S::GetFontHeight(), bestLap = S::GetBestLapColor(),
+               statistics = S::GetStatisticsColor();
+    // The other copy's exit.
+    ASSERT_TRUE(WritePrivateProfileString("Printouts", "cols_per_page", "7", Ini().c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("Format", "statistics_color", "42", Ini().c_str()));
+    // This copy's dialog.
+    S::SetRowsPerPage(rows);
+    S::SetColsPerPage(cols);
+    S::SetFontHeight(font + 1);
+    S::SetFontHeight(font); // changed back
+    S::SetLogic(1);
+    S::SetBestLapColor(bestLap);
+    S::SetStatisticsColor(statistics);
+    ASSERT_TRUE(S::ReleaseInstance());
+    std::string expected = kAllDefaultsWritten;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"cols_per_page=10", "cols_per_page=7"},
+                                   {"logic=0", "logic=1"},
+                                   {"statistics_color=20480", "statistics_color=42"}})
+        expected.replace(expected.find(from), from.size(), to);
+    EXPECT_EQ(testsupport::TempDir::ReadWithoutCr(Ini()), expected);
 }
 
 TEST_F(LapTimeAnalysisSettingsTest, UnusedSettingsLeaveTheFileUntouched) {

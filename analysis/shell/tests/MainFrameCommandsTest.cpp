@@ -112,6 +112,62 @@ TEST_F(MainFrameCommands, PreferencesStoreTheTeamButNeverThePlaceholders) {
     EXPECT_EQ(Ini("TeamInfo", "Info"), "Kart 125");
 }
 
+// Two copies of the program on one program folder: while this copy's
+// Preferences is open, the other saves the team information through its
+// own; this one then saves a new team name. Both are in the file: OK writes
+// only the values changed in its dialog, so the information this dialog
+// still shows from before does not undo the other copy's. The same with a
+// logo chosen meanwhile against a name saved by the other.
+TEST_F(MainFrameCommands, PreferencesOfTwoCopiesKeepEachOthersChanges) {
+    OpenLanguages();
+    using namespace preferences;
+    folder.dir.Write(GetMainIniName(), "[TeamInfo]\r\nInfo=Old info\r\n[TeamName]\r\nName=Old name\r\n"
+                                       "[TeamLogo]\r\nFile=/old.bmp\r\n");
+    const auto retype = [](CDialog& d, int box, const std::string& text) {
+        CEdit& edit = *d.GetDlgItemAs<CEdit>(box);
+        edit.SetWindowText("");
+        testsupport::TypeKeys(edit, text);
+    };
+    modal.Add([&](CDialog& mine) {
+        modal.Add([&](CDialog& other) {
+            retype(other, IDC_EDIT_TEAM_INFO, "Other's info");
+            other.GetDlgItemAs<CButton>(IDOK)->Click();
+        });
+        ASSERT_EQ(RunPreferencesCommand(nullptr, &languages), IDOK); // the other copy
+        ASSERT_EQ(Ini("TeamInfo", "Info"), "Other's info");
+        EXPECT_EQ(mine.GetDlgItemText(IDC_EDIT_TEAM_INFO), "Old info") << "shown from before";
+        retype(mine, IDC_EDIT_TEAM_NAME, "My name");
+        mine.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    ASSERT_EQ(RunPreferencesCommand(nullptr, &languages), IDOK);
+    EXPECT_EQ(Ini("TeamInfo", "Info"), "Other's info");
+    EXPECT_EQ(Ini("TeamName", "Name"), "My name");
+    EXPECT_EQ(Ini("TeamLogo", "File"), "/old.bmp");
+
+    const std::string logo = folder.dir.Write("logo.bmp", "BM");
+    modal.Add([&](CDialog& mine) {
+        modal.Add([&](CDialog& other) {
+            retype(other, IDC_EDIT_TEAM_NAME, "Other's name");
+            other.GetDlgItemAs<CButton>(IDOK)->Click();
+        });
+        ASSERT_EQ(RunPreferencesCommand(nullptr, &languages), IDOK);
+        common.AddOpenFiles({logo});
+        mine.GetDlgItemAs<CButton>(IDC_BUTTON_CHOOSE_PICTURE)->Click();
+        mine.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    ASSERT_EQ(RunPreferencesCommand(nullptr, &languages), IDOK);
+    EXPECT_EQ(Ini("TeamInfo", "Info"), "Other's info");
+    EXPECT_EQ(Ini("TeamName", "Name"), "Other's name");
+    EXPECT_EQ(Ini("TeamLogo", "File"), logo);
+
+    // OK with nothing changed leaves the file byte for byte as it was.
+    const std::string before = folder.dir.Read(GetMainIniPath());
+    modal.Add([&](CDialog& d) { d.GetDlgItemAs<CButton>(IDOK)->Click(); });
+    ASSERT_EQ(RunPreferencesCommand(nullptr, &languages), IDOK);
+    EXPECT_EQ(folder.dir.Read(GetMainIniPath()), before);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 // The team information takes only what the settings file gives back, and
 // comes back whole at the next opening: 600 characters typed with line
 // breaks stop at the file's 511 bytes (a break counts two, and so does a

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -17,10 +18,11 @@
 #include "analysis/shell/TrelvoDocSlots.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
-#include "tests/support/ScopedFileCodePage.h"
 #include "platform/InstanceChannel.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
+#include "platform/db/Database.h"
+#include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/WaitFor.h"
 
 namespace {
@@ -369,6 +371,94 @@ TEST_F(ImportTest, TheSampleSessionIsImportedAtTheFirstStartAndLoads) {
     EXPECT_GT(doc.Slot(0).GetRunData().laps.size(), 3u);
     ASSERT_EQ(doc.Slot(0).GetRunData().runs.size(), 1u);
     EXPECT_EQ(doc.Slot(0).GetRunData().runs[0].dateTime, tests[0].DATAORA_PROVA);
+}
+
+// A first start with a list naming a run to add, and a tests database that
+// is not whole: lacking a table, a column, every table, or with a damaged
+// page. It is told once, naming the file and what it lacks or its damage;
+// nothing is written into it, the list stays, and the import is noted for
+// the next start, which (the database still not whole) tells it again and
+// goes on waiting.
+TEST(TrelvoAppCoreImport, ATestsDatabaseNotWholeTakesNothingAndTheListWaits) {
+    const auto sql = [](std::vector<std::string> statements) {
+        return [statements](const std::string& db) {
+            CDatabase changed;
+            changed.OpenFile(db, CDatabase::openWalOnFirstWrite);
+            for (const std::string& statement : statements)
+                changed.ExecuteSQL(statement);
+            changed.Query("PRAGMA journal_mode = DELETE");
+            changed.Close();
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::string told; // the first line's end
+    };
+    const Case cases[] = {
+        {"TAB_RUN lacking", sql({"DROP TABLE TAB_RUN"}), " lacks these tables and columns: TAB_RUN."},
+        {"a column lacking", sql({"ALTER TABLE TAB_PROVE DROP COLUMN NOME_MAPPA"}),
+         " lacks these tables and columns: TAB_PROVE.NOME_MAPPA."},
+        {"no table at all",
+         sql({"DROP TABLE TAB_RUN", "DROP TABLE TAB_PROVE", "DROP TABLE TAB_PILOTI", "DROP TABLE TAB_PISTE",
+              "DROP TABLE TAB_VEICOLI", "DROP TABLE TAB_CAMPIONATI"}),
+         " holds none of the tests database's tables: it is not a tests database."},
+        {"a damaged page",
+         [](const std::string& db) {
+             // The first bytes of TAB_PROVE's root page overwritten.
+             std::int64_t root = 0, pageSize = 0;
+             {
+                 CDatabase look;
+                 look.OpenFile(db, CDatabase::openReadOnly);
+                 root = look.Query("SELECT rootpage FROM sqlite_master WHERE name = 'TAB_PROVE'")
+                            .at(0)
+                            .at(0)
+                            .GetInt64();
+                 pageSize = look.Query("PRAGMA page_size").at(0).at(0).GetInt64();
+                 look.Close();
+             }
+             std::string bytes = TempDir::Read(db);
+             const std::size_t at = static_cast<std::size_t>((root - 1) * pageSize);
+             ASSERT_GT(root, 1);
+             ASSERT_LE(at + 64, bytes.size());
+             bytes.replace(at, 64, std::string(64, '\xFF'));
+             std::FILE* out = std::fopen(db.c_str(), "wb");
+             ASSERT_NE(out, nullptr);
+             std::fwrite(bytes.data(), 1, bytes.size(), out);
+             std::fclose(out);
+         },
+         " cannot be read whole: "},
+    };
+    const std::string waits = "\nThe run files installed with the program were not added to it; they will be "
+                              "at a later start, once "
+                              "it is whole.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolder folder;
+        ASSERT_TRUE(rungen::WriteSampleProgramData(folder.Path()));
+        const std::string db = folder.File("DATABASE/ZozTest_DB_fenno.mdb");
+        const std::string list = folder.File("FileToAdd.kjs");
+        c.make(db);
+        const std::string bytes = TempDir::Read(db);
+        platform::ScriptedMessageBoxes boxes;
+        platform::ScopedMessageBoxHandler guard(boxes);
+        for (bool first : {true, false}) {
+            SCOPED_TRACE(first ? "first start" : "later start");
+            CTrelvoAppCore app;
+            app.NoteFirstStart();
+            EXPECT_EQ(app.IsFirstStart(), first);
+            ASSERT_TRUE(app.OpenDatabases());
+            app.HandleAddList();
+            app.ExitInstance();
+            ASSERT_EQ(boxes.Boxes().size(), first ? 1u : 2u);
+            const std::string told = boxes.Boxes().back().text;
+            EXPECT_NE(told.find(db + c.told), std::string::npos) << told;
+            EXPECT_EQ(told.substr(told.size() - std::min(told.size(), waits.size())), waits) << told;
+            EXPECT_EQ(TempDir::Read(db), bytes) << "nothing written into the database";
+            EXPECT_TRUE(std::filesystem::exists(list));
+            EXPECT_TRUE(ReadAddListPending());
+        }
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <random>
 #include <thread>
 
+#include "analysis/rundata/SaveBackup.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/File.h"
@@ -1434,6 +1435,51 @@ TEST(RunFileAndRowsProcesses, TheLoadsResyncWithTheTestsDatabaseHeldIsCompletedB
     EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(testsupport::BoxTexts(boxes));
 }
 
+// A save killed once its backup copy is made, or once the run file is
+// replaced (before the copy goes and the rows commit): the next load finds
+// the run whole with its rows in line, and the copy "QIR_AnalysisZoz.bak"
+// it left goes with its note; nothing hidden stays beside the file. A file
+// of that name the user put there is kept by the loads that follow.
+TEST(RunFileAndRowsProcesses, AKilledSavesBackupCopyGoesAtTheNextLoad) {
+    for (ESaveBackupStep step : {ESaveBackupStep::kMade, ESaveBackupStep::kFileReplaced}) {
+        SCOPED_TRACE(step == ESaveBackupStep::kMade ? "copy made" : "file replaced");
+        ProgramFolder folder;
+        platform::ScriptedMessageBoxes boxes;
+        platform::ScopedMessageBoxHandler boxGuard(boxes);
+        CTrelvoAppCore app;
+        ASSERT_TRUE(app.OpenDatabases());
+        RecordingViews views;
+        CTrelvoDocSlots doc(app, &views, nullptr);
+        const std::string path = folder.BuiltRun("DATA/two.zoz", shelltest::TwoRunPlan("Two"));
+        const LONG test = shelltest::AddTestRows(app, path, {1, 2});
+        const float humidity = RunRecordsOnDisk(path).at(0).humidity;
+        {
+            testsupport::CChildTestRun writer(
+                "RunFileAndRowsProcesses.EditKilledAtABackupStep",
+                {"FENNO_EDITED_RUN=" + path,
+                 "FENNO_KILL_BACKUP_STEP=" + std::to_string(static_cast<int>(step))});
+            EXPECT_EQ(writer.Next(), 'k') << "the writer reached the step";
+            EXPECT_EQ(writer.Wait(), -1) << "killed, not ended";
+        }
+        const std::string backup = folder.File("DATA/QIR_AnalysisZoz.bak");
+        ASSERT_TRUE(std::filesystem::exists(backup)) << "the kill left the copy";
+        EXPECT_EQ(RunRecordsOnDisk(path).at(0).humidity, step == ESaveBackupStep::kMade ? humidity : 77.0f);
+
+        ASSERT_TRUE(doc.LoadRun(path, -1));
+        EXPECT_FALSE(std::filesystem::exists(backup));
+        for (const auto& entry : std::filesystem::directory_iterator(folder.File("DATA")))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+        EXPECT_EQ(shelltest::RunRow(app, test, 1).HUMIDITY, RunRecordsOnDisk(path).at(0).humidity);
+        doc.UnloadRun(0, -1);
+
+        folder.dir.Write("DATA/QIR_AnalysisZoz.bak", std::string("the user's own"));
+        ASSERT_TRUE(doc.LoadRun(path, -1));
+        doc.UnloadRun(0, -1);
+        EXPECT_EQ(testsupport::TempDir::Read(backup), "the user's own");
+        EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(testsupport::BoxTexts(boxes));
+    }
+}
+
 // The program killed at random moments while it writes run information:
 // whatever the moment, the next load of the run finds file and rows alike.
 // Half the rounds kill the writer at a random time; the others kill it from
@@ -1516,6 +1562,33 @@ FENNO_CHILD_BODY(RunFileAndRowsProcesses, HoldTheTestsDatabase) {
     while (::read(4, &ignored, 1) != 0) {
     }
     db.Rollback();
+}
+
+// The program of AKilledSavesBackupCopyGoesAtTheNextLoad: loads the run,
+// edits its weather (a humidity of 77) and is killed from within the step of
+// the save's backup named.
+FENNO_CHILD_BODY(RunFileAndRowsProcesses, EditKilledAtABackupStep) {
+    const char* path = std::getenv("FENNO_EDITED_RUN");
+    const char* step = std::getenv("FENNO_KILL_BACKUP_STEP");
+    ASSERT_TRUE(path && step);
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler boxGuard(boxes);
+    CTrelvoAppCore app;
+    ASSERT_TRUE(app.OpenDatabases());
+    RecordingViews views;
+    ScriptedDialogs dialogs;
+    CTrelvoDocSlots doc(app, &views, &dialogs);
+    ASSERT_TRUE(doc.LoadRun(path, -1));
+    const int killAt = std::atoi(step);
+    SetSaveBackupObserver([killAt](ESaveBackupStep reached) {
+        if (static_cast<int>(reached) != killAt) return;
+        const char c = 'k';
+        if (::write(3, &c, 1) == 1) ::kill(::getpid(), SIGKILL);
+    });
+    dialogs.weather = [](tagWEATHER_TEXTS& t) { t.humidity = "77"; };
+    doc.EditWeatherConditions(0, 0, 401);
+    SetSaveBackupObserver(nullptr);
+    ADD_FAILURE() << "the save ended without reaching the step";
 }
 
 // The program of KilledWhileWritingTheNextLoadBringsFileAndRowsInLine: edits

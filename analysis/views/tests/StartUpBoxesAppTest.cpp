@@ -72,7 +72,9 @@ TEST_F(StartUpBoxesAppTest, CommandLineFilesThatCannotBeLoadedAreEachNamedOnce) 
 }
 
 TEST_F(StartUpBoxesAppTest, ATestsDatabaseWhoseReadsFailIsToldOnce) {
-    // A column of TAB_RUN renamed: the Run manager's reads fail at every fill.
+    // A column of TAB_RUN renamed: the Run manager's reads fail at every fill,
+    // and the tests database is named with the column it lacks (by the first
+    // start's import, which then waits, or by the Run manager: not by both).
     auto renameColumn = [this](const char* from, const char* to) {
         CQirGestioneDBProveTrelvo db;
         std::string error;
@@ -83,7 +85,7 @@ TEST_F(StartUpBoxesAppTest, ATestsDatabaseWhoseReadsFailIsToldOnce) {
     renameColumn("NOME_RUN", "NOME_RUN_RENAMED");
     CMainFrame* frame = StartWith({}).frame;
     ASSERT_NE(frame, nullptr);
-    const std::string told = "Tests database: ";
+    const std::string told = "ZozTest_DB_fenno.mdb lacks these tables and columns: TAB_RUN.";
     ASSERT_TRUE(testsupport::EventsUntil("the box of the failing reads, shown once the program is idle",
                                          [&] { return !BoxesWith(told).empty(); }));
     // The program made active again fills again, and again: nothing more is shown.

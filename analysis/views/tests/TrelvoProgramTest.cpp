@@ -28,13 +28,16 @@
 #include "analysis/views/tests/RunManagerTestSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "platform/db/Database.h"
+#include "platform/ui/frames/WinApp.h"
 #include "platform/ui/windows/Dialog.h"
 #include "platform/ui/windows/Menu.h"
 #include "platform/ui/windows/Seams.h"
-#include "platform/ui/frames/WinApp.h"
+#include "tests/support/ChildTestRun.h"
 #include "tests/support/ScopedProgramLanguage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
+#include "tests/support/UiTestSupport.h"
 
 namespace rmtest {
 namespace {
@@ -149,6 +152,96 @@ TEST_F(TrelvoProgramTest, SplitViewSettingsChangedInTheDialogAreThereAtTheNextSt
     EXPECT_EQ(checks, (std::vector<int>{BST_CHECKED, BST_UNCHECKED}));
     EXPECT_EQ(Quit(program), 0);
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// Two copies of the program on one program folder (as two users run it):
+// the other copy changes the columns in its split view settings and ends
+// while this one runs with its split view open; this one then changes the
+// mode and ends. LapTimeAnalysis.ini holds both changes: each exit writes
+// only what was changed in its own run, nothing it merely read at its start.
+TEST_F(TrelvoProgramTest, SplitViewSettingsOfTwoCopiesAreBothKept) {
+    CTrelvoProgram program({Sample()});
+    ASSERT_TRUE(program.Start());
+    auto* split = FindView<CViewFormIstotempi>(program);
+    ASSERT_NE(split, nullptr);
+    ASSERT_TRUE(CLapTimeAnalysisSettings::HasInstance()) << "the settings were read at the start";
+    {
+        testsupport::CChildTestRun other("TrelvoProgramCopies.ChangeTheColumnsAndQuit",
+                                         {"USERDOMAIN=TRELVOOTHERCOPY", "FENNO_SAMPLE_RUN=" + Sample()});
+        EXPECT_EQ(other.Wait(), 0) << "the other copy changed its columns and ended";
+    }
+    ASSERT_EQ(GetPrivateProfileInt("Printouts", "cols_per_page", 0, Ini()), 7);
+    Activate(program, split);
+    m_modal.Add([](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(ist::IDC_EDIT_COLS), "10") << "read at this copy's start";
+        d.GetDlgItemAs<CButton>(ist::IDC_RADIO_DIFFERENCES)->SetCheck(BST_UNCHECKED);
+        d.GetDlgItemAs<CButton>(ist::IDC_RADIO_ACCUMULATIVE)->SetCheck(BST_CHECKED);
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    program.App().MainFrame()->SendMessage(WM_COMMAND, ID_SPLIT_SETTINGS);
+    ASSERT_EQ(m_modal.Shown().size(), 1u);
+    EXPECT_EQ(Quit(program), 0);
+    EXPECT_EQ(GetPrivateProfileInt("Printouts", "cols_per_page", 0, Ini()), 7);
+    EXPECT_EQ(GetPrivateProfileInt("Logic", "logic", 0, Ini()), 1);
+    EXPECT_EQ(GetPrivateProfileString("Printouts", "rows_per_page", "<missing>", Ini()), "<missing>")
+        << "unchanged in both: never written";
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// A first start with the installed list and a tests database lacking
+// TAB_RUN: the database is named once with what it lacks, nothing is written
+// into it (its bytes stay) and the list stays. A later start, once the
+// database is whole again, takes the list in, as the first would have.
+TEST_F(TrelvoProgramTest, AFirstStartLeavesTheListToALaterStartWhileTheTestsDatabaseLacksATable) {
+    const std::string list = m_program + "/FileToAdd.kjs";
+    ASSERT_TRUE(fs::exists(list)) << "the installed first-start list";
+    const std::string db = m_program + "/DATABASE/ZozTest_DB_fenno.mdb";
+    const std::string whole = testsupport::TempDir::Read(db);
+    {
+        CDatabase lacking;
+        lacking.OpenFile(db, CDatabase::openWalOnFirstWrite);
+        lacking.ExecuteSQL("DROP TABLE TAB_RUN");
+        lacking.Query("PRAGMA journal_mode = DELETE");
+        lacking.Close();
+    }
+    const std::string lacking = testsupport::TempDir::Read(db);
+    ASSERT_NE(lacking, whole);
+    {
+        CTrelvoProgram program;
+        ASSERT_TRUE(program.Start());
+        EXPECT_TRUE(program.App().Core().IsFirstStart());
+        EXPECT_EQ(Quit(program), 0);
+    }
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u) << ::testing::PrintToString(testsupport::BoxTexts(m_boxes));
+    const std::string told = m_boxes.Boxes()[0].text;
+    EXPECT_EQ(told,
+              "The tests database " + db +
+                  " lacks these tables and columns: TAB_RUN.\nThe run files installed with the program were "
+                  "not added to it; they will be at a later start, once it is whole.");
+    EXPECT_EQ(testsupport::TempDir::Read(db), lacking) << "nothing written into the database";
+    EXPECT_TRUE(fs::exists(list));
+
+    // Whole again: the next start, no longer a first one, takes the list in.
+    for (const char* beside : {"-wal", "-shm"})
+        fs::remove(db + beside);
+    m_dir.Write("program/DATABASE/ZozTest_DB_fenno.mdb", whole);
+    {
+        CTrelvoProgram program;
+        ASSERT_TRUE(program.Start());
+        EXPECT_FALSE(program.App().Core().IsFirstStart());
+        EXPECT_EQ(Quit(program), 0);
+    }
+    EXPECT_FALSE(fs::exists(list));
+    CDatabase tests;
+    tests.OpenFile(db, CDatabase::openReadOnly);
+    const auto rows = tests.Query("SELECT NOME_FILE FROM TAB_PROVE");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at(0).GetString(), "FennoSample.zoz");
+    tests.Close();
+    EXPECT_EQ(GetPrivateProfileString("FirstStart", "AddListPending", "<missing>",
+                                      m_program + "/" + GetMainIniName()),
+              "<missing>");
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u) << "told once";
 }
 
 TEST_F(TrelvoProgramTest, ApplyInTheLapEnableDialogRefreshesBothOpenRunViews) {
@@ -373,6 +466,40 @@ TEST_F(TrelvoProgramTest, TheViewAndHelpMenusInThreeLanguages) {
         }
         EXPECT_EQ(Quit(program), 0);
     }
+}
+
+// The other copy of SplitViewSettingsOfTwoCopiesAreBothKept: the program on
+// the same program folder as another user, its split view settings' columns
+// changed to 7, then File -> Exit.
+FENNO_CHILD_BODY(TrelvoProgramCopies, ChangeTheColumnsAndQuit) {
+    const char* sample = std::getenv("FENNO_SAMPLE_RUN");
+    ASSERT_NE(sample, nullptr);
+    testsupport::ScopedProgramLanguage language;
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler boxHandler(boxes);
+    platform::ui::ScriptedModalDialogs modal;
+    platform::ui::SetModalRunner(&modal);
+    {
+        CTrelvoProgram program({sample});
+        ASSERT_TRUE(program.Start());
+        CMainFrame* frame = program.App().MainFrame();
+        CViewFormIstotempi* split = nullptr;
+        for (CView* view : frame->GetTrelvoDocument()->Views())
+            if (!split) split = dynamic_cast<CViewFormIstotempi*>(view);
+        ASSERT_NE(split, nullptr);
+        frame->MDIActivate(split->GetParentFrame());
+        platform::ui::ProcessPendingEvents();
+        modal.Add([](CDialog& d) {
+            d.SetDlgItemText(ist::IDC_EDIT_COLS, "7");
+            d.GetDlgItemAs<CButton>(IDOK)->Click();
+        });
+        frame->SendMessage(WM_COMMAND, ID_SPLIT_SETTINGS);
+        EXPECT_EQ(modal.Shown().size(), 1u);
+        frame->SendMessage(WM_COMMAND, ID_APP_EXIT);
+        EXPECT_EQ(program.Run(), 0);
+    }
+    platform::ui::SetModalRunner(nullptr);
+    EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(testsupport::BoxTexts(boxes));
 }
 
 } // namespace
