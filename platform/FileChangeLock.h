@@ -19,8 +19,8 @@ namespace platform {
 class FileChangeLock {
 public:
     enum class Result {
-        Held,    // held now
-        NotMade, // no lock file there and the folder takes no new name: nothing can be written there
+        Held,     // held now
+        NotMade,  // no lock file there and the folder takes no new name: nothing can be written there
         InUse,    // another holder kept it for all of the wait
         NotAFile, // something else stands at the lock file's name (Refusal names it): never waited on
         Failed,   // the lock could not be had (errno tells why)

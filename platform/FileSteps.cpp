@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/HeldFile.h"
-
 namespace platform {
 
 namespace {
@@ -56,12 +54,12 @@ int ErrnoOf(LockFileRefusal refusal) {
 
 } // namespace
 
-void SimulateLockRefusal(int err, bool onlyNotOpenForWriting) {
+namespace file_internal {
+
+void SetLockRefusal(int err, bool onlyNotOpenForWriting) {
     g_lockRefusalNotWritableOnly = onlyNotOpenForWriting;
     g_lockRefusal = err;
 }
-
-namespace file_internal {
 
 const char* LockFileRefusalWord(LockFileRefusal refusal) {
     switch (refusal) {
@@ -111,7 +109,9 @@ int OpenLockFile(const char* lockPath, bool mayCreate, LockFileRefusal& refusal)
     char folder[4096];
     const char* slash = std::strrchr(lockPath, '/');
     const char* name = slash ? slash + 1 : lockPath;
-    const std::size_t folderLength = !slash ? 1 : slash == lockPath ? 1 : static_cast<std::size_t>(slash - lockPath);
+    const std::size_t folderLength = !slash              ? 1
+                                     : slash == lockPath ? 1
+                                                         : static_cast<std::size_t>(slash - lockPath);
     if (folderLength >= sizeof folder) {
         errno = ENAMETOOLONG;
         return -1;
@@ -200,7 +200,8 @@ int LockExclusive(int fd, bool wait) {
 }
 
 int LockSharedNoWait(int fd) {
-    if (const int refusal = g_lockRefusal.load(); refusal && !g_lockRefusalNotWritableOnly.load()) return refusal;
+    if (const int refusal = g_lockRefusal.load(); refusal && !g_lockRefusalNotWritableOnly.load())
+        return refusal;
     for (;;) {
         if (::flock(fd, LOCK_SH | LOCK_NB) == 0) return 0;
         if (errno != EINTR) return errno;

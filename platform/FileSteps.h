@@ -75,6 +75,9 @@ int OpenLockFile(const char* lockPath, bool mayCreate, LockFileRefusal& refusal)
 // bit (its other writers may not replace the file). Only for a file this
 // user owns; async-signal-safe. file is fd's stat, folder its folder's.
 void MatchFolderWriters(int fd, const struct stat& file, const struct stat& folder);
+// The lock refusal LockExclusive and LockSharedNoWait simulate (HeldFile.h's
+// SimulateLockRefusal).
+void SetLockRefusal(int err, bool onlyNotOpenForWriting);
 // An exclusive lock on fd, waited for or not: 0, or the errno of its refusal
 // (EWOULDBLOCK alone means another holder has it). Honours SimulateLockRefusal.
 int LockExclusive(int fd, bool wait);

@@ -18,7 +18,9 @@ inline constexpr char kFolderLockName[] = ".folder.lock";
 // (where the file system grants it) and the lock file kFolderLockName inside
 // it (opened as every lock file is: for writing where the file allows it, so
 // that every file system grants that lock; made where the folder takes it,
-// writable by the users who may write the folder). In use when either is
+// writable by the users who may write the folder; one who may not opens it
+// for reading and, where a network file system refuses an exclusive lock on
+// that, locks it shared, which still meets a writer's hold). In use when either is
 // held by another; failed when neither could be locked. A folder this
 // process holds already is held again.
 FolderHold HoldFolderForProcess(const std::string& folder);

@@ -14,6 +14,10 @@ namespace platform {
 
 using namespace file_internal;
 
+void SimulateLockRefusal(int err, bool onlyNotOpenForWriting) {
+    SetLockRefusal(err, onlyNotOpenForWriting);
+}
+
 namespace {
 
 std::function<void(const std::string&)>& TakeHook() {

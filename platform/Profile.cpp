@@ -578,7 +578,8 @@ BOOL ChangeFile(const char* file, const std::function<Applied(IniDocument&)>& ch
     Applied applied = change(doc);
     if (applied != Applied::Changed) return applied == Applied::Unchanged ? TRUE : FALSE;
     platform::FileChangeLock lock;
-    if (const auto taken = lock.Take(file, kChangeLockWaitMs); taken != platform::FileChangeLock::Result::Held) {
+    if (const auto taken = lock.Take(file, kChangeLockWaitMs);
+        taken != platform::FileChangeLock::Result::Held) {
         g_writeRefusal = RefusalText(taken, lock, file);
         return FALSE;
     }

@@ -137,8 +137,9 @@ public:
 // changes, made as WriteProfileChanges makes them, or false to refuse
 // (FALSE, nothing written). It is asked again under the lock, on the file as
 // it is then, whenever its first answer changes the file.
-BOOL WriteProfileChangesFrom(const std::string& file,
-                             const std::function<bool(const ProfileValues&, std::vector<ProfileChange>&)>& compute);
+BOOL WriteProfileChangesFrom(
+    const std::string& file,
+    const std::function<bool(const ProfileValues&, std::vector<ProfileChange>&)>& compute);
 
 // Why the calling thread's last write that would have changed a file was
 // refused at the file's change lock, naming the lock file: "the lock file

@@ -85,8 +85,9 @@ bool CCrashReport::Install(const CCrashReportSettings& settings) {
     g_prepared = prepared;
     // The box is shown by a fresh process: the handler only starts it.
     if (settings.noticeProgram.empty() ||
-        !platform::crash::SetCrashNotice(platform::crash::CrashNoticeCommandFor(
-                settings.noticeProgram, settings.noticeCaption, settings.endNotice + "\n" + prepared->reportPath),
+        !platform::crash::SetCrashNotice(
+            platform::crash::CrashNoticeCommandFor(settings.noticeProgram, settings.noticeCaption,
+                                                   settings.endNotice + "\n" + prepared->reportPath),
             settings.sentNotice))
         platform::crash::ClearCrashNotice();
     return platform::crash::InstallCrashHandler(&g_reporter);

@@ -102,8 +102,8 @@ BOOL CQirFileListKjs::ReadEntry(const std::string& listFile, int i, std::string&
 }
 
 CQirFileListKjs::AppendOutcome CQirFileListKjs::AppendEntryTold(const std::string& listFile,
-                                                                 const std::string& folder,
-                                                                 const std::string& name) {
+                                                                const std::string& folder,
+                                                                const std::string& name) {
     if (folder.size() > kMaxValueLength || name.size() > kMaxValueLength) return AppendOutcome::ValueRefused;
     // A line break would not come back as written (nor a NUL at all): such a name is refused.
     for (const std::string* value : {&folder, &name})
@@ -118,10 +118,9 @@ CQirFileListKjs::AppendOutcome CQirFileListKjs::AppendEntryTold(const std::strin
     const BOOL written = platform::WriteProfileChangesFrom(
         listFile, [&](const platform::ProfileValues& values, std::vector<platform::ProfileChange>& changes) {
             std::string text;
-            const long long count =
-                values.Value(section, CTrelvoGlobals::kListCountKey, text)
-                    ? static_cast<int>(ProfileNumberOf(text))
-                    : 0;
+            const long long count = values.Value(section, CTrelvoGlobals::kListCountKey, text)
+                                        ? static_cast<int>(ProfileNumberOf(text))
+                                        : 0;
             // A damaged count, or one whose next entry number the readers
             // would not take: no entry is added.
             full = count < 0 || count >= kMaxEntryNumber;

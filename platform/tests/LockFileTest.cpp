@@ -17,8 +17,8 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -76,9 +76,8 @@ TEST(LockFile, WriteBitsAreThoseOfTheFolderAndNoWider) {
         ASSERT_EQ(platform::HoldFolderForProcess(folder), platform::FolderHold::Held);
         platform::HeldFile held;
         ASSERT_TRUE(held.Create(folder + "/t.saving", "x"));
-        for (const std::string& made :
-             {platform::FileChangeLock::LockPathFor(settings), folder + "/" + platform::kFolderLockName,
-              folder + "/t.saving"}) {
+        for (const std::string& made : {platform::FileChangeLock::LockPathFor(settings),
+                                        folder + "/" + platform::kFolderLockName, folder + "/t.saving"}) {
             const mode_t mode = ModeOf(made);
             EXPECT_EQ(mode & (S_IWGRP | S_IWOTH), c.writeBits) << made << " " << std::oct << mode;
             EXPECT_NE(mode & S_IWUSR, 0u) << made;
@@ -190,7 +189,8 @@ TEST(LockFile, AnythingButAFileAtTheLockNameIsRefusedNamed) {
             continue;
         }
         const ChildWrite child = WriteInAChild(settings, lock);
-        EXPECT_EQ(child.exit, 0) << "1: the write was made; 2: the name was taken as a held file; 3: no other user";
+        EXPECT_EQ(child.exit, 0)
+            << "1: the write was made; 2: the name was taken as a held file; 3: no other user";
         EXPECT_EQ(child.told, "the lock file " + lock + " is a " + c.word);
         EXPECT_EQ(TempDir::Read(settings), "[S]\nK=0\n");
     }
@@ -238,7 +238,8 @@ TEST(LockFile, AWaitForOneSettingsFileHoldsUpNoOther) {
         waitingWritten = WritePrivateProfileString("S", "K", "1", waiting.c_str());
         waitingDone = true;
     });
-    EXPECT_TRUE(testsupport::WaitFor("the write of a.ini to wait for its lock", [&] { return clock.Sleeps() > 0; }));
+    EXPECT_TRUE(
+        testsupport::WaitFor("the write of a.ini to wait for its lock", [&] { return clock.Sleeps() > 0; }));
     std::thread second([&] {
         otherRead = GetPrivateProfileString("S", "K", "", other);
         otherWritten = WritePrivateProfileString("S", "K", "2", other.c_str());

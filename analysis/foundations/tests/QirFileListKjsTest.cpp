@@ -198,7 +198,8 @@ TEST_F(QirFileListKjsTest, AppendPastTheLastEntryNumberIsRefused) {
         EXPECT_EQ(testsupport::TempDir::Read(list), text);
     }
     dir.Write("FileToOpen.kjs", ListText("999999998", {{"/runs/", "a.zoz"}}));
-    EXPECT_EQ(CQirFileListKjs::AppendEntryTold(list, "/runs/", "b.zoz"), CQirFileListKjs::AppendOutcome::Appended);
+    EXPECT_EQ(CQirFileListKjs::AppendEntryTold(list, "/runs/", "b.zoz"),
+              CQirFileListKjs::AppendOutcome::Appended);
     std::string path;
     EXPECT_TRUE(CQirFileListKjs::ReadEntry(list, 999999999, path));
     EXPECT_EQ(path, "/runs/b.zoz");
