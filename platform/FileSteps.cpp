@@ -82,7 +82,8 @@ const char* LockFileRefusalWord(LockFileRefusal refusal) {
 }
 
 void MatchFolderWriters(int fd, const struct stat& file, const struct stat& folder) {
-    if (file.st_uid != ::geteuid()) return; // another user's file is left as it is
+    // Another user's file is left as it is, and so is one its owner made read-only.
+    if (file.st_uid != ::geteuid() || !(file.st_mode & S_IWUSR)) return;
     mode_t grant = 0;
     // In a folder with the sticky bit no other user may replace the file, so
     // none is let write it either.

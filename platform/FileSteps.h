@@ -73,7 +73,8 @@ int OpenLockFile(const char* lockPath, bool mayCreate, LockFileRefusal& refusal)
 // grant: the group's only where the file is of the folder's group (it is
 // given that group where the owner may), none in a folder with the sticky
 // bit (its other writers may not replace the file). Only for a file this
-// user owns; async-signal-safe. file is fd's stat, folder its folder's.
+// user owns and may write; async-signal-safe. file is fd's stat, folder its
+// folder's.
 void MatchFolderWriters(int fd, const struct stat& file, const struct stat& folder);
 // The lock refusal LockExclusive and LockSharedNoWait simulate (HeldFile.h's
 // SimulateLockRefusal).
