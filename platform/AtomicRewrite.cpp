@@ -8,23 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/FileInternal.h"
+#include "platform/FileSteps.h"
 
 namespace platform {
 
 using namespace file_internal;
-
-std::string file_internal::RewriteTarget(const std::string& path) {
-    struct stat lst;
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string target = real;
-            std::free(real);
-            return target;
-        }
-    }
-    return path;
-}
 
 bool AtomicRewrite(const std::string& path, const void* data, std::size_t size, CFileException* error) {
     if (error) *error = CFileException();

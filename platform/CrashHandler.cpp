@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileSteps.h"
+
 namespace platform::crash {
 
 namespace {
@@ -28,12 +30,19 @@ std::atomic<ICrashReporter*> g_reporter{nullptr};
 // argument list pointing into it. Ready only while complete.
 constexpr int kNoticeWords = 15;
 constexpr std::size_t kNoticeBytes = 16 * 1024;
+constexpr std::size_t kSentNoteBytes = 1024;
 struct NoticeCommand {
     char text[kNoticeBytes];
     char* argv[kNoticeWords + 1];
+    int words = 0;
+    // The line added to the last word for a signal a process sent ("%d" its id); empty: none.
+    char sentNote[kSentNoteBytes];
     std::atomic<bool> ready{false};
 };
 NoticeCommand g_notice;
+// The command as started for a sent signal: its last word with the note.
+char g_sentText[kNoticeBytes + kSentNoteBytes + 32];
+char* g_sentArgv[kNoticeWords + 1];
 std::atomic<int> g_inHandler{0};
 // A pipe the readability probe writes into: the kernel answers EFAULT for
 // memory that cannot be read, where a plain read would fault.
@@ -120,7 +129,7 @@ void Handler(int sig, siginfo_t* info, void* context) {
     FaultState state;
     FillState(sig, info, context, state);
     if (ICrashReporter* reporter = g_reporter.load()) reporter->OnFatalSignal(state);
-    StartCrashNotice();
+    StartCrashNotice(&state);
     EndBySignal(sig);
 }
 
@@ -154,11 +163,13 @@ void UninstallCrashHandler() {
     g_reporter.store(nullptr);
 }
 
-bool SetCrashNotice(const std::vector<std::string>& command) {
+bool SetCrashNotice(const std::vector<std::string>& command, const std::string& sentNote) {
     g_notice.ready.store(false);
     if (command.empty() || command.size() > static_cast<std::size_t>(kNoticeWords) || command[0].empty() ||
-        command[0][0] != '/')
+        command[0][0] != '/' || sentNote.size() >= kSentNoteBytes)
         return false;
+    std::memcpy(g_notice.sentNote, sentNote.c_str(), sentNote.size() + 1);
+    g_notice.words = static_cast<int>(command.size());
     std::size_t used = 0;
     for (const std::string& word : command)
         used += word.size() + 1;
@@ -187,8 +198,31 @@ std::vector<std::string> CrashNoticeCommand() {
     return command;
 }
 
-long StartCrashNotice() noexcept {
+void WriteNote(SafeWriter& out, const char* note, long number) {
+    const char* at = std::strstr(note, "%d");
+    if (!at) {
+        out.Text(note);
+        return;
+    }
+    out.Text(note, static_cast<std::size_t>(at - note)).Dec(number).Text(at + 2);
+}
+
+long StartCrashNotice(const FaultState* state) noexcept {
     if (!g_notice.ready.load()) return -1;
+    char* const* argv = g_notice.argv;
+    // A signal another process sent: its sender's id is told on a line of
+    // its own at the text's end (the plain text when that does not fit).
+    if (state && state->sent && g_notice.sentNote[0] != '\0') {
+        SafeWriter text(g_sentText, sizeof g_sentText);
+        text.Text(g_notice.argv[g_notice.words - 1]).Char('\n');
+        WriteNote(text, g_notice.sentNote, state->senderPid);
+        if (!text.Failed()) {
+            for (int i = 0; i <= g_notice.words; ++i)
+                g_sentArgv[i] = g_notice.argv[i];
+            g_sentArgv[g_notice.words - 1] = g_sentText;
+            argv = g_sentArgv;
+        }
+    }
     // fork() would run the fork handlers and take the allocator's locks.
     const long child = ::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
     if (child != 0) return child; // the faulting process, or -1
@@ -198,7 +232,7 @@ long StartCrashNotice() noexcept {
     if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
         for (int fd = 3; fd < 4096; ++fd)
             ::syscall(SYS_close, fd);
-    ::syscall(SYS_execve, g_notice.argv[0], g_notice.argv, environ);
+    ::syscall(SYS_execve, argv[0], argv, environ);
     ::_exit(127);
 }
 
@@ -408,18 +442,13 @@ char g_profile[256 * 1024];
 namespace {
 
 // The change lock of a profile file, taken as its other writers take it (the
-// lock file opened for writing, made writable for every user by its owner,
-// locked exclusively), without blocking: tries over about half a second, as
-// a fault's handler cannot wait for long. The descriptor, or -1.
+// lock file opened as every lock file is: OpenLockFile; locked exclusively),
+// without blocking: tries over about half a second, as a fault's handler
+// cannot wait for long. The descriptor, or -1.
 int TakeChangeLock(const char* lockPath) {
-    const int fd = ::open(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    file_internal::LockFileRefusal refusal = file_internal::LockFileRefusal::None;
+    const int fd = file_internal::OpenLockFile(lockPath, true, refusal);
     if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666) ::fchmod(fd, (st.st_mode & 07777) | 0666);
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
         if (errno != EWOULDBLOCK && errno != EINTR) break;

@@ -67,14 +67,17 @@ void UninstallCrashHandler();
 // standard descriptors, closes every other one, unblocks the signals and
 // executes the command with the process's environment. False (and no notice)
 // when the command is empty, its program is not an absolute path, or it does
-// not fit (at most 15 words, 16 KiB in all).
-bool SetCrashNotice(const std::vector<std::string>& command);
+// not fit (at most 15 words, 16 KiB in all). For a signal another process
+// sent, sentNote (when given: at most 1023 bytes) is added to the command's
+// last word (the notice's text) on a line of its own, its first "%d" replaced
+// by the sender's process id.
+bool SetCrashNotice(const std::vector<std::string>& command, const std::string& sentNote = {});
 void ClearCrashNotice();
 // The command stored (empty when none).
 std::vector<std::string> CrashNoticeCommand();
-// Starts the stored command as the handler does (async-signal-safe): the new
-// process's id, or -1 when there is no command or the fork failed.
-long StartCrashNotice() noexcept;
+// Starts the stored command as the handler does for state (async-signal-safe):
+// the new process's id, or -1 when there is no command or the fork failed.
+long StartCrashNotice(const FaultState* state = nullptr) noexcept;
 
 // A program's own executable shows the notice when started with this word
 // first: <program> --crash-notice <caption> <text>.
@@ -145,6 +148,10 @@ long ReadFileInto(const char* path, char* buffer, std::size_t size);
 // stored, when the lock is not had within about half a second.
 bool StoreProfileNumber(const char* path, const char* tempPath, const char* lockPath, const char* section,
                         const char* key, long value);
+
+// Writes note with its first "%d" replaced by number (a note without one as
+// it is); async-signal-safe.
+void WriteNote(SafeWriter& out, const char* note, long number);
 
 // The name of a signal ("SIGSEGV"), or "signal".
 const char* SignalName(int signal);

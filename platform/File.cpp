@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/FileIdentity.h"
-#include "platform/FileInternal.h"
+#include "platform/FileSteps.h"
 #include "platform/Folders.h"
 
 // ---------------------------------------------------------------------------

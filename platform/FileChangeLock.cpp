@@ -2,11 +2,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Clock.h"
-#include "platform/FileInternal.h"
+#include "platform/FileSteps.h"
 #include "platform/Folders.h"
 
 namespace platform {
@@ -20,20 +19,23 @@ std::string FileChangeLock::LockPathFor(const std::string& file) {
 
 FileChangeLock::Result FileChangeLock::Take(const std::string& file, std::uint32_t waitMs) {
     Release();
+    m_refusal = "";
     const std::string lockPath = LockPathFor(file);
-    const std::string folder = FolderOf(lockPath);
-    // A folder without the owner's write bit is read-only (even for root):
-    // nothing is made in it, as no temporary of a rewrite can be either.
-    struct stat folderStat {};
-    const bool writable = ::stat(folder.c_str(), &folderStat) == 0 && !IsReadOnlyMode(folderStat.st_mode) &&
-                          SimulatedReadOnlyError(folder) == 0;
+    // Nothing is made in a folder the simulated disk keeps read-only (the
+    // opener itself makes nothing where the owner may not write).
+    const bool mayCreate = SimulatedReadOnlyError(FolderOf(lockPath)) == 0;
     const std::uint64_t start = Clock().TickMs();
     std::uint32_t pause = 1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         // Another user's lock file that is not writable is locked as it is
         // (a local file system grants that); no lock file and no way to make
         // one is a folder where nothing can be written.
-        const int fd = OpenSharedLockFile(lockPath, writable, 0);
+        LockFileRefusal refusal = LockFileRefusal::None;
+        const int fd = OpenLockFile(lockPath.c_str(), mayCreate, refusal);
+        if (fd < 0 && refusal != LockFileRefusal::None) {
+            m_refusal = LockFileRefusalWord(refusal);
+            return Result::NotAFile;
+        }
         if (fd < 0) return errno == ENOENT ? Result::NotMade : Result::Failed;
         for (;;) {
             const int err = LockExclusive(fd, false);

@@ -10,7 +10,7 @@
 #include <cstddef>
 
 #include "platform/FileIdentity.h"
-#include "platform/FileInternal.h"
+#include "platform/FileSteps.h"
 
 namespace platform {
 

@@ -8,47 +8,21 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/FileInternal.h"
+#include "platform/FileSteps.h"
 #include "platform/Folders.h"
 
 namespace platform {
 
 using namespace file_internal;
 
-int file_internal::OpenSharedLockFile(const std::string& lockPath, bool mayCreate, int extraFlags) {
-    int fd = ::open(lockPath.c_str(), O_RDWR | (mayCreate ? O_CREAT : 0) | O_NOFOLLOW | O_CLOEXEC | extraFlags,
-                    0666);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || (!mayCreate && errno == ENOENT)))
-        fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | extraFlags);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno ? errno : EINVAL;
-        ::close(fd);
-        errno = S_ISDIR(st.st_mode) ? EISDIR : err;
-        return -1;
-    }
-    // Every user opens the lock file for writing: its owner lets them.
-    const int access = ::fcntl(fd, F_GETFL);
-    if (st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666 && access >= 0 &&
-        (access & O_ACCMODE) == O_RDWR)
-        ::fchmod(fd, (st.st_mode & 07777) | 0666);
-    return fd;
-}
-
 namespace {
 
-// Opens the folder's lock file for writing (never through a link), made
-// where the folder takes it; where it cannot be made or written (a
-// write-protected folder, another user's lock file without write
-// permission), as it is. -1 with errno, ENOENT when there is none and none
-// can be made.
+// Opens the folder's lock file as every lock file is opened (OpenLockFile),
+// made where the folder takes it. -1 with errno, ENOENT when there is none
+// this user can open and none can be made.
 int OpenFolderLockFile(const std::string& folder) {
-    // A folder without the owner's write bit is read-only (even for root):
-    // nothing is made in it.
-    struct stat folderStat {};
-    const bool writable = ::stat(folder.c_str(), &folderStat) == 0 && !IsReadOnlyMode(folderStat.st_mode);
-    const int fd = OpenSharedLockFile(JoinPath(folder, kFolderLockName), writable, O_NONBLOCK);
+    LockFileRefusal refusal = LockFileRefusal::None;
+    const int fd = OpenLockFile(JoinPath(folder, kFolderLockName).c_str(), true, refusal);
     if (fd < 0 && (errno == EACCES || errno == EPERM)) errno = ENOENT; // none this user can open
     return fd;
 }
@@ -90,7 +64,15 @@ FolderHold HoldFolderForProcess(const std::string& folder) {
         return FolderHold::Failed;
     }
     const int dirError = LockExclusive(dirFd, false);
-    const int fileError = fileFd >= 0 ? LockExclusive(fileFd, false) : ENOENT;
+    int fileError = fileFd >= 0 ? LockExclusive(fileFd, false) : ENOENT;
+    // A user who may not write the folder opens its lock file only for
+    // reading, on which a network file system grants no exclusive lock: a
+    // shared one still meets a writer's copy holding the folder (in use),
+    // and keeps a later writer's copy out.
+    if (fileFd >= 0 && fileError == EBADF) {
+        const int access = ::fcntl(fileFd, F_GETFL);
+        if (access >= 0 && (access & O_ACCMODE) == O_RDONLY) fileError = LockSharedNoWait(fileFd);
+    }
     const bool inUse = dirError == EWOULDBLOCK || fileError == EWOULDBLOCK;
     if (inUse || (dirError != 0 && (fileFd < 0 || fileError != 0))) {
         ::close(dirFd);

@@ -6,53 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <utility>
 
-#include "platform/FileInternal.h"
+#include "platform/FileSteps.h"
 
 namespace platform {
-
-namespace {
-
-std::atomic<int> g_lockRefusal{0};
-std::atomic<bool> g_lockRefusalNotWritableOnly{false};
-
-} // namespace
-
-namespace file_internal {
-
-int LockExclusive(int fd, bool wait) {
-    if (const int refusal = g_lockRefusal.load()) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (!g_lockRefusalNotWritableOnly.load() || (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY))
-            return refusal;
-    }
-    for (;;) {
-        if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return 0;
-        if (errno != EINTR) return errno;
-    }
-}
-
-int CreateNewAndHold(const std::string& path, int attempts, int& lockError) {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) return -1;
-        lockError = LockExclusive(fd, true);
-        if (NameIsDescriptor(fd, path)) return fd;
-        ::close(fd);
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-} // namespace file_internal
 
 using namespace file_internal;
 
 void SimulateLockRefusal(int err, bool onlyNotOpenForWriting) {
-    g_lockRefusalNotWritableOnly = onlyNotOpenForWriting;
-    g_lockRefusal = err;
+    SetLockRefusal(err, onlyNotOpenForWriting);
 }
 
 namespace {
@@ -62,27 +25,14 @@ std::function<void(const std::string&)>& TakeHook() {
     return hook;
 }
 
-} // namespace
-
-namespace {
-
-// Opens a held file to reading and writing by every user who may write its
-// folder (its group's and others' write bits), so that any of them can take
-// it over where exclusive locks are granted only on descriptors open for
-// writing (a network file system): a user who may replace the file in the
-// folder may as well write it. A folder with the sticky bit lets no other
-// user remove it, so it stays the owner's.
+// A held file is readable and writable by every user who may write its
+// folder, so that any of them can take it over where exclusive locks are
+// granted only on descriptors open for writing (a network file system): a
+// user who may replace the file in the folder may as well write it.
 void OpenToTheFoldersWriters(int fd, const std::string& folder) {
     struct stat dir {
     }, mine{};
-    if (::stat(folder.c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) || ::fstat(fd, &mine) != 0) return;
-    mode_t grant = 0;
-    // The group's bits mean the folder's group only when the file is of it.
-    if ((dir.st_mode & S_IWGRP) &&
-        (mine.st_gid == dir.st_gid || ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) == 0))
-        grant |= S_IRGRP | S_IWGRP;
-    if (dir.st_mode & S_IWOTH) grant |= S_IROTH | S_IWOTH;
-    if (grant != 0 && (mine.st_mode & grant) != grant) ::fchmod(fd, (mine.st_mode & 07777) | grant);
+    if (::stat(folder.c_str(), &dir) == 0 && ::fstat(fd, &mine) == 0) MatchFolderWriters(fd, mine, dir);
 }
 
 } // namespace
@@ -94,7 +44,7 @@ void HeldFile::SetTakeHook(std::function<void(const std::string&)> hook) {
 bool HeldFile::Create(const std::string& path, const std::string& text) {
     Release();
     int lockError = 0;
-    const int fd = CreateNewAndHold(path, 10, lockError);
+    const int fd = CreateNewAndHold(path, 0644, 10, lockError);
     if (fd < 0) return false;
     int err = lockError;
     // A file that is not held could be taken over by another while in use.
@@ -121,17 +71,12 @@ bool HeldFile::Create(const std::string& path, const std::string& text) {
 
 HeldFile::TakeOver HeldFile::Take(const std::string& path) {
     Release();
-    // Opened for writing where the file allows it, so that every file system
-    // grants the exclusive lock.
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(path.c_str(), O_RDWR | flags);
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | flags);
-    if (fd < 0) return errno == EWOULDBLOCK ? TakeOver::Held : TakeOver::NotAFile;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return TakeOver::NotAFile;
-    }
+    // Opened as every lock file is: for writing where the file allows it, so
+    // that every file system grants the exclusive lock; never through a link,
+    // never anything but a regular file, never made here.
+    LockFileRefusal refusal = LockFileRefusal::None;
+    const int fd = OpenLockFile(path.c_str(), false, refusal);
+    if (fd < 0) return TakeOver::NotAFile;
     if (const auto& hook = TakeHook()) hook(path);
     if (const int err = LockExclusive(fd, false)) {
         ::close(fd);

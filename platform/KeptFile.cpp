@@ -11,7 +11,7 @@
 
 #include "platform/AtomicRewrite.h"
 #include "platform/File.h"
-#include "platform/FileInternal.h"
+#include "platform/FileSteps.h"
 #include "platform/Temporaries.h"
 
 namespace platform {

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/FileSteps.h"
+
 namespace platform {
 
 namespace {
@@ -75,8 +77,11 @@ NamedLock::Result NamedLock::Acquire() {
     if (m_fd >= 0) return m_last = Result::Acquired;
     std::string path = Path();
     if (path.empty()) return m_last = Result::Failed;
-    // Close-on-exec: a program started by the holder must not keep the lock alive.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Opened as every lock file is (never through a link, never blocking, a
+    // regular file only), close-on-exec: a program started by the holder
+    // must not keep the lock alive.
+    file_internal::LockFileRefusal refusal = file_internal::LockFileRefusal::None;
+    int fd = file_internal::OpenLockFile(path.c_str(), true, refusal);
     if (fd < 0) return m_last = Result::Failed;
     int rc;
     do {

@@ -541,20 +541,48 @@ Applied ApplyValue(IniDocument& doc, std::string_view sec, std::string_view k, s
 // How long a change waits for another process's change of the same file.
 constexpr std::uint32_t kChangeLockWaitMs = 10000;
 
+// Why this thread's last change was refused at its file's change lock.
+thread_local std::string g_writeRefusal;
+
+std::string RefusalText(platform::FileChangeLock::Result result, const platform::FileChangeLock& lock,
+                        const char* file) {
+    using Result = platform::FileChangeLock::Result;
+    const int err = errno;
+    std::string text = "the lock file " + platform::FileChangeLock::LockPathFor(file);
+    switch (result) {
+    case Result::NotAFile:
+        return text + " is a " + lock.Refusal();
+    case Result::InUse:
+        return text + " is held by another process";
+    case Result::NotMade:
+        return text + " cannot be made";
+    default:
+        return text + " cannot be locked: " + std::strerror(err);
+    }
+}
+
 // Reads the file, makes the change in its document and writes it back when
 // that changed it, under the file's change lock from the read on, so that a
 // change another process (another program, another user) made meanwhile is
 // never undone: FALSE, with nothing written, when the lock cannot be had in
 // its time, or cannot be made (a read-only folder, where nothing is
 // written either). A change that leaves the file as it reads needs no lock.
-// Callers hold the profile mutex.
+// No process-wide lock is held meanwhile: the change lock is the file's own
+// (and serves the threads of this process too, each taking it through a
+// descriptor of its own), so that a wait for one file's lock holds up no
+// read or write of any other file.
 BOOL ChangeFile(const char* file, const std::function<Applied(IniDocument&)>& change) {
+    g_writeRefusal.clear();
     IniDocument doc;
     if (Load(file, doc) == LoadResult::Failed) return FALSE;
     Applied applied = change(doc);
     if (applied != Applied::Changed) return applied == Applied::Unchanged ? TRUE : FALSE;
     platform::FileChangeLock lock;
-    if (lock.Take(file, kChangeLockWaitMs) != platform::FileChangeLock::Result::Held) return FALSE;
+    if (const auto taken = lock.Take(file, kChangeLockWaitMs);
+        taken != platform::FileChangeLock::Result::Held) {
+        g_writeRefusal = RefusalText(taken, lock, file);
+        return FALSE;
+    }
     // Read again under the lock: the file as the last change left it.
     if (Load(file, doc) == LoadResult::Failed) return FALSE;
     applied = change(doc);
@@ -572,7 +600,6 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     std::string_view k = key ? Trim(key) : std::string_view();
     if (key && !ValidKeyName(k)) return FALSE;
 
-    std::lock_guard<std::mutex> lock(ProfileMutex());
     return ChangeFile(file, [&](IniDocument& doc) {
         if (!key) return doc.DeleteSection(sec) ? Applied::Changed : Applied::Unchanged;
         if (!value) return doc.DeleteKey(sec, k) ? Applied::Changed : Applied::Unchanged;
@@ -741,11 +768,38 @@ BOOL ApplyChanges(const std::vector<ProfileChange>& changes, const std::string& 
     if (file.empty()) return FALSE;
     for (const ProfileChange& c : changes)
         if (!ValidSectionName(Trim(c.section)) || !ValidKeyName(Trim(c.key))) return FALSE;
-    std::lock_guard<std::mutex> lock(ProfileMutex());
     return ChangeFile(file.c_str(), [&](IniDocument& doc) { return ApplyEach(changes, doc); });
 }
 
+// A document's values, as a computed change reads them.
+class DocumentValues : public ProfileValues {
+public:
+    explicit DocumentValues(const IniDocument& doc) : m_doc(doc) {}
+    bool Value(const std::string& section, const std::string& key, std::string& value) const override {
+        const std::string_view* found = m_doc.FindValue(Trim(section), Trim(key));
+        if (!found) return false;
+        value = std::string(*found);
+        return true;
+    }
+
+private:
+    const IniDocument& m_doc;
+};
+
 } // namespace
+
+BOOL WriteProfileChangesFrom(
+    const std::string& file,
+    const std::function<bool(const ProfileValues&, std::vector<ProfileChange>&)>& compute) {
+    if (file.empty()) return FALSE;
+    return ChangeFile(file.c_str(), [&](IniDocument& doc) {
+        std::vector<ProfileChange> changes;
+        if (!compute(DocumentValues(doc), changes)) return Applied::Refused;
+        for (const ProfileChange& c : changes)
+            if (!ValidSectionName(Trim(c.section)) || !ValidKeyName(Trim(c.key))) return Applied::Refused;
+        return ApplyEach(changes, doc);
+    });
+}
 
 BOOL WriteProfileText(const std::string& section, const std::string& key, std::string_view text,
                       const std::string& file) {
@@ -781,6 +835,10 @@ BOOL DeleteProfileText(const std::string& section, const std::string& key, const
 
 BOOL WriteProfileChanges(const std::vector<ProfileChange>& changes, const std::string& file) {
     return ApplyChanges(changes, file);
+}
+
+std::string LastProfileWriteRefusal() {
+    return g_writeRefusal;
 }
 
 } // namespace platform

@@ -12,14 +12,16 @@
 //
 // Writes go straight to the file: each call reads it, changes the lines
 // concerned and rewrites it atomically, so every other byte stays as it was.
-// A missing file or section is created. Every call holds one process-wide lock,
-// and a write that changes the file holds the file's change lock (File.h)
-// from its read to its rewrite, so that writes of other processes and users
-// are never undone; a write that cannot have it in its time is refused
-// (FALSE, nothing written). Reads take no lock: a rewrite replaces the file
-// whole.
+// A missing file or section is created. A write that changes the file holds
+// the file's change lock (FileChangeLock.h) from its read to its rewrite, so
+// that writes of other threads, processes and users are never undone; a
+// write that cannot have it in its time is refused (FALSE, nothing written;
+// LastProfileWriteRefusal tells why). A wait for one file's lock holds up no
+// read or write of another file. Reads take only the short lock of the
+// process's parse cache: a rewrite replaces the file whole.
 //
 // Paths are used exactly as given.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,5 +123,29 @@ struct ProfileChange {
 // or written. Changes that leave every value as it reads already leave the
 // file untouched (TRUE).
 BOOL WriteProfileChanges(const std::vector<ProfileChange>& changes, const std::string& file);
+
+// A settings file's values as a computed change finds them.
+class ProfileValues {
+public:
+    virtual ~ProfileValues() = default;
+    // The value as GetPrivateProfileString reads it; false when the key is missing.
+    virtual bool Value(const std::string& section, const std::string& key, std::string& value) const = 0;
+};
+// Changes made from the file as it is under its change lock, so that a value
+// read (a count) and the changes made from it are one change no other
+// writer comes between: compute is given the file's values and gives the
+// changes, made as WriteProfileChanges makes them, or false to refuse
+// (FALSE, nothing written). It is asked again under the lock, on the file as
+// it is then, whenever its first answer changes the file.
+BOOL WriteProfileChangesFrom(
+    const std::string& file,
+    const std::function<bool(const ProfileValues&, std::vector<ProfileChange>&)>& compute);
+
+// Why the calling thread's last write that would have changed a file was
+// refused at the file's change lock, naming the lock file: "the lock file
+// <path> is a FIFO" (a device, a folder, a socket, a link: never waited
+// on), "... is held by another process", "... cannot be made", "... cannot be
+// locked"; empty when that write was not refused there.
+std::string LastProfileWriteRefusal();
 
 } // namespace platform

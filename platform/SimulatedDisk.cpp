@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/FileInternal.h"
+#include "platform/FileSteps.h"
 #include "platform/Folders.h"
 
 namespace platform {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/FileInternal.h"
+#include "platform/FileSteps.h"
 #include "platform/Folders.h"
 
 namespace platform {
@@ -87,7 +87,7 @@ int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
         // The lock waits only for a cleaner that took the new file meanwhile;
         // without locks on this file system nothing can clean it either.
         int lockError = 0;
-        const int fd = CreateNewAndHold(tempPath, 1, lockError);
+        const int fd = CreateNewAndHold(tempPath, 0666, 1, lockError);
         if (fd >= 0) return fd;
         if (errno != EEXIST) return -1;
     }

@@ -85,8 +85,10 @@ bool CCrashReport::Install(const CCrashReportSettings& settings) {
     g_prepared = prepared;
     // The box is shown by a fresh process: the handler only starts it.
     if (settings.noticeProgram.empty() ||
-        !platform::crash::SetCrashNotice(platform::crash::CrashNoticeCommandFor(
-            settings.noticeProgram, settings.noticeCaption, settings.endNotice + "\n" + prepared->reportPath)))
+        !platform::crash::SetCrashNotice(
+            platform::crash::CrashNoticeCommandFor(settings.noticeProgram, settings.noticeCaption,
+                                                   settings.endNotice + "\n" + prepared->reportPath),
+            settings.sentNotice))
         platform::crash::ClearCrashNotice();
     return platform::crash::InstallCrashHandler(&g_reporter);
 }
@@ -119,6 +121,11 @@ void CCrashReport::WriteCrashReport(const CXExceptionHandler& fault) noexcept {
                                             p->nextNumber);
     SafeWriter err(2);
     err.Text(p->settings.endNotice.c_str()).Text("\n");
+    const platform::crash::FaultState* state = fault.GetExceptionPointers();
+    if (state && state->sent && !p->settings.sentNotice.empty()) {
+        platform::crash::WriteNote(err, p->settings.sentNotice.c_str(), state->senderPid);
+        err.Text("\n");
+    }
 }
 
 } // namespace trelvo

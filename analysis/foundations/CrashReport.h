@@ -4,8 +4,9 @@
 // written into the program folder, the next number is stored in the main
 // settings file ([Bug_Trace] ErrorNumber; after 10000 the numbering starts
 // again at 0), the end notice is written to the standard error, a fresh
-// process is started that shows it with the report's name in a message box,
-// and the program ends. Everything the handler needs is prepared by Install.
+// process is started that shows it with the report's name in a message box
+// (both naming the sender of a signal another process sent), and the
+// program ends. Everything the handler needs is prepared by Install.
 #include <string>
 
 #include "analysis/foundations/XExceptionHandler.h"
@@ -20,6 +21,9 @@ struct CCrashReportSettings {
     std::string dumpSuffix = "_Error.dmp";
     int reportNumber = 0;  // as read from the settings file (0..10000)
     std::string endNotice; // shown before the program ends
+    // Added on a line of its own for a signal another process sent, its "%d"
+    // the sender's process id (empty: nothing added).
+    std::string sentNotice;
     // The executable that shows the end notice and the report's name in a
     // message box once the faulting program has ended (empty: none), and the
     // box's caption.

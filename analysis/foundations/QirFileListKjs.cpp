@@ -1,6 +1,7 @@
 #include "analysis/foundations/QirFileListKjs.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -34,6 +35,18 @@ int EntryIndexOfKey(const std::string& key) {
         return std::atoi(digits.c_str());
     }
     return 0;
+}
+
+// A value read as GetPrivateProfileInt reads it: an optional sign, then
+// digits up to the first other character, wrapping at 32 bits; empty is 0.
+std::uint32_t ProfileNumberOf(const std::string& value) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
+    std::uint32_t n = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+        n = n * 10u + static_cast<std::uint32_t>(value[i] - '0');
+    return negative ? 0u - n : n;
 }
 
 } // namespace
@@ -88,25 +101,44 @@ BOOL CQirFileListKjs::ReadEntry(const std::string& listFile, int i, std::string&
     return path.empty() ? FALSE : TRUE;
 }
 
-BOOL CQirFileListKjs::AppendEntry(const std::string& listFile, const std::string& folder,
-                                  const std::string& name) {
-    if (folder.size() > kMaxValueLength || name.size() > kMaxValueLength) return FALSE;
+CQirFileListKjs::AppendOutcome CQirFileListKjs::AppendEntryTold(const std::string& listFile,
+                                                                const std::string& folder,
+                                                                const std::string& name) {
+    if (folder.size() > kMaxValueLength || name.size() > kMaxValueLength) return AppendOutcome::ValueRefused;
     // A line break would not come back as written (nor a NUL at all): such a name is refused.
     for (const std::string* value : {&folder, &name})
-        if (value->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return FALSE;
-    const long long count = static_cast<int>(
-        GetPrivateProfileInt(CTrelvoGlobals::kListSection, CTrelvoGlobals::kListCountKey, 0, listFile));
-    if (count < 0 || count >= 0x7FFFFFFF) return FALSE; // a damaged count: no entry number to give
-    const int n = static_cast<int>(count + 1);
-    // The count and the entry in one rewrite of the list; folder and name as
-    // texts, quoted where blanks or quotes at their ends would be lost.
+        if (value->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+            return AppendOutcome::ValueRefused;
+    // The count is read and the count and the entry written in one change of
+    // the list under its change lock, so that another appender's entry is
+    // never written over; folder and name as texts, quoted where blanks or
+    // quotes at their ends would be lost.
+    bool full = false;
     const std::string section = CTrelvoGlobals::kListSection;
-    using Kind = platform::ProfileChange::Kind;
-    return platform::WriteProfileChanges(
-        {{Kind::Value, section, CTrelvoGlobals::kListCountKey, platform::Format("%d", n)},
-         {Kind::Text, section, EntryKey(CTrelvoGlobals::kListPathStem, n), folder},
-         {Kind::Text, section, EntryKey(CTrelvoGlobals::kListNameStem, n), name}},
-        listFile);
+    const BOOL written = platform::WriteProfileChangesFrom(
+        listFile, [&](const platform::ProfileValues& values, std::vector<platform::ProfileChange>& changes) {
+            std::string text;
+            const long long count = values.Value(section, CTrelvoGlobals::kListCountKey, text)
+                                        ? static_cast<int>(ProfileNumberOf(text))
+                                        : 0;
+            // A damaged count, or one whose next entry number the readers
+            // would not take: no entry is added.
+            full = count < 0 || count >= kMaxEntryNumber;
+            if (full) return false;
+            const int n = static_cast<int>(count + 1);
+            using Kind = platform::ProfileChange::Kind;
+            changes = {{Kind::Value, section, CTrelvoGlobals::kListCountKey, platform::Format("%d", n)},
+                       {Kind::Text, section, EntryKey(CTrelvoGlobals::kListPathStem, n), folder},
+                       {Kind::Text, section, EntryKey(CTrelvoGlobals::kListNameStem, n), name}};
+            return true;
+        });
+    if (written) return AppendOutcome::Appended;
+    return full ? AppendOutcome::ListFull : AppendOutcome::NotWritten;
+}
+
+BOOL CQirFileListKjs::AppendEntry(const std::string& listFile, const std::string& folder,
+                                  const std::string& name) {
+    return AppendEntryTold(listFile, folder, name) == AppendOutcome::Appended ? TRUE : FALSE;
 }
 
 int CQirFileListKjs::GetOpenListCount() {

@@ -20,6 +20,15 @@ public:
     static constexpr const char* kAddListFile = "FileToAdd.kjs";
     // Longest PATH or NAME value taken; a longer one makes the entry unusable.
     static constexpr std::size_t kMaxValueLength = 254;
+    // The highest entry number the readers take (nine digits after the stem).
+    static constexpr int kMaxEntryNumber = 999999999;
+    // How an append went.
+    enum class AppendOutcome {
+        Appended,
+        ValueRefused, // a value too long, or holding a line break or a NUL
+        ListFull,     // no entry number left the readers take, or a damaged count
+        NotWritten,   // the list could not be read or written (its lock not had, among others)
+    };
 
     CQirFileListKjs() = default;
 
@@ -46,9 +55,13 @@ public:
     void DeleteAddList();
     void DeleteRunList();
 
-    // Appends folder + name to the open list (count and entry in one rewrite).
-    // False (nothing written) when a value is longer than the limit, holds a
-    // line break or a NUL, or the file cannot be written.
+    // Appends folder + name to the open list: the count read and the count
+    // and the entry written in one change under the list's change lock, so
+    // that appenders in other processes never write over each other's
+    // entries. False (nothing written) when a value is longer than the
+    // limit, holds a line break or a NUL, the list is full (its next entry
+    // number would be past kMaxEntryNumber, or its count is damaged), or the
+    // file cannot be written.
     BOOL AppendOpenListEntry(const std::string& folder, const std::string& name);
     // Appends an entry with an empty PATH and NAME = name to folder's "FileRD.kjs",
     // working on a copy at the run-list path.
@@ -63,6 +76,8 @@ public:
     static std::vector<int> ReadEntryNumbers(const std::string& listFile);
     static BOOL ReadEntry(const std::string& listFile, int i, std::string& path);
     static BOOL AppendEntry(const std::string& listFile, const std::string& folder, const std::string& name);
+    static AppendOutcome AppendEntryTold(const std::string& listFile, const std::string& folder,
+                                         const std::string& name);
 
 private:
     std::string m_strOpenList;

@@ -168,6 +168,8 @@ bool CTrelvoAppCore::InstallCrashReport() {
     settings.endNotice =
         m_languages.LookupText("An internal error occurred:", "APPLICATION_WISE", "MSG_ERROR") + "\n" +
         GetProgramName() + " " + m_languages.LookupText("will be terminated!", "APPLICATION_WISE", "MSG_END");
+    settings.sentNotice = m_languages.LookupText("The signal was sent by process %d.", "APPLICATION_WISE",
+                                                 "MSG_SENT_BY_PROCESS");
     settings.noticeProgram = platform::GetSuiteProgramPath(GetProgramName());
     settings.noticeCaption = GetProgramName();
     m_bCrashReportInstalled = CCrashReport::Install(settings);

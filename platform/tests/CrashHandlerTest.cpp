@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/Profile.h"
+#include "tests/support/ChildTestRun.h"
 #include "tests/support/LockFileHolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -218,6 +219,45 @@ TEST(CrashHandler, NoticeProcessStartsAfterTheReportAndOutlivesTheFault) {
         0u)
         << seen;
     EXPECT_EQ(seen.find("inherited"), std::string::npos) << seen;
+}
+
+// A signal another process sent: the notice's text (the command's last
+// word) tells the sender on a line of its own, its note's "%d" the sender's
+// id; a fault, or a command without a note, shows the text alone.
+TEST(CrashHandler, NoticeTellsTheSenderOfASentSignal) {
+    TempDir dir;
+    const std::string shown = dir.File("shown");
+    const std::vector<std::string> command = {"/bin/sh", "-c", "printf '%s' \"$1\" > '" + shown + "'", "sh",
+                                              "An internal error occurred:\nFennoTrelvo will be terminated!"};
+    FaultState sent;
+    sent.signal = SIGSEGV;
+    sent.sent = true;
+    sent.senderPid = 4242;
+    FaultState fault;
+    fault.signal = SIGSEGV;
+    fault.faultAddress = 0x10;
+    const struct {
+        const FaultState* state;
+        const char* note;
+        const char* added;
+    } cases[] = {
+        {&sent, "The signal was sent by process %d.", "\nThe signal was sent by process 4242."},
+        {&sent, "Sent by %d (100%% %s).", "\nSent by 4242 (100%% %s)."}, // only the first "%d" is filled
+        {&sent, "", ""},
+        {&fault, "The signal was sent by process %d.", ""},
+        {nullptr, "The signal was sent by process %d.", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        ::unlink(shown.c_str());
+        ASSERT_TRUE(SetCrashNotice(command, c.note));
+        const long notice = StartCrashNotice(c.state);
+        ASSERT_GT(notice, 0);
+        EXPECT_EQ(testsupport::WaitForChildExit(static_cast<pid_t>(notice), "the notice to end"), 0);
+        EXPECT_EQ(TempDir::Read(shown), command.back() + c.added);
+    }
+    EXPECT_FALSE(SetCrashNotice(command, std::string(1024, 'n'))) << "a note that does not fit";
+    ClearCrashNotice();
 }
 
 TEST(CrashHandler, NoticeCommandsThatCannotBeStoredAreRefused) {

@@ -145,21 +145,16 @@ TEST(ProfileChangeLock, HeldBeyondTheWaitRefusesTheWriteUntilItsHolderIsGone) {
     EXPECT_EQ(GetPrivateProfileString("S", "A", "", file), "9");
 }
 
-// The lock file is made beside the file (beside the file a link names) and
-// writable for every user; a read-only folder gets none: reads and writes
-// that change nothing take no lock, a change is refused.
-TEST(ProfileChangeLock, LockFileWritableForEveryUserAndNeverMadeInAReadOnlyFolder) {
+// The lock file is made beside the file (beside the file a link names; its
+// bits are those of LockFileTest); a read-only folder gets none: reads and
+// writes that change nothing take no lock, a change is refused.
+TEST(ProfileChangeLock, LockFileBesideTheFileAndNeverMadeInAReadOnlyFolder) {
     TempDir dir;
-    const mode_t mask = ::umask(022);
     const std::string file = dir.File("a.ini");
-    const bool written = WritePrivateProfileString("S", "K", "1", file.c_str());
-    ::umask(mask);
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "1", file.c_str()));
     const std::string lockFile = platform::FileChangeLock::LockPathFor(file);
     EXPECT_EQ(lockFile, dir.File(".a.ini.lock"));
-    struct stat st {};
-    ASSERT_EQ(::stat(lockFile.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0666, 0666u);
+    EXPECT_TRUE(fs::is_regular_file(lockFile));
 
     fs::create_directory(dir.File("real"));
     const std::string real = dir.Write("real/b.ini", "[S]\nK=1\n");

@@ -125,6 +125,7 @@ protected:
         s.heading = "FennoTrelvo  -  Release 1.01.07 of September 09, 2010";
         s.reportNumber = number;
         s.endNotice = "An internal error occurred:\nFennoTrelvo will be terminated!";
+        s.sentNotice = "The signal was sent by process %d.";
         return s;
     }
 
@@ -212,7 +213,8 @@ TEST_F(CrashReportDeathTest, SignalSentByAnotherProcessNamesTheSender) {
         SCOPED_TRACE(queued ? "sigqueue" : "kill");
         const int number = queued ? 6 : 5;
         EXPECT_EXIT(SentByAnotherProcess(Settings(number), queued, senderFile),
-                    ::testing::KilledBySignal(SIGSEGV), "will be terminated!");
+                    ::testing::KilledBySignal(SIGSEGV),
+                    "will be terminated!\nThe signal was sent by process [0-9]+\\.");
         const std::string sender = TempDir::Read(senderFile);
         ASSERT_FALSE(sender.empty());
         const std::string report =

@@ -8,8 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "tests/support/ChildTestRun.h"
 #include "tests/support/TempDir.h"
 
 using trelvo::CQirFileListKjs;
@@ -127,6 +131,79 @@ TEST_F(QirFileListKjsTest, AppendWritesTheNextEntry) {
     // The reader's delete: the open list is gone afterwards.
     lists.DeleteOpenList();
     EXPECT_FALSE(platform::PathIsFile(dir.File("FileToOpen.kjs")));
+}
+
+// Two processes appending to one list at once: the count is read and
+// written in the same locked change, so every append told done is in the
+// list, each under a number of its own, and the count covers them all.
+TEST_F(QirFileListKjsTest, AppendsOfTwoProcessesAreAllKept) {
+    constexpr int kEach = 40;
+    const std::string list = dir.File("FileToOpen.kjs");
+    int told[2][2];
+    pid_t pids[2];
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_EQ(::pipe(told[p]), 0);
+        pids[p] = ::fork();
+        ASSERT_GE(pids[p], 0);
+        if (pids[p] == 0) {
+            ::close(told[p][0]);
+            for (int i = 0; i < kEach; ++i) {
+                const std::string name = "p" + std::to_string(p) + "_" + std::to_string(i) + ".zoz";
+                if (CQirFileListKjs::AppendEntryTold(list, "/runs/", name) ==
+                    CQirFileListKjs::AppendOutcome::Appended) {
+                    const std::string line = name + "\n";
+                    (void)::write(told[p][1], line.data(), line.size());
+                }
+            }
+            ::_exit(0);
+        }
+        ::close(told[p][1]);
+    }
+    std::vector<std::string> done;
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(testsupport::WaitForChildExit(pids[p], "an appending process to end"), 0);
+        std::string text;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(told[p][0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        ::close(told[p][0]);
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            done.push_back(text.substr(at, end - at));
+    }
+    EXPECT_EQ(done.size(), 2u * kEach) << "appends waiting for each other's lock are made, not refused";
+    std::vector<std::string> listed;
+    for (const int i : CQirFileListKjs::ReadEntryNumbers(list)) {
+        std::string path;
+        ASSERT_TRUE(CQirFileListKjs::ReadEntry(list, i, path)) << i;
+        listed.push_back(path.substr(std::string("/runs/").size()));
+    }
+    EXPECT_EQ(CQirFileListKjs::ReadCount(list), static_cast<int>(listed.size()));
+    std::sort(done.begin(), done.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, done);
+}
+
+// An entry number the readers would not take (more than nine digits) is
+// never written: the append is refused as a full list and the list stays as
+// it was; a damaged (negative) count likewise. The last number taken is given.
+TEST_F(QirFileListKjsTest, AppendPastTheLastEntryNumberIsRefused) {
+    const std::string list = dir.File("FileToOpen.kjs");
+    for (const char* count : {"999999999", "2147483647", "-3"}) {
+        SCOPED_TRACE(count);
+        const std::string text = ListText(count, {{"/runs/", "a.zoz"}});
+        dir.Write("FileToOpen.kjs", text);
+        EXPECT_EQ(CQirFileListKjs::AppendEntryTold(list, "/runs/", "b.zoz"),
+                  CQirFileListKjs::AppendOutcome::ListFull);
+        EXPECT_FALSE(lists.AppendOpenListEntry("/runs/", "b.zoz"));
+        EXPECT_EQ(testsupport::TempDir::Read(list), text);
+    }
+    dir.Write("FileToOpen.kjs", ListText("999999998", {{"/runs/", "a.zoz"}}));
+    EXPECT_EQ(CQirFileListKjs::AppendEntryTold(list, "/runs/", "b.zoz"),
+              CQirFileListKjs::AppendOutcome::Appended);
+    std::string path;
+    EXPECT_TRUE(CQirFileListKjs::ReadEntry(list, 999999999, path));
+    EXPECT_EQ(path, "/runs/b.zoz");
+    EXPECT_EQ(CQirFileListKjs::ReadEntryNumbers(list), (std::vector<int>{1, 999999999}));
 }
 
 // Every name a user can give a file comes back from the list as written:

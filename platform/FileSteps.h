@@ -1,9 +1,12 @@
 #pragma once
-// The steps the platform's file functions share among their files (File,
-// FileCopy, Temporaries, AtomicRewrite, KeptFile, FileIdentity, HeldFile,
-// FolderLock, SimulatedDisk): descriptors written whole, folders made
-// durable, names checked against descriptors, locks, files made new, the
-// simulated disk's answers. Only the platform's own file code includes it.
+// The file steps the platform's file functions share (File, FileCopy,
+// Temporaries, AtomicRewrite, KeptFile, HeldFile, FolderLock, FileChangeLock,
+// NamedLock, CrashHandler, SimulatedDisk): descriptors written whole, folders
+// made durable, names checked against descriptors, lock files opened, locks,
+// files made new, the write bits a folder grants, the simulated disk's
+// answers. Only the platform's own code includes it. The steps that belong to
+// no one piece are defined in FileSteps.cpp; the others beside their piece
+// (File.cpp, FileCopy.cpp, Temporaries.cpp, SimulatedDisk.cpp).
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -45,24 +48,54 @@ std::string RewriteTarget(const std::string& path);
 // Whether the name path (itself, not followed) still names the open file fd.
 bool NameIsDescriptor(int fd, const std::string& path);
 
-// Opens a lock file several processes and users share for writing (never
-// through a link), made (writable for every user) where mayCreate; where it
-// cannot be made or written (a write-protected folder, another user's lock
-// file without write permission), as it is, for reading. Its owner makes it
-// writable for every user, as a network file system grants exclusive locks
-// only on descriptors open for writing. extraFlags are added to the opens.
-// The descriptor of a regular file, or -1 with errno (ENOENT: none there).
-int OpenSharedLockFile(const std::string& lockPath, bool mayCreate, int extraFlags);
+// What stands at a lock file's name when it is not a regular file: such a
+// name is refused, never opened to be waited on.
+enum class LockFileRefusal { None, Link, Fifo, Device, Folder, Socket, Other };
+// The word naming it ("FIFO", "device", "folder", "link", "socket",
+// "special file"); empty for None.
+const char* LockFileRefusalWord(LockFileRefusal refusal);
+
+// The one way every lock file is opened (change locks, folder locks, named
+// locks, the crash handler's change lock); async-signal-safe (plain system
+// calls on the caller's path, no allocation). Never through a link, never
+// blocking: anything but a regular file at the name (a FIFO, a device, a
+// folder, a socket, a link) is refused without being opened for use, and
+// refusal tells which. Opened for writing where the file allows it (a
+// network file system grants exclusive locks only so), else for reading.
+// Made where mayCreate and the folder has its owner's write bit; a file made
+// here, or one this user owns, gets the write bits its folder grants and no
+// wider (MatchFolderWriters): no lock file lets a user who may not write its
+// folder write into it. The descriptor, blocking mode restored, or -1 with
+// errno (ENOENT: none there and none made).
+int OpenLockFile(const char* lockPath, bool mayCreate, LockFileRefusal& refusal);
+// Gives group and others the write bits (and the read bits a writer needs)
+// of the folder they may write, and takes away those the folder does not
+// grant: the group's only where the file is of the folder's group (it is
+// given that group where the owner may), none in a folder with the sticky
+// bit (its other writers may not replace the file). Only for a file this
+// user owns and may write; async-signal-safe. file is fd's stat, folder its
+// folder's.
+void MatchFolderWriters(int fd, const struct stat& file, const struct stat& folder);
+// The lock refusal LockExclusive and LockSharedNoWait simulate (HeldFile.h's
+// SimulateLockRefusal).
+void SetLockRefusal(int err, bool onlyNotOpenForWriting);
 // An exclusive lock on fd, waited for or not: 0, or the errno of its refusal
 // (EWOULDBLOCK alone means another holder has it). Honours SimulateLockRefusal.
 int LockExclusive(int fd, bool wait);
+// A shared lock on fd without waiting, for a descriptor open only for
+// reading whose exclusive lock a network file system refuses: it still
+// conflicts with another holder's exclusive lock. 0, or the errno of its
+// refusal (EWOULDBLOCK: an exclusive holder has it). Honours
+// SimulateLockRefusal where it refuses every lock.
+int LockSharedNoWait(int fd);
 // Creates path new (never through a link, never over a taken name) and locks
 // it. A process that found the new, still empty file free may hold it for a
 // moment and remove it: the lock waits for it, and the name is checked to
 // still be this file, else it is made again (at most attempts times). The
 // descriptor, or -1 with errno (EEXIST for a taken name); lockError gets the
 // lock's own refusal, 0 when locked.
-int CreateNewAndHold(const std::string& path, int attempts, int& lockError);
+// The new file is made with mode (the umask applied).
+int CreateNewAndHold(const std::string& path, mode_t mode, int attempts, int& lockError);
 // Creates path as a new file open for reading and writing: never over a
 // taken name, never through a link. made (when given) is told its identity
 // first: before it has its name where the file system makes files without
