@@ -440,7 +440,7 @@ int CMainFrame::OnCreate(CCreateContext* context) {
         m_instanceListener.reset();
         AfxMessageBox(Lookup("APPLICATION_WISE", "MSG_HANDOVER_UNAVAILABLE",
                              "Run files opened while the program runs (from a file manager, for example) "
-                             "cannot be handed to this window. Open them here with the Run manager."),
+                             "cannot be handed to this window. Open them here with the Run Manager."),
                       MB_OK | MB_ICONWARNING);
     }
     SetTimer(kFrameTimer, kFrameTimerMs);
