@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
@@ -281,6 +284,7 @@ TEST_F(InstanceChannelTest, BrokenItemEncodingsAreRefused) {
 class HeldDriver : public platform::IInstanceChannelDriver {
 public:
     void Watch(int fd) override {
+        if (m_listening < 0) m_listening = fd; // the server watches its listening socket first
         m_fds.insert(fd);
         m_mostWatched = std::max(m_mostWatched, m_fds.size());
     }
@@ -296,7 +300,9 @@ public:
                 if (p.revents) server.Readable(p.fd);
         server.Expire();
     }
+    bool Watches(int fd) const { return m_fds.count(fd) != 0; }
     std::size_t m_mostWatched = 0;
+    int m_listening = -1;
 
 private:
     std::set<int> m_fds;
@@ -381,6 +387,39 @@ TEST_F(InstanceChannelTest, ScopesKeepListenersApart) {
     b.Stop();
     EXPECT_EQ(byA, std::vector<std::string>{"/a.zoz"});
     EXPECT_EQ(byB, std::vector<std::string>{"/b.zoz"});
+}
+
+// A process out of descriptors cannot take a waiting sender: the listening
+// socket stays readable, so the server stops watching it for a while instead
+// of being called back at once for ever, and takes senders again after it.
+TEST_F(InstanceChannelTest, OutOfDescriptorsTheServerPausesAndTakesSendersLater) {
+    platform::InstanceChannelServer server(kName, 33, std::function<void()>());
+    HeldDriver driver;
+    const std::string path = platform::InstanceChannelPath(kName);
+    ASSERT_TRUE(server.Open(path, driver));
+    testsupport::QueueFiller filler;
+    EXPECT_FALSE(filler.Fill(path, 2)); // three waiting, the queue far from full
+    ASSERT_EQ(filler.Count(), 3u);
+
+    // No descriptor left above those open now.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC); // the lowest free descriptor
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    rlimit tight = before;
+    tight.rlim_cur = static_cast<rlim_t>(probe);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    server.Readable(driver.m_listening);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_FALSE(driver.Watches(driver.m_listening)) << "still watched while it cannot be taken";
+    const int wait = server.MsUntilExpire();
+    EXPECT_GT(wait, 0);
+    EXPECT_LE(wait, 100);
+
+    ASSERT_TRUE(testsupport::WaitFor(
+        "the senders taken again", [&] { return driver.m_mostWatched >= 2; }, [&] { driver.Pump(server); }));
+    server.Close();
 }
 
 } // namespace
