@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -136,13 +138,31 @@ int HexDigit(char c) {
     return -1;
 }
 
-// Is a live listener behind this socket path?
+// Connects fd (a socket that blocks) to addr before the deadline. A listener
+// whose queue is full makes the connect wait (the send time-out bounds it)
+// until it takes a sender; the wait is taken up again until the deadline.
+bool ConnectBefore(int fd, const sockaddr_un& addr, SteadyClock::time_point deadline) {
+    for (;;) {
+        const int ms = RemainingMs(deadline);
+        if (ms == 0) return false;
+        // A time-out of zero would wait for ever: at least a millisecond.
+        timeval wait{ms / 1000, static_cast<suseconds_t>((ms % 1000) * 1000)};
+        if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0) return false;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return true;
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false; // nobody listens
+    }
+}
+
+// Is a live listener behind this socket path? Only a socket that refuses the
+// connection, or no file at all, shows that none is; one whose queue is full
+// is live, and is not waited for.
 bool SomeoneListens(const std::string& path) {
     sockaddr_un addr{};
     if (!FillAddress(path, addr)) return false;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool live = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return true;
+    const bool live = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ||
+                      (errno != ECONNREFUSED && errno != ENOENT);
     ::close(fd);
     return live;
 }
@@ -167,7 +187,7 @@ int OpenListeningSocket(const std::string& path, std::uint64_t& dev, std::uint64
     // Only the user may connect (the peer is checked as well).
     struct stat st {};
     if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::stat(path.c_str(), &st) != 0 ||
-        ::listen(fd, 8) != 0) {
+        ::listen(fd, InstanceListenQueueLength()) != 0) {
         ::unlink(path.c_str());
         CloseFd(fd);
         return -1;
@@ -235,7 +255,28 @@ bool DecodeInstanceRequest(std::string_view line, std::string& name, std::vector
     return true;
 }
 
-std::string InstanceChannelPath(std::string_view messageName) {
+int InstanceListenQueueLength() {
+    int length = SOMAXCONN;
+    const int fd = ::open("/proc/sys/net/core/somaxconn", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char text[32] = {};
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        char* end = nullptr;
+        errno = 0;
+        const long value = n > 0 ? std::strtol(text, &end, 10) : 0;
+        if (n > 0 && end != text && errno == 0 && value > 0)
+            length = static_cast<int>(std::min<long>(value, INT_MAX));
+    }
+    return length;
+}
+
+bool InstanceChannelListening(std::string_view messageName, std::string_view scope) {
+    const std::string path = InstanceChannelPath(messageName, scope);
+    return !path.empty() && SomeoneListens(path);
+}
+
+std::string InstanceChannelPath(std::string_view messageName, std::string_view scope) {
     std::string dir = UserRuntimeFolder();
     if (dir.empty()) return {};
     // Names are compared without regard to case, so the socket is too.
@@ -246,8 +287,11 @@ std::string InstanceChannelPath(std::string_view messageName) {
                   c == '_' || c == '-' || c == '{' || c == '}';
         safe += ok ? c : '_';
     }
-    char hash[16];
-    std::snprintf(hash, sizeof hash, "%08x", NameHash(upper));
+    char hash[32];
+    if (scope.empty())
+        std::snprintf(hash, sizeof hash, "%08x", NameHash(upper));
+    else
+        std::snprintf(hash, sizeof hash, "%08x-%08x", NameHash(upper), NameHash(scope));
     std::string path = dir + "/fenno-" + safe + "-" + hash + ".sock";
     // A socket path has a small limit; the hash alone keeps names apart.
     if (path.size() >= sizeof(sockaddr_un::sun_path)) path = dir + "/fenno-" + hash + ".sock";
@@ -277,15 +321,20 @@ bool InstanceChannelServer::Open(const std::string& path, IInstanceChannelDriver
     if (m_fd < 0) return false;
     m_path = path;
     m_driver = &driver;
+    m_acceptWaitsForTime = false;
+    m_accepting = true;
     m_driver->Watch(m_fd);
     return true;
 }
 
 void InstanceChannelServer::Close() {
     if (m_fd < 0) return;
+    m_accepting = true; // no sender dropped below resumes accepting
     while (!m_senders.empty())
         Drop(m_senders.begin()->first);
     m_driver->Unwatch(m_fd);
+    m_accepting = false;
+    m_acceptWaitsForTime = false;
     struct stat st {};
     if (::lstat(m_path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == m_dev &&
         static_cast<std::uint64_t>(st.st_ino) == m_ino)
@@ -295,12 +344,38 @@ void InstanceChannelServer::Close() {
     m_driver = nullptr;
 }
 
+void InstanceChannelServer::PauseAccepting() {
+    if (!m_accepting) return;
+    m_accepting = false;
+    m_driver->Unwatch(m_fd);
+}
+
+void InstanceChannelServer::ResumeAccepting() {
+    m_acceptWaitsForTime = false;
+    if (m_accepting || m_fd < 0) return;
+    m_accepting = true;
+    m_driver->Watch(m_fd);
+}
+
 void InstanceChannelServer::Accept() {
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(kInstanceRequestWaitMs);
     for (;;) {
+        // Held senders each take a descriptor: the others wait in the socket's
+        // queue until one is let go (Drop takes them up again).
+        if (m_senders.size() >= kMaxInstanceSenders) {
+            PauseAccepting();
+            break;
+        }
         const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // No descriptor to take one with: the socket would stay readable
+                // and be called back at once. Taken up again in a while.
+                PauseAccepting();
+                m_acceptWaitsForTime = true;
+                m_acceptAgainAt = SteadyClock::now() + std::chrono::milliseconds(100);
+            }
             break; // none waiting (or a passing error): the driver calls again
         }
         if (!PeerIsSameUser(fd)) {
@@ -317,6 +392,7 @@ void InstanceChannelServer::Drop(int fd) {
     if (m_senders.erase(fd) == 0) return;
     m_driver->Unwatch(fd);
     ::close(fd);
+    if (!m_acceptWaitsForTime && m_senders.size() < kMaxInstanceSenders) ResumeAccepting();
     m_driver->DeadlineChanged();
 }
 
@@ -372,11 +448,16 @@ void InstanceChannelServer::Expire() {
         if (sender.deadline <= now) due.push_back(fd);
     for (int fd : due)
         Drop(fd);
+    if (m_acceptWaitsForTime && m_acceptAgainAt <= now) {
+        m_acceptWaitsForTime = false;
+        if (m_senders.size() < kMaxInstanceSenders) ResumeAccepting(); // else the next Drop does
+        m_driver->DeadlineChanged();
+    }
 }
 
 int InstanceChannelServer::MsUntilExpire() const {
-    if (m_senders.empty()) return -1;
-    auto next = m_senders.begin()->second.deadline;
+    if (m_senders.empty() && !m_acceptWaitsForTime) return -1;
+    auto next = m_acceptWaitsForTime ? m_acceptAgainAt : m_senders.begin()->second.deadline;
     for (const auto& [fd, sender] : m_senders)
         next = std::min(next, sender.deadline);
     // Rounded up, so that a driver woken at that time finds the sender due.
@@ -434,8 +515,10 @@ private:
             const int rc = ::poll(fds.data(), fds.size(), m_server.MsUntilExpire());
             if (rc < 0 && errno == EINTR) continue;
             if (rc < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
-            // Senders first, the listening socket (first watched) last: a descriptor
-            // closed in this round is not handed on again under a new sender's number.
+            // Each descriptor of the round is handed on once. A sender's descriptor
+            // is closed only in its own call (or by Close, after which the server
+            // takes no call), so a number the listening socket gives out anew in
+            // this round is never one whose earlier owner is still to be called.
             for (std::size_t i = fds.size(); i-- > 1;)
                 if (fds[i].revents) m_server.Readable(fds[i].fd);
             m_server.Expire();
@@ -476,24 +559,26 @@ bool InstanceListener::IsListening() const {
     return m_state != nullptr;
 }
 
-bool InstanceListener::Start(std::string_view messageName, UINT messageId, std::function<void()> onMessage) {
+bool InstanceListener::Start(std::string_view messageName, UINT messageId, std::function<void()> onMessage,
+                             std::string_view scope) {
     return StartServer(
         std::make_unique<InstanceChannelServer>(std::string(messageName), messageId, std::move(onMessage)),
-        messageName);
+        messageName, scope);
 }
 
 bool InstanceListener::StartTakingItems(std::string_view messageName, UINT messageId,
-                                        std::function<void(std::vector<std::string>)> onItems) {
+                                        std::function<void(std::vector<std::string>)> onItems,
+                                        std::string_view scope) {
     return StartServer(
         std::make_unique<InstanceChannelServer>(std::string(messageName), messageId, std::move(onItems)),
-        messageName);
+        messageName, scope);
 }
 
 bool InstanceListener::StartServer(std::unique_ptr<InstanceChannelServer> server,
-                                   std::string_view messageName) {
+                                   std::string_view messageName, std::string_view scope) {
     Stop();
     if (!NameFitsRequest(messageName)) return false;
-    const std::string path = InstanceChannelPath(messageName);
+    const std::string path = InstanceChannelPath(messageName, scope);
     if (path.empty()) return false;
     auto state = std::make_unique<State>();
     state->server = std::move(server);
@@ -519,20 +604,22 @@ UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs) {
     return SendInstanceMessage(messageName, timeoutMs, {});
 }
 
-UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs,
-                         const std::vector<std::string>& items) {
+UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs, const std::vector<std::string>& items,
+                         std::string_view scope) {
     if (!NameFitsRequest(messageName)) return 0;
     const std::string request = EncodeInstanceRequest(messageName, items);
     if (request.size() > kMaxInstanceRequestBytes) return 0;
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
     sockaddr_un addr{};
-    if (!FillAddress(InstanceChannelPath(messageName), addr)) return 0;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (!FillAddress(InstanceChannelPath(messageName, scope), addr)) return 0;
+    // Blocking for the connect alone, which waits for a place in a full queue;
+    // the request and the answer go without blocking, each before the deadline.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return 0;
     UINT result = 0;
     std::string line;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && PeerIsSameUser(fd) &&
-        SendAllBefore(fd, request + "\n", deadline) && ReadLine(fd, deadline, line)) {
+    if (ConnectBefore(fd, addr, deadline) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0 &&
+        PeerIsSameUser(fd) && SendAllBefore(fd, request + "\n", deadline) && ReadLine(fd, deadline, line)) {
         unsigned long theirs = 0;
         char tail = 0;
         if (std::sscanf(line.c_str(), "OK %lu%c", &theirs, &tail) == 1 && theirs != 0)

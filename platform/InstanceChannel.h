@@ -1,10 +1,14 @@
 #pragma once
 // Finding a running copy of a program (the instance messages). The running
-// copy listens on a per-user local socket named after the message name, in
-// the user's runtime folder (see NamedLock.h); a sender connects, names the
-// message and waits at most its time-out for the answer. The running copy
-// answers with its id for the message and then tells its owner, who brings
-// its window forward.
+// copy listens on a per-user local socket named after the message name (and
+// the scope its one-copy rule has, when it gives one), in the user's runtime
+// folder (see NamedLock.h); a sender connects, names the message and waits at
+// most its time-out for the answer. The running copy answers with its id for
+// the message and then tells its owner, who brings its window forward.
+//
+// The socket keeps a queue of waiting senders as long as the system allows;
+// a sender that finds even that full waits for a place within its time-out
+// (a burst of starts, or a running copy that is briefly stopped).
 //
 // Message ids are given out per process here (RegisteredMessages.h), so the
 // sender gets the answer in its own numbering: the id the name has in the
@@ -29,8 +33,22 @@ namespace platform {
 
 // The socket's path for a message name: a safe file name (the name in upper
 // case, characters outside [A-Za-z0-9._-{}] made '_', and a hash of it) in
-// UserRuntimeFolder(). Empty when there is no runtime folder.
-std::string InstanceChannelPath(std::string_view messageName);
+// UserRuntimeFolder(). Empty when there is no runtime folder. A scope (the
+// name of a program's one-copy rule, which may hold more than the user, such
+// as a domain) gives a socket of its own, apart from every other scope's: a
+// hash of its exact bytes joins the name. Without a scope the path is the
+// message name's alone.
+std::string InstanceChannelPath(std::string_view messageName, std::string_view scope = {});
+
+// Whether a listener holds the socket of the name and scope now (one whose
+// queue is full counts). A program that is starting may hold its one-copy
+// rule before it listens: a sender can tell that from a copy that takes no
+// message.
+bool InstanceChannelListening(std::string_view messageName, std::string_view scope = {});
+
+// How many senders a listening socket may keep waiting: the system's limit
+// (/proc/sys/net/core/somaxconn, else SOMAXCONN).
+int InstanceListenQueueLength();
 
 class InstanceChannelServer;
 
@@ -46,18 +64,21 @@ public:
     // (may be empty) runs on that thread (or loop) after each answer; the
     // window layer posts it to its own thread. False when the socket cannot
     // be made or another live listener already has the name. A socket left
-    // behind by a copy that ended is replaced.
-    bool Start(std::string_view messageName, UINT messageId, std::function<void()> onMessage);
+    // behind by a copy that ended is replaced. With a scope the listener is
+    // found only by senders that give the same scope.
+    bool Start(std::string_view messageName, UINT messageId, std::function<void()> onMessage,
+               std::string_view scope = {});
     // The same for a listener that takes the items a message carries: onItems
     // gets them (none for a message without items).
     bool StartTakingItems(std::string_view messageName, UINT messageId,
-                          std::function<void(std::vector<std::string>)> onItems);
+                          std::function<void(std::vector<std::string>)> onItems, std::string_view scope = {});
     // Stops the thread and removes the socket. Harmless when not listening.
     void Stop();
     bool IsListening() const;
 
 private:
-    bool StartServer(std::unique_ptr<InstanceChannelServer> server, std::string_view messageName);
+    bool StartServer(std::unique_ptr<InstanceChannelServer> server, std::string_view messageName,
+                     std::string_view scope);
 
     struct State;
     std::unique_ptr<State> m_state;
@@ -66,12 +87,14 @@ private:
 // Sends the instance message to the running copy listening for it and waits
 // at most timeoutMs for its answer: RegisterWindowMessageA(messageName) of
 // this process when the copy recognised the message; 0 when no copy listens,
-// none answered in time, or the answer was not a recognition.
+// none answered in time, or the answer was not a recognition. A copy whose
+// queue is full is waited for, within the time-out, until it takes the sender.
 UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs);
 // The message with items: recognised (nonzero) only by a copy that took them.
 // 0 without sending when the request would pass kMaxInstanceRequestBytes.
-UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs,
-                         const std::vector<std::string>& items);
+// A scope reaches only the listener started with the same scope.
+UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs, const std::vector<std::string>& items,
+                         std::string_view scope = {});
 
 // --- The listening side as one state machine. The server accepts senders on
 // the socket, reads each one's request line, answers it and then tells its
@@ -81,9 +104,13 @@ UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs,
 // installs one), from the program's event loop.
 //
 // A sender that is not this user is let go at once; one that has not ended
-// its request line within kInstanceRequestWaitMs is let go without an answer;
-// a request that ends (line end, or the sender's end of the stream) is
-// answered "OK <id>" when it names the server's message, else "NO".
+// its request line within kInstanceRequestWaitMs is let go without an answer.
+// A request is whole at its line end only: it is answered "OK <id>" when it
+// names the server's message, else "NO". One whose sender's stream ends
+// before its line end is answered "NO" and nothing of it is taken (its sender
+// may have been stopped halfway, and a cut item may name another file).
+// At most kMaxInstanceSenders senders are held at a time; the others wait in
+// the socket's queue until one is let go.
 // The request line: "FENNOINST1 <name>", then for each item a tab and the
 // item with every byte up to the blank, DEL and '%' written "%XX".
 class InstanceChannelServer;
@@ -101,6 +128,7 @@ public:
 
 constexpr int kInstanceRequestWaitMs = 500; // how long a connected sender may take to ask
 constexpr std::size_t kMaxInstanceRequestBytes = 64 * 1024; // the longest request line taken
+constexpr std::size_t kMaxInstanceSenders = 64; // senders held at a time; the rest wait in the queue
 
 // The request line (without its line end) for name and items, and back: false
 // for a line that is no request (another tag, a name that cannot be sent, an
@@ -129,9 +157,10 @@ public:
     // sender's request is read and, once whole, answered. The message call
     // comes last and may close or destroy this server.
     void Readable(int fd);
-    // Lets go the senders whose time to ask is up.
+    // Lets go the senders whose time to ask is up (and takes senders again
+    // after the system ran short of descriptors).
     void Expire();
-    // Milliseconds until Expire is next due; -1 when no sender waits.
+    // Milliseconds until Expire is next due; -1 when nothing is due.
     int MsUntilExpire() const;
 
 private:
@@ -142,6 +171,9 @@ private:
     };
     void Accept();
     void Drop(int fd);
+    // The listening socket is watched only while senders can be taken.
+    void PauseAccepting();
+    void ResumeAccepting();
 
     std::string m_name;
     UINT m_id = 0;
@@ -152,6 +184,10 @@ private:
     int m_fd = -1;
     std::uint64_t m_dev = 0, m_ino = 0; // the socket file made at m_path
     std::map<int, Sender> m_senders;
+    bool m_accepting = false; // the listening socket is watched
+    // Set while accepting waits for descriptors the system ran short of.
+    std::chrono::steady_clock::time_point m_acceptAgainAt{};
+    bool m_acceptWaitsForTime = false;
 };
 
 // A program with a window event loop installs a factory; InstanceListener::Start

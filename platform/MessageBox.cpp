@@ -153,10 +153,15 @@ int DefaultMessageBoxAnswer(UINT type) {
 
 namespace {
 std::atomic<unsigned> g_boxesShown{0};
+std::atomic<unsigned> g_boxesOpen{0};
 } // namespace
 
 unsigned MessageBoxesShown() {
     return g_boxesShown.load();
+}
+
+unsigned MessageBoxesOpen() {
+    return g_boxesOpen.load();
 }
 
 namespace {
@@ -177,10 +182,12 @@ int ShowMessageBox(MessageBoxRequest box) {
     struct Surround {
         void (*after)() = g_afterBox.load();
         Surround() {
+            ++g_boxesOpen;
             if (void (*before)() = g_beforeBox.load()) before();
         }
         ~Surround() {
             if (after) after();
+            --g_boxesOpen;
         }
     } surround;
     return handler.Show(box);

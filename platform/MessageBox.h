@@ -107,6 +107,9 @@ void SetMessageBoxSurround(void (*before)(), void (*after)());
 // How many boxes were shown so far in the process: a caller that tells a
 // fault in a general box asks whether a step told it already.
 unsigned MessageBoxesShown();
+// How many boxes are showing now (a box's own event loop may run other work:
+// work that would show a box of its own waits until none is showing).
+unsigned MessageBoxesOpen();
 // The answer as the box's button names it ("Yes", "OK" ...).
 std::string MessageBoxAnswerWord(int answer);
 // A box as a program without windows writes it: "<caption>: <text>" (the

@@ -430,11 +430,19 @@ int CMainFrame::OnCreate(CCreateContext* context) {
     }
     // A second start asks through the instance channel, with its run files;
     // the answer comes on the event loop.
+    // Its scope is the one-copy rule's, so that a copy of another domain
+    // listens apart. A channel that cannot be opened is told once.
     m_instanceListener = std::make_unique<platform::InstanceListener>();
     if (!m_instanceListener->StartTakingItems(
             kAnalysisInstanceMessage, RegisterWindowMessageA(kAnalysisInstanceMessage),
-            [this](std::vector<std::string> runFiles) { TakeHandedRunFiles(runFiles); }))
+            [this](std::vector<std::string> runFiles) { TakeHandedRunFiles(runFiles); },
+            CTrelvoAppCore::InstanceChannelScope())) {
         m_instanceListener.reset();
+        AfxMessageBox(Lookup("APPLICATION_WISE", "MSG_HANDOVER_UNAVAILABLE",
+                             "Run files opened while the program runs (from a file manager, for example) "
+                             "cannot be handed to this window. Open them here with the Run Manager."),
+                      MB_OK | MB_ICONWARNING);
+    }
     SetTimer(kFrameTimer, kFrameTimerMs);
     SetWindowText(GetProgramName() + GetReleaseText());
     return 0;
@@ -450,11 +458,30 @@ void CMainFrame::BringForward() {
 }
 
 void CMainFrame::TakeHandedRunFiles(const std::vector<std::string>& runFiles) {
-    BringForward();
-    if (runFiles.empty()) return;
-    // The Run manager's timer may be between two documents: one is opened for the files.
-    if (!m_pDocument) ShowRunManager();
-    if (m_pDocument) m_pDocument->Slots().LoadNamedFiles(runFiles);
+    // A name handed again while it waits is taken once.
+    for (const std::string& path : runFiles)
+        if (m_waitingRunFileSet.insert(path).second) m_waitingRunFiles.push_back(path);
+    m_bHandOverWaiting = true;
+    TakeWaitingHandOvers();
+}
+
+void CMainFrame::TakeWaitingHandOvers() {
+    // Inside a box (or while hand-overs are taken, which may show one) they
+    // wait: the taking below, or the frame's timer once no box shows, takes them.
+    if (!m_bHandOverWaiting || m_bTakingHandOvers || m_bClosing || platform::MessageBoxesOpen() > 0) return;
+    m_bTakingHandOvers = true;
+    while (m_bHandOverWaiting && !m_bClosing) {
+        m_bHandOverWaiting = false;
+        std::vector<std::string> runFiles = std::move(m_waitingRunFiles);
+        m_waitingRunFiles.clear();
+        m_waitingRunFileSet.clear();
+        BringForward();
+        if (runFiles.empty()) continue;
+        // The Run manager's timer may be between two documents: one is opened for the files.
+        if (!m_pDocument) ShowRunManager();
+        if (m_pDocument) m_pDocument->Slots().LoadNamedFiles(runFiles);
+    }
+    m_bTakingHandOvers = false;
 }
 
 void CMainFrame::ShowBar(CToolBar& bar, BOOL show) {
@@ -547,6 +574,7 @@ void CMainFrame::OnTimer(UINT_PTR id) {
     }
     KillTimer(kFrameTimer);
     if (m_bClosing) return; // never a new document while the program closes
+    TakeWaitingHandOvers(); // those that waited for a box that has closed
     if (!m_pDocument) {
         ShowRunManager();
     } else if (m_pDocument->GetLoadedCount() > 0) {

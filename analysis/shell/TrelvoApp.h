@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/shell/RunInfoDialogs.h"
@@ -147,8 +148,13 @@ public:
     // The instance message came from a second start: come forward.
     void BringForward();
     // A second start handed its run files over: come forward and load them
-    // (the files that cannot be opened are named to the user).
+    // (the files that cannot be opened are named to the user). While a box
+    // is showing (whose own loop brings further hand-overs) they wait, and
+    // all that came meanwhile are taken together once none shows: a box per
+    // hand-over never opens inside another.
     void TakeHandedRunFiles(const std::vector<std::string>& runFiles);
+    // Hand-overs waiting for the boxes to close.
+    bool HandOversWaiting() const { return m_bHandOverWaiting; }
 
     CToolBar m_mainBar;
     CToolBar m_runLoadedBar;
@@ -168,6 +174,12 @@ private:
     CTrelvoDoc* m_pDocument = nullptr;
     BOOL m_bMenuTranslated = FALSE;
     std::unique_ptr<platform::InstanceListener> m_instanceListener;
+    // Takes the waiting hand-overs, unless a box shows or they are being taken.
+    void TakeWaitingHandOvers();
+    std::vector<std::string> m_waitingRunFiles; // in the order handed, each once
+    std::unordered_set<std::string> m_waitingRunFileSet;
+    bool m_bHandOverWaiting = false;
+    bool m_bTakingHandOvers = false;
 };
 
 class CTrelvoApp : public CWinApp, public IChildFrameHost {

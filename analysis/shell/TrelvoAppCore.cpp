@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "analysis/foundations/TrelvoGlobals.h"
 #include "analysis/rundata/QirGestioneZOZrunlap.h"
 #include "analysis/shell/TrelvoMainSettings.h"
+#include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
 #include "platform/InstanceChannel.h"
@@ -124,8 +126,7 @@ CTrelvoAppCore::~CTrelvoAppCore() {
 }
 
 bool CTrelvoAppCore::AcquireSingleInstance(const std::vector<std::string>& runFiles) {
-    m_instanceLock =
-        std::make_unique<platform::NamedLock>(BuildInstanceName(kInstancePrefix, kInstanceModeDomainUser));
+    m_instanceLock = std::make_unique<platform::NamedLock>(InstanceChannelScope());
     if (m_instanceLock->Acquire() == platform::NamedLock::Result::AlreadyExists) {
         m_instanceLock.reset();
         m_bHandedToRunningCopy = HandOverRunFiles(runFiles);
@@ -141,8 +142,25 @@ bool CTrelvoAppCore::HandOverRunFiles(const std::vector<std::string>& runFiles) 
     }
     // The names travel with the instance message itself: the running copy,
     // whatever its program folder, takes them as they are and comes forward.
-    if (platform::SendInstanceMessage(CTrelvoGlobals::kMsgAltraIstanza, kHandOverTimeoutMs, runFiles) != 0)
-        return true;
+    // A copy that holds the one-copy rule but does not listen yet is still
+    // starting (many starts at once, from a file manager): it is waited for,
+    // within the same time, while it holds the rule.
+    platform::IClock& clock = platform::Clock();
+    const std::uint64_t deadline = clock.TickMs() + kHandOverTimeoutMs;
+    for (;;) {
+        const std::uint64_t now = clock.TickMs();
+        const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+        if (left > 0 && platform::SendInstanceMessage(CTrelvoGlobals::kMsgAltraIstanza, left, runFiles,
+                                                      InstanceChannelScope()) != 0)
+            return true;
+        if (left == 0 ||
+            platform::InstanceChannelListening(CTrelvoGlobals::kMsgAltraIstanza, InstanceChannelScope()))
+            break; // not taken in time, or refused
+        platform::NamedLock rule(InstanceChannelScope());
+        if (rule.Acquire() != platform::NamedLock::Result::AlreadyExists) break; // the copy has ended
+        rule.Release();
+        clock.SleepMs(kStartingCopyPollMs);
+    }
     std::string text = GetProgramName() + ": the run files could not be handed to the running program:";
     for (const std::string& path : runFiles)
         text += "\n'" + path + "'";
@@ -152,7 +170,12 @@ bool CTrelvoAppCore::HandOverRunFiles(const std::vector<std::string>& runFiles) 
 
 bool CTrelvoAppCore::ActivateRunningInstance() {
     // The running copy's frame answers with the message's id and comes forward.
-    return platform::SendInstanceMessage(CTrelvoGlobals::kMsgAltraIstanza, kInstanceTimeoutMs) != 0;
+    return platform::SendInstanceMessage(CTrelvoGlobals::kMsgAltraIstanza, kInstanceTimeoutMs, {},
+                                         InstanceChannelScope()) != 0;
+}
+
+std::string CTrelvoAppCore::InstanceChannelScope() {
+    return BuildInstanceName(kInstancePrefix, kInstanceModeDomainUser);
 }
 
 bool CTrelvoAppCore::InstallCrashReport() {

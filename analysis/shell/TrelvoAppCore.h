@@ -50,6 +50,9 @@ public:
     // files: that copy answers on its event loop, which a run being loaded
     // holds up, and the user waits for the file anyway.
     static constexpr DWORD kHandOverTimeoutMs = 20000;
+    // How often, within that time, a second start looks again for a copy
+    // that holds the one-copy rule but does not listen yet.
+    static constexpr DWORD kStartingCopyPollMs = 50;
 
     CTrelvoAppCore();
     ~CTrelvoAppCore();
@@ -71,6 +74,9 @@ public:
     bool HandOverRunFiles(const std::vector<std::string>& runFiles);
     // Asks the running copy to come forward; true when one answered.
     static bool ActivateRunningInstance();
+    // The scope of the instance channel: the name of the one-copy rule (domain
+    // and user), so that a start hands over only to the copy that rule found.
+    static std::string InstanceChannelScope();
 
     // Installs the crash report for fatal signals (numbered report and dump
     // in the program folder). Opening the databases installs it again, so

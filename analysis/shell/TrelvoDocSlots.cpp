@@ -238,6 +238,7 @@ BOOL CTrelvoDocSlots::LoadRun(const std::string& path, int runId) {
 
 std::vector<std::string> CTrelvoDocSlots::LoadNamedFiles(const std::vector<std::string>& paths) {
     std::vector<std::string> untold;
+    bool toldFull = false;
     for (const std::string& path : paths) {
         const platform::PathParts parts = platform::SplitPath(path);
         int slot = -1;
@@ -248,7 +249,14 @@ std::vector<std::string> CTrelvoDocSlots::LoadNamedFiles(const std::vector<std::
         }
         // The box of a full document does not name the file; every other refusal does.
         const bool refusedUnnamed = FindFreeSlot() == kSlots && FindSlotOfFile(path) < 0;
-        if (!LoadRun(path, -1) && refusedUnnamed) untold.push_back(path);
+        if (refusedUnnamed && toldFull) {
+            untold.push_back(path); // the full document is told once, these files in the list
+            continue;
+        }
+        if (!LoadRun(path, -1) && refusedUnnamed) {
+            untold.push_back(path);
+            toldFull = true;
+        }
     }
     if (!untold.empty()) {
         std::string text = m_app.m_languages.LookupText(

@@ -45,7 +45,8 @@ public:
     // their runs); a file the document holds already is skipped. A file that
     // cannot be loaded is told once: in its own box, which names it, or, when
     // no box named it (missing, or refused for want of a free slot), in one
-    // box that lists those files. Gives the files that box listed.
+    // box that lists those files. A full document is told in one box however
+    // many files find no slot. Gives the files the list named.
     std::vector<std::string> LoadNamedFiles(const std::vector<std::string>& paths);
     // Loads every existing file named by the hand-off list "FileToOpen.kjs"
     // (all its runs), then deletes the list. A file named twice, or already

@@ -2,21 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/RegisteredMessages.h"
+#include "tests/support/FullQueue.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -258,6 +266,10 @@ TEST_F(InstanceChannelTest, BrokenItemEncodingsAreRefused) {
         {head + "\t\x01\n", "NO\n"},
         {head + "\t" + std::string(platform::kMaxInstanceRequestBytes, 'a') + "\n", "NO\n"},
         {std::string("FENNOINST1 \t%41\n"), "NO\n"}, // no name
+        // Whole but for its line end: the sender may have been stopped halfway,
+        // and "/d/run.zoz" may be what is left of "/d/run.zoz.old".
+        {head + "\t/d/run.zoz", "NO\n"},
+        {head, "NO\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request.substr(0, 80));
@@ -265,6 +277,149 @@ TEST_F(InstanceChannelTest, BrokenItemEncodingsAreRefused) {
     }
     listener.Stop();
     EXPECT_EQ(told.load(), 1);
+}
+
+// A server driven by the test: "stopped" until the test pumps it, as a
+// running copy whose loop is held up (or that the system stopped).
+class HeldDriver : public platform::IInstanceChannelDriver {
+public:
+    void Watch(int fd) override {
+        if (m_listening < 0) m_listening = fd; // the server watches its listening socket first
+        m_fds.insert(fd);
+        m_mostWatched = std::max(m_mostWatched, m_fds.size());
+    }
+    void Unwatch(int fd) override { m_fds.erase(fd); }
+    void DeadlineChanged() override {}
+    // One round of the server's loop: each readable descriptor once, then Expire.
+    void Pump(platform::InstanceChannelServer& server) {
+        std::vector<pollfd> fds;
+        for (int fd : m_fds)
+            fds.push_back(pollfd{fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), 5) > 0)
+            for (const pollfd& p : fds)
+                if (p.revents) server.Readable(p.fd);
+        server.Expire();
+    }
+    bool Watches(int fd) const { return m_fds.count(fd) != 0; }
+    std::size_t m_mostWatched = 0;
+    int m_listening = -1;
+
+private:
+    std::set<int> m_fds;
+};
+
+// A running copy that takes nobody for a while: its queue holds as many
+// senders as the system allows, a sender that finds even that full waits
+// for a place within its time-out and is answered once the copy takes
+// senders again, which it does a bounded number at a time. Another listener
+// meanwhile finds the name live without waiting on the full queue.
+TEST_F(InstanceChannelTest, AFullQueueMakesASenderWaitForItsPlace) {
+    std::atomic<int> told{0};
+    platform::InstanceChannelServer server(kName, 31, [&] { ++told; });
+    HeldDriver driver;
+    const std::string path = platform::InstanceChannelPath(kName);
+    ASSERT_TRUE(server.Open(path, driver));
+
+    const int queue = platform::InstanceListenQueueLength();
+    EXPECT_GE(queue, SOMAXCONN);
+    testsupport::QueueFiller filler;
+    ASSERT_TRUE(filler.Fill(path, static_cast<std::size_t>(queue) + 16));
+    EXPECT_GE(filler.Count(), static_cast<std::size_t>(queue)) << "the queue is the system's";
+
+    InstanceListener other;
+    EXPECT_FALSE(other.Start(kName, 32, {})) << "the name is live while its queue is full";
+
+    std::atomic<pid_t> tid{0};
+    std::atomic<UINT> answer{0};
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        tid = static_cast<pid_t>(::syscall(SYS_gettid));
+        answer = SendInstanceMessage(kName, kLongMs);
+        done = true;
+    });
+    ASSERT_TRUE(testsupport::WaitFor("the sender waiting for a place in the queue", [&] {
+        return done || (tid != 0 &&
+                        testsupport::WaitsForAQueuePlace("/proc/self/task/" + std::to_string(tid.load())));
+    }));
+    EXPECT_FALSE(done.load()) << "the sender gave up on a full queue";
+
+    // The copy takes senders again; those that went away before asking are refused.
+    filler.Close();
+    const bool answered = testsupport::WaitFor(
+        "the waiting sender answered", [&] { return done.load(); }, [&] { driver.Pump(server); });
+    sender.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answer.load(), RegisterWindowMessageA(kName));
+    EXPECT_EQ(told.load(), 1);
+    EXPECT_LE(driver.m_mostWatched, platform::kMaxInstanceSenders + 1) << "senders held at a time";
+    server.Close();
+}
+
+// The scope of a one-copy rule keeps its listener apart from those of other
+// scopes under the same message name.
+TEST_F(InstanceChannelTest, ScopesKeepListenersApart) {
+    std::mutex mutex;
+    std::vector<std::string> byA, byB;
+    InstanceListener a, b;
+    const auto into = [&](std::vector<std::string>& to) {
+        return [&mutex, &to](std::vector<std::string> items) {
+            std::lock_guard<std::mutex> lock(mutex);
+            to.insert(to.end(), items.begin(), items.end());
+        };
+    };
+    ASSERT_TRUE(a.StartTakingItems(kName, 41, into(byA), "prefix-DOMAIN-user"));
+    ASSERT_TRUE(b.StartTakingItems(kName, 42, into(byB), "prefix-OTHER-user"));
+    EXPECT_NE(platform::InstanceChannelPath(kName, "prefix-DOMAIN-user"),
+              platform::InstanceChannelPath(kName, "prefix-domain-user"));
+    EXPECT_TRUE(platform::InstanceChannelListening(kName, "prefix-DOMAIN-user"));
+    EXPECT_FALSE(platform::InstanceChannelListening(kName, "prefix-THIRD-user"));
+    EXPECT_FALSE(platform::InstanceChannelListening(kName));
+
+    EXPECT_NE(SendInstanceMessage(kName, kLongMs, {"/a.zoz"}, "prefix-DOMAIN-user"), 0u);
+    EXPECT_NE(SendInstanceMessage(kName, kLongMs, {"/b.zoz"}, "prefix-OTHER-user"), 0u);
+    EXPECT_EQ(SendInstanceMessage(kName, kLongMs, {"/none.zoz"}), 0u);
+    EXPECT_EQ(SendInstanceMessage(kName, kLongMs, {"/none.zoz"}, "prefix-domain-user"), 0u);
+    ASSERT_TRUE(testsupport::WaitFor("both runs taken", [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return byA.size() + byB.size() >= 2;
+    }));
+    a.Stop();
+    b.Stop();
+    EXPECT_EQ(byA, std::vector<std::string>{"/a.zoz"});
+    EXPECT_EQ(byB, std::vector<std::string>{"/b.zoz"});
+}
+
+// A process out of descriptors cannot take a waiting sender: the listening
+// socket stays readable, so the server stops watching it for a while instead
+// of being called back at once for ever, and takes senders again after it.
+TEST_F(InstanceChannelTest, OutOfDescriptorsTheServerPausesAndTakesSendersLater) {
+    platform::InstanceChannelServer server(kName, 33, std::function<void()>());
+    HeldDriver driver;
+    const std::string path = platform::InstanceChannelPath(kName);
+    ASSERT_TRUE(server.Open(path, driver));
+    testsupport::QueueFiller filler;
+    EXPECT_FALSE(filler.Fill(path, 2)); // three waiting, the queue far from full
+    ASSERT_EQ(filler.Count(), 3u);
+
+    // No descriptor left above those open now.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC); // the lowest free descriptor
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    rlimit tight = before;
+    tight.rlim_cur = static_cast<rlim_t>(probe);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    server.Readable(driver.m_listening);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_FALSE(driver.Watches(driver.m_listening)) << "still watched while it cannot be taken";
+    const int wait = server.MsUntilExpire();
+    EXPECT_GT(wait, 0);
+    EXPECT_LE(wait, 100);
+
+    ASSERT_TRUE(testsupport::WaitFor(
+        "the senders taken again", [&] { return driver.m_mostWatched >= 2; }, [&] { driver.Pump(server); }));
+    server.Close();
 }
 
 } // namespace

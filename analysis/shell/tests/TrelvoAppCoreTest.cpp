@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,7 +20,9 @@
 #include "analysis/shell/TrelvoDocSlots.h"
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
+#include "platform/Clock.h"
 #include "platform/InstanceChannel.h"
+#include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/db/Database.h"
@@ -80,8 +84,9 @@ TEST(TrelvoAppCore, SecondStartBringsTheFirstForward) {
     ASSERT_TRUE(first.AcquireSingleInstance());
     shelltest::CallCounter broughtForward;
     platform::InstanceListener listener;
-    ASSERT_TRUE(listener.Start(CTrelvoGlobals::kMsgAltraIstanza, CTrelvoGlobals::WM_ALTRA_ISTANZA,
-                               [&] { broughtForward(); }));
+    ASSERT_TRUE(listener.Start(
+        CTrelvoGlobals::kMsgAltraIstanza, CTrelvoGlobals::WM_ALTRA_ISTANZA, [&] { broughtForward(); },
+        CTrelvoAppCore::InstanceChannelScope()));
 
     CTrelvoAppCore second;
     EXPECT_FALSE(second.AcquireSingleInstance());
@@ -96,12 +101,14 @@ TEST(TrelvoAppCore, SecondStartBringsTheFirstForward) {
     std::mutex mutex;
     std::vector<std::string> handed;
     listener.Stop();
-    ASSERT_TRUE(listener.StartTakingItems(CTrelvoGlobals::kMsgAltraIstanza, CTrelvoGlobals::WM_ALTRA_ISTANZA,
-                                          [&](std::vector<std::string> files) {
-                                              std::lock_guard<std::mutex> lock(mutex);
-                                              handed.insert(handed.end(), files.begin(), files.end());
-                                              broughtForward();
-                                          }));
+    ASSERT_TRUE(listener.StartTakingItems(
+        CTrelvoGlobals::kMsgAltraIstanza, CTrelvoGlobals::WM_ALTRA_ISTANZA,
+        [&](std::vector<std::string> files) {
+            std::lock_guard<std::mutex> lock(mutex);
+            handed.insert(handed.end(), files.begin(), files.end());
+            broughtForward();
+        },
+        CTrelvoAppCore::InstanceChannelScope()));
     const std::vector<std::string> files = {"/data/ lead.zoz", "/data/trail .zoz ", "/data/\"q\"=#;.zoz"};
     CTrelvoAppCore third;
     EXPECT_FALSE(third.AcquireSingleInstance(files));
@@ -117,8 +124,9 @@ TEST(TrelvoAppCore, SecondStartBringsTheFirstForward) {
     // A running copy that takes no files (or none in time): the start fails,
     // naming every file to the user.
     listener.Stop();
-    ASSERT_TRUE(listener.Start(CTrelvoGlobals::kMsgAltraIstanza, CTrelvoGlobals::WM_ALTRA_ISTANZA,
-                               [&] { broughtForward(); }));
+    ASSERT_TRUE(listener.Start(
+        CTrelvoGlobals::kMsgAltraIstanza, CTrelvoGlobals::WM_ALTRA_ISTANZA, [&] { broughtForward(); },
+        CTrelvoAppCore::InstanceChannelScope()));
     CTrelvoAppCore fourth;
     EXPECT_FALSE(fourth.AcquireSingleInstance({"/data/run 1.zoz", "/data/b/run2.zoz"}));
     EXPECT_FALSE(fourth.HandedToRunningCopy());
@@ -132,6 +140,76 @@ TEST(TrelvoAppCore, SecondStartBringsTheFirstForward) {
     CTrelvoAppCore other;
     EXPECT_TRUE(other.AcquireSingleInstance());
     listener.Stop();
+}
+
+// A copy that holds the one-copy rule but does not listen yet is still
+// starting: a second start waits for it within its time and hands its run
+// files over once it listens; when the copy ends, or never listens in that
+// time, the files are named to the user. The pauses between the looks run
+// on a clock of the test, which plays the copy at each pause.
+TEST(TrelvoAppCore, ASecondStartWaitsForACopyThatIsStillStarting) {
+    TempDir runtime;
+    ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    ScopedEnv domain("USERDOMAIN", "SHELLSTARTING");
+    ProgramFolder folder;
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler guard(boxes);
+    class PlayingClock : public platform::ManualClock {
+    public:
+        std::function<void()> atPause;
+        int pauses = 0;
+        void SleepMs(std::uint32_t ms) override {
+            ++pauses;
+            if (atPause) atPause();
+            ManualClock::SleepMs(ms);
+        }
+    };
+    enum class Copy { Listens, Ends, NeverListens };
+    for (const Copy copy : {Copy::Listens, Copy::Ends, Copy::NeverListens}) {
+        SCOPED_TRACE(static_cast<int>(copy));
+        auto first = std::make_unique<CTrelvoAppCore>();
+        ASSERT_TRUE(first->AcquireSingleInstance());
+        std::mutex mutex;
+        std::vector<std::string> handed;
+        platform::InstanceListener listener;
+        PlayingClock clock;
+        const std::uint64_t start = clock.TickMs();
+        clock.atPause = [&] {
+            if (clock.pauses != 3) return; // the copy is still starting at the first looks
+            if (copy == Copy::Listens)
+                ASSERT_TRUE(listener.StartTakingItems(
+                    CTrelvoGlobals::kMsgAltraIstanza, CTrelvoGlobals::WM_ALTRA_ISTANZA,
+                    [&](std::vector<std::string> files) {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        handed.insert(handed.end(), files.begin(), files.end());
+                    },
+                    CTrelvoAppCore::InstanceChannelScope()));
+            if (copy == Copy::Ends) first.reset();
+        };
+        const std::size_t boxesBefore = boxes.Boxes().size();
+        CTrelvoAppCore second;
+        {
+            platform::ScopedClock scoped(clock);
+            EXPECT_FALSE(second.AcquireSingleInstance({"/data/run 1.zoz"}));
+        }
+        EXPECT_EQ(second.HandedToRunningCopy(), copy == Copy::Listens);
+        if (copy == Copy::Listens) {
+            EXPECT_EQ(clock.pauses, 3);
+            ASSERT_TRUE(testsupport::WaitFor("the files handed over", [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return !handed.empty();
+            }));
+            EXPECT_EQ(handed, std::vector<std::string>{"/data/run 1.zoz"});
+            EXPECT_EQ(boxes.Boxes().size(), boxesBefore);
+        } else {
+            ASSERT_EQ(boxes.Boxes().size(), boxesBefore + 1);
+            EXPECT_NE(boxes.Boxes().back().text.find("'/data/run 1.zoz'"), std::string::npos);
+            if (copy == Copy::Ends) EXPECT_EQ(clock.pauses, 3);
+            if (copy == Copy::NeverListens)
+                EXPECT_GE(clock.TickMs() - start, CTrelvoAppCore::kHandOverTimeoutMs);
+        }
+        listener.Stop();
+    }
 }
 
 TEST(TrelvoAppCore, StartAndExitWithTheShippedDatabases) {

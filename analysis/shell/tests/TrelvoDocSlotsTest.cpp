@@ -174,6 +174,26 @@ TEST_F(DocSlotsTest, OneFileNeverTakesTwoSlots) {
     EXPECT_EQ(m_doc->Slot(0).GetRunSummaries().at(0).shown, 1);
 }
 
+// Many files handed at once to a document with no room for them: the full
+// document is told in one box, and every file that found no slot is named
+// in the one list, with the missing ones.
+TEST_F(DocSlotsTest, FilesThatFindNoSlotAreToldInOneBoxAndNamedInTheList) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 7; ++i)
+        paths.push_back(
+            m_folder.GeneratedRun("DATA/run" + std::to_string(i) + ".zoz", "Test " + std::to_string(i)));
+    const std::string missing = m_folder.File("DATA/missing.zoz");
+    paths.insert(paths.begin() + 5, missing);
+    EXPECT_EQ(m_doc->LoadNamedFiles(paths),
+              (std::vector<std::string>{paths[4], missing, paths[6], paths[7]}));
+    EXPECT_EQ(m_doc->GetLoadedCount(), 4);
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{
+                  "You reached the maximum number of loadable runs. Unload a run to load another one",
+                  "These run files could not be opened:\n" + paths[4] + "\n" + missing + "\n" + paths[6] +
+                      "\n" + paths[7]}));
+}
+
 TEST_F(DocSlotsTest, HandOffListNamingAFileTwiceFillsOneSlot) {
     const std::string a = m_folder.GeneratedRun("DATA/a.zoz", "A");
     m_folder.GeneratedRun("DATA/b.zoz", "B");
