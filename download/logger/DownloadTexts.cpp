@@ -335,6 +335,23 @@ std::string NameInTheWayText(const std::string& path) {
         {path});
 }
 
+std::string SaveLeftInStickyFolderText(const std::string& title, const std::string& folder,
+                                       const std::string& owner) {
+    return platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_SAVE_LEFT_STICKY",
+                            "A stopped save of %s left files in %s that only their owner, %s, may remove in "
+                            "that folder. They are kept, and this test takes another name."),
+        {title, folder, owner});
+}
+
+std::string SaveLeftInUnchangeableFolderText(const std::string& title, const std::string& folder, int err) {
+    return platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_SAVE_LEFT_FOLDER",
+                            "A stopped save of %s left files in %s that you may not remove: the folder "
+                            "cannot be changed (%s). They are kept, and this test takes another name."),
+        {title, folder, std::strerror(err)});
+}
+
 std::string ProgramFolderInUseText(const std::string& folder) {
     return platform::FillPlaceholders(
         DownloadMessageText("IDS_MSGAPP_PROGRAM_FOLDER_IN_USE",
