@@ -162,11 +162,12 @@ int RowOfRunFile(CQirGestioneDBProveFenno* db, const std::string& runName, const
     return r < 0 ? -1 : 0;
 }
 
-// Why this user may not finish the save of title that a kill left in
-// folder (with its trailing "/"): its marker is there, held by no save in
-// progress, and the folder lets this user remove nothing of it (a folder the
-// user may not change; a folder with the sticky bit where the files are
-// another user's). Empty when there is no such save, or it could be finished.
+// Why the save of title that a kill left in folder (with its trailing "/")
+// was not finished: its marker is there, held by no save in progress, and
+// the folder lets this user remove nothing of it (a folder the user may not
+// change; a folder with the sticky bit where the files are another user's),
+// or the marker names another folder or test, so nothing of it is matched
+// here. Empty when there is no such save.
 std::string LeftSaveRefusal(const std::string& folder, const std::string& title) {
     const std::string marker = folder + title + kSaveMarkerExtension;
     struct stat markerStat {
@@ -174,11 +175,14 @@ std::string LeftSaveRefusal(const std::string& folder, const std::string& title)
     if (::lstat(marker.c_str(), &markerStat) != 0 || !S_ISREG(markerStat.st_mode) ||
         ::stat(folder.c_str(), &folderStat) != 0)
         return std::string();
-    {
-        // A save in progress holds its marker: its name is simply taken.
-        platform::HeldFile probe;
-        if (probe.Take(marker) != platform::HeldFile::TakeOver::Taken) return std::string();
-    }
+    // A save in progress holds its marker: its name is simply taken.
+    platform::HeldFile probe;
+    if (probe.Take(marker) != platform::HeldFile::TakeOver::Taken) return std::string();
+    std::string text;
+    SaveMarker saved;
+    const bool elsewhere = probe.ReadText(text, kSaveMarkerMaxBytes) &&
+                           ReadSaveMarker(text, folder, title, saved) == SaveMarkerReading::NotItsOwn;
+    probe.Release();
     const std::string shown = RemoveTrailingBackslash(folder);
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         return SaveLeftInUnchangeableFolderText(title, shown, errno);
@@ -193,6 +197,7 @@ std::string LeftSaveRefusal(const std::string& folder, const std::string& title)
             owner = found->pw_name;
         return SaveLeftInStickyFolderText(title, shown, owner);
     }
+    if (elsewhere) return SaveLeftNamingElsewhereText(marker, RemoveTrailingBackslash(saved.recordedFolder));
     return std::string();
 }
 
@@ -342,7 +347,7 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
     title = FirstFreeNumberedTitle(folder, title);
     const std::string path = folder + title + extension;
     if (title != given) {
-        // A killed save's leftovers this user may not remove hold the name:
+        // A killed save's leftovers that were not removed hold the name:
         // told, with why, before the name is asked for.
         if (const std::string left = LeftSaveRefusal(folder, given); !left.empty())
             AfxMessageBox(left, MB_ICONWARNING);

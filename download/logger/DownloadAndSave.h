@@ -73,8 +73,8 @@ bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family);
 // missing (one level, CreateTargetFolder); a colliding
 // name is numbered on ("test" -> "test_001", "test_007" -> "test_008") and the
 // new name is asked for (Yes keeps it, No sets nameRefused); a killed save's
-// leftovers that this user may not remove, which hold the name, are told
-// first, with why. A name (or its
+// leftovers that hold the name (this user may not remove them, or their
+// marker cannot be matched here) are told first, with why. A name (or its
 // number) that does not fit the run file's name field is refused with its
 // message (nameRefused set). 1, or 0.
 int PrepareTargetPath(const std::string& targetPath, const std::string& defaultFolder, RunTarget& out,

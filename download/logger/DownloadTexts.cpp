@@ -352,6 +352,15 @@ std::string SaveLeftInUnchangeableFolderText(const std::string& title, const std
         {title, folder, std::strerror(err)});
 }
 
+std::string SaveLeftNamingElsewhereText(const std::string& marker, const std::string& recordedFolder) {
+    return platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_SAVE_LEFT_ELSEWHERE",
+                            "The record %s of a stopped save names its files in %s, or another test's: "
+                            "nothing of it is removed here. It is kept with any files of its name, and "
+                            "this test takes another name."),
+        {marker, recordedFolder});
+}
+
 std::string ProgramFolderInUseText(const std::string& folder) {
     return platform::FillPlaceholders(
         DownloadMessageText("IDS_MSGAPP_PROGRAM_FOLDER_IN_USE",

@@ -103,6 +103,10 @@ std::string NameInTheWayText(const std::string& path);
 std::string SaveLeftInStickyFolderText(const std::string& title, const std::string& folder,
                                        const std::string& owner);
 std::string SaveLeftInUnchangeableFolderText(const std::string& title, const std::string& folder, int err);
+// A stopped save's marker (its file marker) names its files in another
+// folder (recordedFolder) or another test's: nothing of it can be matched
+// here, so it and any files of its name are kept.
+std::string SaveLeftNamingElsewhereText(const std::string& marker, const std::string& recordedFolder);
 // Another copy of the program (another user's) uses the program folder.
 std::string ProgramFolderInUseText(const std::string& folder);
 // The program folder could not be held against a second copy, for the

@@ -211,10 +211,7 @@ SaveMarkerReading ReadSaveMarker(const std::string& text, const std::string& fol
         out = SaveMarker{};
         return SaveMarkerReading::Damaged;
     }
-    if (!NamesAreTheTitles(out, folder, title)) {
-        out = SaveMarker{};
-        return SaveMarkerReading::NotItsOwn;
-    }
+    if (!NamesAreTheTitles(out, folder, title)) return SaveMarkerReading::NotItsOwn;
     return SaveMarkerReading::Read;
 }
 

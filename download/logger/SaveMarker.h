@@ -53,7 +53,7 @@ enum class SaveMarkerReading { Read, Damaged, NotItsOwn };
 // files it made its own names. Names are bytes, UTF-8 or not, as the file
 // system holds them. The markers of the earlier kinds are read too: JSON
 // records holding every name as text, and lines of "key=value" (the names
-// whole however many blanks they hold). out is filled only for Read.
+// whole however many blanks they hold). out is filled for Read and NotItsOwn.
 SaveMarkerReading ReadSaveMarker(const std::string& text, const std::string& folder, const std::string& title,
                                  SaveMarker& out);
 // Whether ReadSaveMarker reads text as title's marker in folder.

@@ -1538,8 +1538,8 @@ TEST_F(CommandLineSaveRecovery, SavesOfEveryTestNameKilledAreFinished) {
 // next save of the name finds its folder, removes what the killed save made
 // (or keeps its whole test), keeps its own name and leaves no marker. A
 // marker of the previous kind (every name as text, the byte lost) cannot be
-// matched here: it stays with the killed save's files, and the name is
-// numbered on.
+// matched here: it stays with the killed save's files, the next save is told
+// why before the name question, and the name is numbered on.
 TEST_F(CommandLineSaveRecovery, SavesKilledInAFolderNamedWithBytesThatAreNotUtf8AreFinished) {
     const fs::path dir = fs::path(temp.Path()) / "caf\xe9";
     // The downloaded memory image the killed saves save, left by a first download.
@@ -1590,6 +1590,12 @@ TEST_F(CommandLineSaveRecovery, SavesKilledInAFolderNamedWithBytesThatAreNotUtf8
     const ProgramRun next = Download("model=320", {"-download-to", left.string(), "t"});
     ASSERT_EQ(next.status, 0) << next.out << next.err;
     EXPECT_NE(next.out.find("saved " + (left / "t_001.zoz").string()), std::string::npos) << next.out;
+    // Told, before the name question, with the folder it names.
+    const std::size_t why = next.err.find("The record " + (left / "t.saving").string() +
+                                          " of a stopped save names its files in " +
+                                          lossy.substr(0, lossy.size() - 1) + ", or another test's");
+    ASSERT_NE(why, std::string::npos) << next.err;
+    EXPECT_LT(why, next.err.find("Test t already exists.")) << next.err;
     EXPECT_TRUE(fs::exists(left / "t.saving")) << "kept: nothing in it names this folder";
     EXPECT_EQ(Bytes(left / "t.zoz"), "run");
     EXPECT_EQ(Bytes(left / "t.imd"), "copy");
