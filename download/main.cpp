@@ -122,11 +122,12 @@ int main(int argc, char** argv) {
     // The refusal quotes the argument as it was given, never several joined.
     std::string unknownArgument =
         downloadTo ? scarvon::XQirWinApp_Zkt::FirstUnknownSwitch(commandLine) : std::string();
-    for (const std::string& arg : programArgs)
-        if (!unknownArgument.empty() && !scarvon::XQirWinApp_Zkt::FirstUnknownSwitch(arg).empty()) {
-            unknownArgument = arg;
-            break;
-        }
+    if (!unknownArgument.empty())
+        for (const std::string& arg : programArgs)
+            if (!scarvon::XQirWinApp_Zkt::FirstUnknownSwitch(arg).empty()) {
+                unknownArgument = arg;
+                break;
+            }
     const bool unknown = !unknownArgument.empty();
 
     // The window toolkit, for the dialogs (not needed by the command-line download).
