@@ -251,38 +251,42 @@ TEST_F(SaveMarkerTest, DamagedMarkersAreRefused) {
 // Random bytes changed, dropped or added, over many rounds: refused, or read
 // as a marker of this very test.
 TEST_F(SaveMarkerTest, RandomDamageIsRefusedOrReadAsItsOwnTest) {
-    const std::string title = "a \"b\" = c";
-    const std::string whole = MarkerOf(title, folder, "/p/DATABASE");
-    std::mt19937 random(20261216);
-    int refused = 0;
-    for (int round = 0; round < 3000; ++round) {
-        std::string text = whole;
-        for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n) {
-            const std::size_t at = random() % text.size();
-            switch (random() % 3) {
-            case 0:
-                text[at] = static_cast<char>(random() % 256);
-                break;
-            case 1:
-                text.erase(at, 1 + random() % 8);
-                break;
-            default:
-                text.insert(at, 1, "{}[]\",:\\ 0-9\n"[random() % 14]);
-                break;
+    // A title of text, and one of bytes in a folder of bytes (their base64 damaged too).
+    for (const auto& [title, folder] : {std::pair<std::string, std::string>{"a \"b\" = c", folder},
+                                        std::pair<std::string, std::string>{"caf\xe9 \xff", notUtf8}}) {
+        SCOPED_TRACE(testing::PrintToString(title));
+        const std::string whole = MarkerOf(title, folder, "/p/DATABASE");
+        std::mt19937 random(20261216);
+        int refused = 0;
+        for (int round = 0; round < 3000; ++round) {
+            std::string text = whole;
+            for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n) {
+                const std::size_t at = random() % text.size();
+                switch (random() % 3) {
+                case 0:
+                    text[at] = static_cast<char>(random() % 256);
+                    break;
+                case 1:
+                    text.erase(at, 1 + random() % 8);
+                    break;
+                default:
+                    text.insert(at, 1, "{}[]\",:\\ 0-9\n"[random() % 14]);
+                    break;
+                }
+                if (text.empty()) text = "x";
             }
-            if (text.empty()) text = "x";
+            SaveMarker marker;
+            if (!ParseSaveMarker(text, folder, title, marker)) {
+                ++refused;
+                continue;
+            }
+            EXPECT_EQ(marker.runName, title + ".zoz") << text;
+            for (const auto& [name, identity] : marker.made)
+                EXPECT_TRUE(name == title + ".imd" || name == title + ".zoz" || name == title + ".zoz.part")
+                    << name;
         }
-        SaveMarker marker;
-        if (!ParseSaveMarker(text, folder, title, marker)) {
-            ++refused;
-            continue;
-        }
-        EXPECT_EQ(marker.runName, title + ".zoz") << text;
-        for (const auto& [name, identity] : marker.made)
-            EXPECT_TRUE(name == title + ".imd" || name == title + ".zoz" || name == title + ".zoz.part")
-                << name;
+        EXPECT_GT(refused, 2000);
     }
-    EXPECT_GT(refused, 2000);
 }
 
 } // namespace
