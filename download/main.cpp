@@ -119,8 +119,15 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < programArgs.size(); ++i)
         commandLine += (i > 0 ? " " : "") + programArgs[i];
     // Beside "-download-to", its switches only (as the program splits them).
-    const std::string unknownArgument =
+    // The refusal quotes the argument as it was given, never several joined.
+    std::string unknownArgument =
         downloadTo ? scarvon::XQirWinApp_Zkt::FirstUnknownSwitch(commandLine) : std::string();
+    if (!unknownArgument.empty())
+        for (const std::string& arg : programArgs)
+            if (!scarvon::XQirWinApp_Zkt::FirstUnknownSwitch(arg).empty()) {
+                unknownArgument = arg;
+                break;
+            }
     const bool unknown = !unknownArgument.empty();
 
     // The window toolkit, for the dialogs (not needed by the command-line download).
@@ -132,13 +139,9 @@ int main(int argc, char** argv) {
 
     scarvon::CScarvonApp& app = scarvon::theApp;
     app.SetCommandLine(commandLine);
-    if (!app.StartUp()) { // another copy runs for this user
-        if (downloadTo) {
-            if (!app.ProgramFolderInUse()) std::fprintf(stderr, "download: another copy of the program is running.\n");
-            return 1;
-        }
-        return 0;
-    }
+    // Another copy runs for this user, or uses the program folder: told once
+    // by the start-up's own message.
+    if (!app.StartUp()) return downloadTo ? 1 : 0;
     // The download status record and the download queue.
     scarvon::InitDownloadEngineGlobals();
     // A later copy finds this one, which brings its main dialog forward.

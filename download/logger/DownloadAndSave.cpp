@@ -1,5 +1,7 @@
 #include "download/logger/DownloadAndSave.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -102,9 +104,12 @@ std::string DatabaseFileOf(CQirGestioneDBProveFenno* db) {
 // when it is the very file the marker recorded (a run file renamed from its
 // ".part" is the same file). A file recorded without its birth time (a file
 // system that keeps none, a marker of an earlier kind) stays: nothing tells
-// it from a file of the user's own made later at its inode.
-void RemoveWhatTheSaveMade(const std::string& dir, const SaveMarker& marker, bool recorded) {
+// it from a file of the user's own made later at its inode. False when one
+// of those very files is still there (its removal refused: a folder this
+// user may not change, another user's file in a sticky folder).
+bool RemoveWhatTheSaveMade(const std::string& dir, const SaveMarker& marker, bool recorded) {
     const std::string part = RunFilePartName(marker.runName);
+    bool allGone = true;
     for (const std::string& name : {marker.runName, part, marker.copyName}) {
         if (recorded && name != part) continue;
         for (const auto& [madeName, identity] : marker.made) {
@@ -114,8 +119,10 @@ void RemoveWhatTheSaveMade(const std::string& dir, const SaveMarker& marker, boo
             platform::FileIdentity anySize = identity;
             if (madeName != name) anySize.size = -1;
             if (platform::RemoveIfSameFile(dir + name, anySize)) break;
+            if (platform::IsSameFileAs(dir + name, anySize)) allGone = false;
         }
     }
+    return allGone;
 }
 
 // The program folder's tests database, opened when it is there.
@@ -153,6 +160,45 @@ int RowOfRunFile(CQirGestioneDBProveFenno* db, const std::string& runName, const
             return 1;
     }
     return r < 0 ? -1 : 0;
+}
+
+// Why the save of title that a kill left in folder (with its trailing "/")
+// was not finished: its marker is there, held by no save in progress, and
+// the folder lets this user remove nothing of it (a folder the user may not
+// change; a folder with the sticky bit where the files are another user's),
+// or the marker names another folder or test, so nothing of it is matched
+// here. Empty when there is no such save.
+std::string LeftSaveRefusal(const std::string& folder, const std::string& title) {
+    const std::string marker = folder + title + kSaveMarkerExtension;
+    struct stat markerStat {
+    }, folderStat{};
+    if (::lstat(marker.c_str(), &markerStat) != 0 || !S_ISREG(markerStat.st_mode) ||
+        ::stat(folder.c_str(), &folderStat) != 0)
+        return std::string();
+    // A save in progress holds its marker: its name is simply taken.
+    platform::HeldFile probe;
+    if (probe.Take(marker) != platform::HeldFile::TakeOver::Taken) return std::string();
+    std::string text;
+    SaveMarker saved;
+    const bool elsewhere = probe.ReadText(text, kSaveMarkerMaxBytes) &&
+                           ReadSaveMarker(text, folder, title, saved) == SaveMarkerReading::NotItsOwn;
+    probe.Release();
+    const std::string shown = RemoveTrailingBackslash(folder);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return SaveLeftInUnchangeableFolderText(title, shown, errno);
+    const uid_t me = ::geteuid();
+    if ((folderStat.st_mode & S_ISVTX) && me != 0 && folderStat.st_uid != me && markerStat.st_uid != me) {
+        std::string owner = "uid " + std::to_string(markerStat.st_uid);
+        struct passwd entry {
+        }, *found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(markerStat.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+            found->pw_name && *found->pw_name)
+            owner = found->pw_name;
+        return SaveLeftInStickyFolderText(title, shown, owner);
+    }
+    if (elsewhere) return SaveLeftNamingElsewhereText(marker, RemoveTrailingBackslash(saved.recordedFolder));
+    return std::string();
 }
 
 // Whether an open tests database is the file database.
@@ -194,7 +240,12 @@ int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* 
         const bool read = held.ReadText(text, kSaveMarkerMaxBytes);
         if (!read && platform::FileSize(marker) <= static_cast<std::int64_t>(kSaveMarkerMaxBytes))
             continue; // unreadable now: nothing is known, nothing changes
-        if (read && ParseSaveMarker(text, dir, title, saved)) {
+        const SaveMarkerReading reading =
+            read ? ReadSaveMarker(text, dir, title, saved) : SaveMarkerReading::Damaged;
+        // A whole marker naming another folder or other files: nothing in it
+        // can be matched here, so it stays with whatever it names.
+        if (reading == SaveMarkerReading::NotItsOwn) continue;
+        if (reading == SaveMarkerReading::Read) {
             // "Recorded or not" is asked of the tests database the save
             // recorded into; one that cannot be asked changes nothing.
             CQirGestioneDBProveFenno named;
@@ -221,8 +272,10 @@ int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* 
             named.Close();
             if (found < 0) continue; // the lookup failed: nothing is known, nothing changes
             // Without its row the save did not finish: what it made goes. The
-            // run file being written when it stopped goes in either case.
-            RemoveWhatTheSaveMade(dir, saved, found == 1);
+            // run file being written when it stopped goes in either case. A
+            // file that could not be removed keeps its marker, for a later
+            // start or user that may remove it.
+            if (!RemoveWhatTheSaveMade(dir, saved, found == 1)) continue;
         }
         if (held.Remove()) ++removed;
     }
@@ -294,6 +347,10 @@ int PrepareTargetPath(const std::string& targetPath, const std::string& defaultF
     title = FirstFreeNumberedTitle(folder, title);
     const std::string path = folder + title + extension;
     if (title != given) {
+        // A killed save's leftovers that were not removed hold the name:
+        // told, with why, before the name is asked for.
+        if (const std::string left = LeftSaveRefusal(folder, given); !left.empty())
+            AfxMessageBox(left, MB_ICONWARNING);
         const std::string question = platform::FillPlaceholders(
             DownloadMessageText("IDS_MSGAPP_413_TEST_EXISTS",
                        "Test %s already exists.%s Click YES to modify the name in %s.%s Click NO "

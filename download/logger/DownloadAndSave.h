@@ -72,7 +72,9 @@ bool SaveFamilyOfDialogKind(LONG kind, SaveFamily& family);
 // used whole (FolderTooLongText); it is created when
 // missing (one level, CreateTargetFolder); a colliding
 // name is numbered on ("test" -> "test_001", "test_007" -> "test_008") and the
-// new name is asked for (Yes keeps it, No sets nameRefused). A name (or its
+// new name is asked for (Yes keeps it, No sets nameRefused); a killed save's
+// leftovers that hold the name (this user may not remove them, or their
+// marker cannot be matched here) are told first, with why. A name (or its
 // number) that does not fit the run file's name field is refused with its
 // message (nameRefused set). 1, or 0.
 int PrepareTargetPath(const std::string& targetPath, const std::string& defaultFolder, RunTarget& out,
@@ -142,12 +144,12 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
 // A save in progress is marked by "<title>.saving" in its folder, created new
 // before its first file, held (locked) by the saving process for the save's
 // whole life and removed once its row is recorded (or what it wrote is
-// taken back). Its lines: the run file's name, the image copy's name, the
-// folder as the row records it (PATH_FILE, absolute and normal),
-// "database=<the tests database file the row goes to>" (empty: none; a
-// folder alone, as earlier saves wrote it, names its usual database), then
-// one "file=<name> <device> <inode> <size>" per file as the save makes it
-// (the copy, the run file's ".part" with size -1, the run file once whole).
+// taken back). Its records (SaveMarker.h): the run file's name, the image
+// copy's name, the folder as the row records it (PATH_FILE, absolute and
+// normal) and the tests database file the row goes to (empty: none; a folder
+// alone, as earlier saves wrote it, names its usual database), then one per
+// file as the save makes it, with its identity (the copy, the run file's
+// ".part" with size -1, the run file once whole). Every name keeps its bytes.
 inline constexpr char kSaveMarkerExtension[] = ".saving";
 // The saves of folder a kill interrupted, finished one way or the other; a
 // marker still held belongs to a save in progress (of any user) and is left
@@ -160,9 +162,12 @@ inline constexpr char kSaveMarkerExtension[] = ".saving";
 // when it is the very file recorded. The run file's ".part" goes in either
 // case (the very file too). An older save's marker (no database, no
 // identities) is looked up in db and removed, its files kept. A marker that
-// names anything but its own title's run file and copy (".zoz", ".imd",
-// ".dat" in that folder), or is too long or damaged, is removed alone. The
-// number of markers removed.
+// is too long or damaged, or names what no save makes (a name with a folder
+// in it, ".."), is removed alone. A whole marker whose folder or files cannot
+// be matched (another folder, another title's files) stays with them, as
+// does one whose files could not all be removed (a folder this user may not
+// change, another user's files in a sticky folder). The number of markers
+// removed.
 int FinishInterruptedSaves(const std::string& folder, CQirGestioneDBProveFenno* db);
 // The same for folder with the program folder's tests database, when it is
 // there (the download program's start-up, for its DATA folder); without it,

@@ -335,6 +335,32 @@ std::string NameInTheWayText(const std::string& path) {
         {path});
 }
 
+std::string SaveLeftInStickyFolderText(const std::string& title, const std::string& folder,
+                                       const std::string& owner) {
+    return platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_SAVE_LEFT_STICKY",
+                            "A stopped save of %s left files in %s that only their owner, %s, may remove in "
+                            "that folder. They are kept, and this test takes another name."),
+        {title, folder, owner});
+}
+
+std::string SaveLeftInUnchangeableFolderText(const std::string& title, const std::string& folder, int err) {
+    return platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_SAVE_LEFT_FOLDER",
+                            "A stopped save of %s left files in %s that you may not remove: the folder "
+                            "cannot be changed (%s). They are kept, and this test takes another name."),
+        {title, folder, std::strerror(err)});
+}
+
+std::string SaveLeftNamingElsewhereText(const std::string& marker, const std::string& recordedFolder) {
+    return platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_SAVE_LEFT_ELSEWHERE",
+                            "The record %s of a stopped save names its files in %s, or another test's: "
+                            "nothing of it is removed here. It is kept with any files of its name, and "
+                            "this test takes another name."),
+        {marker, recordedFolder});
+}
+
 std::string ProgramFolderInUseText(const std::string& folder) {
     return platform::FillPlaceholders(
         DownloadMessageText("IDS_MSGAPP_PROGRAM_FOLDER_IN_USE",

@@ -96,6 +96,17 @@ std::string FolderTooLongText(const std::string& normalFolder);
 // A file the save must create new is there already (a link, or a file the
 // save did not make): nothing is written through it or over it.
 std::string NameInTheWayText(const std::string& path);
+// A save of title into folder stopped before it ended, and this user may not
+// remove what it left: in a folder with the sticky bit only a file's owner
+// (owner) may (SaveLeftInStickyFolderText), or the folder cannot be changed
+// at all (SaveLeftInUnchangeableFolderText, the system's error err).
+std::string SaveLeftInStickyFolderText(const std::string& title, const std::string& folder,
+                                       const std::string& owner);
+std::string SaveLeftInUnchangeableFolderText(const std::string& title, const std::string& folder, int err);
+// A stopped save's marker (its file marker) names its files in another
+// folder (recordedFolder) or another test's: nothing of it can be matched
+// here, so it and any files of its name are kept.
+std::string SaveLeftNamingElsewhereText(const std::string& marker, const std::string& recordedFolder);
 // Another copy of the program (another user's) uses the program folder.
 std::string ProgramFolderInUseText(const std::string& folder);
 // The program folder could not be held against a second copy, for the

@@ -15,7 +15,10 @@ namespace scarvon {
 
 namespace {
 
-constexpr std::int64_t kMarkerVersion = 2;
+// Version 3 writes each name as its bytes (text where they are UTF-8); the
+// markers of version 2 held every name as text and are still read.
+constexpr std::int64_t kMarkerVersion = 3;
+constexpr std::int64_t kTextNamesVersion = 2;
 
 // The fields of each kind of line: every one is asked for, none other taken.
 const std::set<std::string> kHeadFields = {"version", "run", "copy", "folder", "database"};
@@ -46,16 +49,22 @@ bool HasExactly(const platform::JsonRecord& record, const std::set<std::string>&
     return keys == fields;
 }
 
-// The names and folder read, checked against the marker's own title and folder.
-bool NamesAreTheTitles(const SaveMarker& marker, const std::string& folder, const std::string& title) {
+// Whether the names read can be a save's at all: plain names of a folder,
+// its run file ".zoz" and its copy ".imd" or ".dat" of one title, and a folder.
+bool NamesAreASavesNames(const SaveMarker& marker) {
     const auto plain = [](const std::string& name) {
         return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
                name.find("..") == std::string::npos;
     };
-    if (!plain(marker.runName) || !plain(marker.copyName) || marker.runName != title + ".zoz" ||
-        (marker.copyName != title + ".imd" && marker.copyName != title + ".dat"))
-        return false;
-    return !marker.recordedFolder.empty() && platform::IsSameFile(marker.recordedFolder, folder);
+    if (!plain(marker.runName) || !plain(marker.copyName) || !marker.runName.ends_with(".zoz")) return false;
+    const std::string title = marker.runName.substr(0, marker.runName.size() - 4);
+    return !title.empty() && (marker.copyName == title + ".imd" || marker.copyName == title + ".dat") &&
+           !marker.recordedFolder.empty();
+}
+
+// The names and folder read, checked against the marker's own title and folder.
+bool NamesAreTheTitles(const SaveMarker& marker, const std::string& folder, const std::string& title) {
+    return marker.runName == title + ".zoz" && platform::IsSameFile(marker.recordedFolder, folder);
 }
 
 // The tests database a marker names: absolute, a folder (the usual tests
@@ -84,25 +93,31 @@ bool ParseJsonMarker(const std::vector<std::string>& lines, SaveMarker& out) {
     std::int64_t version = 0;
     std::string database;
     if (lines.empty() || !platform::JsonRecord::FromText(lines[0], head) || !HasExactly(head, kHeadFields) ||
-        !head.Integer("version", version) || version != kMarkerVersion || !head.Text("run", out.runName) ||
-        !head.Text("copy", out.copyName) || !head.Text("folder", out.recordedFolder) ||
-        !head.Text("database", database) || !SetDatabase(database, out))
+        !head.Integer("version", version) || (version != kMarkerVersion && version != kTextNamesVersion))
+        return false;
+    // A name of this version: its bytes; of the earlier one: its text.
+    const auto name = [version](const platform::JsonRecord& record, const char* key, std::string& value) {
+        return version == kMarkerVersion ? record.Name(key, value) : record.Text(key, value);
+    };
+    if (!name(head, "run", out.runName) || !name(head, "copy", out.copyName) ||
+        !name(head, "folder", out.recordedFolder) || !name(head, "database", database) ||
+        !SetDatabase(database, out))
         return false;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         platform::JsonRecord line;
-        std::string name;
+        std::string madeName;
         platform::FileIdentity identity;
         std::int64_t size = 0;
         std::int64_t born = 0;
         if (!platform::JsonRecord::FromText(lines[i], line) || !HasExactly(line, kMadeFields, {kBornField}) ||
-            !line.Text("made", name) || !OneOfItsFiles(out, name) ||
+            !name(line, "made", madeName) || !OneOfItsFiles(out, madeName) ||
             !line.Unsigned("device", identity.device) || !line.Unsigned("inode", identity.inode) ||
             !line.Integer("size", size) || size < -1 ||
             (line.Has(kBornField) && !line.Integer(kBornField, born)))
             return false;
         identity.size = size;
         if (line.Has(kBornField)) identity.bornNs = born;
-        out.made.emplace_back(name, identity);
+        out.made.emplace_back(madeName, identity);
     }
     return true;
 }
@@ -168,16 +183,16 @@ std::string SaveMarkerHead(const std::string& runName, const std::string& copyNa
                            const std::string& databaseFile) {
     platform::JsonRecord head;
     head.SetInteger("version", kMarkerVersion);
-    head.SetText("run", runName);
-    head.SetText("copy", copyName);
-    head.SetText("folder", folder);
-    head.SetText("database", databaseFile);
+    head.SetName("run", runName);
+    head.SetName("copy", copyName);
+    head.SetName("folder", folder);
+    head.SetName("database", databaseFile);
     return head.ToLine() + "\n";
 }
 
 std::string SaveMarkerMadeLine(const std::string& name, const platform::FileIdentity& identity) {
     platform::JsonRecord made;
-    made.SetText("made", name);
+    made.SetName("made", name);
     made.SetUnsigned("device", identity.device);
     made.SetUnsigned("inode", identity.inode);
     made.SetInteger("size", identity.size);
@@ -185,17 +200,24 @@ std::string SaveMarkerMadeLine(const std::string& name, const platform::FileIden
     return made.ToLine() + "\n";
 }
 
-bool ParseSaveMarker(const std::string& text, const std::string& folder, const std::string& title,
-                     SaveMarker& out) {
+SaveMarkerReading ReadSaveMarker(const std::string& text, const std::string& folder, const std::string& title,
+                                 SaveMarker& out) {
     out = SaveMarker{};
     std::vector<std::string> lines;
-    if (text.empty() || text.size() > kSaveMarkerMaxBytes || !LinesOf(text, lines)) return false;
+    if (text.empty() || text.size() > kSaveMarkerMaxBytes || !LinesOf(text, lines))
+        return SaveMarkerReading::Damaged;
     const bool read = text[0] == '{' ? ParseJsonMarker(lines, out) : ParseEarlierMarker(lines, out);
-    if (!read || !NamesAreTheTitles(out, folder, title)) {
+    if (!read || !NamesAreASavesNames(out)) {
         out = SaveMarker{};
-        return false;
+        return SaveMarkerReading::Damaged;
     }
-    return true;
+    if (!NamesAreTheTitles(out, folder, title)) return SaveMarkerReading::NotItsOwn;
+    return SaveMarkerReading::Read;
+}
+
+bool ParseSaveMarker(const std::string& text, const std::string& folder, const std::string& title,
+                     SaveMarker& out) {
+    return ReadSaveMarker(text, folder, title, out) == SaveMarkerReading::Read;
 }
 
 } // namespace scarvon

@@ -3,7 +3,8 @@
 // progress records so that the next start or save finishes a save a kill
 // stopped. One record a line, written and read through the platform's JSON
 // records: the first names the save (its run file and copy, its folder, its
-// tests database), each further one a file it made with its identity.
+// tests database), each further one a file it made with its identity. Every
+// name keeps its bytes, whatever the file system holds.
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -37,12 +38,25 @@ std::string SaveMarkerHead(const std::string& runName, const std::string& copyNa
 // The line a save adds for a file it made, named in its folder. With its line break.
 std::string SaveMarkerMadeLine(const std::string& name, const platform::FileIdentity& identity);
 
+// What reading a marker found. Read: a save's marker of this title in this
+// folder. Damaged: no save's marker (cut short, a field missing or of another
+// type, a name no save writes: one with a folder in it, ".."). NotItsOwn: a
+// whole marker that names another folder or another title's files (a folder
+// renamed or moved, a marker whose names an earlier program could not keep
+// byte for byte): nothing in it can be matched here, so it and its files are
+// kept as they are.
+enum class SaveMarkerReading { Read, Damaged, NotItsOwn };
+
 // What a marker of title in folder says, checked: its run file and copy are
 // title's own (".zoz", then ".imd" or ".dat"), plain names of the folder,
 // its recorded folder is that folder, its tests database absolute and the
-// files it made its own names. A marker of the earlier kind (lines of
-// "key=value", the names whole however many blanks they hold) is read too.
-// False for anything else.
+// files it made its own names. Names are bytes, UTF-8 or not, as the file
+// system holds them. The markers of the earlier kinds are read too: JSON
+// records holding every name as text, and lines of "key=value" (the names
+// whole however many blanks they hold). out is filled for Read and NotItsOwn.
+SaveMarkerReading ReadSaveMarker(const std::string& text, const std::string& folder, const std::string& title,
+                                 SaveMarker& out);
+// Whether ReadSaveMarker reads text as title's marker in folder.
 bool ParseSaveMarker(const std::string& text, const std::string& folder, const std::string& title,
                      SaveMarker& out);
 

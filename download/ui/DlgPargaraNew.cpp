@@ -180,12 +180,10 @@ BOOL CDlg_PargaraNew::OnInitDialog() {
         SelectByCode(m_listDriver, m_choices.driverCode);
         SelectByCode(m_listTrack, m_choices.trackCode);
         SelectByCode(m_listChampionship, m_choices.championshipCode);
-    } else {
-        for (int id : {IDC_COMBO_VEHICLE, IDC_COMBO_TRACK, IDC_COMBO_DRIVER, IDC_COMBO_CHAMPIONSHIP,
-                       IDC_MODIFY_VEHICLE, IDC_MODIFY_TRACK, IDC_MODIFY_DRIVER, IDC_MODIFY_CHAMPIONSHIP,
-                       IDC_STATIC_CHAMPIONSHIP})
-            if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
     }
+    // Without a tests database there is nothing to choose from: each lookup
+    // box goes with its label and its button.
+    ShowLookupBoxes(m_db.IsOpen());
     UpdateData(FALSE);
     if (m_nNamesFromLogger)
         for (int id : {IDC_COMBO_DRIVER, IDC_COMBO_TRACK, IDC_MODIFY_DRIVER, IDC_MODIFY_TRACK})
@@ -202,6 +200,13 @@ BOOL CDlg_PargaraNew::OnInitDialog() {
     m_editName.SetFocus();
     m_editName.SetSel(0, -1);
     return FALSE;
+}
+
+void CDlg_PargaraNew::ShowLookupBoxes(bool show) {
+    for (int id : {IDC_STATIC_TRACK, IDC_COMBO_TRACK, IDC_MODIFY_TRACK, IDC_STATIC_VEHICLE, IDC_COMBO_VEHICLE,
+                   IDC_MODIFY_VEHICLE, IDC_STATIC_DRIVER, IDC_COMBO_DRIVER, IDC_MODIFY_DRIVER,
+                   IDC_STATIC_CHAMPIONSHIP, IDC_COMBO_CHAMPIONSHIP, IDC_MODIFY_CHAMPIONSHIP})
+        if (CWnd* w = GetDlgItem(id)) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
 void CDlg_PargaraNew::OnTimer(UINT_PTR id) {

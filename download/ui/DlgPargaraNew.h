@@ -126,6 +126,8 @@ private:
     };
 
     void FillList(LookupTable table);
+    // Shows or hides the four lookup boxes, each with its label and button.
+    void ShowLookupBoxes(bool show);
     void SelectByCode(CComboBox& list, LONG code);
     void SelectByText(CComboBox& list, const std::string& text);
     void ReadSelections();

@@ -431,6 +431,9 @@ int CDlg_InfoRun::SaveSelectedRuns() {
         return 0;
     }
     CWaitCursor wait;
+    // A save into the folder that a kill interrupted is finished before any
+    // run is named, so that its name is free again unless its test is whole.
+    FinishInterruptedSaves(NormalFolder(m_strRunFolder.empty() ? AppFolder() + "DATA/" : m_strRunFolder), &m_db);
     int success = 1;
     for (const auto& [key, value] : m_runs.GetItems()) {
         auto* run = static_cast<CInfoRun*>(value);

@@ -6,6 +6,7 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QString>
+#include <QUtf8StringView>
 
 #include <limits>
 
@@ -20,6 +21,9 @@ namespace {
 QString KeyOf(const std::string& key) {
     return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
+
+// The one field of a name's bytes object.
+constexpr char kBytesField[] = "bytes";
 
 } // namespace
 
@@ -42,6 +46,38 @@ void JsonRecord::SetInteger(const std::string& key, std::int64_t value) {
 
 void JsonRecord::SetUnsigned(const std::string& key, std::uint64_t value) {
     m_fields->object.insert(KeyOf(key), QString::number(static_cast<qulonglong>(value)));
+}
+
+void JsonRecord::SetName(const std::string& key, std::string_view bytes) {
+    const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (QUtf8StringView(raw).isValidUtf8()) {
+        m_fields->object.insert(KeyOf(key), QString::fromUtf8(raw));
+        return;
+    }
+    QJsonObject encoded;
+    encoded.insert(QLatin1String(kBytesField), QString::fromLatin1(raw.toBase64()));
+    m_fields->object.insert(KeyOf(key), encoded);
+}
+
+bool JsonRecord::Name(const std::string& key, std::string& out) const {
+    const QJsonValue value = m_fields->object.value(KeyOf(key));
+    if (value.isString()) {
+        out = value.toString().toStdString();
+        return true;
+    }
+    if (!value.isObject()) return false;
+    const QJsonObject encoded = value.toObject();
+    const QJsonValue bytes = encoded.value(QLatin1String(kBytesField));
+    if (encoded.size() != 1 || !bytes.isString()) return false;
+    const QString text = bytes.toString();
+    for (const QChar c : text)
+        if (c.unicode() > 0x7f) return false;
+    const QByteArray base64 = text.toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    // One spelling for each name: the canonical encoding of what it decodes to.
+    if (!decoded || decoded.decoded.toBase64() != base64) return false;
+    out.assign(decoded.decoded.constData(), static_cast<std::size_t>(decoded.decoded.size()));
+    return true;
 }
 
 bool JsonRecord::Text(const std::string& key, std::string& out) const {

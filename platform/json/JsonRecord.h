@@ -23,12 +23,19 @@ public:
     void SetInteger(const std::string& key, std::int64_t value);
     // An unsigned 64-bit number (a device or inode), written as decimal text.
     void SetUnsigned(const std::string& key, std::uint64_t value);
+    // A name of the file system (a path, a folder or file name): any bytes,
+    // UTF-8 or not. Written as text when the bytes are UTF-8, else as an
+    // object {"bytes":"<base64>"}, so that every name reads back byte for byte.
+    void SetName(const std::string& key, std::string_view bytes);
 
     // The field key as the type asked for; false when it is missing or of
     // another type (a number that is no whole number in range among them).
     bool Text(const std::string& key, std::string& out) const;
     bool Integer(const std::string& key, std::int64_t& out) const;
     bool Unsigned(const std::string& key, std::uint64_t& out) const;
+    // A name written by SetName: its text, or the bytes of its object (that
+    // object's one field, in canonical base64; anything else is refused).
+    bool Name(const std::string& key, std::string& out) const;
     bool Has(const std::string& key) const;
     // The names of the fields.
     std::vector<std::string> Keys() const;

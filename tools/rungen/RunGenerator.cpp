@@ -230,6 +230,9 @@ bool GenerateLongRun600(const std::string& path, const LongRunPlan& plan) {
         Bytes rr(4096, 0);
         Put16(rr, 0, 1);
         PutText(rr, 64, 40, "Run 1");
+        PutText(rr, 104, 250, plan.runNotes);
+        PutText(rr, 803, 150, plan.weatherNotes);
+        PutText(rr, 953, 150, plan.readingsNotes);
         testsupport::PutU64(rr, 557, static_cast<std::uint64_t>(startTime)); // the run's date
         ok = WriteBlock(f, 0x5252, rr);
     }
@@ -279,6 +282,9 @@ LongRunPlan SamplePlan() {
     plan.driver = "Mario Rossi";
     plan.testName = "Sample session";
     plan.comment = "Simulated session shipped with the program";
+    plan.runNotes = "Six minutes of a simulated kart session.";
+    plan.weatherNotes = "Dry track, mild afternoon.";
+    plan.readingsNotes = "Simulated logger: no readings taken.";
     return plan;
 }
 

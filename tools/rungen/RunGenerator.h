@@ -22,6 +22,12 @@ struct LongRunPlan {
     std::string driver = "Generated driver";
     std::string testName = "Long run";
     std::string comment;
+    // The run's own texts: its notes, weather notes and readings notes (a run
+    // without them gets the analysis program's defaults written into its
+    // file when it is first shown).
+    std::string runNotes;
+    std::string weatherNotes;
+    std::string readingsNotes;
     // When the run began, in seconds since 1970 UTC (the header's date text is
     // its local time); 0 gives the time the file is written.
     std::int64_t startTime = 0;
@@ -39,7 +45,8 @@ bool GenerateLongRun600(const std::string& path, const LongRunPlan& plan);
 // The sample session of a new program folder: a short run file in
 // <programFolder>/DATA and the first-start list "FileToAdd.kjs" that names it,
 // so that the first start puts it into the tests database. The run file's
-// name is sampleFileName.
+// name is sampleFileName. Its run carries all its texts, so that showing it
+// never rewrites the shipped file.
 inline constexpr const char* kSampleFileName = "FennoSample.zoz";
 LongRunPlan SamplePlan();
 bool WriteSampleProgramData(const std::string& programFolder);

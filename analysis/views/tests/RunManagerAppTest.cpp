@@ -4,6 +4,7 @@
 // Run manager closed with its document, and a screenshot of the main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "analysis/views/tests/ProgramAppTest.h"
 #include "analysis/views/tests/RunManagerTestSupport.h"
 #include "platform/MessageBox.h"
+#include "platform/db/Database.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiOutput.h"
 #include "tests/support/UiTestSupport.h"
@@ -87,6 +89,37 @@ TEST_F(RunManagerAppTest, TheProgramShowsThisRunManagerAndRoutesItsCommands) {
     EXPECT_NE(dynamic_cast<CViewFormPrincipale*>(next->Views().front()), nullptr);
     EXPECT_EQ(m_app.Core().m_pRunManagerView, next->Views().front());
     EXPECT_EQ(frame->GetChildFrames().size(), 1u);
+}
+
+// The laid-out program folder's sample, imported at the first start and
+// shown by the Run manager: its run rows take its own texts, and the shipped
+// file is never rewritten (no default texts to add). DATA then holds the
+// sample and the copy every opening of a run file keeps ("FennoSample.bak",
+// the very bytes laid out), nothing else.
+TEST_F(RunManagerAppTest, TheLaidOutSampleIsShownWithoutARewrite) {
+    const std::string laidOut = testsupport::TempDir::Read(std::string(std::getenv("FENNO_BUILD_PROGRAM_DIR")) +
+                                                           "/DATA/FennoSample.zoz");
+    ASSERT_TRUE(testsupport::TempDir::Read(SampleRun()) == laidOut);
+    const auto [frame, doc] = StartWith({SampleRun()}, 1);
+    ASSERT_NE(doc, nullptr);
+    CDatabase db;
+    ASSERT_TRUE(db.OpenFile(m_program + "/DATABASE/ZozTest_DB_fenno.mdb"));
+    std::vector<std::vector<CDBVariant>> rows;
+    ASSERT_TRUE(testsupport::EventsUntil("the sample's run rows", [&] {
+        rows = db.Query("SELECT NOME_RUN, NOTE_RUN, NOTE_WEATHER FROM TAB_RUN", {});
+        return !rows.empty();
+    }));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].GetString(), "Run 1");
+    EXPECT_EQ(rows[0][1].GetString(), "Six minutes of a simulated kart session.");
+    EXPECT_EQ(rows[0][2].GetString(), "Dry track, mild afternoon.");
+    EXPECT_TRUE(testsupport::TempDir::Read(SampleRun()) == laidOut) << "the shipped sample was rewritten";
+    std::vector<std::string> data;
+    for (const auto& entry : fs::directory_iterator(m_program + "/DATA"))
+        data.push_back(entry.path().filename().string());
+    std::sort(data.begin(), data.end());
+    EXPECT_EQ(data, (std::vector<std::string>{"FennoSample.bak", "FennoSample.zoz"}));
+    EXPECT_TRUE(testsupport::TempDir::Read(m_program + "/DATA/FennoSample.bak") == laidOut);
 }
 
 // A second start with a run file that does not exist hands it to the running

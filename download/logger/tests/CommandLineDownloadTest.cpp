@@ -777,10 +777,12 @@ TEST_F(CommandLineDownload, NamesAndArgumentsAreTakenAsTypedOrRefused) {
         {{"-download-to", target.string(), ".Heat"}, "it begins with a dot."},
         {{"-download-to", target.string(), "-x"},
          "download: The argument \"-x\" is not one the program knows.\nUsage: download "},
-        {{"-download-to", "-dir", "Name"}, "The argument \"-dir Name\" is not one the program knows."},
+        {{"-download-to", "-dir", "Name"}, "The argument \"-dir\" is not one the program knows."},
         {{"-download-to", target.string(), "Name", "extra"}, "The argument \"extra\" is not one"},
         {{"-x", "-download-to", target.string(), "Name"}, "The argument \"-x\" is not one"},
-        {{"-download-to", target.string(), "Name", "-LINGUA5", "-x"}, "\"-LINGUA5 -x\""},
+        // In the language "-LINGUA5" chose: each argument quoted as given.
+        {{"-download-to", target.string(), "Name", "-LINGUA5", "-x"}, "\"-x\""},
+        {{"-download-to", target.string(), "Name", "-LINGUA5[#]-y z"}, "\"-LINGUA5[#]-y z\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);
@@ -1046,9 +1048,10 @@ std::string MadeLine(const std::string& name, const fs::path& file, bool anySize
 
 // Markers that are not a save's own, damaged by their structure (cut short,
 // a name with a folder in it, "..", another test's or an outside file's
-// name, a folder elsewhere, huge, empty, not a file): each is removed alone,
-// and nothing outside the folder, nor any file but a marker's own test's, is
-// ever deleted. Without an open tests database nothing is touched.
+// name, huge, empty, not a file): each is removed alone, and nothing outside
+// the folder, nor any file but a marker's own test's, is ever deleted. A
+// whole marker naming a folder elsewhere cannot be matched here: it stays,
+// and so do its files. Without an open tests database nothing is touched.
 TEST_F(CommandLineSaveRecovery, DamagedSaveMarkersDeleteNothingButThemselves) {
     const fs::path dir = folder / "DATA", outside = folder / "outside";
     fs::create_directories(dir);
@@ -1071,9 +1074,14 @@ TEST_F(CommandLineSaveRecovery, DamagedSaveMarkersDeleteNothingButThemselves) {
         damaged.push_back(runName + "\nt.imd\n" + d + "\n");
     for (const std::string copyName : {"../outside/t.imd", "keep.imd", "t.zoz", "t.imd\\", "..", "t.txt"})
         damaged.push_back("t.zoz\n" + copyName + "\n" + d + "\n");
+    damaged.push_back("t.zoz\nt.imd\n\n"); // no folder
+    std::vector<std::string> elsewhere;
     for (const std::string& recorded :
-         std::vector<std::string>{outside.string() + "/", "", d + "../outside/", "/"})
-        damaged.push_back("t.zoz\nt.imd\n" + recorded + "\n");
+         std::vector<std::string>{outside.string() + "/", d + "../outside/", "/"}) {
+        elsewhere.push_back("t.zoz\nt.imd\n" + recorded + "\n");
+        elsewhere.push_back(HeadLine("t", recorded, (folder / "DATABASE").string()) +
+                            MadeLine("t.imd", dir / "t.imd") + MadeLine("t.zoz", dir / "t.zoz"));
+    }
     damaged.push_back(valid + "extra\n");
     damaged.push_back("t.zoz\r\nt.imd\r\n" + d + "\r\n");
     damaged.push_back(std::string("t.zoz\0\nt.imd\n", 13) + d + "\n");
@@ -1098,6 +1106,17 @@ TEST_F(CommandLineSaveRecovery, DamagedSaveMarkersDeleteNothingButThemselves) {
         EXPECT_FALSE(fs::exists(dir / "t.saving"));
         EXPECT_TRUE(fs::exists(dir / "t.zoz") && fs::exists(dir / "t.imd")) << "its own test kept too";
         EXPECT_TRUE(bystandersKept());
+    }
+
+    for (std::size_t i = 0; i < elsewhere.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "elsewhere " << i << ": " << elsewhere[i].substr(0, 80));
+        setUp();
+        put(dir / "t.saving", elsewhere[i]);
+        EXPECT_EQ(FinishInterruptedSaves(d, &db), 0);
+        EXPECT_EQ(testsupport::TempDir::Read((dir / "t.saving").string()), elsewhere[i]);
+        EXPECT_TRUE(fs::exists(dir / "t.zoz") && fs::exists(dir / "t.imd")) << "its files kept with it";
+        EXPECT_TRUE(bystandersKept());
+        fs::remove(dir / "t.saving");
     }
 
     // Not a file: a folder, a link to a marker elsewhere.
@@ -1513,6 +1532,75 @@ TEST_F(CommandLineSaveRecovery, SavesOfEveryTestNameKilledAreFinished) {
     }
 }
 
+// Saves into a folder whose name holds a byte that is not UTF-8 ("caf\xe9",
+// as a file system of another encoding names it) killed at the image copy, at
+// the run file and after the row: the marker keeps the folder's bytes, so the
+// next save of the name finds its folder, removes what the killed save made
+// (or keeps its whole test), keeps its own name and leaves no marker. A
+// marker of the previous kind (every name as text, the byte lost) cannot be
+// matched here: it stays with the killed save's files, the next save is told
+// why before the name question, and the name is numbered on.
+TEST_F(CommandLineSaveRecovery, SavesKilledInAFolderNamedWithBytesThatAreNotUtf8AreFinished) {
+    const fs::path dir = fs::path(temp.Path()) / "caf\xe9";
+    // The downloaded memory image the killed saves save, left by a first download.
+    ASSERT_EQ(Download("model=320", {"-download-to", dir.string(), "first"}).status, 0);
+    ASSERT_TRUE(fs::exists(dir / "first.zoz"));
+    // The rows of runName naming the folder in, byte for byte.
+    const auto rowsIn = [&](const fs::path& in, const std::string& runName) {
+        std::size_t n = 0;
+        for (const tagPROVA_DB& row : Rows())
+            n += row.NOME_FILE == runName && row.PATH_FILE == in.string() + "/";
+        return n;
+    };
+    for (const std::string& name : {std::string("Heat"), std::string("Größe café")})
+        for (const int step : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "[" << name << "] killed at step " << step);
+            const fs::path into = dir / ("\xff" + std::to_string(step) + "\xc3");
+            ASSERT_TRUE(KillSaveAt(folder, into, name, step, temp));
+            ASSERT_TRUE(fs::exists(into / (name + kSaveMarkerExtension)));
+            ASSERT_TRUE(fs::exists(into / (name + ".imd")));
+            const std::string copy = Bytes(into / (name + ".imd"));
+            const ProgramRun again = Download("model=320", {"-download-to", into.string(), name});
+            ASSERT_EQ(again.status, 0) << again.out << again.err;
+            EXPECT_TRUE(Leftovers(into).empty());
+            const std::string expected = name + (step == 3 ? "_001" : "");
+            EXPECT_NE(again.out.find("saved " + (into / (expected + ".zoz")).string()), std::string::npos)
+                << again.out;
+            EXPECT_EQ(rowsIn(into, expected + ".zoz"), 1u);
+            EXPECT_TRUE(fs::exists(into / (expected + ".zoz")) && fs::exists(into / (expected + ".imd")));
+            if (step == 3) {
+                // The killed save's test whole: its copy as it was, its row.
+                EXPECT_EQ(Bytes(into / (name + ".imd")), copy);
+                EXPECT_EQ(rowsIn(into, name + ".zoz"), 1u);
+            }
+        }
+
+    // The previous kind's marker of a save killed at its run file: the
+    // folder as text, its byte become U+FFFD.
+    const fs::path left = dir / "left";
+    fs::create_directories(left);
+    std::ofstream(left / "t.zoz") << "run";
+    std::ofstream(left / "t.imd") << "copy";
+    std::string lossy = left.string() + "/";
+    lossy.replace(lossy.find('\xe9'), 1, "\xef\xbf\xbd");
+    std::ofstream(left / "t.saving") << R"({"version":2,"run":"t.zoz","copy":"t.imd","folder":")" + lossy +
+                                            R"(","database":")" + (folder / "DATABASE").string() + "\"}\n" +
+                                            MadeLine("t.imd", left / "t.imd") +
+                                            MadeLine("t.zoz", left / "t.zoz");
+    const ProgramRun next = Download("model=320", {"-download-to", left.string(), "t"});
+    ASSERT_EQ(next.status, 0) << next.out << next.err;
+    EXPECT_NE(next.out.find("saved " + (left / "t_001.zoz").string()), std::string::npos) << next.out;
+    // Told, before the name question, with the folder it names.
+    const std::size_t why = next.err.find("The record " + (left / "t.saving").string() +
+                                          " of a stopped save names its files in " +
+                                          lossy.substr(0, lossy.size() - 1) + ", or another test's");
+    ASSERT_NE(why, std::string::npos) << next.err;
+    EXPECT_LT(why, next.err.find("Test t already exists.")) << next.err;
+    EXPECT_TRUE(fs::exists(left / "t.saving")) << "kept: nothing in it names this folder";
+    EXPECT_EQ(Bytes(left / "t.zoz"), "run");
+    EXPECT_EQ(Bytes(left / "t.imd"), "copy");
+}
+
 // A save killed at its image copy, whose copy the user removed and replaced
 // with a file of their own that the file system gave the copy's inode (its
 // size unknown to the marker, as the copy was recorded before its bytes):
@@ -1687,6 +1775,32 @@ void StartPaused(PausedProgram& paused, const std::string& program, const fs::pa
     paused.reached = reached[0];
     paused.held = held[1];
     ASSERT_GT(paused.pid, 0);
+}
+
+// A second copy of the program for the same user, while the first holds its
+// save: one line says so (the start-up's own), and it ends with status 1,
+// downloading nothing; the first copy's save ends whole.
+TEST_F(CommandLineSaveRecovery, ASecondCopySaysSoInOneLine) {
+    const fs::path into = fs::path(temp.Path()) / "first";
+    PausedProgram first;
+    StartPaused(first, program, folder, into, "f", 1, temp, "first");
+    ASSERT_TRUE(first.Reach('1'));
+    for (const fs::path& programFolder : {folder, fs::path(temp.Path()) / "program2"}) {
+        SCOPED_TRACE(programFolder);
+        if (programFolder != folder) CopyProgramFolder(programFolder);
+        const ProgramRun second =
+            RunProgram(program, {"-download-to", temp.File("second"), "s"},
+                       {"FENNO_PROGRAM_FOLDER=" + programFolder.string(), "FENNO_SIMULATED_LOGGER=model=320",
+                        "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"},
+                       temp);
+        EXPECT_EQ(second.status, 1) << second.out << second.err;
+        EXPECT_EQ(second.err, "download: Sorry, another QIR-application is running.\n");
+        EXPECT_EQ(second.out, "");
+        EXPECT_FALSE(fs::exists(temp.File("second")));
+    }
+    const ProgramRun ended = first.Release(temp, "first");
+    EXPECT_EQ(ended.status, 0) << ended.out << ended.err;
+    EXPECT_TRUE(fs::exists(into / "f.zoz") && fs::exists(into / "f.imd"));
 }
 
 // A save with another program folder killed after its row: the next save
@@ -2039,6 +2153,71 @@ TEST_F(CommandLineSaveRecovery, AnotherUsersSaveFinishesAKilledSaveOnANetworkFil
     EXPECT_EQ(Bytes(shared / "t.imd"), Bytes(other / "scaricoDatiTmp.IMD")) << "the other user's test";
     EXPECT_EQ(RowsNaming(Rows(other), "t.zoz"), 1u);
     EXPECT_EQ(RowsNaming(Rows(), "t.zoz"), 0u);
+    EXPECT_TRUE(Leftovers(shared).empty());
+}
+
+// A save of one user (root) killed before its row in a shared folder with
+// the sticky bit (mode 1777, as /tmp): the other user ("nobody") may not
+// remove root's files there, so its save of that name is told why, before
+// the name question, and takes the next name; the killed save's marker and
+// files stay whole for root, whose next save of the name finishes it.
+TEST_F(CommandLineSaveRecovery, AKilledSaveAnotherUserMayNotRemoveIsNamedWithWhy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's program needs root to be started here";
+    constexpr uid_t kOther = 65534;
+    const fs::path shared = fs::path(temp.Path()) / "sticky", other = fs::path(temp.Path()) / "program2";
+    fs::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const mode_t mask = ::umask(022);
+    {
+        PausedProgram killed;
+        StartPaused(killed, program, folder, shared, "t", 2, temp, "killed");
+        ASSERT_TRUE(killed.Reach('2'));
+        killed.Kill();
+    }
+    ::umask(mask);
+    ASSERT_TRUE(fs::exists(shared / "t.saving") && fs::exists(shared / "t.zoz") &&
+                fs::exists(shared / "t.imd"));
+    const std::string marker = Bytes(shared / "t.saving"), copy = Bytes(shared / "t.imd");
+    // The killed save's tests database, which the other user's recovery asks.
+    fs::permissions(folder / "DATABASE", fs::perms::all, fs::perm_options::replace);
+    for (const auto& entry : fs::directory_iterator(folder / "DATABASE"))
+        fs::permissions(entry.path(),
+                        fs::perms::all &
+                            ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+                        fs::perm_options::replace);
+    CopyProgramFolder(other);
+    fs::create_directories(temp.Path() + "/home2");
+    fs::create_directories(temp.Path() + "/run2");
+    fs::permissions(temp.Path() + "/run2", fs::perms::owner_all, fs::perm_options::replace);
+    for (const std::string& own : {other.string(), temp.Path() + "/home2", temp.Path() + "/run2"})
+        GiveToUser(own, kOther);
+
+    const ProgramRun run =
+        EndOf(StartProgramAs(kOther, program, {"-download-to", shared.string(), "t"},
+                             {"FENNO_PROGRAM_FOLDER=" + other.string(), "FENNO_SIMULATED_LOGGER=model=302",
+                              "HOME=" + temp.Path() + "/home2", "XDG_RUNTIME_DIR=" + temp.Path() + "/run2"},
+                             temp, "other"),
+              temp, "other");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("saved " + (shared / "t_001.zoz").string()), std::string::npos) << run.out;
+    const std::size_t why = run.err.find("A stopped save of t left files in " + shared.string() +
+                                         " that only their owner, root, may remove in that folder. They are "
+                                         "kept, and this test takes another name.");
+    const std::size_t question = run.err.find("Test t already exists.");
+    ASSERT_NE(why, std::string::npos) << run.err;
+    ASSERT_NE(question, std::string::npos) << run.err;
+    EXPECT_LT(why, question) << "told before the name question";
+    EXPECT_EQ(Bytes(shared / "t.saving"), marker) << "kept for whoever may finish it";
+    EXPECT_EQ(Bytes(shared / "t.imd"), copy);
+    EXPECT_TRUE(fs::exists(shared / "t.zoz"));
+    EXPECT_EQ(RowsNaming(Rows(other), "t_001.zoz"), 1u);
+
+    // Root may: its next save of the name finishes the killed one and keeps the name.
+    const ProgramRun owner = Download("model=320", {"-download-to", shared.string(), "t"});
+    ASSERT_EQ(owner.status, 0) << owner.out << owner.err;
+    EXPECT_NE(owner.out.find("saved " + (shared / "t.zoz").string()), std::string::npos) << owner.out;
+    EXPECT_EQ(owner.err.find("you may not remove"), std::string::npos) << owner.err;
+    EXPECT_EQ(RowsNaming(Rows(), "t.zoz"), 1u);
     EXPECT_TRUE(Leftovers(shared).empty());
 }
 

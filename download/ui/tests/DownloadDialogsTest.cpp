@@ -5,6 +5,8 @@
 // is called saved and the logger's memory is cleared only after a whole save.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -667,6 +669,19 @@ TEST_F(DownloadDialogs, CommentTypedToItsLimitIsSavedWhole) {
     }
 }
 
+// Whether the control id of a dialog is shown once the dialog is (whether or
+// not the dialog is on screen yet).
+bool ShownWith(const CDialog& dlg, int id) {
+    const CWnd* control = dlg.GetDlgItem(id);
+    return control && control->GetSafeHwnd()->isVisibleTo(dlg.GetSafeHwnd());
+}
+
+// The test information dialog's lookup boxes, each with its label and its button.
+constexpr int kLookupControls[] = {IDC_STATIC_TRACK,        IDC_COMBO_TRACK,        IDC_MODIFY_TRACK,
+                                   IDC_STATIC_VEHICLE,      IDC_COMBO_VEHICLE,      IDC_MODIFY_VEHICLE,
+                                   IDC_STATIC_DRIVER,       IDC_COMBO_DRIVER,       IDC_MODIFY_DRIVER,
+                                   IDC_STATIC_CHAMPIONSHIP, IDC_COMBO_CHAMPIONSHIP, IDC_MODIFY_CHAMPIONSHIP};
+
 // A tests database that cannot be opened, for each cause: the download runs,
 // but OK saves nothing: one box names the database and its cause, the dialog
 // stays open, nothing is written into DATA and the logger's memory is kept
@@ -685,6 +700,12 @@ TEST_P(UnopenableTestsDb, SavesNothingAndKeepsTheMemory) {
     RunMainDialogOnLogger([&](CDialog& d) {
         auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
         EXPECT_FALSE(dlg.TestsDb().IsOpen());
+        // Nothing to choose from: each lookup box hidden with its label and button.
+        for (int id : kLookupControls)
+            EXPECT_FALSE(ShownWith(dlg, id)) << id;
+        for (int id : {IDC_STATIC_NAME, IDC_EDIT_NAME, IDC_STATIC_COMMENTS, IDC_EDIT_COMMENTS})
+            EXPECT_TRUE(ShownWith(dlg, id)) << id;
+        testsupport::Screenshot(dlg, "IDD_PARGARA_NEW_without_tests_database");
         dlui::ServeDownload(dlg);
         ASSERT_TRUE(dlg.Process().m_bDataReady);
         dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("NoDatabase");
@@ -834,6 +855,9 @@ TEST_F(DownloadDialogs, BrowseAndAddModifyFeedTheSavedTest) {
         EXPECT_EQ(dlg.TestName().rfind("test_", 0), 0u) << dlg.TestName();
         EXPECT_EQ(dlg.TargetPath(), Program() + "/DATA/" + dlg.TestName() + ".zoz");
         EXPECT_EQ(dlg.GetDlgItemAs<CButton>(IDC_CHECK_CLEAR)->GetCheck(), 1);
+        // With the tests database each lookup box is there, with its label and button.
+        for (int id : kLookupControls)
+            EXPECT_TRUE(ShownWith(dlg, id)) << id;
         dlui::ServeDownload(dlg);
         dlg.GetDlgItemAs<CButton>(IDC_BROWSE)->Click();
         EXPECT_EQ(dlg.TargetPath(), temp.File("runs/Heat1.zoz"));

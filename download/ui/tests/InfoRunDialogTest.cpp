@@ -726,24 +726,28 @@ TEST_F(InfoRunTest, TheNamingRuleIsOneForTheDialogTheRunListAndTheCommandLine) {
 // The run list saves each run through the marked save step of every save:
 // its marker is there while the run is saved and gone after, and a save into
 // the folder that a kill interrupted (a marker, its run file, the run file
-// being written and the copy, no row) is finished first, nothing of it left.
+// being written and the copy, no row) is finished first, nothing of it left,
+// before any run is named: a killed save of a run's own name leaves the run
+// its name.
 TEST_F(InfoRunTest, RunListSavesAreMarkedAndFinishAKilledSave) {
     const std::string folder = Folder();
     const std::string data = folder + "DATA/";
     // The marker names the tests database the save records into and each
     // file the save made, with its identity (a JSON record a line).
-    std::string marker = R"({"version":2,"run":"old.zoz","copy":"old.imd","folder":")" + data +
-                         R"(","database":")" + folder + "DATABASE\"}\n";
-    for (const char* name : {"old.zoz", "old.zoz.part", "old.imd"}) {
-        std::ofstream(data + name) << "half";
-        platform::FileIdentity made;
-        ASSERT_TRUE(platform::GetFileIdentity(data + name, made));
-        if (!made.bornNs) GTEST_SKIP() << "this file system keeps no birth times: a killed save's files stay";
-        marker += R"({"made":")" + std::string(name) + R"(","device":")" + std::to_string(made.device) +
-                  R"(","inode":")" + std::to_string(made.inode) + R"(","size":)" + std::to_string(made.size) +
-                  R"(,"born":)" + std::to_string(*made.bornNs) + "}\n";
+    for (const std::string title : {"old", "Lonato Anna 1-6-2000 logger"}) {
+        std::string marker = R"({"version":2,"run":")" + title + R"(.zoz","copy":")" + title +
+                             R"(.imd","folder":")" + data + R"(","database":")" + folder + "DATABASE\"}\n";
+        for (const std::string name : {title + ".zoz", title + ".zoz.part", title + ".imd"}) {
+            std::ofstream(data + name) << "half";
+            platform::FileIdentity made;
+            ASSERT_TRUE(platform::GetFileIdentity(data + name, made));
+            if (!made.bornNs) GTEST_SKIP() << "this file system keeps no birth times: a killed save's files stay";
+            marker += R"({"made":")" + name + R"(","device":")" + std::to_string(made.device) +
+                      R"(","inode":")" + std::to_string(made.inode) + R"(","size":)" +
+                      std::to_string(made.size) + R"(,"born":)" + std::to_string(*made.bornNs) + "}\n";
+        }
+        std::ofstream(data + title + kSaveMarkerExtension) << marker;
     }
-    std::ofstream(data + "old" + kSaveMarkerExtension) << marker;
     std::vector<std::string> marked;
     int steps = 0;
     SetSaveStepObserver([&](SaveStep step) {

@@ -67,6 +67,60 @@ TEST(JsonRecord, TextsAndNumbersComeBackAsTheyWent) {
     EXPECT_EQ(back.Keys().size(), texts.size() + integers.size() + unsignedOnes.size() + 1);
 }
 
+// Names of the file system are bytes: every one comes back byte for byte,
+// UTF-8 or not (each single byte, cut and overlong sequences, surrogates,
+// beyond U+10FFFF, a NUL, a long path of them), as text where it is UTF-8.
+TEST(JsonRecord, NamesComeBackByteForByte) {
+    std::vector<std::string> names = {"",
+                                      "plain",
+                                      "Größe Łódź 試験",
+                                      "caf\xe9",
+                                      "/tmp/caf\xe9/run \xff.zoz",
+                                      "cut \xc3",
+                                      "\xed\xa0\x80",
+                                      "\xc0\xaf",
+                                      "\xf4\x90\x80\x80",
+                                      std::string("nul\0\xfe", 5),
+                                      "\xef\xbf\xbd"};
+    for (int byte = 0; byte < 256; ++byte)
+        names.push_back(std::string(1, static_cast<char>(byte)));
+    std::string everyByte;
+    for (int round = 0; round < 4; ++round)
+        for (int byte = 255; byte >= 0; --byte)
+            everyByte.push_back(static_cast<char>(byte));
+    names.push_back(everyByte);
+    platform::JsonRecord record;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        record.SetName("n" + std::to_string(i), names[i]);
+    platform::JsonRecord back;
+    ASSERT_TRUE(platform::JsonRecord::FromText(record.ToLine(), back));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(testing::PrintToString(names[i]));
+        std::string name = "x";
+        EXPECT_TRUE(back.Name("n" + std::to_string(i), name));
+        EXPECT_EQ(name, names[i]);
+        // Text where it is UTF-8, so that a record stays readable.
+        std::string text;
+        EXPECT_EQ(back.Text("n" + std::to_string(i), text),
+                  i < 3 || names[i] == "\xef\xbf\xbd" || (names[i].size() == 1 && names[i][0] >= 0));
+    }
+    // A name's bytes object: its one field in canonical base64, nothing else.
+    ASSERT_TRUE(platform::JsonRecord::FromText(
+        R"({"ok":{"bytes":"/w=="},"text":"t","short":{"bytes":"/w"},"loose":{"bytes":"/x=="},)"
+        R"("blank":{"bytes":"/w= ="},"more":{"bytes":"/w==","x":"y"},"number":{"bytes":1},"empty":{},)"
+        R"("list":["/w=="],"none":null,"num":1,"wide":{"bytes":"/w==\u00ff"}})",
+        record));
+    std::string name;
+    EXPECT_TRUE(record.Name("ok", name));
+    EXPECT_EQ(name, "\xff");
+    EXPECT_TRUE(record.Name("text", name));
+    EXPECT_EQ(name, "t");
+    for (const char* key :
+         {"short", "loose", "blank", "more", "number", "empty", "list", "none", "num", "wide", "missing"})
+        EXPECT_FALSE(record.Name(key, name)) << key;
+    EXPECT_FALSE(record.Text("ok", name));
+}
+
 TEST(JsonRecord, AFieldOfAnotherTypeOrNoRecordIsRefused) {
     platform::JsonRecord record;
     ASSERT_TRUE(platform::JsonRecord::FromText(
