@@ -60,8 +60,15 @@ std::string SettingsNotSavedText(CQirGestioneLingue* languages, const std::strin
         {file});
 }
 
+std::string WithWriteRefusal(const std::string& told) {
+    // Why the settings write was refused where the platform knows it (its
+    // lock held, or something else than a file at the lock's name).
+    const std::string refusal = platform::LastProfileWriteRefusal();
+    return refusal.empty() ? told : told + "\n" + refusal;
+}
+
 void TellSettingsNotSaved(CQirGestioneLingue* languages, const std::string& file) {
-    AfxMessageBox(SettingsNotSavedText(languages, file), MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(WithWriteRefusal(SettingsNotSavedText(languages, file)), MB_OK | MB_ICONEXCLAMATION);
 }
 
 INT_PTR RunPreferencesCommand(CWnd* parent, CQirGestioneLingue* languages) {

@@ -32,6 +32,9 @@ INT_PTR RunPreferencesCommand(CWnd* parent, CQirGestioneLingue* languages);
 // The message that a settings file refused a write, naming it; the
 // second tells it to the user.
 std::string SettingsNotSavedText(CQirGestioneLingue* languages, const std::string& file);
+// told followed by why the platform refused the last settings write on this
+// thread, where it says (a held lock, a FIFO at the lock's name).
+std::string WithWriteRefusal(const std::string& told);
 void TellSettingsNotSaved(CQirGestioneLingue* languages, const std::string& file);
 // Language: with the language database open, runs the language selection;
 // its OK writes the language chosen to Language.ini; in any case the

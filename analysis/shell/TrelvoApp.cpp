@@ -706,7 +706,8 @@ int CTrelvoApp::ExitInstance() {
     // The program's exit order: the settings singletons (the lap-time analysis
     // settings written back) go after the last window and database; the
     // application object itself goes last.
-    if (!CTrelvoGlobals::ReleaseAtExit()) AfxMessageBox(lapSettingsNotSaved, MB_OK | MB_ICONEXCLAMATION);
+    if (!CTrelvoGlobals::ReleaseAtExit())
+        AfxMessageBox(WithWriteRefusal(lapSettingsNotSaved), MB_OK | MB_ICONEXCLAMATION);
     return CWinApp::ExitInstance();
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QWidget>
@@ -18,6 +20,7 @@
 #include "analysis/shell/TrelvoMainSettings.h"
 #include "analysis/shell/tests/ShellTestSupport.h"
 #include "platform/File.h"
+#include "platform/FileChangeLock.h"
 #include "platform/Profile.h"
 #include "platform/SimulatedDisk.h"
 #include "platform/ui/frames/WinApp.h"
@@ -400,6 +403,31 @@ TEST_F(MainFrameCommands, ARefusedPreferencesWriteIsToldAndTheDialogComesBackWit
 // OK in the language selection when Language.ini cannot be written: told
 // once, naming the file, before any word of a restart; the dialog stays with
 // the language chosen, and Cancel leaves the file as it was.
+// Something else than a file at the settings lock's name (a FIFO another
+// user made): OK in Preferences is refused at once, never waited on, and
+// the box names the settings file and what stands at the lock's name.
+TEST_F(MainFrameCommands, APreferencesWriteWithAFifoAtTheLockNameIsToldAtOnce) {
+    OpenLanguages();
+    folder.dir.Write(GetMainIniName(), "[TeamName]\r\nName=Old\r\n");
+    const std::string before = folder.dir.Read(GetMainIniPath());
+    const std::string lock = platform::FileChangeLock::LockPathFor(GetMainIniPath());
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0);
+    modal.Add([&](CDialog& d) {
+        CEdit& nameBox = *d.GetDlgItemAs<CEdit>(preferences::IDC_EDIT_TEAM_NAME);
+        nameBox.SetWindowText("");
+        testsupport::TypeKeys(nameBox, "New");
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+    });
+    modal.Add([&](CDialog& d) { d.GetDlgItemAs<CButton>(IDCANCEL)->Click(); });
+    EXPECT_EQ(RunPreferencesCommand(nullptr, &languages), IDCANCEL);
+    EXPECT_EQ(folder.dir.Read(GetMainIniPath()), before);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const std::string told = boxes.Boxes()[0].text;
+    EXPECT_EQ(told.rfind("The settings could not be saved in file '" + GetMainIniPath() + "'.\n", 0), 0u) << told;
+    EXPECT_NE(told.find(lock), std::string::npos) << told;
+    EXPECT_NE(told.find("FIFO"), std::string::npos) << told;
+}
+
 TEST_F(MainFrameCommands, ARefusedLanguageWriteIsToldAndTheDialogStays) {
     OpenLanguages();
     const std::string ini = languages.GetLanguageIniPath();
