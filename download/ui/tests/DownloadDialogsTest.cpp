@@ -29,6 +29,7 @@
 #include "platform/db/Database.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "suite/runfile/ZozReader.h"
+#include "tests/support/DamagedDatabase.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/TempDir.h"
@@ -767,6 +768,58 @@ TEST_F(DownloadDialogs, ATestsDatabaseLackingTablesIsAskedAgainAtEachOk) {
     tagCAMPIONATO_DB championship;
     ASSERT_EQ(Db().ReadChampionship(&championship, read_mode::kByName, -1, "Winter"), 1);
     EXPECT_EQ(row.CODICE_CAMPIONATO, championship.CODICE_CAMPIONATO);
+}
+
+// A tests database whose tables are all there but one of whose pages is
+// lost: OK refuses the save in one box with the error icon, naming the
+// database and the damage (never the layer's raw record-set text), writes
+// nothing into the file, and keeps the logger's memory; the database put
+// back whole, the next OK of the same dialog saves the download.
+TEST_F(DownloadDialogs, ATestsDatabaseWithAPageLostIsToldOnceAndAskedAgainAtOk) {
+    const std::string database = Program() + "/DATABASE/ZozTest_DB_fenno.mdb";
+    const std::string whole = testsupport::TempDir::Read(database);
+    CScarvonApp app;
+    for (const char* table :
+         {"TAB_CAMPIONATI", "TAB_PILOTI", "TAB_PISTE", "TAB_VEICOLI", "TAB_RUN", "TAB_PROVE"}) {
+        SCOPED_TRACE(table);
+        { std::ofstream(database, std::ios::binary | std::ios::trunc) << whole; }
+        std::string why;
+        ASSERT_TRUE(testsupport::ZeroTableRootPage(database, table, &why)) << why;
+        const std::string damaged = testsupport::TempDir::Read(database);
+        const std::string name = std::string("After_") + table;
+        Attach(320);
+        const std::size_t before = boxes.Boxes().size();
+        RunMainDialogOnLogger([&](CDialog& d) {
+            auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+            EXPECT_FALSE(dlg.TestsDb().IsOpen());
+            dlui::ServeDownload(dlg);
+            ASSERT_TRUE(dlg.Process().m_bDataReady);
+            dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText(name);
+            dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_FALSE(dlg.IsEnded());
+            EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::NoTestsDatabase);
+            const auto shown = boxes.Boxes();
+            ASSERT_EQ(shown.size(), before + 1) << ::testing::PrintToString(BoxTexts());
+            const auto& box = shown.back();
+            EXPECT_EQ(box.type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+            EXPECT_NE(box.text.find("The tests database " + database + " cannot be opened"),
+                      std::string::npos)
+                << box.text;
+            EXPECT_NE(box.text.find("The file is damaged: "), std::string::npos) << box.text;
+            EXPECT_EQ(box.text.find("ERROR opening recordset"), std::string::npos) << box.text;
+            EXPECT_EQ(testsupport::TempDir::Read(database), damaged) << "the file was written";
+            EXPECT_EQ(FilesWith(Program() + "/DATA", ".zoz"), std::vector<std::string>{});
+            EXPECT_EQ(dlg.MemoryCleared(), 0);
+            EXPECT_EQ(logger->EraseCount(), 0) << "the logger's memory is kept";
+            // Put back whole while the dialog is open: the same OK saves.
+            { std::ofstream(database, std::ios::binary | std::ios::trunc) << whole; }
+            dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved) << ::testing::PrintToString(BoxTexts());
+            EXPECT_TRUE(dlg.IsEnded());
+        });
+        EXPECT_EQ(FilesWith(Program() + "/DATA", ".zoz"), std::vector<std::string>{name + ".zoz"});
+        fs::remove_all(Program() + "/DATA");
+    }
 }
 
 // A name its run file's name cannot carry as it stands, typed or taken from
