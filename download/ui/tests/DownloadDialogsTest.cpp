@@ -225,6 +225,48 @@ TEST_F(DownloadDialogs, LookupEditorDeleteSetsTheTestsToTheDefault) {
         EXPECT_EQ(row.CODICE_VEICOLO, 0) << row.NOME_PROVA;
 }
 
+// A read of the tests database that fails in the lookup editor (the tests
+// of a name, their table taken away by another program) ends the editor
+// before it changes anything: one box with the error icon names the file,
+// the table and the cause, never the layer's raw record-set text; the
+// database is closed, to be opened and checked again by the next save.
+TEST_F(DownloadDialogs, LookupEditorStopsOnAReadThatFails) {
+    AddLookupRow(Db(), kLookupVehicles, "Kart 125");
+    const std::string database = Program() + "/DATABASE/ZozTest_DB_fenno.mdb";
+    modals.Add([&](CDialog& d) {
+        auto& ed = dynamic_cast<CDlg_ModifTabDB&>(d);
+        ASSERT_EQ(ed.Values().GetCount(), 1);
+        {
+            CDatabase other;
+            other.OpenFile(database);
+            other.ExecuteSQL("ALTER TABLE TAB_PROVE RENAME TO TAB_PROVE_ELSEWHERE");
+        }
+        boxes.Answer(IDYES);
+        ed.Values().UserSelect(0);
+        EXPECT_TRUE(ed.IsEnded());
+        if (!ed.IsEnded()) ed.OnCancel();
+    });
+    CDlg_ModifTabDB editor;
+    editor.SetTable("TAB_VEICOLI");
+    EXPECT_EQ(editor.DoModalFor(6, &Db()), IDCANCEL);
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(shown[0].text.rfind("The tests database " + database + " could not be read", 0), 0u)
+        << shown[0].text;
+    EXPECT_NE(shown[0].text.find("The table TAB_PROVE cannot be read: no such table"), std::string::npos)
+        << shown[0].text;
+    EXPECT_EQ(shown[0].text.find("ERROR opening recordset"), std::string::npos) << shown[0].text;
+    EXPECT_FALSE(m_db.IsOpen()) << "opened and checked again by the next save";
+    {
+        CDatabase other;
+        other.OpenFile(database);
+        other.ExecuteSQL("ALTER TABLE TAB_PROVE_ELSEWHERE RENAME TO TAB_PROVE");
+    }
+    LookupRow kart;
+    EXPECT_TRUE(FindLookupRow(Db(), kLookupVehicles, "Kart 125", kart)) << "nothing deleted";
+}
+
 TEST(DownloadTexts, FiltersAndTitle) {
     struct Case {
         const char* typed;
