@@ -1086,4 +1086,60 @@ TEST_F(DownloadDialogs, AFullDiskAndAnEmptyConfigurationAreEachToldOnce) {
     CScarvonApp::FreeSharedObjects();
 }
 
+// A configuration database one of whose pages is lost (a table the page
+// loggers' download reads): the test information dialog of model 311 tells
+// it once, with the error icon, naming the database and the damage (never
+// the layer's raw record-set text), before the logger's configuration is
+// read; nothing is saved and the logger's memory is kept. Put back whole,
+// the next download saves.
+TEST_F(DownloadDialogs, AConfigurationWithAPageLostIsToldOnceAndNothingSaved) {
+    CScarvonApp app;
+    const std::string config = Program() + "/DATABASE/Configs_20800QIR.mdb";
+    const std::string whole = testsupport::TempDir::Read(config);
+    for (const char* table :
+         {"FW_SENSORI", "FW_CONVERSIONI_UNITABASE", "FW_UNITABASE", "SET_SENSORI", "SET_UNITAMISURA_VISUALIZ",
+          "ABBINAM_CENTRALINE_CANALI", "DEFAULT_CONF_CANALI_LOGGER"}) {
+        SCOPED_TRACE(table);
+        CScarvonApp::FreeSharedObjects(); // the configuration read again
+        platform::SimulatedUsbBus::DetachAll();
+        { std::ofstream(config, std::ios::binary | std::ios::trunc) << whole; }
+        std::string why;
+        ASSERT_TRUE(testsupport::ZeroTableRootPage(config, table, &why)) << why;
+        const std::string damaged = testsupport::TempDir::Read(config);
+        const std::size_t before = boxes.Boxes().size();
+        Attach(311);
+        RunMainDialogOnLogger([&](CDialog& d) {
+            auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+            dlui::ServeDownload(dlg);
+            EXPECT_FALSE(dlg.Process().m_bDataReady);
+            EXPECT_TRUE(d.IsEnded());
+        });
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), before + 1) << ::testing::PrintToString(BoxTexts());
+        EXPECT_EQ(shown.back().type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+        EXPECT_EQ(
+            shown.back().text.rfind("The configuration database " + config + " is missing or damaged", 0), 0u)
+            << shown.back().text;
+        EXPECT_NE(shown.back().text.find("The file is damaged: "), std::string::npos) << shown.back().text;
+        EXPECT_EQ(shown.back().text.find("ERROR opening recordset"), std::string::npos) << shown.back().text;
+        EXPECT_TRUE(testsupport::TempDir::Read(config) == damaged) << "the file was written";
+        EXPECT_EQ(FilesWith(Program() + "/DATA", ".zoz"), std::vector<std::string>{});
+        EXPECT_EQ(logger->EraseCount(), 0);
+    }
+    CScarvonApp::FreeSharedObjects();
+    platform::SimulatedUsbBus::DetachAll();
+    { std::ofstream(config, std::ios::binary | std::ios::trunc) << whole; }
+    Attach(311);
+    RunMainDialogOnLogger([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        dlui::ServeDownload(dlg);
+        ASSERT_TRUE(dlg.Process().m_bDataReady);
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Whole");
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved) << ::testing::PrintToString(BoxTexts());
+    });
+    EXPECT_EQ(FilesWith(Program() + "/DATA", ".zoz"), std::vector<std::string>{"Whole.zoz"});
+    CScarvonApp::FreeSharedObjects();
+}
+
 } // namespace
