@@ -16,6 +16,7 @@
 #include "download/link/UsbTransport.h"
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/QirGestioneIMD.h"
+#include "download/logger/SaveMarker.h"
 #include "download/logger/ScaricoDatiProcess.h"
 #include "download/ui/DialogSupport.h"
 #include "download/ui/DlgClearMemoryReq.h"
@@ -1140,6 +1141,47 @@ TEST_F(DownloadDialogs, AConfigurationWithAPageLostIsToldOnceAndNothingSaved) {
     });
     EXPECT_EQ(FilesWith(Program() + "/DATA", ".zoz"), std::vector<std::string>{"Whole.zoz"});
     CScarvonApp::FreeSharedObjects();
+}
+
+// A killed save's marker waits in DATA beside a tests database of 0 bytes:
+// the program's start says nothing of it (its recovery cannot ask the
+// database), and the save's OK tells it once, naming the file, with the
+// error icon. Put back whole, the next OK finishes the marker and saves.
+TEST_F(DownloadDialogs, AnEmptyTestsDatabaseBesideAKilledSavesMarkerIsToldOnceAtOk) {
+    const std::string data = Program() + "/DATA/";
+    const std::string database = Program() + "/DATABASE/ZozTest_DB_fenno.mdb";
+    const std::string whole = testsupport::TempDir::Read(database);
+    fs::create_directories(data);
+    std::ofstream(data + "k.imd", std::ios::binary) << "copy";
+    std::ofstream(data + "k.saving", std::ios::binary) << SaveMarkerHead("k.zoz", "k.imd", data, database);
+    std::ofstream(database, std::ios::binary | std::ios::trunc);
+
+    CScarvonApp app;
+    app.m_bSingleInstance = 0;
+    ASSERT_TRUE(app.StartUp());
+    EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+    EXPECT_TRUE(fs::exists(data + "k.saving"));
+    Attach(320);
+    RunMainDialogOnLogger([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        dlui::ServeDownload(dlg);
+        ASSERT_TRUE(dlg.Process().m_bDataReady);
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Later");
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::NoTestsDatabase);
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(BoxTexts());
+        EXPECT_EQ(shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+        EXPECT_EQ(shown[0].text.rfind("The tests database " + database + " cannot be opened", 0), 0u)
+            << shown[0].text;
+        EXPECT_NE(shown[0].text.find("it is not a tests database"), std::string::npos) << shown[0].text;
+        EXPECT_TRUE(fs::exists(data + "k.saving"));
+        { std::ofstream(database, std::ios::binary | std::ios::trunc) << whole; }
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved) << ::testing::PrintToString(BoxTexts());
+    });
+    EXPECT_FALSE(fs::exists(data + "k.saving"));
+    EXPECT_EQ(FilesWith(data, ".zoz"), std::vector<std::string>{"Later.zoz"});
 }
 
 } // namespace
