@@ -3,32 +3,11 @@
 #include <exception>
 #include <new>
 
-#include "download/foundations/GestioneLingue.h"
 #include "download/foundations/PathHelpers.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 
 namespace scarvon {
-
-namespace {
-
-std::string DbLayerMessageText(const char* key, const std::string& defaultText) {
-    CGestioneLingue* language = GetLanguageManager(4);
-    return language ? language->GetText(defaultText, "CONF_APP_MESSAGES", key) : defaultText;
-}
-
-} // namespace
-
-std::string DatabaseDamagedText(const std::string& cause) {
-    return platform::FillPlaceholders(
-        DbLayerMessageText("IDS_MSGAPP_DB_FILE_DAMAGED", "The file is damaged: %s."), {cause});
-}
-
-std::string DatabaseTableUnreadableText(const std::string& table, const std::string& cause) {
-    return platform::FillPlaceholders(
-        DbLayerMessageText("IDS_MSGAPP_DB_TABLE_UNREADABLE", "The table %s cannot be read: %s."),
-        {table, cause});
-}
 
 CDbGeneric::CDbGeneric(std::string folder, std::string fileName, BOOL keepOpen, bool reportMissingFile)
     : m_strFolder(AddTrailingBackslash(folder)), m_strFileName(std::move(fileName)),
@@ -38,6 +17,14 @@ CDbGeneric::CDbGeneric(std::string folder, std::string fileName, BOOL keepOpen, 
 
 CDbGeneric::~CDbGeneric() {
     Shutdown();
+}
+
+std::string CDbGeneric::DamagedText(const std::string& cause) const {
+    return "The file is damaged: " + cause + ".";
+}
+
+std::string CDbGeneric::TableUnreadableText(const std::string& table, const std::string& cause) const {
+    return "The table " + table + " cannot be read: " + cause + ".";
 }
 
 std::string CDbGeneric::OpenFailureHead() const {
@@ -67,7 +54,7 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
                 const std::string damage = QuickCheck();
                 if (!damage.empty()) {
                     m_bConnectFailed = true;
-                    m_strFailure = head + "\n\n" + DatabaseDamagedText(damage);
+                    m_strFailure = head + "\n\n" + DamagedText(damage);
                 }
             }
         }
@@ -131,8 +118,7 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
                 const auto& recordset = m_recordsets[i];
                 if (!recordset || recordset->GetFailure().empty()) continue;
                 if (i < m_tableMissing.size() && m_tableMissing[i]) continue;
-                unreadable +=
-                    "\n" + DatabaseTableUnreadableText(recordset->GetTableName(), recordset->GetFailure());
+                unreadable += "\n" + TableUnreadableText(recordset->GetTableName(), recordset->GetFailure());
             }
             if (!unreadable.empty()) {
                 m_bDamaged = true;

@@ -26,12 +26,6 @@
 
 namespace scarvon {
 
-// The lines of an opening's message that say what is wrong with the file,
-// in the program's language: its pages do not all read (cause: the quick
-// check's finding), a table cannot be read (cause: the database's error).
-std::string DatabaseDamagedText(const std::string& cause);
-std::string DatabaseTableUnreadableText(const std::string& table, const std::string& cause);
-
 class CDbGeneric : public NS_Db060203::CDatabase_Zkt {
 public:
     // folder ends with a separator (one is added when missing). With
@@ -74,6 +68,11 @@ public:
 protected:
     // The first lines of the message of a failed open: the database and its file.
     virtual std::string OpenFailureHead() const;
+    // The lines of that message that say what is wrong with the file: its
+    // pages do not all read (cause: the quick check's finding), a table
+    // cannot be read (cause: the database's error text).
+    virtual std::string DamagedText(const std::string& cause) const;
+    virtual std::string TableUnreadableText(const std::string& table, const std::string& cause) const;
     // Whether the catalogue read at the opening names the table (any case).
     bool HoldsTable(const std::string& table) const;
 

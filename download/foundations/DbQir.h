@@ -44,6 +44,9 @@ public:
 
 protected:
     std::string OpenFailureHead() const override;
+    // In the program's language.
+    std::string DamagedText(const std::string& cause) const override;
+    std::string TableUnreadableText(const std::string& table, const std::string& cause) const override;
 };
 
 // The configuration database named as the cause, with its file, in the

@@ -7,7 +7,7 @@
 #include <new>
 #include <type_traits>
 
-#include "download/foundations/DbGeneric.h"
+#include "download/foundations/DatabaseTexts.h"
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/PathHelpers.h"
 #include "platform/File.h"
