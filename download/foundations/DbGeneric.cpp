@@ -19,6 +19,14 @@ CDbGeneric::~CDbGeneric() {
     Shutdown();
 }
 
+std::string CDbGeneric::DamagedText(const std::string& cause) const {
+    return "The file is damaged: " + cause + ".";
+}
+
+std::string CDbGeneric::TableUnreadableText(const std::string& table, const std::string& cause) const {
+    return "The table " + table + " cannot be read: " + cause + ".";
+}
+
 std::string CDbGeneric::OpenFailureHead() const {
     return "ERROR opening QIR Database '" + m_strFileName + "'\nin folder '" + m_strFolder + "'.";
 }
@@ -40,6 +48,15 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
             // Everything the opening reads is read in one transaction: one lock, one view.
             BeginTrans();
             if (readTables) catalogueRead = ReadTableCatalog(readColumns) != 0;
+            // A file whose pages do not all read is not read at all: half a
+            // database would pass for a whole one.
+            if (ChecksWholeOnOpen()) {
+                const std::string damage = QuickCheck();
+                if (!damage.empty()) {
+                    m_bConnectFailed = true;
+                    m_strFailure = head + "\n\n" + DamagedText(damage);
+                }
+            }
         }
     } catch (const CDBException& e) {
         m_bConnectFailed = true;
@@ -52,6 +69,7 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
     if (m_bConnectFailed) {
         m_bDamaged = FileExists(m_strFolder + m_strFileName);
         try {
+            if (IsOpen() && InTransaction()) Rollback();
             Close();
         } catch (const CDBException&) {
         }
@@ -89,7 +107,26 @@ int CDbGeneric::Open(BOOL readTables, BOOL readColumns) {
     }
     // Nothing can be read from a file that is not there: the maps stay empty.
     if (!m_bConnectFailed) {
+        // A database checked whole tells its unreadable tables itself, at once.
+        if (ChecksWholeOnOpen())
+            for (const auto& recordset : m_recordsets)
+                if (recordset) recordset->SetShowOpenMessage(FALSE);
         LoadAll();
+        if (ChecksWholeOnOpen()) {
+            std::string unreadable;
+            for (std::size_t i = 0; i < m_recordsets.size(); ++i) {
+                const auto& recordset = m_recordsets[i];
+                if (!recordset || recordset->GetFailure().empty()) continue;
+                if (i < m_tableMissing.size() && m_tableMissing[i]) continue;
+                unreadable += "\n" + TableUnreadableText(recordset->GetTableName(), recordset->GetFailure());
+            }
+            if (!unreadable.empty()) {
+                m_bDamaged = true;
+                m_strFailure = head + "\n" + unreadable;
+                AfxMessageBox(m_strFailure, MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+                m_failureJustTold = true;
+            }
+        }
         try {
             if (InTransaction()) CommitTrans();
         } catch (const CDBException&) {
@@ -115,7 +152,10 @@ void CDbGeneric::LoadAll() {
     // damaged; one the file does not hold (told already) is not tried.
     for (std::size_t i = 0; i < m_recordsets.size() && i < m_maps.size(); ++i) {
         if (i < m_tableMissing.size() && m_tableMissing[i]) continue;
-        if (m_recordsets[i] && m_maps[i] && m_recordsets[i]->LoadInto(*m_maps[i]) == 0) m_bDamaged = true;
+        if (!m_recordsets[i] || !m_maps[i]) continue;
+        // A row that could not be fetched leaves the table half read: damaged too.
+        if (m_recordsets[i]->LoadInto(*m_maps[i]) == 0 || !m_recordsets[i]->GetFailure().empty())
+            m_bDamaged = true;
     }
 }
 

@@ -8,6 +8,13 @@
 // lacks tables of the database (an empty file holds none): one message names
 // them, and the tables it holds load. A missing file loads
 // nothing either; it is reported only when the database asks for it.
+//
+// A database that checks itself whole (ChecksWholeOnOpen) is read only when
+// every page of the file reads (SQLite's quick check): a damaged file loads
+// nothing and is told, with the check's finding, in the one message of the
+// opening. Its tables load without the record sets' own messages: a table
+// that cannot be read (opened, or a row fetched) is named with its cause in
+// one message naming the database, never in the layer's raw text.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -28,6 +35,8 @@ public:
 
     // Registers the tables (AddTable); the concrete database's own.
     virtual void LoadTables() = 0;
+    // Whether Open checks the file whole before it reads it (see above).
+    virtual bool ChecksWholeOnOpen() const { return false; }
     // Destroys every registered record set.
     virtual void FreeTables();
 
@@ -59,6 +68,11 @@ public:
 protected:
     // The first lines of the message of a failed open: the database and its file.
     virtual std::string OpenFailureHead() const;
+    // The lines of that message that say what is wrong with the file: its
+    // pages do not all read (cause: the quick check's finding), a table
+    // cannot be read (cause: the database's error text).
+    virtual std::string DamagedText(const std::string& cause) const;
+    virtual std::string TableUnreadableText(const std::string& table, const std::string& cause) const;
     // Whether the catalogue read at the opening names the table (any case).
     bool HoldsTable(const std::string& table) const;
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "download/foundations/DatabaseTexts.h"
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/PathHelpers.h"
 #include "download/foundations/XWinApp_Zkt.h"
@@ -27,6 +28,14 @@ CDbQir::~CDbQir() {
 
 std::string CDbQir::OpenFailureHead() const {
     return ConfigDbUnreadableText(FilePath());
+}
+
+std::string CDbQir::DamagedText(const std::string& cause) const {
+    return DatabaseDamagedText(cause);
+}
+
+std::string CDbQir::TableUnreadableText(const std::string& table, const std::string& cause) const {
+    return DatabaseTableUnreadableText(table, cause);
 }
 
 std::string ConfigDbUnreadableText(const std::string& path) {

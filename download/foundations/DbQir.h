@@ -20,13 +20,18 @@ inline constexpr char kConfigDbFileName[] = "Configs_20800QIR.mdb";
 class CDbQir : public CDbGeneric {
 public:
     // Opens folder/fileName (folder: the program's DATABASE folder) and loads
-    // every table. A missing or unreadable file is reported once and leaves
-    // every map empty.
+    // every table. A missing, unreadable or damaged file is reported once and
+    // leaves every map empty; tables that cannot be read are reported in one
+    // message naming the file.
     explicit CDbQir(const std::string& fileName, const std::string& folder = std::string());
     ~CDbQir() override;
 
     // Registers the 24 tables in their loading order.
     void LoadTables() override;
+    // A logger's configuration is never built from half the file: it is
+    // read only when every page reads, and a table that cannot be read is
+    // named with its cause.
+    bool ChecksWholeOnOpen() const override { return true; }
     // The file read (or not).
     std::string FilePath() const { return m_strFolder + m_strFileName; }
     // Whether the file could not be read whole: missing, damaged, or a table unreadable.
@@ -39,6 +44,9 @@ public:
 
 protected:
     std::string OpenFailureHead() const override;
+    // In the program's language.
+    std::string DamagedText(const std::string& cause) const override;
+    std::string TableUnreadableText(const std::string& table, const std::string& cause) const override;
 };
 
 // The configuration database named as the cause, with its file, in the

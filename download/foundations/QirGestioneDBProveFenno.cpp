@@ -7,6 +7,7 @@
 #include <new>
 #include <type_traits>
 
+#include "download/foundations/DatabaseTexts.h"
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/PathHelpers.h"
 #include "platform/File.h"
@@ -41,14 +42,54 @@ std::string Fit(const std::string& text) {
     return trelvo::FitTestsDbText(text);
 }
 
-void ShowFailure(const char* operation, CRecordSetCommon_Zkt& rs, const std::exception_ptr& failure) {
-    std::string database;
+std::string TestsDbMessageText(const char* key, const std::string& defaultText) {
+    CGestioneLingue* language = GetLanguageManager(4);
+    return language ? language->GetText(defaultText, "CONF_APP_MESSAGES", key) : defaultText;
+}
+
+// The table a record set of the tests database reads.
+std::string TestsDbTableOf(const CRecordSetCommon_Zkt& rs) {
+    if (const auto* lookup = dynamic_cast<const CKXDbLookupFenno*>(&rs)) return lookup->Table().name;
+    return trelvo::kTabProve.name;
+}
+
+// A change the tests database refused, named with its file, the table and
+// the database's reason; never the layer's raw record-set text.
+void ShowFailure(CRecordSetCommon_Zkt& rs, const std::exception_ptr& failure) {
+    std::string file, cause;
     try {
-        if (rs.m_pDatabase && rs.m_pDatabase->IsOpen()) database = rs.m_pDatabase->GetDatabaseName();
+        if (rs.m_pDatabase && rs.m_pDatabase->IsOpen()) file = rs.m_pDatabase->GetDatabasePath();
     } catch (...) {
     }
-    AfxMessageBox(CRecordSetCommon_Zkt::FailureText(operation, rs.GetRecordsetName(), database, failure),
-                  MB_OK | MB_SYSTEMMODAL);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        cause = e.what();
+    } catch (...) {
+    }
+    AfxMessageBox(
+        platform::FillPlaceholders(TestsDbMessageText("IDS_MSGAPP_TESTS_DB_CHANGE_FAILED",
+                                                      "The tests database %s could not be changed."),
+                                   {file}) +
+            "\n" + TestsDbTableOf(rs) + ": " +
+            (cause.empty() ? std::string("unknown database error") : cause),
+        MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+}
+
+// Completes the pending add or edit: 1, or 0 after the named message.
+int UpdateNamed(CRecordSetCommon_Zkt& rs) {
+    try {
+        rs.Update();
+        return 1;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        try {
+            rs.CancelUpdate();
+        } catch (...) {
+        }
+        ShowFailure(rs, failure);
+        return 0;
+    }
 }
 
 // Opens a record set on its statement with a filter and its bound values.
@@ -60,7 +101,9 @@ int OpenWith(CRecordSetCommon_Zkt& rs, UINT fields, const std::string& statement
     rs.m_strFilter = filter;
     rs.m_filterParams = std::move(params);
     rs.m_strSort.clear();
-    return rs.OpenRecordset(TRUE);
+    // A read that fails is kept by the record set (GetFailure) and told by
+    // the step it serves, naming the database: never the layer's raw text.
+    return rs.OpenRecordset(FALSE);
 }
 
 bool OnRow(const CRecordset& rs) {
@@ -166,7 +209,7 @@ struct Lookup {
                 rs->CancelUpdate();
             } catch (...) {
             }
-            ShowFailure("updating", *rs, failure);
+            ShowFailure(*rs, failure);
             return 0;
         }
     }
@@ -178,18 +221,25 @@ struct Lookup {
         try {
             rs->Edit();
         } catch (...) {
-            ShowFailure("updating", *rs, std::current_exception());
+            ShowFailure(*rs, std::current_exception());
             return 0;
         }
         rs->m_strNameValue = Fit(name);
-        return rs->UpdateRecordset(TRUE, FALSE);
+        return UpdateNamed(*rs);
     }
 
     // Deletes one row of the code; a negative code names no row.
     int Delete(CKXDbLookupFenno* rs, LONG code) {
         if (code < 0 || !OpenTable(rs, code, std::string())) return 0;
         if (!rs->SafeMoveFirst() || !OnRow(*rs)) return 0;
-        return rs->DeleteRecordset(TRUE);
+        try {
+            rs->Delete();
+            rs->MoveNext();
+            return 1;
+        } catch (...) {
+            ShowFailure(*rs, std::current_exception());
+            return 0;
+        }
     }
 };
 
@@ -246,22 +296,39 @@ int CQirGestioneDBProveFenno::Close() {
 }
 
 std::string CQirGestioneDBProveFenno::MissingTestsDbPartsText(const CDatabase& db) {
-    // Every table of the tests database, and every column of the tables this
-    // program's record sets bind (all but TAB_RUN, which it only needs there).
+    // Every table of the tests database, every column of the tables this
+    // program's record sets bind (all but TAB_RUN, which it only needs
+    // there), and every page of the file.
     const trelvo::STestsDbFaults faults = trelvo::CheckTestsDbWhole(db, false);
-    const std::string& missing = faults.missing;
-    const auto text = [](const char* key, const std::string& defaultText) {
-        CGestioneLingue* language = GetLanguageManager(4);
-        return language ? language->GetText(defaultText, "CONF_APP_MESSAGES", key) : defaultText;
-    };
     if (faults.noTables)
-        return text("IDS_MSGAPP_TESTS_DB_NO_TABLES",
-                    "The file holds none of the tests database's tables: it is not a tests database.");
-    if (missing.empty()) return std::string();
-    return platform::FillPlaceholders(
-        text("IDS_MSGAPP_TESTS_DB_LACKS",
-             "The file lacks these tables and columns of the tests database: %s."),
-        {missing});
+        return TestsDbMessageText(
+            "IDS_MSGAPP_TESTS_DB_NO_TABLES",
+            "The file holds none of the tests database's tables: it is not a tests database.");
+    std::string text;
+    if (!faults.missing.empty())
+        text = platform::FillPlaceholders(
+            TestsDbMessageText("IDS_MSGAPP_TESTS_DB_LACKS",
+                               "The file lacks these tables and columns of the tests database: %s."),
+            {faults.missing});
+    if (!faults.damage.empty()) text += (text.empty() ? "" : "\n") + DatabaseDamagedText(faults.damage);
+    return text;
+}
+
+std::string CQirGestioneDBProveFenno::ReadFault() const {
+    const CRecordSetCommon_Zkt* const sets[] = {m_pChampionships.get(), m_pDrivers.get(), m_pTracks.get(),
+                                                m_pTests.get(), m_pVehicles.get()};
+    for (const CRecordSetCommon_Zkt* rs : sets)
+        if (rs && !rs->GetFailure().empty())
+            return DatabaseTableUnreadableText(TestsDbTableOf(*rs), rs->GetFailure());
+    return std::string();
+}
+
+std::string CQirGestioneDBProveFenno::DatabaseFile() const {
+    try {
+        if (m_dbMain.IsOpen()) return m_dbMain.GetDatabasePath();
+    } catch (...) {
+    }
+    return std::string();
 }
 
 std::string CQirGestioneDBProveFenno::OpenFailureText(const std::string& folder) const {
@@ -583,11 +650,11 @@ int CQirGestioneDBProveFenno::UpdateTest(const tagPROVA_DB& row, BOOL locate, CK
     try {
         rs->Edit();
     } catch (...) {
-        ShowFailure("updating", *rs, std::current_exception());
+        ShowFailure(*rs, std::current_exception());
         return 0;
     }
     CopyIn(row, *rs);
-    return rs->UpdateRecordset(TRUE, FALSE);
+    return UpdateNamed(*rs);
 }
 
 } // namespace scarvon

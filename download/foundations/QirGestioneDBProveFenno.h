@@ -68,11 +68,19 @@ public:
     // Makes the five record sets on the main database: 1, or 0 with errorText.
     int CreateRecordsets(std::string& errorText);
     BOOL IsOpen() const { return m_bOpen; }
-    // What the tests database open on db lacks of what this program uses:
-    // every table of the tests database, each column of the tables it binds
-    // (named "TABLE.COLUMN"); one text for a file that holds none of them.
-    // Empty when it lacks nothing.
+    // What keeps the tests database open on db from being used whole: the
+    // tables of the tests database and the columns of the tables it binds
+    // that it lacks (named "TABLE.COLUMN"; one text for a file that holds
+    // none of them), and pages that do not read (the quick check's finding).
+    // Empty when it is whole.
     static std::string MissingTestsDbPartsText(const CDatabase& db);
+    // The first read of this object's record sets that failed since the
+    // database was opened (an open, or a row that could not be fetched),
+    // named with its table and the database's reason; empty when none did.
+    // A step that read the database stops on it; Close forgets it.
+    std::string ReadFault() const;
+    // The open database's file; empty when closed.
+    std::string DatabaseFile() const;
 
     // Lookup tables. A null record set means the object's own; reads give
     // 1 (a row read), 0 (no row), -1 (the table cannot be opened, or no row

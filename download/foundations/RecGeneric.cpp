@@ -23,7 +23,7 @@ int CRecGeneric::OpenAll() {
     m_strSort.clear();
     m_filterParams.clear();
     SetSql(m_strSelect);
-    return OpenRecordset(TRUE);
+    return OpenRecordset(m_bShowOpenMessage);
 }
 
 int CRecGeneric::OpenByKey(LONG value, const std::string& keyColumn) {
@@ -33,7 +33,7 @@ int CRecGeneric::OpenByKey(LONG value, const std::string& keyColumn) {
     m_strSort.clear();
     m_filterParams = {CDBVariant(static_cast<std::int64_t>(value))};
     SetSql(m_strSelect);
-    return OpenRecordset(TRUE);
+    return OpenRecordset(m_bShowOpenMessage);
 }
 
 CStructRec* CRecGeneric::FirstRow() {

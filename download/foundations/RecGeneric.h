@@ -49,11 +49,16 @@ public:
     }
 
     const std::string& GetSelect() const { return m_strSelect; }
+    // Whether a failed open shows the layer's open message (the default);
+    // a database that tells its tables' failures in one message of its own
+    // clears it.
+    void SetShowOpenMessage(BOOL show) { m_bShowOpenMessage = show; }
 
 protected:
     std::string m_strSelect;
     CStructRec* m_pCurrentRow = nullptr;
     CFieldRec* m_pFieldRec = nullptr;
+    BOOL m_bShowOpenMessage = TRUE;
 };
 
 } // namespace scarvon

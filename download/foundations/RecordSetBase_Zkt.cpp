@@ -38,7 +38,22 @@ std::string CRecordSetCommon_Zkt::FailureText(const char* operation, const std::
     }
 }
 
+void CRecordSetCommon_Zkt::NoteFailure(const std::string& cause) {
+    if (m_strFailure.empty()) m_strFailure = cause.empty() ? std::string("unknown database error") : cause;
+}
+
 int CRecordSetCommon_Zkt::Report(const char* operation, BOOL showMessage, const std::exception_ptr& failure) {
+    // A read that failed (an open) is kept for the caller; a refused change
+    // is told by its own result.
+    if (std::string(operation) == "opening") {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            NoteFailure(e.what());
+        } catch (...) {
+            NoteFailure(std::string());
+        }
+    }
     if (showMessage)
         AfxMessageBox(FailureText(operation, GetRecordsetName(), DatabaseName(), failure),
                       MB_OK | MB_SYSTEMMODAL);
@@ -93,18 +108,27 @@ int CRecordSetCommon_Zkt::CloseIfOpen() {
 // First refuses at the beginning mark and last at the end mark, as an empty
 // result has both.
 int CRecordSetCommon_Zkt::SafeMoveFirst() {
-    return platform::SafeMoveRecordset(*this, platform::SafeMove::First,
-                                       platform::SafeMoveGuard::PositionMarks);
+    std::string failure;
+    const int moved = platform::SafeMoveRecordset(*this, platform::SafeMove::First,
+                                                  platform::SafeMoveGuard::PositionMarks, &failure);
+    if (!failure.empty()) NoteFailure(failure);
+    return moved;
 }
 
 int CRecordSetCommon_Zkt::SafeMoveNext() {
-    return platform::SafeMoveRecordset(*this, platform::SafeMove::Next,
-                                       platform::SafeMoveGuard::PositionMarks);
+    std::string failure;
+    const int moved = platform::SafeMoveRecordset(*this, platform::SafeMove::Next,
+                                                  platform::SafeMoveGuard::PositionMarks, &failure);
+    if (!failure.empty()) NoteFailure(failure);
+    return moved;
 }
 
 int CRecordSetCommon_Zkt::SafeMoveLast() {
-    return platform::SafeMoveRecordset(*this, platform::SafeMove::Last,
-                                       platform::SafeMoveGuard::PositionMarks);
+    std::string failure;
+    const int moved = platform::SafeMoveRecordset(*this, platform::SafeMove::Last,
+                                                  platform::SafeMoveGuard::PositionMarks, &failure);
+    if (!failure.empty()) NoteFailure(failure);
+    return moved;
 }
 
 namespace NS_OldRec020627 {

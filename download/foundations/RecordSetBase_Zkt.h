@@ -45,10 +45,20 @@ public:
     // The texts of the layer's failures: "opening", "updating", "deleting".
     static std::string FailureText(const char* operation, const std::string& name,
                                    const std::string& database, const std::exception_ptr& failure);
+    // The cause (the database's error text) of the first read (an open or a
+    // move) that failed since the last ClearFailure, shown or not; empty
+    // when none did. A move that failed is no end of the rows: its caller
+    // tells the two apart here.
+    const std::string& GetFailure() const { return m_strFailure; }
+    void ClearFailure() { m_strFailure.clear(); }
 
 protected:
     std::string DatabaseName() const;
     int Report(const char* operation, BOOL showMessage, const std::exception_ptr& failure);
+    void NoteFailure(const std::string& cause);
+
+private:
+    std::string m_strFailure;
 };
 
 namespace NS_OldRec020627 {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "download/foundations/DbQir.h"
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/PathHelpers.h"
 #include "download/foundations/QirGestioneDBProveFenno.h"
@@ -125,14 +126,27 @@ bool RemoveWhatTheSaveMade(const std::string& dir, const SaveMarker& marker, boo
     return allGone;
 }
 
-// The program folder's tests database, opened when it is there.
+// The program folder's tests database, opened when it is there and whole.
+// One that cannot be opened is not told here: the markers wait, and the
+// save that needs the database tells why, naming it, once.
 bool OpenProgramTestsDb(CQirGestioneDBProveFenno& db) {
     const std::string databaseFolder = AppFolder() + "DATABASE";
     if (!FileExists(platform::JoinPath(databaseFolder, db.GetDbName() + ".mdb"))) return false;
     std::string error;
-    if (db.OpenDb(databaseFolder, error)) return true;
-    AfxMessageBox(error, MB_ICONERROR);
-    return false;
+    return db.OpenDb(databaseFolder, error) != 0;
+}
+
+// A read of the tests database that failed stops the save that needed it:
+// told once, naming the file and the cause, before anything is written; the
+// database is closed, so that the next attempt opens it again and checks it
+// whole. True when the save stops.
+bool StoppedByReadFault(CQirGestioneDBProveFenno* db) {
+    if (!db || !db->IsOpen()) return false;
+    const std::string fault = db->ReadFault();
+    if (fault.empty()) return false;
+    AfxMessageBox(TestsDbReadFailedText(db->DatabaseFile(), fault), MB_ICONERROR);
+    db->Close();
+    return true;
 }
 
 // The folder a target path's run file goes to, with its trailing "/".
@@ -550,9 +564,11 @@ SaveTestResult SaveMarkedTest(const std::string& image, const RunTarget& target,
                       MB_ICONERROR);
         return SaveTestResult::NoTestsDatabase;
     }
+    if (StoppedByReadFault(db)) return SaveTestResult::NoTestsDatabase;
     // A save of this folder that a kill interrupted is finished first, so
     // that its name is free again unless its test is whole.
     FinishInterruptedSaves(target.folder, db);
+    if (StoppedByReadFault(db)) return SaveTestResult::NoTestsDatabase;
     const std::string marker = target.folder + target.title + kSaveMarkerExtension;
     const std::string copyName = target.title + (family == SaveFamily::PageFile ? ".dat" : ".imd");
     const auto keepAs = [&](const std::string& wholeCopy) {
@@ -686,9 +702,13 @@ SaveTestResult SaveDownloadedTest(const std::string& targetPath, const std::stri
     const bool page = family == SaveFamily::PageFile;
     const std::string image = platform::JoinPath(AppDir(), page ? kPageFileName : kImageFileName);
 
+    // A read of the tests database that failed (its choices, the names the
+    // logger stores) stops the save before anything is written.
+    if (StoppedByReadFault(db)) return SaveTestResult::NoTestsDatabase;
     // A save of this folder that a kill interrupted is finished first, so
     // that its name is free again unless its test is whole.
     FinishInterruptedSaves(TargetFolderOf(targetPath, defaultFolder), db);
+    if (StoppedByReadFault(db)) return SaveTestResult::NoTestsDatabase;
     if (!PrepareTargetPath(targetPath, defaultFolder, target, nameRefused))
         return nameRefused ? SaveTestResult::NameRefused : SaveTestResult::NoFolder;
 
@@ -891,7 +911,30 @@ DownloadAndSaveOutcome DownloadAndSave(const DownloadAndSaveRequest& request) {
         return outcome;
     }
 
+    // The logger's configuration is read from the configuration database for
+    // the page loggers: without all of it nothing is downloaded (its opening
+    // has told why, naming the file).
+    if (family == SaveFamily::PageFile) {
+        CDbQir* config = GetConfigDb();
+        if (!config || config->Unreadable()) {
+            if (!config)
+                outcome.error = ConfigDbUnreadableText(AppDir() + "/DATABASE/" + kConfigDbFileName);
+            else if (!config->TakeFailureJustTold())
+                outcome.error = config->GetFailureText().empty() ? ConfigDbUnreadableText(config->FilePath())
+                                                                 : config->GetFailureText();
+            db.Close();
+            return outcome;
+        }
+    }
+
     SaveTestChoices choices = ReadInitialChoices(&db, logger.LoggerId(), program);
+    // A read of the tests database that failed stops the save before the
+    // logger's memory is read.
+    if (const std::string fault = db.ReadFault(); !fault.empty()) {
+        outcome.error = TestsDbReadFailedText(db.DatabaseFile(), fault);
+        db.Close();
+        return outcome;
+    }
     const std::string title =
         request.testName.empty() ? CTime::GetCurrentTime().Format("test_%Y%b%d_%I%M%S%p") : request.testName;
 

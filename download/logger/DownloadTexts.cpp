@@ -312,6 +312,25 @@ std::string TestsDbUnavailableText(const std::string& database, const std::strin
     return text;
 }
 
+std::string TestsDbReadFailedText(const std::string& database, const std::string& cause) {
+    std::string text = platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_TESTS_DB_READ_FAILED",
+                            "The tests database %s could not be read, so the test cannot be recorded: it was "
+                            "not saved, and the logger's memory is kept."),
+        {database});
+    if (!cause.empty()) text += "\n" + cause;
+    return text;
+}
+
+std::string TestsDbNotReadText(const std::string& database, const std::string& cause) {
+    std::string text = platform::FillPlaceholders(
+        DownloadMessageText("IDS_MSGAPP_TESTS_DB_NOT_READ",
+                            "The tests database %s could not be read: nothing more was changed."),
+        {database});
+    if (!cause.empty()) text += "\n" + cause;
+    return text;
+}
+
 std::string EarlierDownloadRunningText() {
     return DownloadMessageText("IDS_MSGAPP_DOWNLOAD_EARLIER_RUNNING",
                                "The earlier download has not ended: the logger does not answer. Unplug the "

@@ -85,6 +85,16 @@ std::string TestNotRecordedText(const std::string& title, const std::string& why
 // test can be recorded, so none is saved and the logger's memory is kept.
 std::string TestsDbUnavailableText(const std::string& database, const std::string& cause);
 
+// A read of the tests database (its file) failed while a test was being
+// saved, for the cause given (the table and the database's reason): the test
+// is not saved and the logger's memory is kept.
+std::string TestsDbReadFailedText(const std::string& database, const std::string& cause);
+
+// A read of the tests database (its file) failed, for the cause given, in a
+// step that changes its tables (the lookup tables' editor): nothing more is
+// changed.
+std::string TestsDbNotReadText(const std::string& database, const std::string& cause);
+
 // A download cannot start while the worker of an earlier one still hangs in
 // its transfer with the logger.
 std::string EarlierDownloadRunningText();

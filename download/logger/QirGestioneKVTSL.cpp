@@ -7,18 +7,19 @@
 #include <cstring>
 #include <filesystem>
 
+#include "download/foundations/DbQir.h"
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/XMapQirLoggerData.h"
 #include "download/foundations/XWinApp_Zkt.h"
 #include "download/logger/DownloadTexts.h"
-#include "platform/FileCopy.h"
-#include "platform/Folders.h"
 #include "download/logger/ModelTables.h"
 #include "download/logger/QirGestioneDatiZOZ.h"
 #include "download/logger/RunBuildingGlobals.h"
 #include "download/logger/RunFileNames.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
+#include "platform/FileCopy.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
@@ -112,6 +113,12 @@ int CQirGestioneKVTSL::PrepareConfiguration() {
         return 0;
     }
     std::memcpy(m_identification.bytes, page.data() + 0x8000, kLoggerInfoSize);
+    // The channels are described by the configuration database: only a whole
+    // one builds a run file (half a configuration would pass for the logger's).
+    if (const CDbQir* database = GetConfigDb(); !database || database->Unreadable()) {
+        m_refusal = PageFileRefusal::ConfigurationUnreadable;
+        return 0;
+    }
     // The configuration object of the model: only a logger of the
     // configuration family (a LOGGERS row of type 12) has one. First without
     // expansion channels, then of the variant its general block asks for.
@@ -616,6 +623,11 @@ std::string CQirGestioneKVTSLChild::PageFileRefusalText() const {
     case PageFileRefusal::None:
         why = "holds no logger data after its configuration page";
         break;
+    case PageFileRefusal::ConfigurationUnreadable:
+        // The database is named, with its fault, by its own opening's text.
+        if (const CDbQir* database = GetConfigDb(); database && !database->GetFailureText().empty())
+            return database->GetFailureText();
+        return ConfigDbUnreadableText(AppDir() + "/DATABASE/" + kConfigDbFileName);
     }
     return platform::Format("The page file %s %s.\nNo ZOZ file was created.", m_imagePath.c_str(), why.c_str());
 }
@@ -828,7 +840,17 @@ int CQirGestioneKVTSLChild::CreateZozFromImage(BYTE headerCode) {
     int result = 0;
     do {
         if (PrepareConfiguration() != 1) {
-            Warn(PageFileRefusalText(), MB_ICONWARNING);
+            if (GetRefusal() != PageFileRefusal::ConfigurationUnreadable) {
+                Warn(PageFileRefusalText(), MB_ICONWARNING);
+                break;
+            }
+            // An unreadable configuration database is told once: by its opening
+            // when that was just now, else here.
+            CDbQir* database = GetConfigDb();
+            if (database && database->TakeFailureJustTold())
+                m_lastMessage = PageFileRefusalText();
+            else
+                Warn(PageFileRefusalText(), MB_ICONERROR);
             break;
         }
         if (EnabledChannelCount() == 0) {

@@ -25,10 +25,11 @@ namespace scarvon {
 // Why the parser gave up on a page file.
 enum class PageFileRefusal {
     None,
-    CannotOpen,            // the file cannot be opened
-    NoConfigurationPage,   // shorter than its configuration page
-    NoConfigurationObject, // its model keeps no configuration in memory
-    NoDataPage,            // no data page behind the configuration page
+    CannotOpen,              // the file cannot be opened
+    NoConfigurationPage,     // shorter than its configuration page
+    NoConfigurationObject,   // its model keeps no configuration in memory
+    NoDataPage,              // no data page behind the configuration page
+    ConfigurationUnreadable, // the configuration database could not be read whole
 };
 
 class CQirGestioneKVTSL {

@@ -442,15 +442,17 @@ WORD GetMemoryPageCount(const tagZOZ_LOGGERINFO& record) {
 
 int DownloadMemoryImage(const tagZOZ_LOGGERINFO& record, const std::string& path, CThreadDwldMsg& status) {
     ForgetEarlierImage(path);
+    // Without the whole configuration database the logger's configuration
+    // cannot be read: that is the cause told, not the logger, and nothing is
+    // read from the logger (a configuration half read would build a run file
+    // from half the channels).
+    {
+        const CDbQir* config = GetConfigDb();
+        if (!config || config->Unreadable()) return kWorkerConfigUnreadable;
+    }
     CConfMemHolder holder;
     holder.SetRecord(record);
     holder.CreateConfig(static_cast<LONG>(record.ModelCode()), FALSE);
-    // Without the configuration database the logger's configuration cannot
-    // be read: that is the cause told, not the logger.
-    if (!holder.GetConfig()) {
-        const CDbQir* config = GetConfigDb();
-        if (config && config->Unreadable()) return kWorkerConfigUnreadable;
-    }
     if (!holder.ReadLoggerConfiguration(TRUE)) return kWorkerFailed;
 
     // The pages go to the partial file; it becomes the page file only when the

@@ -87,6 +87,7 @@ BOOL CDlg_ModifTabDB::OnInitDialog() {
     }
     m_related.EnableWindow(FALSE);
     FillValues();
+    if (StoppedByReadFault()) return FALSE;
     m_values.SetCurSel(0);
     SetTimer(kModifTabTimer, kModifTabTimerMs);
     m_name.SetFocus();
@@ -136,6 +137,17 @@ void CDlg_ModifTabDB::OnSelChangeValues() {
     if (s < 0) return;
     m_name.SetWindowText(m_values.GetText(s));
     FillRelatedTests(SelectedCode());
+    StoppedByReadFault();
+}
+
+bool CDlg_ModifTabDB::StoppedByReadFault() {
+    if (!m_pDb || !m_pDb->IsOpen()) return false;
+    const std::string fault = m_pDb->ReadFault();
+    if (fault.empty()) return false;
+    AfxMessageBox(TestsDbNotReadText(m_pDb->DatabaseFile(), fault), MB_ICONERROR);
+    m_pDb->Close();
+    EndDialog(IDCANCEL);
+    return true;
 }
 
 std::string CDlg_ModifTabDB::CheckApostrophes() {
@@ -162,6 +174,7 @@ bool CDlg_ModifTabDB::RefuseTypedName(const std::string& name) {
 
 void CDlg_ModifTabDB::FillValuesSelecting(const std::string& name) {
     FillValues();
+    if (StoppedByReadFault()) return;
     for (int i = 0, n = m_values.GetCount(); i < n; ++i)
         if (m_values.GetText(i) == name) {
             m_values.SetCurSel(i);
@@ -227,9 +240,13 @@ void CDlg_ModifTabDB::OnDeleteValue() {
                               "The field in related tests and maps will be set to 'None', continue?"),
                       MB_YESNO) != IDYES)
         return;
+    // The tests that use the name are read first: a read that fails leaves
+    // the name in its table, so that no test keeps a code without its row.
     ResetTestsUsing(*m_pDb, m_table, code);
+    if (StoppedByReadFault()) return;
     DeleteLookupRow(*m_pDb, m_table, code);
     FillValues();
+    if (StoppedByReadFault()) return;
     m_values.SetCurSel(0);
     m_related.ResetContent();
     m_bEditing = 0;

@@ -44,6 +44,11 @@ public:
     // Fills the list again and selects the value with this name.
     void FillValuesSelecting(const std::string& name);
     void FillRelatedTests(LONG code);
+    // A read of the tests database that failed ends the editor before it
+    // changes anything more: told once, naming the file and the cause; the
+    // database is closed, so that the test's save opens it again and checks
+    // it whole. True when it ended.
+    bool StoppedByReadFault();
     void OnSelChangeValues();
     void OnAddValue();
     void OnModifyValue();

@@ -489,9 +489,12 @@ int CDlg_InfoRun::SaveSelectedRuns() {
             return true;
         };
         std::string copyPath;
-        // A run the tests database does not list is not a saved run.
-        if (SaveMarkedTest(image, runTarget, SaveFamily::MemoryImage, &m_db, row, write, copyPath) !=
-            SaveTestResult::Saved) {
+        // A run the tests database does not list is not a saved run. A
+        // database that could not be read stops every run's save (told once).
+        const SaveTestResult saved =
+            SaveMarkedTest(image, runTarget, SaveFamily::MemoryImage, &m_db, row, write, copyPath);
+        if (saved == SaveTestResult::NoTestsDatabase) return 0;
+        if (saved != SaveTestResult::Saved) {
             success = 0;
             continue;
         }

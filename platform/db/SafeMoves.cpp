@@ -23,7 +23,7 @@ bool SafeMoveRefused(const CRecordset& rs, SafeMove move, SafeMoveGuard guard) {
 
 } // namespace
 
-int SafeMoveRecordset(CRecordset& rs, SafeMove move, SafeMoveGuard guard) {
+int SafeMoveRecordset(CRecordset& rs, SafeMove move, SafeMoveGuard guard, std::string* failure) {
     try {
         if (!rs.IsOpen() || SafeMoveRefused(rs, move, guard)) return 0;
         switch (move) {
@@ -41,7 +41,8 @@ int SafeMoveRecordset(CRecordset& rs, SafeMove move, SafeMoveGuard guard) {
             break;
         }
         return 1;
-    } catch (const CDBException&) {
+    } catch (const CDBException& e) {
+        if (failure) *failure = e.m_strError;
         return 0;
     }
 }

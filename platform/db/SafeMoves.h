@@ -1,6 +1,8 @@
 #pragma once
 // Moves of a record set that never let a database failure out: the move
 // helpers both programs' record-set bases give their callers.
+#include <string>
+
 #include "platform/db/Recordset.h"
 
 namespace platform {
@@ -19,7 +21,8 @@ enum class SafeMoveGuard {
 };
 
 // 1 when the record set moved; 0 without moving when it is closed or the
-// guard refuses, and 0 when the move raised a database failure.
-int SafeMoveRecordset(CRecordset& rs, SafeMove move, SafeMoveGuard guard);
+// guard refuses, and 0 when the move raised a database failure (its error
+// text in failure, when given: a row that could not be read is not the end).
+int SafeMoveRecordset(CRecordset& rs, SafeMove move, SafeMoveGuard guard, std::string* failure = nullptr);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/db/ConnectString.h"
 #include "platform/db/Database.h"
+#include "tests/support/DamagedDatabase.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 
@@ -112,6 +113,64 @@ TEST(TestsDatabaseSchema, SharedCodeRule) {
     db.ExecuteSQL("INSERT INTO TAB_PISTE (CODICE_PISTA, NOME_PISTA) VALUES (2147483647, 'Last')");
     EXPECT_THROW(add("Over"), CDBException);
     EXPECT_EQ(db.Query("SELECT COUNT(*) FROM TAB_PISTE WHERE NOME_PISTA = 'Over'")[0][0], CDBVariant(0));
+}
+
+// The whole check names what keeps a file from being a tests database to
+// read and write: no table of it at all, the tables and columns it lacks
+// (TAB_RUN's columns only when asked for), and a page that does not read.
+TEST(TestsDatabaseSchema, WholeCheckNamesMissingPartsAndUnreadablePages) {
+    testsupport::TempDir dir;
+    const std::string pristine = MakeTestsDb(dir.Path());
+    const auto check = [&](const std::string& path, bool runColumns) {
+        CDatabase db;
+        db.OpenFile(path);
+        return trelvo::CheckTestsDbWhole(db, runColumns);
+    };
+    const trelvo::STestsDbFaults whole = check(pristine, true);
+    EXPECT_TRUE(whole.Whole()) << whole.missing << whole.damage;
+
+    const auto copy = [&](const std::string& name, const std::string& sql) {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(testsupport::BuildShippedDatabase(path, "DATABASE/ZozTest_DB_fenno.mdb"));
+        if (!sql.empty()) {
+            CDatabase db;
+            db.OpenFile(path);
+            db.ExecuteSQL(sql);
+        }
+        return path;
+    };
+    {
+        const std::string empty = dir.File("empty.mdb");
+        dir.Write("empty.mdb", "");
+        const trelvo::STestsDbFaults f = check(empty, false);
+        EXPECT_TRUE(f.noTables);
+        EXPECT_FALSE(f.Whole());
+        EXPECT_EQ(f.damage, "");
+    }
+    {
+        const trelvo::STestsDbFaults f =
+            check(copy("lacks.mdb", "DROP TABLE TAB_PISTE;"
+                                    "ALTER TABLE TAB_PROVE DROP COLUMN NOME_MAPPA;"
+                                    "ALTER TABLE TAB_RUN DROP COLUMN NOME_RUN;"),
+                  false);
+        EXPECT_FALSE(f.noTables);
+        EXPECT_EQ(f.missing, "TAB_PISTE, TAB_PROVE.NOME_MAPPA");
+        EXPECT_EQ(check(dir.File("lacks.mdb"), true).missing,
+                  "TAB_PISTE, TAB_PROVE.NOME_MAPPA, TAB_RUN.NOME_RUN");
+    }
+    // One page of each table lost: the file still holds every table and
+    // column, and the check finds the page.
+    for (const trelvo::STestsDbTable* table : trelvo::TestsDbTables()) {
+        SCOPED_TRACE(table->name);
+        const std::string path = copy(std::string("damaged_") + table->name + ".mdb", "");
+        std::string why;
+        ASSERT_TRUE(testsupport::ZeroTableRootPage(path, table->name, &why)) << why;
+        const trelvo::STestsDbFaults f = check(path, true);
+        EXPECT_FALSE(f.noTables);
+        EXPECT_EQ(f.missing, "");
+        EXPECT_NE(f.damage, "");
+        EXPECT_FALSE(f.Whole());
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "download/foundations/DbQir.h"
 #include "platform/Profile.h"
 #include "platform/db/Database.h"
+#include "tests/support/DamagedDatabase.h"
 
 namespace {
 
@@ -166,21 +167,49 @@ TEST_F(ConfigDb, AnEmptyOrForeignFileIsToldOnceNamingTheDatabase) {
     }
 }
 
-TEST_F(ConfigDb, TableThatCannotBeOpenedStaysEmptyAndTheOthersLoad) {
+// A table that cannot be read is named with its cause in one message that
+// names the configuration database (never the layer's raw record-set text);
+// the file is then unreadable, so no logger's configuration is built from it.
+TEST_F(ConfigDb, TableThatCannotBeOpenedIsNamedWithTheDatabase) {
     BuildConfig("DROP TABLE DISPLAY; CREATE TABLE DISPLAY (CODE_DISPLAY INTEGER, NOME_DISPLAY TEXT);"
                 "INSERT INTO DISPLAY VALUES (1, 'no GRUPPO column');"
                 "INSERT INTO TIPO_VEICOLO (CODE_VEICOLO, TIPO_VEICOLO) VALUES (1, 'Kart');");
     CDbQir* db = GetConfigDb();
     auto boxes = m_boxes.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(
-        boxes[0].text.rfind("ERROR opening recordset CRecDisplay in QIR Database 'Configs_20800QIR.mdb'.\n"
-                            "Return code: -1\n",
-                            0),
-        0u)
-        << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.rfind(ConfigDbUnreadableText(DbPath()), 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("The table DISPLAY cannot be read: "), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find("ERROR opening recordset"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_TRUE(db->Unreadable());
     EXPECT_EQ(db->m_pMapDisplay->GetCount(), 0u);
     EXPECT_EQ(db->m_pMapTipoveicoloTab->GetCount(), 1u);
+}
+
+// A file whose tables are all there but one of whose pages is lost (a
+// table's root page zeroed): the quick check finds it before anything is
+// read; one message names the database and the damage, every map stays
+// empty and the file is unreadable.
+TEST_F(ConfigDb, APageLostIsFoundBeforeAnythingIsRead) {
+    for (const char* table : {"FW_SENSORI", "LOGGERS", "SET_UNITAMISURA_VISUALIZ"}) {
+        SCOPED_TRACE(table);
+        FreeAll();
+        std::filesystem::remove(DbPath());
+        BuildShippedConfig();
+        std::string why;
+        ASSERT_TRUE(testsupport::ZeroTableRootPage(DbPath(), table, &why)) << why;
+        const std::size_t before = m_boxes.Boxes().size();
+        CDbQir* db = GetConfigDb();
+        ASSERT_NE(db, nullptr);
+        EXPECT_TRUE(db->Unreadable());
+        const auto boxes = m_boxes.Boxes();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back().text.rfind(ConfigDbUnreadableText(DbPath()), 0), 0u) << boxes.back().text;
+        EXPECT_NE(boxes.back().text.find("The file is damaged: "), std::string::npos) << boxes.back().text;
+        EXPECT_EQ(boxes.back().type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+        EXPECT_EQ(db->GetFailureText(), boxes.back().text);
+        ExpectAllMapsEmpty(*db);
+    }
 }
 
 // A database whose tables come from its catalogue, as the language databases do.

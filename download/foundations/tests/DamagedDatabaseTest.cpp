@@ -37,7 +37,9 @@ std::string Damage(std::string bytes, std::mt19937& rng, unsigned rate, bool row
 using DamagedDatabases = dltest::ConfigFixture;
 
 // Damaged configuration, language and tests databases load what they can
-// or report, and never crash.
+// or report, and never crash. The configuration database is read whole or
+// refused with its reason: a logger's configuration is never built from the
+// rows a damaged file still gives.
 TEST_F(DamagedDatabases, LoadCleanly) {
     BuildShippedConfig();
     const std::string config = dltest::ReadText(DbPath());
@@ -54,7 +56,7 @@ TEST_F(DamagedDatabases, LoadCleanly) {
     m_program.Write("DATABASE/ZozTest_DB_fenno.dsn", "[ODBC]\n");
 
     std::mt19937 rng(31337);
-    int loaded = 0;
+    int refused = 0;
     for (int round = 0; round < 20; ++round) {
         const bool rowsOnly = round % 2 == 0;
         SCOPED_TRACE(round);
@@ -68,7 +70,14 @@ TEST_F(DamagedDatabases, LoadCleanly) {
 
         XMapQir_LoggerData* set = GetLoggerConfigData();
         ASSERT_NE(set, nullptr);
-        loaded += set->GetCount() > 0 || set->m_mapSensor.GetCount() > 0;
+        const CDbQir* config = GetConfigDb();
+        if (config->Unreadable()) {
+            // Only the rows damaged: the file opens, and its pages are found damaged.
+            refused += rowsOnly;
+            EXPECT_FALSE(config->GetFailureText().empty());
+            EXPECT_EQ(config->GetFailureText().find("ERROR opening recordset"), std::string::npos)
+                << config->GetFailureText();
+        }
         LONG length = 0;
         for (LONG code : {301, 320, 313})
             if (set->FindLogger(code)) set->BuildScanSlots(code, length);
@@ -93,7 +102,7 @@ TEST_F(DamagedDatabases, LoadCleanly) {
         }
     }
     FreeLanguageManagers();
-    EXPECT_GT(loaded, 0) << "some damaged files were still read in part";
+    EXPECT_GT(refused, 0) << "files with damaged rows were read as whole ones";
 }
 
 } // namespace

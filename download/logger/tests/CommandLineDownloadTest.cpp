@@ -45,6 +45,7 @@
 #include "platform/db/Database.h"
 #include "suite/runfile/ZozReader.h"
 #include "tests/support/ChildTestRun.h"
+#include "tests/support/DamagedDatabase.h"
 #include "tests/support/LaterFile.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/ShippedSql.h"
@@ -751,6 +752,72 @@ TEST_F(CommandLineDownload, ATestsDatabaseLackingTablesIsNamedAndLeftAsItWas) {
     const ProgramRun saved = Download("model=320", {"-download-to", target.string(), "t"});
     EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
     EXPECT_TRUE(fs::exists(target / "t.zoz"));
+}
+
+// A tests database or configuration database whose tables are all there but
+// one of whose pages is lost (a table's root page zeroed): the command names
+// the database and the damage once, before the logger's memory is read,
+// saves and keeps nothing, and leaves both files' bytes as they were; never
+// the layer's raw record-set text. Put back whole, the same command saves.
+TEST_F(CommandLineDownload, ADatabaseWithAPageLostIsNamedOnceAndLeftAsItWas) {
+    const fs::path tests = folder / "DATABASE" / "ZozTest_DB_fenno.mdb";
+    const fs::path config = folder / "DATABASE" / "Configs_20800QIR.mdb";
+    const std::string wholeTests = testsupport::TempDir::Read(tests.string());
+    const std::string wholeConfig = testsupport::TempDir::Read(config.string());
+    const auto putBack = [&] {
+        std::ofstream(tests, std::ios::binary | std::ios::trunc) << wholeTests;
+        std::ofstream(config, std::ios::binary | std::ios::trunc) << wholeConfig;
+    };
+    const struct {
+        const fs::path& database;
+        const char* table;
+        const char* plan; // a model whose save reads that table
+    } cases[] = {
+        {tests, "TAB_CAMPIONATI", "model=320"},
+        {tests, "TAB_PILOTI", "model=320"},
+        {tests, "TAB_PISTE", "model=320"},
+        {tests, "TAB_VEICOLI", "model=320"},
+        {tests, "TAB_RUN", "model=320"},
+        {tests, "TAB_PROVE", "model=320"},
+        {config, "FW_SENSORI", "model=311"},
+        {config, "FW_CONVERSIONI_UNITABASE", "model=311"},
+        {config, "FW_UNITABASE", "model=311"},
+        {config, "SET_SENSORI", "model=311"},
+        {config, "SET_UNITAMISURA_VISUALIZ", "model=311"},
+        {config, "ABBINAM_CENTRALINE_CANALI", "model=311"},
+        {config, "DEFAULT_CONF_CANALI_LOGGER", "model=311"},
+    };
+    const fs::path target = fs::path(temp.Path()) / "damaged";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        putBack();
+        std::string why;
+        ASSERT_TRUE(testsupport::ZeroTableRootPage(c.database.string(), c.table, &why)) << why;
+        const std::string damagedBefore = testsupport::TempDir::Read(c.database.string());
+        const std::size_t rowsBefore = &c.database == &tests ? 0 : Rows().size();
+        const ProgramRun refused = Download(c.plan, {"-download-to", target.string(), "t"});
+        EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+        const std::size_t named = refused.err.find(c.database.string());
+        ASSERT_NE(named, std::string::npos) << refused.err;
+        EXPECT_EQ(refused.err.find(c.database.string(), named + 1), std::string::npos)
+            << "told twice: " << refused.err;
+        EXPECT_NE(refused.err.find("The file is damaged: "), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.err.find("ERROR opening recordset"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out.find("saved"), std::string::npos) << refused.out;
+        EXPECT_EQ(refused.out.find("download: 0 %"), std::string::npos) << "the logger's memory was read";
+        EXPECT_FALSE(fs::exists(target)) << "nothing saved or kept";
+        EXPECT_TRUE(testsupport::TempDir::Read(c.database.string()) == damagedBefore)
+            << "the file was written";
+        // The tests database whole beside a damaged configuration: no row.
+        if (&c.database != &tests) EXPECT_EQ(Rows().size(), rowsBefore);
+    }
+    putBack();
+    for (const char* plan : {"model=320", "model=311"}) {
+        SCOPED_TRACE(plan);
+        const ProgramRun saved = Download(plan, {"-download-to", target.string(), plan + 6});
+        EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
+        EXPECT_TRUE(fs::exists(target / (std::string(plan + 6) + ".zoz")));
+    }
 }
 
 // A test name its run file's name cannot carry as it stands is refused before
@@ -1911,6 +1978,47 @@ TEST_F(CommandLineSaveRecovery, PlantedMarkersKeepEveryFileTheirSaveDidNotMake) 
     }
     EXPECT_EQ(Bytes(dir / "other.zoz"), "other");
     db.Close();
+}
+
+// A killed save's marker waits in DATA beside a tests database that is no
+// tests database (a file of 0 bytes): the command tells that once, naming
+// the file, whether the program's start or the save meets it first; the
+// marker and the copy it names wait for a whole database, which finishes
+// them and saves.
+TEST_F(CommandLineSaveRecovery, AnEmptyTestsDatabaseBesideAKilledSavesMarkerIsToldOnce) {
+    const fs::path data = folder / "DATA";
+    fs::create_directories(data);
+    const fs::path database = folder / "DATABASE" / "ZozTest_DB_fenno.mdb";
+    const std::string whole = testsupport::TempDir::Read(database.string());
+    std::ofstream(data / "k.imd", std::ios::binary) << "copy";
+    std::ofstream(data / "k.saving", std::ios::binary)
+        << HeadLine("k", data.string() + "/", (folder / "DATABASE").string()) +
+               MadeLine("k.imd", data / "k.imd");
+    std::ofstream(database, std::ios::binary | std::ios::trunc);
+
+    const ProgramRun refused = Download("model=320", {"-download-to"});
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    const std::size_t named =
+        refused.err.find("The tests database " + database.string() + " cannot be opened");
+    ASSERT_NE(named, std::string::npos) << refused.err;
+    const std::string cause =
+        "The file holds none of the tests database's tables: it is not a tests database.";
+    const std::size_t told = refused.err.find(cause);
+    ASSERT_NE(told, std::string::npos) << refused.err;
+    EXPECT_GT(told, named) << "the cause is told before the file it belongs to: " << refused.err;
+    EXPECT_EQ(refused.err.find(cause, told + 1), std::string::npos) << "told twice: " << refused.err;
+    const std::size_t file = refused.err.find(database.string());
+    EXPECT_EQ(refused.err.find(database.string(), file + 1), std::string::npos) << refused.err;
+    EXPECT_TRUE(fs::exists(data / "k.saving"));
+    EXPECT_TRUE(fs::exists(data / "k.imd"));
+    EXPECT_EQ(fs::file_size(database), 0u);
+    EXPECT_TRUE(FilesWith(data, ".zoz").empty());
+
+    std::ofstream(database, std::ios::binary | std::ios::trunc) << whole;
+    const ProgramRun saved = Download("model=320", {"-download-to"});
+    EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
+    EXPECT_FALSE(fs::exists(data / "k.saving"));
+    EXPECT_EQ(FilesWith(data, ".zoz").size(), 1u);
 }
 
 // The marker swapped between the take-over's opening and its lock (a new

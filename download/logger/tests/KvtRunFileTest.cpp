@@ -10,9 +10,6 @@
 
 #include "SimulatedLink.h"
 
-#include "suite/runfile/RunDataRules.h"
-#include "suite/runfile/ZozReader.h"
-#include "suite/runfile/ZozWriter.h"
 #include "download/foundations/DbQir.h"
 #include "download/foundations/XMapQirLoggerData.h"
 #include "download/link/UsbTransport.h"
@@ -27,6 +24,10 @@
 #include "platform/FileIdentity.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "suite/runfile/RunDataRules.h"
+#include "suite/runfile/ZozReader.h"
+#include "suite/runfile/ZozWriter.h"
+#include "tests/support/DamagedDatabase.h"
 #include "tests/support/QuietMessageBoxes.h"
 #include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
@@ -371,6 +372,37 @@ TEST(KvtRunFile, RefusedPageFilesSayWhy) {
         EXPECT_NE(text.find(image), std::string::npos) << text;
         EXPECT_NE(text.find(c.why), std::string::npos) << text;
         EXPECT_EQ(writer.GetLastMessage(), text);
+    }
+}
+
+// A configuration database one of whose pages is lost (a table the
+// channels are described from): no run file is built from half of it. The
+// database's opening tells it once, with the error icon, naming the file and
+// the damage; a second build tells it again, as its own refusal.
+TEST(KvtRunFile, AConfigurationWithAPageLostBuildsNoRunFile) {
+    testsupport::QuietMessageBoxes boxes;
+    ConfigProgram config;
+    const std::string database = config.Folder() + "/DATABASE/Configs_20800QIR.mdb";
+    std::string why;
+    ASSERT_TRUE(testsupport::ZeroTableRootPage(database, "FW_SENSORI", &why)) << why;
+    testsupport::TempDir dir;
+    const std::string image = dir.Write("OFFXJ3.DAT", PageFileOf(PageSession(311)));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t before = boxes.Boxes().size();
+        CQirGestioneKVTSLChild writer;
+        EXPECT_EQ(Build(writer, image, dir.File("run.zoz")), 0);
+        EXPECT_FALSE(platform::PathIsFile(dir.File("run.zoz")));
+        EXPECT_EQ(writer.GetRefusal(), PageFileRefusal::ConfigurationUnreadable);
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), before + 1);
+        EXPECT_EQ(shown.back().type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+        EXPECT_EQ(
+            shown.back().text.rfind("The configuration database " + database + " is missing or damaged", 0),
+            0u)
+            << shown.back().text;
+        EXPECT_NE(shown.back().text.find("The file is damaged: "), std::string::npos) << shown.back().text;
+        EXPECT_EQ(writer.GetLastMessage(), shown.back().text);
     }
 }
 

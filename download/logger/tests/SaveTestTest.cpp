@@ -5,16 +5,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "download/foundations/GestioneLingue.h"
 #include "download/foundations/PathHelpers.h"
+#include "download/foundations/QirGestioneDBProveFenno.h"
 #include "download/logger/DownloadAndSave.h"
 #include "download/logger/DownloadTexts.h"
 #include "download/logger/RunFileNames.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
+#include "platform/db/Database.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/ScopedFileCodePage.h"
+#include "tests/support/ShippedSql.h"
 #include "tests/support/TempDir.h"
 
 using namespace scarvon;
@@ -255,5 +259,81 @@ TEST_F(SaveTest, AFolderTooLongIsRefusedWholeNeverCut) {
     EXPECT_EQ(target.path, fits + "/Fits.zoz");
 }
 
-} // namespace
+// A read of the tests database that fails during a save (a table another
+// program took away after the database was opened whole) is not told by the
+// read, and stops the save before anything is written: one box with the
+// error icon names the file, the table and the cause (never the layer's raw
+// record-set text), and the database is closed, to be opened and checked
+// again at the next attempt.
+TEST_F(SaveTest, AReadOfTheTestsDatabaseThatFailsStopsTheSaveNamingIt) {
+    const std::string databaseFolder = dir.Path() + "/DATABASE";
+    fs::create_directories(databaseFolder);
+    const std::string database = databaseFolder + "/ZozTest_DB_fenno.mdb";
+    ASSERT_TRUE(testsupport::BuildShippedDatabase(database, "DATABASE/ZozTest_DB_fenno.mdb"));
+    dir.Write("DATABASE/ZozTest_DB_fenno.dsn", "[ODBC]\n");
+    CQirGestioneDBProveFenno db;
+    std::string error;
+    ASSERT_TRUE(db.OpenDb(databaseFolder, error)) << error;
+    EXPECT_EQ(db.ReadFault(), "");
+    {
+        CDatabase other;
+        other.OpenFile(database);
+        other.ExecuteSQL("ALTER TABLE TAB_PILOTI RENAME TO TAB_PILOTI_ELSEWHERE");
+    }
+    SaveTestChoices choices;
+    choices.driver = "Anna";
+    ResolveChoices(&db, choices);
+    EXPECT_EQ(choices.driverCode, -1);
+    EXPECT_NE(db.ReadFault().find("The table TAB_PILOTI cannot be read: "), std::string::npos)
+        << db.ReadFault();
+    EXPECT_TRUE(boxes.Boxes().empty()) << "the read told its own failure";
 
+    dir.Write("image.imd", "downloaded");
+    const std::string runs = dir.Path() + "/runs/";
+    fs::create_directories(runs);
+    const RunTarget target{runs + "t.zoz", runs, "t", ".zoz"};
+    bool written = false;
+    const auto write = [&](tagPROVA_DB&, bool&, const std::function<std::string()>&,
+                           const std::function<bool(const platform::FileIdentity&)>&) {
+        return written = true;
+    };
+    std::string copy;
+    EXPECT_EQ(SaveMarkedTest(dir.File("image.imd"), target, SaveFamily::MemoryImage, &db, tagPROVA_DB(),
+                             write, copy),
+              SaveTestResult::NoTestsDatabase);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(fs::is_empty(runs)) << "nothing written";
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const auto box = boxes.Boxes()[0];
+    EXPECT_EQ(box.type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(box.text.rfind(TestsDbReadFailedText(database, ""), 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("The table TAB_PILOTI cannot be read: no such table"), std::string::npos)
+        << box.text;
+    EXPECT_EQ(box.text.find("ERROR opening recordset"), std::string::npos) << box.text;
+    EXPECT_FALSE(db.IsOpen()) << "opened and checked again at the next attempt";
+
+    // The table back, the next opening saves.
+    {
+        CDatabase other;
+        other.OpenFile(database);
+        other.ExecuteSQL("ALTER TABLE TAB_PILOTI_ELSEWHERE RENAME TO TAB_PILOTI");
+    }
+    ASSERT_TRUE(db.OpenDb(databaseFolder, error)) << error;
+    EXPECT_EQ(SaveMarkedTest(
+                  dir.File("image.imd"), target, SaveFamily::MemoryImage, &db, tagPROVA_DB(),
+                  [&](tagPROVA_DB&, bool&, const std::function<std::string()>&,
+                      const std::function<bool(const platform::FileIdentity&)>& made) {
+                      const std::string part = RunFilePartName(target.path);
+                      std::ofstream(part) << "run";
+                      platform::FileIdentity identity;
+                      if (!platform::GetFileIdentity(part, identity) || !made(identity)) return false;
+                      fs::rename(part, target.path);
+                      return true;
+                  },
+                  copy),
+              SaveTestResult::Saved)
+        << boxes.Boxes().back().text;
+    db.Close();
+}
+
+} // namespace

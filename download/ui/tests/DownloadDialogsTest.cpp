@@ -18,6 +18,7 @@
 #include "download/link/UsbTransport.h"
 #include "download/logger/DownloadEngineGlobals.h"
 #include "download/logger/QirGestioneIMD.h"
+#include "download/logger/SaveMarker.h"
 #include "download/logger/ScaricoDatiProcess.h"
 #include "download/ui/DialogSupport.h"
 #include "download/ui/DlgClearMemoryReq.h"
@@ -31,6 +32,7 @@
 #include "platform/db/Database.h"
 #include "platform/usb/SimulatedUsbBus.h"
 #include "suite/runfile/ZozReader.h"
+#include "tests/support/DamagedDatabase.h"
 #include "tests/support/RepeatText.h"
 #include "tests/support/ScopedFileCodePage.h"
 #include "tests/support/TempDir.h"
@@ -224,6 +226,48 @@ TEST_F(DownloadDialogs, LookupEditorDeleteSetsTheTestsToTheDefault) {
     ASSERT_EQ(rows.size(), 2u);
     for (const tagPROVA_DB& row : rows)
         EXPECT_EQ(row.CODICE_VEICOLO, 0) << row.NOME_PROVA;
+}
+
+// A read of the tests database that fails in the lookup editor (the tests
+// of a name, their table taken away by another program) ends the editor
+// before it changes anything: one box with the error icon names the file,
+// the table and the cause, never the layer's raw record-set text; the
+// database is closed, to be opened and checked again by the next save.
+TEST_F(DownloadDialogs, LookupEditorStopsOnAReadThatFails) {
+    AddLookupRow(Db(), kLookupVehicles, "Kart 125");
+    const std::string database = Program() + "/DATABASE/ZozTest_DB_fenno.mdb";
+    modals.Add([&](CDialog& d) {
+        auto& ed = dynamic_cast<CDlg_ModifTabDB&>(d);
+        ASSERT_EQ(ed.Values().GetCount(), 1);
+        {
+            CDatabase other;
+            other.OpenFile(database);
+            other.ExecuteSQL("ALTER TABLE TAB_PROVE RENAME TO TAB_PROVE_ELSEWHERE");
+        }
+        boxes.Answer(IDYES);
+        ed.Values().UserSelect(0);
+        EXPECT_TRUE(ed.IsEnded());
+        if (!ed.IsEnded()) ed.OnCancel();
+    });
+    CDlg_ModifTabDB editor;
+    editor.SetTable("TAB_VEICOLI");
+    EXPECT_EQ(editor.DoModalFor(6, &Db()), IDCANCEL);
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(shown[0].text.rfind("The tests database " + database + " could not be read", 0), 0u)
+        << shown[0].text;
+    EXPECT_NE(shown[0].text.find("The table TAB_PROVE cannot be read: no such table"), std::string::npos)
+        << shown[0].text;
+    EXPECT_EQ(shown[0].text.find("ERROR opening recordset"), std::string::npos) << shown[0].text;
+    EXPECT_FALSE(m_db.IsOpen()) << "opened and checked again by the next save";
+    {
+        CDatabase other;
+        other.OpenFile(database);
+        other.ExecuteSQL("ALTER TABLE TAB_PROVE_ELSEWHERE RENAME TO TAB_PROVE");
+    }
+    LookupRow kart;
+    EXPECT_TRUE(FindLookupRow(Db(), kLookupVehicles, "Kart 125", kart)) << "nothing deleted";
 }
 
 TEST(DownloadTexts, FiltersAndTitle) {
@@ -790,6 +834,58 @@ TEST_F(DownloadDialogs, ATestsDatabaseLackingTablesIsAskedAgainAtEachOk) {
     EXPECT_EQ(row.CODICE_CAMPIONATO, championship.CODICE_CAMPIONATO);
 }
 
+// A tests database whose tables are all there but one of whose pages is
+// lost: OK refuses the save in one box with the error icon, naming the
+// database and the damage (never the layer's raw record-set text), writes
+// nothing into the file, and keeps the logger's memory; the database put
+// back whole, the next OK of the same dialog saves the download.
+TEST_F(DownloadDialogs, ATestsDatabaseWithAPageLostIsToldOnceAndAskedAgainAtOk) {
+    const std::string database = Program() + "/DATABASE/ZozTest_DB_fenno.mdb";
+    const std::string whole = testsupport::TempDir::Read(database);
+    CScarvonApp app;
+    for (const char* table :
+         {"TAB_CAMPIONATI", "TAB_PILOTI", "TAB_PISTE", "TAB_VEICOLI", "TAB_RUN", "TAB_PROVE"}) {
+        SCOPED_TRACE(table);
+        { std::ofstream(database, std::ios::binary | std::ios::trunc) << whole; }
+        std::string why;
+        ASSERT_TRUE(testsupport::ZeroTableRootPage(database, table, &why)) << why;
+        const std::string damaged = testsupport::TempDir::Read(database);
+        const std::string name = std::string("After_") + table;
+        Attach(320);
+        const std::size_t before = boxes.Boxes().size();
+        RunMainDialogOnLogger([&](CDialog& d) {
+            auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+            EXPECT_FALSE(dlg.TestsDb().IsOpen());
+            dlui::ServeDownload(dlg);
+            ASSERT_TRUE(dlg.Process().m_bDataReady);
+            dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText(name);
+            dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_FALSE(dlg.IsEnded());
+            EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::NoTestsDatabase);
+            const auto shown = boxes.Boxes();
+            ASSERT_EQ(shown.size(), before + 1) << ::testing::PrintToString(BoxTexts());
+            const auto& box = shown.back();
+            EXPECT_EQ(box.type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+            EXPECT_NE(box.text.find("The tests database " + database + " cannot be opened"),
+                      std::string::npos)
+                << box.text;
+            EXPECT_NE(box.text.find("The file is damaged: "), std::string::npos) << box.text;
+            EXPECT_EQ(box.text.find("ERROR opening recordset"), std::string::npos) << box.text;
+            EXPECT_EQ(testsupport::TempDir::Read(database), damaged) << "the file was written";
+            EXPECT_EQ(FilesWith(Program() + "/DATA", ".zoz"), std::vector<std::string>{});
+            EXPECT_EQ(dlg.MemoryCleared(), 0);
+            EXPECT_EQ(logger->EraseCount(), 0) << "the logger's memory is kept";
+            // Put back whole while the dialog is open: the same OK saves.
+            { std::ofstream(database, std::ios::binary | std::ios::trunc) << whole; }
+            dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+            EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved) << ::testing::PrintToString(BoxTexts());
+            EXPECT_TRUE(dlg.IsEnded());
+        });
+        EXPECT_EQ(FilesWith(Program() + "/DATA", ".zoz"), std::vector<std::string>{name + ".zoz"});
+        fs::remove_all(Program() + "/DATA");
+    }
+}
+
 // A name its run file's name cannot carry as it stands, typed or taken from
 // Browse, is refused at OK with a message that names the box and what the
 // name holds; the name stays as typed and nothing is saved until it is
@@ -1013,6 +1109,103 @@ TEST_F(DownloadDialogs, AFullDiskAndAnEmptyConfigurationAreEachToldOnce) {
         EXPECT_EQ(shown.back().type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
     }
     CScarvonApp::FreeSharedObjects();
+}
+
+// A configuration database one of whose pages is lost (a table the page
+// loggers' download reads): the test information dialog of model 311 tells
+// it once, with the error icon, naming the database and the damage (never
+// the layer's raw record-set text), before the logger's configuration is
+// read; nothing is saved and the logger's memory is kept. Put back whole,
+// the next download saves.
+TEST_F(DownloadDialogs, AConfigurationWithAPageLostIsToldOnceAndNothingSaved) {
+    CScarvonApp app;
+    const std::string config = Program() + "/DATABASE/Configs_20800QIR.mdb";
+    const std::string whole = testsupport::TempDir::Read(config);
+    for (const char* table :
+         {"FW_SENSORI", "FW_CONVERSIONI_UNITABASE", "FW_UNITABASE", "SET_SENSORI", "SET_UNITAMISURA_VISUALIZ",
+          "ABBINAM_CENTRALINE_CANALI", "DEFAULT_CONF_CANALI_LOGGER"}) {
+        SCOPED_TRACE(table);
+        CScarvonApp::FreeSharedObjects(); // the configuration read again
+        platform::SimulatedUsbBus::DetachAll();
+        { std::ofstream(config, std::ios::binary | std::ios::trunc) << whole; }
+        std::string why;
+        ASSERT_TRUE(testsupport::ZeroTableRootPage(config, table, &why)) << why;
+        const std::string damaged = testsupport::TempDir::Read(config);
+        const std::size_t before = boxes.Boxes().size();
+        Attach(311);
+        RunMainDialogOnLogger([&](CDialog& d) {
+            auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+            dlui::ServeDownload(dlg);
+            EXPECT_FALSE(dlg.Process().m_bDataReady);
+            EXPECT_TRUE(d.IsEnded());
+        });
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), before + 1) << ::testing::PrintToString(BoxTexts());
+        EXPECT_EQ(shown.back().type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+        EXPECT_EQ(
+            shown.back().text.rfind("The configuration database " + config + " is missing or damaged", 0), 0u)
+            << shown.back().text;
+        EXPECT_NE(shown.back().text.find("The file is damaged: "), std::string::npos) << shown.back().text;
+        EXPECT_EQ(shown.back().text.find("ERROR opening recordset"), std::string::npos) << shown.back().text;
+        EXPECT_TRUE(testsupport::TempDir::Read(config) == damaged) << "the file was written";
+        EXPECT_EQ(FilesWith(Program() + "/DATA", ".zoz"), std::vector<std::string>{});
+        EXPECT_EQ(logger->EraseCount(), 0);
+    }
+    CScarvonApp::FreeSharedObjects();
+    platform::SimulatedUsbBus::DetachAll();
+    { std::ofstream(config, std::ios::binary | std::ios::trunc) << whole; }
+    Attach(311);
+    RunMainDialogOnLogger([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        dlui::ServeDownload(dlg);
+        ASSERT_TRUE(dlg.Process().m_bDataReady);
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Whole");
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved) << ::testing::PrintToString(BoxTexts());
+    });
+    EXPECT_EQ(FilesWith(Program() + "/DATA", ".zoz"), std::vector<std::string>{"Whole.zoz"});
+    CScarvonApp::FreeSharedObjects();
+}
+
+// A killed save's marker waits in DATA beside a tests database of 0 bytes:
+// the program's start says nothing of it (its recovery cannot ask the
+// database), and the save's OK tells it once, naming the file, with the
+// error icon. Put back whole, the next OK finishes the marker and saves.
+TEST_F(DownloadDialogs, AnEmptyTestsDatabaseBesideAKilledSavesMarkerIsToldOnceAtOk) {
+    const std::string data = Program() + "/DATA/";
+    const std::string database = Program() + "/DATABASE/ZozTest_DB_fenno.mdb";
+    const std::string whole = testsupport::TempDir::Read(database);
+    fs::create_directories(data);
+    std::ofstream(data + "k.imd", std::ios::binary) << "copy";
+    std::ofstream(data + "k.saving", std::ios::binary) << SaveMarkerHead("k.zoz", "k.imd", data, database);
+    std::ofstream(database, std::ios::binary | std::ios::trunc);
+
+    CScarvonApp app;
+    app.m_bSingleInstance = 0;
+    ASSERT_TRUE(app.StartUp());
+    EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+    EXPECT_TRUE(fs::exists(data + "k.saving"));
+    Attach(320);
+    RunMainDialogOnLogger([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_PargaraNew&>(d);
+        dlui::ServeDownload(dlg);
+        ASSERT_TRUE(dlg.Process().m_bDataReady);
+        dlg.GetDlgItemAs<CEdit>(IDC_EDIT_NAME)->TypeText("Later");
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::NoTestsDatabase);
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(BoxTexts());
+        EXPECT_EQ(shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+        EXPECT_EQ(shown[0].text.rfind("The tests database " + database + " cannot be opened", 0), 0u)
+            << shown[0].text;
+        EXPECT_NE(shown[0].text.find("it is not a tests database"), std::string::npos) << shown[0].text;
+        EXPECT_TRUE(fs::exists(data + "k.saving"));
+        { std::ofstream(database, std::ios::binary | std::ios::trunc) << whole; }
+        dlg.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_EQ(dlg.LastSaveResult(), SaveTestResult::Saved) << ::testing::PrintToString(BoxTexts());
+    });
+    EXPECT_FALSE(fs::exists(data + "k.saving"));
+    EXPECT_EQ(FilesWith(data, ".zoz"), std::vector<std::string>{"Later.zoz"});
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/Profile.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "tests/support/DamagedDatabase.h"
 #include "tests/support/UiTestSupport.h"
 #include "tests/support/UnopenableFile.h"
 #include "tools/imagegen/ImageFiles.h"
@@ -512,6 +513,48 @@ TEST_F(InfoRunTest, ATestsDatabaseWithoutItsTablesIsAskedAgainAtEachOk) {
         EXPECT_EQ(testsupport::TempDir::Read(database), "");
         EXPECT_EQ(Files(folder + "DATA"), std::vector<std::string>{});
         // The file made a tests database again while the dialog is open.
+        { std::ofstream(database, std::ios::binary | std::ios::trunc) << whole; }
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_TRUE(dlg.IsEnded()) << ::testing::PrintToString(BoxTexts());
+    });
+    CDlg_InfoRun dlg("", nullptr, worker, &status);
+    dlg.SetLoggerRuns(
+        {dlui::RunTableEntry("Anna", "Lonato", 1, 101, 1), dlui::RunTableEntry("Bea", "Lonato", 2, 101, 2)});
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(Rows().size(), 2u);
+}
+
+// A tests database with one page of a table lost: OK saves no run and tells
+// it once, with the error icon, naming the database and the damage (never
+// the layer's raw record-set text); the file is not written. Put back whole,
+// the next OK of the same dialog saves the downloaded runs.
+TEST_F(InfoRunTest, ATestsDatabaseWithAPageLostIsToldOnceAndAskedAgainAtOk) {
+    const std::string folder = Folder();
+    const std::string database = folder + "DATABASE/ZozTest_DB_fenno.mdb";
+    const std::string whole = testsupport::TempDir::Read(database);
+    std::string why;
+    ASSERT_TRUE(testsupport::ZeroTableRootPage(database, "TAB_PROVE", &why)) << why;
+    const std::string damaged = testsupport::TempDir::Read(database);
+    DownloadWorkerProc worker = ImageWorker(folder);
+    CThreadDwldMsg status;
+    dialogs.Add([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CDlg_InfoRun&>(d);
+        EXPECT_FALSE(dlg.TestsDb().IsOpen());
+        d.GetDlgItemAs<CButton>(IDC_IR_DOWNLOAD_SEL)->Click();
+        DriveDownload(dlg);
+        const std::size_t before = boxes.Boxes().size();
+        d.GetDlgItemAs<CButton>(IDOK)->Click();
+        EXPECT_FALSE(dlg.IsEnded());
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), before + 1) << ::testing::PrintToString(BoxTexts());
+        EXPECT_EQ(shown.back().type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+        EXPECT_NE(shown.back().text.find("The tests database " + database + " cannot be opened"),
+                  std::string::npos)
+            << shown.back().text;
+        EXPECT_NE(shown.back().text.find("The file is damaged: "), std::string::npos) << shown.back().text;
+        EXPECT_EQ(shown.back().text.find("ERROR opening recordset"), std::string::npos) << shown.back().text;
+        EXPECT_TRUE(testsupport::TempDir::Read(database) == damaged) << "the file was written";
+        EXPECT_EQ(Files(folder + "DATA"), std::vector<std::string>{});
         { std::ofstream(database, std::ios::binary | std::ios::trunc) << whole; }
         d.GetDlgItemAs<CButton>(IDOK)->Click();
         EXPECT_TRUE(dlg.IsEnded()) << ::testing::PrintToString(BoxTexts());

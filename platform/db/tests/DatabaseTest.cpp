@@ -21,6 +21,7 @@
 #include "platform/db/FileDsn.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/tests/DbFixture.h"
+#include "tests/support/DamagedDatabase.h"
 #include "tests/support/TempDir.h"
 
 using dbtest::Column;
@@ -534,6 +535,26 @@ namespace {
 
 // Reads in one batch hold one read lock to the batch's end: another
 // connection's write waits for it meanwhile, and nothing stays open after it.
+// The quick check finds a page a table cannot be read from, though the
+// table is still in the catalogue and the file opens; a whole file passes.
+TEST_F(DatabaseTest, QuickCheckFindsAnUnreadableTablePage) {
+    {
+        CDatabase db;
+        db.OpenFile(path);
+        EXPECT_EQ(db.QuickCheck(), "");
+    }
+    std::string why;
+    ASSERT_TRUE(testsupport::ZeroTableRootPage(path, "PEOPLE", &why)) << why;
+    CDatabase db;
+    db.OpenFile(path);
+    EXPECT_FALSE(db.GetTableColumns("PEOPLE").empty()) << "the catalogue still names the table";
+    const std::string found = db.QuickCheck();
+    EXPECT_FALSE(found.empty());
+    EXPECT_EQ(found.find("ok"), std::string::npos) << found;
+    // What the check found is what a read of the table meets.
+    EXPECT_THROW(db.Query("SELECT NAME FROM PEOPLE"), CDBException);
+}
+
 TEST_F(DatabaseTest, ReadBatchHoldsOneReadLockForItsScope) {
     CDatabase db;
     db.OpenFile(path, CDatabase::openReadOnly);

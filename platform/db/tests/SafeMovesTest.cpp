@@ -87,7 +87,9 @@ TEST_F(SafeMovesTest, EachMoveFromEachPositionUnderBothGuards) {
     }
 }
 
-// A database failure during the move gives 0 instead of leaving the helper.
+// A database failure during the move gives 0 instead of leaving the helper,
+// with the database's error text for a caller that asks (a row that could not
+// be read is no end of the rows); a move refused at a mark gives none.
 TEST_F(SafeMovesTest, AFailedMoveGivesZero) {
     PeopleSet rs(&db), plain(&db);
     Place(rs, Start::FirstRow);
@@ -100,6 +102,15 @@ TEST_F(SafeMovesTest, AFailedMoveGivesZero) {
     EXPECT_THROW(plain.MoveNext(), CDBException) << "the plain move fails here";
     for (const SafeMoveGuard guard : {SafeMoveGuard::EmptyResult, SafeMoveGuard::PositionMarks})
         EXPECT_EQ(SafeMoveRecordset(rs, SafeMove::Next, guard), 0);
+    std::string failure;
+    EXPECT_EQ(SafeMoveRecordset(rs, SafeMove::Next, SafeMoveGuard::PositionMarks, &failure), 0);
+    EXPECT_NE(failure.find("no such table"), std::string::npos) << failure;
+
+    PeopleSet empty(&db);
+    Place(empty, Start::Closed);
+    std::string none;
+    EXPECT_EQ(SafeMoveRecordset(empty, SafeMove::Next, SafeMoveGuard::PositionMarks, &none), 0);
+    EXPECT_EQ(none, "") << "a closed set is no failure";
 }
 
 } // namespace
