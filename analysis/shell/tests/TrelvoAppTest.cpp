@@ -289,9 +289,11 @@ protected:
         platform::ui::ProcessPendingEvents();
         m_app.ExitInstance();
     }
-    void ExpectToldAndUnchanged() {
+    // Told once naming the file, and after it why, where the write was
+    // refused for its lock.
+    void ExpectToldAndUnchanged(const std::string& why = "") {
         EXPECT_EQ(testsupport::BoxTexts(m_boxes),
-                  std::vector<std::string>{"The settings could not be saved in file '" + m_ini + "'."});
+                  std::vector<std::string>{"The settings could not be saved in file '" + m_ini + "'." + why});
         EXPECT_EQ(testsupport::TempDir::Read(m_ini), m_before);
     }
     const std::string m_ini = m_program + "/LapTimeAnalysis.ini";
@@ -320,7 +322,8 @@ TEST_F(SplitSettingsRefusedAtExitTest, WhileAnotherProgramKeepsTheFileLocked) {
     waitsAtOnce.reset();
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    ExpectToldAndUnchanged();
+    ExpectToldAndUnchanged("\nthe lock file " + platform::FileChangeLock::LockPathFor(m_ini) +
+                           " is held by another process");
 }
 
 } // namespace
