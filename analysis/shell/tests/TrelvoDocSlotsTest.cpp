@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -394,7 +395,8 @@ TEST_F(DocSlotsTest, WheelCircumferenceKeepsItsExactValue) {
     ASSERT_EQ(m_doc->EditGeneralInfo(0, 0, 2), 1);
     EXPECT_NE(m_dialogs.shownGeneral.wheelCircumferenceInches, "50.1234");
     EXPECT_EQ(m_doc->Slot(0).GetRunData().runs.at(0).wheelCircumference, exact);
-    EXPECT_EQ(ZozText(m_doc->Slot(0).GetRunData().runs.at(0).name), "Renamed run with a name that is much to");
+    EXPECT_EQ(ZozText(m_doc->Slot(0).GetRunData().runs.at(0).name),
+              "Renamed run with a name that is much to");
     m_doc->UnloadRun(0, -1);
     EXPECT_EQ(RunRow(test, 1).WHEEL_CIRC, exact);
     EXPECT_EQ(RunRow(test, 1).NOME_RUN, "Renamed run with a name that is much to");
@@ -638,7 +640,8 @@ TEST_F(DocSlotsTest, RunInformationThatCannotReachBothFileAndRowChangesNeither) 
             EXPECT_EQ(e.edit(*m_doc, m_dialogs), 2);
             cause.undo();
             ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1);
-            EXPECT_EQ(m_boxes.Boxes().back().text.substr(0, head.size() + cause.told.size()), head + cause.told);
+            EXPECT_EQ(m_boxes.Boxes().back().text.substr(0, head.size() + cause.told.size()),
+                      head + cause.told);
             EXPECT_TRUE(m_views.hints.empty());
             EXPECT_EQ(m_views.waits, 0);
             EXPECT_EQ(testsupport::TempDir::Read(path), bytes);
@@ -1376,8 +1379,9 @@ TEST(RunFileAndRowsProcesses, TestsDatabaseHeldByAnotherProgram) {
     // The program waits a quarter minute for its turn; the test does not need to.
     app.m_testDatabase.SetBusyTimeout(300);
 
-    testsupport::CChildTestRun holder("RunFileAndRowsProcesses.HoldTheTestsDatabase",
-                         {"FENNO_HELD_DATABASE=" + folder.File("DATABASE/ZozTest_DB_fenno.mdb")});
+    testsupport::CChildTestRun holder(
+        "RunFileAndRowsProcesses.HoldTheTestsDatabase",
+        {"FENNO_HELD_DATABASE=" + folder.File("DATABASE/ZozTest_DB_fenno.mdb")});
     ASSERT_EQ(holder.Next(), 'h') << "the other program took the database";
     const std::string told = "The changes to run file '" + path +
                              "' could not be saved.\nThe tests database is in use by another program. Try "
@@ -1524,9 +1528,10 @@ TEST(RunFileAndRowsProcesses, KilledWhileWritingTheNextLoadBringsFileAndRowsInLi
         const bool atReplacement = round % 2 == 1;
         const int n = edits(random);
         {
-            testsupport::CChildTestRun writer("RunFileAndRowsProcesses.EditUntilKilled",
-                                 {"FENNO_EDITED_RUN=" + path, "FENNO_EDIT_ROUND=" + std::to_string(round),
-                                  "FENNO_KILL_AT_REPLACEMENT=" + std::to_string(atReplacement ? n : 0)});
+            testsupport::CChildTestRun writer(
+                "RunFileAndRowsProcesses.EditUntilKilled",
+                {"FENNO_EDITED_RUN=" + path, "FENNO_EDIT_ROUND=" + std::to_string(round),
+                 "FENNO_KILL_AT_REPLACEMENT=" + std::to_string(atReplacement ? n : 0)});
             if (atReplacement) {
                 while (writer.Next() == 'e') {
                 }
@@ -1584,6 +1589,23 @@ FENNO_CHILD_BODY(RunFileAndRowsProcesses, HoldTheTestsDatabase) {
     db.Rollback();
 }
 
+// The start of a child program that edits a run: its databases opened and
+// the run loaded in a document, boxes answered by script.
+struct LoadedInChild {
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScopedMessageBoxHandler boxGuard{boxes};
+    CTrelvoAppCore app;
+    RecordingViews views;
+    ScriptedDialogs dialogs;
+    std::optional<CTrelvoDocSlots> doc;
+
+    bool Load(const char* path) {
+        if (!app.OpenDatabases()) return false;
+        doc.emplace(app, &views, &dialogs);
+        return doc->LoadRun(path, -1);
+    }
+};
+
 // The program of AKilledSavesBackupCopyGoesAtTheNextLoad: loads the run,
 // edits its weather (a humidity of 77) and is killed from within the step of
 // the save's backup named.
@@ -1591,14 +1613,10 @@ FENNO_CHILD_BODY(RunFileAndRowsProcesses, EditKilledAtABackupStep) {
     const char* path = std::getenv("FENNO_EDITED_RUN");
     const char* step = std::getenv("FENNO_KILL_BACKUP_STEP");
     ASSERT_TRUE(path && step);
-    platform::ScriptedMessageBoxes boxes;
-    platform::ScopedMessageBoxHandler boxGuard(boxes);
-    CTrelvoAppCore app;
-    ASSERT_TRUE(app.OpenDatabases());
-    RecordingViews views;
-    ScriptedDialogs dialogs;
-    CTrelvoDocSlots doc(app, &views, &dialogs);
-    ASSERT_TRUE(doc.LoadRun(path, -1));
+    LoadedInChild child;
+    ASSERT_TRUE(child.Load(path));
+    CTrelvoDocSlots& doc = *child.doc;
+    ScriptedDialogs& dialogs = child.dialogs;
     const int killAt = std::atoi(step);
     SetSaveBackupObserver([killAt](ESaveBackupStep reached) {
         if (static_cast<int>(reached) != killAt) return;
@@ -1619,14 +1637,10 @@ FENNO_CHILD_BODY(RunFileAndRowsProcesses, EditUntilKilled) {
     const char* path = std::getenv("FENNO_EDITED_RUN");
     const char* round = std::getenv("FENNO_EDIT_ROUND");
     ASSERT_TRUE(path && round);
-    platform::ScriptedMessageBoxes boxes;
-    platform::ScopedMessageBoxHandler boxGuard(boxes);
-    CTrelvoAppCore app;
-    ASSERT_TRUE(app.OpenDatabases());
-    RecordingViews views;
-    ScriptedDialogs dialogs;
-    CTrelvoDocSlots doc(app, &views, &dialogs);
-    ASSERT_TRUE(doc.LoadRun(path, -1));
+    LoadedInChild child;
+    ASSERT_TRUE(child.Load(path));
+    CTrelvoDocSlots& doc = *child.doc;
+    ScriptedDialogs& dialogs = child.dialogs;
     // Killed from within: on the n-th replacement of the run file (a new
     // file renamed over it), as soon as it is seen.
     const char* killAt = std::getenv("FENNO_KILL_AT_REPLACEMENT");
@@ -1650,7 +1664,8 @@ FENNO_CHILD_BODY(RunFileAndRowsProcesses, EditUntilKilled) {
             // Every other edit empties the comment.
             t.notes = i % 2 == 0 ? std::string() : "Edit " + value;
         };
-        ASSERT_EQ(doc.EditWeatherConditions(0, 0, 401), 1) << ::testing::PrintToString(testsupport::BoxTexts(boxes));
+        ASSERT_EQ(doc.EditWeatherConditions(0, 0, 401), 1)
+            << ::testing::PrintToString(testsupport::BoxTexts(child.boxes));
         const char c = 'e';
         ASSERT_EQ(::write(3, &c, 1), 1);
     }

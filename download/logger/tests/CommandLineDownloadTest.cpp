@@ -234,7 +234,17 @@ protected:
 
 // Saves caught midway (killed, paused, raced) and their recovery: a suite of
 // its own, so that CTest runs it beside the other command-line downloads.
-class CommandLineSaveRecovery : public CommandLineDownload {};
+class CommandLineSaveRecovery : public CommandLineDownload {
+protected:
+    static constexpr uid_t kOther = 65534; // the other user ("nobody")
+
+    // A save of test "t" by this user (root) killed before its row in
+    // `shared`, under the usual mask; the killed save's tests database opened
+    // to the other user, who gets a program folder `other` of their own.
+    void KillASaveForTheOtherUser(const fs::path& shared, const fs::path& other);
+    // The other user's save of test "t" into `shared` from program folder `other`.
+    ProgramRun OtherUsersSave(const fs::path& shared, const fs::path& other, std::vector<std::string> env);
+};
 
 std::size_t LapsOf(int model) {
     std::size_t n = 0;
@@ -630,7 +640,6 @@ TEST_F(CommandLineDownload, TestNameInTheCodePageOfTheLanguage) {
     EXPECT_EQ(Rows().size(), rowsBefore);
 }
 
-
 // How long the whole save of a killed-save child that is not stopped takes,
 // from its start to its end (for kills at random moments within it).
 std::chrono::microseconds WholeSaveTime(testsupport::CChildTestRun& run) {
@@ -640,7 +649,8 @@ std::chrono::microseconds WholeSaveTime(testsupport::CChildTestRun& run) {
     while ((c = run.Next()) != 0 && c != 'd') {
     }
     EXPECT_EQ(c, 'd') << "the save ended";
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(run.Wait(), 0);
     return took;
 }
@@ -939,9 +949,10 @@ TEST_F(CommandLineSaveRecovery, AKilledSaveLeavesTheWholeTestOrNothing) {
     const auto save = [&](const fs::path& into, const std::string& name, int stopAt) {
         return std::make_unique<testsupport::CChildTestRun>(
             "SaveKilled.SaveTheDownloadedTest",
-            std::vector<std::string>{"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SAVE_FOLDER=" + into.string(),
-                                     "FENNO_SAVE_NAME=" + name, "FENNO_SAVE_STOP_AT=" + std::to_string(stopAt),
-                                     "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
+            std::vector<std::string>{"FENNO_PROGRAM_FOLDER=" + folder.string(),
+                                     "FENNO_SAVE_FOLDER=" + into.string(), "FENNO_SAVE_NAME=" + name,
+                                     "FENNO_SAVE_STOP_AT=" + std::to_string(stopAt), "HOME=" + temp.Path(),
+                                     "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
     };
     const auto whole = [&](const fs::path& in, const std::string& name) {
         return fs::exists(in / (name + ".zoz")) && fs::exists(in / (name + ".imd")) &&
@@ -1060,8 +1071,8 @@ FENNO_CHILD_BODY(SaveKilled, SaveTheDownloadedTest) {
     int refused = 0;
     // The folder as given, as the command line saves into it.
     const SaveTestResult result =
-        SaveDownloadedTest(ComposeRunFilePath(into, name, ".zoz"), into, SaveTestChoices{}, tagZOZ_LOGGERINFO{},
-                           SaveFamily::MemoryImage, &db, target, copy, refused);
+        SaveDownloadedTest(ComposeRunFilePath(into, name, ".zoz"), into, SaveTestChoices{},
+                           tagZOZ_LOGGERINFO{}, SaveFamily::MemoryImage, &db, target, copy, refused);
     SetSaveStepObserver(nullptr);
     EXPECT_EQ(result, SaveTestResult::Saved);
     EXPECT_EQ(target.title, name);
@@ -1136,8 +1147,9 @@ TEST_F(CommandLineSaveRecovery, DamagedSaveMarkersDeleteNothingButThemselves) {
     std::vector<std::string> damaged;
     for (std::size_t cut = 0; cut < valid.size(); ++cut)
         damaged.push_back(valid.substr(0, cut)); // every prefix, the empty marker first
-    for (const std::string& runName : std::vector<std::string>{"../t.zoz", "../outside/t.zoz", "/t.zoz", "keep.zoz", "t.imd", "..\\t.zoz",
-                                       "t.zoz/", (outside / "t.zoz").string(), "t..zoz", "x/../t.zoz"})
+    for (const std::string& runName :
+         std::vector<std::string>{"../t.zoz", "../outside/t.zoz", "/t.zoz", "keep.zoz", "t.imd", "..\\t.zoz",
+                                  "t.zoz/", (outside / "t.zoz").string(), "t..zoz", "x/../t.zoz"})
         damaged.push_back(runName + "\nt.imd\n" + d + "\n");
     for (const std::string copyName : {"../outside/t.imd", "keep.imd", "t.zoz", "t.imd\\", "..", "t.txt"})
         damaged.push_back("t.zoz\n" + copyName + "\n" + d + "\n");
@@ -1290,8 +1302,8 @@ TEST_F(CommandLineDownload, AFolderSpelledAnyWayIsRecordedInOneForm) {
     fs::create_directories(work / "x");
     const std::string normal = (work / "out").string() + "/";
     int n = 0;
-    for (const std::string& spelled :
-         std::vector<std::string>{"out", "./out", "./x/../out", "out//", normal.substr(0, normal.size() - 1)}) {
+    for (const std::string& spelled : std::vector<std::string>{"out", "./out", "./x/../out", "out//",
+                                                               normal.substr(0, normal.size() - 1)}) {
         SCOPED_TRACE(spelled);
         const std::string name = "r" + std::to_string(n++);
         const ProgramRun run = Download("model=320", {"-download-to", spelled, name}, {}, work.string());
@@ -1395,8 +1407,9 @@ TEST_F(CommandLineDownload, AFolderTooLongToUseWholeIsRefusedFirst) {
     const std::string plan = "model=320";
     const ProgramRun run = Download(plan, {"-download-to", deep.string(), "Deep"});
     EXPECT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_NE(run.err.find("The folder " + deep.string() + "/ cannot take the test: its name is 349 bytes long"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("The folder " + deep.string() + "/ cannot take the test: its name is 349 bytes long"),
+        std::string::npos)
         << run.err;
     EXPECT_EQ(run.out.find("%"), std::string::npos) << "no download began: " << run.out;
     EXPECT_TRUE(fs::is_empty(base));
@@ -1424,11 +1437,11 @@ TEST_F(CommandLineSaveRecovery, TwoUsersDownloadingIntoOneFolderEachKeepTheirOwn
         ASSERT_EQ(::pipe2(reached, O_CLOEXEC), 0);
         ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
         // The first: stopped once its image copy is made.
-        const pid_t first = StartProgram(
-            program, {"-download-to", shared.string(), name},
-            {"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SIMULATED_LOGGER=model=320", "HOME=" + temp.Path(),
-             "XDG_RUNTIME_DIR=" + temp.Path() + "/run", "FENNO_SAVE_PAUSE_AT=1"},
-            temp, std::string(), reached[1], held[0], "first");
+        const pid_t first = StartProgram(program, {"-download-to", shared.string(), name},
+                                         {"FENNO_PROGRAM_FOLDER=" + folder.string(),
+                                          "FENNO_SIMULATED_LOGGER=model=320", "HOME=" + temp.Path(),
+                                          "XDG_RUNTIME_DIR=" + temp.Path() + "/run", "FENNO_SAVE_PAUSE_AT=1"},
+                                         temp, std::string(), reached[1], held[0], "first");
         ::close(reached[1]);
         ::close(held[0]);
         ASSERT_GT(first, 0);
@@ -1442,16 +1455,17 @@ TEST_F(CommandLineSaveRecovery, TwoUsersDownloadingIntoOneFolderEachKeepTheirOwn
         } ender{first};
         char step = 0;
         struct pollfd told = {reached[0], POLLIN, 0};
-        ASSERT_TRUE(testsupport::WaitFor("the first save to reach its step", [&] { return ::poll(&told, 1, 0) > 0; }));
+        ASSERT_TRUE(testsupport::WaitFor("the first save to reach its step",
+                                         [&] { return ::poll(&told, 1, 0) > 0; }));
         ASSERT_EQ(::read(reached[0], &step, 1), 1) << "the first save reached its step";
         EXPECT_EQ(step, '1');
         ASSERT_TRUE(fs::exists(shared / (name + ".saving")));
 
-        const ProgramRun other = RunProgram(
-            program, {"-download-to", shared.string(), name},
-            {"FENNO_PROGRAM_FOLDER=" + secondFolder.string(), "FENNO_SIMULATED_LOGGER=model=302",
-             "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run2"},
-            temp);
+        const ProgramRun other =
+            RunProgram(program, {"-download-to", shared.string(), name},
+                       {"FENNO_PROGRAM_FOLDER=" + secondFolder.string(), "FENNO_SIMULATED_LOGGER=model=302",
+                        "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run2"},
+                       temp);
         // The first's save is left as it was.
         EXPECT_TRUE(fs::exists(shared / (name + ".saving")));
         EXPECT_TRUE(fs::exists(shared / (name + ".imd")));
@@ -1496,15 +1510,16 @@ TEST_F(CommandLineSaveRecovery, SavesKilledInFoldersSpelledAnyWay) {
     const std::string normal = dir.string() + "/";
     // The downloaded memory image the killed saves save, left by a first download.
     ASSERT_EQ(Download("model=320", {"-download-to", normal, "first"}).status, 0);
-    const std::vector<std::string> spellings = {"k", "k/", ".//k//", "x/../k", "./x/../k/", normal,
-                                                dir.string()};
+    const std::vector<std::string> spellings = {"k",         "k/",   ".//k//",    "x/../k",
+                                                "./x/../k/", normal, dir.string()};
     const auto save = [&](const std::string& spelled, const std::string& name, int stopAt) {
         return std::make_unique<testsupport::CChildTestRun>(
             "SaveKilled.SaveTheDownloadedTest",
-            std::vector<std::string>{"FENNO_PROGRAM_FOLDER=" + folder.string(), "FENNO_SAVE_FOLDER=" + spelled,
-                                     "FENNO_SAVE_NAME=" + name, "FENNO_SAVE_STOP_AT=" + std::to_string(stopAt),
-                                     "FENNO_SAVE_CWD=" + work.string(),
-                                     "HOME=" + temp.Path(), "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
+            std::vector<std::string>{"FENNO_PROGRAM_FOLDER=" + folder.string(),
+                                     "FENNO_SAVE_FOLDER=" + spelled, "FENNO_SAVE_NAME=" + name,
+                                     "FENNO_SAVE_STOP_AT=" + std::to_string(stopAt),
+                                     "FENNO_SAVE_CWD=" + work.string(), "HOME=" + temp.Path(),
+                                     "XDG_RUNTIME_DIR=" + temp.Path() + "/run"});
     };
     CQirGestioneDBProveFenno db;
     std::string error;
@@ -1533,7 +1548,8 @@ TEST_F(CommandLineSaveRecovery, SavesKilledInFoldersSpelledAnyWay) {
         FinishInterruptedSaves((work / recoveredAs).string(), &db);
         db.Close();
         const std::vector<tagPROVA_DB> rows = Rows();
-        const bool runThere = fs::exists(dir / (name + ".zoz")), copyThere = fs::exists(dir / (name + ".imd"));
+        const bool runThere = fs::exists(dir / (name + ".zoz")),
+                   copyThere = fs::exists(dir / (name + ".imd"));
         const std::size_t rowCount = RowsNaming(rows, name + ".zoz");
         if (runThere || copyThere || rowCount > 0) {
             EXPECT_TRUE(runThere && copyThere && rowCount == 1) << "a test half there";
@@ -1736,7 +1752,8 @@ TEST_F(CommandLineDownload, DownloadsOntoAFullFileSystemKeepTheirDataApart) {
                   std::string::npos)
             << full.err;
         const fs::path keptHere = folder / "DATA" / (n == 0 ? "full_kept.imd" : "full_kept_001.imd");
-        EXPECT_NE(full.err.find("The downloaded data is kept in " + keptHere.string() + "."), std::string::npos)
+        EXPECT_NE(full.err.find("The downloaded data is kept in " + keptHere.string() + "."),
+                  std::string::npos)
             << full.err;
         ASSERT_TRUE(fs::exists(keptHere));
         EXPECT_EQ(Bytes(keptHere), Bytes(folder / "scaricoDatiTmp.IMD"));
@@ -1766,7 +1783,8 @@ TEST_F(CommandLineDownload, ARefusedRowKeepsTheDownloadedData) {
     holder.Close();
     EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
     const fs::path keptHere = target / "h_kept.imd";
-    EXPECT_NE(refused.err.find("The downloaded data is kept in " + keptHere.string() + "."), std::string::npos)
+    EXPECT_NE(refused.err.find("The downloaded data is kept in " + keptHere.string() + "."),
+              std::string::npos)
         << refused.err;
     ASSERT_TRUE(fs::exists(keptHere));
     const std::string keptBytes = Bytes(keptHere);
@@ -2212,18 +2230,7 @@ TEST_F(CommandLineSaveRecovery, AKilledSaveIntoTheOtherTestsDatabaseOfTheFolderI
     }
 }
 
-// A save of one user (root) killed before its row in a folder shared with
-// another user ("nobody"), each with a program folder of their own, on a
-// network file system (exclusive locks only on descriptors open for
-// writing): the other user's next save of that name into the folder takes
-// the killed save's marker over, asks the tests database it names, removes
-// its files and keeps the name.
-TEST_F(CommandLineSaveRecovery, AnotherUsersSaveFinishesAKilledSaveOnANetworkFileSystem) {
-    if (::geteuid() != 0) GTEST_SKIP() << "another user's program needs root to be started here";
-    constexpr uid_t kOther = 65534;
-    const fs::path shared = fs::path(temp.Path()) / "shared", other = fs::path(temp.Path()) / "program2";
-    fs::create_directories(shared);
-    fs::permissions(shared, fs::perms::all, fs::perm_options::replace);
+void CommandLineSaveRecovery::KillASaveForTheOtherUser(const fs::path& shared, const fs::path& other) {
     const mode_t mask = ::umask(022); // the usual mask: new files are their owner's alone to write
     {
         PausedProgram killed;
@@ -2247,14 +2254,31 @@ TEST_F(CommandLineSaveRecovery, AnotherUsersSaveFinishesAKilledSaveOnANetworkFil
     fs::permissions(temp.Path() + "/run2", fs::perms::owner_all, fs::perm_options::replace);
     for (const std::string& own : {other.string(), temp.Path() + "/home2", temp.Path() + "/run2"})
         GiveToUser(own, kOther);
+}
 
-    const ProgramRun run =
-        EndOf(StartProgramAs(kOther, program, {"-download-to", shared.string(), "t"},
-                             {"FENNO_PROGRAM_FOLDER=" + other.string(), "FENNO_SIMULATED_LOGGER=model=302",
-                              "HOME=" + temp.Path() + "/home2", "XDG_RUNTIME_DIR=" + temp.Path() + "/run2",
-                              "FENNO_SIMULATED_NETWORK_LOCKS=1"},
-                             temp, "other"),
-              temp, "other");
+ProgramRun CommandLineSaveRecovery::OtherUsersSave(const fs::path& shared, const fs::path& other,
+                                                   std::vector<std::string> env) {
+    env.insert(env.end(), {"FENNO_PROGRAM_FOLDER=" + other.string(), "FENNO_SIMULATED_LOGGER=model=302",
+                           "HOME=" + temp.Path() + "/home2", "XDG_RUNTIME_DIR=" + temp.Path() + "/run2"});
+    return EndOf(StartProgramAs(kOther, program, {"-download-to", shared.string(), "t"}, env, temp, "other"),
+                 temp, "other");
+}
+
+// A save of one user (root) killed before its row in a folder shared with
+// another user ("nobody"), each with a program folder of their own, on a
+// network file system (exclusive locks only on descriptors open for
+// writing): the other user's next save of that name into the folder takes
+// the killed save's marker over, asks the tests database it names, removes
+// its files and keeps the name.
+TEST_F(CommandLineSaveRecovery, AnotherUsersSaveFinishesAKilledSaveOnANetworkFileSystem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's program needs root to be started here";
+    const fs::path shared = fs::path(temp.Path()) / "shared", other = fs::path(temp.Path()) / "program2";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all, fs::perm_options::replace);
+    KillASaveForTheOtherUser(shared, other);
+    if (HasFatalFailure()) return;
+
+    const ProgramRun run = OtherUsersSave(shared, other, {"FENNO_SIMULATED_NETWORK_LOCKS=1"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("saved " + (shared / "t.zoz").string()), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(shared / "t.saving"));
@@ -2271,41 +2295,14 @@ TEST_F(CommandLineSaveRecovery, AnotherUsersSaveFinishesAKilledSaveOnANetworkFil
 // files stay whole for root, whose next save of the name finishes it.
 TEST_F(CommandLineSaveRecovery, AKilledSaveAnotherUserMayNotRemoveIsNamedWithWhy) {
     if (::geteuid() != 0) GTEST_SKIP() << "another user's program needs root to be started here";
-    constexpr uid_t kOther = 65534;
     const fs::path shared = fs::path(temp.Path()) / "sticky", other = fs::path(temp.Path()) / "program2";
     fs::create_directories(shared);
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-    const mode_t mask = ::umask(022);
-    {
-        PausedProgram killed;
-        StartPaused(killed, program, folder, shared, "t", 2, temp, "killed");
-        ASSERT_TRUE(killed.Reach('2'));
-        killed.Kill();
-    }
-    ::umask(mask);
-    ASSERT_TRUE(fs::exists(shared / "t.saving") && fs::exists(shared / "t.zoz") &&
-                fs::exists(shared / "t.imd"));
+    KillASaveForTheOtherUser(shared, other);
+    if (HasFatalFailure()) return;
     const std::string marker = Bytes(shared / "t.saving"), copy = Bytes(shared / "t.imd");
-    // The killed save's tests database, which the other user's recovery asks.
-    fs::permissions(folder / "DATABASE", fs::perms::all, fs::perm_options::replace);
-    for (const auto& entry : fs::directory_iterator(folder / "DATABASE"))
-        fs::permissions(entry.path(),
-                        fs::perms::all &
-                            ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
-                        fs::perm_options::replace);
-    CopyProgramFolder(other);
-    fs::create_directories(temp.Path() + "/home2");
-    fs::create_directories(temp.Path() + "/run2");
-    fs::permissions(temp.Path() + "/run2", fs::perms::owner_all, fs::perm_options::replace);
-    for (const std::string& own : {other.string(), temp.Path() + "/home2", temp.Path() + "/run2"})
-        GiveToUser(own, kOther);
 
-    const ProgramRun run =
-        EndOf(StartProgramAs(kOther, program, {"-download-to", shared.string(), "t"},
-                             {"FENNO_PROGRAM_FOLDER=" + other.string(), "FENNO_SIMULATED_LOGGER=model=302",
-                              "HOME=" + temp.Path() + "/home2", "XDG_RUNTIME_DIR=" + temp.Path() + "/run2"},
-                             temp, "other"),
-              temp, "other");
+    const ProgramRun run = OtherUsersSave(shared, other, {});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("saved " + (shared / "t_001.zoz").string()), std::string::npos) << run.out;
     const std::size_t why = run.err.find("A stopped save of t left files in " + shared.string() +
@@ -2336,7 +2333,6 @@ TEST_F(CommandLineSaveRecovery, AKilledSaveAnotherUserMayNotRemoveIsNamedWithWhy
 // program's own hold of the folder, taken by a process of that user.
 TEST_F(CommandLineSaveRecovery, TwoUsersOnOneProgramFolderInEitherOrder) {
     if (::geteuid() != 0) GTEST_SKIP() << "another user's program needs root to be started here";
-    constexpr uid_t kOther = 65534;
     GiveToUser(folder, 0);
     fs::permissions(folder,
                     fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
