@@ -65,25 +65,32 @@ int RemainingMs(SteadyClock::time_point deadline) {
     return left <= 0 ? 0 : static_cast<int>(left);
 }
 
-// Reads one line (without its end) before the deadline; false on time-out,
-// end of stream before a line end, an error or a line longer than the limit.
-bool ReadLine(int fd, SteadyClock::time_point deadline, std::string& line) {
+enum class LineRead { kLine, kFailed, kClosedUnanswered };
+
+// Reads one line (without its end) before the deadline. kClosedUnanswered:
+// the peer closed without sending a byte; kFailed: a time-out, an end of
+// stream inside the line, an error or a line longer than the limit.
+LineRead ReadLine(int fd, SteadyClock::time_point deadline, std::string& line) {
     line.clear();
+    bool any = false;
     char buf[128];
     for (;;) {
         pollfd p{fd, POLLIN, 0};
         int ms = RemainingMs(deadline);
-        if (ms == 0) return false;
+        if (ms == 0) return LineRead::kFailed;
         int rc = ::poll(&p, 1, ms);
         if (rc < 0 && errno == EINTR) continue;
-        if (rc <= 0) return false;
+        if (rc <= 0) return LineRead::kFailed;
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return false;
+        // Closed (or reset: it did not read our request) before any answer.
+        if ((n == 0 || (n < 0 && errno == ECONNRESET)) && !any) return LineRead::kClosedUnanswered;
+        if (n <= 0) return LineRead::kFailed;
+        any = true;
         for (ssize_t i = 0; i < n; ++i) {
-            if (buf[i] == '\n') return true;
+            if (buf[i] == '\n') return LineRead::kLine;
             line += buf[i];
-            if (line.size() > kMaxAnswerBytes) return false;
+            if (line.size() > kMaxAnswerBytes) return LineRead::kFailed;
         }
     }
 }
@@ -99,8 +106,9 @@ bool SendAll(int fd, const std::string& text) {
     return true;
 }
 
-// Sends text before the deadline on a socket that does not block.
-bool SendAllBefore(int fd, const std::string& text, SteadyClock::time_point deadline) {
+// Sends text before the deadline on a socket that does not block. closed:
+// set when the peer had closed its end (the send was refused for it).
+bool SendAllBefore(int fd, const std::string& text, SteadyClock::time_point deadline, bool* closed) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
@@ -109,6 +117,10 @@ bool SendAllBefore(int fd, const std::string& text, SteadyClock::time_point dead
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+            *closed = true;
+            return false;
+        }
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
         pollfd p{fd, POLLOUT, 0};
         const int ms = RemainingMs(deadline);
@@ -396,28 +408,15 @@ void InstanceChannelServer::Drop(int fd) {
     m_driver->DeadlineChanged();
 }
 
-void InstanceChannelServer::Readable(int fd) {
-    if (m_fd < 0) return;
-    if (fd == m_fd) {
-        Accept();
-        return;
-    }
-    auto it = m_senders.find(fd);
-    if (it == m_senders.end()) return;
-    Sender& sender = it->second;
-    bool ended = false;
-    while (!ended) {
+InstanceChannelServer::RequestRead InstanceChannelServer::ReadRequest(int fd, Sender& sender) {
+    for (;;) {
         char buffer[4096];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return; // more to come
-        if (n < 0) {
-            Drop(fd); // the socket failed: nobody to answer
-            return;
-        }
-        if (n == 0) break; // the sender's end of the stream ends its request
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return RequestRead::kMore;
+        if (n < 0) return RequestRead::kFailed; // the socket failed: nobody to answer
+        if (n == 0) return RequestRead::kCut;   // the sender's stream ended before its line end
         const char* end = static_cast<const char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(n)));
-        ended = end != nullptr;
         // A line past its limit is read to its end and refused.
         if (!sender.tooLong) {
             sender.line.append(buffer,
@@ -427,15 +426,37 @@ void InstanceChannelServer::Readable(int fd) {
                 sender.line.clear();
             }
         }
+        if (end) return RequestRead::kWhole;
     }
+}
+
+bool InstanceChannelServer::Answer(int fd, bool whole, std::vector<std::string>& items) {
+    const Sender& sender = m_senders.at(fd);
     std::string asked;
-    std::vector<std::string> items;
     // Items go only to a server that takes them: a sender is never told they were taken when they were not.
-    const bool known = ended && !sender.tooLong && DecodeInstanceRequest(sender.line, asked, items) &&
+    const bool known = whole && !sender.tooLong && DecodeInstanceRequest(sender.line, asked, items) &&
                        EqualsNoCase(asked, m_name) && (items.empty() || m_takesItems);
     const bool answered = SendAll(fd, known ? Format("OK %u\n", m_id) : std::string("NO\n"));
     Drop(fd);
-    if (known && answered && m_onMessage) {
+    return known && answered;
+}
+
+void InstanceChannelServer::Readable(int fd) {
+    if (m_fd < 0) return;
+    if (fd == m_fd) {
+        Accept();
+        return;
+    }
+    auto it = m_senders.find(fd);
+    if (it == m_senders.end()) return;
+    const RequestRead read = ReadRequest(fd, it->second);
+    if (read == RequestRead::kMore) return;
+    if (read == RequestRead::kFailed) {
+        Drop(fd);
+        return;
+    }
+    std::vector<std::string> items;
+    if (Answer(fd, read == RequestRead::kWhole, items) && m_onMessage) {
         auto onMessage = m_onMessage; // may close, or destroy, this server: nothing here is used after it
         onMessage(std::move(items));
     }
@@ -446,12 +467,33 @@ void InstanceChannelServer::Expire() {
     std::vector<int> due;
     for (const auto& [fd, sender] : m_senders)
         if (sender.deadline <= now) due.push_back(fd);
-    for (int fd : due)
-        Drop(fd);
+    // A server held up (a long step of the program's loop) may come to a
+    // sender after its time although the sender asked in time: what it sent
+    // meanwhile is read first, and only one whose request has not ended is
+    // let go unanswered. The requests answered here are told in one call.
+    bool told = false;
+    std::vector<std::string> taken;
+    for (int fd : due) {
+        const RequestRead read = ReadRequest(fd, m_senders.at(fd));
+        if (read != RequestRead::kWhole && read != RequestRead::kCut) {
+            Drop(fd);
+            continue;
+        }
+        std::vector<std::string> items;
+        if (Answer(fd, read == RequestRead::kWhole, items)) {
+            told = true;
+            taken.insert(taken.end(), std::make_move_iterator(items.begin()),
+                         std::make_move_iterator(items.end()));
+        }
+    }
     if (m_acceptWaitsForTime && m_acceptAgainAt <= now) {
         m_acceptWaitsForTime = false;
         if (m_senders.size() < kMaxInstanceSenders) ResumeAccepting(); // else the next Drop does
         m_driver->DeadlineChanged();
+    }
+    if (told && m_onMessage) {
+        auto onMessage = m_onMessage; // may close, or destroy, this server: nothing here is used after it
+        onMessage(std::move(taken));
     }
 }
 
@@ -612,21 +654,34 @@ UINT SendInstanceMessage(std::string_view messageName, DWORD timeoutMs, const st
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
     sockaddr_un addr{};
     if (!FillAddress(InstanceChannelPath(messageName, scope), addr)) return 0;
-    // Blocking for the connect alone, which waits for a place in a full queue;
-    // the request and the answer go without blocking, each before the deadline.
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    UINT result = 0;
-    std::string line;
-    if (ConnectBefore(fd, addr, deadline) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0 &&
-        PeerIsSameUser(fd) && SendAllBefore(fd, request + "\n", deadline) && ReadLine(fd, deadline, line)) {
+    // A copy lets a sender go unanswered, having taken nothing of it, when
+    // the sender did not ask in its time (a loaded system may hold the
+    // sender up between its connect and its request): it asks again, within
+    // the same time.
+    for (;;) {
+        // Blocking for the connect alone, which waits for a place in a full queue;
+        // the request and the answer go without blocking, each before the deadline.
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return 0;
+        LineRead read = LineRead::kFailed;
+        std::string line;
+        if (ConnectBefore(fd, addr, deadline) &&
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0 && PeerIsSameUser(fd)) {
+            bool closed = false;
+            if (SendAllBefore(fd, request + "\n", deadline, &closed))
+                read = ReadLine(fd, deadline, line);
+            else if (closed)
+                read = LineRead::kClosedUnanswered; // let go before it asked
+        }
+        ::close(fd);
+        if (read == LineRead::kClosedUnanswered && RemainingMs(deadline) > 0) continue;
         unsigned long theirs = 0;
         char tail = 0;
-        if (std::sscanf(line.c_str(), "OK %lu%c", &theirs, &tail) == 1 && theirs != 0)
-            result = RegisterWindowMessageA(std::string(messageName).c_str());
+        if (read == LineRead::kLine && std::sscanf(line.c_str(), "OK %lu%c", &theirs, &tail) == 1 &&
+            theirs != 0)
+            return RegisterWindowMessageA(std::string(messageName).c_str());
+        return 0;
     }
-    ::close(fd);
-    return result;
 }
 
 } // namespace platform

@@ -126,7 +126,7 @@ public:
     virtual void DeadlineChanged() = 0;
 };
 
-constexpr int kInstanceRequestWaitMs = 500; // how long a connected sender may take to ask
+constexpr int kInstanceRequestWaitMs = 500;                 // how long a connected sender may take to ask
 constexpr std::size_t kMaxInstanceRequestBytes = 64 * 1024; // the longest request line taken
 constexpr std::size_t kMaxInstanceSenders = 64; // senders held at a time; the rest wait in the queue
 
@@ -158,7 +158,10 @@ public:
     // comes last and may close or destroy this server.
     void Readable(int fd);
     // Lets go the senders whose time to ask is up (and takes senders again
-    // after the system ran short of descriptors).
+    // after the system ran short of descriptors). A sender whose whole
+    // request came in its time, while the server was held up, is answered
+    // instead; those answered here are told in one message call, with the
+    // items of them all. The call comes last and may close or destroy this server.
     void Expire();
     // Milliseconds until Expire is next due; -1 when nothing is due.
     int MsUntilExpire() const;
@@ -171,6 +174,17 @@ private:
     };
     void Accept();
     void Drop(int fd);
+    // Reads what a sender has sent so far into its line.
+    enum class RequestRead {
+        kMore,   // its line has not ended yet
+        kWhole,  // its line ended
+        kCut,    // its stream ended before its line end
+        kFailed, // its socket failed
+    };
+    RequestRead ReadRequest(int fd, Sender& sender);
+    // Answers a sender whose request is read (whole or cut) and lets it go:
+    // true, with its items, when it was recognised and told so.
+    bool Answer(int fd, bool whole, std::vector<std::string>& items);
     // The listening socket is watched only while senders can be taken.
     void PauseAccepting();
     void ResumeAccepting();

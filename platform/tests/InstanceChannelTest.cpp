@@ -83,7 +83,8 @@ TEST_F(InstanceChannelTest, RunningCopyAnswersAndIsToldOnce) {
 TEST_F(InstanceChannelTest, NothingListeningGivesZeroAtOnce) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SendInstanceMessage(kName, kLongMs), 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLongMs / 2)); // not its time-out
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(kLongMs / 2)); // not its time-out
     EXPECT_EQ(SendInstanceMessage("", 200), 0u);
     EXPECT_EQ(SendInstanceMessage("two\nlines", 200), 0u);
 }
@@ -420,6 +421,93 @@ TEST_F(InstanceChannelTest, OutOfDescriptorsTheServerPausesAndTakesSendersLater)
     ASSERT_TRUE(testsupport::WaitFor(
         "the senders taken again", [&] { return driver.m_mostWatched >= 2; }, [&] { driver.Pump(server); }));
     server.Close();
+}
+
+// A copy held up past its senders' time to ask (a long step of its loop)
+// answers every sender whose whole request came meanwhile, and tells their
+// items in one call; a sender whose line had not ended by then is let go
+// unanswered, as ever.
+TEST_F(InstanceChannelTest, ACopyHeldUpAnswersTheRequestsThatCameInTime) {
+    std::vector<std::vector<std::string>> calls;
+    platform::InstanceChannelServer server(kName, 34,
+                                           [&](std::vector<std::string> items) { calls.push_back(items); });
+    HeldDriver driver;
+    const std::string path = platform::InstanceChannelPath(kName);
+    ASSERT_TRUE(server.Open(path, driver));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    std::vector<int> senders;
+    for (int i = 0; i < 4; ++i) {
+        senders.push_back(::socket(AF_UNIX, SOCK_STREAM, 0));
+        ASSERT_EQ(::connect(senders.back(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    }
+    server.Readable(driver.m_listening); // all four taken, then the copy is held up
+    const std::vector<std::string> requests = {
+        platform::EncodeInstanceRequest(kName, {"/a.zoz"}) + "\n",
+        platform::EncodeInstanceRequest(kName, {"/b.zoz", "/c.zoz"}) + "\n",
+        platform::EncodeInstanceRequest("OTHER", {"/d.zoz"}) + "\n",
+        platform::EncodeInstanceRequest(kName, {"/e.zoz"}), // its line end never comes
+    };
+    for (std::size_t i = 0; i < senders.size(); ++i)
+        ASSERT_EQ(::send(senders[i], requests[i].data(), requests[i].size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(requests[i].size()));
+    ASSERT_TRUE(
+        testsupport::WaitFor("the senders' time to ask over", [&] { return server.MsUntilExpire() == 0; }));
+    server.Expire(); // the copy's loop goes on: its timer comes before the senders' sockets
+
+    const auto answer = [](int fd) {
+        std::string reply;
+        char buf[64];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+            reply.append(buf, static_cast<std::size_t>(n));
+        return reply;
+    };
+    EXPECT_EQ(answer(senders[0]), "OK 34\n");
+    EXPECT_EQ(answer(senders[1]), "OK 34\n");
+    EXPECT_EQ(answer(senders[2]), "NO\n");
+    EXPECT_EQ(answer(senders[3]), "") << "a line that never ended is not answered";
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"/a.zoz", "/b.zoz", "/c.zoz"}));
+    EXPECT_EQ(server.MsUntilExpire(), -1) << "every sender let go";
+    for (int fd : senders)
+        ::close(fd);
+    server.Close();
+}
+
+// A copy that lets a sender go unanswered has taken nothing of it (the
+// sender was held up between its connect and its request): the sender asks
+// again within its time and is answered.
+TEST_F(InstanceChannelTest, ASenderLetGoUnansweredAsksAgain) {
+    const std::string path = platform::InstanceChannelPath(kName);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listening, 4), 0);
+    std::string asked;
+    std::thread copy([&] {
+        ::close(::accept(listening, nullptr, nullptr)); // let go at once, unread
+        const int fd = ::accept(listening, nullptr, nullptr);
+        char c = 0;
+        while (::recv(fd, &c, 1, 0) == 1 && c != '\n')
+            asked += c;
+        const std::string reply = "OK 35\n";
+        (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(fd);
+    });
+    const UINT answer = SendInstanceMessage(kName, kLongMs, {"/f.zoz"});
+    if (answer == 0) { // it did not ask again: the copy's second accept is let go
+        const int release = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        (void)!::connect(release, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::close(release);
+    }
+    copy.join();
+    ::close(listening);
+    EXPECT_EQ(answer, RegisterWindowMessageA(kName));
+    EXPECT_EQ(asked, platform::EncodeInstanceRequest(kName, {"/f.zoz"}));
 }
 
 } // namespace
