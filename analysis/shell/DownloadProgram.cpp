@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
+#include "suite/InstanceMessages.h"
 
 namespace trelvo {
 
@@ -17,7 +18,11 @@ std::string BuildDownloadArguments(DWORD language) {
 }
 
 int ActivateDownloadProgram() {
-    return platform::SendInstanceMessage(CTrelvoGlobals::kMsgAltraIstanzaDownload, 200) != 0 ? 1 : 0;
+    // The download program's copy of this user and domain, as its one-copy rule counts them.
+    return platform::SendInstanceMessage(CTrelvoGlobals::kMsgAltraIstanzaDownload, 200, {},
+                                         DownloadInstanceScope()) != 0
+               ? 1
+               : 0;
 }
 
 int StartDownloadProgram(CQirGestioneLingue& languages) {

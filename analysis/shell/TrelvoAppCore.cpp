@@ -1,6 +1,5 @@
 #include "analysis/shell/TrelvoAppCore.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <vector>
 
 #include "analysis/foundations/CrashReport.h"
@@ -25,21 +23,12 @@
 #include "platform/MessageBox.h"
 #include "platform/NamedLock.h"
 #include "platform/Text.h"
+#include "suite/InstanceMessages.h"
 #include "suite/TestsDatabaseSchema.h"
 
 namespace trelvo {
 
 namespace {
-
-std::string UserName() {
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
-        return found->pw_name;
-    const char* user = std::getenv("USER");
-    return user ? user : "";
-}
 
 // A name of the run file as the lookup tables keep it: what fits 39 bytes of
 // the run's code page (the fields it goes back into hold that many), on whole
@@ -52,29 +41,7 @@ std::string LookupName(const std::string& text, platform::CodePage codePage) {
 } // namespace
 
 std::string BuildInstanceName(const std::string& prefix, int mode) {
-    switch (mode) {
-    case CTrelvoAppCore::kInstanceModeDesktop: {
-        const char* desktop = std::getenv("XDG_SESSION_DESKTOP");
-        if (!desktop || !*desktop) desktop = std::getenv("XDG_CURRENT_DESKTOP");
-        return prefix + "-" + (desktop && *desktop ? std::string(desktop) : std::string("Win9x"));
-    }
-    case CTrelvoAppCore::kInstanceModeLogon: {
-        std::ifstream in("/proc/self/sessionid");
-        unsigned long long id = 0;
-        if (!(in >> id)) return prefix;
-        return prefix + platform::Format("-%08x%08x", static_cast<unsigned>(id >> 32),
-                                         static_cast<unsigned>(id & 0xFFFFFFFFu));
-    }
-    case CTrelvoAppCore::kInstanceModeDomainUser: {
-        const std::string user = platform::TruncateUtf8(UserName(), 64);
-        if (user.empty()) return prefix;
-        // An unset variable stays as written, as its expansion would leave it.
-        const char* domain = std::getenv("USERDOMAIN");
-        return prefix + "-" + platform::TruncateUtf8(domain ? domain : "%USERDOMAIN%", 64) + "-" + user;
-    }
-    default:
-        return prefix;
-    }
+    return InstanceRuleName(prefix, mode);
 }
 
 BOOL ParseScreenshotCommandLine(const std::string& commandLine, int* width, int* height) {
@@ -109,9 +76,12 @@ void ApplyMessageBoxTexts(CQirGestioneLingue& languages) {
         int id;
         const char* key;
         const char* english;
-    } kButtons[] = {{IDOK, "MSG_BUTTON_OK", "OK"},           {IDCANCEL, "MSG_BUTTON_CANCEL", "Cancel"},
-                    {IDYES, "MSG_BUTTON_YES", "&Yes"},       {IDNO, "MSG_BUTTON_NO", "&No"},
-                    {IDABORT, "MSG_BUTTON_ABORT", "&Abort"}, {IDRETRY, "MSG_BUTTON_RETRY", "&Retry"},
+    } kButtons[] = {{IDOK, "MSG_BUTTON_OK", "OK"},
+                    {IDCANCEL, "MSG_BUTTON_CANCEL", "Cancel"},
+                    {IDYES, "MSG_BUTTON_YES", "&Yes"},
+                    {IDNO, "MSG_BUTTON_NO", "&No"},
+                    {IDABORT, "MSG_BUTTON_ABORT", "&Abort"},
+                    {IDRETRY, "MSG_BUTTON_RETRY", "&Retry"},
                     {IDIGNORE, "MSG_BUTTON_IGNORE", "&Ignore"}};
     std::vector<std::pair<int, std::string>> texts;
     for (const auto& button : kButtons)

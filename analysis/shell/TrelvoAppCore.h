@@ -19,6 +19,7 @@
 #include "analysis/foundations/QirGestioneLingue.h"
 #include "analysis/rundata/QirFWGestioneDBConf.h"
 #include "platform/WinTypes.h"
+#include "suite/InstanceMessages.h"
 
 namespace platform {
 class NamedLock;
@@ -42,9 +43,9 @@ void ApplyMessageBoxTexts(CQirGestioneLingue& languages);
 class CTrelvoAppCore {
 public:
     static constexpr const char* kInstancePrefix = "CTrelvoApp-{18ED78DC-57C2-4140-ACA6-A6C569E3435C}";
-    static constexpr int kInstanceModeDesktop = 1;
-    static constexpr int kInstanceModeLogon = 2;
-    static constexpr int kInstanceModeDomainUser = 3;
+    static constexpr int kInstanceModeDesktop = kInstanceScopeDesktop;
+    static constexpr int kInstanceModeLogon = kInstanceScopeLogon;
+    static constexpr int kInstanceModeDomainUser = kInstanceScopeDomainUser;
     static constexpr DWORD kInstanceTimeoutMs = 200;
     // How long a second start waits for the running copy to take its run
     // files: that copy answers on its event loop, which a run being loaded

@@ -18,8 +18,8 @@ inline constexpr const auto& kMsgOtherInstanceName = trelvo::kDownloadInstanceMe
 inline constexpr char kMsgScaricoResultName[] = "WM_SCARICOPROCESS_RESULT";
 inline constexpr char kMsgScaricoUpdateName[] = "WM_SCARICOPROCESS_UPDATE";
 
-// Base name of the single-instance lock (a per-user suffix is added).
-inline constexpr char kSingleInstanceName[] = "ScarvonApp060307-{1EE143D4-4CBD-4346-A7D7-930DB59EA51B}";
+// Base name of the single-instance lock (its scope's suffix is added).
+inline constexpr const auto& kSingleInstanceName = trelvo::kDownloadSingleInstanceName;
 
 // Registered message numbers; 0 until InitScarvonGlobals.
 extern UINT g_uMsgOtherInstance;

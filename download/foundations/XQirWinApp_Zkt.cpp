@@ -1,6 +1,5 @@
 #include "download/foundations/XQirWinApp_Zkt.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <array>
@@ -8,7 +7,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "download/foundations/ScarvonGlobals.h"
@@ -16,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/NamedLock.h"
 #include "platform/Text.h"
+#include "suite/InstanceMessages.h"
 
 namespace scarvon {
 
@@ -59,16 +58,6 @@ const SwitchRow kSwitches[] = {
     {"DOWNLOAD", Match::Whole, [](XQirWinApp_Zkt& a, const std::string&) { a.m_bDownload = 1; }},
 };
 
-std::string UserName() {
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
-        return found->pw_name;
-    const char* user = std::getenv("USER");
-    return user ? user : "";
-}
-
 } // namespace
 
 XQirWinApp_Zkt::XQirWinApp_Zkt() = default;
@@ -78,42 +67,18 @@ XQirWinApp_Zkt::~XQirWinApp_Zkt() {
 }
 
 std::string XQirWinApp_Zkt::MakeInstanceName(const std::string& base, int scope) {
-    switch (scope) {
-    case kScopeDesktop: {
-        // The desktop session the program runs in; "-Win9x" when none is reported.
-        const char* desktop = std::getenv("XDG_SESSION_DESKTOP");
-        if (!desktop || !*desktop) desktop = std::getenv("XDG_CURRENT_DESKTOP");
-        return base + "-" + (desktop && *desktop ? std::string(desktop) : std::string("Win9x"));
-    }
-    case kScopeLogon: {
-        // The logon session's identifier, high part first; none when unreadable.
-        std::ifstream in("/proc/self/sessionid");
-        unsigned long long id = 0;
-        if (!(in >> id)) return base;
-        return base + platform::Format("-%08x%08x", static_cast<unsigned>(id >> 32),
-                                       static_cast<unsigned>(id & 0xFFFFFFFFu));
-    }
-    case kScopeDomainUser: {
-        std::string user = platform::TruncateUtf8(UserName(), 64);
-        if (user.empty()) return base;
-        const char* domain = std::getenv("USERDOMAIN");
-        std::string domainText = platform::TruncateUtf8(domain ? domain : "%USERDOMAIN%", 64);
-        return base + "-" + domainText + "-" + user;
-    }
-    default:
-        return base;
-    }
+    return trelvo::InstanceRuleName(base, scope);
 }
 
 bool XQirWinApp_Zkt::BringRunningInstanceToFront() {
-    return platform::SendInstanceMessage(kMsgOtherInstanceName, kInstanceTimeoutMs) != 0;
+    return platform::SendInstanceMessage(kMsgOtherInstanceName, kInstanceTimeoutMs, {},
+                                         trelvo::DownloadInstanceScope()) != 0;
 }
 
 BOOL XQirWinApp_Zkt::InitInstance() {
     InitScarvonGlobals();
     if (m_bSingleInstance) {
-        m_instanceLock =
-            std::make_unique<platform::NamedLock>(MakeInstanceName(kSingleInstanceName, kScopeDomainUser));
+        m_instanceLock = std::make_unique<platform::NamedLock>(trelvo::DownloadInstanceScope());
         // A lock that cannot be made at all does not stop the program; only
         // another holder does.
         if (m_instanceLock->Acquire() == platform::NamedLock::Result::AlreadyExists) {
@@ -179,7 +144,8 @@ void XQirWinApp_Zkt::ScanSwitches() {
 bool XQirWinApp_Zkt::StartInstanceListener(std::function<void()> bringForward) {
     if (!m_instanceListener) m_instanceListener = std::make_unique<platform::InstanceListener>();
     if (g_uMsgOtherInstance == 0) InitScarvonGlobals();
-    return m_instanceListener->Start(kMsgOtherInstanceName, g_uMsgOtherInstance, std::move(bringForward));
+    return m_instanceListener->Start(kMsgOtherInstanceName, g_uMsgOtherInstance, std::move(bringForward),
+                                     trelvo::DownloadInstanceScope());
 }
 
 void XQirWinApp_Zkt::StopInstanceListener() {

@@ -8,6 +8,7 @@
 
 #include "download/foundations/XWinApp_Zkt.h"
 #include "platform/WinTypes.h"
+#include "suite/InstanceMessages.h"
 
 namespace platform {
 class NamedLock;
@@ -19,7 +20,11 @@ namespace scarvon {
 class XQirWinApp_Zkt : public XWinApp_Zkt {
 public:
     // Scopes of MakeInstanceName.
-    enum { kScopeDesktop = 1, kScopeLogon = 2, kScopeDomainUser = 3 };
+    enum {
+        kScopeDesktop = trelvo::kInstanceScopeDesktop,
+        kScopeLogon = trelvo::kInstanceScopeLogon,
+        kScopeDomainUser = trelvo::kInstanceScopeDomainUser,
+    };
     // The running-copy search waits this long for an answer.
     static constexpr DWORD kInstanceTimeoutMs = 200;
 
@@ -44,8 +49,9 @@ public:
 
     // The name of the single-instance lock: base + the scope's suffix.
     static std::string MakeInstanceName(const std::string& base, int scope);
-    // Sends the instance message to the running copy of this user, which
-    // brings its window forward; true when one answered.
+    // Sends the instance message to the running copy of this user and
+    // domain (the one-copy rule's scope), which brings its window forward;
+    // true when one answered.
     static bool BringRunningInstanceToFront();
 
     // Starts answering the instance message (the main window calls this once

@@ -11,6 +11,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
+#include "suite/InstanceMessages.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -58,15 +59,25 @@ TEST_F(DownloadStartTest, MissingProgramIsReported) {
     EXPECT_EQ(m_boxes.Boxes()[0].text, "Cannot find file Download.exe");
 }
 
+// The running copy of this user and domain (the download program's one-copy
+// rule) is brought forward instead of a start; one of another domain is a
+// copy apart: the program is started.
 TEST_F(DownloadStartTest, RunningCopyIsBroughtForwardInstead) {
+    ScopedEnv domain("USERDOMAIN", "TEAM");
     shelltest::CallCounter forward;
     platform::InstanceListener listener;
-    ASSERT_TRUE(listener.Start(CTrelvoGlobals::kMsgAltraIstanzaDownload,
-                               CTrelvoGlobals::WM_ALTRA_ISTANZA_DOWNLOAD, [&] { forward(); }));
+    ASSERT_TRUE(listener.Start(
+        CTrelvoGlobals::kMsgAltraIstanzaDownload, CTrelvoGlobals::WM_ALTRA_ISTANZA_DOWNLOAD,
+        [&] { forward(); }, DownloadInstanceScope()));
+    {
+        ScopedEnv other("USERDOMAIN", "OTHER");
+        EXPECT_EQ(StartDownloadProgram(m_languages), 2);
+        EXPECT_EQ(m_shell.Calls().size(), 1u);
+    }
     EXPECT_EQ(StartDownloadProgram(m_languages), 1);
     EXPECT_EQ(forward.WaitFor(1), 1);
     listener.Stop();
-    EXPECT_TRUE(m_shell.Calls().empty());
+    EXPECT_EQ(m_shell.Calls().size(), 1u) << "started only for the other domain";
 }
 
 TEST(DownloadProgramReal, StartsARealProgramFromTheProgramFolder) {

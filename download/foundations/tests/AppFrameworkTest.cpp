@@ -12,9 +12,11 @@
 #include "download/foundations/XQirWinApp_Zkt.h"
 #include "platform/File.h"
 #include "platform/Folders.h"
+#include "platform/InstanceChannel.h"
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessages.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -158,6 +160,35 @@ TEST_F(AppFrameworkTest, SecondCopyOfTheSameUserIsSentToTheFirst) {
     XQirWinApp_Zkt third;
     EXPECT_FALSE(third.InitInstance());
     EXPECT_FALSE(XQirWinApp_Zkt::BringRunningInstanceToFront());
+}
+
+// The one-copy rule and the channel have one scope, the user and the domain:
+// a copy of another domain starts beside the first and is reached apart.
+TEST_F(AppFrameworkTest, ACopyOfAnotherDomainStartsApartAndIsReachedApart) {
+    std::atomic<int> raisedTeam{0}, raisedOther{0};
+    ScopedEnv team("USERDOMAIN", "TEAM");
+    XQirWinApp_Zkt first;
+    ASSERT_TRUE(first.InitInstance());
+    ASSERT_TRUE(first.StartInstanceListener([&] { ++raisedTeam; }));
+    {
+        ScopedEnv other("USERDOMAIN", "OTHER");
+        EXPECT_FALSE(XQirWinApp_Zkt::BringRunningInstanceToFront()) << "no copy of this domain runs";
+        XQirWinApp_Zkt second;
+        ASSERT_TRUE(second.InitInstance());
+        ASSERT_TRUE(second.StartInstanceListener([&] { ++raisedOther; }));
+        EXPECT_NE(platform::SendInstanceMessage(scarvon::kMsgOtherInstanceName, 60000, {},
+                                                trelvo::DownloadInstanceScope()),
+                  0u);
+        ASSERT_TRUE(testsupport::WaitFor("the other domain's copy raised", [&] { return raisedOther == 1; }));
+        second.StopInstanceListener();
+    }
+    EXPECT_NE(platform::SendInstanceMessage(scarvon::kMsgOtherInstanceName, 60000, {},
+                                            trelvo::DownloadInstanceScope()),
+              0u);
+    ASSERT_TRUE(testsupport::WaitFor("the first copy raised", [&] { return raisedTeam == 1; }));
+    first.StopInstanceListener();
+    EXPECT_EQ(raisedOther.load(), 1);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
 }
 
 TEST_F(AppFrameworkTest, InstanceNamePerDomainUser) {

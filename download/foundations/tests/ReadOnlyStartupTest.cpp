@@ -21,6 +21,7 @@
 #include "download/foundations/ScarvonGlobals.h"
 #include "platform/InstanceChannel.h"
 #include "platform/db/Database.h"
+#include "suite/InstanceMessages.h"
 #include "tests/support/ChildTestRun.h"
 #include "tests/support/FolderListing.h"
 #include "tests/support/TempDir.h"
@@ -50,7 +51,8 @@ bool RunProgramToMainDialog(const std::string& program, const std::vector<std::s
     // The other process answers once its main dialog runs.
     EXPECT_TRUE(testsupport::WaitFor("the started program's answer from its main dialog", [&] {
         ended = waitpid(pid, &status, WNOHANG) == pid; // ended before its dialog
-        answered = !ended && platform::SendInstanceMessage(scarvon::kMsgOtherInstanceName, 100) != 0;
+        answered = !ended && platform::SendInstanceMessage(scarvon::kMsgOtherInstanceName, 100, {},
+                                                           trelvo::DownloadInstanceScope()) != 0;
         return answered || ended;
     }));
     if (ended) {

@@ -20,6 +20,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "suite/InstanceMessages.h"
 #include "tests/support/UiTestSupport.h"
 
 using namespace scarvon;
@@ -36,7 +37,8 @@ protected:
         std::atomic<bool> done{false};
         std::atomic<UINT> answer{0};
         std::thread second([&] {
-            answer = platform::SendInstanceMessage(kMsgOtherInstanceName, 60000);
+            answer = platform::SendInstanceMessage(kMsgOtherInstanceName, 60000, {},
+                                                   trelvo::DownloadInstanceScope());
             done = true;
         });
         // The sender gives up after its own time-out, so the join ends as well.
