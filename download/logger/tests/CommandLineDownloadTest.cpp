@@ -242,6 +242,13 @@ protected:
     // `shared`, under the usual mask; the killed save's tests database opened
     // to the other user, who gets a program folder `other` of their own.
     void KillASaveForTheOtherUser(const fs::path& shared, const fs::path& other);
+    // A save of test name into `into` killed at step (1 the image copy, 2 the
+    // run file, 3 after the row), then saved again: the next save finishes
+    // the killed one, keeps the name (numbered on after the row, the killed
+    // save's test kept whole with its row) and leaves nothing of its own.
+    // rowsIn counts the rows of a run file of a folder.
+    void KillThenSaveAgain(const fs::path& into, const std::string& name, int step,
+                           const std::function<std::size_t(const fs::path&, const std::string&)>& rowsIn);
     // The other user's save of test "t" into `shared` from program folder `other`.
     ProgramRun OtherUsersSave(const fs::path& shared, const fs::path& other, std::vector<std::string> env);
 };
@@ -1565,6 +1572,31 @@ TEST_F(CommandLineSaveRecovery, SavesKilledInFoldersSpelledAnyWay) {
     std::printf("%d whole, %d absent, %d stopped within the save\n", whole, absent, stoppedMidway);
 }
 
+void CommandLineSaveRecovery::KillThenSaveAgain(
+    const fs::path& into, const std::string& name, int step,
+    const std::function<std::size_t(const fs::path&, const std::string&)>& rowsIn) {
+    ASSERT_TRUE(KillSaveAt(folder, into, name, step, temp));
+    ASSERT_TRUE(fs::exists(into / (name + kSaveMarkerExtension)));
+    ASSERT_TRUE(fs::exists(into / (name + ".imd")));
+    const std::string copy = Bytes(into / (name + ".imd"));
+    const ProgramRun again = Download("model=320", {"-download-to", into.string(), name});
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_TRUE(Leftovers(into).empty());
+    const std::string expected = name + (step == 3 ? "_001" : "");
+    EXPECT_NE(again.out.find("saved " + (into / (expected + ".zoz")).string()), std::string::npos)
+        << again.out;
+    EXPECT_EQ(rowsIn(into, expected + ".zoz"), 1u);
+    EXPECT_TRUE(fs::exists(into / (expected + ".zoz")) && fs::exists(into / (expected + ".imd")));
+    if (step == 3) {
+        // The killed save's test whole: its copy as it was, one row.
+        EXPECT_EQ(Bytes(into / (name + ".imd")), copy);
+        EXPECT_TRUE(fs::exists(into / (name + ".zoz")));
+        EXPECT_EQ(rowsIn(into, name + ".zoz"), 1u);
+    } else {
+        EXPECT_NE(Bytes(into / (name + ".imd")), "") << "the new save's copy";
+    }
+}
+
 // Saves of test names a user can type (blanks, two blanks, a leading blank,
 // quotes, "=", non-ASCII) killed at the image copy and at the run file (before
 // their row) and after their row: the next save of the name into the folder
@@ -1591,26 +1623,8 @@ TEST_F(CommandLineSaveRecovery, SavesOfEveryTestNameKilledAreFinished) {
             SCOPED_TRACE(testing::Message() << "[" << name << "] killed at step " << step);
             // A folder for each step: the rows of one step's tests stay.
             const fs::path into = dir / ("step" + std::to_string(step));
-            ASSERT_TRUE(KillSaveAt(folder, into, name, step, temp));
-            ASSERT_TRUE(fs::exists(into / (name + kSaveMarkerExtension)));
-            ASSERT_TRUE(fs::exists(into / (name + ".imd")));
-            const std::string copy = Bytes(into / (name + ".imd"));
-            const ProgramRun again = Download("model=320", {"-download-to", into.string(), name});
-            ASSERT_EQ(again.status, 0) << again.out << again.err;
-            EXPECT_TRUE(Leftovers(into).empty());
-            const std::string expected = name + (step == 3 ? "_001" : "");
-            EXPECT_NE(again.out.find("saved " + (into / (expected + ".zoz")).string()), std::string::npos)
-                << again.out;
-            EXPECT_EQ(rowsIn(into, expected + ".zoz"), 1u);
-            EXPECT_TRUE(fs::exists(into / (expected + ".zoz")) && fs::exists(into / (expected + ".imd")));
-            if (step == 3) {
-                // The killed save's test whole: its copy as it was, one row.
-                EXPECT_EQ(Bytes(into / (name + ".imd")), copy);
-                EXPECT_TRUE(fs::exists(into / (name + ".zoz")));
-                EXPECT_EQ(rowsIn(into, name + ".zoz"), 1u);
-            } else {
-                EXPECT_NE(Bytes(into / (name + ".imd")), "") << "the new save's copy";
-            }
+            KillThenSaveAgain(into, name, step, rowsIn);
+            if (HasFatalFailure()) return;
         }
     }
 }
@@ -1639,23 +1653,8 @@ TEST_F(CommandLineSaveRecovery, SavesKilledInAFolderNamedWithBytesThatAreNotUtf8
         for (const int step : {1, 2, 3}) {
             SCOPED_TRACE(testing::Message() << "[" << name << "] killed at step " << step);
             const fs::path into = dir / ("\xff" + std::to_string(step) + "\xc3");
-            ASSERT_TRUE(KillSaveAt(folder, into, name, step, temp));
-            ASSERT_TRUE(fs::exists(into / (name + kSaveMarkerExtension)));
-            ASSERT_TRUE(fs::exists(into / (name + ".imd")));
-            const std::string copy = Bytes(into / (name + ".imd"));
-            const ProgramRun again = Download("model=320", {"-download-to", into.string(), name});
-            ASSERT_EQ(again.status, 0) << again.out << again.err;
-            EXPECT_TRUE(Leftovers(into).empty());
-            const std::string expected = name + (step == 3 ? "_001" : "");
-            EXPECT_NE(again.out.find("saved " + (into / (expected + ".zoz")).string()), std::string::npos)
-                << again.out;
-            EXPECT_EQ(rowsIn(into, expected + ".zoz"), 1u);
-            EXPECT_TRUE(fs::exists(into / (expected + ".zoz")) && fs::exists(into / (expected + ".imd")));
-            if (step == 3) {
-                // The killed save's test whole: its copy as it was, its row.
-                EXPECT_EQ(Bytes(into / (name + ".imd")), copy);
-                EXPECT_EQ(rowsIn(into, name + ".zoz"), 1u);
-            }
+            KillThenSaveAgain(into, name, step, rowsIn);
+            if (HasFatalFailure()) return;
         }
 
     // The previous kind's marker of a save killed at its run file: the
